@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour of the tree.
+#   scripts/build.sh ci     -O1 with AddressSanitizer and UBSan, tests on (what CI runs)
+#   scripts/build.sh dev    -O2 with debug info, tests on
+#   scripts/build.sh bench  -O2, benchmarks on, tests off
+#   scripts/build.sh wasm   the engine core for wasm32-wasi
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-dev}
+jobs=${JOBS:-$(nproc)}
+
+case "$flavour" in
+  ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTAVORO_SANITIZE=ON) ;;
+  dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+               -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;
+  wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake) ;;
+  *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
+cmake --build "build/$flavour" -j "$jobs"

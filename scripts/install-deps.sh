@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Puts every Debian package the build and the tests need in place.
+# Quiet and quick when everything is there; `apt-get update` runs only when a
+# package is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ ccache lld pkg-config
+  # engine libraries
+  nlohmann-json3-dev libhowardhinnant-date-dev tzdata libre2-dev libssl-dev
+  # tests, benchmarks, formatting
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  # the engine core as WebAssembly (wasm32-wasi) and a runtime to try it
+  clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
+  libclang-rt-19-dev-wasm32 wasi-libc nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
