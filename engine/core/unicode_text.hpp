@@ -1,0 +1,52 @@
+// Small Unicode helpers over UTF-8 text: decoding, white-space collapsing, the
+// alphanumeric test, lower-casing and lengths in code points or UTF-16 units.
+// Bytes that are not valid UTF-8 are never dropped: each counts as one U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavoro::core {
+
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+struct DecodedChar {
+  char32_t code_point;
+  std::size_t length_bytes;  // 1 for an invalid byte, whatever it starts
+};
+
+// The character starting at byte `offset` (which must be below text.size()).
+// Overlong forms, surrogates, values above U+10FFFF and cut sequences decode as
+// one U+FFFD of one byte, so a walk always advances.
+DecodedChar decode_utf8(std::string_view text, std::size_t offset);
+
+void append_utf8(std::string& out, char32_t code_point);
+
+// The Unicode White_Space property (the complete list of 25 code points).
+bool is_unicode_white_space(char32_t code_point);
+
+// Letters and numbers. Exact for ASCII and Latin-1; above that an approximation
+// from a table of the letter and digit ranges of the major scripts (see the .cpp).
+bool is_unicode_alphanumeric(char32_t code_point);
+
+// Splits at runs of white space and joins the non-empty pieces with one space;
+// letter case and every other byte are kept.
+std::string collapse_white_space(std::string_view text);
+
+// Lower case, otherwise unchanged. Covers ASCII, Latin-1, Latin Extended-A,
+// Latin Extended Additional, Greek, Cyrillic, Armenian and the full-width Latin
+// letters; other characters are kept as they are (see the .cpp).
+std::string to_unicode_lower(std::string_view text);
+
+std::size_t code_point_count(std::string_view text);
+
+// Characters outside the Basic Multilingual Plane count two.
+std::size_t utf16_length(std::string_view text);
+
+// Removes non-alphanumeric characters from the start, the end, or both.
+std::string_view trim_non_alphanumeric_start(std::string_view text);
+std::string_view trim_non_alphanumeric_end(std::string_view text);
+std::string_view trim_non_alphanumeric(std::string_view text);
+
+}  // namespace tavoro::core
