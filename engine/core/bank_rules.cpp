@@ -17,10 +17,6 @@
 namespace tavoro::core {
 namespace {
 
-constexpr std::string_view kFieldsMessage =
-    "Check the fields, kind and valid dates. Amounts must be whole minor units greater than zero "
-    "where required.";
-
 // ---- pattern safety -------------------------------------------------------
 
 // A quantified group that itself holds a quantifier, an alternation or another
@@ -220,7 +216,7 @@ Result<std::size_t> balance_links(std::span<const BalanceLine> lines,
 // ---- match_json -----------------------------------------------------------
 
 EngineError fields_error() {
-  return invalid_input(kFieldsMessage);
+  return invalid_input(kCheckFields);
 }
 
 Result<std::vector<std::string>> read_text_list(const Json& value) {

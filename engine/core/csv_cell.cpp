@@ -2,7 +2,7 @@
 
 #include "core/money.hpp"
 #include "core/result.hpp"
-#include "core/utf8.hpp"
+#include "core/unicode_text.hpp"
 
 namespace tavoro::core {
 namespace {
@@ -30,7 +30,7 @@ bool starts_like_formula(std::string_view text) {
 }
 
 bool is_space(std::optional<char32_t> code) {
-  return code && is_unicode_space(*code);
+  return code && is_unicode_white_space(*code);
 }
 
 bool edge_is_space(std::string_view text) {

@@ -91,6 +91,10 @@ Status check_text_length(std::size_t length_bytes, std::size_t limit_bytes);
 inline constexpr std::string_view kTextTooLong = "This text is too long. Shorten it and try again.";
 inline constexpr std::string_view kInputTooLarge =
     "This input is too large. Split it into smaller parts.";
+// The one sentence for an argument object that cannot be read as its record.
+inline constexpr std::string_view kCheckFields =
+    "Check the fields, kind and valid dates. Amounts must be whole minor units greater than zero "
+    "where required.";
 inline constexpr std::string_view kUnsafeAmount = "Amount must be a safe integer of minor units";
 
 // Primary and extended SQLite result codes, mapped onto the three storage codes.

@@ -1,6 +1,6 @@
 #include "core/identifier.hpp"
 
-#include "core/utf8.hpp"
+#include "core/unicode_text.hpp"
 
 namespace tavoro::core {
 namespace {

@@ -157,6 +157,14 @@ DecodedChar decode_utf8(std::string_view text, std::size_t offset) {
   return {value, length};
 }
 
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {
+  const DecodedChar decoded = decode_utf8(text, pos);
+  pos += decoded.length_bytes;
+  // A real U+FFFD takes three bytes; one byte means the input was not UTF-8.
+  if (decoded.code_point == kReplacementCharacter && decoded.length_bytes == 1) return std::nullopt;
+  return decoded.code_point;
+}
+
 void append_utf8(std::string& out, char32_t code_point) {
   const auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
   if (code_point < 0x80) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ struct DecodedChar {
 // Overlong forms, surrogates, values above U+10FFFF and cut sequences decode as
 // one U+FFFD of one byte, so a walk always advances.
 DecodedChar decode_utf8(std::string_view text, std::size_t offset);
+
+// The code point starting at byte `pos`, advancing `pos` past it; nothing (and
+// one byte of progress) for a byte that does not start a valid sequence.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos);
 
 void append_utf8(std::string& out, char32_t code_point);
 
