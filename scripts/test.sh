@@ -12,4 +12,5 @@ scripts/build.sh bench
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm
 ctest --test-dir build/ci --output-on-failure -j "${JOBS:-$(nproc)}"

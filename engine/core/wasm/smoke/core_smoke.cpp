@@ -1,0 +1,60 @@
+// Runs a handful of core operations inside the WebAssembly build and compares them
+// with answers the native tests hold, so a portability break or a host import
+// that answers differently fails the build's tests, not a user's browser.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/bank_rules.hpp"
+#include "core/book_today.hpp"
+#include "core/money.hpp"
+#include "core/money_text.hpp"
+#include "core/registry.hpp"
+
+namespace {
+
+int passes = 0;
+int failures = 0;
+
+void expect(bool ok, const char* what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
+  ++(ok ? passes : failures);
+}
+
+void money_and_registry() {
+  using namespace tavoro::core;
+  expect(*apply_rate_bps(-5, 1000) == -1, "rates round half away from zero");
+  expect(!add_amounts(kMaxSafeAmount, 1), "sums beyond the safe range fail");
+  expect(*parse_money_decimal("1234.5") == 123450, "decimal text becomes minor units");
+  const MethodEntry* entry = find_method("getInvoice");
+  expect(entry && entry->permission == "sales.view" && entry->kind == MethodKind::Read,
+         "registry finds getInvoice");
+  expect(method_table().size() == 786 && !find_method("wfDryRun"), "registry has its 786 rows");
+}
+
+void zones_and_patterns() {
+  using namespace tavoro::core;
+  const auto today = books_today("2024-01-31T22:30:00Z", "Africa/Nairobi");
+  expect(today && *today == "2024-02-01", "today is reckoned in the book's zone (host tz)");
+  expect(!books_today("2024-01-31T22:30:00Z", "africa/nairobi"), "zone names are exact");
+
+  RuleMatch by_pattern;
+  by_pattern.description_regex = "m-?pesa";
+  RuleMatch nested;
+  nested.description_regex = "(a+)+";
+  const std::vector<BankRule> rules{{nested, 100}, {by_pattern, 50}};
+  const std::vector<RuleLine> lines{{"Paid via MPESA", std::nullopt, "bank", -100},
+                                    {"aaaa", std::nullopt, "bank", 5}};
+  const auto matched = match_bank_rules(lines, rules);
+  expect(matched && (*matched)[0] == 1u && !(*matched)[1],
+         "patterns match without regard to case (host patterns)");
+}
+
+}  // namespace
+
+int main() {
+  money_and_registry();
+  zones_and_patterns();
+  std::printf("wasm: %d passed, %d failed\n", passes, failures);
+  return failures == 0 ? 0 : 1;
+}
