@@ -1,0 +1,25 @@
+// The canonical JSON text the journal seal hashes (RFC 8785): no white space,
+// members sorted by UTF-16 code units, fixed string escapes, integers in plain
+// decimal and other numbers in their shortest ECMAScript form.
+#pragma once
+
+#include <string>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+
+namespace tavoro::core {
+
+// Limits: every value at most 64 levels below the top value, at most 100,000
+// elements or members per container and 33,554,432 bytes of text, else
+// INVALID_INPUT "This input is too large. Split it into smaller parts.". A
+// string that is not UTF-8, a number that is not finite or a binary value gives
+// "Cannot encode this value as JSON"; a member name that is not UTF-8 gives
+// "Cannot encode JSON key".
+Result<std::string> journal_canonical_json(const Json& value);
+
+// The same text appended to `out`, so a caller can prefix it without a copy. The
+// output limit counts only the appended bytes; on failure `out` is as it was.
+Status append_canonical_json(const Json& value, std::string& out);
+
+}  // namespace tavoro::core
