@@ -7,9 +7,13 @@
 
 #include "core/bank_rules.hpp"
 #include "core/book_today.hpp"
+#include "core/canonical_json.hpp"
 #include "core/money.hpp"
 #include "core/money_text.hpp"
 #include "core/registry.hpp"
+#include "core/sha256.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -50,9 +54,25 @@ void zones_and_patterns() {
          "patterns match without regard to case (host patterns)");
 }
 
+void seal_chain() {
+  using namespace tavoro::core;
+  expect(to_hex_lower(sha256("abc")) ==
+             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+         "portable SHA-256");
+  const Json value = Json::parse(
+      R"({"b":[1,0.5,1e21],"a":"\u00e9\n","\ud83d\ude00":null,"\ue000":1})", nullptr, false);
+  const auto canonical = journal_canonical_json(value);
+  // U+1F600 sorts before U+E000: its first UTF-16 unit is a surrogate.
+  expect(canonical && *canonical ==
+                          "{\"a\":\"\xc3\xa9\\n\",\"b\":[1,0.5,1e+21],"
+                          "\"\xf0\x9f\x98\x80\":null,\"\xee\x80\x80\":1}",
+         "canonical JSON orders keys by UTF-16 units");
+}
+
 }  // namespace
 
 int main() {
+  seal_chain();
   money_and_registry();
   zones_and_patterns();
   std::printf("wasm: %d passed, %d failed\n", passes, failures);
