@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ ccache lld pkg-config
   # engine libraries
-  nlohmann-json3-dev libhowardhinnant-date-dev tzdata libre2-dev libssl-dev
+  libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata libre2-dev libssl-dev
   # tests, benchmarks, formatting
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # the engine core as WebAssembly (wasm32-wasi) and a runtime to try it
