@@ -12,6 +12,7 @@
 #include "core/money_text.hpp"
 #include "core/registry.hpp"
 #include "core/sha256.hpp"
+#include "core/strict_json.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -69,10 +70,22 @@ void seal_chain() {
          "canonical JSON orders keys by UTF-16 units");
 }
 
+void strict_parsing() {
+  using namespace tavoro::core;
+  const auto read = parse_json_refusing_duplicates(R"({"a":[{"a":1}],"b":2})");
+  expect(read && (*read)["a"][0]["a"] == 1, "strict parser reads nested values");
+  const auto repeated = parse_json_refusing_duplicates(R"({"a":1,"b":{"c":1,"c":2}})");
+  expect(!repeated && repeated.error().message == kCheckFields,
+         "strict parser refuses a repeated member");
+  const auto broken = parse_json_refusing_duplicates("{\"a\":");
+  expect(!broken && broken.error().message == kNotValidJson, "strict parser refuses bad text");
+}
+
 }  // namespace
 
 int main() {
   seal_chain();
+  strict_parsing();
   money_and_registry();
   zones_and_patterns();
   std::printf("wasm: %d passed, %d failed\n", passes, failures);

@@ -1,0 +1,125 @@
+#include "core/strict_json.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tavoro::core {
+namespace {
+
+// Objects this small are searched member by member; larger ones keep a set of
+// names so that a hostile object of many members still parses in linear time.
+constexpr std::size_t kLinearScanMembers = 8;
+
+enum class Failure { None, NotJson, RepeatedMember };
+
+// Builds the value from nlohmann's parse events, as its own DOM builder does, but
+// appends members itself so that a repeated name is seen before it is merged.
+class StrictDomBuilder {
+ public:
+  bool null() { return place(Json(nullptr)) != nullptr; }
+  bool boolean(bool value) { return place(Json(value)) != nullptr; }
+  bool number_integer(Json::number_integer_t value) { return place(Json(value)) != nullptr; }
+  bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)) != nullptr; }
+  bool number_float(Json::number_float_t value, const Json::string_t& /*text*/) {
+    return place(Json(value)) != nullptr;
+  }
+  bool string(Json::string_t& value) { return place(Json(std::move(value))) != nullptr; }
+  // JSON text never yields binary values; refuse rather than guess.
+  bool binary(Json::binary_t& /*value*/) { return fail(Failure::NotJson); }
+
+  bool start_object(std::size_t /*members*/) { return open(Json::object()); }
+  bool start_array(std::size_t /*items*/) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(Json::string_t& name) {
+    Open& top = open_.back();
+    auto& members = top.container->get_ref<Json::object_t&>();
+    if (is_repeat(top, members, name)) return fail(Failure::RepeatedMember);
+    // The vector's own append: ordered_map's insert would search again.
+    members.emplace_back(std::move(name), Json());
+    top.slot = &members.back().second;
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const Exception& /*error*/) {
+    return fail(Failure::NotJson);
+  }
+
+  Failure failure() const { return failure_; }
+  Json take_root() { return std::move(root_); }
+
+ private:
+  struct Open {
+    Json* container = nullptr;
+    Json* slot = nullptr;  // the value of the member named last (objects only)
+    std::unordered_set<std::string> names;
+  };
+
+  Json* place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Open& top = open_.back();
+    if (top.container->is_array()) {
+      auto& items = top.container->get_ref<Json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    *top.slot = std::move(value);
+    return top.slot;
+  }
+
+  bool open(Json container) {
+    Json* placed = place(std::move(container));
+    open_.push_back(Open{placed, nullptr, {}});
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  static bool is_repeat(Open& top, const Json::object_t& members, const std::string& name) {
+    if (members.size() < kLinearScanMembers) {
+      return std::ranges::any_of(members, [&](const auto& member) { return member.first == name; });
+    }
+    if (top.names.empty()) {
+      for (const auto& member : members) top.names.insert(member.first);
+    }
+    return !top.names.insert(name).second;
+  }
+
+  bool fail(Failure failure) {
+    failure_ = failure;
+    return false;
+  }
+
+  Json root_;
+  std::vector<Open> open_;
+  Failure failure_ = Failure::None;
+};
+
+}  // namespace
+
+Result<Json> parse_json_refusing_duplicates(std::string_view text) {
+  StrictDomBuilder builder;
+  const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
+  if (parsed) return builder.take_root();
+  if (builder.failure() == Failure::RepeatedMember) {
+    return std::unexpected(invalid_input(kCheckFields));
+  }
+  return std::unexpected(invalid_input(kNotValidJson));
+}
+
+}  // namespace tavoro::core

@@ -1,0 +1,49 @@
+// The size guard over a call's arguments: nesting, member, item, text and
+// attachment limits, with totals shared by every argument of one call, so no
+// command body ever walks a value too deep, too wide or too large.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+
+namespace tavoro::db {
+
+inline constexpr std::size_t kMaxRequestDepth = 64;  // the argument itself is depth 0
+inline constexpr std::uint64_t kMaxRequestValues = 1'000'000;
+inline constexpr std::uint64_t kMaxRequestTextBytes = 33'554'432;  // 32 MiB
+inline constexpr std::size_t kMaxObjectMembers = 256;
+inline constexpr std::size_t kMaxArrayItems = 100'000;
+inline constexpr std::size_t kMaxTextBytes = 1'048'576;  // 1 MiB
+inline constexpr std::size_t kMaxMemberNameBytes = 256;
+inline constexpr std::size_t kMaxAttachmentBytes = 1'572'864;
+// The member whose array value is an attachment's bytes rather than values.
+inline constexpr std::string_view kAttachmentMember = "bytes";
+
+inline constexpr std::string_view kTooLargeOrDeep = "This request is too large or deeply nested";
+inline constexpr std::string_view kTooMuchText = "This request contains too much text";
+inline constexpr std::string_view kTooManyItems = "This request contains too many items";
+inline constexpr std::string_view kTooManyFields = "This object contains too many fields";
+inline constexpr std::string_view kAttachmentTooLarge =
+    "Attachments can be at most 1.5 MB of bytes";
+inline constexpr std::string_view kTooManyBytes = "This request contains too many bytes";
+
+// Running totals of one call; both start at 0 for the first argument and
+// saturate instead of wrapping.
+struct RequestTotals {
+  std::uint64_t values = 0;
+  std::uint64_t text_bytes = 0;
+};
+
+// Checks one value at `depth` and adds it to the totals; the first limit passed
+// gives INVALID_INPUT with that limit's sentence. Allocates nothing.
+core::Status check_request_size(const core::Json& value, std::size_t depth, RequestTotals& totals);
+
+// Every argument of one call in order, at depth 0, with one pair of totals.
+core::Status check_request_arguments(std::span<const core::Json> arguments);
+
+}  // namespace tavoro::db
