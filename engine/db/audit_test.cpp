@@ -10,7 +10,7 @@
 namespace tavoro::db {
 namespace {
 
-using AuditTest = testing::BooksTest;
+using AuditTest = test_support::BooksTest;
 
 struct AuditRow {
   SqlValue at, detail, actor_id, actor_name, via;
@@ -30,7 +30,7 @@ SqlValue text(const char* value) {
 TEST_F(AuditTest, TheDeviceOwnerLeavesTheActorColumnsEmpty) {
   ASSERT_TRUE(write_audit_log(*ctx, "meta.saved", core::Json{{"key", "k"}}));
   const AuditRow row = last_row(db());
-  EXPECT_EQ(row.at, text(testing::kFixedNow));
+  EXPECT_EQ(row.at, text(test_support::kFixedNow));
   EXPECT_EQ(row.detail, text(R"({"key":"k"})"));
   EXPECT_EQ(row.actor_id, SqlValue{});
   EXPECT_EQ(row.actor_name, SqlValue{});

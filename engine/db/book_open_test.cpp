@@ -16,7 +16,7 @@ namespace tavoro::db {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::query_int;
+using test_support::query_int;
 
 const core::EngineError kInvalidDatabase = core::fixed_error(core::FixedError::InvalidDatabase);
 

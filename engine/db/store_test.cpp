@@ -10,8 +10,8 @@
 namespace tavoro::db {
 namespace {
 
-using testing::FixedHost;
-using StoreTest = testing::BooksTest;
+using test_support::FixedHost;
+using StoreTest = test_support::BooksTest;
 
 const core::EngineError kStorageError = core::fixed_error(core::FixedError::StorageError);
 const core::EngineError kInvalidClock{"INVALID_INPUT", "Invalid clock time"};

@@ -16,7 +16,7 @@
 namespace tavoro::db {
 namespace {
 
-using WriteTest = testing::BooksTest;
+using WriteTest = test_support::BooksTest;
 
 const core::EngineError kOwnError = core::invalid_input("The body refuses");
 const char* kSyncStateText =
@@ -46,7 +46,7 @@ WriteBody failing_after(std::string key) {
 }
 
 std::int64_t context_value(Connection& db, const std::string& column) {
-  return testing::query_int(db, "SELECT " + column + " FROM tavoro_sync_context");
+  return test_support::query_int(db, "SELECT " + column + " FROM tavoro_sync_context");
 }
 
 TEST_F(WriteTest, AFailedInnerLevelIsUndoneAlone) {
@@ -147,7 +147,7 @@ TEST_F(WriteTest, ClaimRowsOnlyForWritesThatClaimed) {
   EXPECT_EQ(row.at("action"), SqlValue{std::string("issue")});
   EXPECT_EQ(row.at("earliest"), SqlValue{});
   EXPECT_EQ(row.at("effect_json"), SqlValue{std::string(R"({"undo":"void"})")});
-  EXPECT_EQ(row.at("created_at"), SqlValue{std::string(testing::kFixedNow)});
+  EXPECT_EQ(row.at("created_at"), SqlValue{std::string(test_support::kFixedNow)});
   const auto docs = query_all_rows(db(), "SELECT doc, base FROM claim_docs ORDER BY rowid");
   ASSERT_TRUE(docs);
   ASSERT_EQ(docs->size(), 3u);
@@ -318,7 +318,7 @@ TEST_F(SyncContextTest, AnUnreadableSyncStateFailsTheOpenAndLeavesNoContext) {
   ASSERT_TRUE(sql_execute(*db, "INSERT INTO meta VALUES('sync.state','{\"v\":1}')"));
   EXPECT_EQ(init_sync_context(*db, 1'000),
             std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase)));
-  EXPECT_EQ(testing::query_int(
+  EXPECT_EQ(test_support::query_int(
                 *db, "SELECT count(*) FROM sqlite_temp_schema WHERE name='tavoro_sync_context'"),
             0);
   ASSERT_TRUE(sql_execute(*db, "DELETE FROM meta"));

@@ -9,7 +9,7 @@
 
 #include "db/testing/fixed_host.hpp"
 
-namespace tavoro::db::testing {
+namespace tavoro::db::test_support {
 
 class BooksTest : public ::testing::Test {
  protected:
@@ -26,4 +26,4 @@ class BooksTest : public ::testing::Test {
   std::optional<BooksContext> ctx;
 };
 
-}  // namespace tavoro::db::testing
+}  // namespace tavoro::db::test_support

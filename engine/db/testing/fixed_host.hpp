@@ -3,10 +3,13 @@
 // opened the way the desktop host opens one.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "db/book_open.hpp"
 #include "db/books_context.hpp"
@@ -14,7 +17,7 @@
 #include "db/store.hpp"
 #include "db/write_transaction.hpp"
 
-namespace tavoro::db::testing {
+namespace tavoro::db::test_support {
 
 inline constexpr const char* kFixedNow = "2024-03-01T09:30:00.000Z";
 
@@ -67,15 +70,11 @@ inline Result<BooksContext> open_memory_test_books(const std::shared_ptr<FixedHo
   return open_test_books(std::move(*connection), host);
 }
 
-}  // namespace tavoro::db::testing
-
-namespace tavoro::db::testing {
-
-// The integer a one-column query answers; fails the calling test otherwise.
+// The integer a one-column query answers, or -1 when it answers anything else.
 inline std::int64_t query_int(Connection& connection, std::string_view sql) {
   const auto value = query_scalar(connection, sql);
   if (!value || !std::holds_alternative<std::int64_t>(*value)) return -1;
   return std::get<std::int64_t>(*value);
 }
 
-}  // namespace tavoro::db::testing
+}  // namespace tavoro::db::test_support
