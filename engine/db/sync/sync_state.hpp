@@ -1,0 +1,48 @@
+// The device sync state kept in meta key sync.state: reading it back, its checks,
+// and whether sync is on for a book (the state is absent while sync is off).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+
+namespace tavoro::db {
+
+struct BooksContext;
+using core::Result;
+using core::Status;
+
+struct SyncState {
+  std::uint8_t v = 1;
+  std::string space_id;
+  std::string business_id;
+  std::string node;
+  std::string series;
+  std::uint64_t cursor = 0;
+
+  bool operator==(const SyncState&) const = default;
+};
+
+inline constexpr std::string_view kSyncStateKey = "sync.state";
+
+// Reads the six members spaceId, businessId, node, series, cursor and v, every
+// one required and of its type, no other member; a businessId of anything but
+// 8 to 32 characters a-z and 0-9 is refused. Failures are INVALID_INPUT with the
+// argument-record sentence.
+Result<SyncState> sync_state_from_json(const core::Json& value);
+
+// The stored text as a state; anything unreadable is INVALID_DATABASE.
+Result<SyncState> parse_sync_state(std::string_view text);
+
+// v 1, spaceId 1 to 256 bytes, cursor below 2^53, series up to 3 letters A-Z
+// ("Invalid device sync settings"); then the node ("Invalid sync clock node").
+Status validate_sync_state(const SyncState& state);
+
+// Nothing while sync is off (no stored state).
+Result<std::optional<SyncState>> read_sync_state(BooksContext& ctx);
+
+}  // namespace tavoro::db
