@@ -1,0 +1,29 @@
+// Small text helpers of the dispatch layer: trimming white space, ASCII letter
+// case and digit tests, used where names and references arrive from outside.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavoro::db {
+
+constexpr bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool is_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Without the Unicode White_Space characters at either end; invalid UTF-8 bytes
+// are not white space and stay.
+std::string_view trim_white_space(std::string_view text);
+
+// ASCII capitals lowered; every other byte kept.
+std::string ascii_lower(std::string_view text);
+
+}  // namespace tavoro::db
