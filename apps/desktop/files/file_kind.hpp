@@ -1,0 +1,65 @@
+// The words of the file commands' arguments: which kind of file is chosen (and so
+// its one extension) and whether the grant reads or writes it; the argument
+// record of `choose_file` and its answer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/enum_words.hpp"
+#include "core/json.hpp"
+#include "db/arg_record.hpp"
+
+namespace tavoro::desktop::files {
+
+enum class FileKind : std::uint8_t { Backup, Csv, Spreadsheet, Pdf, Archive, Database };
+inline constexpr std::array<std::string_view, 6> kFileKindWords{"backup", "csv",     "spreadsheet",
+                                                                "pdf",    "archive", "database"};
+// Without the dot, compared letter for letter.
+inline constexpr std::array<std::string_view, 6> kFileKindExtensions{"tavoro", "csv", "xlsx",
+                                                                     "pdf",    "zip", "sqlite"};
+
+enum class GrantAccess : std::uint8_t { Read, Write };
+inline constexpr std::array<std::string_view, 2> kGrantAccessWords{"read", "write"};
+
+constexpr std::string_view file_kind_extension(FileKind kind) {
+  return core::enum_word(kFileKindExtensions, kind);
+}
+
+// The name of the dialog's one file-type filter.
+inline constexpr std::string_view kFileFilterName = "Tavoro file";
+
+struct ChooseFileArgs {
+  FileKind kind = FileKind::Backup;
+  GrantAccess access = GrantAccess::Read;
+  std::optional<std::string> suggested_name;
+
+  bool operator==(const ChooseFileArgs&) const = default;
+};
+
+constexpr auto record_fields(db::RecordTag<ChooseFileArgs>) {
+  using R = ChooseFileArgs;
+  return db::fields(db::member<&R::kind, db::as_word<FileKind, kFileKindWords>>("kind"),
+                    db::member<&R::access, db::as_word<GrantAccess, kGrantAccessWords>>("access"),
+                    db::member<&R::suggested_name, db::as_text>("suggestedName"));
+}
+
+// For the command handler's argument step: an unknown word, a missing `kind` or
+// `access`, or any other member is a failure it words as its argument error.
+db::RecordResult<ChooseFileArgs> read_choose_file_args(const core::Json& arguments);
+
+// The answer of `choose_file` when a file was chosen.
+struct FileSelection {
+  std::string token;  // the grant's UUID, lower-case hyphenated
+  std::string name;   // the chosen file's name without its folder
+
+  bool operator==(const FileSelection&) const = default;
+};
+
+// {"token": …, "name": …}, in that order.
+core::Json serialize_file_selection(const FileSelection& selection);
+
+}  // namespace tavoro::desktop::files

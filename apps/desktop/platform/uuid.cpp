@@ -1,0 +1,62 @@
+// Version-4 UUIDs and their hyphenated text.
+#include "desktop/platform/uuid.hpp"
+
+#include <cstddef>
+
+namespace tavoro::desktop::platform {
+namespace {
+
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+constexpr std::size_t kUuidTextLength = 36;
+
+constexpr bool is_hyphen_position(std::size_t index) {
+  return index == 8 || index == 13 || index == 18 || index == 23;
+}
+
+std::optional<std::uint8_t> hex_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Uuid> new_uuid_v4(RandomSource& random) {
+  Uuid uuid{};
+  if (random.fill(uuid)) return std::nullopt;
+  uuid[6] = static_cast<std::uint8_t>((uuid[6] & 0x0F) | 0x40);
+  uuid[8] = static_cast<std::uint8_t>((uuid[8] & 0x3F) | 0x80);
+  return uuid;
+}
+
+std::string format_uuid(const Uuid& uuid) {
+  std::string text;
+  text.reserve(kUuidTextLength);
+  for (const std::uint8_t byte : uuid) {
+    if (is_hyphen_position(text.size())) text.push_back('-');
+    text.push_back(kHexDigits[byte >> 4]);
+    text.push_back(kHexDigits[byte & 0x0F]);
+  }
+  return text;
+}
+
+std::optional<Uuid> parse_hyphenated_uuid(std::string_view text) {
+  if (text.size() != kUuidTextLength) return std::nullopt;
+  Uuid uuid{};
+  std::size_t nibble = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_hyphen_position(i)) {
+      if (text[i] != '-') return std::nullopt;
+      continue;
+    }
+    const std::optional<std::uint8_t> value = hex_value(text[i]);
+    if (!value) return std::nullopt;
+    std::uint8_t& byte = uuid[nibble / 2];
+    byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? *value << 4 : byte | *value);
+    ++nibble;
+  }
+  return uuid;
+}
+
+}  // namespace tavoro::desktop::platform
