@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds with sanitizers, runs every test,
-# builds the engine core for WebAssembly and runs its smoke program, and builds
-# the benchmarks (not run).
+# Every test: installs what is missing, builds with sanitizers, runs every test
+# (on a private session bus with a real Secret Service), builds the engine core
+# for WebAssembly and runs its smoke program, and builds the benchmarks (not run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +13,21 @@ scripts/build.sh bench
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm
-ctest --test-dir build/ci --output-on-failure -j "${JOBS:-$(nproc)}"
+
+# The tests run on a private D-Bus session with a real Secret Service: a fresh
+# gnome-keyring unlocked with a throwaway password, its home and XDG folders in a
+# temporary folder. Both end with the session. The keyring test must then run,
+# not skip.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+mkdir -p "$test_home"/{data,config,cache,runtime}
+chmod 700 "$test_home/runtime"
+export TAVORO_CTEST_JOBS="${JOBS:-$(nproc)}"
+HOME="$test_home" XDG_DATA_HOME="$test_home/data" XDG_CONFIG_HOME="$test_home/config" \
+XDG_CACHE_HOME="$test_home/cache" XDG_RUNTIME_DIR="$test_home/runtime" \
+  dbus-run-session -- bash -c '
+    set -euo pipefail
+    printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    export TAVORO_REQUIRE_SECRET_SERVICE=1
+    exec ctest --test-dir build/ci --output-on-failure -j "$TAVORO_CTEST_JOBS"
+  '

@@ -196,13 +196,14 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
     return std::unexpected(storage_error());
   }
   const std::uint32_t depth_at_entry = ctx.write_depth;
-  const std::optional<std::size_t> trace_length =
-      ctx.workflow_trace ? std::optional(ctx.workflow_trace->size()) : std::nullopt;
+  // Without a trace buffer nothing is cut back; the length is then never read.
+  const bool traced = ctx.workflow_trace.has_value();
+  const std::size_t trace_length = traced ? ctx.workflow_trace->size() : 0;
   ++ctx.write_depth;
   Status result = run_level(ctx, body, outermost);
   ctx.write_depth = depth_at_entry;
-  if (!result && trace_length && ctx.workflow_trace && ctx.workflow_trace->size() > *trace_length) {
-    ctx.workflow_trace->resize(*trace_length);
+  if (!result && traced && ctx.workflow_trace && ctx.workflow_trace->size() > trace_length) {
+    ctx.workflow_trace->resize(trace_length);
   }
   if (outermost) {
     ctx.pending_claim.reset();

@@ -36,6 +36,13 @@ using DesktopStatus = std::expected<void, DesktopError>;
 DesktopError desktop_error(DesktopErrorCode code);
 std::string_view desktop_error_code_text(DesktopErrorCode code);
 
+inline DesktopError keychain_error() {
+  return desktop_error(DesktopErrorCode::KeychainUnavailable);
+}
+inline DesktopError sign_in_error() {
+  return desktop_error(DesktopErrorCode::SignIn);
+}
+
 inline std::unexpected<DesktopError> fail(DesktopErrorCode code) {
   return std::unexpected(desktop_error(code));
 }
