@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata libre2-dev libssl-dev
   # desktop shell: window and web view, credential store, HTTPS, codecs
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev
-  libcpp-httplib-dev libbrotli-dev openssl
+  libcpp-httplib-dev libbrotli-dev openssl xdg-utils
   # desktop tests: a display, WebDriver, a real Secret Service on a private bus
   xvfb webkit2gtk-driver gnome-keyring dbus
   # tests, benchmarks, formatting
