@@ -6,6 +6,11 @@
 
 namespace tavoro::db {
 
+core::Result<std::string> require_text_value(const core::Json& argument) {
+  if (!argument.is_string()) return std::unexpected(core::invalid_input("Enter a text value"));
+  return argument.get_ref<const std::string&>();
+}
+
 core::Result<std::string> parse_id_arg(const core::Json& argument) {
   return read_checked_value<as_identifier>(argument);
 }

@@ -16,6 +16,9 @@
 
 namespace tavoro::db {
 
+// Any JSON text, with no further check (no input check either); anything else
+// is INVALID_INPUT "Enter a text value".
+core::Result<std::string> require_text_value(const core::Json& argument);
 // Text passing core::check_identifier (1 to 256 bytes, no control character).
 core::Result<std::string> parse_id_arg(const core::Json& argument);
 core::Result<std::string> parse_text_arg(const core::Json& argument);

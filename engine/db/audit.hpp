@@ -1,7 +1,8 @@
 // The audit log: every write ends with one row saying when, what, who and
-// through which channel.
+// through which channel; auditLog reads the rows back page by page, newest first.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -10,10 +11,19 @@
 namespace tavoro::db {
 
 struct BooksContext;
+struct AuditLogQuery;
 
 // Writes one audit_log row. An object detail gets the session actor's block
 // (`actor`) and the switched-in cashier's block (`cashier`); the actor columns
 // name the session actor, else the cashier ("till:" + staff id), else stay null.
 core::Status write_audit_log(BooksContext& ctx, std::string_view action, const core::Json& detail);
+
+inline constexpr std::uint32_t kDefaultAuditPageRows = 100;
+inline constexpr std::uint32_t kMaxAuditPageRows = 500;
+
+// The page {rows, nextCursor} of the rows below the query's cursor (row id),
+// newest first, filtered by the date part of `at` and by actor id; nextCursor is
+// the id of the page's last row when older rows remain, else null.
+core::Result<core::Json> audit_log_page(BooksContext& ctx, const AuditLogQuery& query);
 
 }  // namespace tavoro::db

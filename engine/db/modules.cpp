@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/arg_readers.hpp"
+#include "db/arg_record.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -272,15 +274,10 @@ core::Result<ModuleChange> plan_module_change(const ModuleSwitchState& state, st
 }
 
 core::Result<ModuleChangeRequest> read_module_change_args(std::span<const core::Json> args) {
-  const core::Json* id = args.size() > 0 ? &args[0] : nullptr;
-  const core::Json* wanted = args.size() > 1 ? &args[1] : nullptr;
-  if (id == nullptr || !id->is_string()) {
-    return std::unexpected(core::invalid_input("Enter a text value"));
-  }
-  if (wanted == nullptr || !wanted->is_boolean()) {
-    return std::unexpected(core::invalid_input(core::kCheckFields));
-  }
-  return ModuleChangeRequest{id->get_ref<const std::string&>(), wanted->get<bool>()};
+  const core::Json missing = nullptr;
+  std::string id = TAVORO_TRY(require_text_value(args.size() > 0 ? args[0] : missing));
+  const bool enable = TAVORO_TRY(read_checked_value<as_bool>(args.size() > 1 ? args[1] : missing));
+  return ModuleChangeRequest{std::move(id), enable};
 }
 
 bool change_needs_approvals_manage(const ModuleChangeRequest& request) {

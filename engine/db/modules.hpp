@@ -122,8 +122,9 @@ struct ModuleChangeRequest {
   bool operator==(const ModuleChangeRequest&) const = default;
 };
 
-// The two arguments of previewModuleChange and setModuleEnabled; a missing one
-// counts as null.
+// The two arguments of previewModuleChange and setModuleEnabled: a text (else
+// "Enter a text value"), then a boolean after the shared input check. A missing
+// one counts as null.
 core::Result<ModuleChangeRequest> read_module_change_args(std::span<const core::Json> args);
 
 // Switching approvals off needs approvals.manage besides the method's own grant.

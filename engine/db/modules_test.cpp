@@ -246,6 +246,9 @@ TEST(ModuleChangeArgs, TextIdAndBooleanState) {
   for (const Case& c : cases) {
     EXPECT_EQ(read_module_change_args(c.args).error(), core::invalid_input(c.message));
   }
+  // The state passes the shared input check before it is read as a boolean.
+  const std::vector<Json> bad_date = {"leave", Json{{"date", "2024-02-30"}}};
+  EXPECT_EQ(read_module_change_args(bad_date).error().code, "INVALID_DATE");
 }
 
 TEST(ModuleChangeApply, PlansRowsAuditSettlingAndSeeding) {

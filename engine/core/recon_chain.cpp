@@ -1,0 +1,47 @@
+// Device event hashing and chain checking. Both the detail and the hashed array
+// go through the canonical JSON writer, so every device writes the same bytes
+// for the same event whatever order its members were built in.
+#include "core/recon_chain.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/canonical_json.hpp"
+#include "core/sha256.hpp"
+
+namespace tavoro::core {
+
+Result<std::string> recon_detail_text(const Json& detail) {
+  Result<std::string> text = journal_canonical_json(detail);
+  if (!text) return std::unexpected(fixed_error(FixedError::StorageError));
+  if (text->size() > kMaxReconDetailBytes) {
+    return std::unexpected(invalid_input(
+        "This record is too large to share with your other devices. Shorten its notes and try "
+        "again"));
+  }
+  return text;
+}
+
+Result<std::string> recon_event_hash(const ReconEvent& event) {
+  const Json hashed = Json::array({kReconChainDomain, event.id, event.device_id, event.seq,
+                                   event.at, event.action, event.detail, event.prev_hash});
+  const Result<std::string> text = journal_canonical_json(hashed);
+  if (!text) return std::unexpected(fixed_error(FixedError::StorageError));
+  const Sha256Digest digest = sha256(*text);
+  return to_hex_lower(digest);
+}
+
+std::optional<ReconChainBreak> find_recon_chain_break(std::span<const ReconEvent> device_events) {
+  std::int64_t previous_seq = 0;
+  std::string_view previous_hash = kReconGenesisHash;
+  for (const ReconEvent& event : device_events) {
+    if (event.seq != previous_seq + 1) return ReconChainBreak{event.seq, ReconChainFault::Sequence};
+    if (event.prev_hash != previous_hash) return ReconChainBreak{event.seq, ReconChainFault::Link};
+    const Result<std::string> hash = recon_event_hash(event);
+    if (!hash || *hash != event.hash) return ReconChainBreak{event.seq, ReconChainFault::Hash};
+    previous_seq = event.seq;
+    previous_hash = event.hash;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tavoro::core

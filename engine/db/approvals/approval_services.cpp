@@ -1,0 +1,24 @@
+// The approvals grant check, and the placeholder settling of submissions that
+// the approvals layer replaces when it lands.
+#include "db/approvals/approval_services.hpp"
+
+#include <algorithm>
+
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+core::Status require_permission(BooksContext& ctx, std::string_view permission) {
+  if (!ctx.session_actor) return {};
+  if (std::ranges::find(ctx.session_actor->permissions, permission) !=
+      ctx.session_actor->permissions.end()) {
+    return {};
+  }
+  return std::unexpected(core::fixed_error(core::FixedError::ApprovalForbidden));
+}
+
+core::Status settle_open_approval_submissions(BooksContext&) {
+  return {};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,10 @@
+// Placeholder of leave type seeding; the leave layer replaces it when it lands.
+#include "db/hr/leave_services.hpp"
+
+namespace tavoro::db {
+
+core::Status seed_leave_types(BooksContext&) {
+  return {};
+}
+
+}  // namespace tavoro::db
