@@ -33,6 +33,10 @@ std::span<const CommandGroup> command_groups();
 GroupOutcome serve_assistant_and_approvals(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args);
 
+// Group 3: books, tax, sales and payroll (with the batch of calls).
+GroupOutcome serve_books_tax_sales_payroll(BooksContext& books, std::string_view method,
+                                           std::span<const core::Json> args);
+
 // Group 4: stock, sync, group and import (with the meta methods).
 GroupOutcome stock_sync_group_commands(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args);

@@ -18,7 +18,7 @@ constexpr std::array kCommandGroups{
     CommandGroup{"assistant, approvals, requests, rewards and exports",
                  serve_assistant_and_approvals},
     CommandGroup{"purchases, assets and payments", serves_no_method_yet},
-    CommandGroup{"books, tax, sales and payroll", serves_no_method_yet},
+    CommandGroup{"books, tax, sales and payroll", serve_books_tax_sales_payroll},
     CommandGroup{"stock, sync, group and import", stock_sync_group_commands},
     CommandGroup{"HR directory", serves_no_method_yet},
     CommandGroup{"HR time and self-service", serves_no_method_yet},

@@ -1,6 +1,7 @@
 // The one entry through which every engine method is called by name: the books
 // host, batches, the public surface, the assistant and workflow steps all come
-// through here and pass the dispatcher head.
+// through here and pass the dispatcher head. Nested calls re-enter on the same
+// thread; the work owed once per request is left to the outermost call.
 #pragma once
 
 #include <span>
@@ -15,5 +16,11 @@ struct BooksContext;
 
 core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
                                   std::span<const core::Json> args);
+
+// The assistant's view of a reply: a read-collection method's reply projected
+// under the collection's record kind, a report's under "report", any other
+// reply unchanged.
+core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_view method,
+                                               core::Json reply);
 
 }  // namespace tavoro::db

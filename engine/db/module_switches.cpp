@@ -13,25 +13,14 @@
 #include "db/books_context.hpp"
 #include "db/ext/extension_services.hpp"
 #include "db/hr/leave_services.hpp"
+#include "db/neighbours/books_company.hpp"
 #include "db/store.hpp"
 #include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kCompanyKey = "company";
 constexpr std::string_view kApprovalsManage = "approvals.manage";
-
-// packId of the company record; none without a record.
-core::Result<std::optional<std::string>> company_pack_id(BooksContext& ctx) {
-  const std::optional<std::string> text = TAVORO_TRY(get_meta_value(ctx, kCompanyKey));
-  if (!text) return std::optional<std::string>{};
-  const core::Json company = core::Json::parse(*text, nullptr, false);
-  if (!company.is_object()) return std::unexpected(storage_error());
-  const auto pack = company.find("packId");
-  if (pack == company.end() || !pack->is_string()) return std::unexpected(storage_error());
-  return std::optional<std::string>{pack->get_ref<const std::string&>()};
-}
 
 core::Result<StoredModuleSwitch> stored_switch_from_row(const RowMap& row) {
   const auto enabled = row.find("enabled");

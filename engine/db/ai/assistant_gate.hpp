@@ -1,0 +1,41 @@
+// The assistant's method gate: the methods it may never call, the change
+// methods it may run as steps of an approved plan with the grants each needs,
+// its grant check, and whether the assistant is switched on for the book.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+inline constexpr std::string_view kAiCeilingCode = "AI_CEILING";
+inline constexpr std::string_view kOutOfCoverageCode = "OUT_OF_COVERAGE";
+inline constexpr std::string_view kNoPermissionCode = "NO_PERMISSION";
+inline constexpr std::string_view kAiNotAvailable =
+    "This action is not available through the assistant.";
+inline constexpr std::string_view kAiRoleCannot =
+    "Your role cannot perform this action. Tell the user what permission is needed.";
+
+// The 43 named methods and every method whose name begins "import" or "sync".
+bool ai_forbidden_method(std::string_view method);
+
+// The grants (all required, in order) of a method of the assistant's method
+// table; none for any other method.
+std::optional<std::span<const std::string_view>> ai_method_permissions(std::string_view method);
+
+// Passes for an empty grant and for the device owner (no actor); otherwise the
+// actor must hold the grant, else NO_PERMISSION.
+core::Status ai_require_permission(const BooksContext& books, std::string_view grant);
+
+// A forbidden method is AI_CEILING, one outside the method table
+// OUT_OF_COVERAGE, else every grant the table lists must be held.
+core::Status ai_check_method(const BooksContext& books, std::string_view method);
+
+// Off only when the meta key ai.enabled holds "false".
+core::Result<bool> ai_enabled(BooksContext& books);
+
+}  // namespace tavoro::db

@@ -1,0 +1,15 @@
+// The host services a books context needs on this machine: the wall clock as
+// UTC RFC 3339 text with milliseconds, and random version-4 UUIDs.
+#pragma once
+
+#include <string>
+
+namespace tavoro::tools {
+
+// "2024-03-01T09:30:00.123Z".
+std::string utc_now_rfc3339();
+
+// Lower-case hyphenated, from the kernel's random source.
+std::string random_uuid_v4();
+
+}  // namespace tavoro::tools

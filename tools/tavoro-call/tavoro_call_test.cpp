@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "host_services.hpp"
+
+namespace tavoro::tools {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ProgramRun {
+  int exit_status = -1;
+  std::string out;
+};
+
+// Runs the program with the arguments given (no shell), collecting its stdout.
+ProgramRun run_program(std::vector<std::string> args) {
+  args.insert(args.begin(), TAVORO_CALL_PROGRAM);
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  ProgramRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    run.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class TavoroCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavoro-call-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    book = (dir / "books.sqlite3").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  Json failure(const ProgramRun& run) {
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    return Json::parse(run.out, nullptr, false);
+  }
+
+  std::filesystem::path dir;
+  std::string book;
+};
+
+TEST_F(TavoroCallTest, CreatesTheBookAndReportsAnUnknownMethod) {
+  ASSERT_FALSE(std::filesystem::exists(book));
+  const Json first = failure(run_program({"--book", book, "noSuchMethod"}));
+  EXPECT_EQ(first, Json::parse(R"({"code":"INVALID_INPUT","message":"Unknown database request"})"));
+  EXPECT_TRUE(std::filesystem::exists(book));
+
+  const Json reopened = failure(run_program({"--book", book, "noSuchMethod", "[]"}));
+  EXPECT_EQ(reopened["message"], "Unknown database request") << "the created book opens again";
+}
+
+TEST_F(TavoroCallTest, BadArgumentsAreRefusedAsArgumentErrors) {
+  const Json not_json = failure(run_program({"--book", book, "getInvoice", "[1,"}));
+  EXPECT_EQ(not_json["code"], "INVALID_INPUT");
+  EXPECT_EQ(not_json["message"], "This text is not valid JSON");
+
+  const Json repeated = failure(run_program({"--book", book, "getInvoice", R"([{"a":1,"a":2}])"}));
+  EXPECT_EQ(repeated["message"],
+            "Check the fields, kind and valid dates. Amounts must be whole minor units greater "
+            "than zero where required.");
+
+  const Json not_a_list = failure(run_program({"--book", book, "getInvoice", R"({"a":1})"}));
+  EXPECT_EQ(not_a_list["message"], "Invalid database request");
+}
+
+TEST_F(TavoroCallTest, TheActorActsForTheCall) {
+  const std::string assistant =
+      R"({"id":"m-1","name":"Akinyi","via":"ai","role":null,"permissions":[]})";
+  const Json refused = failure(run_program({"--book", book, "--actor", assistant, "setMeta"}));
+  EXPECT_EQ(refused["code"], "AI_CEILING");
+
+  const Json bad_actor = failure(run_program({"--book", book, "--actor", "{}", "setMeta"}));
+  EXPECT_EQ(bad_actor["code"], "INVALID_INPUT");
+}
+
+TEST_F(TavoroCallTest, UsageMistakesExitWithStatusTwo) {
+  EXPECT_EQ(run_program({"noSuchMethod"}).exit_status, 2);
+  EXPECT_EQ(run_program({"--book", book}).exit_status, 2);
+  EXPECT_EQ(run_program({"--book", book, "--verbose", "m"}).exit_status, 2);
+}
+
+TEST(HostServices, ClockAndIdsHaveTheirTextForms) {
+  const std::string now = utc_now_rfc3339();
+  ASSERT_EQ(now.size(), 24u) << now;
+  EXPECT_EQ(now[10], 'T');
+  EXPECT_EQ(now[19], '.');
+  EXPECT_EQ(now.back(), 'Z');
+
+  const std::string id = random_uuid_v4();
+  ASSERT_EQ(id.size(), 36u) << id;
+  EXPECT_EQ(id[14], '4');
+  EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef-"), std::string::npos) << id;
+  EXPECT_NE(random_uuid_v4(), id);
+}
+
+}  // namespace
+}  // namespace tavoro::tools
