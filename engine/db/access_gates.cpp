@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <tuple>
 
 #include "core/actor.hpp"
@@ -206,9 +205,7 @@ core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& ex
   for (char digit : year_text) year = year * 10 + (digit - '0');
   const int next_year = year + 1;
   if (next_year > core::kLastDateYear) return std::nullopt;
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-02-%02d", next_year, is_leap_year(next_year) ? 29 : 28);
-  return std::string(text);
+  return std::to_string(next_year) + (is_leap_year(next_year) ? "-02-29" : "-02-28");
 }
 
 }  // namespace

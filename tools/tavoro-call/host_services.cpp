@@ -31,7 +31,8 @@ std::string utc_now_rfc3339() {
   const auto millis = static_cast<int>(now.time_since_epoch().count() % 1000);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
-  char text[32];
+  // Room for any int the fields could hold, so the text is never cut.
+  char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
   return text;
