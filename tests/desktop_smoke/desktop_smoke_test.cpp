@@ -135,10 +135,11 @@ class DesktopSmoke : public ::testing::Test {
   void SetUp() override {
     port_ = free_loopback_port();
     base_ = "http://127.0.0.1:" + std::to_string(port_);
+    home_ = scratch_home();
     driver_.emplace(std::vector<std::string>{"xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
                                              "dbus-run-session", "--", "WebKitWebDriver",
                                              "--port=" + std::to_string(port_)},
-                    program_environment(scratch_home()));
+                    program_environment(home_));
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
       if (auto ready = http("GET", base_ + "/status", "", 2); ready && ready->status == 200) break;
@@ -159,6 +160,7 @@ class DesktopSmoke : public ::testing::Test {
   void TearDown() override {
     if (!session_.empty()) http("DELETE", session_, "", 30);
     driver_.reset();
+    std::filesystem::remove_all(home_);
   }
 
   Json script(const std::string& body) {
@@ -184,6 +186,7 @@ class DesktopSmoke : public ::testing::Test {
   }
 
   int port_ = 0;
+  std::string home_;
   std::string base_;
   std::string session_;
   std::optional<Child> driver_;
@@ -241,6 +244,7 @@ TEST(DesktopStart, WithoutADisplayEndsWithStatusOneAndItsSentence) {
   std::fclose(file);
   EXPECT_EQ(std::string(text, read),
             "Tavoro could not start. Check that your system webview is installed.\n");
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

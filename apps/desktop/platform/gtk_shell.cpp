@@ -243,6 +243,7 @@ class GtkShell::Window final : public AppWindow {
 
   static void on_destroy(GtkWidget*, gpointer self) {
     auto* window = static_cast<Window*>(self);
+    ShellAccess::geometry(window->shell_)[window->label_] = window->geometry();
     window->window_ = nullptr;
     window->splash_ = nullptr;
     ShellAccess::forget_window(window->shell_, window->label_);  // deletes `window`
