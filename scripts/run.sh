@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs the program. Until the desktop program lands, the
-# program is the engine's command-line tool on a book in the data folder:
-#   scripts/run.sh                      lists the book's modules
-#   scripts/run.sh METHOD '[ARGS...]'   calls any engine method by name
+# Builds everything and runs the program.
+#   scripts/run.sh                      the desktop program (needs a graphical session)
+#   scripts/run.sh METHOD '[ARGS...]'   one engine call through tavoro-call on the
+#                                       book in the data folder
+# Without a display the command-line form runs, listing the book's modules.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 scripts/build.sh dev >/dev/null
+
+if (($# == 0)) && [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  exec build/dev/apps/desktop/tavoro
+fi
 
 book_dir="${XDG_DATA_HOME:-$HOME/.local/share}/tavoro/tavoro-call"
 mkdir -p "$book_dir"

@@ -1,7 +1,6 @@
-// Native open and save dialogs, as an interface. The real one comes with the
-// window layer: GTK's native file chooser, shown on the main thread for the main
-// window while the calling blocking job waits for its answer. Until then the
-// shell's file commands run on this interface, and tests use
+// Native open and save dialogs, as an interface: GTK's native file chooser
+// (file_dialogs_gtk.hpp) shown on the main thread for the main window while the
+// calling blocking job waits for its answer; tests use
 // testing/scripted_file_dialogs.hpp.
 #pragma once
 

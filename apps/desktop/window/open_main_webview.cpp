@@ -1,0 +1,38 @@
+// The web view job.
+#include "desktop/window/open_main_webview.hpp"
+
+#include "desktop/platform/main_thread.hpp"
+#include "desktop/splash/splash.hpp"
+
+namespace tavoro::desktop {
+
+bool open_main_webview(platform::WindowSystem& windows, StartupMarks& startup,
+                       const std::optional<std::filesystem::path>& local_data) {
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!local_data) return false;
+  std::error_code error;
+  std::filesystem::create_directories(*local_data / kWebviewFolderName, error);
+  if (error) return false;
+  if (!startup.record(StartupMark::Profile, ms_between(t0, std::chrono::steady_clock::now()))) {
+    return false;
+  }
+
+  using Spec = std::optional<platform::WebViewSpec>;
+  const auto spec = platform::run_on_main<Spec>(windows, [&windows]() -> Spec {
+    platform::AppWindow* main = windows.find_window("main");
+    if (main == nullptr) return std::nullopt;
+    const auto size = main->inner_size();
+    const auto theme = main->theme();
+    if (!size || !theme) return std::nullopt;
+    return platform::WebViewSpec{background_for(*theme), *size};
+  });
+  if (!spec || !*spec) return false;
+
+  const auto t1 = std::chrono::steady_clock::now();
+  const auto added = platform::run_on_main<bool>(
+      windows, [&windows, &spec] { return windows.add_webview("main", **spec); });
+  if (!added || !*added) return false;
+  return startup.record(StartupMark::Webview, ms_between(t1, std::chrono::steady_clock::now()));
+}
+
+}  // namespace tavoro::desktop

@@ -1,0 +1,250 @@
+// The desktop program end to end: WebKitWebDriver starts the real program under
+// Xvfb on a private session bus, and the test drives its window over WebDriver:
+// the embedded page loads and reports its first paint, and host commands make
+// the round trip (an answer, a failure payload, the shell's refusals, a raw
+// body). The program alone without a display ends with status 1.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+struct HttpAnswer {
+  long status = 0;
+  std::string body;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+std::optional<HttpAnswer> http(const std::string& method, const std::string& url,
+                               const std::string& body = "", long timeout_s = 60) {
+  CURL* curl = curl_easy_init();
+  HttpAnswer answer;
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_s);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  if (method != "GET") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  if (code != CURLE_OK) return std::nullopt;
+  return answer;
+}
+
+int free_loopback_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A child in a process group of its own, ended with the whole group.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, std::vector<std::string> environment) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setpgid(0, 0);
+    for (const std::string& entry : environment) putenv(strdup(entry.c_str()));
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  ~Child() { stop(); }
+
+  // The exit status once the child has ended by itself within `limit`.
+  std::optional<int> wait_for(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    if (!wait_for(10s)) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string scratch_home() {
+  char name[] = "/tmp/tavoro-smoke-XXXXXX";
+  return mkdtemp(name);
+}
+
+// Everything the harness sets for the program; the sandbox switch is a test-only
+// need of WebKit run as root, never a default of the program.
+std::vector<std::string> program_environment(const std::string& home) {
+  return {"HOME=" + home,
+          "XDG_CONFIG_HOME=" + home + "/config",
+          "XDG_DATA_HOME=" + home + "/data",
+          "XDG_STATE_HOME=" + home + "/state",
+          "TAVORO_TEST_AUTOMATION=1",
+          "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
+          "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+class DesktopSmoke : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = free_loopback_port();
+    base_ = "http://127.0.0.1:" + std::to_string(port_);
+    home_ = scratch_home();
+    driver_.emplace(std::vector<std::string>{"xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
+                                             "dbus-run-session", "--", "WebKitWebDriver",
+                                             "--port=" + std::to_string(port_)},
+                    program_environment(home_));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto ready = http("GET", base_ + "/status", "", 2); ready && ready->status == 200) break;
+      std::this_thread::sleep_for(200ms);
+    }
+    const Json capabilities = {
+        {"capabilities",
+         {{"alwaysMatch",
+           {{"webkitgtk:browserOptions",
+             {{"binary", TAVORO_PROGRAM}, {"args", Json::array({"--automation"})}}}}}}}};
+    auto session = http("POST", base_ + "/session", capabilities.dump(), 120);
+    ASSERT_TRUE(session) << "WebKitWebDriver did not answer";
+    ASSERT_EQ(session->status, 200) << session->body;
+    session_ =
+        base_ + "/session/" + Json::parse(session->body)["value"]["sessionId"].get<std::string>();
+  }
+
+  void TearDown() override {
+    if (!session_.empty()) http("DELETE", session_, "", 30);
+    driver_.reset();
+    std::filesystem::remove_all(home_);
+  }
+
+  Json script(const std::string& body) {
+    auto answer = http("POST", session_ + "/execute/sync",
+                       Json{{"script", body}, {"args", Json::array()}}.dump());
+    EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
+    return answer ? Json::parse(answer->body)["value"] : Json();
+  }
+
+  // Calls a host command from the page; {ok} or {status, payload, text}.
+  Json invoke(const std::string& call) {
+    const std::string body =
+        "const done = arguments[arguments.length - 1];"
+        "window.tavoroHost.invoke(" +
+        call +
+        ")"
+        ".then(v => done({ok: v instanceof Uint8Array ? Array.from(v) : v}),"
+        "      e => done({status: e.status, payload: e.payload, text: e.message}));";
+    auto answer = http("POST", session_ + "/execute/async",
+                       Json{{"script", body}, {"args", Json::array()}}.dump());
+    EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
+    return answer ? Json::parse(answer->body)["value"] : Json();
+  }
+
+  int port_ = 0;
+  std::string home_;
+  std::string base_;
+  std::string session_;
+  std::optional<Child> driver_;
+};
+
+TEST_F(DesktopSmoke, LoadsTheEmbeddedPageAndAnswersHostCommands) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  Json painted;
+  while (std::chrono::steady_clock::now() < deadline) {
+    painted = script("return document.body ? (document.body.dataset.painted || null) : null;");
+    if (painted == "true") break;
+    std::this_thread::sleep_for(250ms);
+  }
+  ASSERT_EQ(painted, "true") << "the page never reported its first paint";
+  EXPECT_EQ(script("return document.body.dataset.version;"), "0.3.0");
+  // The page runs under the program's security policy, which allows no eval.
+  EXPECT_EQ(script("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "refused");
+
+  auto url = http("GET", session_ + "/url");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(Json::parse(url->body)["value"], "tavoro://localhost/index.html");
+
+  EXPECT_EQ(invoke("'app_version'"), (Json{{"ok", "0.3.0"}}));
+
+  const Json books = invoke("'db_request', {businessId: 'abcdefgh', method: 'status', args: []}");
+  EXPECT_EQ(books["status"], 400);
+  EXPECT_EQ(books["payload"]["code"], "UNAVAILABLE");
+
+  const Json raw = invoke(
+      "'db_request', {raw: new Uint8Array([1, 2, 3]), headers: {'tavoro-business': 'abcdefgh',"
+      " 'tavoro-method': 'importDatabase'}}");
+  EXPECT_EQ(raw["payload"]["code"], "UNAVAILABLE");
+
+  EXPECT_EQ(invoke("'download_chunk'")["status"], 404);
+  EXPECT_EQ(invoke("'open_external', {url: 42}")["status"], 422);
+  const Json refused = invoke("'open_external', {url: 'file:///etc/passwd'}");
+  EXPECT_EQ(refused["payload"], (Json{{"code", "INVALID_INPUT"},
+                                      {"message", "Choose a supported file name and try again."}}));
+}
+
+TEST(DesktopStart, WithoutADisplayEndsWithStatusOneAndItsSentence) {
+  const std::string home = scratch_home();
+  const std::string err = home + "/stderr.txt";
+  std::vector<std::string> environment = program_environment(home);
+  Child program(
+      {"sh", "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" 2>\"$1\"", TAVORO_PROGRAM, err},
+      environment);
+  const auto status = program.wait_for(60s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  std::FILE* file = std::fopen(err.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  char text[256] = {};
+  const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(text, read),
+            "Tavoro could not start. Check that your system webview is installed.\n");
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
