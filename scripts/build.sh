@@ -4,6 +4,7 @@
 #   scripts/build.sh dev    -O2 with debug info, tests on
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
 #   scripts/build.sh wasm   the engine core for wasm32-wasi
+#   scripts/build.sh fuzz   the engine and its libFuzzer targets, clang 19 with ASan and UBSan
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-dev}
@@ -15,6 +16,8 @@ case "$flavour" in
   bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
                -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;
   wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake) ;;
+  fuzz) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+              -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DTAVORO_FUZZ=ON) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
 

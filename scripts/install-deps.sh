@@ -19,6 +19,8 @@ packages=(
   # the engine core as WebAssembly (wasm32-wasi) and a runtime to try it
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
   libclang-rt-19-dev-wasm32 wasi-libc nodejs
+  # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
+  libclang-rt-19-dev
 )
 
 missing=()

@@ -33,6 +33,13 @@ constexpr std::string_view kCreateSyncContext =
     "counter INTEGER NOT NULL, node TEXT NOT NULL); "
     "INSERT INTO tavoro_sync_context VALUES(1,0,1,0,0,0,'aaaaaaaa');";
 
+// Opens or releases a level. Every write runs both, so they come from the
+// statement cache instead of being parsed again each time.
+Status run_level_statement(Connection& connection, std::string_view sql) {
+  TAVORO_TRY(sql_execute(connection, sql));
+  return {};
+}
+
 // Undoes the innermost level. The level's own failure is returned, unless the
 // undo fails too: then the book may hold more than the level did, and that
 // failure is the one to report.
@@ -91,11 +98,11 @@ Status prepare_outermost(BooksContext& ctx) {
 Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost) {
   // A savepoint that did not open must not be rolled back: the name would
   // address the enclosing level's savepoint.
-  TAVORO_TRY(sql_execute_batch(ctx.connection, kSavepoint));
+  TAVORO_TRY(run_level_statement(ctx.connection, kSavepoint));
   Status result = body(ctx);
   if (result && outermost) result = record_claim(ctx);
   if (!result) return undo_level(ctx.connection, std::move(result));
-  if (auto released = sql_execute_batch(ctx.connection, kRelease); !released) {
+  if (auto released = run_level_statement(ctx.connection, kRelease); !released) {
     return undo_level(ctx.connection, std::move(released));
   }
   return {};
@@ -141,12 +148,12 @@ Status allow_writes(BooksContext& ctx) {
 Status install_sync_triggers_once(BooksContext& ctx) {
   if (!ctx.sync_triggers_pending) return {};
   TAVORO_TRY(sql_execute_batch(ctx.connection, kQueryOnlyOff));
-  if (auto opened = sql_execute_batch(ctx.connection, kSavepoint); !opened) {
+  if (auto opened = run_level_statement(ctx.connection, kSavepoint); !opened) {
     (void)sql_execute_batch(ctx.connection, kQueryOnlyOn);
     return opened;
   }
   Status installed = sync_trigger_sql(ctx.connection);
-  if (installed) installed = sql_execute_batch(ctx.connection, kRelease);
+  if (installed) installed = run_level_statement(ctx.connection, kRelease);
   if (!installed) {
     Status failure = undo_level(ctx.connection, std::move(installed));
     if (auto query_only = sql_execute_batch(ctx.connection, kQueryOnlyOn); !query_only) {
@@ -168,11 +175,11 @@ Status begin_sync_txn(Connection& connection, std::int64_t wall_ms) {
 }
 
 Status init_sync_context(Connection& connection, std::int64_t now_ms) {
-  TAVORO_TRY(sql_execute_batch(connection, kSavepoint));
+  TAVORO_TRY(run_level_statement(connection, kSavepoint));
   if (auto filled = fill_sync_context(connection, now_ms); !filled) {
     return undo_level(connection, std::move(filled));
   }
-  if (auto released = sql_execute_batch(connection, kRelease); !released) {
+  if (auto released = run_level_statement(connection, kRelease); !released) {
     return undo_level(connection, std::move(released));
   }
   return {};

@@ -166,7 +166,8 @@ std::span<const MethodRun> assistant_and_approvals_method_order() {
 
 GroupOutcome serve_assistant_and_approvals(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args) {
-  return serve_method_table(kMethodOrder, books, method, args);
+  static const MethodIndex index(kMethodOrder);
+  return serve_method_table(index, books, method, args);
 }
 
 }  // namespace tavoro::db

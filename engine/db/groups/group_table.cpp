@@ -1,27 +1,28 @@
-// Recognition over a group's method table: straight exact comparisons in table
-// order, with no allocation and no access to the book before a name matches.
+// Recognition over a group's method table through its index: exact names, the
+// first row of a name winning, no access to the book before a name matches.
 #include "db/groups/group_table.hpp"
 
 #include <nlohmann/json.hpp>
 
 namespace tavoro::db {
 
-std::optional<MethodBody> recognise_method(std::span<const MethodRun> runs,
-                                           std::string_view method) {
+MethodIndex::MethodIndex(std::span<const MethodRun> runs) {
+  // try_emplace keeps the first row of a name in table order.
   for (const MethodRun& run : runs) {
-    for (const GroupMethod& row : run.rows) {
-      if (row.name == method) return row.body;
-    }
-    for (std::string_view name : run.shared_names) {
-      if (name == method) return run.shared_body;
-    }
+    for (const GroupMethod& row : run.rows) bodies_.try_emplace(row.name, row.body);
+    for (std::string_view name : run.shared_names) bodies_.try_emplace(name, run.shared_body);
   }
-  return std::nullopt;
 }
 
-GroupOutcome serve_method_table(std::span<const MethodRun> runs, BooksContext& books,
+std::optional<MethodBody> MethodIndex::recognise(std::string_view method) const {
+  const auto found = bodies_.find(method);
+  if (found == bodies_.end()) return std::nullopt;
+  return found->second;
+}
+
+GroupOutcome serve_method_table(const MethodIndex& index, BooksContext& books,
                                 std::string_view method, std::span<const core::Json> args) {
-  const std::optional<MethodBody> body = recognise_method(runs, method);
+  const std::optional<MethodBody> body = index.recognise(method);
   if (!body || *body == nullptr) return std::optional<core::Json>{};
   core::Result<core::Json> reply = (*body)(books, method, args);
   if (!reply) return std::unexpected(std::move(reply).error());

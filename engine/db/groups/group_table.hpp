@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -43,14 +44,23 @@ constexpr MethodRun shared_rows(std::span<const std::string_view> names, MethodB
   return MethodRun{{}, names, body};
 }
 
-// The first run and row whose name equals `method` byte for byte: its body (null
-// when not built yet), or none when no row has the name.
-std::optional<MethodBody> recognise_method(std::span<const MethodRun> runs,
-                                           std::string_view method);
+// A group's runs hashed by name once, so a call is not compared with every row
+// before its own.
+class MethodIndex {
+ public:
+  explicit MethodIndex(std::span<const MethodRun> runs);
+
+  // The first run and row whose name equals `method` byte for byte: its body
+  // (null when not built yet), or none when no row has the name.
+  std::optional<MethodBody> recognise(std::string_view method) const;
+
+ private:
+  std::unordered_map<std::string_view, MethodBody> bodies_;
+};
 
 // Runs the recognised body; a name of no row, or of a row without a body, is
 // "not mine" and nothing is read.
-GroupOutcome serve_method_table(std::span<const MethodRun> runs, BooksContext& books,
+GroupOutcome serve_method_table(const MethodIndex& index, BooksContext& books,
                                 std::string_view method, std::span<const core::Json> args);
 
 // The comparison order of group 1 (assistant, approvals, requests, rewards and

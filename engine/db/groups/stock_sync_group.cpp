@@ -120,7 +120,8 @@ std::span<const MethodRun> stock_sync_group_method_order() {
 
 GroupOutcome stock_sync_group_commands(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args) {
-  return serve_method_table(kMethodOrder, books, method, args);
+  static const MethodIndex index(kMethodOrder);
+  return serve_method_table(index, books, method, args);
 }
 
 }  // namespace tavoro::db
