@@ -261,10 +261,14 @@ core::Result<core::Json> offer_to_command_groups(BooksContext& books, std::strin
   return std::unexpected(core::invalid_input(kUnknownRequest));
 }
 
+core::Status check_dispatch_call(BooksContext& books, std::string_view method,
+                                 std::span<const core::Json> args) {
+  return check_call(books, method, core::find_method(method), args);
+}
+
 core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args) {
-  const MethodEntry* entry = core::find_method(method);
-  TAVORO_TRY(check_call(books, method, entry, args));
+  TAVORO_TRY(check_dispatch_call(books, method, args));
   core::Json reply = TAVORO_TRY(offer_to_command_groups(books, method, args));
   TAVORO_TRY(redact_reply(reply, books));
   return reply;

@@ -29,6 +29,12 @@ inline constexpr std::string_view kUnknownRequest = "Unknown database request";
 core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args);
 
+// The head's checks alone (every step before the command groups), for the
+// methods a host serves itself: they are refused wherever a dispatched call of
+// the same name and arguments would be (till lock, manager PIN, gates).
+core::Status check_dispatch_call(BooksContext& books, std::string_view method,
+                                 std::span<const core::Json> args);
+
 // The last step before redaction: the command groups in the head's order; the
 // first reply or error ends the search, and when no group serves the method
 // INVALID_INPUT "Unknown database request".

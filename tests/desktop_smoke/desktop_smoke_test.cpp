@@ -2,7 +2,9 @@
 // Xvfb on a private session bus, and the test drives its window over WebDriver:
 // the embedded page loads and reports its first paint, and host commands make
 // the round trip (an answer, a failure payload, the shell's refusals, a raw
-// body). The program alone without a display ends with status 1.
+// body), engine requests among them reaching a real book on disk. Started on its
+// own under Xvfb with TAVORO_STARTUP_REPORT set, the program writes its start-up
+// report. The program alone without a display ends with status 1.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -211,20 +213,72 @@ TEST_F(DesktopSmoke, LoadsTheEmbeddedPageAndAnswersHostCommands) {
 
   EXPECT_EQ(invoke("'app_version'"), (Json{{"ok", "0.3.0"}}));
 
-  const Json books = invoke("'db_request', {businessId: 'abcdefgh', method: 'status', args: []}");
-  EXPECT_EQ(books["status"], 400);
-  EXPECT_EQ(books["payload"]["code"], "UNAVAILABLE");
+  const Json modules =
+      invoke("'db_request', {businessId: 'shop2024', method: 'listModules', args: []}");
+  ASSERT_TRUE(modules["ok"].is_array()) << modules.dump();
+  EXPECT_FALSE(modules["ok"].empty());
+  EXPECT_EQ(invoke("'db_request', {businessId: 'shop2024', method: 'setMeta',"
+                   " args: ['checklist.smoke', 'done']}"),
+            (Json{{"ok", nullptr}}));
+  EXPECT_EQ(invoke("'db_request', {businessId: 'shop2024', method: 'getMeta',"
+                   " args: ['checklist.smoke']}"),
+            (Json{{"ok", "done"}}));
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(home_ + "/data/tavoro/tavoro-books/shop2024/books.sqlite3"));
+  const Json status = invoke("'db_request', {businessId: 'shop2024', method: 'status', args: []}");
+  EXPECT_EQ(status["ok"]["storage"], "native");
+
+  const Json refused = invoke("'db_request', {businessId: 'Shop', method: 'status', args: []}");
+  EXPECT_EQ(refused["status"], 400);
+  EXPECT_EQ(refused["payload"], (Json{{"code", "INVALID_INPUT"},
+                                      {"message", "Choose a valid business and try again."}}));
 
   const Json raw = invoke(
-      "'db_request', {raw: new Uint8Array([1, 2, 3]), headers: {'tavoro-business': 'abcdefgh',"
+      "'db_request', {raw: new Uint8Array([1, 2, 3]), headers: {'tavoro-business': 'shop2024',"
       " 'tavoro-method': 'importDatabase'}}");
-  EXPECT_EQ(raw["payload"]["code"], "UNAVAILABLE");
+  EXPECT_EQ(raw["payload"], (Json{{"code", "INVALID_DATABASE"},
+                                  {"message", "This file does not hold Tavoro books"}}));
+  EXPECT_EQ(invoke("'db_request', {businessId: 'shop2024', method: 'getMeta',"
+                   " args: ['checklist.smoke']}"),
+            (Json{{"ok", "done"}}))
+      << "a refused import leaves the book as it was";
 
   EXPECT_EQ(invoke("'download_chunk'")["status"], 404);
   EXPECT_EQ(invoke("'open_external', {url: 42}")["status"], 422);
-  const Json refused = invoke("'open_external', {url: 'file:///etc/passwd'}");
-  EXPECT_EQ(refused["payload"], (Json{{"code", "INVALID_INPUT"},
-                                      {"message", "Choose a supported file name and try again."}}));
+  const Json link = invoke("'open_external', {url: 'file:///etc/passwd'}");
+  EXPECT_EQ(link["payload"], (Json{{"code", "INVALID_INPUT"},
+                                   {"message", "Choose a supported file name and try again."}}));
+}
+
+TEST(DesktopStart, WritesItsStartupReportWhenAsked) {
+  const std::string home = scratch_home();
+  const std::string report = home + "/startup-report.json";
+  std::vector<std::string> environment = program_environment(home);
+  environment.push_back("TAVORO_STARTUP_REPORT=" + report);
+  Child program(
+      {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "dbus-run-session", "--", TAVORO_PROGRAM},
+      environment);
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(report)) {
+    std::this_thread::sleep_for(250ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(report)) << "no report within 90 seconds";
+  std::this_thread::sleep_for(250ms);  // a report is moved into place whole
+  std::FILE* file = std::fopen(report.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  std::string text(65536, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  const Json parsed = Json::parse(text, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << text;
+  EXPECT_EQ(parsed["version"], "0.3.0");
+  EXPECT_EQ(parsed["outcome"], "ready");
+  EXPECT_TRUE(parsed["processToUsableMs"].is_number()) << text;
+  EXPECT_GT(parsed["native"]["setupMs"].get<double>(), 0.0) << text;
+  EXPECT_TRUE(parsed["native"]["nativeSplashPresentedMs"].is_number()) << text;
+  EXPECT_EQ(text.find(' '), std::string::npos) << "written compactly";
+  program.stop();
+  std::filesystem::remove_all(home);
 }
 
 TEST(DesktopStart, WithoutADisplayEndsWithStatusOneAndItsSentence) {

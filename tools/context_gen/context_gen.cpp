@@ -431,6 +431,15 @@ GenResult<HostConfig> read_host_config(std::string_view json_text) {
   if (origins == nullptr || !origins->is_object() || csp == nullptr || dev_csp == nullptr) {
     return fail("the configuration needs \"origins\", \"csp\" and \"devCsp\"");
   }
+  for (auto [field, name] : {std::pair{&config.web_service, "webService"},
+                             {&config.download_service, "downloadService"}}) {
+    auto origin = text_member(*origins, name);
+    if (!origin) return fail(origin.error());
+    if (!origin->starts_with("https://")) {
+      return fail("origin \"" + std::string(name) + "\" must be an https address");
+    }
+    *field = *origin;
+  }
   auto policy = read_policy(*csp, *origins);
   auto dev_policy = read_policy(*dev_csp, *origins);
   if (!policy) return fail(policy.error());
@@ -589,6 +598,8 @@ GenResult<std::string> emit_context_source(const HostConfig& config,
       << "      .package = {" << v.major << "U, " << v.minor << "U, " << v.patch << "U, "
       << literal(v.pre) << ", " << literal(v.build) << "},\n"
       << "      .windows = kWindows,\n"
+      << "      .services = {" << literal(config.web_service) << ", "
+      << literal(config.download_service) << "},\n"
       << "      .updater = {" << endpoints.view << ", " << literal(config.update_pubkey) << ", "
       << literal(config.install_mode) << "},\n"
       << "      .csp = " << literal(config.csp) << ",\n"

@@ -49,8 +49,10 @@ struct HostConfig {
   std::string package_name;
   std::string description;
   std::vector<WindowSpec> windows;
-  std::string csp;      // production policy, directives joined by "; "
-  std::string dev_csp;  // development policy
+  std::string web_service;       // origins.webService: the maker's web service
+  std::string download_service;  // origins.downloadService: the maker's download service
+  std::string csp;               // production policy, directives joined by "; "
+  std::string dev_csp;           // development policy
   std::vector<std::string> update_endpoints;
   std::string update_pubkey;
   std::string install_mode;

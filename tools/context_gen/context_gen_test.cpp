@@ -44,7 +44,10 @@ Json small_config() {
                          {"minWidth", 640},
                          {"minHeight", 480},
                          {"background", "#f6f5f0"}}})},
-      {"origins", {{"web", "https://app.example"}}},
+      {"origins",
+       {{"web", "https://app.example"},
+        {"webService", "https://app.example"},
+        {"downloadService", "https://dl.example"}}},
       {"csp", list({list({"default-src", "'self'"}), list({"connect-src", "'self'", "{web}"})})},
       {"devCsp", list({list({"default-src", "'self'"})})},
       {"updater",
@@ -86,6 +89,8 @@ TEST(ContextGen, RefusesDefectsOfTheConfiguration) {
   EXPECT_TRUE(broken([](auto& c) { c["csp"][1][2] = "{nowhere}"; }));
   EXPECT_TRUE(broken([](auto& c) { c["capabilities"][0]["permissions"][0] = "allow-shell"; }));
   EXPECT_TRUE(broken([](auto& c) { c["commands"].push_back("db_request"); }));
+  EXPECT_TRUE(broken([](auto& c) { c["origins"].erase("downloadService"); }));
+  EXPECT_TRUE(broken([](auto& c) { c["origins"]["webService"] = "http://app.example"; }));
   EXPECT_FALSE(read_host_config("{"));
 }
 
@@ -159,6 +164,7 @@ TEST(ContextGen, EmitsTheContextOfASmallFolder) {
         "{\"db_request\"sv, \"allow-db-request\"sv}",
         "{\"plugin:updater|download_and_install\"sv, \"updater:allow-download-and-install\"sv}",
         ".package = {1U, 2U, 3U, \"rc.1\"sv, \"b7\"sv}",
+        ".services = {\"https://app.example\"sv, \"https://dl.example\"sv}",
         "{\"/index.html\"sv, std::span<const std::string_view>(kInline0)}",
         "{\"/assets/app-1.js\"sv, kAssetData0, 3U}", "{\"/index.html\"sv, kAssetData1, 20U}"}) {
     EXPECT_NE(source->find(expected), std::string::npos) << expected;

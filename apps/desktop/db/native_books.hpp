@@ -1,31 +1,70 @@
-// The books holder of the shell: the state object that keeps the open book of
-// the business asked for last, behind one lock. The engine's entry is not wired
-// here yet, so its two commands answer UNAVAILABLE until the books host lands.
+// NativeBooks: the books holder of the shell. It keeps the open book of the
+// business asked for last behind one lock, which each books job holds from
+// before the open to its answer, so one job at a time uses the engine. A
+// request for another business opens that book first and closes the earlier one
+// only once the open has succeeded. The books live in
+// <roaming data>/tavoro-books/<businessId>/books.sqlite3.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "desktop/lib/host_commands.hpp"
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/books_context.hpp"
+#include "desktop/db/books_request.hpp"
+#include "desktop/db/host_callbacks.hpp"
 
 namespace tavoro::desktop {
 
-inline constexpr std::string_view kBooksUnavailableMessage =
-    "Your books cannot be opened in this version of Tavoro yet.";
+inline constexpr std::string_view kBooksFolderName = "tavoro-books";
+inline constexpr std::string_view kBookFileName = "books.sqlite3";
+
+// The answer of a books job: JSON text, or a byte body (an exported book, an
+// attachment).
+struct BooksReply {
+  enum class Kind : std::uint8_t { Json, Bytes };
+  Kind kind = Kind::Json;
+  std::string body;
+
+  bool operator==(const BooksReply&) const = default;
+};
 
 class NativeBooks {
  public:
+  explicit NativeBooks(db::HostClock clock = host_clock_now, db::HostIdSource ids = host_new_id);
+
+  // The blocking job of db_request. `books_folder` is the tavoro-books folder;
+  // the business id has passed the intake. A job that fails abnormally while it
+  // holds the lock leaves the holder broken: from then on every request answers
+  // STORAGE_ERROR until the program restarts.
+  core::Result<BooksReply> books_worker(const std::filesystem::path& books_folder,
+                                        std::string_view business_id, const BooksRequest& request);
+
   // The business whose book is open, if any.
   std::optional<std::string> open_business() const;
 
  private:
+  struct OpenBook {
+    std::string business_id;
+    db::BooksContext books;
+  };
+
+  core::Result<db::BooksContext*> book_of(const std::filesystem::path& books_folder,
+                                          std::string_view business_id);
+
+  db::HostClock clock_;
+  db::HostIdSource ids_;
   mutable std::mutex mutex_;
-  std::optional<std::string> open_business_;
+  std::optional<OpenBook> open_;
+  bool broken_ = false;
 };
 
-// db_request answers the books' failure payload {code, message} with the code
-// UNAVAILABLE; books_directory answers the shell's UNAVAILABLE error.
-void register_books_commands(HostCommands& commands, std::shared_ptr<NativeBooks> books);
+// {code, message}, code first: the failure answer of db_request.
+std::string serialize_db_error(const core::EngineError& error);
 
 }  // namespace tavoro::desktop

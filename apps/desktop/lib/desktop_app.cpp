@@ -38,11 +38,14 @@ std::expected<void, std::string> DesktopApp::setup_app() {
     if (!module.setup_job) continue;
     services_.tasks.spawn([this, &module] { module.setup_job(states_, services_); });
   }
-  StartupMarks& startup = *services_.startup;
-  if (!startup.record(StartupMark::Setup, startup.ms_since_start())) {
-    return std::unexpected(std::string(kTimingUnavailable));
+  startup::Startup& startup = *services_.startup;
+  const auto timing_unavailable = [] {
+    return std::unexpected(std::string(startup::kStartupTimingUnavailable));
+  };
+  if (!startup.record(startup::NativeMark::Setup, startup.ms_since_start())) {
+    return timing_unavailable();
   }
-  const auto window_start = std::chrono::steady_clock::now();
+  const auto window_start = startup.clock().monotonic_now();
   const generated::WindowEntry& entry = *context_.main_window;
   platform::AppWindow* main = services_.windows.create_window(platform::WindowSpec{
       std::string(entry.label), std::string(kOpeningTitle), entry.width, entry.height,
@@ -53,9 +56,8 @@ std::expected<void, std::string> DesktopApp::setup_app() {
   if (*theme == platform::Theme::Dark && !main->set_background(kDarkBackground)) {
     return std::unexpected("Tavoro could not set the window's background.");
   }
-  if (!startup.record(StartupMark::Window,
-                      ms_between(window_start, std::chrono::steady_clock::now()))) {
-    return std::unexpected(std::string(kTimingUnavailable));
+  if (!startup.record(startup::NativeMark::Window, startup.ms_since(window_start))) {
+    return timing_unavailable();
   }
   return {};
 }
@@ -75,7 +77,7 @@ void DesktopApp::on_run_event(platform::RunEvent event) {
         return;
       }
       splash_ = std::move(splash);
-      (void)services_.startup->record(StartupMark::NativeSplashPresented,
+      (void)services_.startup->record(startup::NativeMark::NativeSplashPresented,
                                       services_.startup->ms_since_start());
       services_.tasks.spawn([this] {
         if (!open_main_webview(

@@ -19,7 +19,6 @@ namespace tavoro::desktop {
 
 // Both characters are single code points: an em dash and an ellipsis.
 inline constexpr std::string_view kOpeningTitle = "Tavoro \u2014 Opening your books\u2026";
-inline constexpr std::string_view kTimingUnavailable = "Startup timing is unavailable.";
 
 class DesktopApp final : public platform::RunEventHandler, public platform::WebViewHooks {
  public:

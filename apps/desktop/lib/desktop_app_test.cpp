@@ -6,11 +6,19 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "desktop/credentials/credential_gate.hpp"
 #include "desktop/db/native_books.hpp"
+#include "desktop/etims/etims_state.hpp"
+#include "desktop/files/file_grants.hpp"
+#include "desktop/lib/command_table.hpp"
 #include "desktop/lib/self_update.hpp"
 #include "desktop/lib/testing/manual_task_runner.hpp"
+#include "desktop/native_auth/native_auth.hpp"
 #include "desktop/platform/testing/fake_window_system.hpp"
+#include "desktop/platform/testing/memory_credential_store.hpp"
 #include "desktop/platform/testing/recording_url_opener.hpp"
+#include "desktop/platform/testing/temp_folder.hpp"
+#include "desktop/screens/screens_module.hpp"
 
 namespace tavoro::desktop {
 namespace {
@@ -38,15 +46,15 @@ class MapAssets final : public AssetProvider {
 
 class App : public ::testing::Test {
  protected:
-  App() : local_(std::filesystem::temp_directory_path() / "tavoro-app-test") {
-    std::filesystem::remove_all(local_);
-  }
+  // A folder of its own: tests run in parallel, and the bundle store writes there.
+  App() : local_(folder_.path()) {}
 
   DesktopApp& make(bool updater = true, std::vector<ShellModule> modules = shell_modules()) {
     app_.emplace(*build_host_context(generated::generated_context_data()),
                  ShellServices{.windows = windows,
                                .opener = opener,
                                .dialogs = dialogs,
+                               .credentials = credentials,
                                .tasks = tasks,
                                .folders = platform::KnownFolders{local_ / "data", local_ / "state",
                                                                  local_ / "config"},
@@ -79,12 +87,14 @@ class App : public ::testing::Test {
 
   platform::testing::FakeWindow& main() { return *windows.window("main"); }
 
+  platform::testing::TempFolder folder_;
   std::filesystem::path local_;
   platform::testing::FakeWindowSystem windows;
   platform::testing::RecordingUrlOpener opener;
   NoDialogs dialogs;
+  platform::testing::MemoryCredentialStore credentials;
   testing::ManualTaskRunner tasks;
-  std::shared_ptr<BasicStartupMarks> startup = std::make_shared<BasicStartupMarks>();
+  std::shared_ptr<startup::Startup> startup = std::make_shared<startup::Startup>();
   std::optional<DesktopApp> app_;
 };
 
@@ -114,7 +124,7 @@ TEST_F(App, ReadyPaintsTheSplashThenTheJobOpensTheWebView) {
   ASSERT_EQ(main().presented.size(), 1U);
   EXPECT_EQ(main().presented[0], (platform::PhysicalSize{1120, 680}));
   EXPECT_TRUE(app.splash_kept());
-  EXPECT_TRUE(startup->timings().native_splash_presented_ms);
+  EXPECT_TRUE(startup->native_timings()->native_splash_presented_ms);
   EXPECT_FALSE(windows.webview) << "the web view is the job's, not the event's";
 
   tasks.run_all();
@@ -155,6 +165,7 @@ TEST_F(App, FirstPaintWithoutTheWindowFailsYetTheSplashGoes) {
 TEST_F(App, ASplashThatCannotBePaintedStopsTheProgramWithStatusOne) {
   DesktopApp& app = make();
   ASSERT_TRUE(app.setup_app());
+  tasks.run_all();  // the set-up jobs
   main().size = platform::PhysicalSize{4096, 4097};
   app.on_run_event(RunEvent::Ready);
   EXPECT_EQ(windows.exit_status, 1);
@@ -247,7 +258,7 @@ TEST_F(App, ModulesPlugInTheirStatesJobsExitsAndAssets) {
   });
   DesktopApp& app = make(true, std::move(modules));
   EXPECT_TRUE(app.states().has<NativeBooks>());
-  EXPECT_TRUE(app.states().has<StartupMarks>());
+  EXPECT_TRUE(app.states().has<startup::Startup>());
   ASSERT_TRUE(app.setup_app());
   tasks.run_all();
   EXPECT_EQ(setups, 1);
@@ -269,6 +280,89 @@ TEST_F(App, ThePageIsServedWithThePolicyAndItsScriptHashes) {
             std::string::npos);
   EXPECT_NE(policy->find("style-src 'self' 'unsafe-inline';"), std::string::npos);
   EXPECT_EQ(request("GET", "/reports/monthly").body, page.body) << "routes load the interface";
+}
+
+TEST_F(App, TheSevenStatesAreRegisteredInTheirOrder) {
+  const ShellStates& states = make().states();
+  EXPECT_EQ(states.size(), 7U);
+  EXPECT_EQ(states.position<etims::EtimsState>(), 0U);
+  EXPECT_EQ(states.position<files::FileGrants>(), 1U);
+  EXPECT_EQ(states.position<credentials::CredentialGate>(), 2U);
+  EXPECT_EQ(states.position<native_auth::NativeAuth>(), 3U);
+  EXPECT_EQ(states.position<startup::Startup>(), 4U);
+  EXPECT_EQ(states.position<screens::Screens>(), 5U);
+  EXPECT_EQ(states.position<NativeBooks>(), 6U);
+  EXPECT_EQ(states.shared<startup::Startup>(), startup) << "the one taken at start";
+}
+
+TEST_F(App, EveryCommandOfTheTableIsServedButTheEtimsOnes) {
+  const HostCommands& commands = make().commands();
+  for (std::string_view name : kHostCommandTable) {
+    EXPECT_EQ(commands.find(name) != nullptr, !name.starts_with("etims_")) << name;
+  }
+}
+
+TEST_F(App, TheModulesAnswerThroughTheirCommands) {
+  make();
+  const auto body = [this](std::string command, std::string arguments = "") {
+    return request("POST", "/ipc/" + command, std::move(arguments)).body;
+  };
+  const auto status = request("POST", "/ipc/db_request",
+                              R"({"businessId":"shop2024","method":"status","args":[]})");
+  EXPECT_EQ(status.status, 200) << status.body;
+  EXPECT_TRUE(std::filesystem::is_regular_file(local_ / "data" / "tavoro-books" / "shop2024" /
+                                               "books.sqlite3"));
+  EXPECT_EQ(body("db_request", R"({"businessId":"shop2024","method":"getMeta","args":["x.y"]})"),
+            "null");
+  EXPECT_EQ(body("books_directory"),
+            nlohmann::json((local_ / "data" / "tavoro-books").string()).dump());
+
+  const std::string identity = body("device_identity");
+  EXPECT_EQ(identity.size(), 38U) << identity;
+  EXPECT_EQ(credentials.peek("ke.tavoro.desktop", "device-id"), identity.substr(1, 36));
+  EXPECT_EQ(body("native_auth_token"), "null");
+
+  EXPECT_EQ(body("screens_apply"), "false");
+  EXPECT_EQ(body("screens_ready"), "null");
+  EXPECT_EQ(body("screens_failed"), "false");
+
+  EXPECT_EQ(request("POST", "/ipc/startup_complete", "{}").status, 422);
+  EXPECT_EQ(request("POST", "/ipc/startup_complete", R"({"metrics":{"outcome":"ready"}})").status,
+            422);
+
+  EXPECT_EQ(body("choose_file", R"({"kind":"backup","access":"read"})"), "null")
+      << "the dialog was cancelled";
+  EXPECT_EQ(request("POST", "/ipc/choose_file", R"({"kind":"photo","access":"read"})").status, 422);
+  EXPECT_NE(body("read_selected_file", R"({"token":"nothing"})").find("PERMISSION_DENIED"),
+            std::string::npos);
+}
+
+TEST_F(App, TheSetUpRetriesPendingSignOutsAndTheExitStopsTheEtimsWorker) {
+  credentials.inject_fault(platform::testing::CredentialOp::Read, "session-revoke",
+                           platform::CredentialFailure::Locked, 1);
+  DesktopApp& app = make();
+  ASSERT_TRUE(app.setup_app());
+  tasks.run_all();
+  EXPECT_TRUE(credentials.read("ke.tavoro.desktop", "session-revoke"))
+      << "the set-up job made the one read that fails";
+  EXPECT_FALSE(app.states().get<etims::EtimsState>().stop_requested());
+  app.on_run_event(RunEvent::Exit);
+  EXPECT_TRUE(app.states().get<etims::EtimsState>().stop_requested());
+}
+
+TEST_F(App, TheBundleStoreStartsInFrontOfTheEmbeddedAssets) {
+  DesktopApp& app = make();
+  EXPECT_TRUE(std::filesystem::is_directory(local_ / "state" / "screens"));
+  EXPECT_FALSE(app.states().get<screens::Screens>().served_version());
+  EXPECT_EQ(app.states().get<screens::Screens>().built_in_version(),
+            *screens::parse_version("0.3.0"));
+
+  screens::ShellRunningApplication running(windows, local_ / "state");
+  running.reload_web_views();
+  EXPECT_EQ(windows.reloads, 1) << "handed to the main thread";
+  windows.loop_running = false;
+  running.reload_web_views();
+  EXPECT_EQ(windows.reloads, 1) << "nothing once the loop has ended";
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ struct WindowEntry {
   std::string_view background;  // "#rrggbb"
 };
 
+// The maker's outside services, as https addresses without a path.
+struct Services {
+  std::string_view web_service;       // sign-in and the session
+  std::string_view download_service;  // program updates and interface bundles
+};
+
 struct Updater {
   std::span<const std::string_view> endpoints;
   std::string_view pubkey;  // Base64 of the two-line minisign public-key file
@@ -65,6 +71,7 @@ struct GeneratedContext {
   std::string_view description;
   PackageVersion package;
   std::span<const WindowEntry> windows;
+  Services services;
   Updater updater;
   std::string_view csp;
   std::string_view dev_csp;

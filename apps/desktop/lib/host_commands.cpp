@@ -25,16 +25,27 @@ CommandReply run_guarded(const HostCommand& command, const CommandCall& call) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string_view> RawBody::header(std::string_view name) const {
+std::optional<std::string_view> printable_header_value(const platform::HeaderList& headers,
+                                                       std::string_view name) {
   const std::string* value = platform::find_header(headers, name);
   if (value == nullptr || !printable_header(*value)) return std::nullopt;
   return std::string_view(*value);
 }
 
+}  // namespace
+
+std::optional<std::string_view> RawBody::header(std::string_view name) const {
+  return printable_header_value(headers, name);
+}
+
+std::optional<std::string_view> CommandCall::header(std::string_view header_name) const {
+  return printable_header_value(headers, header_name);
+}
+
+// Text that is not UTF-8 is written with replacement characters: nlohmann would
+// otherwise stop the program (it cannot throw here).
 CommandReply CommandReply::json(const core::Json& value) {
-  return json_text(value.dump());
+  return json_text(value.dump(-1, ' ', false, core::Json::error_handler_t::replace));
 }
 
 CommandReply CommandReply::json_text(std::string text) {

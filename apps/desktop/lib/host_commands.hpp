@@ -40,7 +40,7 @@ struct RawBody {
 
   // The header's value, counted as present only when every byte is a tab or
   // lies between 0x20 and 0x7E.
-  std::optional<std::string_view> header(std::string_view name) const;
+  std::optional<std::string_view> header(std::string_view header_name) const;
 };
 
 // One front-end call.
@@ -50,6 +50,11 @@ struct CommandCall {
   // The argument object of a JSON call; null for a raw-body call.
   std::shared_ptr<const core::Json> arguments;
   std::optional<RawBody> raw;
+  // The request headers of either form (a raw body also carries its own).
+  platform::HeaderList headers = {};
+
+  // As RawBody::header, over the call's request headers.
+  std::optional<std::string_view> header(std::string_view header_name) const;
 };
 
 // The shell's own refusals; they are not DesktopError and the interface only

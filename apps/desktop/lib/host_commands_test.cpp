@@ -13,8 +13,11 @@ namespace {
 
 CommandCall json_call(std::string name, core::Json arguments = core::Json::object(),
                       std::string window = "main") {
-  return CommandCall{std::move(name), std::move(window),
-                     std::make_shared<const core::Json>(std::move(arguments)), std::nullopt};
+  return CommandCall{std::move(name),
+                     std::move(window),
+                     std::make_shared<const core::Json>(std::move(arguments)),
+                     std::nullopt,
+                     {}};
 }
 
 class Routing : public ::testing::Test {

@@ -97,7 +97,13 @@ std::expected<HostContext, std::string> build_host_context(
                      *background,
                      version_text(data.package),
                      std::move(embedded),
-                     std::make_shared<const CommandPermissions>(data)};
+                     std::make_shared<const CommandPermissions>(data),
+                     ServiceSettings{
+                         .web_service = std::string(data.services.web_service),
+                         .bundle_base_url = std::string(data.services.download_service) +
+                                            std::string(kBundlesPath),
+                         .bundle_public_key = std::string(data.updater.pubkey),
+                     }};
 }
 
 }  // namespace tavoro::desktop

@@ -51,6 +51,17 @@ class CommandPermissions {
   std::unordered_map<std::string_view, std::unordered_set<std::string_view>> granted_;
 };
 
+inline constexpr std::string_view kBundlesPath = "/screens";
+
+// The settings of the outside services, from the configuration; no address or
+// key is written in code.
+struct ServiceSettings {
+  std::string web_service = {};        // the maker's web service (sign-in, sessions)
+  std::string bundle_base_url = {};    // the download service's interface bundles
+  std::string bundle_public_key = {};  // the publisher's minisign key (also the updater's)
+  std::string test_ca_file = {};       // tests only: an authority to trust instead of the system's
+};
+
 struct HostContext {
   const generated::GeneratedContext* data = nullptr;
   const generated::WindowEntry* main_window = nullptr;  // the first window entry
@@ -58,6 +69,7 @@ struct HostContext {
   std::string version;  // of the package information, as text
   std::shared_ptr<const EmbeddedAssets> embedded;
   std::shared_ptr<const CommandPermissions> permissions;
+  ServiceSettings settings;
 };
 
 // Fails (with the reason) only on a defect of the build: no window entry, a

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "desktop/lib/command_table.hpp"
-#include "desktop/lib/startup_marks.hpp"
 
 namespace tavoro::desktop {
 namespace {
@@ -104,13 +103,6 @@ TEST(HostContextParts, ColoursAndVersionTexts) {
   }
   EXPECT_EQ(version_text({1, 2, 3, "", ""}), "1.2.3");
   EXPECT_EQ(version_text({1, 2, 3, "rc.1", "build.5"}), "1.2.3-rc.1+build.5");
-}
-
-TEST(StartStamps, WallClockBefore1970IsZero) {
-  using std::chrono::system_clock;
-  EXPECT_EQ(epoch_ms(system_clock::time_point(std::chrono::milliseconds(-5))), 0.0);
-  EXPECT_DOUBLE_EQ(epoch_ms(system_clock::time_point(std::chrono::microseconds(1'500'250))),
-                   1500.25);
 }
 
 }  // namespace

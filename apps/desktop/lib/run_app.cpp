@@ -9,6 +9,8 @@
 
 #include "desktop/lib/desktop_app.hpp"
 #include "desktop/lib/self_update.hpp"
+#include "desktop/platform/credential_store.hpp"
+#include "desktop/platform/file_dialogs_gtk.hpp"
 #include "desktop/platform/gtk_shell.hpp"
 #include "desktop/platform/process.hpp"
 #include "desktop/platform/url_opener.hpp"
@@ -54,7 +56,7 @@ platform::GtkShellOptions shell_options(const HostContext& context,
 }  // namespace
 
 int run_app(int argc, char** argv) {
-  auto startup = std::make_shared<BasicStartupMarks>();
+  auto startup = std::make_shared<startup::Startup>();
 
   std::optional<std::expected<HostContext, std::string>> built;
   if (!platform::run_on_thread_with_stack(kContextThreadStackBytes, [&built] {
@@ -72,12 +74,14 @@ int run_app(int argc, char** argv) {
   auto opener = platform::make_system_url_opener();
   auto dialogs = platform::make_gtk_file_dialogs(
       *shell, [window_system = shell.get()] { return window_system->native_window("main"); });
+  auto credentials = platform::make_secret_service_store();
   auto pool = std::make_unique<ThreadPool>();
 
   auto app = std::make_unique<DesktopApp>(std::move(context),
                                           ShellServices{.windows = *shell,
                                                         .opener = *opener,
                                                         .dialogs = *dialogs,
+                                                        .credentials = *credentials,
                                                         .tasks = *pool,
                                                         .folders = folders,
                                                         .startup = startup},

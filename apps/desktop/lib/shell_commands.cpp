@@ -8,8 +8,8 @@
 namespace tavoro::desktop {
 
 void register_shell_commands(HostCommands& commands, const HostContext& context,
-                             std::shared_ptr<StartupMarks> startup, platform::WindowSystem& windows,
-                             platform::UrlOpener& opener) {
+                             std::shared_ptr<startup::Startup> startup,
+                             platform::WindowSystem& windows, platform::UrlOpener& opener) {
   commands.add("app_version", CommandRun::AtOnce, [version = context.version](const CommandCall&) {
     return CommandReply::json(core::Json(version));
   });

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "desktop/lib/host_commands.hpp"
-#include "desktop/lib/startup_marks.hpp"
 #include "desktop/platform/url_opener.hpp"
 #include "desktop/platform/window_system.hpp"
+#include "desktop/startup/startup.hpp"
 
 namespace tavoro::desktop {
 
@@ -15,7 +15,7 @@ inline constexpr std::string_view kMainWindowLabel = "main";
 // app_version and first_paint run at once on the main thread; open_external
 // runs its check and the hand-over to the system opener as a task.
 void register_shell_commands(HostCommands& commands, const HostContext& context,
-                             std::shared_ptr<StartupMarks> startup, platform::WindowSystem& windows,
-                             platform::UrlOpener& opener);
+                             std::shared_ptr<startup::Startup> startup,
+                             platform::WindowSystem& windows, platform::UrlOpener& opener);
 
 }  // namespace tavoro::desktop

@@ -1,37 +1,25 @@
-// The modules of the shell in their registration order. Modules still to come
-// take their place in this list: eTIMS, file grants, credentials and sign-in
-// before start-up timing, the interface-bundle store after it.
+// The modules of the shell in their registration order: eTIMS, file grants,
+// credentials, sign-in, start-up timing, the interface-bundle store, books.
 #include "desktop/lib/shell_modules.hpp"
 
-#include "desktop/db/native_books.hpp"
+#include "desktop/credentials/credentials_module.hpp"
+#include "desktop/db/books_module.hpp"
+#include "desktop/etims/etims_state.hpp"
+#include "desktop/files/files_module.hpp"
+#include "desktop/native_auth/native_auth_module.hpp"
+#include "desktop/screens/screens_module.hpp"
+#include "desktop/startup/startup_module.hpp"
 
 namespace tavoro::desktop {
-namespace {
-
-ShellModule startup_module() {
-  return ShellModule{
-      .name = "startup",
-      .add_states = [](ShellStates& states,
-                       const ShellServices& services) { states.add(services.startup); },
-  };
-}
-
-ShellModule books_module() {
-  return ShellModule{
-      .name = "books",
-      .add_states = [](ShellStates& states,
-                       const ShellServices&) { states.add(std::make_shared<NativeBooks>()); },
-      .add_commands =
-          [](HostCommands& commands, const ShellStates& states, const ShellServices&) {
-            register_books_commands(commands, states.shared<NativeBooks>());
-          },
-  };
-}
-
-}  // namespace
 
 std::vector<ShellModule> shell_modules() {
-  return {startup_module(), books_module()};
+  return {etims::etims_module(),
+          files::files_module(),
+          credentials::credentials_module(),
+          native_auth::native_auth_module(),
+          startup::startup_module(),
+          screens::screens_module(),
+          books_module()};
 }
 
 }  // namespace tavoro::desktop

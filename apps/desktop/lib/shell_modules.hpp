@@ -4,7 +4,7 @@
 // optional blocking job for the set-up hook, what it does when the program
 // exits, and (for the interface-bundle store) the asset provider it puts in
 // front of the embedded assets. shell_modules() lists them in the order their
-// state objects are registered.
+// state objects are registered; each folder's *_module.hpp builds its own.
 #pragma once
 
 #include <filesystem>
@@ -17,12 +17,13 @@
 #include "desktop/lib/host_commands.hpp"
 #include "desktop/lib/host_context.hpp"
 #include "desktop/lib/shell_states.hpp"
-#include "desktop/lib/startup_marks.hpp"
 #include "desktop/lib/task_runner.hpp"
-#include "desktop/platform/file_dialogs_gtk.hpp"
+#include "desktop/platform/credential_store.hpp"
+#include "desktop/platform/file_dialogs.hpp"
 #include "desktop/platform/known_folders.hpp"
 #include "desktop/platform/url_opener.hpp"
 #include "desktop/platform/window_system.hpp"
+#include "desktop/startup/startup.hpp"
 
 namespace tavoro::desktop {
 
@@ -32,9 +33,10 @@ struct ShellServices {
   platform::WindowSystem& windows;
   platform::UrlOpener& opener;
   platform::FileDialogs& dialogs;
+  platform::CredentialStore& credentials;
   TaskRunner& tasks;
   std::optional<platform::KnownFolders> folders;  // nothing when HOME is unknown
-  std::shared_ptr<StartupMarks> startup;          // taken first thing at start
+  std::shared_ptr<startup::Startup> startup;      // taken first thing at start
 };
 
 struct ShellModule {

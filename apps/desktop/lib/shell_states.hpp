@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,15 @@ class ShellStates {
   template <class T>
   bool has() const {
     return find(key<T>()) != nullptr;
+  }
+
+  // Where T stands in the registration order; nothing when never registered.
+  template <class T>
+  std::optional<std::size_t> position() const {
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      if (entries_[at].key == key<T>()) return at;
+    }
+    return std::nullopt;
   }
 
   template <class T>

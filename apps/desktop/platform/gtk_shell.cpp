@@ -653,6 +653,12 @@ bool GtkShell::add_webview(std::string_view label, const WebViewSpec& spec) {
   return ShellAccess::ensure_webview(*this, label, spec) != nullptr;
 }
 
+void GtkShell::reload_web_views() {
+  for (const auto& [label, window] : windows_) {
+    if (WebKitWebView* view = window->webview()) webkit_web_view_reload(view);
+  }
+}
+
 bool GtkShell::post(std::function<void()> job) {
   if (!running_.load()) return false;
   g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new PostedJob{this, std::move(job)}, drop_posted);

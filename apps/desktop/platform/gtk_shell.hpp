@@ -59,6 +59,7 @@ class GtkShell final : public WindowSystem {
   AppWindow* find_window(std::string_view label) override;
   AppWindow* create_window(const WindowSpec& spec) override;
   bool add_webview(std::string_view label, const WebViewSpec& spec) override;
+  void reload_web_views() override;
   bool post(std::function<void()> job) override;
   bool running() const override { return running_.load(); }
   void exit(int status) override;

@@ -108,6 +108,8 @@ class WindowSystem {
   virtual AppWindow* create_window(const WindowSpec& spec) = 0;
   // Main thread only: the web view of window `label`, filling its client area.
   virtual bool add_webview(std::string_view label, const WebViewSpec& spec) = 0;
+  // Main thread only: every web view loads its page again.
+  virtual void reload_web_views() = 0;
   // Any thread: runs `job` on the main thread; false once the loop has ended.
   virtual bool post(std::function<void()> job) = 0;
   virtual bool running() const = 0;

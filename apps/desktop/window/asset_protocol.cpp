@@ -160,7 +160,7 @@ std::expected<CommandCall, SchemeResponse> command_call(const platform::SchemeRe
     return std::unexpected(text_response(405, "Host commands are sent with POST to /ipc/."));
   }
   CommandCall call{path.substr(kCommandPathPrefix.size()), request.window_label, nullptr,
-                   std::nullopt};
+                   std::nullopt, request.headers};
   const std::string* type = platform::find_header(request.headers, "Content-Type");
   if (type == nullptr || !type->starts_with(kJsonContentType)) {
     call.raw = RawBody{request.body, request.headers};

@@ -126,6 +126,7 @@ TEST(CommandRequests, JsonBodiesBecomeArgumentsAndOthersRawBodies) {
   ASSERT_TRUE(json->arguments);
   EXPECT_EQ((*json->arguments)["url"], "https://a.b");
   EXPECT_FALSE(json->raw);
+  EXPECT_EQ(json->header("tavoro-business"), "abcdefgh") << "a JSON call keeps its headers";
 
   const auto empty = command_call(post("/ipc/app_version", "application/json", ""));
   ASSERT_TRUE(empty && empty->arguments);

@@ -6,14 +6,14 @@
 
 namespace tavoro::desktop {
 
-bool open_main_webview(platform::WindowSystem& windows, StartupMarks& startup,
+bool open_main_webview(platform::WindowSystem& windows, startup::Startup& startup,
                        const std::optional<std::filesystem::path>& local_data) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = startup.clock().monotonic_now();
   if (!local_data) return false;
   std::error_code error;
   std::filesystem::create_directories(*local_data / kWebviewFolderName, error);
   if (error) return false;
-  if (!startup.record(StartupMark::Profile, ms_between(t0, std::chrono::steady_clock::now()))) {
+  if (!startup.record(startup::NativeMark::Profile, startup.ms_since(t0))) {
     return false;
   }
 
@@ -28,11 +28,11 @@ bool open_main_webview(platform::WindowSystem& windows, StartupMarks& startup,
   });
   if (!spec || !*spec) return false;
 
-  const auto t1 = std::chrono::steady_clock::now();
+  const auto t1 = startup.clock().monotonic_now();
   const auto added = platform::run_on_main<bool>(
       windows, [&windows, &spec] { return windows.add_webview("main", **spec); });
   if (!added || !*added) return false;
-  return startup.record(StartupMark::Webview, ms_between(t1, std::chrono::steady_clock::now()));
+  return startup.record(startup::NativeMark::Webview, startup.ms_since(t1));
 }
 
 }  // namespace tavoro::desktop

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "desktop/lib/startup_marks.hpp"
 #include "desktop/platform/window_system.hpp"
+#include "desktop/startup/startup.hpp"
 
 namespace tavoro::desktop {
 
@@ -19,7 +19,7 @@ inline constexpr std::string_view kWebviewFailure =
 // Runs on the blocking pool. False when any step fails: the local data folder
 // is unknown or cannot hold the "webview" folder, a timing cannot be recorded,
 // window "main" is gone, or the view cannot be created.
-bool open_main_webview(platform::WindowSystem& windows, StartupMarks& startup,
+bool open_main_webview(platform::WindowSystem& windows, startup::Startup& startup,
                        const std::optional<std::filesystem::path>& local_data);
 
 }  // namespace tavoro::desktop

@@ -1,15 +1,26 @@
-// Reading the pack of the company record.
+// Reading the company record.
 #include "db/neighbours/books_company.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/arg_record.hpp"
 #include "db/store.hpp"
 
 namespace tavoro::db {
 
+constexpr auto record_fields(RecordTag<Company>) {
+  using R = Company;
+  return fields(
+      member<&R::name, as_text>("name"), member<&R::pack_id, as_text>("packId"),
+      member<&R::pack_version, as_text>("packVersion"), member<&R::currency, as_text>("currency"),
+      member<&R::fiscal_year_start, as_text>("fiscalYearStart"),
+      member<&R::created_at, as_text>("createdAt"), member<&R::start_date, as_text>("startDate"),
+      member<&R::lock_date, as_text>("lockDate"));
+}
+
 core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
-  const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, "company"));
+  const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
   if (!text) return std::nullopt;
   const core::Json company = core::Json::parse(*text, nullptr, false);
   if (company.is_discarded() || !company.is_object()) {
@@ -20,6 +31,35 @@ core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
     return std::unexpected(storage_error());
   }
   return pack->get_ref<const std::string&>();
+}
+
+core::Result<Company> read_company(std::string_view text) {
+  const core::Json value = core::Json::parse(text, nullptr, false);
+  auto company = read_record_detail<Company>(value);  // a discarded value is no object
+  if (!company) return std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase));
+  return std::move(*company);
+}
+
+core::Result<std::optional<Company>> get_company(BooksContext& books) {
+  const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
+  if (!text) return std::nullopt;
+  return read_company(*text);
+}
+
+core::Json serialize_company(const Company& company) {
+  const auto optional_text = [](const std::optional<std::string>& text) {
+    return text ? core::Json(*text) : core::Json(nullptr);
+  };
+  core::Json object = core::Json::object();
+  object["name"] = company.name;
+  object["packId"] = company.pack_id;
+  object["packVersion"] = company.pack_version;
+  object["currency"] = company.currency;
+  object["fiscalYearStart"] = company.fiscal_year_start;
+  object["createdAt"] = company.created_at;
+  object["startDate"] = optional_text(company.start_date);
+  object["lockDate"] = optional_text(company.lock_date);
+  return object;
 }
 
 }  // namespace tavoro::db

@@ -1,19 +1,52 @@
-// What dispatch needs of the books' company record while it has not landed: the
-// country pack the book was set up with.
+// What dispatch and the books host need of the books' company record while the
+// books domain has not landed: the country pack the book was set up with, and
+// the record itself as the host's status object shows it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/error.hpp"
+#include "core/json.hpp"
 #include "db/books_context.hpp"
 
 namespace tavoro::db {
+
+inline constexpr std::string_view kCompanyMetaKey = "company";
 
 // `packId` of the company record kept under the meta key "company"; none while
 // the book has no record. A record that is not a JSON object with a text packId
 // is STORAGE_ERROR: a
 // stored row that does not have the shape the schema promises.
 core::Result<std::optional<std::string>> company_pack_id(BooksContext& books);
+
+// The company record kept as JSON text under the meta key "company".
+struct Company {
+  std::string name;
+  std::string pack_id;
+  std::string pack_version;
+  std::string currency;
+  std::string fiscal_year_start;
+  std::string created_at;  // RFC 3339
+  std::optional<std::string> start_date;
+  std::optional<std::string> lock_date;
+
+  bool operator==(const Company&) const = default;
+};
+
+// The record a stored text holds: a JSON object of exactly the record's
+// members, the six required ones text, the two dates text or null. Anything
+// else is INVALID_DATABASE.
+core::Result<Company> read_company(std::string_view text);
+
+// The book's record, none while it has none; a stored value that is not a
+// record is INVALID_DATABASE. Until the journal's lock events land, lockDate is
+// the one stored with the record.
+core::Result<std::optional<Company>> get_company(BooksContext& books);
+
+// Members in the order name, packId, packVersion, currency, fiscalYearStart,
+// createdAt, startDate, lockDate (absent dates as null).
+core::Json serialize_company(const Company& company);
 
 }  // namespace tavoro::db

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kMembers = {"v",    "spaceId", "businessId",
                                                       "node", "series",  "cursor"};
-constexpr std::size_t kMinBusinessIdChars = 8;
-constexpr std::size_t kMaxBusinessIdChars = 32;
 constexpr std::size_t kMaxSpaceIdBytes = 256;
 constexpr std::size_t kMaxSeriesLetters = 3;
 constexpr std::uint64_t kCursorLimit = 9'007'199'254'740'992;  // 2^53
@@ -24,14 +22,6 @@ constexpr std::uint64_t kMaxStateVersion = 255;
 
 core::EngineError unreadable() {
   return core::invalid_input(core::kCheckFields);
-}
-
-bool is_business_id(std::string_view text) {
-  if (text.size() < kMinBusinessIdChars || text.size() > kMaxBusinessIdChars) return false;
-  for (char c : text) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
 }
 
 Result<std::string> text_member(const core::Json& object, const char* name) {
@@ -62,6 +52,17 @@ bool is_series(std::string_view series) {
 }
 
 }  // namespace
+
+bool is_business_id(std::string_view text) {
+  if (text.size() < kMinBusinessIdChars || text.size() > kMaxBusinessIdChars) return false;
+  return std::ranges::all_of(
+      text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+Status check_business_id(std::string_view text) {
+  if (!is_business_id(text)) return std::unexpected(core::invalid_input(kInvalidBusinessId));
+  return {};
+}
 
 Result<SyncState> sync_state_from_json(const core::Json& value) {
   if (!value.is_object() || !has_only_known_members(value)) return std::unexpected(unreadable());

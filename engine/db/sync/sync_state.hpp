@@ -29,6 +29,17 @@ struct SyncState {
 
 inline constexpr std::string_view kSyncStateKey = "sync.state";
 
+inline constexpr std::size_t kMinBusinessIdChars = 8;
+inline constexpr std::size_t kMaxBusinessIdChars = 32;
+inline constexpr std::string_view kInvalidBusinessId = "Choose a valid business and try again.";
+
+// 8 to 32 characters, each a lower-case ASCII letter or an ASCII digit. Such an
+// id is also a safe folder name on every system the books may live on: no
+// separator, no dot, no reserved device name (those are all shorter).
+bool is_business_id(std::string_view text);
+// INVALID_INPUT kInvalidBusinessId for any other text.
+Status check_business_id(std::string_view text);
+
 // Reads the six members spaceId, businessId, node, series, cursor and v, every
 // one required and of its type, no other member; a businessId of anything but
 // 8 to 32 characters a-z and 0-9 is refused. Failures are INVALID_INPUT with the

@@ -64,6 +64,7 @@ class FakeWindowSystem final : public WindowSystem {
     webview = spec;
     return true;
   }
+  void reload_web_views() override { ++reloads; }
   bool post(std::function<void()> job) override {
     if (!loop_running) return false;
     job();
@@ -84,6 +85,7 @@ class FakeWindowSystem final : public WindowSystem {
   std::optional<WebViewSpec> webview;
   std::optional<int> exit_status;
   int restarts = 0;
+  int reloads = 0;
   bool loop_running = true;
 };
 

@@ -1,0 +1,82 @@
+// status, getAttachment and the raw addAttachment.
+#include "desktop/db/books_methods.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+#include "db/command_group.hpp"
+#include "db/dispatch_head.hpp"
+#include "db/neighbours/attachments.hpp"
+#include "db/neighbours/books_company.hpp"
+#include "db/store.hpp"
+
+namespace tavoro::desktop {
+namespace {
+
+core::Json attachment_meta(const db::StoredAttachment& row) {
+  core::Json meta = core::Json::object();
+  meta["id"] = row.id;
+  meta["entryId"] = row.entry_id ? core::Json(*row.entry_id) : core::Json(nullptr);
+  meta["mime"] = row.mime;
+  meta["size"] = row.size;
+  meta["createdAt"] = row.created_at;
+  return meta;
+}
+
+void append_u32_le(std::string& out, std::uint32_t value) {
+  for (int byte = 0; byte < 4; ++byte) {
+    out.push_back(static_cast<char>(value & 0xffU));
+    value >>= 8;
+  }
+}
+
+}  // namespace
+
+core::Result<core::Json> status_object(db::BooksContext& books, std::string_view business_id) {
+  const std::optional<db::Company> company = TAVORO_TRY(db::get_company(books));
+  core::Json status = core::Json::object();
+  status["businessId"] = business_id;
+  status["ready"] = true;
+  status["lockedByOtherTab"] = false;
+  status["storage"] = kNativeStorage;
+  status["sqliteVersion"] = sqlite3_libversion();
+  status["company"] = company ? db::serialize_company(*company) : core::Json(nullptr);
+  status["error"] = nullptr;
+  return status;
+}
+
+core::Result<std::string> attachment_reply(db::BooksContext& books,
+                                           std::span<const core::Json> args) {
+  const core::Json& id = db::argument_at(args, 0);
+  if (!id.is_string() || !core::check_identifier(id.get_ref<const std::string&>())) {
+    return std::unexpected(core::invalid_input(db::kInvalidRequest));
+  }
+  const db::StoredAttachment row =
+      TAVORO_TRY(db::load_attachment(books, id.get_ref<const std::string&>()));
+  const std::string meta = TAVORO_TRY(db::compact_json_text(attachment_meta(row)));
+  if (meta.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(db::storage_error());
+  }
+  std::string reply;
+  reply.reserve(4 + meta.size() + row.bytes.size());
+  append_u32_le(reply, static_cast<std::uint32_t>(meta.size()));
+  reply += meta;
+  reply.append(row.bytes.begin(), row.bytes.end());
+  return reply;
+}
+
+core::Result<core::Json> add_attachment(db::BooksContext& books,
+                                        const AttachmentRequest& attachment) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(attachment.bytes.data());
+  const std::string id = TAVORO_TRY(
+      db::check_entry_attachment(books, db::NewAttachment{std::span(bytes, attachment.bytes.size()),
+                                                          attachment.mime, attachment.entry_id}));
+  return core::Json{{"id", id}};
+}
+
+}  // namespace tavoro::desktop

@@ -1,0 +1,33 @@
+// The methods the books host answers itself besides export and import: the
+// status object, an attachment as a byte reply, and storing an attachment sent
+// as a raw body. The holder puts each through the dispatcher head's checks
+// before it runs.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/books_context.hpp"
+#include "desktop/db/books_request.hpp"
+
+namespace tavoro::desktop {
+
+inline constexpr std::string_view kNativeStorage = "native";
+
+// {businessId, ready: true, lockedByOtherTab: false, storage: "native",
+// sqliteVersion, company (or null), error: null}, in that order.
+core::Result<core::Json> status_object(db::BooksContext& books, std::string_view business_id);
+
+// The attachment named by the first argument as an AttachmentReply: the length
+// of the metadata JSON as 4 bytes little-endian, that JSON, then the file.
+core::Result<std::string> attachment_reply(db::BooksContext& books,
+                                           std::span<const core::Json> args);
+
+// {"id": <new attachment id>}.
+core::Result<core::Json> add_attachment(db::BooksContext& books,
+                                        const AttachmentRequest& attachment);
+
+}  // namespace tavoro::desktop

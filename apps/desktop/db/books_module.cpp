@@ -1,0 +1,80 @@
+// db_request and books_directory.
+#include "desktop/db/books_module.hpp"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "db/dispatch_head.hpp"
+#include "db/store.hpp"
+
+namespace tavoro::desktop {
+namespace {
+
+CommandReply db_failure(const core::EngineError& error) {
+  return CommandReply::failure_payload(serialize_db_error(error));
+}
+
+core::Result<BooksIntake> intake_of(const CommandCall& call) {
+  if (call.raw) return read_raw_request(*call.raw);
+  if (!call.arguments) return std::unexpected(core::invalid_input(db::kInvalidRequest));
+  return read_envelope(*call.arguments);
+}
+
+CommandReply db_request(NativeBooks& books, const std::optional<std::filesystem::path>& roaming,
+                        const CommandCall& call) {
+  const core::Result<BooksIntake> intake = intake_of(call);
+  if (!intake) return db_failure(intake.error());
+  if (!roaming) return db_failure(db::storage_error());
+  core::Result<BooksReply> reply = [&]() -> core::Result<BooksReply> {
+    try {
+      return books.books_worker(*roaming / kBooksFolderName, intake->business_id, intake->request);
+    } catch (...) {
+      return std::unexpected(db::storage_error());
+    }
+  }();
+  if (!reply) return db_failure(reply.error());
+  if (reply->kind == BooksReply::Kind::Bytes) return CommandReply::bytes(std::move(reply->body));
+  return CommandReply::json_text(std::move(reply->body));
+}
+
+DesktopResult<std::string> books_directory(const std::optional<std::filesystem::path>& roaming) {
+  if (!roaming) return fail(DesktopErrorCode::FileAccess);
+  const std::filesystem::path folder = *roaming / kBooksFolderName;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(DesktopErrorCode::FileAccess);
+  // A path that is not UTF-8 cannot be written as JSON.
+  auto text = db::compact_json_text(core::Json(folder.string()));
+  if (!text) return fail(DesktopErrorCode::FileAccess);
+  return std::move(*text);
+}
+
+}  // namespace
+
+void register_books_commands(HostCommands& commands, std::shared_ptr<NativeBooks> books,
+                             std::optional<std::filesystem::path> roaming_data) {
+  commands.add("db_request", CommandRun::AsTask, [books, roaming_data](const CommandCall& call) {
+    return db_request(*books, roaming_data, call);
+  });
+  commands.add("books_directory", CommandRun::AsTask, [roaming_data](const CommandCall&) {
+    auto folder = run_blocking_job([&] { return books_directory(roaming_data); });
+    if (!folder) return CommandReply::failure(folder.error());
+    return CommandReply::json_text(std::move(*folder));
+  });
+}
+
+ShellModule books_module() {
+  return ShellModule{
+      .name = "books",
+      .add_states = [](ShellStates& states,
+                       const ShellServices&) { states.add(std::make_shared<NativeBooks>()); },
+      .add_commands =
+          [](HostCommands& commands, const ShellStates& states, const ShellServices& services) {
+            register_books_commands(
+                commands, states.shared<NativeBooks>(),
+                services.folders ? std::optional(services.folders->roaming_data) : std::nullopt);
+          },
+  };
+}
+
+}  // namespace tavoro::desktop

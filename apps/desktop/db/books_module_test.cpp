@@ -1,0 +1,90 @@
+#include "desktop/db/books_module.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/platform/testing/temp_folder.hpp"
+
+namespace tavoro::desktop {
+namespace {
+
+using core::Json;
+
+class BooksCommands : public ::testing::Test {
+ protected:
+  CommandReply run(std::string_view name, CommandCall call) {
+    call.name = std::string(name);
+    const HostCommand* command = commands.find(name);
+    EXPECT_NE(command, nullptr) << name;
+    return command ? command->handler(call) : CommandReply{};
+  }
+  static CommandCall json_call(Json arguments) {
+    CommandCall call;
+    call.arguments = std::make_shared<const Json>(std::move(arguments));
+    return call;
+  }
+  static CommandCall raw_call(std::string bytes, platform::HeaderList headers) {
+    CommandCall call;
+    call.raw = RawBody{std::move(bytes), headers};
+    call.headers = std::move(headers);
+    return call;
+  }
+  void serve(std::optional<std::filesystem::path> roaming) {
+    commands = HostCommands();
+    register_books_commands(commands, std::make_shared<NativeBooks>(), std::move(roaming));
+  }
+
+  platform::testing::TempFolder folder;
+  HostCommands commands;
+};
+
+TEST_F(BooksCommands, DbRequestAnswersJsonBytesOrItsFailurePayload) {
+  serve(folder.path());
+  const CommandReply status =
+      run("db_request",
+          json_call({{"businessId", "shop2024"}, {"method", "status"}, {"args", Json::array()}}));
+  EXPECT_EQ(status.kind, CommandReply::Kind::Json);
+  EXPECT_EQ(Json::parse(status.body)["storage"], "native");
+  EXPECT_TRUE(
+      std::filesystem::exists(folder.path() / "tavoro-books" / "shop2024" / "books.sqlite3"));
+
+  const CommandReply image = run("db_request", json_call({{"businessId", "shop2024"},
+                                                          {"method", "exportDatabase"},
+                                                          {"args", Json::array()}}));
+  EXPECT_EQ(image.kind, CommandReply::Kind::Bytes);
+  const CommandReply imported = run(
+      "db_request",
+      raw_call(image.body, {{"tavoro-business", "shop2024"}, {"tavoro-method", "importDatabase"}}));
+  EXPECT_EQ(imported.kind, CommandReply::Kind::Json) << imported.body;
+
+  const CommandReply refused =
+      run("db_request", json_call({{"businessId", "shop2024"}, {"method", "status"}}));
+  EXPECT_EQ(refused.kind, CommandReply::Kind::Failure);
+  EXPECT_EQ(refused.body, R"({"code":"INVALID_INPUT","message":"Invalid database request"})");
+}
+
+TEST_F(BooksCommands, WithoutADataFolderNothingOpens) {
+  serve(std::nullopt);
+  const CommandReply reply =
+      run("db_request",
+          json_call({{"businessId", "shop2024"}, {"method", "status"}, {"args", Json::array()}}));
+  EXPECT_EQ(reply.kind, CommandReply::Kind::Failure);
+  EXPECT_NE(reply.body.find(R"("code":"STORAGE_ERROR")"), std::string::npos);
+  const CommandReply folder_reply = run("books_directory", json_call(Json::object()));
+  EXPECT_EQ(
+      folder_reply.body,
+      R"({"code":"FILE_ACCESS","message":"Tavoro could not access this file. Check its permissions and try again."})");
+}
+
+TEST_F(BooksCommands, BooksDirectoryMakesAndNamesTheFolder) {
+  serve(folder.path() / "deep" / "data");
+  const CommandReply reply = run("books_directory", json_call(Json::object()));
+  EXPECT_EQ(reply.kind, CommandReply::Kind::Json);
+  const auto books = folder.path() / "deep" / "data" / "tavoro-books";
+  EXPECT_EQ(Json::parse(reply.body), books.string());
+  EXPECT_TRUE(std::filesystem::is_directory(books));
+}
+
+}  // namespace
+}  // namespace tavoro::desktop

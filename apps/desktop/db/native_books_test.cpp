@@ -1,0 +1,193 @@
+#include "desktop/db/native_books.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "db/connection.hpp"
+#include "db/store.hpp"
+#include "db/testing/fixed_host.hpp"
+#include "desktop/platform/testing/temp_folder.hpp"
+
+namespace tavoro::desktop {
+namespace {
+
+using core::Json;
+using db::test_support::FixedHost;
+
+class Holder : public ::testing::Test {
+ protected:
+  core::Result<BooksReply> call(std::string_view business, std::string method,
+                                Json args = Json::array()) {
+    calls_.push_back(std::move(args));
+    const auto& values = calls_.back().get_ref<const Json::array_t&>();
+    return books.books_worker(
+        folder.path(), business,
+        CallRequest{std::move(method), std::span(values.data(), values.size())});
+  }
+  Json json(std::string_view business, std::string method, Json args = Json::array()) {
+    const auto reply = call(business, std::move(method), std::move(args));
+    EXPECT_TRUE(reply) << reply.error().code << " " << reply.error().message;
+    if (!reply) return Json();
+    EXPECT_EQ(reply->kind, BooksReply::Kind::Json);
+    return Json::parse(reply->body);
+  }
+  core::Result<BooksReply> raw(std::string_view business, BooksRequest request) {
+    return books.books_worker(folder.path(), business, request);
+  }
+  static void expect_error(const core::Result<BooksReply>& reply, std::string_view code,
+                           std::string_view message = {}) {
+    ASSERT_FALSE(reply) << code;
+    EXPECT_EQ(reply.error().code, code);
+    if (!message.empty()) {
+      EXPECT_EQ(reply.error().message, message);
+    }
+  }
+  // A second connection to a business's book file, beside the holder's.
+  void exec_in_file(std::string_view business, std::string_view sql) {
+    std::filesystem::create_directories(book_path(business).parent_path());
+    auto connection = db::Connection::open_file(book_path(business).string());
+    ASSERT_TRUE(connection);
+    const auto done = db::sql_execute_batch(*connection, sql);
+    ASSERT_TRUE(done) << done.error().message;
+  }
+  std::filesystem::path book_path(std::string_view business) const {
+    return folder.path() / business / kBookFileName;
+  }
+
+  platform::testing::TempFolder folder;
+  std::shared_ptr<FixedHost> host = std::make_shared<FixedHost>();
+  NativeBooks books{db::test_support::fixed_clock(host), db::test_support::counting_ids(host)};
+  std::deque<Json> calls_;
+};
+
+TEST_F(Holder, StatusOfANewBusinessCreatesItsBook) {
+  const Json status = json("shop2024", "status");
+  EXPECT_EQ(status.dump(), Json({{"businessId", "shop2024"},
+                                 {"ready", true},
+                                 {"lockedByOtherTab", false},
+                                 {"storage", "native"},
+                                 {"sqliteVersion", status["sqliteVersion"]},
+                                 {"company", nullptr},
+                                 {"error", nullptr}})
+                               .dump());
+  EXPECT_TRUE(status["sqliteVersion"].is_string());
+  EXPECT_TRUE(std::filesystem::is_regular_file(book_path("shop2024")));
+  EXPECT_EQ(books.open_business(), "shop2024");
+}
+
+TEST_F(Holder, StatusShowsTheCompanyRecord) {
+  json("shop2024", "setMeta",
+       Json::array({"company",
+                    R"({"createdAt":"2024-03-01T09:30:00.000Z","name":"Duka","packId":"ke",)"
+                    R"("packVersion":"1","currency":"KES","fiscalYearStart":"01-01",)"
+                    R"("lockDate":"2024-01-31"})"}));
+  EXPECT_EQ(json("shop2024", "status")["company"].dump(),
+            R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES",)"
+            R"("fiscalYearStart":"01-01","createdAt":"2024-03-01T09:30:00.000Z",)"
+            R"("startDate":null,"lockDate":"2024-01-31"})");
+  json("shop2024", "setMeta", Json::array({"company", R"({"name":"Duka"})"}));
+  expect_error(call("shop2024", "status"), "INVALID_DATABASE");
+}
+
+TEST_F(Holder, OtherMethodsGoThroughTheEngineEntry) {
+  EXPECT_TRUE(json("shop2024", "listModules").is_array());
+  EXPECT_EQ(json("shop2024", "setMeta", Json::array({"checklist.bank", "done"})), nullptr);
+  EXPECT_EQ(json("shop2024", "getMeta", Json::array({"checklist.bank"})), "done");
+  expect_error(call("shop2024", "importDatabase"), "INVALID_INPUT", "Unknown database request");
+  expect_error(call("shop2024", "addAttachment"), "INVALID_INPUT", "Unknown database request");
+}
+
+TEST_F(Holder, OneBookIsOpenTheBusinessAskedForLast) {
+  json("firstshop", "setMeta", Json::array({"checklist.bank", "first"}));
+  json("secondshop", "setMeta", Json::array({"checklist.bank", "second"}));
+  EXPECT_EQ(books.open_business(), "secondshop");
+  EXPECT_EQ(json("firstshop", "getMeta", Json::array({"checklist.bank"})), "first");
+  EXPECT_EQ(books.open_business(), "firstshop");
+
+  // A book that fails to open leaves the earlier one open.
+  std::filesystem::create_directories(folder.path() / "brokenshop");
+  folder.write("brokenshop/books.sqlite3", std::string(8192, 'x'));
+  EXPECT_FALSE(call("brokenshop", "status"));
+  EXPECT_EQ(books.open_business(), "firstshop");
+  EXPECT_EQ(folder.read("brokenshop/books.sqlite3"), std::string(8192, 'x')) << "nothing removed";
+  exec_in_file("foreignshp", "CREATE TABLE customers(name TEXT)");
+  expect_error(call("foreignshp", "status"), "INVALID_DATABASE",
+               "This file does not hold Tavoro books");
+  EXPECT_EQ(books.open_business(), "firstshop");
+  EXPECT_EQ(json("firstshop", "getMeta", Json::array({"checklist.bank"})), "first");
+}
+
+TEST_F(Holder, TheBusinessIdIsASafeFolderName) {
+  for (std::string_view bad : {"../../escape", "shop/2024", "..", "Shop2024", "shop2024\n"}) {
+    expect_error(call(bad, "status"), "INVALID_INPUT", "Choose a valid business and try again.");
+  }
+  EXPECT_TRUE(folder.names().empty()) << "no folder made for a refused id";
+  EXPECT_FALSE(books.open_business());
+}
+
+TEST_F(Holder, ExportAndImportThroughTheHolder) {
+  json("shop2024", "setMeta", Json::array({"checklist.bank", "exported"}));
+  const auto image = call("shop2024", "exportDatabase");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->kind, BooksReply::Kind::Bytes);
+  json("shop2024", "setMeta", Json::array({"checklist.bank", "changed"}));
+
+  const auto status = raw("shop2024", ImportRequest{image->body});
+  ASSERT_TRUE(status) << status.error().message;
+  EXPECT_EQ(Json::parse(status->body)["businessId"], "shop2024");
+  EXPECT_EQ(json("shop2024", "getMeta", Json::array({"checklist.bank"})), "exported");
+
+  expect_error(raw("shop2024", ImportRequest{"SQLite format 3"}), "INVALID_DATABASE");
+  EXPECT_EQ(json("shop2024", "getMeta", Json::array({"checklist.bank"})), "exported");
+}
+
+TEST_F(Holder, AttachmentsWaitForTheirStoreBehindTheSameChecks) {
+  for (const Json& args : {Json::array(), Json::array({std::string(257, 'a')}), Json::array({7})}) {
+    expect_error(call("shop2024", "getAttachment", args), "INVALID_INPUT",
+                 "Invalid database request");
+  }
+  expect_error(call("shop2024", "getAttachment", Json::array({"att-1"})), "INVALID_INPUT",
+               "Unknown database request");
+  expect_error(raw("shop2024", AttachmentRequest{"image/png", std::nullopt, "png"}),
+               "INVALID_INPUT", "Unknown database request");
+  expect_error(call("shop2024", "status", Json::array({1, 2, 3, 4, 5})), "INVALID_INPUT",
+               "Invalid database request");
+}
+
+TEST_F(Holder, TheTillLockHoldsForTheMethodsTheHostServes) {
+  json("shop2024", "status");
+  exec_in_file("shop2024",
+               "CREATE TABLE staff_pins(id TEXT PRIMARY KEY, name TEXT NOT NULL, till_role TEXT "
+               "NOT NULL, active INTEGER NOT NULL);"
+               "INSERT INTO staff_pins VALUES('s-1','Wanjiru','cashier',1)");
+  const std::string_view locked = "Enter your PIN to use the till.";
+  expect_error(raw("shop2024", ImportRequest{std::string(200, 'x')}), "TILL_LOCKED", locked);
+  expect_error(raw("shop2024", AttachmentRequest{"image/png", std::nullopt, "png"}), "TILL_LOCKED",
+               locked);
+  expect_error(call("shop2024", "postEntry", Json::array({Json::object()})), "TILL_LOCKED", locked);
+  // Reads and the till-free export pass the lock.
+  EXPECT_TRUE(call("shop2024", "status"));
+  EXPECT_TRUE(call("shop2024", "exportDatabase"));
+  expect_error(call("shop2024", "getAttachment", Json::array({"att-1"})), "INVALID_INPUT",
+               "Unknown database request");
+
+  // A cashier without the manager role needs a manager for a whole-book import.
+  exec_in_file("shop2024",
+               "CREATE TABLE pos_till_cashier(hand TEXT PRIMARY KEY, staff_id TEXT NOT NULL, since "
+               "TEXT NOT NULL);"
+               "INSERT INTO pos_till_cashier VALUES('device','s-1','2024-03-01T08:00:00.000Z')");
+  expect_error(raw("shop2024", ImportRequest{std::string(200, 'x')}), "MANAGER_PIN_REQUIRED");
+  expect_error(raw("shop2024", AttachmentRequest{"image/png", std::nullopt, "png"}),
+               "MANAGER_PIN_REQUIRED");
+}
+
+TEST(DbErrorPayload, CodeFirstThenMessage) {
+  EXPECT_EQ(serialize_db_error(core::EngineError{"TILL_LOCKED", "Enter your PIN to use the till."}),
+            R"({"code":"TILL_LOCKED","message":"Enter your PIN to use the till."})");
+}
+
+}  // namespace
+}  // namespace tavoro::desktop
