@@ -149,4 +149,29 @@ std::string_view pack_time_zone(std::string_view pack) {
   return "UTC";
 }
 
+std::string format_utc_millis(std::int64_t unix_ms) {
+  constexpr std::int64_t kDayMs = 86'400'000;
+  const std::int64_t days = unix_ms >= 0 ? unix_ms / kDayMs : -((-unix_ms + kDayMs - 1) / kDayMs);
+  const std::int64_t in_day = unix_ms - days * kDayMs;
+  const Result<std::string> date = date_from_days(days);
+  // Outside the calendar the engine accepts, the text is one it refuses as a clock.
+  std::string text = date ? *date : std::string("0000-00-00");
+  const auto append_two = [&text](std::int64_t v) {
+    if (v < 10) text.push_back('0');
+    text += std::to_string(v);
+  };
+  text.push_back('T');
+  append_two(in_day / 3'600'000);
+  text.push_back(':');
+  append_two(in_day / 60'000 % 60);
+  text.push_back(':');
+  append_two(in_day / 1000 % 60);
+  text.push_back('.');
+  const std::string millis = std::to_string(in_day % 1000);
+  text.append(3 - millis.size(), '0');
+  text += millis;
+  text.push_back('Z');
+  return text;
+}
+
 }  // namespace tavoro::core

@@ -18,6 +18,11 @@ namespace tavoro::core {
 // ("2024-01-31T22:30:00Z", "2024-02-01T01:30:00.250+03:00"); nothing otherwise.
 std::optional<std::int64_t> parse_rfc3339_seconds(std::string_view text);
 
+// "YYYY-MM-DDTHH:MM:SS.mmmZ" of milliseconds since 1970-01-01 UTC: the text the
+// hosts' clocks give the engine. An instant outside the years 0100-9999 gives a
+// text the engine refuses as a clock.
+std::string format_utc_millis(std::int64_t unix_ms);
+
 // The date of the instant in the zone. An unknown zone fails with INVALID_INPUT
 // "Choose a valid book time zone.", an unreadable instant with "Invalid clock time.".
 Result<std::string> books_today(std::string_view now_rfc3339, std::string_view zone);

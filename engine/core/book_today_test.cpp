@@ -101,5 +101,19 @@ TEST(BookToday, PackZones) {
   EXPECT_EQ(pack_time_zone(""), "UTC");
 }
 
+TEST(FormatUtcMillis, WritesTheHostClockText) {
+  struct Case {
+    std::int64_t unix_ms;
+    const char* text;
+  };
+  const Case cases[] = {{0, "1970-01-01T00:00:00.000Z"},
+                        {1706740200005, "2024-01-31T22:30:00.005Z"},
+                        {-1, "1969-12-31T23:59:59.999Z"},
+                        {951782400000, "2000-02-29T00:00:00.000Z"}};
+  for (const auto& c : cases) EXPECT_EQ(format_utc_millis(c.unix_ms), c.text) << c.unix_ms;
+  EXPECT_EQ(parse_rfc3339_seconds(format_utc_millis(1706740200005)), 1706740200);
+}
+
 }  // namespace
+
 }  // namespace tavoro::core

@@ -21,4 +21,21 @@ Status check_identifier(std::string_view text) {
   return std::unexpected(invalid_input("Identifier must contain 1 to 256 printable characters"));
 }
 
+void mark_uuid_v4(UuidBytes& bytes) {
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+}
+
+std::string uuid_text(const UuidBytes& bytes) {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHexDigits[bytes[i] >> 4]);
+    text.push_back(kHexDigits[bytes[i] & 0x0F]);
+  }
+  return text;
+}
+
 }  // namespace tavoro::core

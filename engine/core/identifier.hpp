@@ -2,7 +2,10 @@
 // UTF-8 with no control character.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -15,5 +18,12 @@ inline constexpr std::size_t kMaxIdentifierBytes = 256;
 // empty or too long text, a control character (U+0000-001F, U+007F-009F) or
 // malformed UTF-8.
 Status check_identifier(std::string_view text);
+
+// Hosts give the engine random version-4 UUIDs as ids.
+using UuidBytes = std::array<std::uint8_t, 16>;
+// Sets the version (4) and variant (RFC 9562) bits of 16 random bytes.
+void mark_uuid_v4(UuidBytes& bytes);
+// 36 lower-case characters, hyphenated 8-4-4-4-12.
+std::string uuid_text(const UuidBytes& bytes);
 
 }  // namespace tavoro::core

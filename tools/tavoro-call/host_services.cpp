@@ -6,8 +6,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <ctime>
+
+#include "core/book_today.hpp"
+#include "core/identifier.hpp"
 
 namespace tavoro::tools {
 namespace {
@@ -26,31 +27,15 @@ void fill_random(std::array<std::uint8_t, 16>& bytes) {
 
 std::string utc_now_rfc3339() {
   using namespace std::chrono;
-  const auto now = time_point_cast<milliseconds>(system_clock::now());
-  const std::time_t seconds = system_clock::to_time_t(now);
-  const auto millis = static_cast<int>(now.time_since_epoch().count() % 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  // Room for any int the fields could hold, so the text is never cut.
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-  return text;
+  return core::format_utc_millis(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 std::string random_uuid_v4() {
-  std::array<std::uint8_t, 16> bytes{};
+  core::UuidBytes bytes{};
   fill_random(bytes);
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(kHex[bytes[i] >> 4]);
-    text.push_back(kHex[bytes[i] & 0x0F]);
-  }
-  return text;
+  core::mark_uuid_v4(bytes);
+  return core::uuid_text(bytes);
 }
 
 }  // namespace tavoro::tools

@@ -1,8 +1,9 @@
 // The books context's clock and id source on the desktop.
 #include "desktop/db/host_callbacks.hpp"
 
+#include "core/book_today.hpp"
+
 #include <chrono>
-#include <cstdio>
 
 #include "desktop/platform/uuid.hpp"
 
@@ -10,17 +11,7 @@ namespace tavoro::desktop {
 
 std::string utc_rfc3339_millis(platform::WallInstant at) {
   using namespace std::chrono;
-  const auto millis = floor<milliseconds>(at);
-  const auto day = floor<days>(millis);
-  const year_month_day date{day};
-  const hh_mm_ss time{millis - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int{date.year()},
-                unsigned{date.month()}, unsigned{date.day()},
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()),
-                static_cast<int>(time.subseconds().count()));
-  return text;
+  return core::format_utc_millis(duration_cast<milliseconds>(at.time_since_epoch()).count());
 }
 
 db::HostClock host_clock(const platform::Clock& clock) {

@@ -1,12 +1,13 @@
 // Version-4 UUIDs and their hyphenated text.
 #include "desktop/platform/uuid.hpp"
 
+#include "core/identifier.hpp"
+
 #include <cstddef>
 
 namespace tavoro::desktop::platform {
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::size_t kUuidTextLength = 36;
 
 constexpr bool is_hyphen_position(std::size_t index) {
@@ -25,20 +26,12 @@ std::optional<std::uint8_t> hex_value(char c) {
 std::optional<Uuid> new_uuid_v4(RandomSource& random) {
   Uuid uuid{};
   if (random.fill(uuid)) return std::nullopt;
-  uuid[6] = static_cast<std::uint8_t>((uuid[6] & 0x0F) | 0x40);
-  uuid[8] = static_cast<std::uint8_t>((uuid[8] & 0x3F) | 0x80);
+  core::mark_uuid_v4(uuid);
   return uuid;
 }
 
 std::string format_uuid(const Uuid& uuid) {
-  std::string text;
-  text.reserve(kUuidTextLength);
-  for (const std::uint8_t byte : uuid) {
-    if (is_hyphen_position(text.size())) text.push_back('-');
-    text.push_back(kHexDigits[byte >> 4]);
-    text.push_back(kHexDigits[byte & 0x0F]);
-  }
-  return text;
+  return core::uuid_text(uuid);
 }
 
 std::optional<Uuid> parse_hyphenated_uuid(std::string_view text) {
