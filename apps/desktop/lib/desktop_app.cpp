@@ -27,7 +27,12 @@ DesktopApp::DesktopApp(HostContext context, ShellServices services,
   register_shell_commands(commands_, context_, services_.startup, services_.windows,
                           services_.opener);
   register_restart_command(commands_, [&windows = services_.windows] { windows.restart(); });
-  if (updater) register_self_update_commands(commands_);
+  if (updater) {
+    register_self_update_commands(
+        commands_,
+        make_self_updater(context_, services_.folders ? std::optional(services_.folders->local_data)
+                                                      : std::nullopt));
+  }
   for (const ShellModule& module : modules_) {
     if (module.add_commands) module.add_commands(commands_, states_, services_);
   }

@@ -100,6 +100,7 @@ std::expected<HostContext, std::string> build_host_context(
                      std::make_shared<const CommandPermissions>(data),
                      ServiceSettings{
                          .web_service = std::string(data.services.web_service),
+                         .download_service = std::string(data.services.download_service),
                          .bundle_base_url = std::string(data.services.download_service) +
                                             std::string(kBundlesPath),
                          .bundle_public_key = std::string(data.updater.pubkey),

@@ -57,6 +57,7 @@ inline constexpr std::string_view kBundlesPath = "/screens";
 // key is written in code.
 struct ServiceSettings {
   std::string web_service = {};        // the maker's web service (sign-in, sessions)
+  std::string download_service = {};   // the download service's origin (program updates)
   std::string bundle_base_url = {};    // the download service's interface bundles
   std::string bundle_public_key = {};  // the publisher's minisign key (also the updater's)
   std::string test_ca_file = {};       // tests only: an authority to trust instead of the system's
