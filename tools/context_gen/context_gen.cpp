@@ -111,9 +111,9 @@ bool is_colour(std::string_view text) {
                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-GenResult<WindowSpec> read_window(const Json& entry) {
+GenResult<WindowOptions> read_window(const Json& entry) {
   if (!entry.is_object()) return fail("a window entry must be an object");
-  WindowSpec window;
+  WindowOptions window;
   auto label = text_member(entry, "label");
   auto url = text_member(entry, "url");
   auto title = text_member(entry, "title");
@@ -132,7 +132,7 @@ GenResult<WindowSpec> read_window(const Json& entry) {
   if (*min_width > *width || *min_height > *height) {
     return fail("a window's minimum size exceeds its size");
   }
-  return WindowSpec{*label, *url, *title, *width, *height, *min_width, *min_height, *background};
+  return WindowOptions{*label, *url, *title, *width, *height, *min_width, *min_height, *background};
 }
 
 // A policy written as a list of directives, each [name, source...]; sources in
@@ -273,7 +273,7 @@ GenResult<std::vector<std::string>> compress_all(const std::vector<WebAsset>& as
   return compressed;
 }
 
-std::string window_initialiser(const WindowSpec& w) {
+std::string window_initialiser(const WindowOptions& w) {
   std::ostringstream out;
   out << "{" << literal(w.label) << ", " << literal(w.url) << ", " << literal(w.title) << ", "
       << w.width << "U, " << w.height << "U, " << w.min_width << "U, " << w.min_height << "U, "
@@ -568,7 +568,7 @@ GenResult<std::string> emit_context_source(const HostConfig& config,
   if (!compressed) return fail(compressed.error());
 
   std::string windows = "constexpr WindowEntry kWindows[] = {\n";
-  for (const WindowSpec& window : config.windows)
+  for (const WindowOptions& window : config.windows)
     windows += "    " + window_initialiser(window) + ",\n";
   windows += "};\n";
 

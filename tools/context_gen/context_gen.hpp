@@ -16,7 +16,7 @@ namespace tavoro::tools {
 template <class T>
 using GenResult = std::expected<T, std::string>;
 
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   std::string url;
   std::string title;
@@ -48,7 +48,7 @@ struct HostConfig {
   std::string identifier;
   std::string package_name;
   std::string description;
-  std::vector<WindowSpec> windows;
+  std::vector<WindowOptions> windows;
   std::string web_service;       // origins.webService: the maker's web service
   std::string download_service;  // origins.downloadService: the maker's download service
   std::string csp;               // production policy, directives joined by "; "

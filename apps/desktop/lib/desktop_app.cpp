@@ -52,7 +52,7 @@ std::expected<void, std::string> DesktopApp::setup_app() {
   }
   const auto window_start = startup.clock().monotonic_now();
   const generated::WindowEntry& entry = *context_.main_window;
-  platform::AppWindow* main = services_.windows.create_window(platform::WindowSpec{
+  platform::AppWindow* main = services_.windows.create_window(platform::WindowOptions{
       std::string(entry.label), std::string(kOpeningTitle), entry.width, entry.height,
       entry.min_width, entry.min_height, context_.main_background});
   if (main == nullptr) return std::unexpected("Tavoro could not create its window.");

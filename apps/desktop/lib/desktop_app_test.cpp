@@ -102,10 +102,10 @@ TEST_F(App, SetUpCreatesTheMainWindowWhileTheBooksOpen) {
   ASSERT_TRUE(make().setup_app());
   EXPECT_EQ(main().title, "Tavoro — Opening your books…");
   EXPECT_EQ(kOpeningTitle.size(), 32U);
-  EXPECT_EQ(std::tuple(main().spec.width, main().spec.height, main().spec.min_width,
-                       main().spec.min_height),
+  EXPECT_EQ(std::tuple(main().options.width, main().options.height, main().options.min_width,
+                       main().options.min_height),
             std::tuple(1120U, 680U, 640U, 480U));
-  EXPECT_EQ(main().spec.background, (platform::Rgb{0xF6, 0xF5, 0xF0}));
+  EXPECT_EQ(main().options.background, (platform::Rgb{0xF6, 0xF5, 0xF0}));
   EXPECT_FALSE(main().background) << "a light theme keeps the configured colour";
 }
 

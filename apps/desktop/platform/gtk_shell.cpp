@@ -38,7 +38,7 @@ struct ShellAccess {
   static void save_geometry(GtkShell& shell);
   static std::string label_of_view(GtkShell& shell, WebKitWebView* view);
   static GtkWidget* ensure_webview(GtkShell& shell, std::string_view label,
-                                   const WebViewSpec& spec);
+                                   const WebViewOptions& options);
 };
 
 namespace {
@@ -78,22 +78,22 @@ bool theme_is_dark() {
 
 class GtkShell::Window final : public AppWindow {
  public:
-  Window(GtkShell& shell, const WindowSpec& spec) : shell_(shell), label_(spec.label) {
+  Window(GtkShell& shell, const WindowOptions& options) : shell_(shell), label_(options.label) {
     window_ = gtk_application_window_new(ShellAccess::native(shell).app);
-    gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
     GdkGeometry hints{};
-    hints.min_width = static_cast<gint>(spec.min_width);
-    hints.min_height = static_cast<gint>(spec.min_height);
+    hints.min_width = static_cast<gint>(options.min_width);
+    hints.min_height = static_cast<gint>(options.min_height);
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(spec.width),
-                                static_cast<gint>(spec.height));
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(options.width),
+                                static_cast<gint>(options.height));
     css_ = gtk_css_provider_new();
     gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css_),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    set_background(spec.background);
+    set_background(options.background);
     overlay_ = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(window_), overlay_);
-    restore_geometry(spec);
+    restore_geometry(options);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -194,15 +194,15 @@ class GtkShell::Window final : public AppWindow {
   }
 
  private:
-  void restore_geometry(const WindowSpec& spec) {
+  void restore_geometry(const WindowOptions& options) {
     const GeometryTable& table = ShellAccess::geometry(shell_);
     const auto found = table.find(label_);
-    normal_width_ = spec.width;
-    normal_height_ = spec.height;
+    normal_width_ = options.width;
+    normal_height_ = options.height;
     if (found == table.end()) return;
     const WindowGeometry& saved = found->second;
-    normal_width_ = std::max(saved.width, spec.min_width);
-    normal_height_ = std::max(saved.height, spec.min_height);
+    normal_width_ = std::max(saved.width, options.min_width);
+    normal_height_ = std::max(saved.height, options.min_height);
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(normal_width_),
                                 static_cast<gint>(normal_height_));
     if (saved.position) {
@@ -458,7 +458,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self
   if (window == nullptr) return nullptr;
   const auto size = window->inner_size();
   GtkWidget* view = ShellAccess::ensure_webview(
-      shell, "main", WebViewSpec{window->background(), size.value_or(PhysicalSize{})});
+      shell, "main", WebViewOptions{window->background(), size.value_or(PhysicalSize{})});
   return view != nullptr ? WEBKIT_WEB_VIEW(view) : nullptr;
 }
 
@@ -554,7 +554,7 @@ void ShellAccess::shutdown(GtkShell& shell) {
 }
 
 GtkWidget* ShellAccess::ensure_webview(GtkShell& shell, std::string_view label,
-                                       const WebViewSpec& spec) {
+                                       const WebViewOptions& options) {
   auto* window = static_cast<GtkShell::Window*>(shell.find_window(label));
   if (window == nullptr) return nullptr;
   if (window->webview() != nullptr) return GTK_WIDGET(window->webview());
@@ -565,14 +565,14 @@ GtkWidget* ShellAccess::ensure_webview(GtkShell& shell, std::string_view label,
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  const GdkRGBA background = to_rgba(spec.background);
+  const GdkRGBA background = to_rgba(options.background);
   webkit_web_view_set_background_color(view, &background);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &shell);
   // The overlay gives the view the whole client area and keeps it so when the
-  // window changes size; spec.size is what that area measured when asked.
+  // window changes size; options.size is what that area measured when asked.
   window->add_webview(view);
   webkit_web_view_load_uri(view, shell.options_.start_uri.c_str());
   return widget;
@@ -641,16 +641,16 @@ AppWindow* GtkShell::find_window(std::string_view label) {
   return found == windows_.end() ? nullptr : found->second.get();
 }
 
-AppWindow* GtkShell::create_window(const WindowSpec& spec) {
-  if (windows_.contains(spec.label)) return nullptr;
-  auto window = std::make_unique<Window>(*this, spec);
+AppWindow* GtkShell::create_window(const WindowOptions& options) {
+  if (windows_.contains(options.label)) return nullptr;
+  auto window = std::make_unique<Window>(*this, options);
   AppWindow* created = window.get();
-  windows_.emplace(spec.label, std::move(window));
+  windows_.emplace(options.label, std::move(window));
   return created;
 }
 
-bool GtkShell::add_webview(std::string_view label, const WebViewSpec& spec) {
-  return ShellAccess::ensure_webview(*this, label, spec) != nullptr;
+bool GtkShell::add_webview(std::string_view label, const WebViewOptions& options) {
+  return ShellAccess::ensure_webview(*this, label, options) != nullptr;
 }
 
 void GtkShell::reload_web_views() {

@@ -57,8 +57,8 @@ class GtkShell final : public WindowSystem {
   void* native_window(std::string_view label);
 
   AppWindow* find_window(std::string_view label) override;
-  AppWindow* create_window(const WindowSpec& spec) override;
-  bool add_webview(std::string_view label, const WebViewSpec& spec) override;
+  AppWindow* create_window(const WindowOptions& options) override;
+  bool add_webview(std::string_view label, const WebViewOptions& options) override;
   void reload_web_views() override;
   bool post(std::function<void()> job) override;
   bool running() const override { return running_.load(); }

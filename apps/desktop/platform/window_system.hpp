@@ -38,7 +38,7 @@ struct FrameView {
   std::uint32_t height = 0;
 };
 
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   std::string title = {};
   std::uint32_t width = 0;  // logical pixels
@@ -68,7 +68,7 @@ class AppWindow {
   virtual void focus() = 0;
 };
 
-struct WebViewSpec {
+struct WebViewOptions {
   Rgb background;
   PhysicalSize size;
 };
@@ -105,9 +105,9 @@ class WindowSystem {
   // Main thread only.
   virtual AppWindow* find_window(std::string_view label) = 0;
   // Main thread only; nothing when the window cannot be created.
-  virtual AppWindow* create_window(const WindowSpec& spec) = 0;
+  virtual AppWindow* create_window(const WindowOptions& options) = 0;
   // Main thread only: the web view of window `label`, filling its client area.
-  virtual bool add_webview(std::string_view label, const WebViewSpec& spec) = 0;
+  virtual bool add_webview(std::string_view label, const WebViewOptions& options) = 0;
   // Main thread only: every web view loads its page again.
   virtual void reload_web_views() = 0;
   // Any thread: runs `job` on the main thread; false once the loop has ended.

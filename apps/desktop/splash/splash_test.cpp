@@ -93,7 +93,7 @@ TEST(Splash, ArtworkHasTheFixedSizes) {
 }
 
 TEST(Splash, PaintPresentsTheWholeFrame) {
-  platform::testing::FakeWindow window(platform::WindowSpec{"main"});
+  platform::testing::FakeWindow window(platform::WindowOptions{"main"});
   StartupSplash splash;
   ASSERT_TRUE(paint_splash(splash, window));
   EXPECT_EQ(window.presented.back(), (platform::PhysicalSize{1120, 680}));

@@ -17,20 +17,20 @@ bool open_main_webview(platform::WindowSystem& windows, startup::Startup& startu
     return false;
   }
 
-  using Spec = std::optional<platform::WebViewSpec>;
-  const auto spec = platform::run_on_main<Spec>(windows, [&windows]() -> Spec {
+  using MaybeOptions = std::optional<platform::WebViewOptions>;
+  const auto options = platform::run_on_main<MaybeOptions>(windows, [&windows]() -> MaybeOptions {
     platform::AppWindow* main = windows.find_window("main");
     if (main == nullptr) return std::nullopt;
     const auto size = main->inner_size();
     const auto theme = main->theme();
     if (!size || !theme) return std::nullopt;
-    return platform::WebViewSpec{background_for(*theme), *size};
+    return platform::WebViewOptions{background_for(*theme), *size};
   });
-  if (!spec || !*spec) return false;
+  if (!options || !*options) return false;
 
   const auto t1 = startup.clock().monotonic_now();
   const auto added = platform::run_on_main<bool>(
-      windows, [&windows, &spec] { return windows.add_webview("main", **spec); });
+      windows, [&windows, &options] { return windows.add_webview("main", **options); });
   if (!added || !*added) return false;
   return startup.record(startup::NativeMark::Webview, startup.ms_since(t1));
 }

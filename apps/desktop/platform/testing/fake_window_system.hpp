@@ -14,9 +14,10 @@ namespace tavoro::desktop::platform::testing {
 
 class FakeWindow final : public AppWindow {
  public:
-  explicit FakeWindow(WindowSpec window_spec) : spec(std::move(window_spec)), title(spec.title) {}
+  explicit FakeWindow(WindowOptions window_options)
+      : options(std::move(window_options)), title(options.title) {}
 
-  std::string_view label() const override { return spec.label; }
+  std::string_view label() const override { return options.label; }
   bool set_title(std::string_view text) override {
     if (!title_settable) return false;
     title = text;
@@ -38,7 +39,7 @@ class FakeWindow final : public AppWindow {
   void show() override { calls.push_back("show"); }
   void focus() override { calls.push_back("focus"); }
 
-  WindowSpec spec;
+  WindowOptions options;
   std::string title;
   bool title_settable = true;
   std::optional<Theme> theme_value = Theme::Light;
@@ -53,15 +54,15 @@ class FakeWindow final : public AppWindow {
 class FakeWindowSystem final : public WindowSystem {
  public:
   AppWindow* find_window(std::string_view label) override { return window(label); }
-  AppWindow* create_window(const WindowSpec& spec) override {
-    auto created = std::make_unique<FakeWindow>(spec);
+  AppWindow* create_window(const WindowOptions& options) override {
+    auto created = std::make_unique<FakeWindow>(options);
     created->theme_value = theme_for_new_windows;
     FakeWindow* pointer = created.get();
-    windows[spec.label] = std::move(created);
+    windows[options.label] = std::move(created);
     return pointer;
   }
-  bool add_webview(std::string_view, const WebViewSpec& spec) override {
-    webview = spec;
+  bool add_webview(std::string_view, const WebViewOptions& options) override {
+    webview = options;
     return true;
   }
   void reload_web_views() override { ++reloads; }
@@ -82,7 +83,7 @@ class FakeWindowSystem final : public WindowSystem {
 
   std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows;
   std::optional<Theme> theme_for_new_windows = Theme::Light;
-  std::optional<WebViewSpec> webview;
+  std::optional<WebViewOptions> webview;
   std::optional<int> exit_status;
   int restarts = 0;
   int reloads = 0;
