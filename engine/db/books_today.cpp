@@ -3,7 +3,7 @@
 
 #include "core/book_today.hpp"
 #include "core/result.hpp"
-#include "db/neighbours/books_company.hpp"
+#include "db/books/company/company.hpp"
 #include "db/store.hpp"
 
 namespace tavoro::db {

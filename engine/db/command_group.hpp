@@ -33,6 +33,10 @@ std::span<const CommandGroup> command_groups();
 GroupOutcome serve_assistant_and_approvals(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args);
 
+// Group 2: purchases, assets and payments, with company settings and period close.
+GroupOutcome serve_purchases_assets_payments(BooksContext& books, std::string_view method,
+                                             std::span<const core::Json> args);
+
 // Group 3: books, tax, sales and payroll (with the batch of calls).
 GroupOutcome serve_books_tax_sales_payroll(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args);

@@ -17,7 +17,7 @@ GroupOutcome serves_no_method_yet(BooksContext&, std::string_view, std::span<con
 constexpr std::array kCommandGroups{
     CommandGroup{"assistant, approvals, requests, rewards and exports",
                  serve_assistant_and_approvals},
-    CommandGroup{"purchases, assets and payments", serves_no_method_yet},
+    CommandGroup{"purchases, assets and payments", serve_purchases_assets_payments},
     CommandGroup{"books, tax, sales and payroll", serve_books_tax_sales_payroll},
     CommandGroup{"stock, sync, group and import", stock_sync_group_commands},
     CommandGroup{"HR directory", serves_no_method_yet},

@@ -13,7 +13,7 @@
 #include "db/books_context.hpp"
 #include "db/ext/extension_services.hpp"
 #include "db/hr/leave_services.hpp"
-#include "db/neighbours/books_company.hpp"
+#include "db/books/company/company.hpp"
 #include "db/store.hpp"
 #include "db/write_transaction.hpp"
 

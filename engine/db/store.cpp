@@ -256,6 +256,14 @@ Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view 
   return *text;
 }
 
+Result<std::int64_t> row_int(const RowMap& row, std::string_view column) {
+  const auto found = row.find(column);
+  if (found == row.end()) return std::unexpected(storage_error());
+  const auto* number = std::get_if<std::int64_t>(&found->second);
+  if (number == nullptr) return std::unexpected(storage_error());
+  return *number;
+}
+
 Result<std::string> clock_now_text(const BooksContext& ctx) {
   std::string now = ctx.host_clock ? ctx.host_clock() : std::string();
   if (now.size() > max_clock_text_bytes || !core::parse_rfc3339_seconds(now)) {

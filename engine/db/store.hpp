@@ -72,6 +72,8 @@ Result<SqlValue> query_scalar(Connection& connection, std::string_view sql, SqlP
 Result<std::string_view> row_str(const RowMap& row, std::string_view column);
 // The column's text, or nothing for null; missing or another type is STORAGE_ERROR.
 Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view column);
+// The column's integer; missing, null or another type is STORAGE_ERROR.
+Result<std::int64_t> row_int(const RowMap& row, std::string_view column);
 
 // The host clock's answer when it is RFC 3339 text of at most 64 bytes, else
 // INVALID_INPUT "Invalid clock time".

@@ -10,7 +10,7 @@
 #include "db/book_open.hpp"
 #include "db/connection.hpp"
 #include "db/device_events.hpp"
-#include "db/neighbours/books_company.hpp"
+#include "db/books/company/company.hpp"
 #include "db/store.hpp"
 #include "db/sync/sync_clock.hpp"
 #include "db/sync/sync_state.hpp"

@@ -12,7 +12,7 @@
 #include "db/command_group.hpp"
 #include "db/dispatch_head.hpp"
 #include "db/neighbours/attachments.hpp"
-#include "db/neighbours/books_company.hpp"
+#include "db/books/company/company.hpp"
 #include "db/store.hpp"
 
 namespace tavoro::desktop {

@@ -83,11 +83,11 @@ TEST_F(Holder, StatusShowsTheCompanyRecord) {
        Json::array({"company",
                     R"({"createdAt":"2024-03-01T09:30:00.000Z","name":"Duka","packId":"ke",)"
                     R"("packVersion":"1","currency":"KES","fiscalYearStart":"01-01",)"
-                    R"("lockDate":"2024-01-31"})"}));
+                    R"("startDate":"2024-01-01","lockDate":null})"}));
   EXPECT_EQ(json("shop2024", "status")["company"].dump(),
             R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES",)"
             R"("fiscalYearStart":"01-01","createdAt":"2024-03-01T09:30:00.000Z",)"
-            R"("startDate":null,"lockDate":"2024-01-31"})");
+            R"("startDate":"2024-01-01","lockDate":null})");
   json("shop2024", "setMeta", Json::array({"company", R"({"name":"Duka"})"}));
   expect_error(call("shop2024", "status"), "INVALID_DATABASE");
 }

@@ -1,17 +1,146 @@
-// Group 3: books, tax, sales and payroll. Its bodies land with their domains;
-// until then it serves only what is built: the batch of calls.
+// Group 3: books, tax, sales and payroll. Its 109 names in the order the group
+// compares them; methods whose domains have not landed are listed without a body
+// and answered "not mine" until then.
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
 #include "db/batch.hpp"
 #include "db/command_group.hpp"
+#include "db/groups/group_table.hpp"
 
 namespace tavoro::db {
+namespace {
+
+core::Result<core::Json> batch_body(BooksContext& books, std::string_view,
+                                    std::span<const core::Json> args) {
+  return batch_command(books, args);
+}
+
+constexpr GroupMethod kMethods[] = {
+    {"etimsStationStatus"},
+    {"etimsStationLink"},
+    {"etimsStationUnlink"},
+    {"etimsStationConfigure"},
+    {"etimsStationHeartbeat"},
+    {"etimsStationClaim"},
+    {"etimsStationReserve"},
+    {"etimsDocs"},
+    {"etimsEnqueue"},
+    {"etimsUpdateDoc"},
+    {"etimsCompleteDoc"},
+    {"etimsPostCreditNote"},
+    {"etimsDiscardDoc"},
+    {"etimsItems"},
+    {"etimsSaveItems"},
+    {"etimsPurchases"},
+    {"etimsSavePurchases"},
+    {"etimsSetMatches"},
+    {"etimsDecidePurchase"},
+    {"etimsPurchaseLines"},
+    {"etimsAcceptPurchase"},
+    {"etimsPurchaseSent"},
+    {"entryVat"},
+    {"salesWithoutVat"},
+    {"etimsSetItemCode"},
+    {"batch", batch_body},
+    {"listEntries"},
+    {"reverseEntry"},
+    {"verifyChain"},
+    {"recordMoney"},
+    {"recategorize"},
+    {"suggestAccount"},
+    {"postStatementLines"},
+    {"getReconSettings"},
+    {"defaultReconSettings"},
+    {"listStatements"},
+    {"setStatementBalances"},
+    {"setReconSettings"},
+    {"saveReconciliation"},
+    {"getReconciliation"},
+    {"listReconciliations"},
+    {"clearReconItem"},
+    {"clearReconItems"},
+    {"bookReconDifference"},
+    {"returnReconciliation"},
+    {"reconciliationSummaries"},
+    {"statementBalanceAt"},
+    {"signReconciliation"},
+    {"unreconcilePreview"},
+    {"unreconcile"},
+    {"createMatchGroup"},
+    {"unmatchStatementLine"},
+    {"unmatchBookLine"},
+    {"reconEvents"},
+    {"verifyReconChain"},
+    {"acknowledgeReconEvidence"},
+    {"dismissedSuggestions"},
+    {"dismissSuggestion"},
+    {"postTransfer"},
+    {"suggestTransfers"},
+    {"suggestEntryMatches"},
+    {"linkStatementLine"},
+    {"addRule"},
+    {"deleteRule"},
+    {"restoreRules"},
+    {"learnRule"},
+    {"applyRules"},
+    {"listContacts"},
+    {"upsertContact"},
+    {"contactBalances"},
+    {"listInvoices"},
+    {"getInvoice"},
+    {"createInvoice"},
+    {"updateDraftInvoice"},
+    {"issueInvoice"},
+    {"recordInvoicePayment"},
+    {"listInvoicePayments"},
+    {"undoInvoicePayment"},
+    {"voidInvoice"},
+    {"listQuotes"},
+    {"getQuote"},
+    {"createQuote"},
+    {"updateQuote"},
+    {"setQuoteStatus"},
+    {"deleteQuote"},
+    {"convertQuote"},
+    {"stockSalePreview"},
+    {"stockExportCsv"},
+    {"employees"},
+    {"payrollPayItems"},
+    {"savePayrollPayItem"},
+    {"payrollSettings"},
+    {"savePayrollSettings"},
+    {"payrollRuns"},
+    {"payrollPeriodTotals"},
+    {"payrollRun"},
+    {"createPayrollRun"},
+    {"updatePayrollDate"},
+    {"previewPayrollLine"},
+    {"updatePayrollLine"},
+    {"approvePayrollRun"},
+    {"recordPayrollPayment"},
+    {"payrollBalances"},
+    {"payrollPayments"},
+    {"undoPayrollPayment"},
+    {"reversePayrollRun"},
+    {"payrollPayslip"},
+    {"exportEmployeesCsv"},
+    {"exportPayrollCsv"},
+};
+
+constexpr std::array kMethodOrder{own_rows(kMethods)};
+
+}  // namespace
+
+std::span<const MethodRun> books_tax_sales_payroll_method_order() {
+  return kMethodOrder;
+}
 
 GroupOutcome serve_books_tax_sales_payroll(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args) {
-  if (method == "batch") return std::optional<core::Json>(TAVORO_TRY(batch_command(books, args)));
-  return std::optional<core::Json>{};
+  static const MethodIndex index(kMethodOrder);
+  return serve_method_table(index, books, method, args);
 }
 
 }  // namespace tavoro::db

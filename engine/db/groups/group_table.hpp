@@ -63,9 +63,12 @@ class MethodIndex {
 GroupOutcome serve_method_table(const MethodIndex& index, BooksContext& books,
                                 std::string_view method, std::span<const core::Json> args);
 
-// The comparison order of group 1 (assistant, approvals, requests, rewards and
-// exports) and of group 4 (stock, sync, group and import).
+// The comparison order of each group: 1 assistant, approvals, requests, rewards
+// and exports; 2 purchases, assets and payments; 3 books, tax, sales and payroll;
+// 4 stock, sync, group and import.
 std::span<const MethodRun> assistant_and_approvals_method_order();
+std::span<const MethodRun> purchases_assets_payments_method_order();
+std::span<const MethodRun> books_tax_sales_payroll_method_order();
 std::span<const MethodRun> stock_sync_group_method_order();
 
 }  // namespace tavoro::db

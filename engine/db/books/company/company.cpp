@@ -1,10 +1,11 @@
 // Reading the company record.
-#include "db/neighbours/books_company.hpp"
+#include "db/books/company/company.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
 #include "db/arg_record.hpp"
+#include "db/books/company/lock_in_force.hpp"
 #include "db/store.hpp"
 
 namespace tavoro::db {
@@ -43,7 +44,15 @@ core::Result<Company> read_company(std::string_view text) {
 core::Result<std::optional<Company>> get_company(BooksContext& books) {
   const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
   if (!text) return std::nullopt;
-  return read_company(*text);
+  Company company = TAVORO_TRY(read_company(*text));
+  company.lock_date = TAVORO_TRY(lock_in_force(books));
+  return company;
+}
+
+core::Result<Company> require_company(BooksContext& books) {
+  std::optional<Company> company = TAVORO_TRY(get_company(books));
+  if (!company) return std::unexpected(core::invalid_input("No company"));
+  return std::move(*company);
 }
 
 core::Json serialize_company(const Company& company) {

@@ -1,6 +1,7 @@
-// What dispatch and the books host need of the books' company record while the
-// books domain has not landed: the country pack the book was set up with, and
-// the record itself as the host's status object shows it.
+// The book's company record: written once by set-up, read by most of the engine
+// (the pack picks the tax rules and the time zone, the start date anchors the
+// opening balances). Its lock date is never stored; every read carries the lock
+// in force.
 #pragma once
 
 #include <optional>
@@ -40,10 +41,12 @@ struct Company {
 // else is INVALID_DATABASE.
 core::Result<Company> read_company(std::string_view text);
 
-// The book's record, none while it has none; a stored value that is not a
-// record is INVALID_DATABASE. Until the journal's lock events land, lockDate is
-// the one stored with the record.
+// The book's record, none while it has none, with lockDate the lock in force; a
+// stored value that is not a record is INVALID_DATABASE.
 core::Result<std::optional<Company>> get_company(BooksContext& books);
+
+// The same, where a book without a company fails with INVALID_INPUT "No company".
+core::Result<Company> require_company(BooksContext& books);
 
 // Members in the order name, packId, packVersion, currency, fiscalYearStart,
 // createdAt, startDate, lockDate (absent dates as null).

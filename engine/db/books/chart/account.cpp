@@ -1,0 +1,103 @@
+// Reading the chart of accounts.
+#include "db/books/chart/account.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kRoleAccountSql =
+    "SELECT a.id FROM accounts a WHERE a.role=?1 AND a.archived=0 ORDER BY a.id IS NOT (SELECT "
+    "CASE WHEN json_valid(m.value) THEN json_extract(m.value,'$.'||?1) END FROM meta m WHERE "
+    "m.key=?2),a.code LIMIT 1";
+
+}  // namespace
+
+core::Result<Account> read_account_row(const RowMap& row) {
+  Account account;
+  account.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  account.code = std::string(TAVORO_TRY(row_str(row, "code")));
+  account.name = std::string(TAVORO_TRY(row_str(row, "name")));
+  const std::optional<core::AccountType> type =
+      core::parse_account_type(TAVORO_TRY(row_str(row, "type")));
+  if (!type) return std::unexpected(storage_error());
+  account.type = *type;
+  account.parent_id = TAVORO_TRY(row_text(row, "parent_id"));
+  account.tax_tag = TAVORO_TRY(row_text(row, "tax_tag"));
+  if (const std::optional<std::string> role = TAVORO_TRY(row_text(row, "role"))) {
+    account.role = core::parse_account_role(*role);
+    if (!account.role) return std::unexpected(storage_error());
+  }
+  account.archived = TAVORO_TRY(row_int(row, "archived")) != 0;
+  return account;
+}
+
+core::Json serialize_account(const Account& account) {
+  core::Json json = core::Json::object();
+  json["id"] = account.id;
+  json["code"] = account.code;
+  json["name"] = account.name;
+  json["type"] = core::account_type_word(account.type);
+  if (account.parent_id) json["parentId"] = *account.parent_id;
+  if (account.role) json["role"] = core::account_role_word(*account.role);
+  if (account.tax_tag) json["taxTag"] = *account.tax_tag;
+  if (account.archived) json["archived"] = *account.archived;
+  return json;
+}
+
+core::Result<std::vector<Account>> list_accounts(BooksContext& books) {
+  std::vector<Account> accounts;
+  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
+    accounts.push_back(TAVORO_TRY(read_account_row(row)));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(books.connection, "SELECT * FROM accounts ORDER BY code", {}, add));
+  return accounts;
+}
+
+core::Result<std::optional<Account>> find_account(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT * FROM accounts WHERE id=?", {std::string(id)}));
+  if (!row) return std::nullopt;
+  return TAVORO_TRY(read_account_row(*row));
+}
+
+core::Result<Account> get_active_account(BooksContext& books, std::string_view id) {
+  std::optional<Account> account = TAVORO_TRY(find_account(books, id));
+  if (!account) return std::unexpected(core::invalid_input(kAccountNotFound));
+  if (account->is_archived()) return std::unexpected(core::invalid_input(kAccountArchived));
+  return std::move(*account);
+}
+
+core::Result<std::optional<Account>> find_account_for_role(BooksContext& books,
+                                                           core::AccountRole role) {
+  const SqlValue id = TAVORO_TRY(query_scalar(
+      books.connection, kRoleAccountSql,
+      {std::string(core::account_role_word(role)), std::string(kDefaultRolesMetaKey)}));
+  const auto* text = std::get_if<std::string>(&id);
+  if (text == nullptr) return std::nullopt;
+  return TAVORO_TRY(get_active_account(books, *text));
+}
+
+core::Result<Account> account_for_role(BooksContext& books, core::AccountRole role) {
+  std::optional<Account> account = TAVORO_TRY(find_account_for_role(books, role));
+  if (!account) return std::unexpected(core::invalid_input(kRoleAccountMissing));
+  return std::move(*account);
+}
+
+core::Result<core::Amount> account_balance(BooksContext& books, std::string_view account_id) {
+  // The daily totals hold the same sum as the lines in far fewer rows. SQLite's
+  // SUM fails on a 64-bit overflow, so the exact sum is taken in 128 bits here.
+  core::Wide sum = 0;
+  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
+    sum += TAVORO_TRY(row_int(row, "signed"));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(books.connection, "SELECT signed FROM account_daily WHERE account_id=?",
+                            {std::string(account_id)}, add));
+  return core::safe_amount(sum);
+}
+
+}  // namespace tavoro::db
