@@ -46,5 +46,20 @@ TEST(Sha256, HexIsLowerCaseTwoDigitsPerByte) {
   EXPECT_EQ(to_hex_lower({}), "");
 }
 
+TEST(Sha256, KeyedConstructionsMatchPublishedVectors) {
+  const std::string jefe = "Jefe";
+  const std::vector<std::uint8_t> key(jefe.begin(), jefe.end());
+  EXPECT_EQ(to_hex_lower(hmac_sha256(key, "what do ya want for nothing?")),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  // A key longer than one block is hashed first.
+  const std::vector<std::uint8_t> long_key(131, 0xaa);
+  EXPECT_EQ(
+      to_hex_lower(hmac_sha256(long_key, "Test Using Larger Than Block-Size Key - Hash Key First")),
+      "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+  // Empty salt and info; the first 32 bytes of the published 42.
+  EXPECT_EQ(to_hex_lower(hkdf_sha256(std::string(22, '\x0b'), "")),
+            "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d");
+}
+
 }  // namespace
 }  // namespace tavoro::core

@@ -109,6 +109,9 @@ struct BooksContext {
   std::uint32_t write_depth = 0;
   bool in_dispatch = false;
   std::optional<PendingClaim> pending_claim;
+  // Set by sync while it undoes a claim that lost, so the undoing writes carry
+  // that claim's id; the open claim's bookkeeping is skipped meanwhile.
+  std::optional<std::string> adopted_claim_id;
 
   // One-time work deferred to the first write; while either is set the
   // connection stays query-only. A host that does the work at open leaves both

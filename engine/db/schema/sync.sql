@@ -22,3 +22,21 @@ CREATE TABLE sync_clock (
   PRIMARY KEY (tbl, pk, col)
 ) WITHOUT ROWID;
 CREATE INDEX sync_clock_hlc ON sync_clock(hlc);
+
+-- Claims ruled lost on this device; recording one settles the claim's standing.
+CREATE TABLE claim_losses (
+  claim_id TEXT PRIMARY KEY REFERENCES doc_claims(id),
+  winner TEXT,
+  reason TEXT NOT NULL CHECK (reason IN ('stale','locked','dependent')),
+  created_at TEXT NOT NULL
+);
+CREATE TRIGGER claim_losses_rule AFTER INSERT ON claim_losses
+BEGIN
+  UPDATE doc_claims SET standing = 'lost' WHERE id = NEW.claim_id;
+END;
+
+-- Per opaque document key, the head claim the sync server confirmed.
+CREATE TABLE sync_heads (
+  key TEXT PRIMARY KEY,
+  head TEXT NOT NULL
+);
