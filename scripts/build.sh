@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree.
-#   scripts/build.sh ci     -O1 with AddressSanitizer and UBSan, tests on (what CI runs)
+#   scripts/build.sh ci     -O1 with AddressSanitizer and UBSan, tests on, benchmarks built
+#                           (not run) so they never rot: what CI runs
 #   scripts/build.sh dev    -O2 with debug info, tests on
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
 #   scripts/build.sh wasm   the engine core for wasm32-wasi
@@ -11,7 +12,8 @@ flavour=${1:-dev}
 jobs=${JOBS:-$(nproc)}
 
 case "$flavour" in
-  ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTAVORO_SANITIZE=ON) ;;
+  ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTAVORO_SANITIZE=ON
+            -DTAVORO_BUILD_BENCH=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
                -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds with sanitizers, runs every test
-# (on a private session bus with a real Secret Service), builds the engine core
-# for WebAssembly and runs its smoke program, and builds the benchmarks (not run).
+# Every test: installs what is missing, builds with sanitizers (the benchmarks
+# too, not run: measuring is `scripts/build.sh bench`), runs every test (on a
+# private session bus with a real Secret Service), builds the engine core for
+# WebAssembly and runs its smoke program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 scripts/build.sh ci
 scripts/build.sh wasm
-scripts/build.sh bench
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
