@@ -239,6 +239,47 @@ Result<SqlValue> query_scalar(Connection& connection, std::string_view sql, SqlP
   return value;
 }
 
+bool ColumnRow::is_null(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+Result<std::optional<std::string_view>> ColumnRow::optional_text(int column) const {
+  const int type = sqlite3_column_type(statement_, column);
+  if (type == SQLITE_NULL) return std::nullopt;
+  if (type != SQLITE_TEXT) return std::unexpected(storage_error());
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+  const std::string_view text = data == nullptr ? std::string_view() : std::string_view(data, size);
+  if (!is_utf8(text)) return std::unexpected(storage_error());
+  return text;
+}
+
+Result<std::string_view> ColumnRow::text(int column) const {
+  const std::optional<std::string_view> text = TAVORO_TRY(optional_text(column));
+  if (!text) return std::unexpected(storage_error());
+  return *text;
+}
+
+Result<std::int64_t> ColumnRow::integer(int column) const {
+  if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) {
+    return std::unexpected(storage_error());
+  }
+  return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+}
+
+Status query_each_column_row(Connection& connection, std::string_view sql, SqlParams params,
+                             const ColumnRowHandler& handler) {
+  StatementLease statement = TAVORO_TRY(connection.lease_statement(sql));
+  TAVORO_TRY(bind_params(statement.get(), params));
+  const ColumnRow row(statement.get());
+  for (;;) {
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE) return {};
+    if (rc != SQLITE_ROW) return std::unexpected(core::sqlite_error(rc));
+    if (TAVORO_TRY(handler(row)) == RowFlow::Stop) return {};
+  }
+}
+
 Result<std::string_view> row_str(const RowMap& row, std::string_view column) {
   const auto found = row.find(column);
   if (found == row.end()) return std::unexpected(storage_error());

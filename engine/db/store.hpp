@@ -68,6 +68,31 @@ Result<std::vector<RowMap>> query_all_rows(Connection& connection, std::string_v
 // The first row's value in the column first by name; null when there is no row.
 Result<SqlValue> query_scalar(Connection& connection, std::string_view sql, SqlParams params = {});
 
+// A row read in place by column position, for long walks (the journal's chain
+// check) where a RowMap per row costs more than the work done with it. Texts
+// point into the statement and last until the next step.
+class ColumnRow {
+ public:
+  explicit ColumnRow(sqlite3_stmt* statement) : statement_(statement) {}
+
+  bool is_null(int column) const;
+  // UTF-8 text; null or another type is STORAGE_ERROR.
+  Result<std::string_view> text(int column) const;
+  // Nothing for null; another type is STORAGE_ERROR.
+  Result<std::optional<std::string_view>> optional_text(int column) const;
+  // An integer; null or another type is STORAGE_ERROR.
+  Result<std::int64_t> integer(int column) const;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+using ColumnRowHandler = std::function<Result<RowFlow>(const ColumnRow&)>;
+
+// As query_each_row, with each row read in place.
+Status query_each_column_row(Connection& connection, std::string_view sql, SqlParams params,
+                             const ColumnRowHandler& handler);
+
 // The column's text; missing, null or another type is STORAGE_ERROR.
 Result<std::string_view> row_str(const RowMap& row, std::string_view column);
 // The column's text, or nothing for null; missing or another type is STORAGE_ERROR.

@@ -6,6 +6,7 @@
 
 #include "core/result.hpp"
 #include "db/batch.hpp"
+#include "db/books/journal/journal_commands.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 
@@ -44,9 +45,9 @@ constexpr GroupMethod kMethods[] = {
     {"salesWithoutVat"},
     {"etimsSetItemCode"},
     {"batch", batch_body},
-    {"listEntries"},
-    {"reverseEntry"},
-    {"verifyChain"},
+    {"listEntries", list_entries_command},
+    {"reverseEntry", reverse_entry_command},
+    {"verifyChain", verify_chain_command},
     {"recordMoney"},
     {"recategorize"},
     {"suggestAccount"},

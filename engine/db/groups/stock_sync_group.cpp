@@ -4,6 +4,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "db/books/chart/account_commands.hpp"
+#include "db/books/journal/journal_commands.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 #include "db/groups/meta_commands.hpp"
@@ -76,9 +78,9 @@ constexpr GroupMethod kMethods[] = {
     {"syncTurnOff"},
     {"syncKey"},
     {"setupCompany"},
-    {"listAccounts"},
-    {"createAccount"},
-    {"postEntry"},
+    {"listAccounts", list_accounts_command},
+    {"createAccount", create_account_command},
+    {"postEntry", post_entry_command},
     {"balances"},
     {"accountActivity"},
     {"profitAndLoss"},

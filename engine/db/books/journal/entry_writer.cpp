@@ -1,0 +1,167 @@
+// The posting rules in their order, and the write that stores a checked entry.
+#include "db/books/journal/entry_writer.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "db/books/company/company.hpp"
+#include "db/books/company/lock_in_force.hpp"
+#include "db/books/journal/document_dims.hpp"
+#include "db/books/journal/journal_neighbours.hpp"
+#include "db/books/journal/journal_post.hpp"
+#include "db/store.hpp"
+#include "db/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::JournalLine;
+
+core::EngineError refused(std::string_view message) {
+  return core::invalid_input(message);
+}
+
+bool negates(const JournalLine& line, const JournalLine& original) {
+  return line.account_id == original.account_id && line.contact_id == original.contact_id &&
+         static_cast<core::Wide>(line.amount) + original.amount == 0;
+}
+
+bool has_dimensions(const core::Dims& dims) {
+  return dims.branch || dims.department || dims.project;
+}
+
+// Shape first over every line, then the dimensions, so a reversal with both
+// faults is told about its amounts.
+core::Status match_reversed_lines(std::vector<JournalLine>& lines,
+                                  const std::vector<JournalLine>& originals) {
+  if (lines.size() != originals.size()) return std::unexpected(refused(kReversalMustNegate));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!negates(lines[i], originals[i])) return std::unexpected(refused(kReversalMustNegate));
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    core::Dims& dims = lines[i].dims;
+    if (!has_dimensions(dims)) {
+      dims = originals[i].dims;
+    } else if (dims != originals[i].dims) {
+      return std::unexpected(refused(kReversalKeepsDimensions));
+    }
+  }
+  return {};
+}
+
+// A reversal keeps what the reversed entry carried, so its dimensions are only
+// checked; any other draft has them completed.
+core::Status check_line_dimensions(BooksContext& books, std::vector<JournalLine>& lines,
+                                   bool reversal) {
+  DocumentBranchDefault fallback;
+  for (JournalLine& line : lines) {
+    if (reversal) {
+      TAVORO_TRY(check_dimension_ids(books, line.dims));
+      TAVORO_TRY(check_branch_in_scope(books, line.dims.branch));
+    } else {
+      line.dims = TAVORO_TRY(resolve_document_dimensions(books, std::move(line.dims), fallback));
+    }
+  }
+  return {};
+}
+
+core::Status check_posting_allowed(BooksContext& books, std::string_view account_id,
+                                   std::string_view date, SignedOffMatchCheck& signed_off) {
+  TAVORO_TRY(check_lock_date(books, date));
+  return signed_off.check(books, account_id, date);
+}
+
+// The accounts the lines name: the ledger rules need no more of the chart, and
+// a busy book should not read its whole chart for every posting.
+core::Result<std::vector<core::PostingAccount>> posting_accounts(
+    BooksContext& books, std::span<const JournalLine> lines) {
+  std::vector<core::PostingAccount> accounts;
+  for (const JournalLine& line : lines) {
+    const bool known = std::ranges::any_of(
+        accounts, [&line](const core::PostingAccount& a) { return a.id == line.account_id; });
+    if (known) continue;
+    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+        books.connection, "SELECT code,archived FROM accounts WHERE id=?", {line.account_id}));
+    if (!row) continue;
+    accounts.push_back(core::PostingAccount{
+        .id = line.account_id,
+        .code = std::string(TAVORO_TRY(row_str(*row, "code"))),
+        .archived = TAVORO_TRY(row_int(*row, "archived")) != 0,
+    });
+  }
+  return accounts;
+}
+
+core::Status check_opening_date(const EntryDraft& draft, const std::optional<Company>& company) {
+  if (!company || draft.source != core::EntrySource::Opening || !company->start_date) return {};
+  const std::string day_before = TAVORO_TRY(core::add_days(*company->start_date, -1));
+  if (draft.date == day_before) return {};
+  return std::unexpected(refused("Opening balances are what each account held at the end of " +
+                                 day_before +
+                                 ", the day before your books start. Date them on that day"));
+}
+
+core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
+  SignedOffMatchCheck signed_off;
+  for (const JournalLine& line : draft.lines) {
+    TAVORO_TRY(check_posting_allowed(books, line.account_id, draft.date, signed_off));
+  }
+  core::PostingContext posting;
+  posting.accounts = TAVORO_TRY(posting_accounts(books, draft.lines));
+  const std::optional<Company> company = TAVORO_TRY(get_company(books));
+  if (company) posting.lock_date = company->lock_date;
+  TAVORO_TRY(core::check_journal_entry(draft, posting));
+  return check_opening_date(draft, company);
+}
+
+}  // namespace
+
+core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft) {
+  if (draft.reverses_id) {
+    const JournalEntry reversed = TAVORO_TRY(get_entry(books, *draft.reverses_id));
+    TAVORO_TRY(match_reversed_lines(draft.lines, reversed.draft.lines));
+  }
+  return check_line_dimensions(books, draft.lines, draft.reverses_id.has_value());
+}
+
+core::Status check_posting_allowed(BooksContext& books, std::string_view account_id,
+                                   std::string_view date) {
+  SignedOffMatchCheck signed_off;
+  return check_posting_allowed(books, account_id, date, signed_off);
+}
+
+core::Result<core::Amount> journal_debit_total(std::span<const JournalLine> lines) {
+  core::Wide total = 0;
+  for (const JournalLine& line : lines) {
+    if (line.amount > 0) total += line.amount;
+  }
+  return core::safe_amount(total);
+}
+
+core::Result<JournalEntry> post_entry(BooksContext& books, EntryDraft draft) {
+  TAVORO_TRY(check_reversal_lines(books, draft));
+  TAVORO_TRY(check_ledger_rules(books, draft));
+  std::optional<JournalEntry> posted;
+  const auto body = [&](BooksContext& inner) -> core::Status {
+    posted = TAVORO_TRY(journal_post(inner, std::move(draft)));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return std::move(*posted);
+}
+
+core::Result<JournalEntry> post_entry_with_approval(BooksContext& books, EntryDraft draft) {
+  if (draft.source == core::EntrySource::Manual) {
+    const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
+    if (TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt))) {
+      return std::unexpected(core::fixed_error(core::FixedError::ApprovalRequired));
+    }
+  }
+  return post_entry(books, std::move(draft));
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,49 @@
+// The entry writer: the one road every posting of the book takes into the
+// journal. It applies the posting rules in a fixed order (reversal shape,
+// dimensions and branch scope, the lock and signed-off bank matches, the ledger
+// rules, the opening-balance date) and then seals and stores the entry inside a
+// write. The rules are also offered one by one so documents can be refused
+// before they build their entries.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/journal.hpp"
+#include "core/money.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+inline constexpr std::string_view kReversalMustNegate =
+    "A reversal must negate every original journal line";
+inline constexpr std::string_view kReversalKeepsDimensions =
+    "Reversals keep the original branch, department and project";
+
+// Checks the draft and posts it in a write of its own (a nested level when a
+// write is open, sharing its sync claim). Nothing is written on a refusal.
+core::Result<JournalEntry> post_entry(BooksContext& books, EntryDraft draft);
+
+// post_entry, except that a manual draft first meets the "journal" approval
+// policy for its debit total: when one applies, APPROVAL_REQUIRED and nothing
+// is written. Other sources are never held.
+core::Result<JournalEntry> post_entry_with_approval(BooksContext& books, EntryDraft draft);
+
+// The lock (PERIOD_LOCKED), then signed-off bank matches of the account, for a
+// posting to the account on the date.
+core::Status check_posting_allowed(BooksContext& books, std::string_view account_id,
+                                   std::string_view date);
+
+// The sum of the debits (positive amounts); INVALID_AMOUNT beyond the safe range.
+core::Result<core::Amount> journal_debit_total(std::span<const core::JournalLine> lines);
+
+// A reversal must negate the reversed entry line by line (same account and
+// contact, the amount negated) and keep its dimensions; a line that names none
+// takes them. Every line's dimensions are checked; a draft that reverses
+// nothing has them completed (the default branch); a member limited to some
+// branches may use only theirs.
+core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft);
+
+}  // namespace tavoro::db

@@ -1,0 +1,116 @@
+// Bodies of the journal's methods.
+#include "db/books/journal/journal_commands.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+#include "core/result.hpp"
+#include "db/arg_readers.hpp"
+#include "db/arg_record.hpp"
+#include "db/books/journal/entry_writer.hpp"
+#include "db/books/journal/journal_neighbours.hpp"
+#include "db/books/journal/journal_range.hpp"
+#include "db/books/journal/reversal.hpp"
+#include "db/command_group.hpp"
+#include "db/command_input.hpp"
+#include "db/input_records.hpp"
+
+namespace tavoro::db {
+
+// Document dimensions as the document inputs name them, by member or as a list.
+struct DocumentDims {
+  std::optional<std::string> branch_id;
+  std::optional<std::string> department_id;
+  std::optional<std::string> project_id;
+};
+
+constexpr auto record_fields(RecordTag<DocumentDims>) {
+  using R = DocumentDims;
+  return list_fields(member<&R::branch_id, as_text>("branchId"),
+                     member<&R::department_id, as_text>("departmentId"),
+                     member<&R::project_id, as_text>("projectId"));
+}
+
+namespace {
+
+// The second argument of postEntry: null, or the defaults of every line, named
+// as journal lines name them ({branch, department, project}) or as the document
+// inputs do ({branchId, departmentId, projectId}, or the three in a list).
+core::Result<std::optional<core::Dims>> read_default_dims(const core::Json& argument) {
+  TAVORO_TRY(check_command_input(argument));
+  if (argument.is_null()) return std::nullopt;
+  if (auto dims = read_record<core::Dims>(argument)) return std::move(*dims);
+  DocumentDims given = TAVORO_TRY(read_record<DocumentDims>(argument));
+  return core::Dims{std::move(given.branch_id), std::move(given.department_id),
+                    std::move(given.project_id)};
+}
+
+void take_missing(std::optional<std::string>& own, const std::optional<std::string>& fallback) {
+  if (!own) own = fallback;
+}
+
+void apply_default_dims(EntryDraft& draft, const core::Dims& defaults) {
+  for (core::JournalLine& line : draft.lines) {
+    take_missing(line.dims.branch, defaults.branch);
+    take_missing(line.dims.department, defaults.department);
+    take_missing(line.dims.project, defaults.project);
+  }
+}
+
+core::Result<core::Json> post_and_reply(BooksContext& books, EntryDraft draft) {
+  return serialize_entry(TAVORO_TRY(post_entry_with_approval(books, std::move(draft))));
+}
+
+bool names_a_document(const EntryDraft& draft) {
+  return draft.source_ref.has_value() || draft.reverses_id.has_value();
+}
+
+}  // namespace
+
+core::Result<core::Json> post_entry_command(BooksContext& books, std::string_view,
+                                            std::span<const core::Json> args) {
+  EntryDraft draft = TAVORO_TRY(read_checked_entry_draft_arg(argument_at(args, 0)));
+  if (const auto defaults = TAVORO_TRY(read_default_dims(argument_at(args, 1)))) {
+    apply_default_dims(draft, *defaults);
+  }
+  TAVORO_TRY(check_reversal_lines(books, draft));
+  const core::EntrySource source = draft.source;
+  if (names_a_document(draft) ||
+      (source != core::EntrySource::Manual && source != core::EntrySource::Transfer &&
+       source != core::EntrySource::Opening)) {
+    return std::unexpected(
+        core::invalid_input("Use the document's own action to record or reverse it"));
+  }
+  if (source == core::EntrySource::Opening) return post_and_reply(books, std::move(draft));
+  const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
+  if (TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt))) {
+    return hold_journal_for_approval(books, draft);
+  }
+  return post_and_reply(books, std::move(draft));
+}
+
+core::Result<core::Json> reverse_entry_command(BooksContext& books, std::string_view,
+                                               std::span<const core::Json> args) {
+  const std::string entry_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const std::optional<std::string> date =
+      TAVORO_TRY(read_checked_value<as_optional<as_date>>(argument_at(args, 1)));
+  return serialize_entry(TAVORO_TRY(guard_manual_reversal(books, entry_id, date)));
+}
+
+core::Result<core::Json> list_entries_command(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const EntryRange range = TAVORO_TRY(read_from_to_input(argument_at(args, 0)));
+  core::Json reply = core::Json::array();
+  for (const JournalEntry& entry : TAVORO_TRY(list_entries_in_range(books, range.from, range.to))) {
+    reply.push_back(serialize_entry(entry));
+  }
+  return reply;
+}
+
+core::Result<core::Json> verify_chain_command(BooksContext& books, std::string_view,
+                                              std::span<const core::Json>) {
+  return serialize_chain_result(TAVORO_TRY(verify_chain(books)));
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,117 @@
+// The chain head, the insert of an entry, and the posting body.
+#include "db/books/journal/journal_post.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/dates.hpp"
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+#include "db/audit.hpp"
+#include "db/store.hpp"
+#include "db/sync/claims.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::uint32_t kLastSeq = std::numeric_limits<std::uint32_t>::max();
+
+core::Status insert_line(BooksContext& books, const JournalEntry& entry, std::int64_t line_no,
+                         const core::JournalLine& line) {
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO entry_lines(entry_id,line_no,account_id,amount,memo,"
+      "contact_id,branch_id,department_id,project_id) VALUES(?,?,?,?,?,?,?,?,?)",
+      {entry.meta.id, line_no, line.account_id, line.amount, sql_optional_text(line.memo),
+       sql_optional_text(line.contact_id), sql_optional_text(line.dims.branch),
+       sql_optional_text(line.dims.department), sql_optional_text(line.dims.project)}));
+  return {};
+}
+
+// Only the open claim gathers its entries; an adopted claim is another
+// device's, and a claim that is not this write's is none of ours to change.
+void note_in_claim(BooksContext& books, const JournalEntry& entry) {
+  if (books.adopted_claim_id || !books.pending_claim) return;
+  PendingClaim& claim = *books.pending_claim;
+  if (claim.id != entry.meta.claim_id) return;
+  if (!claim.earliest || entry.draft.date < *claim.earliest) claim.earliest = entry.draft.date;
+  claim.entry_ids.push_back(entry.meta.id);
+}
+
+// What the posting checks leave open but a stored entry must hold, so that the
+// readers never meet a row they cannot read back.
+core::Status check_storable(const EntryDraft& draft) {
+  TAVORO_TRY(core::parse_iso_date(draft.date));
+  for (const core::JournalLine& line : draft.lines) {
+    if (line.contact_id) TAVORO_TRY(core::check_identifier(*line.contact_id));
+  }
+  return {};
+}
+
+core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string claim_id) {
+  const ChainHead head = TAVORO_TRY(last_entry_seq_hash(books));
+  core::SealMetadata meta;
+  meta.id = TAVORO_TRY(new_id(books));
+  if (head.seq == kLastSeq) return std::unexpected(storage_error());
+  meta.seq = head.seq + 1;
+  meta.created_at = TAVORO_TRY(clock_now_text(books));
+  if (books.session_actor) {
+    meta.created_by_id = books.session_actor->id;
+    meta.created_by_name = books.session_actor->name;
+  }
+  meta.prev_hash = head.hash;
+  meta.claim_id = std::move(claim_id);
+  return meta;
+}
+
+}  // namespace
+
+core::Result<ChainHead> last_entry_seq_hash(BooksContext& books) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT seq,hash FROM entries ORDER BY seq DESC LIMIT 1"));
+  if (!row) return ChainHead{};
+  const std::int64_t seq = TAVORO_TRY(row_int(*row, "seq"));
+  if (seq < 0 || seq > kLastSeq) return std::unexpected(storage_error());
+  return ChainHead{static_cast<std::uint32_t>(seq), std::string(TAVORO_TRY(row_str(*row, "hash")))};
+}
+
+core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry) {
+  const EntryDraft& draft = entry.draft;
+  const core::SealMetadata& meta = entry.meta;
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO entries(id,seq,date,memo,source,source_ref,reverses_id,claim_id,created_at,"
+      "prev_hash,hash,created_by_id,created_by_name) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {meta.id, static_cast<std::int64_t>(meta.seq), draft.date, draft.memo,
+       std::string(core::entry_source_word(draft.source)), sql_optional_text(draft.source_ref),
+       sql_optional_text(draft.reverses_id), meta.claim_id, meta.created_at, meta.prev_hash,
+       entry.hash, sql_optional_text(meta.created_by_id),
+       sql_optional_text(meta.created_by_name)}));
+  std::int64_t line_no = 0;
+  for (const core::JournalLine& line : draft.lines) {
+    TAVORO_TRY(insert_line(books, entry, ++line_no, line));
+  }
+  note_in_claim(books, entry);
+  return {};
+}
+
+core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft) {
+  TAVORO_TRY(check_storable(draft));
+  std::string claim_id = TAVORO_TRY(current_write_claim(books));
+  // A conflict entry undoes a lost claim; the entry it undoes is not moved by it.
+  if (draft.reverses_id && draft.source != core::EntrySource::Conflict) {
+    const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Entry, *draft.reverses_id));
+    TAVORO_TRY(add_claim_doc(books, key));
+  }
+  core::SealMetadata meta = TAVORO_TRY(seal_metadata(books, std::move(claim_id)));
+  JournalEntry entry = TAVORO_TRY(core::check_journal_seal(std::move(draft), std::move(meta)));
+  TAVORO_TRY(insert_entry_rows(books, entry));
+  core::Json detail = core::Json::object();
+  detail["count"] = 1;
+  detail["lastSeq"] = entry.meta.seq;
+  TAVORO_TRY(write_audit_log(books, "journal.post", detail));
+  return entry;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,35 @@
+// Appending to the hash chain: the chain head, the insert of an entry and its
+// lines (which also notes the entry in the write's sync claim), and the body a
+// posting runs inside its write. Device sync appends received entries through
+// the same head, seal and insert.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/error.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+struct ChainHead {
+  std::uint32_t seq = 0;              // 0 for an empty journal
+  std::string hash{kChainStartHash};  // 64 "0" for an empty journal
+};
+
+// The last entry's seq and hash; a stored seq outside 32 bits is STORAGE_ERROR.
+core::Result<ChainHead> last_entry_seq_hash(BooksContext& books);
+
+// Inserts the sealed entry and its lines (line_no from 1). When the open claim
+// of the write is the entry's claim, the entry joins its list and may lower its
+// earliest date.
+core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry);
+
+// Numbers, seals, stores and audits the draft (journal.post); must run inside an
+// open write. The checks of the entry writer come first; this only refuses what
+// would break the chain or a later read (a date that is not a date, a contact
+// that is not an identifier, the seal's own limits).
+core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft);
+
+}  // namespace tavoro::db

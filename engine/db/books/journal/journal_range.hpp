@@ -1,0 +1,46 @@
+// Reading the journal back: the entries dated in a range, in posting order,
+// and the walk of the whole hash chain that tells whether any stored entry,
+// line or position was changed. The walk streams the journal one entry at a
+// time, so its memory does not grow with the book.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+// Absent bounds are the first and last dates the engine knows.
+inline constexpr std::string_view kFirstBookDate = "0100-01-01";
+inline constexpr std::string_view kLastBookDate = "9999-12-31";
+
+// The entries dated from `from` to `to` (both inclusive) with their lines, in
+// seq order and lines in line order; a row that does not read is STORAGE_ERROR.
+core::Result<std::vector<JournalEntry>> list_entries_in_range(
+    BooksContext& books, const std::optional<std::string>& from,
+    const std::optional<std::string>& to);
+
+struct ChainBreak {
+  std::uint32_t seq = 0;  // as stored on the entry where the walk stopped
+  std::string reason;
+
+  bool operator==(const ChainBreak&) const = default;
+};
+
+// The first break of the chain, or none when it is sound (also when empty):
+// walking in seq order, the n-th entry must have seq n ("expected seq n"), the
+// previous entry's hash as prevHash ("prevHash does not match previous entry")
+// and a hash that its stored content gives again ("content does not match
+// hash"; also for content that no longer reads).
+core::Result<std::optional<ChainBreak>> verify_chain(BooksContext& books);
+
+// {"ok": true}, or {"ok": false, "brokenAtSeq", "reason"}.
+core::Json serialize_chain_result(const std::optional<ChainBreak>& broken);
+
+}  // namespace tavoro::db

@@ -1,0 +1,177 @@
+#include "db/books/journal/journal_range.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/book_image.hpp"
+#include "db/books/journal/journal_rows.hpp"
+#include "db/testing/journal_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::draft_text;
+
+constexpr std::string_view kThreeLines = R"([{"accountId":"cash","amount":700},
+    {"accountId":"sales","amount":-500},{"accountId":"rent","amount":-200}])";
+
+class JournalRangeTest : public test_support::JournalTest {
+ public:
+  std::vector<std::uint32_t> seqs(const core::Result<std::vector<JournalEntry>>& entries) {
+    std::vector<std::uint32_t> found;
+    if (!entries) return found;
+    for (const JournalEntry& entry : *entries) found.push_back(entry.meta.seq);
+    return found;
+  }
+
+  void post_three() {
+    posted_id(draft_text("2024-02-12"));
+    posted_id(draft_text("2024-02-10", kThreeLines));
+    posted_id(draft_text("2024-02-10"));
+  }
+
+  Json verify() {
+    const auto reply = call("verifyChain");
+    EXPECT_TRUE(reply) << reply.error().message;
+    return reply ? *reply : Json();
+  }
+
+  static Json broken_at(std::uint32_t seq, std::string_view reason) {
+    return Json{{"ok", false}, {"brokenAtSeq", seq}, {"reason", reason}};
+  }
+};
+
+TEST_F(JournalRangeTest, EntriesComeInPostingOrderWithTheirLines) {
+  post_three();
+  using Seqs = std::vector<std::uint32_t>;
+  EXPECT_EQ(seqs(list_entries_in_range(*ctx, std::nullopt, std::nullopt)), (Seqs{1, 2, 3}));
+  EXPECT_EQ(seqs(list_entries_in_range(*ctx, "2024-02-10", "2024-02-10")), (Seqs{2, 3}));
+  EXPECT_EQ(seqs(list_entries_in_range(*ctx, std::nullopt, "2024-02-11")), (Seqs{2, 3}));
+  EXPECT_EQ(seqs(list_entries_in_range(*ctx, "2024-03-01", std::nullopt)), Seqs{});
+
+  const auto entries = list_entries_in_range(*ctx, "2024-02-10", "2024-02-10");
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->front().draft.lines.size(), 3u);
+  EXPECT_EQ(entries->front().draft.lines[2].account_id, "rent");
+  EXPECT_EQ(entries->back().draft.lines.size(), 2u);
+}
+
+TEST_F(JournalRangeTest, ListEntriesAnswersTheEntriesOfThePeriod) {
+  post_three();
+  const auto reply = call("listEntries", R"([{"from":"2024-02-11"}])");
+  ASSERT_TRUE(reply) << reply.error().message;
+  ASSERT_EQ(reply->size(), 1u);
+  EXPECT_EQ((*reply)[0]["seq"], 1);
+  EXPECT_EQ((*reply)[0], serialize_entry(entry((*reply)[0]["id"].get<std::string>())));
+  EXPECT_EQ(call("listEntries", R"([{"from":"2024-02-31"}])").error().code, "INVALID_DATE");
+  EXPECT_EQ(call("listEntries", R"([{"since":"2024-02-01"}])").error().message, core::kCheckFields);
+}
+
+TEST_F(JournalRangeTest, AnEmptyOrUntouchedChainIsSound) {
+  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+  post_three();
+  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+}
+
+TEST_F(JournalRangeTest, TheWalkReportsTheFirstBreak) {
+  const struct {
+    std::string_view tamper;
+    std::string sql;
+    Json expected;
+  } cases[] = {
+      {"memo", "UPDATE entries SET memo='Till takingz' WHERE seq=2",
+       broken_at(2, "content does not match hash")},
+      {"stored hash", "UPDATE entries SET hash=prev_hash WHERE seq=2",
+       broken_at(2, "content does not match hash")},
+      {"prevHash", "UPDATE entries SET prev_hash=hash WHERE seq=3",
+       broken_at(3, "prevHash does not match previous entry")},
+      {"line order",
+       "UPDATE entry_lines SET line_no=line_no+10 WHERE line_no=1 AND entry_id=(SELECT id FROM "
+       "entries WHERE seq=2)",
+       broken_at(2, "content does not match hash")},
+      {"lines of the last entry",
+       "DELETE FROM entry_lines WHERE entry_id=(SELECT id FROM entries WHERE seq=3)",
+       broken_at(3, "content does not match hash")},
+      {"missing entry",
+       "DELETE FROM entry_lines WHERE entry_id=(SELECT id FROM entries WHERE seq=2);"
+       "DELETE FROM entry_state WHERE entry_id=(SELECT id FROM entries WHERE seq=2);"
+       "DELETE FROM entries WHERE seq=2",
+       broken_at(3, "expected seq 2")},
+      {"seq", "UPDATE entries SET seq=7 WHERE seq=3", broken_at(7, "expected seq 3")},
+      {"unknown source", "UPDATE entries SET source='gift' WHERE seq=1",
+       broken_at(1, "content does not match hash")},
+      {"line amount type", "UPDATE entry_lines SET amount='five' WHERE line_no=2",
+       broken_at(1, "content does not match hash")},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    post_three();
+    exec(
+        "DROP TRIGGER entries_immutable_u; DROP TRIGGER entries_immutable_d; "
+        "DROP TRIGGER lines_immutable_u; DROP TRIGGER lines_immutable_d;");
+    exec(c.sql);
+    EXPECT_EQ(verify(), c.expected) << c.tamper;
+  }
+}
+
+// The walk reads the journal in seq order straight off the indexes: no sort
+// that would hold the whole journal aside.
+TEST_F(JournalRangeTest, TheWalkNeedsNoSort) {
+  std::string plan;
+  const auto add = [&plan](RowMap&& row) -> core::Result<RowFlow> {
+    plan += std::string(row_str(row, "detail").value_or("")) + "\n";
+    return RowFlow::Continue;
+  };
+  ASSERT_TRUE(
+      query_each_row(db(), "EXPLAIN QUERY PLAN " + std::string(kEntryRowsInSeqOrder), {}, add));
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+// A line changed in the file itself, by plain SQLite with the guard trigger
+// lifted and put back, is found when the book is opened again.
+TEST_F(JournalRangeTest, ALineChangedInTheFileIsFound) {
+  post_three();
+  const std::string path = ::testing::TempDir() + "tavoro-tampered-book.sqlite3";
+  {
+    const auto image = serialize_main_database(db());
+    ASSERT_TRUE(image);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << *image;
+  }
+
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(raw, sqlite3_close);
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT sql FROM sqlite_master WHERE name='lines_immutable_u'",
+                               -1, &read, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+  const std::string trigger = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+  sqlite3_finalize(read);
+  const std::string tamper =
+      "DROP TRIGGER lines_immutable_u; UPDATE entry_lines SET amount=amount+1 WHERE line_no=1 AND "
+      "entry_id=(SELECT id FROM entries WHERE seq=2); " +
+      trigger + ";";
+  ASSERT_EQ(sqlite3_exec(raw, tamper.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(raw);
+
+  auto file = Connection::open_file(path);
+  ASSERT_TRUE(file);
+  auto reopened = test_support::open_test_books(std::move(*file), host);
+  ASSERT_TRUE(reopened) << reopened.error().message;
+  ctx.emplace(std::move(*reopened));
+  EXPECT_EQ(verify(), broken_at(2, "content does not match hash"));
+  ctx.reset();
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,202 @@
+// The entry row selects and their fold. The lines are joined on the left so an
+// entry whose lines were all removed outside the engine still comes back (with
+// none) instead of vanishing from a chain check.
+#include "db/books/journal/journal_rows.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "core/entry_source.hpp"
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+
+namespace tavoro::db {
+
+#define TAVORO_ENTRY_ROW_SELECT                                                                \
+  "SELECT e.id,e.seq,e.date,e.memo,e.source,e.source_ref,e.reverses_id,e.claim_id,"            \
+  "e.created_by_id,e.created_by_name,e.created_at,e.prev_hash,e.hash,l.line_no,l.account_id,"  \
+  "l.amount,l.memo,l.contact_id,l.branch_id,l.department_id,l.project_id FROM entries e LEFT " \
+  "JOIN entry_lines l ON l.entry_id=e.id"
+
+const std::string_view kEntryRowsById = TAVORO_ENTRY_ROW_SELECT " WHERE e.id=?1 ORDER BY l.line_no";
+const std::string_view kEntryRowsInRange =
+    TAVORO_ENTRY_ROW_SELECT " WHERE e.date>=?1 AND e.date<=?2 ORDER BY e.seq,l.line_no";
+const std::string_view kEntryRowsInSeqOrder = TAVORO_ENTRY_ROW_SELECT " ORDER BY e.seq,l.line_no";
+
+#undef TAVORO_ENTRY_ROW_SELECT
+
+namespace {
+
+// Column positions of the selects.
+enum Column : int {
+  kId,
+  kSeq,
+  kDate,
+  kMemo,
+  kSource,
+  kSourceRef,
+  kReversesId,
+  kClaimId,
+  kCreatedById,
+  kCreatedByName,
+  kCreatedAt,
+  kPrevHash,
+  kHash,
+  kLineNo,
+  kAccountId,
+  kAmount,
+  kLineMemo,
+  kContactId,
+  kBranchId,
+  kDepartmentId,
+  kProjectId,
+};
+
+// Assigns into the existing strings, so a fold reusing one entry allocates
+// only when a text outgrows the one before it.
+void assign_text(std::string& target, std::string_view text) {
+  target.assign(text.data(), text.size());
+}
+
+void assign_optional(std::optional<std::string>& target, std::optional<std::string_view> text) {
+  if (!text) {
+    target.reset();
+  } else if (target) {
+    assign_text(*target, *text);
+  } else {
+    target.emplace(*text);
+  }
+}
+
+core::Status read_optional(const ColumnRow& row, int column, std::optional<std::string>& target) {
+  assign_optional(target, TAVORO_TRY(row.optional_text(column)));
+  return {};
+}
+
+core::Status read_text(const ColumnRow& row, int column, std::string& target) {
+  assign_text(target, TAVORO_TRY(row.text(column)));
+  return {};
+}
+
+core::Status read_identifier(const ColumnRow& row, int column, std::string& target) {
+  const std::string_view text = TAVORO_TRY(row.text(column));
+  if (!core::check_identifier(text)) return std::unexpected(storage_error());
+  assign_text(target, text);
+  return {};
+}
+
+core::Status read_optional_identifier(const ColumnRow& row, int column,
+                                      std::optional<std::string>& target) {
+  const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
+  if (text && !core::check_identifier(*text)) return std::unexpected(storage_error());
+  assign_optional(target, text);
+  return {};
+}
+
+core::Result<std::uint32_t> read_seq(const ColumnRow& row) {
+  const std::int64_t seq = TAVORO_TRY(row.integer(kSeq));
+  if (seq < 0 || seq > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(storage_error());
+  }
+  return static_cast<std::uint32_t>(seq);
+}
+
+// Every column of the entry but id, seq and prevHash.
+core::Status read_entry_columns(const ColumnRow& row, JournalEntry& entry) {
+  core::JournalDraft& draft = entry.draft;
+  core::SealMetadata& meta = entry.meta;
+  TAVORO_TRY(read_text(row, kDate, draft.date));
+  TAVORO_TRY(read_text(row, kMemo, draft.memo));
+  const auto source = core::parse_entry_source(TAVORO_TRY(row.text(kSource)));
+  if (!source) return std::unexpected(storage_error());
+  draft.source = *source;
+  TAVORO_TRY(read_optional(row, kSourceRef, draft.source_ref));
+  TAVORO_TRY(read_optional(row, kReversesId, draft.reverses_id));
+  TAVORO_TRY(read_text(row, kClaimId, meta.claim_id));
+  TAVORO_TRY(read_optional(row, kCreatedById, meta.created_by_id));
+  TAVORO_TRY(read_optional(row, kCreatedByName, meta.created_by_name));
+  TAVORO_TRY(read_text(row, kCreatedAt, meta.created_at));
+  return read_text(row, kHash, entry.hash);
+}
+
+core::Status read_line_columns(const ColumnRow& row, core::JournalLine& line) {
+  TAVORO_TRY(read_identifier(row, kAccountId, line.account_id));
+  line.amount = TAVORO_TRY(row.integer(kAmount));
+  TAVORO_TRY(read_optional(row, kLineMemo, line.memo));
+  TAVORO_TRY(read_optional_identifier(row, kContactId, line.contact_id));
+  TAVORO_TRY(read_optional_identifier(row, kBranchId, line.dims.branch));
+  TAVORO_TRY(read_optional_identifier(row, kDepartmentId, line.dims.department));
+  return read_optional_identifier(row, kProjectId, line.dims.project);
+}
+
+}  // namespace
+
+EntryRowFold::EntryRowFold(Unreadable unreadable, FoldedEntryVisit visit)
+    : unreadable_(unreadable), visit_(std::move(visit)) {}
+
+core::Result<RowFlow> EntryRowFold::add(const ColumnRow& row) {
+  const std::string_view id = TAVORO_TRY(row.text(kId));
+  if (!has_current_ || id != current_.entry.meta.id) {
+    if (has_current_ && TAVORO_TRY(visit_current()) == RowFlow::Stop) return RowFlow::Stop;
+    TAVORO_TRY(start_entry(row));
+  }
+  if (current_.readable && !row.is_null(kLineNo)) TAVORO_TRY(add_line(row));
+  return RowFlow::Continue;
+}
+
+core::Status EntryRowFold::finish() {
+  if (has_current_) TAVORO_TRY(visit_current());
+  has_current_ = false;
+  return {};
+}
+
+core::Status EntryRowFold::start_entry(const ColumnRow& row) {
+  JournalEntry& entry = current_.entry;
+  assign_text(entry.meta.id, TAVORO_TRY(row.text(kId)));
+  entry.meta.seq = TAVORO_TRY(read_seq(row));
+  has_current_ = true;
+  line_count_ = 0;
+  current_.readable = true;
+  // The link to the previous entry is read on its own, so that content which
+  // no longer reads still leaves the chain check its link to compare.
+  if (auto link = read_text(row, kPrevHash, entry.meta.prev_hash); !link) {
+    entry.meta.prev_hash.clear();  // links to no entry
+    return tolerate(std::move(link));
+  }
+  return tolerate(read_entry_columns(row, entry));
+}
+
+core::Status EntryRowFold::add_line(const ColumnRow& row) {
+  std::vector<core::JournalLine>& lines = current_.entry.draft.lines;
+  if (line_count_ == lines.size()) lines.emplace_back();
+  if (auto read = read_line_columns(row, lines[line_count_]); !read)
+    return tolerate(std::move(read));
+  ++line_count_;
+  return {};
+}
+
+core::Status EntryRowFold::tolerate(core::Status read) {
+  if (read || unreadable_ == Unreadable::Fail) return read;
+  current_.readable = false;
+  return {};
+}
+
+core::Result<RowFlow> EntryRowFold::visit_current() {
+  current_.entry.draft.lines.resize(line_count_);
+  return visit_(current_);
+}
+
+core::Status fold_entry_rows(BooksContext& books, std::string_view sql, SqlParams params,
+                             EntryRowFold& fold) {
+  bool stopped = false;
+  const auto add = [&](const ColumnRow& row) -> core::Result<RowFlow> {
+    const RowFlow flow = TAVORO_TRY(fold.add(row));
+    stopped = flow == RowFlow::Stop;
+    return flow;
+  };
+  TAVORO_TRY(query_each_column_row(books.connection, sql, params, add));
+  if (stopped) return {};
+  return fold.finish();
+}
+
+}  // namespace tavoro::db

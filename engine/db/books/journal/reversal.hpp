@@ -1,0 +1,46 @@
+// Undoing an entry: the reversing entry that negates it line by line, posted
+// through the entry writer under a sync claim of action "reverse"; and the
+// guard of the manual road, which sends the user to the document that owns an
+// entry instead of reversing it behind that document's back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+inline constexpr std::string_view kAlreadyReversed = "This entry has already been reversed";
+inline constexpr std::string_view kReversalOfReversal =
+    "This entry is itself a reversal and cannot be reversed";
+
+// Posts the reversal of the entry, dated `date` or else the entry's own date,
+// in a write of its own (nested when one is open). "Entry not found",
+// kAlreadyReversed, kReversalOfReversal, a date that is not a date, and every
+// refusal of the entry writer.
+core::Result<JournalEntry> reverse_entry(BooksContext& books, std::string_view entry_id,
+                                         const std::optional<std::string>& date);
+
+// reverse_entry for an entry nothing but the journal owns; an entry of a
+// request, an asset, payroll, a purchase or sales document, or stock moves is
+// refused with a sentence naming where to undo it.
+core::Result<JournalEntry> guard_manual_reversal(BooksContext& books, std::string_view entry_id,
+                                                 const std::optional<std::string>& date);
+
+// Whether a bill, supplier payment, goods receipt or bill adjustment posted or
+// reversed through the entry.
+core::Result<bool> entry_of_purchase_document(BooksContext& books, std::string_view entry_id);
+
+// Whether an invoice (or its cost of sales) or an invoice payment posted or
+// reversed through the entry.
+core::Result<bool> entry_of_sales_document(BooksContext& books, std::string_view entry_id);
+
+// The text's words (split at runs of Unicode white space) joined by single
+// spaces; white space only gives the empty text.
+std::string collapse_spaces(std::string_view text);
+
+}  // namespace tavoro::db

@@ -1,0 +1,144 @@
+#include "db/books/journal/reversal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/testing/journal_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::draft_text;
+
+class ReversalTest : public test_support::JournalTest {
+ public:
+  core::Result<Json> reverse(std::string_view id, std::string_view date = "null") {
+    return call("reverseEntry", R"([")" + std::string(id) + R"(",)" + std::string(date) + "]");
+  }
+
+  // Posts through the writer with any source, as the documents do.
+  std::string posted_as(std::string_view source, std::string_view extra = "") {
+    std::string text = draft_text("2024-02-10");
+    text.replace(text.find("\"manual\""), 8, "\"" + std::string(source) + "\"");
+    if (!extra.empty()) text.insert(text.size() - 1, "," + std::string(extra));
+    auto posted = post_entry(books(), test_support::draft_of(text));
+    EXPECT_TRUE(posted) << posted.error().message;
+    return posted ? posted->meta.id : std::string();
+  }
+};
+
+TEST_F(ReversalTest, AReversalNegatesEveryLineOnTheEntrysDate) {
+  const std::string id = posted_id(draft_text("2024-02-10", R"([{"accountId":"cash","amount":500,
+      "memo":"notes","contactId":"c-1"},{"accountId":"sales","amount":-500}])"));
+  const auto reply = reverse(id);
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ((*reply)["date"], "2024-02-10");
+  EXPECT_EQ((*reply)["memo"], "Reversal of: Till takings");
+  EXPECT_EQ((*reply)["source"], "reversal");
+  EXPECT_EQ((*reply)["reversesId"], id);
+  EXPECT_EQ((*reply)["lines"], Json::parse(R"([
+      {"dims":{},"accountId":"cash","amount":-500,"memo":"notes","contactId":"c-1"},
+      {"dims":{},"accountId":"sales","amount":500}])"));
+
+  const std::string claim = (*reply)["claimId"].get<std::string>();
+  EXPECT_EQ(rows("SELECT count(*) FROM doc_claims WHERE id='" + claim +
+                 "' AND action='reverse' AND effect_json='{\"entry\":\"" + id + "\"}'"),
+            1);
+  EXPECT_EQ(rows("SELECT count(*) FROM claim_docs WHERE claim_id='" + claim +
+                 "' AND doc='entry:" + id + "'"),
+            1);
+  EXPECT_EQ(rows("SELECT count(*) FROM audit_log WHERE action='journal.post'"), 2);
+}
+
+TEST_F(ReversalTest, AnEntryIsReversedOnceAndAReversalNever) {
+  const std::string id = posted_id(draft_text());
+  const auto first = reverse(id, R"("2024-02-12")");
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ((*first)["date"], "2024-02-12");
+  EXPECT_EQ(reverse(id).error().message, kAlreadyReversed);
+  EXPECT_EQ(reverse((*first)["id"].get<std::string>()).error().message, kReversalOfReversal);
+  EXPECT_EQ(reverse("nope").error().message, kEntryNotFound);
+  EXPECT_EQ(reverse(id, R"("12/02/2024")").error().message, core::kCheckFields);
+}
+
+TEST_F(ReversalTest, ALockedDateNeedsALaterReversalDate) {
+  const std::string id = posted_id(draft_text("2024-01-20"));
+  lock_books("2024-01-31");
+  const auto refused = reverse(id);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "PERIOD_LOCKED");
+  EXPECT_EQ(rows("SELECT count(*) FROM doc_claims WHERE action='reverse'"), 0)
+      << "nothing of the refused write is kept";
+  EXPECT_TRUE(reverse(id, R"("2024-02-01")"));
+}
+
+TEST_F(ReversalTest, TheManualRoadRefusesEntriesThatDocumentsOwn) {
+  const struct {
+    std::string_view source;
+    std::string_view extra;
+    std::string_view message;
+  } cases[] = {
+      {"manual", R"("sourceRef":"assets")", "Use the asset register to undo this entry"},
+      {"payroll", "", "Use payroll to reverse this run or payment"},
+      {"invoice", "",
+       "This entry belongs to a fiscal invoice correction. Correct it from the invoice"},
+      {"bill", "", "This entry belongs to a document. Reverse it from that document instead"},
+      {"payment", "", "This entry belongs to a document. Reverse it from that document instead"},
+      {"conflict", "", "This entry belongs to a document. Reverse it from that document instead"},
+  };
+  for (const auto& c : cases) {
+    const std::string id = posted_as(c.source, c.extra);
+    EXPECT_EQ(reverse(id).error().message, c.message) << c.source;
+  }
+  for (std::string_view source : {"import", "quick", "transfer", "opening", "stock"}) {
+    EXPECT_TRUE(reverse(posted_as(source))) << source;
+  }
+}
+
+TEST_F(ReversalTest, DocumentTablesClaimTheirEntriesOnceTheyExist) {
+  exec(
+      "CREATE TABLE request_events(id TEXT, data_json TEXT);"
+      "CREATE TABLE bills(id TEXT, entry_id TEXT, reversal_entry_id TEXT);"
+      "CREATE TABLE invoice_payments(id TEXT, entry_id TEXT, reversal_entry_id TEXT);"
+      "CREATE TABLE stock_moves(id TEXT, entry_id TEXT);");
+  const std::string fulfilled = posted_id(draft_text());
+  const std::string paid = posted_id(draft_text());
+  const std::string billed = posted_id(draft_text());
+  const std::string invoiced = posted_id(draft_text());
+  const std::string stocked = posted_as("stock");
+  exec("INSERT INTO request_events VALUES('q','{\"fulfilment\":{\"entryIds\":[\"" + fulfilled +
+       "\"]}}'),('q2','{\"entryId\":\"" + paid +
+       "\"}');"
+       "INSERT INTO bills VALUES('b', NULL, '" +
+       billed +
+       "');"
+       "INSERT INTO invoice_payments VALUES('p', '" +
+       invoiced +
+       "', NULL);"
+       "INSERT INTO stock_moves VALUES('m', '" +
+       stocked + "');");
+  const struct {
+    std::string id;
+    std::string_view message;
+  } cases[] = {
+      {fulfilled, "Use the request to undo fulfilment or payment"},
+      {paid, "Use the request to undo fulfilment or payment"},
+      {billed, "Use the bill, payment or goods receipt to reverse this entry"},
+      {invoiced, "This entry belongs to an invoice. Void the invoice instead"},
+      {stocked, "This entry belongs to stock. Correct it from the stock item"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reverse(c.id).error().message, c.message) << c.message;
+  // The request's own undo goes round the guard.
+  EXPECT_TRUE(reverse_entry(books(), fulfilled, std::nullopt));
+}
+
+TEST(CollapseSpaces, JoinsWordsWithSingleSpaces) {
+  EXPECT_EQ(collapse_spaces("  Mama \t Mboga\u00a0\u00a0 Stores \n"), "Mama Mboga Stores");
+  EXPECT_EQ(collapse_spaces(" \t\n "), "");
+}
+
+}  // namespace
+}  // namespace tavoro::db
