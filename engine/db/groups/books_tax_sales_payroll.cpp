@@ -7,6 +7,7 @@
 #include "core/result.hpp"
 #include "db/batch.hpp"
 #include "db/books/journal/journal_commands.hpp"
+#include "db/books/money/money_commands.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 
@@ -48,9 +49,9 @@ constexpr GroupMethod kMethods[] = {
     {"listEntries", list_entries_command},
     {"reverseEntry", reverse_entry_command},
     {"verifyChain", verify_chain_command},
-    {"recordMoney"},
-    {"recategorize"},
-    {"suggestAccount"},
+    {"recordMoney", record_money_command},
+    {"recategorize", recategorize_command},
+    {"suggestAccount", suggest_account_command},
     {"postStatementLines"},
     {"getReconSettings"},
     {"defaultReconSettings"},

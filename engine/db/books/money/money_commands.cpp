@@ -1,0 +1,67 @@
+// Reading the money methods' arguments and answering their entries.
+#include "db/books/money/money_commands.hpp"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/arg_readers.hpp"
+#include "db/books/chart/account.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/books/money/recategorize.hpp"
+#include "db/books/money/record_money.hpp"
+#include "db/command_group.hpp"
+#include "db/neighbours/schema_presence.hpp"
+#include "db/store.hpp"
+#include "db/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+enum class SuggestionSource : std::uint8_t { Rule, Ai, User };
+constexpr std::array<std::string_view, 3> kSuggestionSourceWords{"rule", "ai", "user"};
+constexpr auto as_suggestion_source = as_word<SuggestionSource, kSuggestionSourceWords>;
+
+}  // namespace
+
+core::Result<core::Json> record_money_command(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const RecordMoneyInput input =
+      TAVORO_TRY(read_checked_record<RecordMoneyInput>(argument_at(args, 0)));
+  return serialize_entry(TAVORO_TRY(record_money(books, input)));
+}
+
+core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const RecategorizeInput input =
+      TAVORO_TRY(read_checked_record<RecategorizeInput>(argument_at(args, 0)));
+  return serialize_entry(TAVORO_TRY(recategorize(books, input)));
+}
+
+core::Result<core::Json> suggest_account_command(BooksContext& books, std::string_view,
+                                                 std::span<const core::Json> args) {
+  const std::vector<std::string> line_ids =
+      TAVORO_TRY(read_checked_text_list_arg(argument_at(args, 0)));
+  const std::string account_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
+  const SuggestionSource source =
+      TAVORO_TRY(read_checked_value<as_suggestion_source>(argument_at(args, 2)));
+  if (source == SuggestionSource::Rule) {
+    return std::unexpected(core::invalid_input("Choose an AI or user suggestion"));
+  }
+  TAVORO_TRY(get_active_account(books, account_id));
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    // Statement lines arrive with bank statements; without them there is nothing to mark.
+    if (!TAVORO_TRY(book_has_table(inner.connection, "statement_lines"))) return {};
+    const std::string source_word(kSuggestionSourceWords[static_cast<std::size_t>(source)]);
+    for (const std::string& id : line_ids) {
+      TAVORO_TRY(sql_execute(inner.connection,
+                             "UPDATE statement_lines SET suggested_account_id=?,"
+                             "suggestion_source=? WHERE id=? AND status='new'",
+                             {account_id, source_word, id}));
+    }
+    return {};
+  }));
+  return core::Json(nullptr);
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,212 @@
+// Recategorising a simple money entry.
+#include "db/books/money/recategorize.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/audit.hpp"
+#include "db/books/chart/account.hpp"
+#include "db/books/company/lock_in_force.hpp"
+#include "db/books/journal/entry_writer.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/books/journal/reversal.hpp"
+#include "db/neighbours/schema_presence.hpp"
+#include "db/store.hpp"
+#include "db/tax/vat_lines.hpp"
+#include "db/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kBelongsToInvoice =
+    "This entry belongs to an invoice. Use the invoice instead";
+constexpr std::string_view kOnlySimple = "Only simple money transactions can be recategorised";
+constexpr std::string_view kOnlyMoney =
+    "Only money transactions (cash, bank or mobile money) can be recategorised";
+
+core::Status refuse(std::string_view message) {
+  return std::unexpected(core::invalid_input(message));
+}
+
+// Which line carries what: indexes into the entry's lines.
+struct EntryShape {
+  std::optional<std::size_t> vat_line;
+  std::size_t money_line = 0;
+  std::size_t category_line = 0;
+};
+
+core::Result<std::optional<std::size_t>> find_vat_line(BooksContext& books,
+                                                       const core::SealedEntry& entry) {
+  constexpr core::AccountRole kVatRoles[] = {core::AccountRole::VatOutput,
+                                             core::AccountRole::VatInput};
+  const std::vector<Account> vat_accounts = TAVORO_TRY(vat_role_accounts(books, kVatRoles));
+  const auto& lines = entry.draft.lines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (std::ranges::any_of(vat_accounts,
+                            [&](const Account& a) { return a.id == lines[i].account_id; })) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// The statement line posted to the entry names its money side.
+core::Result<std::optional<std::string>> statement_money_account(BooksContext& books,
+                                                                 std::string_view entry_id) {
+  if (!TAVORO_TRY(book_has_table(books.connection, "statement_lines"))) return std::nullopt;
+  const SqlValue account = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT money_account_id FROM statement_lines WHERE entry_id=? LIMIT 1",
+      {std::string(entry_id)}));
+  if (const auto* id = std::get_if<std::string>(&account)) return *id;
+  return std::nullopt;
+}
+
+core::Result<bool> is_live_money_account(BooksContext& books, std::string_view id) {
+  const std::optional<Account> account = TAVORO_TRY(find_account(books, id));
+  return account && !account->is_archived() && account->role && core::is_money_role(*account->role);
+}
+
+core::Result<EntryShape> entry_shape(BooksContext& books, const core::SealedEntry& entry) {
+  EntryShape shape;
+  const auto& lines = entry.draft.lines;
+  if (lines.size() == 3) shape.vat_line = TAVORO_TRY(find_vat_line(books, entry));
+  if (lines.size() != 2 && !(lines.size() == 3 && shape.vat_line)) TAVORO_TRY(refuse(kOnlySimple));
+  TAVORO_TRY(check_lock_date(books, entry.draft.date));
+  const std::optional<std::string> posted_from =
+      TAVORO_TRY(statement_money_account(books, entry.meta.id));
+  std::vector<std::size_t> money;
+  std::vector<std::size_t> others;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == shape.vat_line) continue;
+    const bool is_money = posted_from
+                              ? lines[i].account_id == *posted_from
+                              : TAVORO_TRY(is_live_money_account(books, lines[i].account_id));
+    (is_money ? money : others).push_back(i);
+  }
+  if (money.size() != 1 || others.size() != 1) TAVORO_TRY(refuse(kOnlyMoney));
+  shape.money_line = money.front();
+  shape.category_line = others.front();
+  return shape;
+}
+
+core::Status refuse_by_owner(BooksContext& books, const core::SealedEntry& entry) {
+  if (TAVORO_TRY(entry_of_purchase_document(books, entry.meta.id))) {
+    // Purchases made from money are rewritten through their bill, which arrives
+    // with the purchases side; until then no entry can be owned by one.
+    TAVORO_TRY(refuse("Replace the bill to change this purchase"));
+  }
+  const core::EntrySource source = entry.draft.source;
+  if (source == core::EntrySource::Invoice || source == core::EntrySource::Payment) {
+    TAVORO_TRY(refuse(kBelongsToInvoice));
+  }
+  if (source == core::EntrySource::Payroll) {
+    TAVORO_TRY(refuse("Use payroll to reverse this run or payment"));
+  }
+  if (TAVORO_TRY(entry_of_sales_document(books, entry.meta.id)))
+    TAVORO_TRY(refuse(kBelongsToInvoice));
+  if (entry.draft.reverses_id) {
+    TAVORO_TRY(refuse("This entry is a reversal and cannot be recategorised"));
+  }
+  if (TAVORO_TRY(entry_is_reversed(books, entry.meta.id))) {
+    TAVORO_TRY(refuse("This entry has already been reversed"));
+  }
+  if (source == core::EntrySource::Transfer) {
+    TAVORO_TRY(refuse(
+        "Transfers between your own accounts have no category. Reverse the transfer instead"));
+  }
+  return {};
+}
+
+struct Rewrite {
+  const core::SealedEntry& old_entry;
+  EntryShape shape;
+  Account new_account;
+  VatKind kind = VatKind::Sale;
+  std::optional<Account> vat_account;  // for the VAT line, when there is one
+};
+
+core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Rewrite& rewrite) {
+  const core::SealedEntry& old_entry = rewrite.old_entry;
+  core::JournalDraft reversal = TAVORO_TRY(core::reversal_entry(
+      old_entry, old_entry.draft.date, "Recategorised: " + old_entry.draft.memo));
+  TAVORO_TRY(post_entry_with_approval(books, std::move(reversal)));
+
+  core::JournalDraft replacement = old_entry.draft;
+  replacement.reverses_id.reset();
+  replacement.lines[rewrite.shape.category_line].account_id = rewrite.new_account.id;
+  if (rewrite.shape.vat_line && rewrite.vat_account) {
+    replacement.lines[*rewrite.shape.vat_line].account_id = rewrite.vat_account->id;
+  }
+  core::SealedEntry posted = TAVORO_TRY(post_entry_with_approval(books, std::move(replacement)));
+  const std::vector<core::CheckedVat> rows =
+      TAVORO_TRY(entry_vat_signed_rows(books, old_entry.meta.id, rewrite.kind));
+  TAVORO_TRY(insert_entry_vat(books, posted.meta.id, rewrite.kind, rows));
+
+  if (TAVORO_TRY(book_has_table(books.connection, "statement_lines"))) {
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE statement_lines SET entry_id=?1,suggested_account_id=?2,"
+                           "suggestion_source='user' WHERE entry_id=?3",
+                           {posted.meta.id, rewrite.new_account.id, old_entry.meta.id}));
+  }
+  TAVORO_TRY(sql_execute(books.connection, "UPDATE attachments SET entry_id=? WHERE entry_id=?",
+                         {posted.meta.id, old_entry.meta.id}));
+  const auto& old_lines = old_entry.draft.lines;
+  const core::Json detail = {{"entryId", old_entry.meta.id},
+                             {"newAccountId", rewrite.new_account.id},
+                             {"replacementId", posted.meta.id},
+                             {"from", old_lines[rewrite.shape.category_line].account_id},
+                             {"to", rewrite.new_account.id},
+                             {"accountId", old_lines[rewrite.shape.money_line].account_id},
+                             {"rematched", core::Json::array()},
+                             {"leftUnmatched", core::Json::array()}};
+  TAVORO_TRY(write_audit_log(books, "entry.recategorise", detail));
+  return posted;
+}
+
+}  // namespace
+
+core::Result<core::SealedEntry> recategorize(BooksContext& books, const RecategorizeInput& input) {
+  const core::SealedEntry entry = TAVORO_TRY(get_entry(books, input.entry_id));
+  TAVORO_TRY(refuse_by_owner(books, entry));
+  const EntryShape shape = TAVORO_TRY(entry_shape(books, entry));
+  const auto& lines = entry.draft.lines;
+  if (input.new_account_id == lines[shape.money_line].account_id) {
+    TAVORO_TRY(refuse("Choose a category different from the money account"));
+  }
+  if (input.new_account_id == lines[shape.category_line].account_id) {
+    TAVORO_TRY(refuse("The transaction is already in that category"));
+  }
+  Rewrite rewrite{entry, shape, TAVORO_TRY(get_active_account(books, input.new_account_id)),
+                  VatKind::Sale, std::nullopt};
+  TAVORO_TRY(refuse_receivables_account(rewrite.new_account.role));
+  const bool money_in = lines[shape.money_line].amount > 0;
+  rewrite.kind = money_in ? VatKind::Sale : VatKind::Purchase;
+  if (rewrite.new_account.type == core::AccountType::Income) rewrite.kind = VatKind::Sale;
+  if (rewrite.new_account.type == core::AccountType::Expense) rewrite.kind = VatKind::Purchase;
+
+  const std::vector<core::CheckedVat> rows =
+      TAVORO_TRY(entry_vat_signed_rows(books, entry.meta.id, rewrite.kind));
+  if (shape.vat_line || !rows.empty()) {
+    constexpr core::AccountRole kVatRoles[] = {core::AccountRole::VatOutput,
+                                               core::AccountRole::VatInput};
+    for (const Account& vat : TAVORO_TRY(vat_role_accounts(books, kVatRoles))) {
+      if (vat.id == rewrite.new_account.id) {
+        TAVORO_TRY(refuse("This is a VAT account. Choose the category the VAT is part of"));
+      }
+    }
+    if (shape.vat_line) {
+      rewrite.vat_account = TAVORO_TRY(account_for_role(books, rewrite.kind == VatKind::Sale
+                                                                   ? core::AccountRole::VatOutput
+                                                                   : core::AccountRole::VatInput));
+    }
+  }
+  std::optional<core::SealedEntry> replacement;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    replacement = TAVORO_TRY(recategorize_entry(inner, rewrite));
+    return {};
+  }));
+  return std::move(*replacement);
+}
+
+}  // namespace tavoro::db

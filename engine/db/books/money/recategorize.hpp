@@ -1,0 +1,33 @@
+// Moving a recorded money transaction to another category after the fact. The
+// entry itself never changes: it is reversed and a replacement posted on the new
+// category, and what hung on the old entry (statement lines, attachments) moves
+// to the replacement.
+#pragma once
+
+#include <string>
+
+#include "core/error.hpp"
+#include "core/journal.hpp"
+#include "db/arg_record.hpp"
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+struct RecategorizeInput {
+  std::string entry_id;
+  std::string new_account_id;
+
+  bool operator==(const RecategorizeInput&) const = default;
+};
+
+constexpr auto record_fields(RecordTag<RecategorizeInput>) {
+  using R = RecategorizeInput;
+  return list_fields(member<&R::entry_id, as_identifier>("entryId"),
+                     member<&R::new_account_id, as_identifier>("newAccountId"));
+}
+
+// The guards (ownership, shape, lock, money side, new category, VAT side), then
+// the rewrite in one write; the replacing entry.
+core::Result<core::SealedEntry> recategorize(BooksContext& books, const RecategorizeInput& input);
+
+}  // namespace tavoro::db
