@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "db/books/attachments/attachment_commands.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 #include "db/groups/meta_commands.hpp"
@@ -66,11 +67,11 @@ constexpr GroupMethod kMethods[] = {
     {"setPurchaseEvidence"},
     {"patchPurchaseEvidence"},
     {"listPurchaseEvidence"},
-    {"addAttachment"},
-    {"getAttachment"},
-    {"listAttachments"},
-    {"linkAttachment"},
-    {"deleteAttachment"},
+    {"addAttachment", add_attachment_command},
+    {"getAttachment", get_attachment_command},
+    {"listAttachments", list_attachments_command},
+    {"linkAttachment", link_attachment_command},
+    {"deleteAttachment", delete_attachment_command},
     // Sync, company set-up, accounts, journal, ledger reports and bank statements
     {"syncTurnOn"},
     {"syncTurnOff"},
