@@ -148,4 +148,18 @@ core::Result<RawJson> as_raw(const Json& value) {
   return RawJson(value);
 }
 
+core::Result<std::uint64_t> as_row_offset(const Json& value) {
+  constexpr std::uint64_t kMaxRowOffset = 9'007'199'254'740'991;
+  if (const std::optional<core::Wide> whole = detail::whole_number(value)) {
+    if (*whole < 0) return 0;
+    return *whole > kMaxRowOffset ? kMaxRowOffset : static_cast<std::uint64_t>(*whole);
+  }
+  if (!value.is_number_float()) return refused<std::uint64_t>();
+  // A row count, not an amount: the caller's number is only cut to a whole count.
+  const double number = value.get_ref<const Json::number_float_t&>();
+  if (!(number > 0)) return 0;
+  if (number >= static_cast<double>(kMaxRowOffset)) return kMaxRowOffset;
+  return static_cast<std::uint64_t>(number);
+}
+
 }  // namespace tavoro::db

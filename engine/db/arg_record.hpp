@@ -238,6 +238,10 @@ core::Result<core::Amount> as_amount(const core::Json& value);
 core::Result<bool> as_bool(const core::Json& value);
 // Any value, kept as given.
 core::Result<RawJson> as_raw(const core::Json& value);
+// Any JSON number as a count of rows to skip: below zero gives 0, a fraction its
+// whole part, and beyond 2^53 - 1 that number; only a value that is not a number
+// fails.
+core::Result<std::uint64_t> as_row_offset(const core::Json& value);
 
 // A JSON whole number that fits T (a count when T is unsigned); fractions,
 // including 1.0, and numbers out of T's range fail.

@@ -27,7 +27,7 @@ struct MoneyHistoryQuery {
 constexpr auto record_fields(RecordTag<MoneyHistoryQuery>) {
   using R = MoneyHistoryQuery;
   return fields(member<&R::limit, as_int<std::uint32_t>>("limit"),
-                member<&R::offset, as_int<std::uint64_t>>("offset"),
+                member<&R::offset, as_row_offset>("offset"),
                 member<&R::money_account_id, as_identifier>("moneyAccountId"),
                 member<&R::search, as_text>("search"), member<&R::from, as_date>("from"),
                 member<&R::to, as_date>("to"),

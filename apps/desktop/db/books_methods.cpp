@@ -4,29 +4,18 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/books/attachments/attachment_store.hpp"
+#include "db/books/company/company.hpp"
 #include "db/command_group.hpp"
 #include "db/dispatch_head.hpp"
-#include "db/neighbours/attachments.hpp"
-#include "db/books/company/company.hpp"
 #include "db/store.hpp"
 
 namespace tavoro::desktop {
 namespace {
-
-core::Json attachment_meta(const db::StoredAttachment& row) {
-  core::Json meta = core::Json::object();
-  meta["id"] = row.id;
-  meta["entryId"] = row.entry_id ? core::Json(*row.entry_id) : core::Json(nullptr);
-  meta["mime"] = row.mime;
-  meta["size"] = row.size;
-  meta["createdAt"] = row.created_at;
-  return meta;
-}
 
 void append_u32_le(std::string& out, std::uint32_t value) {
   for (int byte = 0; byte < 4; ++byte) {
@@ -50,23 +39,23 @@ core::Result<core::Json> status_object(db::BooksContext& books, std::string_view
   return status;
 }
 
-core::Result<std::string> attachment_reply(db::BooksContext& books,
-                                           std::span<const core::Json> args) {
+core::Result<std::optional<std::string>> attachment_reply(db::BooksContext& books,
+                                                          std::span<const core::Json> args) {
   const core::Json& id = db::argument_at(args, 0);
   if (!id.is_string() || !core::check_identifier(id.get_ref<const std::string&>())) {
     return std::unexpected(core::invalid_input(db::kInvalidRequest));
   }
-  const db::StoredAttachment row =
+  const std::optional<db::StoredAttachment> file =
       TAVORO_TRY(db::load_attachment(books, id.get_ref<const std::string&>()));
-  const std::string meta = TAVORO_TRY(db::compact_json_text(attachment_meta(row)));
-  if (meta.size() > std::numeric_limits<std::uint32_t>::max()) {
-    return std::unexpected(db::storage_error());
-  }
+  if (!file) return std::nullopt;
+  const std::string meta =
+      TAVORO_TRY(db::compact_json_text(db::serialize_served_attachment_meta(*file)));
+  if (meta.size() > kMaxAttachmentHeaderBytes) return std::unexpected(db::storage_error());
   std::string reply;
-  reply.reserve(4 + meta.size() + row.bytes.size());
+  reply.reserve(4 + meta.size() + file->bytes.size());
   append_u32_le(reply, static_cast<std::uint32_t>(meta.size()));
   reply += meta;
-  reply.append(row.bytes.begin(), row.bytes.end());
+  reply.append(file->bytes.begin(), file->bytes.end());
   return reply;
 }
 

@@ -4,6 +4,8 @@
 // before it runs.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,10 +23,17 @@ inline constexpr std::string_view kNativeStorage = "native";
 // sqliteVersion, company (or null), error: null}, in that order.
 core::Result<core::Json> status_object(db::BooksContext& books, std::string_view business_id);
 
-// The attachment named by the first argument as an AttachmentReply: the length
-// of the metadata JSON as 4 bytes little-endian, that JSON, then the file.
-core::Result<std::string> attachment_reply(db::BooksContext& books,
-                                           std::span<const core::Json> args);
+// The longest metadata JSON an attachment frame may carry.
+inline constexpr std::size_t kMaxAttachmentHeaderBytes = 65'536;
+
+// The attachment named by the first argument as an AttachmentReply, or none for
+// an unknown file: the length of the metadata JSON as 4 bytes little-endian,
+// that JSON, then the file. Besides the file's meta the JSON says how the
+// interface may show it (disposition "inline" only for an image or PDF whose
+// bytes match its type, else "attachment"; contentType the type to show it as),
+// so an uploaded page or SVG never runs inside the interface.
+core::Result<std::optional<std::string>> attachment_reply(db::BooksContext& books,
+                                                          std::span<const core::Json> args);
 
 // {"id": <new attachment id>}.
 core::Result<core::Json> add_attachment(db::BooksContext& books,

@@ -37,7 +37,9 @@ core::Result<BooksReply> serve_export(db::BooksContext& books, std::string_view,
 }
 
 core::Result<BooksReply> serve_attachment(db::BooksContext& books, std::string_view, Args args) {
-  return bytes_reply(TAVORO_TRY(attachment_reply(books, args)));
+  std::optional<std::string> frame = TAVORO_TRY(attachment_reply(books, args));
+  if (!frame) return json_reply(core::Json(nullptr));
+  return bytes_reply(std::move(*frame));
 }
 
 using HostMethod = core::Result<BooksReply> (*)(db::BooksContext&, std::string_view, Args);

@@ -5,7 +5,10 @@
 #include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
+#include "core/error.hpp"
 #include "db/connection.hpp"
 #include "db/store.hpp"
 #include "db/testing/fixed_host.hpp"
@@ -97,7 +100,7 @@ TEST_F(Holder, OtherMethodsGoThroughTheEngineEntry) {
   EXPECT_EQ(json("shop2024", "setMeta", Json::array({"checklist.bank", "done"})), nullptr);
   EXPECT_EQ(json("shop2024", "getMeta", Json::array({"checklist.bank"})), "done");
   expect_error(call("shop2024", "importDatabase"), "INVALID_INPUT", "Unknown database request");
-  expect_error(call("shop2024", "addAttachment"), "INVALID_INPUT", "Unknown database request");
+  expect_error(call("shop2024", "addAttachment"), "INVALID_INPUT", core::kCheckFields);
 }
 
 TEST_F(Holder, OneBookIsOpenTheBusinessAskedForLast) {
@@ -144,17 +147,62 @@ TEST_F(Holder, ExportAndImportThroughTheHolder) {
   EXPECT_EQ(json("shop2024", "getMeta", Json::array({"checklist.bank"})), "exported");
 }
 
-TEST_F(Holder, AttachmentsWaitForTheirStoreBehindTheSameChecks) {
+// The frame of a getAttachment reply: its metadata and the file.
+std::pair<Json, std::string> read_frame(const BooksReply& reply) {
+  EXPECT_EQ(reply.kind, BooksReply::Kind::Bytes);
+  if (reply.body.size() < 4) return {};
+  std::size_t length = 0;
+  for (std::size_t i = 4; i-- > 0;) {
+    length = length * 256 + static_cast<unsigned char>(reply.body[i]);
+  }
+  return {Json::parse(reply.body.substr(4, length)), reply.body.substr(4 + length)};
+}
+
+TEST_F(Holder, AttachmentsThroughTheHostsOwnPaths) {
   for (const Json& args : {Json::array(), Json::array({std::string(257, 'a')}), Json::array({7})}) {
     expect_error(call("shop2024", "getAttachment", args), "INVALID_INPUT",
                  "Invalid database request");
   }
-  expect_error(call("shop2024", "getAttachment", Json::array({"att-1"})), "INVALID_INPUT",
-               "Unknown database request");
-  expect_error(raw("shop2024", AttachmentRequest{"image/png", std::nullopt, "png"}),
-               "INVALID_INPUT", "Unknown database request");
   expect_error(call("shop2024", "status", Json::array({1, 2, 3, 4, 5})), "INVALID_INPUT",
                "Invalid database request");
+  EXPECT_EQ(json("shop2024", "getAttachment", Json::array({"att-1"})), nullptr);
+
+  const std::string png("\x89PNG\r\n\x1a\n\0\0", 10);
+  const auto added = raw("shop2024", AttachmentRequest{"image/png", std::nullopt, png});
+  ASSERT_TRUE(added) << added.error().message;
+  const std::string id = Json::parse(added->body)["id"].get<std::string>();
+  const auto shown = call("shop2024", "getAttachment", Json::array({id}));
+  ASSERT_TRUE(shown);
+  const auto [meta, file] = read_frame(*shown);
+  EXPECT_EQ(meta.dump(), Json({{"id", id},
+                               {"entryId", nullptr},
+                               {"mime", "image/png"},
+                               {"size", 10},
+                               {"createdAt", db::test_support::kFixedNow},
+                               {"disposition", "inline"},
+                               {"contentType", "image/png"}})
+                             .dump());
+  EXPECT_EQ(file, png);
+
+  // A page dressed as an image is only ever offered as a download.
+  const auto disguised =
+      raw("shop2024", AttachmentRequest{"image/png", std::nullopt, "<svg onload='x()'/>"});
+  ASSERT_TRUE(disguised);
+  const auto served =
+      call("shop2024", "getAttachment", Json::array({Json::parse(disguised->body)["id"]}));
+  ASSERT_TRUE(served);
+  const auto [served_meta, served_file] = read_frame(*served);
+  EXPECT_EQ(served_meta["disposition"], "attachment");
+  EXPECT_EQ(served_meta["contentType"], "application/octet-stream");
+  EXPECT_EQ(served_file, "<svg onload='x()'/>");
+
+  // The raw path ends in the same checks as the JSON one.
+  expect_error(raw("shop2024", AttachmentRequest{"image/png", std::nullopt, ""}), "INVALID_INPUT",
+               "The file is empty");
+  expect_error(raw("shop2024", AttachmentRequest{"image", std::nullopt, "x"}), "INVALID_INPUT",
+               "Unknown file type");
+  expect_error(raw("shop2024", AttachmentRequest{"image/png", "e-1", "x"}), "INVALID_INPUT",
+               "Entry not found");
 }
 
 TEST_F(Holder, TheTillLockHoldsForTheMethodsTheHostServes) {
@@ -171,8 +219,7 @@ TEST_F(Holder, TheTillLockHoldsForTheMethodsTheHostServes) {
   // Reads and the till-free export pass the lock.
   EXPECT_TRUE(call("shop2024", "status"));
   EXPECT_TRUE(call("shop2024", "exportDatabase"));
-  expect_error(call("shop2024", "getAttachment", Json::array({"att-1"})), "INVALID_INPUT",
-               "Unknown database request");
+  EXPECT_EQ(json("shop2024", "getAttachment", Json::array({"att-1"})), nullptr);
 
   // A cashier without the manager role needs a manager for a whole-book import.
   exec_in_file("shop2024",

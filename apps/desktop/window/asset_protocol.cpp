@@ -183,8 +183,15 @@ SchemeResponse command_response(const CommandReply& reply) {
   switch (reply.kind) {
     case CommandReply::Kind::Json:
       return SchemeResponse{200, std::string(kJsonContentType), {}, reply.body};
-    case CommandReply::Kind::Bytes:
-      return SchemeResponse{200, "application/octet-stream", {}, reply.body};
+    case CommandReply::Kind::Bytes: {
+      // Bytes (a book image, a stored file in its frame) are data for the
+      // interface's script; were the view ever to open one, it must neither
+      // sniff a page out of it nor show it in place.
+      SchemeResponse response{200, "application/octet-stream", {}, reply.body};
+      platform::set_header(response.headers, "X-Content-Type-Options", "nosniff");
+      platform::set_header(response.headers, "Content-Disposition", "attachment");
+      return response;
+    }
     case CommandReply::Kind::Failure:
       return SchemeResponse{400, std::string(kJsonContentType), {}, reply.body};
     case CommandReply::Kind::Refused:

@@ -163,7 +163,12 @@ TEST(CommandRequests, MalformedCallsAreRefusedBeforeRouting) {
 TEST(CommandResponses, EachKindHasItsStatusAndType) {
   EXPECT_EQ(command_response(CommandReply::json_text("1")).status, 200);
   EXPECT_EQ(command_response(CommandReply::json_text("1")).content_type, "application/json");
-  EXPECT_EQ(command_response(CommandReply::bytes("ab")).content_type, "application/octet-stream");
+  const platform::SchemeResponse bytes = command_response(CommandReply::bytes("ab"));
+  EXPECT_EQ(bytes.content_type, "application/octet-stream");
+  ASSERT_NE(platform::find_header(bytes.headers, "X-Content-Type-Options"), nullptr);
+  EXPECT_EQ(*platform::find_header(bytes.headers, "X-Content-Type-Options"), "nosniff");
+  ASSERT_NE(platform::find_header(bytes.headers, "Content-Disposition"), nullptr);
+  EXPECT_EQ(*platform::find_header(bytes.headers, "Content-Disposition"), "attachment");
   const SchemeResponse failure =
       command_response(CommandReply::failure(desktop_error(DesktopErrorCode::SignIn)));
   EXPECT_EQ(failure.status, 400);

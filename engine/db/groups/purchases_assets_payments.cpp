@@ -5,6 +5,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "db/books/money/global_search.hpp"
+#include "db/books/money/money_history.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 
@@ -116,8 +118,8 @@ constexpr GroupMethod kMethods[] = {
     {"monthlyTotals"},
     {"counts"},
     {"practiceSummary"},
-    {"moneyHistory"},
-    {"searchAll"},
+    {"moneyHistory", money_history_command},
+    {"searchAll", search_all_command},
     {"suggestInvoiceMatches"},
     {"matchStatementLine"},
     {"listRecurring"},

@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "db/books/attachments/attachment_commands.hpp"
 #include "db/books/chart/account_commands.hpp"
 #include "db/books/journal/journal_commands.hpp"
 #include "db/command_group.hpp"
@@ -68,11 +69,11 @@ constexpr GroupMethod kMethods[] = {
     {"setPurchaseEvidence"},
     {"patchPurchaseEvidence"},
     {"listPurchaseEvidence"},
-    {"addAttachment"},
-    {"getAttachment"},
-    {"listAttachments"},
-    {"linkAttachment"},
-    {"deleteAttachment"},
+    {"addAttachment", add_attachment_command},
+    {"getAttachment", get_attachment_command},
+    {"listAttachments", list_attachments_command},
+    {"linkAttachment", link_attachment_command},
+    {"deleteAttachment", delete_attachment_command},
     // Sync, company set-up, accounts, journal, ledger reports and bank statements
     {"syncTurnOn"},
     {"syncTurnOff"},

@@ -1,0 +1,224 @@
+// searchAll: one bounded query per kind of record, each behind its grant.
+// Invoices, contacts, bills, purchase orders and stock items are read only
+// once their subsystems keep those tables; until then their lists are empty.
+#include "db/books/money/global_search.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/identifier.hpp"
+#include "core/money.hpp"
+#include "core/result.hpp"
+#include "db/arg_readers.hpp"
+#include "db/books/money/caller_grant.hpp"
+#include "db/books/money/search_text.hpp"
+#include "db/command_group.hpp"
+#include "db/neighbours/schema_presence.hpp"
+#include "db/store.hpp"
+#include "db/text_rules.hpp"
+#include "db/text_util.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// How a stored column becomes a member of a hit.
+enum class Column : std::uint8_t { Id, Text, OptionalText, Amount, Flag };
+
+struct HitField {
+  std::string_view key;
+  std::string_view column;
+  Column kind;
+};
+
+// One list besides the journal's: who may see it, the tables it needs, its
+// fixed query (?1 the pattern, then ?2 the trimmed text when `with_text`, then
+// the number of hits) and how a row reads.
+struct SearchList {
+  std::string_view key;
+  std::string_view grant;
+  std::span<const std::string_view> tables;
+  std::string_view sql;
+  bool with_text = false;
+  std::span<const HitField> fields;
+};
+
+constexpr HitField kEntryFields[] = {{"entryId", "id", Column::Id},
+                                     {"date", "date", Column::Text},
+                                     {"memo", "memo", Column::Text},
+                                     {"amount", "amount", Column::Amount}};
+constexpr HitField kInvoiceFields[] = {{"id", "id", Column::Id},
+                                       {"number", "number", Column::Text},
+                                       {"customerName", "customer_name", Column::Text},
+                                       {"total", "total", Column::Amount},
+                                       {"status", "status", Column::Text}};
+constexpr HitField kContactFields[] = {
+    {"id", "id", Column::Id}, {"name", "name", Column::Text}, {"kind", "kind", Column::Text}};
+constexpr HitField kBillFields[] = {{"id", "id", Column::Id},
+                                    {"number", "number", Column::Text},
+                                    {"supplierName", "supplier", Column::Text},
+                                    {"supplierNumber", "supplier_number", Column::OptionalText},
+                                    {"total", "total", Column::Amount},
+                                    {"status", "status", Column::Text}};
+constexpr HitField kPurchaseOrderFields[] = {{"id", "id", Column::Id},
+                                             {"number", "number", Column::Text},
+                                             {"supplierName", "supplier", Column::Text},
+                                             {"total", "total", Column::Amount},
+                                             {"status", "status", Column::Text}};
+constexpr HitField kItemFields[] = {{"id", "id", Column::Id},
+                                    {"name", "name", Column::Text},
+                                    {"sku", "sku", Column::OptionalText},
+                                    {"archived", "archived", Column::Flag}};
+
+constexpr std::string_view kInvoiceTables[] = {"invoices"};
+constexpr std::string_view kContactTables[] = {"contacts"};
+constexpr std::string_view kBillTables[] = {"bills", "contacts"};
+constexpr std::string_view kPurchaseOrderTables[] = {"purchase_orders", "contacts"};
+constexpr std::string_view kItemTables[] = {"stock_items"};
+
+constexpr SearchList kSearchLists[] = {
+    {"invoices", "sales.view", kInvoiceTables,
+     "SELECT id,number,customer_name,total,status FROM invoices WHERE number LIKE ?1 ESCAPE '\\' "
+     "OR customer_name LIKE ?1 ESCAPE '\\' ORDER BY issue_date DESC,number DESC LIMIT ?2",
+     false, kInvoiceFields},
+    {"contacts", "people.view", kContactTables,
+     "SELECT id,name,kind FROM contacts WHERE name LIKE ?1 ESCAPE '\\' OR phone=?2 OR email LIKE "
+     "?1 ESCAPE '\\' OR tax_id=?2 ORDER BY name COLLATE NOCASE LIMIT ?3",
+     true, kContactFields},
+    {"bills", "purchases.view", kBillTables,
+     "SELECT b.id,b.number,c.name AS supplier,b.supplier_number,b.total,b.status FROM bills b "
+     "JOIN contacts c ON c.id=b.contact_id WHERE b.number LIKE ?1 ESCAPE '\\' OR "
+     "b.supplier_number LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' ORDER BY b.issue_date "
+     "DESC,b.number DESC LIMIT ?2",
+     false, kBillFields},
+    {"purchaseOrders", "purchases.view", kPurchaseOrderTables,
+     "SELECT p.id,p.number,c.name AS supplier,p.total,p.status FROM purchase_orders p JOIN "
+     "contacts c ON c.id=p.contact_id WHERE p.number LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 "
+     "ESCAPE '\\' ORDER BY p.date DESC,p.number DESC LIMIT ?2",
+     false, kPurchaseOrderFields},
+    {"items", "stock.view", kItemTables,
+     "SELECT id,name,sku,archived FROM stock_items WHERE name LIKE ?1 ESCAPE '\\' OR sku LIKE ?1 "
+     "ESCAPE '\\' ORDER BY archived,name COLLATE NOCASE LIMIT ?2",
+     false, kItemFields},
+};
+
+constexpr std::string_view kEntriesHead =
+    "SELECT e.id,e.date,e.memo,(SELECT SUM(x.amount) FROM entry_lines x WHERE x.entry_id=e.id "
+    "AND x.amount>0) AS amount FROM entries e WHERE e.reverses_id IS NULL AND EXISTS(SELECT 1 "
+    "FROM entry_state st WHERE st.entry_id=e.id AND st.live=1) AND (";
+// Payroll entries, entries on the pay accounts, and reversals of payroll entries.
+constexpr std::string_view kWithoutPayroll =
+    "e.source<>'payroll' AND NOT EXISTS(SELECT 1 FROM entry_lines private JOIN accounts a ON "
+    "a.id=private.account_id WHERE private.entry_id=e.id AND a.role IN "
+    "('salaries','staffLoans','netSalariesPayable','voluntaryDeductionsPayable')) AND NOT "
+    "EXISTS(SELECT 1 FROM entries original WHERE original.id=e.reverses_id AND "
+    "original.source='payroll')";
+constexpr std::string_view kEntriesTail =
+    ") AND (e.memo LIKE ?1 ESCAPE '\\' OR EXISTS(SELECT 1 FROM entry_lines l WHERE "
+    "l.entry_id=e.id AND (l.memo LIKE ?1 ESCAPE '\\' OR abs(l.amount)=?2))) ORDER BY e.date "
+    "DESC,e.seq DESC LIMIT ?3";
+
+constexpr std::string_view kReplyKeys[] = {"entries", "invoices",       "contacts",
+                                           "bills",   "purchaseOrders", "items"};
+
+core::Status read_field(const RowMap& row, const HitField& field, core::Json& hit) {
+  switch (field.kind) {
+    case Column::Id: {
+      const std::string_view id = TAVORO_TRY(row_str(row, field.column));
+      if (!core::check_identifier(id)) return std::unexpected(storage_error());
+      hit[std::string(field.key)] = std::string(id);
+      return {};
+    }
+    case Column::Text:
+      hit[std::string(field.key)] = std::string(TAVORO_TRY(row_str(row, field.column)));
+      return {};
+    case Column::OptionalText: {
+      const std::optional<std::string> text = TAVORO_TRY(row_text(row, field.column));
+      hit[std::string(field.key)] = text ? core::Json(*text) : core::Json(nullptr);
+      return {};
+    }
+    case Column::Amount: {
+      const std::int64_t amount = TAVORO_TRY(row_int(row, field.column));
+      hit[std::string(field.key)] = TAVORO_TRY(core::safe_amount(amount));
+      return {};
+    }
+    case Column::Flag:
+      hit[std::string(field.key)] = TAVORO_TRY(row_int(row, field.column)) != 0;
+      return {};
+  }
+  return std::unexpected(storage_error());
+}
+
+core::Result<core::Json> run_list(BooksContext& books, std::string_view sql, SqlParams params,
+                                  std::span<const HitField> fields) {
+  core::Json hits = core::Json::array();
+  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
+    core::Json hit = core::Json::object();
+    for (const HitField& field : fields) TAVORO_TRY(read_field(row, field, hit));
+    hits.push_back(std::move(hit));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(books.connection, sql, params, add));
+  return hits;
+}
+
+core::Result<bool> tables_present(BooksContext& books, std::span<const std::string_view> tables) {
+  for (const std::string_view table : tables) {
+    if (!TAVORO_TRY(book_has_table(books.connection, table))) return false;
+  }
+  return true;
+}
+
+core::Result<core::Json> search_entries_list(BooksContext& books, const std::string& pattern,
+                                             std::optional<core::Amount> amount,
+                                             std::int64_t hits) {
+  std::string sql(kEntriesHead);
+  sql += caller_has_grant(books, "payroll.view") ? "1=1" : kWithoutPayroll;
+  sql += kEntriesTail;
+  const SqlValue amount_value = amount ? SqlValue(*amount) : SqlValue();
+  return run_list(books, sql, {SqlValue(pattern), amount_value, SqlValue(hits)}, kEntryFields);
+}
+
+core::Json empty_results() {
+  core::Json results = core::Json::object();
+  for (const std::string_view key : kReplyKeys) results[std::string(key)] = core::Json::array();
+  return results;
+}
+
+}  // namespace
+
+core::Result<core::Json> search_all(BooksContext& books, std::string_view text,
+                                    std::uint64_t hits) {
+  TAVORO_TRY(check_text_limit(text, kMaxSearchTextBytes));
+  const auto limit = static_cast<std::int64_t>(std::clamp<std::uint64_t>(hits, 1, kMaxSearchHits));
+  core::Json results = empty_results();
+  const std::string_view trimmed = trim_white_space(text);
+  if (trimmed.empty()) return results;
+  const std::string pattern = like_pattern(trimmed);
+  if (caller_has_grant(books, "money.view")) {
+    results["entries"] =
+        TAVORO_TRY(search_entries_list(books, pattern, search_amount(trimmed), limit));
+  }
+  for (const SearchList& list : kSearchLists) {
+    if (!caller_has_grant(books, list.grant) || !TAVORO_TRY(tables_present(books, list.tables))) {
+      continue;
+    }
+    std::vector<SqlValue> params{SqlValue(pattern)};
+    if (list.with_text) params.emplace_back(std::string(trimmed));
+    params.emplace_back(limit);
+    results[std::string(list.key)] = TAVORO_TRY(run_list(books, list.sql, params, list.fields));
+  }
+  return results;
+}
+
+core::Result<core::Json> search_all_command(BooksContext& books, std::string_view,
+                                            std::span<const core::Json> args) {
+  const std::string text = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
+  const core::Json& hits_arg = argument_at(args, 1);
+  const std::uint64_t hits =
+      hits_arg.is_null() ? kDefaultSearchHits : TAVORO_TRY(read_checked_int_arg(hits_arg));
+  return search_all(books, text, hits);
+}
+
+}  // namespace tavoro::db

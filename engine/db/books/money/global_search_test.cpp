@@ -1,0 +1,165 @@
+#include "db/books/money/global_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/books/money/testing/journal_rows.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::EntryRow;
+
+class SearchAll : public test_support::DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    test_support::insert_money_chart(db());
+  }
+
+  void entry(EntryRow row) { test_support::insert_entry(db(), row); }
+
+  Json search(std::string_view args) {
+    const auto reply = call("searchAll", args);
+    EXPECT_TRUE(reply) << args << ": " << reply.error().code << " " << reply.error().message;
+    return reply ? *reply : Json();
+  }
+
+  static std::vector<std::string> ids(const Json& hits, std::string_view key = "entryId") {
+    std::vector<std::string> out;
+    for (const Json& hit : hits) out.push_back(hit[std::string(key)].get<std::string>());
+    return out;
+  }
+
+  // The tables of the subsystems that keep invoices, contacts, bills, purchase
+  // orders and stock items, with one record each that the text "Kamau" finds.
+  void make_other_records() {
+    exec(
+        "CREATE TABLE invoices(id TEXT PRIMARY KEY, number TEXT, customer_name TEXT, total "
+        "INTEGER, status TEXT, issue_date TEXT);"
+        "CREATE TABLE contacts(id TEXT PRIMARY KEY, name TEXT, kind TEXT, phone TEXT, email TEXT, "
+        "tax_id TEXT);"
+        "CREATE TABLE bills(id TEXT PRIMARY KEY, number TEXT, contact_id TEXT, supplier_number "
+        "TEXT, total INTEGER, status TEXT, issue_date TEXT);"
+        "CREATE TABLE purchase_orders(id TEXT PRIMARY KEY, number TEXT, contact_id TEXT, total "
+        "INTEGER, status TEXT, date TEXT);"
+        "CREATE TABLE stock_items(id TEXT PRIMARY KEY, name TEXT, sku TEXT, archived INTEGER);"
+        "INSERT INTO invoices VALUES('inv-1','INV-7','Kamau Stores',1160,'issued','2024-01-05');"
+        "INSERT INTO contacts VALUES('c-1','Kamau Stores','both','0722000111',NULL,'P051');"
+        "INSERT INTO bills VALUES('bill-1','B-3','c-1',NULL,500,'open','2024-01-06');"
+        "INSERT INTO purchase_orders VALUES('po-1','PO-2','c-1',900,'sent','2024-01-07');"
+        "INSERT INTO stock_items VALUES('it-1','Kamau tea','KT-1',0);");
+  }
+
+  static constexpr std::string_view kEmpty =
+      R"({"entries":[],"invoices":[],"contacts":[],"bills":[],"purchaseOrders":[],"items":[]})";
+};
+
+using Ids = std::vector<std::string>;
+
+TEST_F(SearchAll, MemosAndAmountsOfStandingEntries) {
+  entry({"e-memo", "2024-01-05", "Paid 1,234.50 to Kamau", {{"acc-rent", 10}, {"acc-cash", -10}}});
+  entry({"e-credit",
+         "2024-01-06",
+         "Split sale",
+         {{"acc-bank", 100'000}, {"acc-cash", 23'450}, {"acc-sales", -123'450}}});
+  entry({"e-other", "2024-01-07", "Fuel", {{"acc-rent", 123'451}, {"acc-cash", -123'451}}});
+  const EntryRow undone{"e-undone",
+                        "2024-01-08",
+                        "Paid 1,234.50 again",
+                        {{"acc-rent", 123'450}, {"acc-cash", -123'450}}};
+  entry(undone);
+  test_support::insert_reversal(db(), undone, "e-undo", "2024-01-09");
+
+  const Json found = search(R"(["1,234.50"])");
+  EXPECT_EQ(ids(found["entries"]), (Ids{"e-credit", "e-memo"}));
+  EXPECT_EQ(found["entries"][0].dump(),
+            R"({"entryId":"e-credit","date":"2024-01-06","memo":"Split sale","amount":123450})");
+  EXPECT_EQ(ids(search(R"(["-5"])")["entries"]), Ids{});
+  EXPECT_EQ(ids(search(R"(["kamau"])")["entries"]), (Ids{"e-memo"}));
+  EXPECT_EQ(search(R"(["   "])").dump(), kEmpty);
+}
+
+TEST_F(SearchAll, WildcardsInTheTextAreLiteral) {
+  entry({"e-pct", "2024-01-05", "Discount 100%", {{"acc-rent", 1}, {"acc-cash", -1}}});
+  entry({"e-num", "2024-01-06", "Invoice 1000", {{"acc-rent", 1}, {"acc-cash", -1}}});
+  entry({"e-und", "2024-01-07", "ref a_b", {{"acc-rent", 1}, {"acc-cash", -1}}});
+  entry({"e-axb", "2024-01-08", "ref axb", {{"acc-rent", 1}, {"acc-cash", -1}}});
+  EXPECT_EQ(ids(search(R"(["100%"])")["entries"]), (Ids{"e-pct"}));
+  EXPECT_EQ(ids(search(R"(["a_b"])")["entries"]), (Ids{"e-und"}));
+}
+
+TEST_F(SearchAll, PayrollStaysHiddenWithoutItsGrant) {
+  entry({"e-pay",
+         "2024-01-31",
+         "January pay Wanjiru",
+         {{"acc-rent", 5}, {"acc-bank", -5}},
+         "payroll"});
+  entry({"e-adv", "2024-01-15", "Advance Wanjiru", {{"acc-salaries", 5}, {"acc-cash", -5}}});
+  entry({"e-gift", "2024-01-10", "Gift for Wanjiru", {{"acc-rent", 5}, {"acc-cash", -5}}});
+  EXPECT_EQ(ids(search(R"(["Wanjiru"])")["entries"]), (Ids{"e-pay", "e-adv", "e-gift"}));
+
+  books().session_actor = test_support::member_actor({"reports.view", "money.view"});
+  EXPECT_EQ(ids(search(R"(["Wanjiru"])")["entries"]), (Ids{"e-gift"}));
+  books().session_actor =
+      test_support::member_actor({"reports.view", "money.view", "payroll.view"});
+  EXPECT_EQ(ids(search(R"(["Wanjiru"])")["entries"]).size(), 3U);
+}
+
+TEST_F(SearchAll, EachListBehindItsGrantOnceItsTablesExist) {
+  EXPECT_EQ(search(R"(["Kamau"])").dump(), kEmpty) << "no such tables yet";
+  make_other_records();
+  const Json all = search(R"(["Kamau"])");
+  EXPECT_EQ(all["invoices"].dump(),
+            R"([{"id":"inv-1","number":"INV-7","customerName":"Kamau Stores","total":1160,)"
+            R"("status":"issued"}])");
+  EXPECT_EQ(all["contacts"].dump(), R"([{"id":"c-1","name":"Kamau Stores","kind":"both"}])");
+  EXPECT_EQ(all["bills"].dump(), R"([{"id":"bill-1","number":"B-3","supplierName":"Kamau Stores",)"
+                                 R"("supplierNumber":null,"total":500,"status":"open"}])");
+  EXPECT_EQ(ids(all["purchaseOrders"], "id"), (Ids{"po-1"}));
+  EXPECT_EQ(all["items"].dump(),
+            R"([{"id":"it-1","name":"Kamau tea","sku":"KT-1","archived":false}])");
+  // A phone number or tax id matches only whole.
+  EXPECT_EQ(ids(search(R"(["0722000111"])")["contacts"], "id"), (Ids{"c-1"}));
+  EXPECT_EQ(ids(search(R"(["0722"])")["contacts"], "id"), Ids{});
+
+  books().session_actor = test_support::member_actor({"reports.view", "money.view"});
+  EXPECT_EQ(search(R"(["Kamau"])").dump(), kEmpty);
+  books().session_actor = test_support::member_actor({"reports.view", "purchases.view"});
+  const Json purchases = search(R"(["Kamau"])");
+  EXPECT_EQ(purchases["bills"].size(), 1U);
+  EXPECT_EQ(purchases["purchaseOrders"].size(), 1U);
+  EXPECT_EQ(purchases["invoices"].size() + purchases["contacts"].size() +
+                purchases["items"].size() + purchases["entries"].size(),
+            0U);
+}
+
+TEST_F(SearchAll, HitsPerListAndRefusals) {
+  for (int i = 0; i < 101; ++i) {
+    entry({"e-" + std::to_string(1000 + i),
+           "2024-01-05",
+           "Fuel",
+           {{"acc-rent", 1}, {"acc-cash", -1}}});
+  }
+  EXPECT_EQ(search(R"(["Fuel"])")["entries"].size(), 20U);
+  EXPECT_EQ(search(R"(["Fuel",null])")["entries"].size(), 20U);
+  EXPECT_EQ(search(R"(["Fuel",0])")["entries"].size(), 1U);
+  EXPECT_EQ(search(R"(["Fuel",250])")["entries"].size(), 100U);
+  EXPECT_EQ(ids(search(R"(["Fuel",2])")["entries"]), (Ids{"e-1100", "e-1099"}));
+
+  for (std::string_view bad : {R"(["Fuel",2.5])", R"(["Fuel","3"])", R"([7])", "[]"}) {
+    const auto refused = call("searchAll", bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().message, core::kCheckFields) << bad;
+  }
+  const auto too_long = call("searchAll", R"([")" + std::string(4'097, ' ') + R"("])");
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().message, core::kTextTooLong);
+}
+
+}  // namespace
+}  // namespace tavoro::db

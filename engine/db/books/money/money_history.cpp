@@ -1,0 +1,224 @@
+// The money history query, its row reader and the moneyHistory method.
+#include "db/books/money/money_history.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "db/arg_record.hpp"
+#include "db/books/company/company.hpp"
+#include "db/books/money/search_text.hpp"
+#include "db/command_group.hpp"
+#include "db/neighbours/schema_presence.hpp"
+#include "db/text_rules.hpp"
+#include "db/text_util.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kPageLimitMessage = "limit must be a whole number from 0 to 500";
+
+constexpr std::string_view kLinesOfEntries =
+    " FROM entry_lines l JOIN entries e ON e.id=l.entry_id WHERE ";
+constexpr std::string_view kStanding =
+    "e.reverses_id IS NULL AND EXISTS(SELECT 1 FROM entry_state st WHERE st.entry_id=e.id AND "
+    "st.live=1)";
+constexpr std::string_view kMoneyAccounts =
+    "l.account_id IN (SELECT id FROM accounts WHERE role IN ('cash','bank','mobileMoney'))";
+constexpr std::string_view kRowColumns =
+    "SELECT l.branch_id,l.department_id,l.project_id,e.id AS entry_id,e.date,"
+    "COALESCE(l.memo,e.memo) AS memo,e.source,l.account_id,l.amount,";
+// Read only once bank statements and sales keep these tables; until then no
+// line is matched and no entry belongs to an invoice.
+constexpr std::string_view kMatchedStatementLine =
+    "(SELECT s.statement_line_id FROM match_items m JOIN match_groups g ON g.id=m.group_id "
+    "JOIN match_items s ON s.group_id=g.id JOIN statement_lines sl ON sl.id=s.statement_line_id "
+    "WHERE m.entry_id=e.id AND m.line_no=l.line_no AND sl.money_account_id=l.account_id "
+    "AND g.status='confirmed' LIMIT 1)";
+constexpr std::string_view kInvoiceEntry = "EXISTS(SELECT 1 FROM invoices i WHERE i.entry_id=e.id)";
+constexpr std::string_view kInvoicePaymentEntry =
+    "EXISTS(SELECT 1 FROM invoice_payments p WHERE p.entry_id=e.id)";
+
+std::string parameter(std::vector<SqlValue>& params, SqlValue value) {
+  params.push_back(std::move(value));
+  return "?" + std::to_string(params.size());
+}
+
+// The WHERE conditions over lines `l` of entries `e`, with their parameters.
+struct LineConditions {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+
+core::Result<LineConditions> line_conditions(const MoneyHistoryQuery& query,
+                                             const DimensionFilter& filter,
+                                             const std::optional<SplitColumn>& split) {
+  LineConditions where;
+  const auto add = [&where](std::string_view condition) {
+    if (!where.sql.empty()) where.sql += " AND ";
+    where.sql += condition;
+  };
+  add(kStanding);
+  add(query.money_account_id
+          ? "l.account_id=" + parameter(where.params, SqlValue(*query.money_account_id))
+          : std::string(kMoneyAccounts));
+  if (query.from) add("e.date>=" + parameter(where.params, SqlValue(*query.from)));
+  if (query.to) add("e.date<=" + parameter(where.params, SqlValue(*query.to)));
+  if (query.direction) add(*query.direction == MoneyDirection::In ? "l.amount>0" : "l.amount<0");
+  if (query.search && !trim_white_space(*query.search).empty()) {
+    TAVORO_TRY(check_text_limit(*query.search, kMaxSearchTextBytes));
+    const std::string n =
+        parameter(where.params, SqlValue(like_pattern(trim_white_space(*query.search))));
+    add("(e.memo LIKE " + n + " ESCAPE '\\' OR l.memo LIKE " + n +
+        " ESCAPE '\\' OR EXISTS(SELECT 1 FROM entry_lines o JOIN accounts a ON a.id=o.account_id "
+        "WHERE o.entry_id=e.id AND o.account_id<>l.account_id AND a.name LIKE " +
+        n + " ESCAPE '\\'))");
+  }
+  add(dims_where_clause(filter, "l", where.params, split));
+  return where;
+}
+
+// The select list's last two columns, from the tables the book holds today.
+core::Result<std::string> row_select(Connection& connection) {
+  bool matching = true;
+  for (const std::string_view table : {"match_items", "match_groups", "statement_lines"}) {
+    matching = matching && TAVORO_TRY(book_has_table(connection, table));
+  }
+  const bool invoices = TAVORO_TRY(book_has_table(connection, "invoices"));
+  const bool payments = TAVORO_TRY(book_has_table(connection, "invoice_payments"));
+  std::string sql(kRowColumns);
+  sql += matching ? std::string(kMatchedStatementLine) : "NULL";
+  sql += " AS statement_line_id,(";
+  sql += invoices ? kInvoiceEntry : "0";
+  sql += " OR ";
+  sql += payments ? kInvoicePaymentEntry : "0";
+  sql += ") AS invoice_linked";
+  return sql;
+}
+
+core::Result<std::vector<std::string>> other_account_ids(BooksContext& books,
+                                                         std::string_view entry_id,
+                                                         std::string_view account_id) {
+  std::vector<std::string> ids;
+  const auto add = [&ids](RowMap&& row) -> core::Result<RowFlow> {
+    ids.emplace_back(TAVORO_TRY(row_str(row, "account_id")));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT DISTINCT account_id FROM entry_lines WHERE entry_id=? AND account_id<>? "
+      "ORDER BY line_no",
+      {SqlValue(std::string(entry_id)), SqlValue(std::string(account_id))}, add));
+  return ids;
+}
+
+core::Result<std::optional<std::string>> company_lock_date(BooksContext& books) {
+  const std::optional<Company> company = TAVORO_TRY(get_company(books));
+  return company ? company->lock_date : std::nullopt;
+}
+
+core::Json serialize_row(const MoneyHistoryRow& row) {
+  core::Json json = core::Json::object();
+  json["dims"] = core::serialize_dims(row.dims);
+  json["entryId"] = row.entry_id;
+  json["date"] = row.date;
+  json["memo"] = row.memo;
+  json["amount"] = row.amount;
+  json["moneyAccountId"] = row.money_account_id;
+  json["otherAccountIds"] = row.other_account_ids;
+  json["source"] = core::entry_source_word(row.source);
+  if (row.statement_line_id) json["statementLineId"] = *row.statement_line_id;
+  json["reversible"] = row.reversible;
+  return json;
+}
+
+}  // namespace
+
+core::Result<MoneyHistory> search_entries(BooksContext& books, const MoneyHistoryQuery& query,
+                                          const DimensionFilter& filter,
+                                          const std::optional<SplitColumn>& split) {
+  if (query.limit > kMaxMoneyHistoryPage) {
+    return std::unexpected(core::invalid_input(kPageLimitMessage));
+  }
+  LineConditions where = TAVORO_TRY(line_conditions(query, filter, split));
+  MoneyHistory history;
+  const SqlValue total = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT COUNT(*)" + std::string(kLinesOfEntries) + where.sql,
+                   where.params));
+  const auto* count = std::get_if<std::int64_t>(&total);
+  if (count == nullptr) return std::unexpected(storage_error());
+  history.total = *count;
+  if (query.limit == 0) return history;
+
+  const std::optional<std::string> lock_date = TAVORO_TRY(company_lock_date(books));
+  std::string sql = TAVORO_TRY(row_select(books.connection));
+  sql += kLinesOfEntries;
+  sql += where.sql;
+  sql += " ORDER BY e.date DESC,e.seq DESC,l.line_no LIMIT " +
+         parameter(where.params, SqlValue(std::int64_t{query.limit})) + " OFFSET " +
+         parameter(where.params, SqlValue(static_cast<std::int64_t>(query.offset.value_or(0))));
+  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
+    history.rows.push_back(TAVORO_TRY(read_money_history_row(books, row, lock_date)));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(books.connection, sql, where.params, add));
+  return history;
+}
+
+core::Result<MoneyHistoryRow> read_money_history_row(BooksContext& books, const RowMap& row,
+                                                     const std::optional<std::string>& lock_date) {
+  MoneyHistoryRow read;
+  read.entry_id = TAVORO_TRY(row_str(row, "entry_id"));
+  read.money_account_id = TAVORO_TRY(row_str(row, "account_id"));
+  read.date = TAVORO_TRY(row_str(row, "date"));
+  if (!core::parse_iso_date(read.date)) return std::unexpected(storage_error());
+  read.other_account_ids =
+      TAVORO_TRY(other_account_ids(books, read.entry_id, read.money_account_id));
+  const bool invoice_linked = TAVORO_TRY(row_int(row, "invoice_linked")) != 0;
+  read.reversible = !invoice_linked && (!lock_date || read.date > *lock_date);
+  read.dims =
+      core::Dims{TAVORO_TRY(row_text(row, "branch_id")), TAVORO_TRY(row_text(row, "department_id")),
+                 TAVORO_TRY(row_text(row, "project_id"))};
+  read.memo = TAVORO_TRY(row_str(row, "memo"));
+  const std::int64_t amount = TAVORO_TRY(row_int(row, "amount"));
+  read.amount = TAVORO_TRY(core::safe_amount(amount));
+  const auto source = core::parse_entry_source(TAVORO_TRY(row_str(row, "source")));
+  if (!source) return std::unexpected(storage_error());
+  read.source = *source;
+  read.statement_line_id = TAVORO_TRY(row_text(row, "statement_line_id"));
+  return read;
+}
+
+core::Json serialize_money_history(const MoneyHistory& history) {
+  core::Json rows = core::Json::array();
+  for (const MoneyHistoryRow& row : history.rows) rows.push_back(serialize_row(row));
+  return core::Json{{"rows", std::move(rows)}, {"total", history.total}};
+}
+
+core::Result<core::Json> money_history_command(BooksContext& books, std::string_view,
+                                               std::span<const core::Json> args) {
+  const MoneyHistoryQuery query =
+      TAVORO_TRY(read_checked_record<MoneyHistoryQuery>(argument_at(args, 0)));
+  const DimensionReportOptions options =
+      TAVORO_TRY(parse_dimension_report_options(argument_at(args, 1)));
+  const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
+  core::Json reply = serialize_money_history(TAVORO_TRY(search_entries(books, query, filter)));
+  core::Json columns = core::Json::array();
+  if (options.by_dimension) {
+    const DimensionKind kind = *options.by_dimension;
+    const std::vector<std::optional<Dimension>> split_columns =
+        TAVORO_TRY(dimension_columns(books, kind));
+    for (const std::optional<Dimension>& column : split_columns) {
+      const SplitColumn split{kind, column ? std::optional(column->id) : std::nullopt};
+      const MoneyHistory value = TAVORO_TRY(search_entries(books, query, filter, split));
+      columns.push_back(
+          core::Json{{"dimension", column ? serialize_dimension(*column) : core::Json(nullptr)},
+                     {"value", serialize_money_history(value)}});
+    }
+  }
+  reply["columns"] = std::move(columns);
+  return reply;
+}
+
+}  // namespace tavoro::db
