@@ -4,6 +4,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "db/books/rules/rule_commands.hpp"
+#include "db/books/setup/company_setup.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 #include "db/groups/meta_commands.hpp"
@@ -75,7 +77,7 @@ constexpr GroupMethod kMethods[] = {
     {"syncTurnOn"},
     {"syncTurnOff"},
     {"syncKey"},
-    {"setupCompany"},
+    {"setupCompany", setup_company_command},
     {"listAccounts"},
     {"createAccount"},
     {"postEntry"},
@@ -88,7 +90,7 @@ constexpr GroupMethod kMethods[] = {
     {"listStatementLines"},
     {"ignoreStatementLines"},
     {"restoreStatementLines"},
-    {"listRules"},
+    {"listRules", list_rules_command},
     {"syncInfo"},
     {"syncRead"},
     {"syncApply"},
