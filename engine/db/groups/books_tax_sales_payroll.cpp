@@ -6,8 +6,12 @@
 
 #include "core/result.hpp"
 #include "db/batch.hpp"
+<<<<<<< HEAD
 #include "db/books/journal/journal_commands.hpp"
 #include "db/books/money/money_commands.hpp"
+=======
+#include "db/books/rules/rule_commands.hpp"
+>>>>>>> feat/setup
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 
@@ -82,11 +86,11 @@ constexpr GroupMethod kMethods[] = {
     {"suggestTransfers"},
     {"suggestEntryMatches"},
     {"linkStatementLine"},
-    {"addRule"},
-    {"deleteRule"},
-    {"restoreRules"},
-    {"learnRule"},
-    {"applyRules"},
+    {"addRule", add_rule_command},
+    {"deleteRule", delete_rule_command},
+    {"restoreRules", restore_rules_command},
+    {"learnRule", learn_rule_command},
+    {"applyRules", apply_rules_command},
     {"listContacts"},
     {"upsertContact"},
     {"contactBalances"},

@@ -7,6 +7,8 @@
 #include "db/books/attachments/attachment_commands.hpp"
 #include "db/books/chart/account_commands.hpp"
 #include "db/books/journal/journal_commands.hpp"
+#include "db/books/rules/rule_commands.hpp"
+#include "db/books/setup/company_setup.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 #include "db/groups/meta_commands.hpp"
@@ -78,7 +80,7 @@ constexpr GroupMethod kMethods[] = {
     {"syncTurnOn"},
     {"syncTurnOff"},
     {"syncKey"},
-    {"setupCompany"},
+    {"setupCompany", setup_company_command},
     {"listAccounts", list_accounts_command},
     {"createAccount", create_account_command},
     {"postEntry", post_entry_command},
@@ -91,7 +93,7 @@ constexpr GroupMethod kMethods[] = {
     {"listStatementLines"},
     {"ignoreStatementLines"},
     {"restoreStatementLines"},
-    {"listRules"},
+    {"listRules", list_rules_command},
     {"syncInfo"},
     {"syncRead"},
     {"syncApply"},

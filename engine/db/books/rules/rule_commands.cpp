@@ -1,0 +1,190 @@
+// Reading the rule commands' arguments, their checks before the write, and the
+// one write transaction each runs.
+#include "db/books/rules/rule_commands.hpp"
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/account_role.hpp"
+#include "core/bank_rules.hpp"
+#include "core/result.hpp"
+#include "db/arg_readers.hpp"
+#include "db/arg_record.hpp"
+#include "db/bank/rule_list.hpp"
+#include "db/bank/rule_runs.hpp"
+#include "db/bank/statement_line.hpp"
+#include "db/books/chart/account.hpp"
+#include "db/books/rules/category_rule.hpp"
+#include "db/books/rules/rule_writes.hpp"
+#include "db/books/rules/save_rule.hpp"
+#include "db/command_group.hpp"
+#include "db/store.hpp"
+#include "db/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+inline constexpr std::string_view kTooManyRules = "Too many rules";
+inline constexpr std::string_view kInvalidPattern = "Invalid pattern";
+inline constexpr std::string_view kSameAsMoneyAccount =
+    "Choose a category different from the money account";
+inline constexpr std::string_view kReceivablesRule =
+    "Use invoice matching for receivables, rather than a rule";
+inline constexpr std::string_view kNoWordsToLearn =
+    "This transaction has no words to learn a rule from";
+inline constexpr std::size_t kCounterpartyKeyWords = 6;
+inline constexpr std::size_t kDescriptionKeyWords = 3;
+
+struct AddRuleInput {
+  std::int32_t priority = 0;
+  core::RuleMatch match;
+  std::string account_id;
+  std::optional<std::string> label;
+};
+
+enum class LearnScope { Counterparty, Description };
+inline constexpr std::array<std::string_view, 2> kLearnScopeWords = {"counterparty", "description"};
+
+struct LearnRuleInput {
+  std::string line_id;
+  std::string account_id;
+  std::optional<LearnScope> scope;  // counterparty when absent
+};
+
+constexpr auto record_fields(RecordTag<AddRuleInput>) {
+  using R = AddRuleInput;
+  return fields(member<&R::priority, as_int<std::int32_t>>("priority"),
+                member<&R::match, read_rule_match>("match"),
+                member<&R::account_id, as_identifier>("accountId"),
+                member<&R::label, as_text>("label"));
+}
+
+constexpr auto record_fields(RecordTag<LearnRuleInput>) {
+  using R = LearnRuleInput;
+  return fields(member<&R::line_id, as_identifier>("lineId"),
+                member<&R::account_id, as_identifier>("accountId"),
+                member<&R::scope, as_word<LearnScope, kLearnScopeWords>>("scope"));
+}
+
+// A pattern the matcher would quietly never match is refused while the user
+// is still there to change it.
+core::Status check_pattern_usable(const core::RuleMatch& match) {
+  if (!match.description_regex || match.description_regex->empty()) return {};
+  if (core::rule_pattern_usable(*match.description_regex)) return {};
+  return std::unexpected(core::invalid_input(kInvalidPattern));
+}
+
+// The phrase a learnt rule rests on: the counterparty's words where the scope
+// allows and they give one, else the description's distinctive words.
+core::Result<std::string> learnt_key(const StoredStatementLine& line, LearnScope scope) {
+  if (scope == LearnScope::Counterparty && line.counterparty) {
+    const std::optional<std::string> key = TAVORO_TRY(
+        core::derive_rule_phrase(*line.counterparty, kCounterpartyKeyWords, core::StopWords::Keep));
+    if (key) return *key;
+  }
+  const std::optional<std::string> key = TAVORO_TRY(
+      core::derive_rule_phrase(line.description, kDescriptionKeyWords, core::StopWords::Skip));
+  if (!key) return std::unexpected(core::invalid_input(kNoWordsToLearn));
+  return *key;
+}
+
+core::Result<LearntRule> learnt_rule_for(const StoredStatementLine& line, const Account& account,
+                                         LearnScope scope) {
+  LearntRule learnt;
+  learnt.key = TAVORO_TRY(learnt_key(line, scope));
+  learnt.match.description_includes = std::vector<std::string>{learnt.key};
+  learnt.match.direction = line.amount > 0 ? core::RuleDirection::In : core::RuleDirection::Out;
+  learnt.label = "\"" + learnt.key + "\" \u2192 " + account.name;
+  return learnt;
+}
+
+core::Json learn_result_json(const LearnRuleResult& result) {
+  return core::Json{{"ruleId", result.rule_id}, {"updated", result.updated}};
+}
+
+}  // namespace
+
+core::Result<core::Json> list_rules_command(BooksContext& books, std::string_view,
+                                            std::span<const core::Json>) {
+  const std::vector<CategoryRule> rules = TAVORO_TRY(list_rules(books));
+  core::Json reply = core::Json::array();
+  for (const CategoryRule& rule : rules) reply.push_back(category_rule_json(rule));
+  return reply;
+}
+
+core::Result<core::Json> add_rule_command(BooksContext& books, std::string_view,
+                                          std::span<const core::Json> args) {
+  const AddRuleInput input = TAVORO_TRY(read_checked_record<AddRuleInput>(argument_at(args, 0)));
+  const Account account = TAVORO_TRY(get_active_account(books, input.account_id));
+  const std::string id = TAVORO_TRY(new_id(books));
+  const CategoryRule rule{id, input.priority, input.match, AccountIdTarget{account.id},
+                          input.label};
+  TAVORO_TRY(check_rules_for_matching(std::span(&rule, 1)));
+  TAVORO_TRY(check_pattern_usable(rule.match));
+  const WriteBody body = [&](BooksContext& inner) { return save_rule(inner, rule, account.id); };
+  TAVORO_TRY(write_transaction(books, body));
+  return core::Json(nullptr);
+}
+
+core::Result<core::Json> delete_rule_command(BooksContext& books, std::string_view,
+                                             std::span<const core::Json> args) {
+  const std::string rule_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const WriteBody body = [&](BooksContext& inner) { return delete_rule(inner, rule_id); };
+  TAVORO_TRY(write_transaction(books, body));
+  return core::Json(nullptr);
+}
+
+core::Result<core::Json> restore_rules_command(BooksContext& books, std::string_view,
+                                               std::span<const core::Json> args) {
+  const std::vector<CategoryRule> rules =
+      TAVORO_TRY(read_checked_value<as_list<read_category_rule>>(argument_at(args, 0)));
+  if (rules.size() > core::kMaxBankRules) {
+    return std::unexpected(core::invalid_input(kTooManyRules));
+  }
+  TAVORO_TRY(check_rules_for_matching(rules));
+  std::int64_t restored = 0;
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    restored = TAVORO_TRY(restore_rules(inner, rules));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return core::Json(restored);
+}
+
+core::Result<core::Json> learn_rule_command(BooksContext& books, std::string_view,
+                                            std::span<const core::Json> args) {
+  const LearnRuleInput input =
+      TAVORO_TRY(read_checked_record<LearnRuleInput>(argument_at(args, 0)));
+  const StoredStatementLine line = TAVORO_TRY(get_statement_line(books, input.line_id));
+  const Account account = TAVORO_TRY(get_active_account(books, input.account_id));
+  if (account.id == line.money_account_id) {
+    return std::unexpected(core::invalid_input(kSameAsMoneyAccount));
+  }
+  if (account.role == core::AccountRole::Receivables) {
+    return std::unexpected(core::invalid_input(kReceivablesRule));
+  }
+  const LearntRule learnt =
+      TAVORO_TRY(learnt_rule_for(line, account, input.scope.value_or(LearnScope::Counterparty)));
+  // A phrase too long for the matcher would make every later run of the rules fail.
+  const CategoryRule probe{{}, 0, learnt.match, AccountIdTarget{account.id}, std::nullopt};
+  TAVORO_TRY(check_rules_for_matching(std::span(&probe, 1)));
+  LearnRuleResult result;
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    result = TAVORO_TRY(learn_rule(inner, line, account, learnt));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return learn_result_json(result);
+}
+
+core::Result<core::Json> apply_rules_command(BooksContext& books, std::string_view,
+                                             std::span<const core::Json>) {
+  const std::int64_t changed = TAVORO_TRY(apply_bank_rules_all(books));
+  return core::Json(changed);
+}
+
+}  // namespace tavoro::db

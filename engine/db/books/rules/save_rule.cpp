@@ -1,0 +1,27 @@
+// The rule row and its chained event, written together.
+#include "db/books/rules/save_rule.hpp"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/result.hpp"
+#include "db/device_events.hpp"
+#include "db/store.hpp"
+#include "db/text_rules.hpp"
+
+namespace tavoro::db {
+
+core::Status save_rule(BooksContext& books, const CategoryRule& rule, std::string_view account_id) {
+  if (rule.label) TAVORO_TRY(check_text_limit(*rule.label, kMaxRuleLabelBytes));
+  const std::string match_text = TAVORO_TRY(rule_match_text(rule.match));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "INSERT INTO rules(id,priority,match_json,account_id,label) VALUES(?,?,?,?,?)",
+                  {rule.id, std::int64_t{rule.priority}, match_text, std::string(account_id),
+                   sql_optional_text(rule.label)}));
+  const core::Json detail = {{"rule", category_rule_json(rule)},
+                             {"accountId", std::string(account_id)}};
+  return append_recon_event(books, "rule.save", detail);
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,10 @@
+// The empty reckoning of pay still owed, until pay runs land.
+#include "db/neighbours/payroll_due.hpp"
+
+namespace tavoro::db {
+
+core::Result<std::vector<PayrollDue>> payroll_due(BooksContext&) {
+  return std::vector<PayrollDue>{};
+}
+
+}  // namespace tavoro::db
