@@ -22,7 +22,7 @@ using db::test_support::query_int;
 constexpr std::string_view kKey = "checklist.bank";
 constexpr std::string_view kCompany =
     R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES",)"
-    R"("fiscalYearStart":"01-01","createdAt":"2024-03-01T09:30:00.000Z"})";
+    R"("fiscalYearStart":"01-01","createdAt":"2024-03-01T09:30:00.000Z","startDate":"2024-01-01"})";
 
 std::string sync_state(std::string_view node) {
   return R"({"v":1,"spaceId":"space-1","businessId":"shop2024","node":")" + std::string(node) +
@@ -151,12 +151,12 @@ TEST_F(Transfer, FilesThatAreNotOurBooksAreRefusedAndTheBookKept) {
        "a company record that does not read"},
       {exported([](db::BooksContext& s) {
          set(s, "company",
-             R"({"name":"","packId":"ke","packVersion":"1","currency":"KES","fiscalYearStart":"01-01","createdAt":"2024-03-01T09:30:00Z"})");
+             R"({"name":"","packId":"ke","packVersion":"1","currency":"KES","fiscalYearStart":"01-01","createdAt":"2024-03-01T09:30:00Z","startDate":"2024-01-01"})");
        }),
        "an empty company name"},
       {exported([](db::BooksContext& s) {
          set(s, "company",
-             R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES","fiscalYearStart":"01-01","createdAt":"yesterday"})");
+             R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES","fiscalYearStart":"01-01","createdAt":"yesterday","startDate":"2024-01-01"})");
        }),
        "a creation time that is not RFC 3339"},
       {exported([](db::BooksContext& s) { set(s, "sync.state", "{}"); }),

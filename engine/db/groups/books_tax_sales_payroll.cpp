@@ -6,12 +6,9 @@
 
 #include "core/result.hpp"
 #include "db/batch.hpp"
-<<<<<<< HEAD
 #include "db/books/journal/journal_commands.hpp"
 #include "db/books/money/money_commands.hpp"
-=======
 #include "db/books/rules/rule_commands.hpp"
->>>>>>> feat/setup
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "db/books/company/close_commands.hpp"
+#include "db/books/company/company_commands.hpp"
 #include "db/books/money/global_search.hpp"
 #include "db/books/money/money_history.hpp"
 #include "db/command_group.hpp"
@@ -106,15 +108,15 @@ constexpr GroupMethod kMethods[] = {
     {"budgetRemaining"},
     {"budgetExportCsv"},
     {"budgetImportCsv"},
-    {"company"},
-    {"updateCompany"},
-    {"setLockDate"},
-    {"lockHistory"},
-    {"closeChecklist"},
-    {"markTaxesReviewed"},
+    {"company", company_command},
+    {"updateCompany", update_company_command},
+    {"setLockDate", set_lock_date_command},
+    {"lockHistory", lock_history_command},
+    {"closeChecklist", close_checklist_command},
+    {"markTaxesReviewed", mark_taxes_reviewed_command},
     {"statutoryToRemit"},
-    {"getBusinessProfile"},
-    {"setBusinessProfile"},
+    {"getBusinessProfile", get_business_profile_command},
+    {"setBusinessProfile", set_business_profile_command},
     {"monthlyTotals"},
     {"counts"},
     {"practiceSummary"},

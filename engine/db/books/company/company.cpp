@@ -12,12 +12,13 @@ namespace tavoro::db {
 
 constexpr auto record_fields(RecordTag<Company>) {
   using R = Company;
-  return fields(
-      member<&R::name, as_text>("name"), member<&R::pack_id, as_text>("packId"),
-      member<&R::pack_version, as_text>("packVersion"), member<&R::currency, as_text>("currency"),
-      member<&R::fiscal_year_start, as_text>("fiscalYearStart"),
-      member<&R::created_at, as_text>("createdAt"), member<&R::start_date, as_text>("startDate"),
-      member<&R::lock_date, as_text>("lockDate"));
+  return fields(member<&R::name, as_text>("name"), member<&R::pack_id, as_text>("packId"),
+                member<&R::pack_version, as_text>("packVersion"),
+                member<&R::currency, as_text>("currency"),
+                member<&R::fiscal_year_start, as_text>("fiscalYearStart"),
+                member<&R::created_at, as_text>("createdAt"),
+                member<&R::start_date, as_date>("startDate", Presence::Required),
+                member<&R::lock_date, as_text>("lockDate"));
 }
 
 core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
@@ -55,10 +56,18 @@ core::Result<Company> require_company(BooksContext& books) {
   return std::move(*company);
 }
 
+core::Status save_company(BooksContext& books, const Company& company) {
+  Company stored = company;
+  stored.lock_date.reset();
+  const std::string text = TAVORO_TRY(compact_json_text(serialize_company(stored)));
+  return set_meta_value(books, kCompanyMetaKey, text);
+}
+
+core::Json optional_text_json(const std::optional<std::string>& text) {
+  return text ? core::Json(*text) : core::Json(nullptr);
+}
+
 core::Json serialize_company(const Company& company) {
-  const auto optional_text = [](const std::optional<std::string>& text) {
-    return text ? core::Json(*text) : core::Json(nullptr);
-  };
   core::Json object = core::Json::object();
   object["name"] = company.name;
   object["packId"] = company.pack_id;
@@ -66,8 +75,8 @@ core::Json serialize_company(const Company& company) {
   object["currency"] = company.currency;
   object["fiscalYearStart"] = company.fiscal_year_start;
   object["createdAt"] = company.created_at;
-  object["startDate"] = optional_text(company.start_date);
-  object["lockDate"] = optional_text(company.lock_date);
+  object["startDate"] = optional_text_json(company.start_date);
+  object["lockDate"] = optional_text_json(company.lock_date);
   return object;
 }
 

@@ -22,7 +22,8 @@ inline constexpr std::string_view kCompanyMetaKey = "company";
 // stored row that does not have the shape the schema promises.
 core::Result<std::optional<std::string>> company_pack_id(BooksContext& books);
 
-// The company record kept as JSON text under the meta key "company".
+// The company record kept as JSON text under the meta key "company". A record
+// read from a book always has its start date; lock_date is the lock in force.
 struct Company {
   std::string name;
   std::string pack_id;
@@ -36,9 +37,10 @@ struct Company {
   bool operator==(const Company&) const = default;
 };
 
-// The record a stored text holds: a JSON object of exactly the record's
-// members, the six required ones text, the two dates text or null. Anything
-// else is INVALID_DATABASE.
+// The record a stored text holds: a JSON object of the record's members and no
+// others, every one present but lockDate, the six texts as text, startDate a
+// valid date, lockDate text or null (and ignored). Anything else is
+// INVALID_DATABASE.
 core::Result<Company> read_company(std::string_view text);
 
 // The book's record, none while it has none, with lockDate the lock in force; a
@@ -47,6 +49,14 @@ core::Result<std::optional<Company>> get_company(BooksContext& books);
 
 // The same, where a book without a company fails with INVALID_INPUT "No company".
 core::Result<Company> require_company(BooksContext& books);
+
+// Stores the record under the meta key "company" with lockDate null: the lock is
+// never kept in the record. Runs its own write level.
+core::Status save_company(BooksContext& books, const Company& company);
+
+// An optional text as JSON: the text, or null. The records of this folder all
+// write their absent texts so.
+core::Json optional_text_json(const std::optional<std::string>& text);
 
 // Members in the order name, packId, packVersion, currency, fiscalYearStart,
 // createdAt, startDate, lockDate (absent dates as null).

@@ -1,0 +1,310 @@
+// Computing the close checklist and keeping the tax-review mark. Statement
+// lines, reconciliations, stock and payroll belong to subsystems whose tables a
+// book may not hold yet: each part asks whether its tables exist and reads as
+// empty while they do not (nothing can be in a table that does not exist).
+#include "db/books/company/close_checklist.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "core/dates.hpp"
+#include "core/enum_words.hpp"
+#include "core/result.hpp"
+#include "db/audit.hpp"
+#include "db/books/company/business_profile.hpp"
+#include "db/books/company/company.hpp"
+#include "db/device_events.hpp"
+#include "db/neighbours/bank_reconciliation.hpp"
+#include "db/neighbours/payroll.hpp"
+#include "db/neighbours/schema_presence.hpp"
+#include "db/store.hpp"
+#include "db/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::size_t kMonthBytes = 7;
+
+constexpr std::string_view kLinesToReview =
+    "SELECT COUNT(*) FROM statement_lines WHERE status='new' AND date<=?";
+
+constexpr std::string_view kMoneyAccounts =
+    "SELECT a.id,a.name,EXISTS(SELECT 1 FROM statement_lines s WHERE s.money_account_id=a.id) AS "
+    "has_statements FROM accounts a WHERE a.archived=0 AND a.role IN ('cash','bank','mobileMoney') "
+    "AND (EXISTS(SELECT 1 FROM account_daily d WHERE d.account_id=a.id AND d.date<=?1) OR "
+    "EXISTS(SELECT 1 FROM statement_lines s WHERE s.money_account_id=a.id AND s.date<=?1)) ORDER "
+    "BY a.code";
+
+// The same before the book holds statement lines.
+constexpr std::string_view kMoneyAccountsWithoutStatements =
+    "SELECT a.id,a.name,0 AS has_statements FROM accounts a WHERE a.archived=0 AND a.role IN "
+    "('cash','bank','mobileMoney') AND EXISTS(SELECT 1 FROM account_daily d WHERE "
+    "d.account_id=a.id AND d.date<=?1) ORDER BY a.code";
+
+constexpr std::string_view kSignedReconciliations =
+    "SELECT id,as_at,status FROM reconciliations WHERE money_account_id=? AND status<>'draft' "
+    "ORDER BY as_at DESC";
+
+constexpr std::string_view kStockCounts =
+    "SELECT COUNT(*) AS tracked,COALESCE(SUM(i.quantity<0),0) AS oversold,COALESCE(SUM(EXISTS("
+    "SELECT 1 FROM stock_counts c WHERE c.item_id=i.id AND c.date BETWEEN ?1 AND ?2)),0) AS "
+    "counted,(SELECT MAX(c.date) FROM stock_counts c JOIN stock_items t ON t.id=c.item_id WHERE "
+    "t.archived=0 AND t.track_quantity=1 AND c.date<=?2) AS last_count FROM stock_items i WHERE "
+    "i.archived=0 AND i.track_quantity=1";
+
+// Employed at some time in the month: started by its end, not ended before its start.
+constexpr std::string_view kActiveEmployees =
+    "SELECT COUNT(*) FROM employees WHERE json_extract(data_json,'$.active')=1 AND "
+    "COALESCE(json_extract(data_json,'$.startDate'),'')<=?1 AND (json_extract(data_json,"
+    "'$.endDate') IS NULL OR json_extract(data_json,'$.endDate')>=?2)";
+
+constexpr std::string_view kMonthRuns =
+    "SELECT id,status FROM payroll_runs WHERE period=? AND reversal_entry_id IS NULL";
+
+constexpr std::string_view kNewestTaxesMark =
+    "SELECT CASE WHEN json_valid(detail) THEN json_extract(detail,'$.reviewed') END AS reviewed "
+    "FROM recon_events WHERE action=? AND (CASE WHEN json_valid(detail) THEN "
+    "json_extract(detail,'$.month') END)=? ORDER BY at DESC,device_id DESC,seq DESC LIMIT 1";
+
+struct ClosePeriod {
+  std::string start;
+  std::string end;
+  std::string month;
+};
+
+core::Result<ClosePeriod> close_period(std::string_view period_end) {
+  std::string end = TAVORO_TRY(core::parse_iso_date(period_end));
+  std::string month = end.substr(0, kMonthBytes);
+  return ClosePeriod{month + "-01", std::move(end), std::move(month)};
+}
+
+core::Result<bool> has_table(BooksContext& books, std::string_view table) {
+  return book_has_table(books.connection, table);
+}
+
+core::Result<std::int64_t> count_rows(BooksContext& books, std::string_view sql, SqlParams params) {
+  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, params));
+  if (!std::holds_alternative<std::int64_t>(value)) return std::unexpected(storage_error());
+  return std::get<std::int64_t>(value);
+}
+
+// A sum of counts or amounts, checked against the safe range of money.
+core::Result<std::int64_t> checked_total(std::initializer_list<core::Wide> parts) {
+  core::Wide total = 0;
+  for (const core::Wide part : parts) total += part;
+  return core::safe_amount(total);
+}
+
+// The as-at date of the newest non-draft reconciliation that still stands: a
+// locked one at once, another one unless it changed since its sign-off.
+core::Result<std::optional<std::string>> reconciled_to(BooksContext& books,
+                                                       const std::string& account_id) {
+  if (!TAVORO_TRY(has_table(books, "reconciliations"))) return std::nullopt;
+  std::optional<std::string> taken;
+  const auto walk = [&](RowMap&& row) -> core::Result<RowFlow> {
+    const std::string_view status = TAVORO_TRY(row_str(row, "status"));
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    if (status != "locked" && TAVORO_TRY(reconciliation_changed_since_sign_off(books, id))) {
+      return RowFlow::Continue;
+    }
+    taken = std::string(TAVORO_TRY(row_str(row, "as_at")));
+    return RowFlow::Stop;
+  };
+  TAVORO_TRY(query_each_row(books.connection, kSignedReconciliations, {account_id}, walk));
+  return taken;
+}
+
+core::Result<std::vector<CloseAccount>> money_accounts(BooksContext& books,
+                                                       const ClosePeriod& period,
+                                                       bool has_statement_lines) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection, has_statement_lines ? kMoneyAccounts : kMoneyAccountsWithoutStatements,
+      {period.end}));
+  std::vector<CloseAccount> accounts;
+  accounts.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    CloseAccount account;
+    account.account_id = std::string(TAVORO_TRY(row_str(row, "id")));
+    account.name = std::string(TAVORO_TRY(row_str(row, "name")));
+    account.has_statements = TAVORO_TRY(row_int(row, "has_statements")) != 0;
+    account.reconciled_to = TAVORO_TRY(reconciled_to(books, account.account_id));
+    account.done = account.reconciled_to && *account.reconciled_to >= period.end;
+    accounts.push_back(std::move(account));
+  }
+  return accounts;
+}
+
+core::Result<std::optional<CloseStock>> stock_part(BooksContext& books, const ClosePeriod& period) {
+  if (!TAVORO_TRY(has_table(books, "stock_items")) ||
+      !TAVORO_TRY(has_table(books, "stock_counts"))) {
+    return std::nullopt;
+  }
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection, kStockCounts, {period.start, period.end}));
+  if (!row) return std::unexpected(storage_error());  // an aggregate always answers a row
+  CloseStock stock;
+  stock.tracked_items = TAVORO_TRY(row_int(*row, "tracked"));
+  if (stock.tracked_items == 0) return std::nullopt;
+  stock.counted_items = TAVORO_TRY(row_int(*row, "counted"));
+  stock.last_count = TAVORO_TRY(row_text(*row, "last_count"));
+  stock.oversold_items = TAVORO_TRY(row_int(*row, "oversold"));
+  return stock;
+}
+
+// Adds what a posted run still owes: net pay of employees, and everyone else.
+core::Status add_run_balances(BooksContext& books, std::string_view run_id, ClosePayroll& payroll) {
+  for (const PayrollPayeeBalance& balance : TAVORO_TRY(payroll_run_balances(books, run_id))) {
+    if (balance.outstanding <= 0) continue;
+    core::Amount& unpaid = balance.employee_id ? payroll.net_unpaid : payroll.statutory_unpaid;
+    unpaid = TAVORO_TRY(core::add_amounts(unpaid, balance.outstanding));
+  }
+  return {};
+}
+
+core::Result<std::optional<ClosePayroll>> payroll_part(BooksContext& books,
+                                                       const ClosePeriod& period) {
+  ClosePayroll payroll;
+  payroll.period = period.month;
+  if (TAVORO_TRY(has_table(books, "employees"))) {
+    payroll.active_employees =
+        TAVORO_TRY(count_rows(books, kActiveEmployees, {period.end, period.start}));
+  }
+  std::vector<RowMap> runs;
+  if (TAVORO_TRY(has_table(books, "payroll_runs"))) {
+    runs = TAVORO_TRY(query_all_rows(books.connection, kMonthRuns, {period.month}));
+  }
+  if (payroll.active_employees == 0 && runs.empty()) return std::nullopt;
+  for (const RowMap& run : runs) {
+    if (TAVORO_TRY(row_str(run, "status")) == "draft") {
+      ++payroll.draft_runs;
+      continue;
+    }
+    ++payroll.posted_runs;
+    const std::string_view run_id = TAVORO_TRY(row_str(run, "id"));
+    TAVORO_TRY(add_run_balances(books, run_id, payroll));
+  }
+  return payroll;
+}
+
+CloseCheck check_of(CloseCheckKind kind, std::int64_t open) {
+  return CloseCheck{kind, open == 0, open};
+}
+
+core::Result<std::vector<CloseCheck>> checks_of(const CloseChecklist& list) {
+  std::vector<CloseCheck> checks{check_of(CloseCheckKind::Inbox, list.to_review)};
+  if (!list.accounts.empty()) {
+    const auto open = std::ranges::count_if(list.accounts, [](const auto& a) { return !a.done; });
+    checks.push_back(check_of(CloseCheckKind::Reconciled, open));
+  }
+  if (const auto& stock = list.stock) {
+    checks.push_back(
+        check_of(CloseCheckKind::Stock,
+                 TAVORO_TRY(checked_total({stock->tracked_items, -core::Wide{stock->counted_items},
+                                           stock->oversold_items}))));
+  }
+  if (const auto& pay = list.payroll) {
+    const bool no_run = pay->active_employees > 0 && pay->posted_runs + pay->draft_runs == 0;
+    checks.push_back(check_of(
+        CloseCheckKind::Payroll,
+        TAVORO_TRY(checked_total({pay->draft_runs, no_run ? 1 : 0, pay->net_unpaid > 0 ? 1 : 0,
+                                  pay->statutory_unpaid > 0 ? 1 : 0}))));
+  }
+  checks.push_back(
+      CloseCheck{CloseCheckKind::Taxes, list.taxes_reviewed, list.taxes_reviewed ? 0 : 1});
+  return checks;
+}
+
+core::Json serialize_account(const CloseAccount& account) {
+  return core::Json{{"accountId", account.account_id},
+                    {"name", account.name},
+                    {"reconciledTo", optional_text_json(account.reconciled_to)},
+                    {"hasStatements", account.has_statements},
+                    {"done", account.done}};
+}
+
+core::Json serialize_stock(const std::optional<CloseStock>& stock) {
+  if (!stock) return nullptr;
+  return core::Json{{"trackedItems", stock->tracked_items},
+                    {"countedItems", stock->counted_items},
+                    {"lastCount", optional_text_json(stock->last_count)},
+                    {"oversoldItems", stock->oversold_items}};
+}
+
+core::Json serialize_payroll(const std::optional<ClosePayroll>& payroll) {
+  if (!payroll) return nullptr;
+  return core::Json{
+      {"period", payroll->period},          {"activeEmployees", payroll->active_employees},
+      {"postedRuns", payroll->posted_runs}, {"draftRuns", payroll->draft_runs},
+      {"netUnpaid", payroll->net_unpaid},   {"statutoryUnpaid", payroll->statutory_unpaid}};
+}
+
+core::Json serialize_check(const CloseCheck& check) {
+  return core::Json{{"kind", std::string(core::enum_word(kCloseCheckKindWords, check.kind))},
+                    {"done", check.done},
+                    {"open", check.open}};
+}
+
+}  // namespace
+
+core::Result<CloseChecklist> close_checklist(BooksContext& books, std::string_view period_end) {
+  const ClosePeriod period = TAVORO_TRY(close_period(period_end));
+  CloseChecklist list;
+  list.lock_date = TAVORO_TRY(require_company(books)).lock_date;
+  list.period_start = period.start;
+  list.period_end = period.end;
+  const bool has_statement_lines = TAVORO_TRY(has_table(books, "statement_lines"));
+  if (has_statement_lines) {
+    list.to_review = TAVORO_TRY(count_rows(books, kLinesToReview, {period.end}));
+  }
+  list.accounts = TAVORO_TRY(money_accounts(books, period, has_statement_lines));
+  list.stock = TAVORO_TRY(stock_part(books, period));
+  list.payroll = TAVORO_TRY(payroll_part(books, period));
+  list.vat_registered = TAVORO_TRY(get_business_profile(books)).vat_registered;
+  list.taxes_reviewed = TAVORO_TRY(read_taxes_reviewed(books, period.month));
+  list.locked = list.lock_date && *list.lock_date >= period.end;
+  list.checks = TAVORO_TRY(checks_of(list));
+  return list;
+}
+
+core::Result<bool> read_taxes_reviewed(BooksContext& books, std::string_view month) {
+  const SqlValue reviewed = TAVORO_TRY(query_scalar(
+      books.connection, kNewestTaxesMark, {std::string(kTaxesReviewedAction), std::string(month)}));
+  const std::int64_t* flag = std::get_if<std::int64_t>(&reviewed);
+  return flag != nullptr && *flag == 1;
+}
+
+core::Status mark_taxes_reviewed(BooksContext& books, std::string_view period_end, bool reviewed) {
+  const ClosePeriod period = TAVORO_TRY(close_period(period_end));
+  TAVORO_TRY(require_company(books));
+  if (TAVORO_TRY(read_taxes_reviewed(books, period.month)) == reviewed) return {};
+  const core::Json detail{{"month", period.month}, {"reviewed", reviewed}};
+  const WriteBody mark = [&detail](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(write_audit_log(inner, kTaxesReviewedAction, detail));
+    return append_recon_event(inner, kTaxesReviewedAction, detail);
+  };
+  return write_transaction(books, mark);
+}
+
+core::Json serialize_close_checklist(const CloseChecklist& checklist) {
+  core::Json accounts = core::Json::array();
+  for (const CloseAccount& account : checklist.accounts)
+    accounts.push_back(serialize_account(account));
+  core::Json checks = core::Json::array();
+  for (const CloseCheck& check : checklist.checks) checks.push_back(serialize_check(check));
+  core::Json object = core::Json::object();
+  object["periodStart"] = checklist.period_start;
+  object["periodEnd"] = checklist.period_end;
+  object["lockDate"] = optional_text_json(checklist.lock_date);
+  object["locked"] = checklist.locked;
+  object["toReview"] = checklist.to_review;
+  object["accounts"] = std::move(accounts);
+  object["stock"] = serialize_stock(checklist.stock);
+  object["payroll"] = serialize_payroll(checklist.payroll);
+  object["vatRegistered"] = checklist.vat_registered;
+  object["taxesReviewed"] = checklist.taxes_reviewed;
+  object["checks"] = std::move(checks);
+  return object;
+}
+
+}  // namespace tavoro::db

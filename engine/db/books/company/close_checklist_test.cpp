@@ -1,0 +1,230 @@
+#include "db/books/company/close_checklist.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "db/books/company/company_test_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+Json check(std::string_view kind, bool done, int open) {
+  return Json{{"kind", kind}, {"done", done}, {"open", open}};
+}
+
+class ChecklistTest : public test_support::CompanyTest {
+ protected:
+  Json checklist(std::string_view period_end) {
+    return ok("closeChecklist", "[\"" + std::string(period_end) + "\"]");
+  }
+  void money_account(std::string_view id, std::string_view code, std::string_view role,
+                     std::string_view active_on) {
+    exec("INSERT INTO accounts(id,code,name,type,role) VALUES('" + std::string(id) + "','" +
+         std::string(code) + "','Acc " + std::string(code) + "','asset','" + std::string(role) +
+         "');INSERT INTO account_daily(account_id,date,signed) VALUES('" + std::string(id) + "','" +
+         std::string(active_on) + "',100)");
+  }
+  std::int64_t marks() {
+    return count("SELECT count(*) FROM recon_events WHERE action='close.taxes_reviewed'");
+  }
+};
+
+TEST_F(ChecklistTest, AnEmptyMonthHasOnlyTheInboxAndTheTaxes) {
+  const Json list = checklist("2025-03-31");
+  const Json expected{{"periodStart", "2025-03-01"},
+                      {"periodEnd", "2025-03-31"},
+                      {"lockDate", nullptr},
+                      {"locked", false},
+                      {"toReview", 0},
+                      {"accounts", Json::array()},
+                      {"stock", nullptr},
+                      {"payroll", nullptr},
+                      {"vatRegistered", false},
+                      {"taxesReviewed", false},
+                      {"checks", Json::array({check("inbox", true, 0), check("taxes", false, 1)})}};
+  EXPECT_EQ(list.dump(), expected.dump());
+}
+
+TEST_F(ChecklistTest, APeriodEndMustBeADateBeforeAnythingIsRead) {
+  exec("DELETE FROM meta WHERE key='company'");
+  const std::string_view date_form = "Enter a valid date in YYYY-MM-DD format";
+  for (std::string_view args :
+       {R"(["2025-03"])", R"(["2025-0"])", R"(["2025-03-32"])", R"(["2025-02-30"])", R"([""])"}) {
+    EXPECT_EQ(refused("closeChecklist", args), core::invalid_input(date_form)) << args;
+    EXPECT_EQ(refused("markTaxesReviewed", std::string(args).insert(args.size() - 1, ",true")),
+              core::invalid_input(date_form))
+        << args;
+  }
+  EXPECT_EQ(refused("closeChecklist", "[null]"), core::invalid_input(core::kCheckFields));
+  EXPECT_EQ(refused("closeChecklist", R"(["2025-03-31"])"), core::invalid_input("No company"));
+  EXPECT_EQ(refused("markTaxesReviewed", R"(["2025-03-31", true])"),
+            core::invalid_input("No company"));
+  EXPECT_EQ(marks(), 0);
+}
+
+TEST_F(ChecklistTest, TheLockAndTheProfileShowThrough) {
+  ok("setLockDate", R"(["2025-03-31"])");
+  ok("setBusinessProfile", R"([{"vatRegistered":true}])");
+  Json list = checklist("2025-03-31");
+  EXPECT_EQ(list["lockDate"], "2025-03-31");
+  EXPECT_EQ(list["locked"], true);
+  EXPECT_EQ(list["vatRegistered"], true);
+  EXPECT_EQ(checklist("2025-04-01")["locked"], false);
+}
+
+TEST_F(ChecklistTest, TaxReviewMarksWriteOnlyChanges) {
+  Json list = ok("markTaxesReviewed", R"(["2025-03-31", true])");
+  EXPECT_EQ(list["taxesReviewed"], true);
+  EXPECT_EQ(list["checks"].back().dump(), check("taxes", true, 0).dump());
+  EXPECT_EQ(marks(), 1);
+  EXPECT_EQ(last_audit("close.taxes_reviewed"), (Json{{"month", "2025-03"}, {"reviewed", true}}));
+
+  ok("markTaxesReviewed", R"(["2025-03-15", true])");  // same month, same mark
+  EXPECT_EQ(marks(), 1);
+  EXPECT_EQ(checklist("2025-04-30")["taxesReviewed"], false);  // another month
+
+  EXPECT_EQ(ok("markTaxesReviewed", R"(["2025-03-31", false])")["taxesReviewed"], false);
+  EXPECT_EQ(marks(), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='close.taxes_reviewed'"), 2);
+  EXPECT_EQ(refused("markTaxesReviewed", R"(["2025-03-31", "yes"])"),
+            core::invalid_input(core::kCheckFields));
+}
+
+TEST_F(ChecklistTest, TheNewestMarkOfAnyDeviceWins) {
+  // Marked here in the morning, cleared on another device later in the day.
+  host->now = "2025-04-02T08:00:00.000Z";
+  ok("markTaxesReviewed", R"(["2025-03-31", true])");
+  exec(
+      "INSERT INTO recon_events(id,device_id,seq,at,action,detail,prev_hash,hash) VALUES('r-x',"
+      "'zz-other',1,'2025-04-02T17:00:00.000Z','close.taxes_reviewed',"
+      "'{\"month\":\"2025-03\",\"reviewed\":false}','p','h')");
+  EXPECT_EQ(*read_taxes_reviewed(*ctx, "2025-03"), false);
+  // An unreadable detail is no mark.
+  exec(
+      "INSERT INTO recon_events(id,device_id,seq,at,action,detail,prev_hash,hash) VALUES('r-y',"
+      "'zz-other',2,'2025-04-03T17:00:00.000Z','close.taxes_reviewed','{','p','h')");
+  EXPECT_EQ(*read_taxes_reviewed(*ctx, "2025-03"), false);
+}
+
+TEST_F(ChecklistTest, MoneyAccountsActiveByThePeriodEnd) {
+  money_account("bank", "1010", "bank", "2025-03-10");
+  money_account("till", "1000", "cash", "2025-03-31");
+  money_account("later", "1020", "mobileMoney", "2025-04-01");
+  money_account("sales", "4000", "sales", "2025-03-01");
+  const Json list = checklist("2025-03-31");
+  ASSERT_EQ(list["accounts"].size(), 2u);
+  EXPECT_EQ(list["accounts"][0].dump(), (Json{{"accountId", "till"},
+                                              {"name", "Acc 1000"},
+                                              {"reconciledTo", nullptr},
+                                              {"hasStatements", false},
+                                              {"done", false}})
+                                            .dump());
+  EXPECT_EQ(list["accounts"][1]["accountId"], "bank");
+  EXPECT_EQ(list["checks"][1].dump(), check("reconciled", false, 2).dump());
+}
+
+// The tables of statement lines, reconciliations, stock and payroll with the
+// columns the checklist reads, as their subsystems will keep them.
+class ChecklistWithNeighboursTest : public ChecklistTest {
+ protected:
+  void SetUp() override {
+    ChecklistTest::SetUp();
+    exec(
+        "CREATE TABLE statement_lines(id TEXT PRIMARY KEY, money_account_id TEXT, date TEXT, "
+        "status TEXT);"
+        "CREATE TABLE reconciliations(id TEXT PRIMARY KEY, money_account_id TEXT, as_at TEXT, "
+        "status TEXT);"
+        "CREATE TABLE stock_items(id TEXT PRIMARY KEY, archived INTEGER, track_quantity INTEGER, "
+        "quantity INTEGER);"
+        "CREATE TABLE stock_counts(item_id TEXT, date TEXT);"
+        "CREATE TABLE employees(id TEXT PRIMARY KEY, data_json TEXT);"
+        "CREATE TABLE payroll_runs(id TEXT PRIMARY KEY, period TEXT, status TEXT, "
+        "reversal_entry_id TEXT);");
+  }
+};
+
+TEST_F(ChecklistWithNeighboursTest, StatementLinesAndReconciliations) {
+  money_account("bank", "1010", "bank", "2024-12-01");
+  money_account("mpesa", "1030", "mobileMoney", "2024-12-01");
+  exec(
+      "INSERT INTO accounts(id,code,name,type,role) VALUES('card','1040','Card','asset','bank');"
+      "INSERT INTO statement_lines VALUES('s1','card','2025-03-05','new'),"
+      "('s2','bank','2025-03-30','new'),('s3','bank','2025-04-01','new'),"
+      "('s4','bank','2025-03-02','posted');"
+      "INSERT INTO reconciliations VALUES('r1','bank','2025-03-31','locked'),"
+      "('r2','bank','2025-04-30','draft'),('r3','mpesa','2025-03-30','reviewed');");
+  const Json list = checklist("2025-03-31");
+  EXPECT_EQ(list["toReview"], 2);
+  ASSERT_EQ(list["accounts"].size(), 3u);
+  // The card account is here only through its statement line.
+  EXPECT_EQ(list["accounts"][0].dump(), (Json{{"accountId", "bank"},
+                                              {"name", "Acc 1010"},
+                                              {"reconciledTo", "2025-03-31"},
+                                              {"hasStatements", true},
+                                              {"done", true}})
+                                            .dump());
+  EXPECT_EQ(list["accounts"][1]["accountId"], "mpesa");
+  EXPECT_EQ(list["accounts"][1]["reconciledTo"], "2025-03-30");
+  EXPECT_EQ(list["accounts"][1]["done"], false);
+  EXPECT_EQ(list["accounts"][2]["accountId"], "card");
+  EXPECT_EQ(list["accounts"][2]["hasStatements"], true);
+  EXPECT_EQ(list["checks"][0].dump(), check("inbox", false, 2).dump());
+  EXPECT_EQ(list["checks"][1].dump(), check("reconciled", false, 2).dump());
+}
+
+TEST_F(ChecklistWithNeighboursTest, StockCountsAndOversoldItems) {
+  std::string items;
+  for (int i = 0; i < 11; ++i) {
+    const std::string id = "i" + std::to_string(i);
+    // i10 is archived; i0 and i1 are oversold; i0 to i6 were counted this month.
+    items += "INSERT INTO stock_items VALUES('" + id + "'," + (i == 10 ? "1" : "0") + ",1," +
+             (i < 2 ? "-1" : "5") + ");";
+    if (i < 7) items += "INSERT INTO stock_counts VALUES('" + id + "','2025-03-20');";
+  }
+  exec(items +
+       "INSERT INTO stock_items VALUES('service',0,0,0);"
+       "INSERT INTO stock_counts VALUES('i8','2025-02-27'),('i10','2025-03-25');");
+  const Json list = checklist("2025-03-31");
+  EXPECT_EQ(list["stock"].dump(), (Json{{"trackedItems", 10},
+                                        {"countedItems", 7},
+                                        {"lastCount", "2025-03-20"},
+                                        {"oversoldItems", 2}})
+                                      .dump());
+  EXPECT_EQ(list["checks"][1].dump(), check("stock", false, 5).dump());
+}
+
+TEST_F(ChecklistWithNeighboursTest, PayrollOfTheMonth) {
+  exec(R"(INSERT INTO employees VALUES('e1','{"active":true,"startDate":"2024-06-01"}'),)"
+       R"(('e2','{"active":true,"startDate":"2025-04-01"}'),)"
+       R"(('e3','{"active":true,"startDate":"2024-01-01","endDate":"2025-02-28"}'),)"
+       R"(('e4','{"active":false,"startDate":"2024-01-01"}'))");
+  Json list = checklist("2025-03-31");
+  EXPECT_EQ(list["payroll"].dump(), (Json{{"period", "2025-03"},
+                                          {"activeEmployees", 1},
+                                          {"postedRuns", 0},
+                                          {"draftRuns", 0},
+                                          {"netUnpaid", 0},
+                                          {"statutoryUnpaid", 0}})
+                                        .dump());
+  EXPECT_EQ(list["checks"][1].dump(), check("payroll", false, 1).dump());
+
+  exec(
+      "INSERT INTO payroll_runs VALUES('p1','2025-03','draft',NULL),"
+      "('p0','2025-03','approved','rev-1'),('p2','2025-02','approved',NULL)");
+  list = checklist("2025-03-31");
+  EXPECT_EQ(list["payroll"]["draftRuns"], 1);
+  EXPECT_EQ(list["payroll"]["postedRuns"], 0);
+  EXPECT_EQ(list["checks"][1].dump(), check("payroll", false, 1).dump());
+
+  exec("UPDATE payroll_runs SET status='approved' WHERE id='p1'");
+  list = checklist("2025-03-31");
+  EXPECT_EQ(list["payroll"]["postedRuns"], 1);
+  EXPECT_EQ(list["checks"][1].dump(), check("payroll", true, 0).dump());
+  EXPECT_EQ(checklist("2023-12-31")["payroll"], nullptr);  // nobody employed yet, no run
+}
+
+}  // namespace
+}  // namespace tavoro::db
