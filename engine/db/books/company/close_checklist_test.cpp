@@ -126,15 +126,13 @@ TEST_F(ChecklistTest, MoneyAccountsActiveByThePeriodEnd) {
   EXPECT_EQ(list["checks"][1].dump(), check("reconciled", false, 2).dump());
 }
 
-// The tables of statement lines, reconciliations, stock and payroll with the
-// columns the checklist reads, as their subsystems will keep them.
+// The tables of reconciliations, stock and payroll with the columns the
+// checklist reads, as their subsystems will keep them (statement lines exist).
 class ChecklistWithNeighboursTest : public ChecklistTest {
  protected:
   void SetUp() override {
     ChecklistTest::SetUp();
     exec(
-        "CREATE TABLE statement_lines(id TEXT PRIMARY KEY, money_account_id TEXT, date TEXT, "
-        "status TEXT);"
         "CREATE TABLE reconciliations(id TEXT PRIMARY KEY, money_account_id TEXT, as_at TEXT, "
         "status TEXT);"
         "CREATE TABLE stock_items(id TEXT PRIMARY KEY, archived INTEGER, track_quantity INTEGER, "
@@ -151,9 +149,12 @@ TEST_F(ChecklistWithNeighboursTest, StatementLinesAndReconciliations) {
   money_account("mpesa", "1030", "mobileMoney", "2024-12-01");
   exec(
       "INSERT INTO accounts(id,code,name,type,role) VALUES('card','1040','Card','asset','bank');"
-      "INSERT INTO statement_lines VALUES('s1','card','2025-03-05','new'),"
-      "('s2','bank','2025-03-30','new'),('s3','bank','2025-04-01','new'),"
-      "('s4','bank','2025-03-02','posted');"
+      "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
+      "description,amount,status,imported_at) VALUES"
+      "('s1','st','f1','csv','card','2025-03-05','x',1,'new','t'),"
+      "('s2','st','f2','csv','bank','2025-03-30','x',1,'new','t'),"
+      "('s3','st','f3','csv','bank','2025-04-01','x',1,'new','t'),"
+      "('s4','st','f4','csv','bank','2025-03-02','x',1,'posted','t');"
       "INSERT INTO reconciliations VALUES('r1','bank','2025-03-31','locked'),"
       "('r2','bank','2025-04-30','draft'),('r3','mpesa','2025-03-30','reviewed');");
   const Json list = checklist("2025-03-31");

@@ -139,7 +139,8 @@ TEST_F(MoneyHistoryTest, ReversibleUntilTheLockAndNeverForInvoices) {
   exec(
       "INSERT INTO meta(key,value) VALUES('company','{\"name\":\"Duka\",\"packId\":\"ke\","
       "\"packVersion\":\"1\",\"currency\":\"KES\",\"fiscalYearStart\":\"01-01\","
-      "\"createdAt\":\"2024-03-01T09:30:00.000Z\",\"startDate\":null,\"lockDate\":null}')");
+      "\"createdAt\":\"2024-03-01T09:30:00.000Z\",\"startDate\":\"2024-01-01\","
+      "\"lockDate\":null}')");
   EXPECT_EQ(reversible(), (std::vector<bool>{true, true, false}));
 
   // Once sales keeps its payments, an invoice payment undoes only through its invoice.
@@ -155,11 +156,12 @@ TEST_F(MoneyHistoryTest, ConfirmedStatementMatchesOnTheSameAccount) {
   entry({"e-2", "2024-01-06", "Deposit", {{"acc-bank", 200}, {"acc-sales", -200}}});
   EXPECT_FALSE(history(R"({"limit":10})")["rows"][0].contains("statementLineId"));
   exec(
-      "CREATE TABLE statement_lines(id TEXT PRIMARY KEY, money_account_id TEXT);"
       "CREATE TABLE match_groups(id TEXT PRIMARY KEY, status TEXT);"
       "CREATE TABLE match_items(group_id TEXT, entry_id TEXT, line_no INTEGER, "
       "statement_line_id TEXT);"
-      "INSERT INTO statement_lines VALUES('sl-1','acc-bank'),('sl-2','acc-bank');"
+      "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
+      "description,amount,imported_at) VALUES('sl-1','st','f1','csv','acc-bank','2024-01-05',"
+      "'x',100,'t'),('sl-2','st','f2','csv','acc-bank','2024-01-06','x',200,'t');"
       "INSERT INTO match_groups VALUES('g-1','confirmed'),('g-2','suggested');"
       "INSERT INTO match_items VALUES('g-1','e-1',1,NULL),('g-1',NULL,NULL,'sl-1'),"
       "('g-2','e-2',1,NULL),('g-2',NULL,NULL,'sl-2');");
