@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "db/arg_record.hpp"
 #include "db/books/rules/nested_record.hpp"
 #include "db/store.hpp"
@@ -103,7 +104,17 @@ core::Result<std::string> rule_match_text(const core::RuleMatch& match) {
 std::vector<core::BankRule> bank_rules_of(std::span<const CategoryRule> rules) {
   std::vector<core::BankRule> bank_rules;
   bank_rules.reserve(rules.size());
-  for (const CategoryRule& rule : rules) bank_rules.push_back({rule.match, rule.priority});
+  for (const CategoryRule& rule : rules) {
+    core::RuleMatch match = rule.match;
+    // Statement lines are matched folded to lower case (see rule_application),
+    // so a phrase typed in capitals still finds them.
+    if (match.description_includes) {
+      for (std::string& phrase : *match.description_includes) {
+        phrase = core::to_unicode_lower(phrase);
+      }
+    }
+    bank_rules.push_back({std::move(match), rule.priority});
+  }
   return bank_rules;
 }
 

@@ -7,17 +7,23 @@
 
 #include "core/bank_rules.hpp"
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "db/books/rules/rule_account.hpp"
 #include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {
 
+// Banks and M-PESA write descriptions in capitals while rule phrases are kept
+// in lower case, so lines are matched folded to lower case.
 std::vector<core::RuleLine> rule_lines_of(std::span<const StoredStatementLine> lines) {
   std::vector<core::RuleLine> rule_lines;
   rule_lines.reserve(lines.size());
   for (const StoredStatementLine& line : lines) {
-    rule_lines.push_back({line.description, line.counterparty, line.importer, line.amount});
+    std::optional<std::string> counterparty;
+    if (line.counterparty) counterparty = core::to_unicode_lower(*line.counterparty);
+    rule_lines.push_back({core::to_unicode_lower(line.description), std::move(counterparty),
+                          line.importer, line.amount});
   }
   return rule_lines;
 }

@@ -120,6 +120,16 @@ TEST_F(RuleCommandsTest, AddedRuleCategorisesOnTheNextRunOnly) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM recon_events WHERE action='rule.save'"), 1);
 }
 
+TEST_F(RuleCommandsTest, PhrasesMatchWhateverTheLetterCase) {
+  add_line({.id = "l1", .description = "KPLC PREPAID TOKEN"});
+  add_line({.id = "l2", .description = "Nairobi Water Co", .amount = -700});
+  add_rule("6200", 20, R"({"descriptionIncludes":["kplc"]})");
+  add_rule("6230", 20, R"({"descriptionIncludes":["WATER"]})");
+  EXPECT_EQ(apply(), 2);
+  EXPECT_EQ(suggestion("l1"), "6200/rule");
+  EXPECT_EQ(suggestion("l2"), "6230/rule");
+}
+
 TEST_F(RuleCommandsTest, PriorityThenNewestDecides) {
   add_line({.id = "l1", .description = "safaricom airtime"});
   add_rule("6900", 50, R"({"descriptionIncludes":["airtime"]})");
