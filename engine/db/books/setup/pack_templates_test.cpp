@@ -2,44 +2,22 @@
 // the way onboarding sends them.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "core/account_role.hpp"
 #include "core/bank_rules.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/testing/dispatch_fixture.hpp"
+#include "db/testing/pack_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
 
 using core::Json;
 using test_support::DispatchTest;
-
-Json read_pack(std::string_view id) {
-  const std::string path =
-      std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/" + std::string(id) + ".json";
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  Json pack = Json::parse(text.str(), nullptr, false);
-  EXPECT_TRUE(pack.is_object()) << path;
-  return pack;
-}
-
-// What onboarding sends to setupCompany for the chosen pack.
-Json setup_input_of(const Json& pack) {
-  return {{"name", "Duka"},
-          {"packId", pack["id"]},
-          {"packVersion", pack["version"]},
-          {"currency", pack["currency"]["code"]},
-          {"fiscalYearStart", pack["fiscalYearStart"]},
-          {"startDate", "2024-01-01"},
-          {"accounts", pack["chartOfAccounts"]},
-          {"rules", pack["defaultRules"]}};
-}
+using test_support::read_pack;
+using test_support::setup_input_of;
 
 class PackTemplatesTest : public DispatchTest {
  protected:

@@ -1,0 +1,39 @@
+// The country packs the interface ships (apps/web/src/packs), read from the
+// source tree, and the set-up input onboarding builds from one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace tavoro::db::test_support {
+
+inline core::Json read_pack(std::string_view id) {
+  const std::string path =
+      std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/" + std::string(id) + ".json";
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  core::Json pack = core::Json::parse(text.str(), nullptr, false);
+  EXPECT_TRUE(pack.is_object()) << path;
+  return pack;
+}
+
+// What onboarding sends to setupCompany for the chosen pack.
+inline core::Json setup_input_of(const core::Json& pack,
+                                 std::string_view start_date = "2024-01-01") {
+  return {{"name", "Duka"},
+          {"packId", pack["id"]},
+          {"packVersion", pack["version"]},
+          {"currency", pack["currency"]["code"]},
+          {"fiscalYearStart", pack["fiscalYearStart"]},
+          {"startDate", start_date},
+          {"accounts", pack["chartOfAccounts"]},
+          {"rules", pack["defaultRules"]}};
+}
+
+}  // namespace tavoro::db::test_support
