@@ -9,7 +9,8 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/books/attachments/attachment_access.hpp"
 #include "db/books/attachments/attachment_view.hpp"
-#include "db/books/company/lock_in_force.hpp"
+#include "db/books/journal/document_dims.hpp"
+#include "db/books/journal/journal_entry.hpp"
 #include "db/store.hpp"
 #include "db/text_util.hpp"
 #include "db/write_transaction.hpp"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr std::string_view kEmptyFile = "The file is empty";
 constexpr std::string_view kUnknownFileType = "Unknown file type";
-constexpr std::string_view kEntryNotFound = "Entry not found";
 constexpr std::string_view kPeopleFile = "This file belongs to a people record";
 constexpr std::string_view kAttachmentNotFound = "Attachment not found";
 
@@ -29,34 +29,6 @@ SqlValue text_value(std::string_view text) {
 
 core::Status refuse(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
-}
-
-// The entry's date once it is known to lie after the lock in force.
-core::Result<std::string> load_entry_date(BooksContext& books, std::string_view entry_id) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT date FROM entries WHERE id=?", {text_value(entry_id)}));
-  if (!row) return std::unexpected(core::invalid_input(kEntryNotFound));
-  std::string date(TAVORO_TRY(row_str(*row, "date")));
-  TAVORO_TRY(check_lock_date(books, date));
-  return date;
-}
-
-// The branch a limited member's upload is filed under: the default branch when
-// it is live and inside the member's scope, else the first live branch of the
-// scope by code; none without a limit, or when no live branch is in the scope.
-core::Result<std::optional<std::string>> member_upload_branch(BooksContext& books) {
-  const auto scope = session_branch_scope(books);
-  if (!scope) return std::optional<std::string>();
-  core::Json ids = core::Json::array();
-  for (const std::string& id : *scope) ids.push_back(id);
-  std::string scope_ids = TAVORO_TRY(compact_json_text(ids));
-  const SqlValue branch = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT id FROM dimensions WHERE kind='branch' AND archived=0 "
-      "AND id IN (SELECT value FROM json_each(?)) ORDER BY is_default DESC,code,id LIMIT 1",
-      {SqlValue(std::move(scope_ids))}));
-  const auto* id = std::get_if<std::string>(&branch);
-  return id ? std::optional<std::string>(*id) : std::nullopt;
 }
 
 core::Status check_entry_lines_in_scope(BooksContext& books, std::string_view entry_id) {
@@ -124,7 +96,7 @@ core::Result<std::string> store_attachment(BooksContext& books, const NewAttachm
   std::optional<std::string> branch;
   if (scope == AttachmentScope::Money && session_branch_scope(books)) {
     if (upload.entry_id) TAVORO_TRY(check_entry_lines_in_scope(books, *upload.entry_id));
-    branch = TAVORO_TRY(member_upload_branch(books));
+    branch = TAVORO_TRY(DocumentBranchDefault().get(books));
   }
   std::string id;
   const WriteBody insert = [&](BooksContext& inner) -> core::Status {
