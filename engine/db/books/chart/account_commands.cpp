@@ -5,33 +5,20 @@
 
 #include "core/result.hpp"
 #include "db/arg_record.hpp"
+#include "db/books/chart/account_words.hpp"
 #include "db/books/chart/create_account.hpp"
 #include "db/command_group.hpp"
 
 namespace tavoro::db {
-namespace {
-
-core::Result<core::AccountType> account_type_from_word(std::string_view word) {
-  const std::optional<core::AccountType> type = core::parse_account_type(word);
-  if (!type) return std::unexpected(core::invalid_input(core::kCheckFields));
-  return *type;
-}
-
-core::Result<core::AccountRole> account_role_from_word(std::string_view word) {
-  const std::optional<core::AccountRole> role = core::parse_account_role(word);
-  if (!role) return std::unexpected(core::invalid_input(core::kCheckFields));
-  return *role;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 constexpr auto record_fields(RecordTag<CreateAccount>) {
   using R = CreateAccount;
   return fields(member<&R::code, as_text>("code"), member<&R::name, as_text>("name"),
-                member<&R::type, as_enum<account_type_from_word>>("type"),
+                member<&R::type, as_account_type>("type"),
                 member<&R::parent_id, as_text>("parentId"),
-                member<&R::role, as_enum<account_role_from_word>>("role"),
-                member<&R::tax_tag, as_text>("taxTag"), member<&R::archived, as_bool>("archived"));
+                member<&R::role, as_account_role>("role"), member<&R::tax_tag, as_text>("taxTag"),
+                member<&R::archived, as_bool>("archived"));
 }
 
 core::Result<core::Json> list_accounts_command(BooksContext& books, std::string_view,

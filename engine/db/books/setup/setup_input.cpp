@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/arg_record.hpp"
+#include "db/books/chart/account_words.hpp"
 #include "db/books/rules/nested_record.hpp"
 #include "db/text_rules.hpp"
 #include "db/text_util.hpp"
@@ -27,18 +28,6 @@ inline constexpr std::size_t kMaxPackVersionBytes = 64;
 inline constexpr std::string_view kYearStartProbeYear = "2024-";
 inline constexpr std::array<std::string_view, 3> kSetupCurrencies = {"KES", "ZAR", "NGN"};
 
-core::Result<core::AccountType> account_type_from_word(std::string_view word) {
-  const std::optional<core::AccountType> type = core::parse_account_type(word);
-  if (!type) return std::unexpected(core::invalid_input(core::kCheckFields));
-  return *type;
-}
-
-core::Result<core::AccountRole> account_role_from_word(std::string_view word) {
-  const std::optional<core::AccountRole> role = core::parse_account_role(word);
-  if (!role) return std::unexpected(core::invalid_input(core::kCheckFields));
-  return *role;
-}
-
 bool valid_currency_and_year(const SetupInput& input) {
   const bool known_currency =
       std::ranges::find(kSetupCurrencies, input.currency) != kSetupCurrencies.end();
@@ -51,9 +40,9 @@ bool valid_currency_and_year(const SetupInput& input) {
 constexpr auto record_fields(RecordTag<AccountTemplate>) {
   using R = AccountTemplate;
   return fields(member<&R::code, as_text>("code"), member<&R::name, as_text>("name"),
-                member<&R::type, as_enum<&account_type_from_word>>("type"),
-                member<&R::role, as_enum<&account_role_from_word>>("role"),
-                member<&R::tax_tag, as_text>("taxTag"), member<&R::parent, as_text>("parent"));
+                member<&R::type, as_account_type>("type"),
+                member<&R::role, as_account_role>("role"), member<&R::tax_tag, as_text>("taxTag"),
+                member<&R::parent, as_text>("parent"));
 }
 
 constexpr auto record_fields(RecordTag<SetupInput>) {
