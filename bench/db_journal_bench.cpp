@@ -65,13 +65,18 @@ core::JournalDraft four_line_draft(std::int64_t n) {
   const std::int64_t cash = 10'000 + n % 997;
   const std::int64_t bank = 5'000 + n % 89;
   const std::int64_t vat = (cash + bank) * 16 / 116;
-  core::JournalDraft draft{.date = "2024-07-01", .memo = "Takings " + std::to_string(n)};
+  core::JournalDraft draft;
+  draft.date = "2024-07-01";
+  draft.memo = "Takings " + std::to_string(n);
   const std::array<std::pair<const char*, std::int64_t>, 4> lines{{{"acc-cash", cash},
                                                                    {"acc-bank", bank},
                                                                    {"acc-sales", vat - cash - bank},
                                                                    {"acc-vat", -vat}}};
   for (const auto& [account, amount] : lines) {
-    draft.lines.push_back(core::JournalLine{.account_id = account, .amount = amount});
+    core::JournalLine line;
+    line.account_id = account;
+    line.amount = amount;
+    draft.lines.push_back(std::move(line));
   }
   return draft;
 }
@@ -110,11 +115,12 @@ void fill_journal(BooksContext& books, std::int64_t count) {
   for (std::int64_t done = 0; done < count;) {
     const auto body = [&](BooksContext& inner) -> core::Status {
       for (std::int64_t i = 0; i < kPerWrite && done < count; ++i, ++done) {
-        core::SealMetadata meta{.id = "e-" + std::to_string(done + 1),
-                                .seq = head.seq + 1,
-                                .prev_hash = head.hash,
-                                .claim_id = "claim-bench",
-                                .created_at = "2024-07-01T09:30:00.000Z"};
+        core::SealMetadata meta;
+        meta.id = "e-" + std::to_string(done + 1);
+        meta.seq = head.seq + 1;
+        meta.prev_hash = head.hash;
+        meta.claim_id = "claim-bench";
+        meta.created_at = "2024-07-01T09:30:00.000Z";
         auto sealed = core::check_journal_seal(four_line_draft(done), std::move(meta));
         if (!sealed || !insert_entry_rows(inner, *sealed)) std::abort();
         head = ChainHead{sealed->meta.seq, sealed->hash};
