@@ -20,7 +20,6 @@
 #include "db/books_file.hpp"
 #include "db/entry.hpp"
 #include "db/store.hpp"
-#include "db/write_transaction.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::db {
@@ -73,10 +72,9 @@ core::JournalDraft four_line_draft(std::int64_t n) {
                                                                    {"acc-sales", vat - cash - bank},
                                                                    {"acc-vat", -vat}}};
   for (const auto& [account, amount] : lines) {
-    core::JournalLine line;
+    core::JournalLine& line = draft.lines.emplace_back();
     line.account_id = account;
     line.amount = amount;
-    draft.lines.push_back(std::move(line));
   }
   return draft;
 }
@@ -105,29 +103,30 @@ void BM_PostEntryThroughDispatch(benchmark::State& state) {
 // Wall time: the WAL's checkpoints are part of posting.
 BENCHMARK(BM_PostEntryThroughDispatch)->UseRealTime();
 
-// A journal of `count` sealed four-line entries, stored in writes of 10,000 with
-// the chain's own seal and insert (the checks and the audit trail of a posting
-// are measured above, not here).
+// A journal of `count` sealed four-line entries, stored in transactions of
+// 10,000 with the chain's own seal and insert (the checks and the audit trail
+// of a posting are measured above, not here). Plain transactions rather than
+// the engine's savepoints, whose undo records would make the filling crawl.
 void fill_journal(BooksContext& books, std::int64_t count) {
+  // Room for the whole journal's pages, so the filling writes do not spill.
+  exec_or_abort(books, "PRAGMA cache_size=-2000000; PRAGMA temp_store=MEMORY");
   exec_or_abort(books, kChart);
   ChainHead head;
-  constexpr std::int64_t kPerWrite = 10'000;
+  constexpr std::int64_t kPerTransaction = 10'000;
   for (std::int64_t done = 0; done < count;) {
-    const auto body = [&](BooksContext& inner) -> core::Status {
-      for (std::int64_t i = 0; i < kPerWrite && done < count; ++i, ++done) {
-        core::SealMetadata meta;
-        meta.id = "e-" + std::to_string(done + 1);
-        meta.seq = head.seq + 1;
-        meta.prev_hash = head.hash;
-        meta.claim_id = "claim-bench";
-        meta.created_at = "2024-07-01T09:30:00.000Z";
-        auto sealed = core::check_journal_seal(four_line_draft(done), std::move(meta));
-        if (!sealed || !insert_entry_rows(inner, *sealed)) std::abort();
-        head = ChainHead{sealed->meta.seq, sealed->hash};
-      }
-      return {};
-    };
-    if (!write_transaction(books, body)) std::abort();
+    exec_or_abort(books, "BEGIN");
+    for (std::int64_t i = 0; i < kPerTransaction && done < count; ++i, ++done) {
+      core::SealMetadata meta;
+      meta.id = "e-" + std::to_string(done + 1);
+      meta.seq = head.seq + 1;
+      meta.prev_hash = head.hash;
+      meta.claim_id = "claim-bench";
+      meta.created_at = "2024-07-01T09:30:00.000Z";
+      auto sealed = core::check_journal_seal(four_line_draft(done), std::move(meta));
+      if (!sealed || !insert_entry_rows(books, *sealed)) std::abort();
+      head = ChainHead{sealed->meta.seq, sealed->hash};
+    }
+    exec_or_abort(books, "COMMIT");
   }
 }
 

@@ -18,8 +18,8 @@ namespace tavoro::core {
 namespace {
 
 constexpr std::size_t kMaxDepthBelowTop = 64;
-constexpr std::size_t kMaxContainerItems = 100'000;
-constexpr std::size_t kMaxOutputBytes = 33'554'432;
+constexpr std::size_t kMaxContainerItems = kMaxCanonicalItems;
+constexpr std::size_t kMaxOutputBytes = kMaxCanonicalBytes;
 constexpr std::string_view kCannotEncodeValue = "Cannot encode this value as JSON";
 constexpr std::string_view kCannotEncodeKey = "Cannot encode JSON key";
 
@@ -312,6 +312,13 @@ class CanonicalWriter {
 
 Status append_canonical_json(const Json& value, std::string& out) {
   return CanonicalWriter(out).write(value, 0);
+}
+
+bool append_canonical_string(std::string_view text, std::string& out) {
+  const std::size_t start = out.size();
+  if (append_quoted(text, out)) return true;
+  out.resize(start);
+  return false;
 }
 
 Result<std::string> journal_canonical_json(const Json& value) {

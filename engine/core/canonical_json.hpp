@@ -3,12 +3,17 @@
 // decimal and other numbers in their shortest ECMAScript form.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
 
 namespace tavoro::core {
+
+inline constexpr std::size_t kMaxCanonicalItems = 100'000;
+inline constexpr std::size_t kMaxCanonicalBytes = 33'554'432;
 
 // Limits: every value at most 64 levels below the top value, at most 100,000
 // elements or members per container and 33,554,432 bytes of text, else
@@ -21,5 +26,10 @@ Result<std::string> journal_canonical_json(const Json& value);
 // The same text appended to `out`, so a caller can prefix it without a copy. The
 // output limit counts only the appended bytes; on failure `out` is as it was.
 Status append_canonical_json(const Json& value, std::string& out);
+
+// One string in that text (quoted, with the fixed escapes) appended to `out`,
+// for writers that lay out a known record without building its JSON; false,
+// with `out` as it was, when the text is not UTF-8.
+bool append_canonical_string(std::string_view text, std::string& out);
 
 }  // namespace tavoro::core

@@ -1,6 +1,8 @@
 #include "core/journal.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -106,6 +108,99 @@ Json line_json(const JournalLine& line) {
   return object;
 }
 
+// The canonical text of journal_entry_json written straight from the records,
+// with the canonical writer's string and integer forms and limits: sealing and
+// the chain check hash every entry, and building the JSON first cost several
+// times the digest. Members go in canonical (UTF-16) order, fixed by hand
+// since the names are fixed.
+class EntryTextWriter {
+ public:
+  explicit EntryTextWriter(std::string& out) : out_(out), start_(out.size()) {}
+
+  Status write(const JournalDraft& draft, const SealMetadata& meta) {
+    TAVORO_TRY(member("{\"claimId\":", meta.claim_id));
+    TAVORO_TRY(member(",\"createdAt\":", meta.created_at));
+    TAVORO_TRY(nullable_member(",\"createdById\":", meta.created_by_id));
+    TAVORO_TRY(nullable_member(",\"createdByName\":", meta.created_by_name));
+    TAVORO_TRY(member(",\"date\":", draft.date));
+    TAVORO_TRY(member(",\"id\":", meta.id));
+    TAVORO_TRY(lines(draft.lines));
+    TAVORO_TRY(member(",\"memo\":", draft.memo));
+    TAVORO_TRY(member(",\"prevHash\":", meta.prev_hash));
+    TAVORO_TRY(nullable_member(",\"reversesId\":", draft.reverses_id));
+    out_ += ",\"seq\":";
+    append_integer(meta.seq);
+    TAVORO_TRY(member(",\"source\":", entry_source_word(draft.source)));
+    TAVORO_TRY(nullable_member(",\"sourceRef\":", draft.source_ref));
+    out_.push_back('}');
+    return fits(0);
+  }
+
+ private:
+  Status lines(std::span<const JournalLine> lines) {
+    if (lines.size() > kMaxCanonicalItems) return std::unexpected(invalid_input(kInputTooLarge));
+    out_ += ",\"lines\":[";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) out_.push_back(',');
+      TAVORO_TRY(line(lines[i]));
+    }
+    out_.push_back(']');
+    return fits(0);
+  }
+
+  Status line(const JournalLine& line) {
+    TAVORO_TRY(member("{\"accountId\":", line.account_id));
+    out_ += ",\"amount\":";
+    append_integer(line.amount);
+    TAVORO_TRY(nullable_member(",\"contactId\":", line.contact_id));
+    out_ += ",\"dims\":{";
+    const char* separator = "";
+    for (const auto& [name, value] : {std::pair{"\"branch\":", &line.dims.branch},
+                                      std::pair{"\"department\":", &line.dims.department},
+                                      std::pair{"\"project\":", &line.dims.project}}) {
+      if (!*value) continue;
+      out_ += separator;
+      TAVORO_TRY(member(name, **value));
+      separator = ",";
+    }
+    out_.push_back('}');
+    TAVORO_TRY(nullable_member(",\"memo\":", line.memo));
+    out_.push_back('}');
+    return fits(0);
+  }
+
+  Status nullable_member(std::string_view name, const std::optional<std::string>& value) {
+    if (value) return member(name, *value);
+    out_ += name;
+    out_ += "null";
+    return fits(0);
+  }
+
+  Status member(std::string_view name, std::string_view value) {
+    out_ += name;
+    TAVORO_TRY(fits(value.size() + 2));
+    if (!append_canonical_string(value, out_)) {
+      return std::unexpected(invalid_input("Cannot encode this value as JSON"));
+    }
+    return fits(0);
+  }
+
+  template <class Integer>
+  void append_integer(Integer value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    out_.append(digits.data(), end);
+  }
+
+  Status fits(std::size_t more_bytes) const {
+    if (out_.size() - start_ + more_bytes <= kMaxCanonicalBytes) return {};
+    return std::unexpected(invalid_input(kInputTooLarge));
+  }
+
+  std::string& out_;
+  std::size_t start_;
+};
+
 }  // namespace
 
 Status check_journal_entry(const JournalDraft& draft, const PostingContext& context) {
@@ -161,9 +256,13 @@ Json journal_entry_json(const JournalDraft& draft, const SealMetadata& meta) {
 
 Result<std::string> journal_entry_hash(const JournalDraft& draft, const SealMetadata& meta) {
   // One text, hashed in one pass: prevHash, ":", then the canonical entry.
-  std::string text = meta.prev_hash;
+  constexpr std::size_t kBytesPerLineGuess = 160;
+  std::string text;
+  text.reserve(meta.prev_hash.size() + draft.memo.size() + 512 +
+               draft.lines.size() * kBytesPerLineGuess);
+  text = meta.prev_hash;
   text.push_back(':');
-  TAVORO_TRY(append_canonical_json(journal_entry_json(draft, meta), text));
+  TAVORO_TRY(EntryTextWriter(text).write(draft, meta));
   return to_hex_lower(sha256(text));
 }
 

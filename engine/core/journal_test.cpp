@@ -258,6 +258,61 @@ TEST(JournalSeal, TextThatIsNotUtf8FailsWithoutAHash) {
   EXPECT_EQ(sealed.error(), (EngineError{"INVALID_INPUT", "Cannot encode this value as JSON"}));
 }
 
+// The hash writes the canonical text straight from the records; it must be the
+// text the canonical writer makes of journal_entry_json, success and failure.
+TEST(JournalSeal, HashTextIsTheCanonicalTextOfTheEntryJson) {
+  const auto by_json = [](const JournalDraft& draft,
+                          const SealMetadata& meta) -> Result<std::string> {
+    const auto text = journal_canonical_json(journal_entry_json(draft, meta));
+    if (!text) return std::unexpected(text.error());
+    return to_hex_lower(sha256(meta.prev_hash + ":" + *text));
+  };
+  struct Case {
+    std::string_view name;
+    std::function<void(JournalDraft&, SealMetadata&)> change;
+  };
+  const Case cases[] = {
+      {"plain", [](auto&, auto&) {}},
+      {"every optional text",
+       [](auto& d, auto& m) {
+         d.source = EntrySource::Conflict;
+         d.source_ref = "INV-9";
+         d.reverses_id = "e-0";
+         m.created_by_id = "u-1";
+         m.created_by_name = "Nj\xC3\xA8ri \xF0\x9F\x98\x80";
+         m.seq = std::numeric_limits<std::uint32_t>::max();
+       }},
+      {"escapes and control characters",
+       [](auto& d, auto&) {
+         d.memo = std::string("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f", 13);
+         d.lines[0].memo = "";
+         d.lines[0].contact_id = "c-\xEE\x80\x80";
+       }},
+      {"each dimension alone and together",
+       [](auto& d, auto&) {
+         d.lines[0].dims.department = "ops";
+         d.lines[1].dims = Dims{"nbo", "ops", "p1"};
+         d.lines.push_back(line("x", kMin64));
+         d.lines.back().dims.project = "p2";
+         d.lines.push_back(line("y", kMax64));
+       }},
+      {"no lines", [](auto& d, auto&) { d.lines.clear(); }},
+      {"not UTF-8", [](auto& d, auto&) { d.lines[1].account_id = "\xC3"; }},
+      {"too many lines", [](auto& d, auto&) { d.lines.resize(100'001, line("bank", 1)); }},
+      {"too much text",
+       [](auto& d, auto&) {
+         d.lines.resize(40, line("bank", 1));
+         for (JournalLine& l : d.lines) l.memo = std::string(kMaxMemoBytes, 'm');
+       }},
+  };
+  for (const Case& c : cases) {
+    JournalDraft draft = rent_draft();
+    SealMetadata meta = seal_meta();
+    c.change(draft, meta);
+    EXPECT_EQ(journal_entry_hash(draft, meta), by_json(draft, meta)) << c.name;
+  }
+}
+
 TEST(JournalReversal, NegatesLinesAndNamesTheEntry) {
   JournalDraft draft = rent_draft();
   draft.source = EntrySource::Bill;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -21,6 +22,21 @@ namespace {
 constexpr std::string_view kInvalidClockTime = "Invalid clock time";
 constexpr std::size_t max_clock_text_bytes = 64;
 constexpr std::int64_t kMsPerSecond = 1'000;
+
+// Most stored text is ASCII, which needs no decoding to be known UTF-8; eight
+// bytes are tested at a time.
+bool is_ascii(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::uint64_t seen = 0;
+  std::size_t pos = 0;
+  for (; pos + sizeof seen <= text.size(); pos += sizeof seen) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    seen |= word;
+  }
+  for (; pos < text.size(); ++pos) seen |= static_cast<unsigned char>(text[pos]);
+  return (seen & kHighBits) == 0;
+}
 
 bool is_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
@@ -250,7 +266,7 @@ Result<std::optional<std::string_view>> ColumnRow::optional_text(int column) con
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
   const std::string_view text = data == nullptr ? std::string_view() : std::string_view(data, size);
-  if (!is_utf8(text)) return std::unexpected(storage_error());
+  if (!is_ascii(text) && !is_utf8(text)) return std::unexpected(storage_error());
   return text;
 }
 
@@ -267,17 +283,32 @@ Result<std::int64_t> ColumnRow::integer(int column) const {
   return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
 }
 
-Status query_each_column_row(Connection& connection, std::string_view sql, SqlParams params,
-                             const ColumnRowHandler& handler) {
+RowCursor::RowCursor(StatementLease statement)
+    : statement_(std::move(statement)), row_(statement_.get()) {}
+
+Result<RowCursor> RowCursor::open(Connection& connection, std::string_view sql, SqlParams params) {
   StatementLease statement = TAVORO_TRY(connection.lease_statement(sql));
   TAVORO_TRY(bind_params(statement.get(), params));
-  const ColumnRow row(statement.get());
-  for (;;) {
-    const int rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_DONE) return {};
-    if (rc != SQLITE_ROW) return std::unexpected(core::sqlite_error(rc));
-    if (TAVORO_TRY(handler(row)) == RowFlow::Stop) return {};
+  return RowCursor(std::move(statement));
+}
+
+Result<bool> RowCursor::next() {
+  // Stepping a finished statement would start it again from the top.
+  if (done_) return false;
+  const int rc = sqlite3_step(statement_.get());
+  if (rc == SQLITE_ROW) return true;
+  done_ = true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(core::sqlite_error(rc));
+}
+
+Status query_each_column_row(Connection& connection, std::string_view sql, SqlParams params,
+                             const ColumnRowHandler& handler) {
+  RowCursor cursor = TAVORO_TRY(RowCursor::open(connection, sql, params));
+  while (TAVORO_TRY(cursor.next())) {
+    if (TAVORO_TRY(handler(cursor.row())) == RowFlow::Stop) return {};
   }
+  return {};
 }
 
 Result<std::string_view> row_str(const RowMap& row, std::string_view column) {

@@ -87,6 +87,26 @@ class ColumnRow {
   sqlite3_stmt* statement_;
 };
 
+// A query its caller steps, so that a walk can read two queries side by side
+// (both inside the connection's one read transaction while they are open).
+class RowCursor {
+ public:
+  static Result<RowCursor> open(Connection& connection, std::string_view sql,
+                                SqlParams params = {});
+
+  // Steps to the next row: true when there is one, which row() then reads;
+  // false from the end on, and after a failure.
+  Result<bool> next();
+  const ColumnRow& row() const { return row_; }
+
+ private:
+  explicit RowCursor(StatementLease statement);
+
+  StatementLease statement_;
+  ColumnRow row_;
+  bool done_ = false;
+};
+
 using ColumnRowHandler = std::function<Result<RowFlow>(const ColumnRow&)>;
 
 // As query_each_row, with each row read in place.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/testing/books_fixture.hpp"
 
@@ -89,6 +91,37 @@ TEST_F(StoreTest, ConstraintAndTriggerFailuresKeepTheirCodes) {
   EXPECT_EQ(sql_execute(db(), "DELETE FROM recon_events").error().code, "RECORD_KEPT");
   EXPECT_EQ(sql_execute(db(), "INSERT INTO modules VALUES('x',2,'t',NULL)").error().code,
             "CONSTRAINT");
+}
+
+TEST_F(StoreTest, ColumnRowsAreReadInPlaceWithTheirTypesChecked) {
+  const auto read = [&](const ColumnRow& row) -> Result<RowFlow> {
+    EXPECT_EQ(row.text(0), std::string_view("caf\xC3\xA9"));
+    EXPECT_EQ(ok(row.optional_text(1)), std::nullopt);
+    EXPECT_TRUE(row.is_null(1));
+    EXPECT_EQ(row.integer(2), 7);
+    EXPECT_EQ(row.text(1), std::unexpected(kStorageError));
+    EXPECT_EQ(row.text(2), std::unexpected(kStorageError));
+    EXPECT_EQ(row.integer(0), std::unexpected(kStorageError));
+    EXPECT_EQ(row.text(3), std::unexpected(kStorageError)) << "not UTF-8";
+    return RowFlow::Continue;
+  };
+  EXPECT_TRUE(query_each_column_row(db(), "SELECT ?, NULL, 7, CAST(x'C328' AS TEXT)",
+                                    {std::string("caf\xC3\xA9")}, read));
+}
+
+TEST_F(StoreTest, TwoCursorsStepSideBySide) {
+  const char* numbers =
+      "WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v+1 FROM n WHERE v<?) SELECT v FROM n";
+  auto odd = RowCursor::open(db(), numbers, {std::int64_t{3}});
+  auto even = RowCursor::open(db(), "SELECT 2*value FROM json_each('[1,2]')");
+  ASSERT_TRUE(odd && even);
+  std::vector<std::int64_t> seen;
+  while (*odd->next()) {
+    seen.push_back(*odd->row().integer(0));
+    if (*even->next()) seen.push_back(*even->row().integer(0));
+  }
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 2, 4, 3}));
+  EXPECT_EQ(even->next(), false);
 }
 
 TEST(RowReaders, TypesAreChecked) {

@@ -69,12 +69,6 @@ core::Status check_line_dimensions(BooksContext& books, std::vector<JournalLine>
   return {};
 }
 
-core::Status check_posting_allowed(BooksContext& books, std::string_view account_id,
-                                   std::string_view date, SignedOffMatchCheck& signed_off) {
-  TAVORO_TRY(check_lock_date(books, date));
-  return signed_off.check(books, account_id, date);
-}
-
 // The accounts the lines name: the ledger rules need no more of the chart, and
 // a busy book should not read its whole chart for every posting.
 core::Result<std::vector<core::PostingAccount>> posting_accounts(
@@ -106,9 +100,12 @@ core::Status check_opening_date(const EntryDraft& draft, const std::optional<Com
 }
 
 core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
+  // Every line shares the draft's date, so the lock is asked once: the first
+  // line it refuses would be the first line.
+  if (!draft.lines.empty()) TAVORO_TRY(check_lock_date(books, draft.date));
   SignedOffMatchCheck signed_off;
   for (const JournalLine& line : draft.lines) {
-    TAVORO_TRY(check_posting_allowed(books, line.account_id, draft.date, signed_off));
+    TAVORO_TRY(signed_off.check(books, line.account_id, draft.date));
   }
   core::PostingContext posting;
   posting.accounts = TAVORO_TRY(posting_accounts(books, draft.lines));
@@ -130,8 +127,8 @@ core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft) {
 
 core::Status check_posting_allowed(BooksContext& books, std::string_view account_id,
                                    std::string_view date) {
-  SignedOffMatchCheck signed_off;
-  return check_posting_allowed(books, account_id, date, signed_off);
+  TAVORO_TRY(check_lock_date(books, date));
+  return check_signed_off_match(books, account_id, date);
 }
 
 core::Result<core::Amount> journal_debit_total(std::span<const JournalLine> lines) {

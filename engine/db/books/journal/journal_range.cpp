@@ -1,6 +1,10 @@
-// The range reader and the chain walk, both over the entry row fold.
+// The range reader and the chain walk. The walk first reads the journal as it
+// lies on disk (entries and lines in stored order), which needs no look-up per
+// entry; the joined read by key, the authority, runs only when that first walk
+// meets anything out of the ordinary.
 #include "db/books/journal/journal_range.hpp"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -15,14 +19,78 @@ bool hash_matches(const JournalEntry& entry) {
   return hash && *hash == entry.hash;
 }
 
-// Where the walk state first disagrees with the entry, if it does.
-std::optional<std::string> break_reason(const FoldedEntry& folded, std::uint64_t expected_seq,
-                                        const std::string& previous_hash) {
-  const JournalEntry& entry = folded.entry;
-  if (entry.meta.seq != expected_seq) return "expected seq " + std::to_string(expected_seq);
-  if (entry.meta.prev_hash != previous_hash) return "prevHash does not match previous entry";
-  if (!folded.readable || !hash_matches(entry)) return "content does not match hash";
-  return std::nullopt;
+// The chain's state between entries, and the checks each entry must pass.
+class ChainWalk {
+ public:
+  // Why the entry breaks the chain, if it does; otherwise the walk moves past it.
+  std::optional<std::string> step(const JournalEntry& entry, bool readable) {
+    if (entry.meta.seq != expected_seq_) return "expected seq " + std::to_string(expected_seq_);
+    if (entry.meta.prev_hash != previous_hash_) return "prevHash does not match previous entry";
+    if (!readable || !hash_matches(entry)) return "content does not match hash";
+    previous_hash_ = entry.hash;
+    ++expected_seq_;
+    return std::nullopt;
+  }
+
+ private:
+  std::uint64_t expected_seq_ = 1;
+  std::string previous_hash_{kChainStartHash};
+};
+
+// The lines of `entry` that follow in stored order: they must name the entry
+// and rise in line number. False when the run is not that.
+core::Result<bool> take_stored_lines(RowCursor& lines, bool& has_line, JournalEntry& entry) {
+  std::vector<core::JournalLine>& taken = entry.draft.lines;
+  std::size_t count = 0;
+  std::int64_t last_line_no = std::numeric_limits<std::int64_t>::min();
+  for (; has_line; has_line = TAVORO_TRY(lines.next())) {
+    const ColumnRow& row = lines.row();
+    const auto owner = row.text(0);
+    if (!owner) return false;
+    if (*owner != entry.meta.id) break;
+    const auto line_no = row.integer(kLineNumberColumn);
+    if (!line_no || *line_no <= last_line_no) return false;
+    last_line_no = *line_no;
+    if (count == taken.size()) taken.emplace_back();
+    if (!read_line_columns(row, kStoredLineColumn, taken[count])) return false;
+    ++count;
+  }
+  taken.resize(count);
+  return true;
+}
+
+// The walk over the journal as stored. True when the chain is sound (so the
+// entries came in seq order) and every line was met in its entry's run, which
+// makes each entry exactly what the joined read would give; false when
+// anything is off (a break, an entry or line out of its place, a value that
+// does not read), for the joined walk to judge.
+core::Result<bool> chain_sound_as_stored(BooksContext& books) {
+  RowCursor entries = TAVORO_TRY(RowCursor::open(books.connection, kEntriesInStoredOrder));
+  RowCursor lines = TAVORO_TRY(RowCursor::open(books.connection, kLinesInStoredOrder));
+  bool has_line = TAVORO_TRY(lines.next());
+  ChainWalk walk;
+  JournalEntry entry;
+  while (TAVORO_TRY(entries.next())) {
+    if (!read_entry_columns(entries.row(), entry)) return false;
+    if (!TAVORO_TRY(take_stored_lines(lines, has_line, entry))) return false;
+    if (walk.step(entry, true)) return false;
+  }
+  return !has_line;
+}
+
+// The walk over the joined rows, entry by entry in seq order: the first break.
+core::Result<std::optional<ChainBreak>> first_break(BooksContext& books) {
+  ChainWalk walk;
+  std::optional<ChainBreak> broken;
+  EntryRowFold fold(EntryRowFold::Unreadable::Keep,
+                    [&](FoldedEntry& folded) -> core::Result<RowFlow> {
+                      auto reason = walk.step(folded.entry, folded.readable);
+                      if (!reason) return RowFlow::Continue;
+                      broken = ChainBreak{folded.entry.meta.seq, std::move(*reason)};
+                      return RowFlow::Stop;
+                    });
+  TAVORO_TRY(fold_entry_rows(books, kEntryRowsInSeqOrder, {}, fold));
+  return broken;
 }
 
 }  // namespace
@@ -43,21 +111,8 @@ core::Result<std::vector<JournalEntry>> list_entries_in_range(
 }
 
 core::Result<std::optional<ChainBreak>> verify_chain(BooksContext& books) {
-  std::uint64_t expected_seq = 1;
-  std::string previous_hash(kChainStartHash);
-  std::optional<ChainBreak> broken;
-  EntryRowFold fold(EntryRowFold::Unreadable::Keep,
-                    [&](FoldedEntry& folded) -> core::Result<RowFlow> {
-                      if (auto reason = break_reason(folded, expected_seq, previous_hash)) {
-                        broken = ChainBreak{folded.entry.meta.seq, std::move(*reason)};
-                        return RowFlow::Stop;
-                      }
-                      previous_hash = folded.entry.hash;
-                      ++expected_seq;
-                      return RowFlow::Continue;
-                    });
-  TAVORO_TRY(fold_entry_rows(books, kEntryRowsInSeqOrder, {}, fold));
-  return broken;
+  if (TAVORO_TRY(chain_sound_as_stored(books))) return std::nullopt;
+  return first_break(books);
 }
 
 core::Json serialize_chain_result(const std::optional<ChainBreak>& broken) {

@@ -122,6 +122,23 @@ TEST_F(JournalRangeTest, TheWalkReportsTheFirstBreak) {
   }
 }
 
+// Lines stored away from their entry's run (by a copy that renumbered rows,
+// say) leave a sound chain sound.
+TEST_F(JournalRangeTest, LinesStoredOutOfTheirRunStillVerify) {
+  post_three();
+  exec(
+      "DROP TRIGGER lines_immutable_d; DROP TRIGGER lines_immutable_u; DROP TRIGGER "
+      "entry_lines_balance; "
+      "DROP TRIGGER entry_lines_dims_balance;"
+      "CREATE TEMP TABLE moved AS SELECT * FROM entry_lines WHERE entry_id IN (SELECT id FROM "
+      "entries WHERE seq IN (1,2)) ORDER BY line_no DESC;"
+      "DELETE FROM entry_lines WHERE entry_id IN (SELECT entry_id FROM moved);"
+      "INSERT INTO entry_lines SELECT * FROM moved;");
+  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+  exec("UPDATE entry_lines SET memo='x' WHERE rowid=(SELECT max(rowid) FROM entry_lines)");
+  EXPECT_FALSE(verify()["ok"]);
+}
+
 // The walk reads the journal in seq order straight off the indexes: no sort
 // that would hold the whole journal aside.
 TEST_F(JournalRangeTest, TheWalkNeedsNoSort) {

@@ -3,6 +3,7 @@
 // none) instead of vanishing from a chain check.
 #include "db/books/journal/journal_rows.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -12,23 +13,33 @@
 
 namespace tavoro::db {
 
-#define TAVORO_ENTRY_ROW_SELECT                                                                \
-  "SELECT e.id,e.seq,e.date,e.memo,e.source,e.source_ref,e.reverses_id,e.claim_id,"            \
-  "e.created_by_id,e.created_by_name,e.created_at,e.prev_hash,e.hash,l.line_no,l.account_id,"  \
-  "l.amount,l.memo,l.contact_id,l.branch_id,l.department_id,l.project_id FROM entries e LEFT " \
+#define TAVORO_ENTRY_COLUMNS(e)                                                       \
+  e "id," e "seq," e "date," e "memo," e "source," e "source_ref," e "reverses_id," e \
+    "claim_id," e "created_by_id," e "created_by_name," e "created_at," e "prev_hash," e "hash"
+#define TAVORO_LINE_COLUMNS(l)                                                        \
+  l "line_no," l "account_id," l "amount," l "memo," l "contact_id," l "branch_id," l \
+    "department_id," l "project_id"
+#define TAVORO_ENTRY_ROW_SELECT \
+  "SELECT " TAVORO_ENTRY_COLUMNS("e.") "," TAVORO_LINE_COLUMNS("l.") " FROM entries e LEFT " \
   "JOIN entry_lines l ON l.entry_id=e.id"
 
 const std::string_view kEntryRowsById = TAVORO_ENTRY_ROW_SELECT " WHERE e.id=?1 ORDER BY l.line_no";
 const std::string_view kEntryRowsInRange =
     TAVORO_ENTRY_ROW_SELECT " WHERE e.date>=?1 AND e.date<=?2 ORDER BY e.seq,l.line_no";
 const std::string_view kEntryRowsInSeqOrder = TAVORO_ENTRY_ROW_SELECT " ORDER BY e.seq,l.line_no";
+const std::string_view kEntriesInStoredOrder =
+    "SELECT " TAVORO_ENTRY_COLUMNS("") " FROM entries ORDER BY rowid";
+const std::string_view kLinesInStoredOrder =
+    "SELECT entry_id," TAVORO_LINE_COLUMNS("") " FROM entry_lines ORDER BY rowid";
 
 #undef TAVORO_ENTRY_ROW_SELECT
+#undef TAVORO_LINE_COLUMNS
+#undef TAVORO_ENTRY_COLUMNS
 
 namespace {
 
-// Column positions of the selects.
-enum Column : int {
+// Column positions of the entry's columns.
+enum EntryColumn : int {
   kId,
   kSeq,
   kDate,
@@ -42,7 +53,11 @@ enum Column : int {
   kCreatedAt,
   kPrevHash,
   kHash,
-  kLineNo,
+  kLineNo,  // the joined rows' line number; null when the entry has no line
+};
+
+// A line's columns after its first (the account id).
+enum LineColumn : int {
   kAccountId,
   kAmount,
   kLineMemo,
@@ -51,6 +66,8 @@ enum Column : int {
   kDepartmentId,
   kProjectId,
 };
+
+static_assert(kJoinedLineColumn == kLineNo + 1);
 
 // Assigns into the existing strings, so a fold reusing one entry allocates
 // only when a text outgrows the one before it.
@@ -78,9 +95,18 @@ core::Status read_text(const ColumnRow& row, int column, std::string& target) {
   return {};
 }
 
+// core::check_identifier, with the common ASCII case decided without decoding.
+bool is_identifier(std::string_view text) {
+  const bool plain_ascii = std::ranges::all_of(text, [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
+  });
+  if (plain_ascii) return !text.empty() && text.size() <= core::kMaxIdentifierBytes;
+  return core::check_identifier(text).has_value();
+}
+
 core::Status read_identifier(const ColumnRow& row, int column, std::string& target) {
   const std::string_view text = TAVORO_TRY(row.text(column));
-  if (!core::check_identifier(text)) return std::unexpected(storage_error());
+  if (!is_identifier(text)) return std::unexpected(storage_error());
   assign_text(target, text);
   return {};
 }
@@ -88,7 +114,7 @@ core::Status read_identifier(const ColumnRow& row, int column, std::string& targ
 core::Status read_optional_identifier(const ColumnRow& row, int column,
                                       std::optional<std::string>& target) {
   const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
-  if (text && !core::check_identifier(*text)) return std::unexpected(storage_error());
+  if (text && !is_identifier(*text)) return std::unexpected(storage_error());
   assign_optional(target, text);
   return {};
 }
@@ -101,8 +127,15 @@ core::Result<std::uint32_t> read_seq(const ColumnRow& row) {
   return static_cast<std::uint32_t>(seq);
 }
 
-// Every column of the entry but id, seq and prevHash.
-core::Status read_entry_columns(const ColumnRow& row, JournalEntry& entry) {
+// id and seq, which tell the rows of one entry from the next.
+core::Status read_entry_key(const ColumnRow& row, JournalEntry& entry) {
+  assign_text(entry.meta.id, TAVORO_TRY(row.text(kId)));
+  entry.meta.seq = TAVORO_TRY(read_seq(row));
+  return {};
+}
+
+// The entry's columns after id, seq and prevHash.
+core::Status read_entry_content(const ColumnRow& row, JournalEntry& entry) {
   core::JournalDraft& draft = entry.draft;
   core::SealMetadata& meta = entry.meta;
   TAVORO_TRY(read_text(row, kDate, draft.date));
@@ -119,17 +152,23 @@ core::Status read_entry_columns(const ColumnRow& row, JournalEntry& entry) {
   return read_text(row, kHash, entry.hash);
 }
 
-core::Status read_line_columns(const ColumnRow& row, core::JournalLine& line) {
-  TAVORO_TRY(read_identifier(row, kAccountId, line.account_id));
-  line.amount = TAVORO_TRY(row.integer(kAmount));
-  TAVORO_TRY(read_optional(row, kLineMemo, line.memo));
-  TAVORO_TRY(read_optional_identifier(row, kContactId, line.contact_id));
-  TAVORO_TRY(read_optional_identifier(row, kBranchId, line.dims.branch));
-  TAVORO_TRY(read_optional_identifier(row, kDepartmentId, line.dims.department));
-  return read_optional_identifier(row, kProjectId, line.dims.project);
+}  // namespace
+
+core::Status read_entry_columns(const ColumnRow& row, JournalEntry& entry) {
+  TAVORO_TRY(read_entry_key(row, entry));
+  TAVORO_TRY(read_text(row, kPrevHash, entry.meta.prev_hash));
+  return read_entry_content(row, entry);
 }
 
-}  // namespace
+core::Status read_line_columns(const ColumnRow& row, int first_column, core::JournalLine& line) {
+  TAVORO_TRY(read_identifier(row, first_column + kAccountId, line.account_id));
+  line.amount = TAVORO_TRY(row.integer(first_column + kAmount));
+  TAVORO_TRY(read_optional(row, first_column + kLineMemo, line.memo));
+  TAVORO_TRY(read_optional_identifier(row, first_column + kContactId, line.contact_id));
+  TAVORO_TRY(read_optional_identifier(row, first_column + kBranchId, line.dims.branch));
+  TAVORO_TRY(read_optional_identifier(row, first_column + kDepartmentId, line.dims.department));
+  return read_optional_identifier(row, first_column + kProjectId, line.dims.project);
+}
 
 EntryRowFold::EntryRowFold(Unreadable unreadable, FoldedEntryVisit visit)
     : unreadable_(unreadable), visit_(std::move(visit)) {}
@@ -152,8 +191,7 @@ core::Status EntryRowFold::finish() {
 
 core::Status EntryRowFold::start_entry(const ColumnRow& row) {
   JournalEntry& entry = current_.entry;
-  assign_text(entry.meta.id, TAVORO_TRY(row.text(kId)));
-  entry.meta.seq = TAVORO_TRY(read_seq(row));
+  TAVORO_TRY(read_entry_key(row, entry));
   has_current_ = true;
   line_count_ = 0;
   current_.readable = true;
@@ -163,14 +201,14 @@ core::Status EntryRowFold::start_entry(const ColumnRow& row) {
     entry.meta.prev_hash.clear();  // links to no entry
     return tolerate(std::move(link));
   }
-  return tolerate(read_entry_columns(row, entry));
+  return tolerate(read_entry_content(row, entry));
 }
 
 core::Status EntryRowFold::add_line(const ColumnRow& row) {
   std::vector<core::JournalLine>& lines = current_.entry.draft.lines;
   if (line_count_ == lines.size()) lines.emplace_back();
-  if (auto read = read_line_columns(row, lines[line_count_]); !read)
-    return tolerate(std::move(read));
+  auto read = read_line_columns(row, kJoinedLineColumn, lines[line_count_]);
+  if (!read) return tolerate(std::move(read));
   ++line_count_;
   return {};
 }

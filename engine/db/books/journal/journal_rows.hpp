@@ -1,7 +1,8 @@
-// Reading entries back from the joined rows of an entry and its lines (one row
-// per line, in seq and line order): the selects every reader shares, and the
-// fold that turns the rows of each entry into one JournalEntry as they stream
-// past, so a walk over the whole journal holds one entry at a time.
+// Reading entries back from the rows of an entry and its lines: the selects
+// every reader shares, the readers of an entry's columns and of a line's, and
+// the fold that turns the joined rows of each entry (one row per line, in seq
+// and line order) into one JournalEntry as they stream past, so a walk over the
+// whole journal holds one entry at a time.
 #pragma once
 
 #include <cstddef>
@@ -9,18 +10,34 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/journal.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/store.hpp"
 
 namespace tavoro::db {
 
-// The rows of one entry by id (?1).
+// The joined rows of one entry by id (?1).
 extern const std::string_view kEntryRowsById;
-// The rows of the entries dated from ?1 to ?2, in seq order.
+// The joined rows of the entries dated from ?1 to ?2, in seq order.
 extern const std::string_view kEntryRowsInRange;
-// The rows of every entry in seq order. The plan walks the seq index and each
-// entry's lines by key, so nothing is sorted or held aside.
+// The joined rows of every entry in seq order. The plan walks the seq index
+// and each entry's lines by key, so nothing is sorted or held aside.
 extern const std::string_view kEntryRowsInSeqOrder;
+// Every entry alone in the order it was stored (which is seq order unless the
+// file was changed), with the columns the joined rows start with.
+extern const std::string_view kEntriesInStoredOrder;
+// Every line in the order it was stored: its entry's id, then kLineNumberColumn
+// and the line's columns from kStoredLineColumn.
+extern const std::string_view kLinesInStoredOrder;
+inline constexpr int kLineNumberColumn = 1;
+inline constexpr int kStoredLineColumn = 2;
+// Where the line's columns start in the joined rows.
+inline constexpr int kJoinedLineColumn = 14;
+
+// The entry's columns of a row (the first 13 of the selects above).
+core::Status read_entry_columns(const ColumnRow& row, JournalEntry& entry);
+// A line's columns, from account id to project, starting at `first_column`.
+core::Status read_line_columns(const ColumnRow& row, int first_column, core::JournalLine& line);
 
 // One entry as read. An entry whose content does not read (a source word the
 // engine does not know, a type SQLite was made to store in a column) is kept
@@ -38,8 +55,8 @@ class EntryRowFold {
 
   EntryRowFold(Unreadable unreadable, FoldedEntryVisit visit);
 
-  // A row of the selects above; when it starts a new entry the one before is
-  // complete and visited first.
+  // A joined row; when it starts a new entry the one before is complete and
+  // visited first.
   core::Result<RowFlow> add(const ColumnRow& row);
   // Visits the last entry; call once the rows are done (unless a visit stopped).
   core::Status finish();
@@ -58,7 +75,7 @@ class EntryRowFold {
   std::size_t line_count_ = 0;
 };
 
-// Runs one of the selects through the fold.
+// Runs one of the joined selects through the fold.
 core::Status fold_entry_rows(BooksContext& books, std::string_view sql, SqlParams params,
                              EntryRowFold& fold);
 
