@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_books.hpp"
 #include "db/book_open.hpp"
 #include "db/books_file.hpp"
 #include "db/entry.hpp"
@@ -24,31 +25,6 @@ namespace tavoro::db {
 namespace {
 
 using core::Json;
-
-// A folder of its own for each benchmark's book, removed with it; under TMPDIR
-// when that is set, so a run can compare file systems.
-class TempBook {
- public:
-  TempBook() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavoro-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-  }
-  TempBook(const TempBook&) = delete;
-  TempBook& operator=(const TempBook&) = delete;
-  ~TempBook() { std::filesystem::remove_all(dir_); }
-
-  std::string path() const { return (dir_ / "books.sqlite3").string(); }
-
- private:
-  std::filesystem::path dir_;
-};
-
-BooksContext open_or_abort(const std::string& path) {
-  auto books = open_books_file(path, tools::utc_now_rfc3339, tools::random_uuid_v4);
-  if (!books) std::abort();
-  return std::move(*books);
-}
 
 Json call_or_abort(BooksContext& books, std::string_view method, std::span<const Json> args) {
   auto reply = dispatch(books, method, args);

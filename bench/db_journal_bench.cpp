@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "bench_books.hpp"
 #include "core/journal.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/books_file.hpp"
@@ -26,29 +27,6 @@ namespace tavoro::db {
 namespace {
 
 using core::Json;
-
-class TempBook {
- public:
-  TempBook() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavoro-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-  }
-  TempBook(const TempBook&) = delete;
-  TempBook& operator=(const TempBook&) = delete;
-  ~TempBook() { std::filesystem::remove_all(dir_); }
-
-  std::string path() const { return (dir_ / "books.sqlite3").string(); }
-
- private:
-  std::filesystem::path dir_;
-};
-
-BooksContext open_or_abort(const std::string& path) {
-  auto books = open_books_file(path, tools::utc_now_rfc3339, tools::random_uuid_v4);
-  if (!books) std::abort();
-  return std::move(*books);
-}
 
 void exec_or_abort(BooksContext& books, std::string_view sql) {
   if (!sql_execute_batch(books.connection, sql)) std::abort();
