@@ -255,16 +255,23 @@ Result<SqlValue> query_scalar(Connection& connection, std::string_view sql, SqlP
   return value;
 }
 
+// One look-up of the column, then reads of its value. Every books connection is
+// opened without SQLite's mutexes, so a column's value may be read directly.
+sqlite3_value* ColumnRow::value(int column) const {
+  return sqlite3_column_value(statement_, column);
+}
+
 bool ColumnRow::is_null(int column) const {
-  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+  return sqlite3_value_type(value(column)) == SQLITE_NULL;
 }
 
 Result<std::optional<std::string_view>> ColumnRow::optional_text(int column) const {
-  const int type = sqlite3_column_type(statement_, column);
+  sqlite3_value* const cell = value(column);
+  const int type = sqlite3_value_type(cell);
   if (type == SQLITE_NULL) return std::nullopt;
   if (type != SQLITE_TEXT) return std::unexpected(storage_error());
-  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+  const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
   const std::string_view text = data == nullptr ? std::string_view() : std::string_view(data, size);
   if (!is_ascii(text) && !is_utf8(text)) return std::unexpected(storage_error());
   return text;
@@ -277,10 +284,9 @@ Result<std::string_view> ColumnRow::text(int column) const {
 }
 
 Result<std::int64_t> ColumnRow::integer(int column) const {
-  if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) {
-    return std::unexpected(storage_error());
-  }
-  return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+  sqlite3_value* const cell = value(column);
+  if (sqlite3_value_type(cell) != SQLITE_INTEGER) return std::unexpected(storage_error());
+  return static_cast<std::int64_t>(sqlite3_value_int64(cell));
 }
 
 RowCursor::RowCursor(StatementLease statement)

@@ -19,6 +19,8 @@
 #include "db/books_context.hpp"
 #include "db/connection.hpp"
 
+struct sqlite3_value;
+
 namespace tavoro::db {
 
 using Blob = std::vector<std::uint8_t>;
@@ -84,6 +86,8 @@ class ColumnRow {
   Result<std::int64_t> integer(int column) const;
 
  private:
+  sqlite3_value* value(int column) const;
+
   sqlite3_stmt* statement_;
 };
 

@@ -139,16 +139,18 @@ TEST_F(JournalRangeTest, LinesStoredOutOfTheirRunStillVerify) {
   EXPECT_FALSE(verify()["ok"]);
 }
 
-// The walk reads the journal in seq order straight off the indexes: no sort
-// that would hold the whole journal aside.
+// The walks read the journal straight off the tables and indexes: no sort that
+// would hold the whole journal aside.
 TEST_F(JournalRangeTest, TheWalkNeedsNoSort) {
   std::string plan;
   const auto add = [&plan](RowMap&& row) -> core::Result<RowFlow> {
     plan += std::string(row_str(row, "detail").value_or("")) + "\n";
     return RowFlow::Continue;
   };
-  ASSERT_TRUE(
-      query_each_row(db(), "EXPLAIN QUERY PLAN " + std::string(kEntryRowsInSeqOrder), {}, add));
+  for (const std::string_view walk :
+       {kEntryRowsInSeqOrder, kEntriesInStoredOrder, kLinesInStoredOrder}) {
+    ASSERT_TRUE(query_each_row(db(), "EXPLAIN QUERY PLAN " + std::string(walk), {}, add));
+  }
   EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
