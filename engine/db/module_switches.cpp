@@ -10,10 +10,10 @@
 #include "core/result.hpp"
 #include "db/approvals/approval_services.hpp"
 #include "db/audit.hpp"
+#include "db/books/company/company.hpp"
 #include "db/books_context.hpp"
 #include "db/ext/extension_services.hpp"
 #include "db/hr/leave_services.hpp"
-#include "db/books/company/company.hpp"
 #include "db/store.hpp"
 #include "db/write_transaction.hpp"
 
