@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Puts every Debian package the build and the tests need in place.
-# Quiet and quick when everything is there; `apt-get update` runs only when a
-# package is missing.
+# Puts every Debian package the build and the tests need in place, then the web
+# interface's npm packages. Quiet and quick when everything is there; `apt-get
+# update` runs only when a package is missing.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   # build
@@ -21,7 +22,12 @@ packages=(
   libclang-rt-19-dev-wasm32 wasi-libc nodejs
   # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
   libclang-rt-19-dev
+  # the web interface's browser tests
+  chromium
 )
+
+# Node's package manager comes with some Node installations and not with Debian's.
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,7 +36,19 @@ for p in "${packages[@]}"; do
   fi
 done
 
+web_packages() {
+  # The interface's packages, exactly as the lock file pins them; skipped while
+  # the installed set was made from the same lock file.
+  local web=apps/web stamp=apps/web/node_modules/.tavoro-lock-sha256
+  local want
+  want=$(sha256sum "$web/package-lock.json" | cut -d' ' -f1)
+  if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then return; fi
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$want" >"$stamp"
+}
+
 if ((${#missing[@]} == 0)); then
+  web_packages
   exit 0
 fi
 
@@ -40,3 +58,4 @@ if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+web_packages

@@ -13,6 +13,7 @@ scripts/build.sh wasm
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm
+(cd apps/web && npm run --silent typecheck && npm test --silent)
 
 # The tests run on a private D-Bus session with a real Secret Service: a fresh
 # gnome-keyring unlocked with a throwaway password, its home and XDG folders in a
