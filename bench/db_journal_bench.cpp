@@ -89,7 +89,7 @@ void fill_journal(BooksContext& books, std::int64_t count) {
   // Room for the whole journal's pages, so the filling writes do not spill.
   exec_or_abort(books, "PRAGMA cache_size=-2000000; PRAGMA temp_store=MEMORY");
   exec_or_abort(books, kChart);
-  ChainHead head;
+  JournalChainHead head;
   constexpr std::int64_t kPerTransaction = 10'000;
   for (std::int64_t done = 0; done < count;) {
     exec_or_abort(books, "BEGIN");
@@ -102,7 +102,7 @@ void fill_journal(BooksContext& books, std::int64_t count) {
       meta.created_at = "2024-07-01T09:30:00.000Z";
       auto sealed = core::check_journal_seal(four_line_draft(done), std::move(meta));
       if (!sealed || !insert_entry_rows(books, *sealed)) std::abort();
-      head = ChainHead{sealed->meta.seq, sealed->hash};
+      head = JournalChainHead{sealed->meta.seq, sealed->hash};
     }
     exec_or_abort(books, "COMMIT");
   }

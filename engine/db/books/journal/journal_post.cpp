@@ -50,7 +50,7 @@ core::Status check_storable(const EntryDraft& draft) {
 }
 
 core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string claim_id) {
-  const ChainHead head = TAVORO_TRY(last_entry_seq_hash(books));
+  const JournalChainHead head = TAVORO_TRY(last_entry_seq_hash(books));
   core::SealMetadata meta;
   meta.id = TAVORO_TRY(new_id(books));
   if (head.seq == kLastSeq) return std::unexpected(storage_error());
@@ -67,13 +67,14 @@ core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string 
 
 }  // namespace
 
-core::Result<ChainHead> last_entry_seq_hash(BooksContext& books) {
+core::Result<JournalChainHead> last_entry_seq_hash(BooksContext& books) {
   const std::optional<RowMap> row = TAVORO_TRY(
       query_first_row(books.connection, "SELECT seq,hash FROM entries ORDER BY seq DESC LIMIT 1"));
-  if (!row) return ChainHead{};
+  if (!row) return JournalChainHead{};
   const std::int64_t seq = TAVORO_TRY(row_int(*row, "seq"));
   if (seq < 0 || seq > kLastSeq) return std::unexpected(storage_error());
-  return ChainHead{static_cast<std::uint32_t>(seq), std::string(TAVORO_TRY(row_str(*row, "hash")))};
+  return JournalChainHead{static_cast<std::uint32_t>(seq),
+                          std::string(TAVORO_TRY(row_str(*row, "hash")))};
 }
 
 core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry) {

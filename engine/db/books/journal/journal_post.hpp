@@ -13,13 +13,13 @@
 
 namespace tavoro::db {
 
-struct ChainHead {
+struct JournalChainHead {
   std::uint32_t seq = 0;              // 0 for an empty journal
   std::string hash{kChainStartHash};  // 64 "0" for an empty journal
 };
 
 // The last entry's seq and hash; a stored seq outside 32 bits is STORAGE_ERROR.
-core::Result<ChainHead> last_entry_seq_hash(BooksContext& books);
+core::Result<JournalChainHead> last_entry_seq_hash(BooksContext& books);
 
 // Inserts the sealed entry and its lines (line_no from 1). When the open claim
 // of the write is the entry's claim, the entry joins its list and may lower its
