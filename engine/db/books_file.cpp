@@ -14,7 +14,10 @@ namespace {
 
 // WAL lets readers of the file go on while a write is open; with WAL, NORMAL
 // never corrupts the book, and a power cut can lose only the latest commits.
-constexpr std::string_view kFilePragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+// The connection's temporary tables (the write context every write updates)
+// stay in memory rather than in a temporary file.
+constexpr std::string_view kFilePragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;";
 
 }  // namespace
 

@@ -140,7 +140,19 @@ struct Connection::State {
 
 namespace {
 
+// SQLite counts every allocation under a process-wide mutex unless told not
+// to; the engine never reads those counts. Only possible before SQLite starts,
+// so the first opening asks and any later one finds it done.
+void skip_memory_counts() {
+  static const bool asked = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)asked;
+}
+
 Result<sqlite3*> open_handle(const char* name, int extra_flags) {
+  skip_memory_counts();
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
                     SQLITE_OPEN_NOMUTEX | extra_flags;

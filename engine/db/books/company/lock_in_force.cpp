@@ -43,7 +43,11 @@ core::Result<std::optional<std::string>> lock_in_force(BooksContext& books) {
 }
 
 core::Status check_lock_date(BooksContext& books, std::string_view date) {
-  const std::optional<std::string> lock = TAVORO_TRY(lock_in_force(books));
+  return check_date_against_lock(TAVORO_TRY(lock_in_force(books)), date);
+}
+
+core::Status check_date_against_lock(const std::optional<std::string>& lock,
+                                     std::string_view date) {
   if (lock && date <= *lock) {
     return std::unexpected(core::coded_error(
         "PERIOD_LOCKED",

@@ -24,4 +24,7 @@ core::Result<std::optional<std::string>> lock_in_force(BooksContext& books);
 // when a lock is in force and the date is on or before it.
 core::Status check_lock_date(BooksContext& books, std::string_view date);
 
+// The same refusal against a lock the caller has already folded.
+core::Status check_date_against_lock(const std::optional<std::string>& lock, std::string_view date);
+
 }  // namespace tavoro::db

@@ -100,17 +100,21 @@ core::Status check_opening_date(const EntryDraft& draft, const std::optional<Com
 }
 
 core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
+  // The company record carries the lock in force; folding the lock claims is
+  // the dearest read of a posting, so it is done once for both uses.
+  const std::optional<Company> company = TAVORO_TRY(get_company(books));
+  const std::optional<std::string> lock =
+      company ? company->lock_date : TAVORO_TRY(lock_in_force(books));
   // Every line shares the draft's date, so the lock is asked once: the first
   // line it refuses would be the first line.
-  if (!draft.lines.empty()) TAVORO_TRY(check_lock_date(books, draft.date));
+  if (!draft.lines.empty()) TAVORO_TRY(check_date_against_lock(lock, draft.date));
   SignedOffMatchCheck signed_off;
   for (const JournalLine& line : draft.lines) {
     TAVORO_TRY(signed_off.check(books, line.account_id, draft.date));
   }
   core::PostingContext posting;
   posting.accounts = TAVORO_TRY(posting_accounts(books, draft.lines));
-  const std::optional<Company> company = TAVORO_TRY(get_company(books));
-  if (company) posting.lock_date = company->lock_date;
+  posting.lock_date = lock;
   TAVORO_TRY(core::check_journal_entry(draft, posting));
   return check_opening_date(draft, company);
 }
