@@ -20,7 +20,7 @@ export function dayFormatter(locale = "en-KE", withYear = true): Intl.DateTimeFo
 function readDay(text: string): Date | null {
   if (!/^\d{4}-\d{2}-\d{2}$/.test(text)) return null;
   const date = new Date(`${text}T00:00:00Z`);
-  return Number.isNaN(date.getTime()) ? null : date;
+  return !Number.isNaN(date.getTime()) && date.toISOString().startsWith(text) ? date : null;
 }
 
 /** A "YYYY-MM-DD" text as a short day; anything else is shown as it came. */

@@ -100,7 +100,9 @@ export function parsePositiveAmount(text: string, currency?: string | null): num
 const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
 
 export function isIsoDay(text: string): boolean {
-  return ISO_DAY.test(text) && !Number.isNaN(Date.parse(`${text}T00:00:00Z`));
+  if (!ISO_DAY.test(text)) return false;
+  const time = Date.parse(`${text}T00:00:00Z`);
+  return !Number.isNaN(time) && new Date(time).toISOString().startsWith(text);
 }
 
 function utcDate(day: string): Date {
