@@ -2,7 +2,7 @@
 // on narrow ones, with a debounced search, a live count, sorting, a view menu, selection
 // and keyboard navigation between rows.
 import { flexRender, type Cell, type Column, type Header, type Row, type Table } from "@tanstack/react-table";
-import { useVirtualizer, useWindowVirtualizer } from "@tanstack/react-virtual";
+import { measureElement, useVirtualizer, useWindowVirtualizer } from "@tanstack/react-virtual";
 import {
   useEffect,
   useLayoutEffect,
@@ -38,6 +38,12 @@ export const DENSITIES: { value: Density; height: number; label: string }[] = [
   { value: "default", height: 41, label: "Normal" },
   { value: "comfortable", height: 53, label: "Roomy" },
 ];
+
+// A list inside a hidden panel measures its rows as 0 pixels high; keeping the estimate
+// then stops the whole list from rendering at once.
+function measureOr(estimate: number) {
+  return (...args: Parameters<typeof measureElement>) => measureElement(...args) || estimate;
+}
 
 const rowHeightOf = (density: Density) => DENSITIES.find((d) => d.value === density)!.height;
 
@@ -309,6 +315,7 @@ function TableView<T>({
     overscan: TABLE_OVERSCAN,
     scrollMargin: headerHeight,
     initialRect: { width: 0, height },
+    measureElement: measureOr(rowHeight),
   });
 
   const focusIndex = Math.min(focused, Math.max(rows.length - 1, 0));
@@ -517,6 +524,7 @@ function CardList<T>({ table, rows, loading, emptyState, renderCard, onRowActiva
     estimateSize: () => estimateCardHeight,
     overscan: CARD_OVERSCAN,
     scrollMargin: offset,
+    measureElement: measureOr(estimateCardHeight),
   });
   const selectable = table.getAllLeafColumns().some((column) => column.id === SELECT_COLUMN_ID);
 
