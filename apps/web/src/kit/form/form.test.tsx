@@ -1,0 +1,126 @@
+// The form kit: when errors show, how money is typed and re-written, and submitting from
+// a footer outside the form element.
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { makeMoney } from "../format";
+import { useAppForm } from "./form";
+
+vi.mock("@/wasm/core", () => import("../test/fake-core"));
+
+const money = makeMoney("KES", "en-KE");
+
+function NameForm({ onSubmit = () => {} }: { onSubmit?: (value: { name: string }) => void }) {
+  const form = useAppForm({
+    defaultValues: { name: "" },
+    validators: { onSubmit: () => "Fix the name first." },
+    onSubmit: ({ value }) => onSubmit(value),
+  });
+  return (
+    <form.AppForm>
+      <form.Form>
+        <form.AppField
+          name="name"
+          validators={{
+            onChange: ({ value }) => (value.trim() ? undefined : "Enter a name."),
+            onBlur: ({ value }) => (value.trim() ? undefined : " Enter a name. "),
+          }}
+        >
+          {(field) => <field.TextField label="Name" optional />}
+        </form.AppField>
+        <form.FormErrorSummary />
+      </form.Form>
+      <form.SubmitButton pendingLabel="Saving…">Save</form.SubmitButton>
+    </form.AppForm>
+  );
+}
+
+describe("field errors", () => {
+  it("show only once the field has been left, each message once", async () => {
+    const user = userEvent.setup();
+    render(<NameForm />);
+    const input = screen.getByRole("textbox", { name: /Name/ });
+    await user.type(input, "a");
+    await user.clear(input);
+    expect(screen.queryByText("Enter a name.")).toBeNull();
+    expect(input).not.toHaveAttribute("aria-invalid");
+    await user.tab();
+    expect(screen.getAllByText("Enter a name.")).toHaveLength(1);
+    expect(input).toHaveAttribute("aria-invalid", "true");
+    expect(input.getAttribute("aria-describedby")).toContain("-error");
+    expect(screen.getByText("Optional")).toBeInTheDocument();
+  });
+
+  it("show after a submit from a button outside the form, with the form's own message", async () => {
+    const user = userEvent.setup();
+    const onSubmit = vi.fn();
+    render(<NameForm onSubmit={onSubmit} />);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(await screen.findByText("Enter a name.")).toBeInTheDocument();
+    expect(onSubmit).not.toHaveBeenCalled();
+  });
+});
+
+function MoneyForm({ external }: { external?: number }) {
+  const form = useAppForm({ defaultValues: { amount: null as number | null } });
+  return (
+    <form.AppForm>
+      <form.AppField name="amount">
+        {(field) => <field.MoneyField label="Amount" currency="KSh" parse={money.parse} format={money.plain} />}
+      </form.AppField>
+      <button type="button" onClick={() => form.setFieldValue("amount", external ?? null)}>
+        Fill
+      </button>
+      <form.Subscribe selector={(state) => [state.values.amount, state.canSubmit] as const}>
+        {([amount, canSubmit]) => (
+          <output>
+            {String(amount)} {canSubmit ? "ready" : "blocked"}
+          </output>
+        )}
+      </form.Subscribe>
+    </form.AppForm>
+  );
+}
+
+describe("money field", () => {
+  it("re-writes a readable amount on leaving: 1500 becomes 1,500.00", async () => {
+    const user = userEvent.setup();
+    render(<MoneyForm />);
+    const input = screen.getByRole("textbox", { name: "Amount" });
+    expect(input).toHaveAttribute("inputmode", "decimal");
+    await user.type(input, "1500");
+    expect(screen.getByRole("status")).toHaveTextContent("150000 ready");
+    await user.tab();
+    expect(input).toHaveValue("1,500.00");
+  });
+
+  it("keeps unreadable text, blocks the submit and says why", async () => {
+    const user = userEvent.setup();
+    render(<MoneyForm />);
+    const input = screen.getByRole("textbox", { name: "Amount" });
+    await user.type(input, "12abc");
+    await user.tab();
+    expect(input).toHaveValue("12abc");
+    expect(screen.getByText("Enter an amount like 1,500 or 1,500.50")).toBeInTheDocument();
+    expect(screen.getByRole("status")).toHaveTextContent("null blocked");
+    await user.clear(input);
+    expect(screen.queryByText("Enter an amount like 1,500 or 1,500.50")).toBeNull();
+  });
+
+  it("keeps what was typed when the screen sets the value it already reads as", async () => {
+    const user = userEvent.setup();
+    render(<MoneyForm external={2500} />);
+    const input = screen.getByRole("textbox", { name: "Amount" });
+    await user.type(input, "25");
+    // Filled in while the person is still typing (no blur in between).
+    fireEvent.click(screen.getByRole("button", { name: "Fill" }));
+    expect(screen.getByRole("status")).toHaveTextContent("2500 ready");
+    expect(input).toHaveValue("25");
+  });
+
+  it("shows a value filled in by the screen", async () => {
+    const user = userEvent.setup();
+    render(<MoneyForm external={123_456} />);
+    await user.click(screen.getByRole("button", { name: "Fill" }));
+    await waitFor(() => expect(screen.getByRole("textbox", { name: "Amount" })).toHaveValue("1,234.56"));
+  });
+});

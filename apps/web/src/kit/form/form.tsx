@@ -1,0 +1,109 @@
+// The form hook every screen uses (`useAppForm` with `AppField` and the field components
+// by name) and the form parts dialogs place in their bodies and footers.
+import { createFormHook, useStore } from "@tanstack/react-form";
+import type { FormHTMLAttributes, MouseEvent, ReactNode } from "react";
+import { Alert, AlertDescription } from "../ui/alert";
+import { Button, type ButtonProps } from "../ui/button";
+import { Spinner } from "../ui/loading";
+import { fieldContext, formContext, useFormContext } from "./context";
+import { errorMessages } from "./errors";
+import {
+  CheckboxField,
+  ChoiceField,
+  ComboboxField,
+  DateField,
+  MoneyField,
+  SelectField,
+  SwitchField,
+  TextareaField,
+  TextField,
+} from "./fields";
+
+/** A form element without native validation; submitting runs the form's own submit. */
+export function Form({ children, ...props }: Omit<FormHTMLAttributes<HTMLFormElement>, "onSubmit"> & { children: ReactNode }) {
+  const form = useFormContext();
+  return (
+    <form
+      noValidate
+      data-slot="form"
+      onSubmit={(event) => {
+        event.preventDefault();
+        event.stopPropagation();
+        void form.handleSubmit();
+      }}
+      {...props}
+    >
+      {children}
+    </form>
+  );
+}
+
+export interface SubmitButtonProps extends Omit<ButtonProps, "type"> {
+  pendingLabel?: ReactNode;
+  /** Extra meaning of this submit for `onSubmitMeta` (the record form's "Save & add another"). */
+  submitMeta?: unknown;
+}
+
+export function SubmitButton({ pendingLabel, submitMeta, disabled, children, onClick, ...props }: SubmitButtonProps) {
+  const form = useFormContext();
+  const canSubmit = useStore(form.store, (state) => state.canSubmit);
+  const submitting = useStore(form.store, (state) => state.isSubmitting);
+  // Dialog footers render apart from the form element, so the button submits the form itself.
+  const submit = (event: MouseEvent<HTMLButtonElement>) => {
+    onClick?.(event);
+    if (event.defaultPrevented) return;
+    event.preventDefault();
+    void (submitMeta === undefined ? form.handleSubmit() : form.handleSubmit(submitMeta as never));
+  };
+  return (
+    <Button
+      type="submit"
+      disabled={disabled || !canSubmit || submitting}
+      aria-busy={submitting || undefined}
+      onClick={submit}
+      {...props}
+    >
+      {submitting && <Spinner decorative />}
+      {submitting ? (pendingLabel ?? children) : children}
+    </Button>
+  );
+}
+
+export function FormErrorSummary({ className }: { className?: string }) {
+  const form = useFormContext();
+  const errors = useStore(form.store, (state) => state.errors);
+  const messages = errorMessages(errors);
+  if (messages.length === 0) return null;
+  return (
+    <Alert variant="destructive" className={className} data-slot="form-error-summary">
+      <AlertDescription>
+        {messages.length === 1 ? (
+          messages[0]
+        ) : (
+          <ul className="ml-4 list-disc">
+            {messages.map((message) => (
+              <li key={message}>{message}</li>
+            ))}
+          </ul>
+        )}
+      </AlertDescription>
+    </Alert>
+  );
+}
+
+export const { useAppForm, withForm } = createFormHook({
+  fieldContext,
+  formContext,
+  fieldComponents: {
+    TextField,
+    TextareaField,
+    MoneyField,
+    SelectField,
+    ComboboxField,
+    DateField,
+    CheckboxField,
+    SwitchField,
+    ChoiceField,
+  },
+  formComponents: { Form, SubmitButton, FormErrorSummary },
+});

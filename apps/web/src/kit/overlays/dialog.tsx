@@ -1,0 +1,393 @@
+// Dialogs, bottom drawers and side sheets over the headless dialog primitive (focus trap,
+// dismissal, portal). Below the medium breakpoint a responsive dialog becomes a drawer.
+import * as Ariakit from "@ariakit/react";
+import {
+  useEffect,
+  useId,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type HTMLAttributes,
+  type PointerEvent as ReactPointerEvent,
+  type ReactElement,
+  type ReactNode,
+} from "react";
+import { cn } from "../cn";
+import { CloseIcon } from "../icons";
+import { BREAKPOINTS, useMinWidth } from "../use-min-width";
+
+export interface OverlayRootProps {
+  open?: boolean;
+  defaultOpen?: boolean;
+  onOpenChange?: (open: boolean) => void;
+  children: ReactNode;
+}
+
+export function Dialog({ open, defaultOpen, onOpenChange, children }: OverlayRootProps) {
+  return (
+    <Ariakit.DialogProvider open={open} defaultOpen={defaultOpen} setOpen={onOpenChange}>
+      {children}
+    </Ariakit.DialogProvider>
+  );
+}
+
+export function DialogTrigger({ children }: { children: ReactNode }) {
+  return <Ariakit.DialogDisclosure render={children as ReactElement} />;
+}
+
+export function DialogClose({ children, className }: { children?: ReactNode; className?: string }) {
+  return children ? (
+    <Ariakit.DialogDismiss render={children as ReactElement} />
+  ) : (
+    <Ariakit.DialogDismiss className={className}>Close</Ariakit.DialogDismiss>
+  );
+}
+
+const BACKDROP = "fixed inset-0 z-50 bg-black/50 transition-opacity";
+
+interface ContentProps {
+  className?: string;
+  children: ReactNode;
+  /** False while an action runs: escape, outside clicks and the close button do nothing. */
+  dismissible?: boolean;
+  showCloseButton?: boolean;
+  autoFocusOnShow?: boolean;
+  "aria-label"?: string;
+}
+
+function CloseButton({ disabled }: { disabled: boolean }) {
+  return (
+    <Ariakit.DialogDismiss
+      aria-label="Close"
+      disabled={disabled}
+      data-slot="dialog-close"
+      className="absolute top-4 right-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus-visible:ring-2 focus-visible:ring-ring disabled:pointer-events-none"
+    >
+      <CloseIcon />
+    </Ariakit.DialogDismiss>
+  );
+}
+
+export function DialogContent({
+  className,
+  children,
+  dismissible = true,
+  showCloseButton = true,
+  ...rest
+}: ContentProps) {
+  return (
+    <Ariakit.Dialog
+      backdrop={<div className={BACKDROP} data-slot="dialog-overlay" />}
+      hideOnEscape={dismissible}
+      hideOnInteractOutside={dismissible}
+      unmountOnHide
+      data-slot="dialog-content"
+      className={cn(
+        "fixed top-1/2 left-1/2 z-50 grid max-h-[calc(100vh-2rem)] w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 overflow-y-auto rounded-lg border bg-background p-6 shadow-lg sm:max-w-md",
+        className,
+      )}
+      {...rest}
+    >
+      {children}
+      {showCloseButton && <CloseButton disabled={!dismissible} />}
+    </Ariakit.Dialog>
+  );
+}
+
+type DivProps = HTMLAttributes<HTMLDivElement>;
+
+export function DialogHeader({ className, ...props }: DivProps) {
+  return <div data-slot="dialog-header" className={cn("flex flex-col gap-2 text-center sm:text-left", className)} {...props} />;
+}
+
+export function DialogFooter({
+  className,
+  showCloseButton = false,
+  children,
+  ...props
+}: DivProps & { showCloseButton?: boolean }) {
+  return (
+    <div
+      data-slot="dialog-footer"
+      className={cn("flex flex-col-reverse gap-2 sm:flex-row sm:justify-end", className)}
+      {...props}
+    >
+      {children}
+      {showCloseButton && (
+        <Ariakit.DialogDismiss className="inline-flex h-9 items-center justify-center rounded-md border px-4 text-sm font-medium">
+          Close
+        </Ariakit.DialogDismiss>
+      )}
+    </div>
+  );
+}
+
+export function DialogTitle({ className, ...props }: HTMLAttributes<HTMLHeadingElement>) {
+  return <Ariakit.DialogHeading data-slot="dialog-title" className={cn("text-lg font-semibold leading-none", className)} {...props} />;
+}
+
+export function DialogDescription({ className, ...props }: HTMLAttributes<HTMLParagraphElement>) {
+  return <Ariakit.DialogDescription data-slot="dialog-description" className={cn("text-sm text-muted-foreground", className)} {...props} />;
+}
+
+// Open drawers in opening order: each one in front shrinks those behind it.
+let drawerStack: string[] = [];
+const stackListeners = new Set<() => void>();
+function setDrawerStack(next: string[]) {
+  drawerStack = next;
+  stackListeners.forEach((listener) => listener());
+}
+function useDrawersInFront(id: string, open: boolean): number {
+  useEffect(() => {
+    if (!open) return;
+    setDrawerStack([...drawerStack, id]);
+    return () => setDrawerStack(drawerStack.filter((entry) => entry !== id));
+  }, [id, open]);
+  const stack = useSyncExternalStore(
+    (listener) => {
+      stackListeners.add(listener);
+      return () => stackListeners.delete(listener);
+    },
+    () => drawerStack,
+  );
+  const index = stack.indexOf(id);
+  return index < 0 ? 0 : stack.length - 1 - index;
+}
+
+export type SwipeDirection = "down" | "up" | "left" | "right";
+
+export interface DrawerContentProps extends ContentProps {
+  swipeDirection?: SwipeDirection;
+  /** Fractions of the viewport the drawer may rest at; the largest is where it opens. */
+  snapPoints?: number[];
+  modal?: boolean;
+  showSwipeHandle?: boolean;
+}
+
+const DRAWER_EDGE: Record<SwipeDirection, string> = {
+  down: "inset-x-0 bottom-0 max-h-[calc(100vh-6rem)] rounded-t-xl border-t",
+  up: "inset-x-0 top-0 max-h-[calc(100vh-6rem)] rounded-b-xl border-b",
+  left: "inset-y-0 left-0 w-3/4 border-r sm:max-w-sm",
+  right: "inset-y-0 right-0 w-3/4 border-l sm:max-w-sm",
+};
+
+// Past this share of its size a released swipe closes the drawer.
+const SWIPE_CLOSE_SHARE = 0.25;
+
+function swipeOffset(direction: SwipeDirection, dx: number, dy: number): number {
+  switch (direction) {
+    case "down":
+      return Math.max(0, dy);
+    case "up":
+      return Math.max(0, -dy);
+    case "left":
+      return Math.max(0, -dx);
+    case "right":
+      return Math.max(0, dx);
+  }
+}
+
+function swipeTransform(direction: SwipeDirection, offset: number): string {
+  const vertical = direction === "down" || direction === "up";
+  const signed = direction === "down" || direction === "right" ? offset : -offset;
+  return vertical ? `translateY(${signed}px)` : `translateX(${signed}px)`;
+}
+
+export function DrawerContent({
+  className,
+  children,
+  dismissible = true,
+  showCloseButton = false,
+  swipeDirection = "down",
+  snapPoints,
+  modal = true,
+  showSwipeHandle = true,
+  ...rest
+}: DrawerContentProps) {
+  const store = Ariakit.useDialogContext();
+  const open = Ariakit.useStoreState(store, "open") ?? false;
+  const id = useId();
+  const behind = useDrawersInFront(id, open);
+  const panel = useRef<HTMLDivElement>(null);
+  const start = useRef<{ x: number; y: number } | null>(null);
+  const [offset, setOffset] = useState(0);
+  const vertical = swipeDirection === "down" || swipeDirection === "up";
+  const size = () => (vertical ? panel.current?.offsetHeight : panel.current?.offsetWidth) || 1;
+
+  const onPointerDown = (event: ReactPointerEvent) => {
+    if (!dismissible || (event.target as HTMLElement).closest("input,textarea,select,button,a,[data-no-swipe]")) return;
+    if ((panel.current?.querySelector("[data-slot=drawer-body]")?.scrollTop ?? 0) > 0) return;
+    start.current = { x: event.clientX, y: event.clientY };
+  };
+  const onPointerMove = (event: ReactPointerEvent) => {
+    if (!start.current) return;
+    setOffset(swipeOffset(swipeDirection, event.clientX - start.current.x, event.clientY - start.current.y));
+  };
+  const onPointerUp = () => {
+    if (!start.current) return;
+    start.current = null;
+    if (offset > size() * SWIPE_CLOSE_SHARE) store?.hide();
+    setOffset(0);
+  };
+
+  const shrink = behind > 0 ? `scale(${1 - 0.05 * behind}) translateY(-${behind}rem)` : "";
+  const snap = snapPoints?.length ? Math.max(...snapPoints) : null;
+  const fade = Math.max(0, 1 - offset / size());
+  return (
+    <Ariakit.Dialog
+      modal={modal}
+      backdrop={modal ? <div className={BACKDROP} style={{ opacity: fade }} data-slot="drawer-overlay" /> : false}
+      hideOnEscape={dismissible}
+      hideOnInteractOutside={dismissible}
+      unmountOnHide
+      ref={panel}
+      data-slot="drawer-content"
+      data-direction={swipeDirection}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerUp}
+      onPointerCancel={onPointerUp}
+      style={{
+        transform: [shrink, offset ? swipeTransform(swipeDirection, offset) : ""].join(" ").trim() || undefined,
+        transition: offset ? "none" : undefined,
+        ...(snap && vertical ? { height: `${snap * 100}vh` } : {}),
+      }}
+      className={cn(
+        "fixed z-50 flex flex-col bg-background shadow-lg transition-transform duration-300",
+        DRAWER_EDGE[swipeDirection],
+        className,
+      )}
+      {...rest}
+    >
+      {showSwipeHandle && vertical && (
+        <div aria-hidden="true" className="mx-auto mt-3 h-1.5 w-12 shrink-0 rounded-full bg-muted" />
+      )}
+      {children}
+      {showCloseButton && <CloseButton disabled={!dismissible} />}
+    </Ariakit.Dialog>
+  );
+}
+
+export const Drawer = Dialog;
+export const DrawerTrigger = DialogTrigger;
+export const DrawerClose = DialogClose;
+export const DrawerTitle = DialogTitle;
+export const DrawerDescription = DialogDescription;
+export function DrawerHeader({ className, ...props }: DivProps) {
+  return <div data-slot="drawer-header" className={cn("flex flex-col gap-1 p-4 text-left", className)} {...props} />;
+}
+export function DrawerBody({ className, ...props }: DivProps) {
+  return <div data-slot="drawer-body" className={cn("min-h-0 flex-1 overflow-y-auto px-4", className)} {...props} />;
+}
+export function DrawerFooter({ className, ...props }: DivProps) {
+  return (
+    <div
+      data-slot="drawer-footer"
+      className={cn(
+        "mt-auto flex flex-col gap-2 p-4 pb-[max(1rem,env(safe-area-inset-bottom))] [&_button]:min-h-11",
+        className,
+      )}
+      {...props}
+    />
+  );
+}
+
+export type SheetSide = "right" | "left" | "top" | "bottom";
+
+const SHEET_SIDE: Record<SheetSide, string> = {
+  right: "inset-y-0 right-0 h-full w-3/4 border-l sm:max-w-sm",
+  left: "inset-y-0 left-0 h-full w-3/4 border-r sm:max-w-sm",
+  top: "inset-x-0 top-0 h-auto border-b",
+  bottom: "inset-x-0 bottom-0 h-auto border-t",
+};
+
+export const Sheet = Dialog;
+export const SheetTrigger = DialogTrigger;
+export const SheetClose = DialogClose;
+export const SheetTitle = DialogTitle;
+export const SheetDescription = DialogDescription;
+
+export function SheetContent({
+  side = "right",
+  showCloseButton = true,
+  dismissible = true,
+  className,
+  children,
+  ...rest
+}: ContentProps & { side?: SheetSide }) {
+  return (
+    <Ariakit.Dialog
+      backdrop={<div className={BACKDROP} data-slot="sheet-overlay" />}
+      hideOnEscape={dismissible}
+      hideOnInteractOutside={dismissible}
+      unmountOnHide
+      data-slot="sheet-content"
+      data-side={side}
+      className={cn("fixed z-50 flex flex-col gap-4 bg-background shadow-lg", SHEET_SIDE[side], className)}
+      {...rest}
+    >
+      {children}
+      {showCloseButton && <CloseButton disabled={!dismissible} />}
+    </Ariakit.Dialog>
+  );
+}
+
+export interface ResponsiveDialogProps {
+  open?: boolean;
+  onOpenChange?: (open: boolean) => void;
+  trigger?: ReactNode;
+  title: ReactNode;
+  description?: ReactNode;
+  children?: ReactNode;
+  footer?: ReactNode;
+  /** Classes of the body. */
+  className?: string;
+  /** Classes of the centred dialog (a wider one, say). */
+  desktopClassName?: string;
+  dismissible?: boolean;
+}
+
+/** The dialog every form uses: centred from the medium breakpoint, a bottom drawer below it. */
+export function ResponsiveDialog({
+  open,
+  onOpenChange,
+  trigger,
+  title,
+  description,
+  children,
+  footer,
+  className,
+  desktopClassName,
+  dismissible = true,
+}: ResponsiveDialogProps) {
+  const wide = useMinWidth(BREAKPOINTS.md);
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      {trigger && <DialogTrigger>{trigger}</DialogTrigger>}
+      {wide ? (
+        <DialogContent
+          dismissible={dismissible}
+          className={cn("flex max-h-[90vh] flex-col gap-0 p-0 sm:max-w-lg", desktopClassName)}
+        >
+          <DialogHeader className="p-6 pb-4">
+            <DialogTitle>{title}</DialogTitle>
+            {description && <DialogDescription>{description}</DialogDescription>}
+          </DialogHeader>
+          <div data-slot="responsive-dialog-body" className={cn("min-h-0 flex-1 overflow-y-auto px-6 pb-4", className)}>
+            {children}
+          </div>
+          {footer && <DialogFooter className="border-t p-4 px-6">{footer}</DialogFooter>}
+        </DialogContent>
+      ) : (
+        <DrawerContent dismissible={dismissible} className="max-h-[92vh]">
+          <DrawerHeader>
+            <DialogTitle className="text-left">{title}</DialogTitle>
+            {description && <DialogDescription>{description}</DialogDescription>}
+          </DrawerHeader>
+          <DrawerBody className={className}>{children}</DrawerBody>
+          {footer && <DrawerFooter>{footer}</DrawerFooter>}
+        </DrawerContent>
+      )}
+    </Dialog>
+  );
+}

@@ -1,0 +1,139 @@
+// Overlays: the confirm flow and its focus, questions asked through useConfirm, the note
+// dialog's required note, and the dialog that becomes a drawer on narrow windows.
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState } from "react";
+import { setWindowWidth } from "../test/setup";
+import { Button } from "../ui/button";
+import { ConfirmDialog, useConfirm } from "./confirm";
+import { ResponsiveDialog } from "./dialog";
+import { NoteDialog } from "./note-dialog";
+import { Tip } from "./tooltip";
+
+beforeEach(() => setWindowWidth(1024));
+
+function deferred() {
+  let resolve!: () => void;
+  let reject!: (error: Error) => void;
+  const promise = new Promise<void>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+describe("ConfirmDialog", () => {
+  it("moves focus in, waits for the action and returns focus to the trigger", async () => {
+    const user = userEvent.setup();
+    const action = deferred();
+    render(
+      <ConfirmDialog trigger={<Button>Delete</Button>} title="Delete this rule?" destructive confirmLabel="Delete rule" onConfirm={() => action.promise} />,
+    );
+    const trigger = screen.getByRole("button", { name: "Delete" });
+    await user.click(trigger);
+    const dialog = await screen.findByRole("dialog", { name: "Delete this rule?" });
+    await waitFor(() => expect(dialog).toContainElement(document.activeElement as HTMLElement));
+
+    await user.click(screen.getByRole("button", { name: "Delete rule" }));
+    const confirm = screen.getByRole("button", { name: "Delete rule" });
+    expect(confirm).toBeDisabled();
+    expect(confirm).toHaveAttribute("aria-busy", "true");
+    expect(screen.getByRole("button", { name: "Go back" })).toBeDisabled();
+    await user.keyboard("{Escape}");
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+
+    await act(async () => action.resolve());
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await waitFor(() => expect(trigger).toHaveFocus());
+  });
+
+  it("stays open and enabled when the action fails", async () => {
+    const user = userEvent.setup();
+    const action = deferred();
+    render(<ConfirmDialog trigger={<Button>Close period</Button>} title="Close March?" onConfirm={() => action.promise} />);
+    await user.click(screen.getByRole("button", { name: "Close period" }));
+    await user.click(await screen.findByRole("button", { name: "Confirm" }));
+    await act(async () => action.reject(new Error("Period locked")));
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Confirm" })).toBeEnabled();
+    expect(screen.getByRole("button", { name: "Go back" })).toBeEnabled();
+  });
+});
+
+describe("useConfirm", () => {
+  it("answers an earlier question false when a second is asked", async () => {
+    const user = userEvent.setup();
+    const answers: string[] = [];
+    function Asker() {
+      const { ask, element } = useConfirm();
+      return (
+        <>
+          <button type="button" onClick={() => void ask({ title: "First?" }).then((yes) => answers.push(`first ${yes}`))}>
+            one
+          </button>
+          <button type="button" onClick={() => void ask({ title: "Second?" }).then((yes) => answers.push(`second ${yes}`))}>
+            two
+          </button>
+          {element}
+        </>
+      );
+    }
+    render(<Asker />);
+    await user.click(screen.getByText("one"));
+    await screen.findByRole("dialog", { name: "First?" });
+    act(() => screen.getByText("two").click());
+    await screen.findByRole("dialog", { name: "Second?" });
+    await waitFor(() => expect(answers).toEqual(["first false"]));
+    await user.click(screen.getByRole("button", { name: "Confirm" }));
+    await waitFor(() => expect(answers).toEqual(["first false", "second true"]));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+});
+
+describe("NoteDialog", () => {
+  it("refuses a note of spaces only and passes the trimmed note", async () => {
+    const user = userEvent.setup();
+    const onConfirm = vi.fn();
+    render(
+      <NoteDialog trigger={<Button>Reject</Button>} title="Reject bill?" method="rejectBill" needNote="Say why." date={{ label: "On", value: "2024-03-05" }} onConfirm={onConfirm} />,
+    );
+    await user.click(screen.getByRole("button", { name: "Reject" }));
+    const note = await screen.findByRole("textbox", { name: "Note" });
+    await user.type(note, "   ");
+    await user.click(screen.getByRole("button", { name: "Confirm" }));
+    expect(screen.getByRole("alert")).toHaveTextContent("Say why.");
+    expect(onConfirm).not.toHaveBeenCalled();
+    await user.type(note, " duplicate ");
+    expect(screen.queryByRole("alert")).toBeNull();
+    await user.click(screen.getByRole("button", { name: "Confirm" }));
+    expect(onConfirm).toHaveBeenCalledWith("duplicate", "2024-03-05");
+  });
+});
+
+describe("ResponsiveDialog", () => {
+  it("is a drawer below 768 pixels and a dialog from 768", async () => {
+    setWindowWidth(767);
+    function Open() {
+      const [open, setOpen] = useState(true);
+      return <ResponsiveDialog open={open} onOpenChange={setOpen} title="Record money" footer={<Button>Save</Button>} />;
+    }
+    render(<Open />);
+    expect(await screen.findByRole("dialog")).toHaveAttribute("data-slot", "drawer-content");
+    act(() => setWindowWidth(768));
+    await waitFor(() => expect(screen.getByRole("dialog")).toHaveAttribute("data-slot", "dialog-content"));
+    expect(screen.getByRole("dialog", { name: "Record money" })).toBeInTheDocument();
+  });
+});
+
+describe("Tip", () => {
+  it("still shows its tooltip around a disabled button", async () => {
+    const user = userEvent.setup();
+    render(
+      <Tip content="Switch on Payroll first." disabled>
+        <Button disabled>Run payroll</Button>
+      </Tip>,
+    );
+    await user.tab();
+    expect(await screen.findByRole("tooltip")).toHaveTextContent("Switch on Payroll first.");
+  });
+});

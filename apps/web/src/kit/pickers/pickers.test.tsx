@@ -1,0 +1,128 @@
+// Pickers: accent-blind search, the drawer's search box threshold, keyboard choice in the
+// inline picker, the date picker's limits and the reporting period presets.
+import { act, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState } from "react";
+import { setWindowWidth } from "../test/setup";
+import { ComboboxPicker } from "./combobox-picker";
+import { DatePicker } from "./date-picker";
+import { periodPresetLabel, periodRange } from "./period";
+import { PeriodPicker } from "./period-picker";
+import { optionMatches, type PickerOption } from "./search";
+
+vi.mock("@/wasm/core", () => import("../test/fake-core"));
+
+beforeEach(() => setWindowWidth(1280));
+
+const categories: PickerOption[] = [
+  { value: "cafe", label: "Café & meals" },
+  { value: "power", label: "Electricity", keywords: ["kplc", "power", "tokens"] },
+  { value: "rent", label: "Rent", description: "Shop and office" },
+];
+
+describe("search matching", () => {
+  it.each([
+    ["cafe", "cafe"],
+    ["CAFÉ", "cafe"],
+    ["kplc power", "power"],
+    ["office shop", "rent"],
+  ])("%s finds %s", (query, value) => {
+    expect(categories.filter((option) => optionMatches(option, query)).map((option) => option.value)).toEqual([value]);
+  });
+
+  it("matches everything on an empty query and needs every word", () => {
+    expect(categories.every((option) => optionMatches(option, "  "))).toBe(true);
+    expect(optionMatches(categories[1]!, "kplc water")).toBe(false);
+  });
+});
+
+function Picker({ options, mode }: { options: PickerOption[]; mode: "drawer" | "inline" }) {
+  const [value, setValue] = useState<string | null>(null);
+  return (
+    <>
+      <ComboboxPicker aria-label="Category" options={options} value={value} onValueChange={setValue} mode={mode} title="Category" />
+      <output>{value ?? "none"}</output>
+    </>
+  );
+}
+
+const numbered = (n: number) => Array.from({ length: n }, (_, i) => ({ value: `o${i}`, label: `Option ${i}` }));
+
+describe("ComboboxPicker", () => {
+  it.each([
+    [7, false],
+    [8, true],
+  ])("in drawer mode with %i options shows a search box: %s", async (count, searchable) => {
+    const user = userEvent.setup();
+    render(<Picker options={numbered(count)} mode="drawer" />);
+    await user.click(screen.getByRole("button", { name: "Category" }));
+    const drawer = await screen.findByRole("dialog", { name: "Category" });
+    expect(within(drawer).queryByRole("searchbox") !== null).toBe(searchable);
+    await user.click(within(drawer).getByRole("option", { name: "Option 3" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(screen.getByRole("status")).toHaveTextContent("o3");
+  });
+
+  it("chooses by keyboard inline: typing filters and Enter takes the first match", async () => {
+    const user = userEvent.setup();
+    render(<Picker options={categories} mode="inline" />);
+    const input = screen.getByRole("combobox", { name: "Category" });
+    await user.click(input);
+    await user.type(input, "kplc");
+    expect(await screen.findByRole("option", { name: "Electricity" })).toBeInTheDocument();
+    expect(screen.queryByRole("option", { name: /Rent/ })).toBeNull();
+    await user.keyboard("{Enter}");
+    expect(screen.getByRole("status")).toHaveTextContent("power");
+    expect(input).toHaveValue("Electricity");
+
+    await user.clear(input);
+    await user.type(input, "zzz");
+    expect(await screen.findByText("Nothing matches.")).toBeInTheDocument();
+    await user.clear(input);
+    await user.tab();
+    expect(screen.getByRole("status")).toHaveTextContent("none");
+  });
+});
+
+describe("DatePicker", () => {
+  it("disables days after max", async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    render(<DatePicker aria-label="Date" value="2024-03-05" max="2024-03-05" onValueChange={onChange} />);
+    await user.click(screen.getByRole("button", { name: "Date" }));
+    const today = await screen.findByRole("button", { name: "5 March 2024" });
+    expect(screen.getByRole("button", { name: "6 March 2024" })).toBeDisabled();
+    expect(today).toBeEnabled();
+    await user.click(screen.getByRole("button", { name: "4 March 2024" }));
+    expect(onChange).toHaveBeenCalledWith("2024-03-04");
+  });
+});
+
+describe("periods", () => {
+  it.each([
+    ["this-month", "2024-03-01", "2024-03-15"],
+    ["last-month", "2024-02-01", "2024-02-29"],
+    ["this-quarter", "2024-01-01", "2024-03-15"],
+    ["this-year", "2024-01-01", "2024-03-15"],
+    ["last-year", "2023-01-01", "2023-12-31"],
+  ] as const)("%s runs %s to %s", (preset, from, to) => {
+    expect(periodRange(preset, "2024-03-15")).toEqual({ from, to });
+  });
+
+  it("follows a fiscal year that starts in July", () => {
+    expect(periodRange("this-year", "2024-03-15", "07-01")).toEqual({ from: "2023-07-01", to: "2024-03-15" });
+    expect(periodRange("last-year", "2024-03-15", "07-01")).toEqual({ from: "2022-07-01", to: "2023-06-30" });
+    expect(periodPresetLabel("last-year", "07-01")).toBe("Last financial year");
+  });
+
+  it("recomputes a chosen preset for today", async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    render(<PeriodPicker value={{ preset: "this-month", from: "2024-03-01", to: "2024-03-15" }} onChange={onChange} today="2024-03-15" />);
+    const group = screen.getByRole("radiogroup", { name: "Period" });
+    await user.click(within(group).getByRole("radio", { name: "Last month" }));
+    expect(onChange).toHaveBeenCalledWith({ preset: "last-month", from: "2024-02-01", to: "2024-02-29" });
+    act(() => within(group).getByRole("radio", { name: "Pick dates" }).click());
+    expect(onChange).toHaveBeenLastCalledWith({ preset: "custom", from: "2024-03-01", to: "2024-03-15" });
+  });
+});

@@ -1,0 +1,107 @@
+// Alerts and empty states: messages that sit inside a screen rather than over it.
+import type { HTMLAttributes, ReactNode } from "react";
+import { cn } from "../cn";
+
+export type AlertVariant = "default" | "destructive" | "warning" | "success" | "info";
+
+const ALERT_VARIANTS: Record<AlertVariant, string> = {
+  default: "bg-card text-card-foreground",
+  destructive: "border-destructive/40 text-destructive bg-destructive/5",
+  warning: "border-amber-500/40 bg-amber-50 text-amber-900 dark:bg-amber-950/30 dark:text-amber-100",
+  success: "border-emerald-500/40 bg-emerald-50 text-emerald-900 dark:bg-emerald-950/30 dark:text-emerald-100",
+  info: "border-sky-500/40 bg-sky-50 text-sky-900 dark:bg-sky-950/30 dark:text-sky-100",
+};
+
+export function Alert({
+  className,
+  variant = "default",
+  ...props
+}: HTMLAttributes<HTMLDivElement> & { variant?: AlertVariant }) {
+  return (
+    <div
+      role="alert"
+      data-slot="alert"
+      data-variant={variant}
+      className={cn(
+        "relative grid w-full grid-cols-[0_1fr] items-start gap-y-0.5 rounded-lg border px-4 py-3 text-sm has-[>svg]:grid-cols-[1rem_1fr] has-[>svg]:gap-x-3",
+        ALERT_VARIANTS[variant],
+        className,
+      )}
+      {...props}
+    />
+  );
+}
+
+export function AlertTitle({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
+  return <div data-slot="alert-title" className={cn("col-start-2 font-medium", className)} {...props} />;
+}
+
+export function AlertDescription({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
+  return <div data-slot="alert-description" className={cn("col-start-2 text-sm opacity-90", className)} {...props} />;
+}
+
+export function AlertAction({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
+  return <div data-slot="alert-action" className={cn("col-start-2 mt-2 flex gap-2", className)} {...props} />;
+}
+
+export interface EmptyStateProps {
+  icon?: ReactNode;
+  art?: ReactNode;
+  title: ReactNode;
+  description?: ReactNode;
+  action?: ReactNode;
+  secondaryAction?: ReactNode;
+  children?: ReactNode;
+  bordered?: boolean;
+  size?: "default" | "sm";
+  className?: string;
+}
+
+export function EmptyState({
+  icon,
+  art,
+  title,
+  description,
+  action,
+  secondaryAction,
+  children,
+  bordered = false,
+  size = "default",
+  className,
+}: EmptyStateProps) {
+  const small = size === "sm";
+  return (
+    <div
+      data-slot="empty-state"
+      className={cn(
+        "flex flex-col items-center justify-center text-center",
+        small ? "gap-2 p-4" : "gap-4 p-8",
+        bordered && "rounded-lg border border-dashed",
+        className,
+      )}
+    >
+      {art ??
+        (icon && (
+          <div
+            data-slot="empty-state-icon"
+            className={cn("flex items-center justify-center rounded-full bg-muted text-muted-foreground", small ? "size-8" : "size-12")}
+          >
+            {icon}
+          </div>
+        ))}
+      <div className="flex max-w-sm flex-col gap-1">
+        <div data-slot="empty-state-title" className={cn("font-medium", small ? "text-sm" : "text-base")}>
+          {title}
+        </div>
+        {description && <div className="text-sm text-muted-foreground">{description}</div>}
+      </div>
+      {children}
+      {(action || secondaryAction) && (
+        <div className="flex flex-wrap items-center justify-center gap-2">
+          {action}
+          {secondaryAction}
+        </div>
+      )}
+    </div>
+  );
+}
