@@ -161,14 +161,6 @@ const BranchCheckRow* branch_check_of(std::string_view method) {
   return nullptr;
 }
 
-bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry) {
-  if (std::ranges::find(kOpenMethods, method) != std::end(kOpenMethods)) return true;
-  if (branch_check_of(method) != nullptr) return true;
-  if (entry == nullptr) return false;
-  return entry->module == kSelfServiceModule ||
-         (entry->permission.starts_with(kPeopleGrantPrefix) && entry->module != kAssistantModule);
-}
-
 core::Status check_optional_field(BooksContext& books, std::span<const core::Json> args,
                                   std::string_view field, std::string_view query) {
   const std::optional<std::string> id = argument_field(args, field);
@@ -234,6 +226,14 @@ core::Status run_document_check(BooksContext& books, const BranchCheckRow& row,
 }
 
 }  // namespace
+
+bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry) {
+  if (std::ranges::find(kOpenMethods, method) != std::end(kOpenMethods)) return true;
+  if (branch_check_of(method) != nullptr) return true;
+  if (entry == nullptr) return false;
+  return entry->module == kSelfServiceModule ||
+         (entry->permission.starts_with(kPeopleGrantPrefix) && entry->module != kAssistantModule);
+}
 
 std::optional<std::string> argument_field(std::span<const core::Json> args, std::string_view name) {
   if (args.empty()) return std::nullopt;

@@ -12,6 +12,11 @@
 
 namespace tavoro::db {
 
+// Whether a member restricted to some branches may call the method at all (its
+// document may still be checked); `entry` is the method's registry row or nullptr.
+// The interface's catalogue is generated from this rule.
+bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry);
+
 // Step 6: applies only to an actor restricted to some branches. `entry` is the
 // method's registry row or nullptr.
 core::Status check_branch_scope(BooksContext& books, std::string_view method,

@@ -1,29 +1,308 @@
-// stand-in until its owner's module lands
-// The engine client of the open business.
+// The engine client: every screen's way to the open business's books. Calls of
+// one window are kept one after another, refused while the books close, and
+// every failure leaves as a DbError.
+import { activeBusiness } from "@/device/businesses";
+import type { MethodName } from "./catalogue";
+import { DbError, toDbError } from "./db-error";
+import { chooseHost, type EngineHost, type Transport } from "./hosts/choice";
+import type { RemoteTransport } from "./hosts/remote-transport";
+import { isReadMethod, methodAvailable } from "./method-policy";
+import { reportEngineSuccess } from "./telemetry-events";
 
-export type DbClient = Record<string, (...args: unknown[]) => Promise<any>>;
+export { isReadMethod, methodAvailable };
+export type { MethodContext } from "./method-policy";
+export type { EngineHost, Transport } from "./hosts/choice";
 
-export function createDbClient(_target: unknown): DbClient {
-  throw new Error("The engine client is not available.");
+// `any`: engine results are JSON whose shape each screen knows; this is the boundary.
+export type DbMethod = (...args: unknown[]) => Promise<any>;
+
+/** Every engine method by name; the registry's names are known to the compiler. */
+export type DbClient = Record<string, DbMethod> & { readonly [M in MethodName]: DbMethod };
+
+/** The message side of the browser engine worker. */
+export interface WorkerTarget {
+  postMessage(message: unknown): void;
+  addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
 }
 
-export const db: DbClient = new Proxy({} as DbClient, {
-  get: () => () => Promise.reject(new Error("The engine client is not available.")),
-});
+export type DbTarget = Transport | WorkerTarget;
 
-export function closeBooks(_timeoutMs?: number): Promise<boolean> {
-  return Promise.resolve(true);
+type Caller = (method: string, args: unknown[]) => Promise<unknown>;
+
+const PRODUCT_NAME = "Tavoro";
+const CLOSING = `${PRODUCT_NAME} is closing your books. Reload the page to open them again.`;
+const OFFLINE = "You're offline. Changes to cloud books wait until you're back online.";
+const WORKER_GONE = "Your books stopped responding. Reload the page to open them again.";
+const ASSISTANT_CLOSED = "Reload the page to open your books again.";
+const REQUEST_FAILED = { message: "Your books could not be opened. Try again.", code: "UNKNOWN" };
+const DEFAULT_CLOSE_TIMEOUT_MS = 5_000;
+
+/** A client object: every property but "then" is the engine method of that name. */
+function clientOf(call: Caller): DbClient {
+  const methods = new Map<string, (...args: unknown[]) => Promise<unknown>>();
+  return new Proxy({} as DbClient, {
+    get(_target, property) {
+      // Without "then" the client is never taken for a promise.
+      if (typeof property !== "string" || property === "then") return undefined;
+      let method = methods.get(property);
+      if (!method) {
+        method = (...args: unknown[]) => call(property, args);
+        methods.set(property, method);
+      }
+      return method;
+    },
+  });
 }
 
-export function isReadMethod(_method: string, _args: unknown[]): boolean {
-  return false;
+function asFailure(error: unknown): DbError {
+  return toDbError(error, REQUEST_FAILED);
 }
 
-export function methodAvailable(
-  _method: string,
-  _ctx: { modules: Record<string, boolean>; grants: ReadonlySet<string>; branchRestricted: boolean },
-): boolean {
-  return true;
+// One tail per client: each call starts when the one before it settled, so
+// calls reach the host in order, one at a time, each exactly once.
+function queuedCaller(transport: Transport): Caller {
+  let tail: Promise<unknown> = Promise.resolve();
+  return (method, args) => {
+    const request = tail.then(() => transport(method, args));
+    tail = request.then(
+      () => undefined,
+      () => undefined,
+    );
+    return request.catch((error: unknown) => Promise.reject(asFailure(error)));
+  };
 }
 
-export function setStatusStaleHook(_fn: () => void): void {}
+function workerCaller(worker: WorkerTarget): Caller {
+  let nextId = 1;
+  const waiting = new Map<number, { resolve: (value: unknown) => void; reject: (error: DbError) => void }>();
+
+  const failAll = () => {
+    const calls = [...waiting.values()];
+    waiting.clear();
+    for (const call of calls) call.reject(new DbError(WORKER_GONE, "CLOSED"));
+  };
+
+  worker.addEventListener("message", (event) => {
+    const reply: unknown = (event as MessageEvent).data;
+    const id = typeof reply === "object" && reply !== null ? (reply as { id?: unknown }).id : undefined;
+    const ok = typeof reply === "object" && reply !== null ? (reply as { ok?: unknown }).ok : undefined;
+    if (typeof id !== "number" || typeof ok !== "boolean") {
+      failAll();
+      return;
+    }
+    const call = waiting.get(id);
+    if (!call) return;
+    waiting.delete(id);
+    if (ok) {
+      call.resolve((reply as { result?: unknown }).result);
+      return;
+    }
+    const error = (reply as { error?: unknown }).error;
+    call.reject(toDbError(error, REQUEST_FAILED));
+  });
+  worker.addEventListener("error", failAll);
+  worker.addEventListener("messageerror", failAll);
+
+  return (method, args) =>
+    new Promise((resolve, reject) => {
+      const id = nextId++;
+      waiting.set(id, { resolve, reject });
+      try {
+        worker.postMessage({ id, method, args });
+      } catch (error) {
+        waiting.delete(id);
+        reject(asFailure(error));
+      }
+    });
+}
+
+function callerOf(target: DbTarget): Caller {
+  if (typeof target !== "function") return workerCaller(target);
+  if (target.managesOrdering) {
+    return (method, args) => {
+      try {
+        return target(method, args).catch((error: unknown) => Promise.reject(asFailure(error)));
+      } catch (error) {
+        return Promise.reject(asFailure(error));
+      }
+    };
+  }
+  return queuedCaller(target);
+}
+
+/**
+ * A client over a transport function (queued, unless it orders its own calls)
+ * or over the browser engine worker (messages with ids).
+ */
+export function createDbClient(target: DbTarget): DbClient {
+  return clientOf(callerOf(target));
+}
+
+let statusStaleHook: () => void = () => {};
+
+/** The routing layer marks the status query stale through this when the books are damaged. */
+export function setStatusStaleHook(fn: () => void): void {
+  statusStaleHook = fn;
+}
+
+function browserOffline(): boolean {
+  return typeof navigator !== "undefined" && navigator.onLine === false;
+}
+
+function cloudStatusFallback(businessId: string, failure: DbError) {
+  return {
+    businessId,
+    ready: false,
+    lockedByOtherTab: false,
+    storage: "cloud",
+    sqliteVersion: "",
+    company: null,
+    error: failure.message,
+    code: failure.code ?? "UNAVAILABLE",
+  };
+}
+
+function settleWithin(work: Promise<unknown>, timeoutMs: number): Promise<boolean> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<boolean>((resolve) => {
+    timer = setTimeout(() => resolve(false), timeoutMs);
+  });
+  const settled = work.then(
+    () => true,
+    () => true,
+  );
+  return Promise.race([settled, late]).finally(() => clearTimeout(timer));
+}
+
+export type BooksState = "open" | "closing" | "closed";
+
+/** The open business's client, its assistant client, and closing the books. */
+export interface BooksSession {
+  readonly client: DbClient;
+  readonly assistant: DbClient;
+  state(): BooksState;
+  close(timeoutMs?: number): Promise<boolean>;
+}
+
+export function createBooksSession(host: EngineHost): BooksSession {
+  const inner = callerOf(host.transport);
+  let state: BooksState = "open";
+  let closing: Promise<boolean> | null = null;
+
+  const client = clientOf(async (method, args) => {
+    if (state !== "open") throw new DbError(CLOSING, "CLOSED");
+    if (host.kind === "cloud" && browserOffline() && !isReadMethod(method, args)) {
+      throw new DbError(OFFLINE, "OFFLINE");
+    }
+    let result: unknown;
+    try {
+      result = await inner(method, args);
+    } catch (error) {
+      const failure = asFailure(error);
+      if (failure.code === "BOOKS_DAMAGED" && method !== "status") statusStaleHook();
+      if (host.kind === "cloud" && method === "status") return cloudStatusFallback(host.businessId, failure);
+      throw failure;
+    }
+    reportEngineSuccess(method, args, result);
+    return result;
+  });
+
+  // The assistant's tool loop has a client of its own: a second cloud transport,
+  // or on a device book every method run through aiExecute.
+  let assistantRemote: RemoteTransport | null = null;
+  let assistantRemoteCall: Caller | null = null;
+  const assistantPending = new Set<Promise<unknown>>();
+  const deviceAssistant = queuedCaller((method, args) =>
+    method === "status" ? client.status() : host.transport("aiExecute", [method, args]),
+  );
+  const assistantCall: Caller = (method, args) => {
+    if (host.openAssistant) {
+      if (assistantRemoteCall === null) {
+        assistantRemote = host.openAssistant();
+        assistantRemoteCall = callerOf(assistantRemote);
+      }
+      return assistantRemoteCall(method, args);
+    }
+    return deviceAssistant(method, args);
+  };
+  const assistant = clientOf((method, args) => {
+    if (state === "closed") return Promise.reject(new DbError(ASSISTANT_CLOSED, "CLOSED"));
+    const request = assistantCall(method, args);
+    assistantPending.add(request);
+    const forget = () => assistantPending.delete(request);
+    request.then(forget, forget);
+    return request;
+  });
+
+  // Settled, not succeeded: a failing drain must not leave the books half closed.
+  const drained = async () => {
+    const books = host.drain ? host.drain() : inner("status", []);
+    const assistantDone = assistantRemote
+      ? assistantRemote.drain()
+      : Promise.allSettled([...assistantPending]);
+    await Promise.allSettled([books, assistantDone]);
+  };
+
+  const close = async (timeoutMs: number): Promise<boolean> => {
+    state = "closing";
+    if (await settleWithin(drained(), timeoutMs)) {
+      host.stop?.();
+      state = "closed";
+      return true;
+    }
+    state = "open";
+    return false;
+  };
+
+  return {
+    client,
+    assistant,
+    state: () => state,
+    close(timeoutMs = DEFAULT_CLOSE_TIMEOUT_MS) {
+      if (state === "closed") return Promise.resolve(true);
+      closing ??= close(timeoutMs).finally(() => {
+        closing = null;
+      });
+      return closing;
+    },
+  };
+}
+
+let session: BooksSession | null = null;
+let closedBeforeOpen = false;
+
+function openSession(): BooksSession {
+  if (closedBeforeOpen) throw new DbError(CLOSING, "CLOSED");
+  session ??= createBooksSession(chooseHost(activeBusiness()));
+  return session;
+}
+
+function sessionCall(pick: (books: BooksSession) => DbClient): Caller {
+  return async (method, args) => {
+    let books: BooksSession;
+    try {
+      books = openSession();
+    } catch (error) {
+      throw asFailure(error);
+    }
+    return pick(books)[method]!(...args);
+  };
+}
+
+/** The open business's books, reached through the host chosen on first use. */
+export const db: DbClient = clientOf(sessionCall((books) => books.client));
+
+/** The assistant's client of the same books. */
+export const assistantDb: DbClient = clientOf(sessionCall((books) => books.assistant));
+
+/**
+ * Closes the books: refuses new calls, then waits for what was already sent, at
+ * most `timeoutMs`. False when that took too long; the books then stay open.
+ */
+export function closeBooks(timeoutMs = DEFAULT_CLOSE_TIMEOUT_MS): Promise<boolean> {
+  if (session === null) {
+    closedBeforeOpen = true;
+    return Promise.resolve(true);
+  }
+  return session.close(timeoutMs);
+}

@@ -1,13 +1,13 @@
 // What exports need to know of the open business: its name and money formatter. The frame
 // provides them once; menus and dialogs read them here.
 import { createContext, useContext, type ReactNode } from "react";
-import type { DbClient } from "@/engine/client";
+import type { ExportRecorder } from "./run-export";
 import type { MoneyFormatter } from "../format";
 
 export interface ExportSettings {
   business: string;
   money: MoneyFormatter;
-  books?: DbClient;
+  books?: ExportRecorder;
   fiscalYearStart?: string;
 }
 

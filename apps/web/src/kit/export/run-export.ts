@@ -21,6 +21,9 @@ import {
 import { renderTablesPdf } from "./pdf-tables";
 import { writeWorkbook, type Sheet, type SheetCell } from "./xlsx";
 
+// The one engine call an export makes: recording that it happened.
+export type ExportRecorder = Pick<DbClient, "recordExport">;
+
 export const WINDOW_MESSAGE = "Choose up to 12 months per file.";
 export const TOO_MANY_ROWS = "Too many rows for one file: pick a shorter period.";
 export const MAX_SHEET_ROWS = 50_000;
@@ -32,7 +35,7 @@ export type SaveFunction = (contents: Blob, suggestedName: string, kind: string)
 export interface ExportContext {
   business: string;
   money: MoneyFormatter;
-  books?: DbClient;
+  books?: ExportRecorder;
   save?: SaveFunction;
   today?: string;
 }
