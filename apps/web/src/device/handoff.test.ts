@@ -10,7 +10,8 @@ function channelBus() {
     }
     postMessage(data: unknown) {
       for (const other of members) {
-        if (other !== this && other.name === this.name) queueMicrotask(() => other.onmessage?.(new MessageEvent("message", { data })));
+        if (other === this || other.name !== this.name) continue;
+        queueMicrotask(() => other.onmessage?.(new MessageEvent("message", { data })));
       }
     }
     close() {

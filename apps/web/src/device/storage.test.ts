@@ -1,16 +1,20 @@
 import { reportError } from "@/app/notify";
+import { isDesktopHost } from "@/host/desktop";
 import {
   PROBE_KEY,
   readLocal,
   readSession,
   removeBusinessKeys,
+  requestPersistentStorage,
   resetStorageProbe,
   scopedKey,
+  storageInfo,
   writeLocal,
   writeSession,
 } from "./storage";
 
 vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/host/desktop", () => ({ isDesktopHost: vi.fn(() => false) }));
 
 beforeEach(() => {
   localStorage.clear();
@@ -67,5 +71,44 @@ describe("device storage", () => {
     expect(readSession("tavoro.tab:shop0001")).toBeNull();
     expect(readLocal("tavoro.draft:shop00012")).toBe("b");
     expect(readLocal("tavoro.businesses")).toBe("[]");
+  });
+});
+
+describe("what the browser keeps", () => {
+  // jsdom has no storage manager: the test gives the browser one for a while.
+  async function withStorage<T>(manager: Partial<StorageManager> | undefined, run: () => Promise<T>): Promise<T> {
+    Object.defineProperty(navigator, "storage", { value: manager, configurable: true });
+    try {
+      return await run();
+    } finally {
+      delete (navigator as { storage?: unknown }).storage;
+    }
+  }
+
+  it("is always kept, with unknown sizes, in the desktop program", async () => {
+    vi.mocked(isDesktopHost).mockReturnValueOnce(true).mockReturnValueOnce(true);
+    expect(await requestPersistentStorage()).toBe(true);
+    expect(await storageInfo()).toEqual({ persisted: true, installed: true, usageBytes: null, quotaBytes: null });
+  });
+
+  it.each<[string, Partial<StorageManager> | undefined, boolean]>([
+    ["already persisted", { persisted: async () => true, persist: vi.fn() }, true],
+    ["granted on request", { persisted: async () => false, persist: async () => true }, true],
+    ["refused", { persisted: async () => false, persist: async () => false }, false],
+    ["failing", { persisted: async () => Promise.reject(new Error("no")) }, false],
+    ["without the request", {}, false],
+    ["without storage at all", undefined, false],
+  ])("asks a browser for persistence: %s", async (_case, manager, expected) => {
+    expect(await withStorage(manager, requestPersistentStorage)).toBe(expected);
+  });
+
+  it("reads a browser's estimate", async () => {
+    const manager = { persisted: async () => false, estimate: async () => ({ usage: 2_048, quota: 1_000_000 }) };
+    expect(await withStorage(manager, storageInfo)).toEqual({
+      persisted: false,
+      installed: false,
+      usageBytes: 2_048,
+      quotaBytes: 1_000_000,
+    });
   });
 });

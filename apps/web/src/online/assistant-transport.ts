@@ -2,7 +2,7 @@
 // uploads, and the events of a turn, read from a realtime subscription or, when
 // that cannot be set up, by polling. No call retries by itself; failures carry
 // a kind the assistant panel can show.
-import { AssistantError, browserOffline, isAbortError, type AssistantErrorKind } from "./errors";
+import { AssistantError, browserOffline, isAbortError, isUnreachable, type AssistantErrorKind } from "./errors";
 import { realtimeClientFor, type RealtimeClient } from "./realtime";
 import { retryAfterOf } from "./retry-after";
 import { isTimeoutError, webService, type WebService } from "./web-service";
@@ -98,8 +98,8 @@ function abortableSleep(ms: number, signal?: AbortSignal): Promise<void> {
 
 function readTicket(value: unknown): AssistantTicket | null {
   const body = record(value);
-  const expires =
-    typeof body.expiresAt === "number" ? body.expiresAt : typeof body.expiresAt === "string" ? Date.parse(body.expiresAt) : NaN;
+  const { expiresAt } = body;
+  const expires = typeof expiresAt === "number" ? expiresAt : typeof expiresAt === "string" ? Date.parse(expiresAt) : NaN;
   if (typeof body.address !== "string" || typeof body.ticket !== "string" || !Number.isFinite(expires)) return null;
   const ticket: AssistantTicket = { address: body.address, ticket: body.ticket, expiresAt: expires };
   if (typeof body.query === "string" && body.query !== "") ticket.query = body.query;
@@ -161,7 +161,8 @@ export class HttpTransport {
         timeoutMs: options.timeoutMs ?? CALL_TIMEOUT_MS,
       });
     } catch (error) {
-      if (isAbortError(error)) throw error;
+      if (!isUnreachable(error)) throw error;
+      // A service that does not answer in time is not the user's connection.
       if (isTimeoutError(error) && !browserOffline()) throw new AssistantError("server", ASSISTANT_MESSAGES.server);
       throw new AssistantError("offline", ASSISTANT_MESSAGES.offline);
     }
@@ -241,7 +242,12 @@ export class HttpTransport {
    * The events of one turn after `after`, in order, ending with the turn's
    * `done` event or when `signal` aborts.
    */
-  async *events(threadId: string, turnId: string, after: number, signal: AbortSignal): AsyncGenerator<AssistantEvent> {
+  async *events(
+    threadId: string,
+    turnId: string,
+    after: number,
+    signal: AbortSignal,
+  ): AsyncGenerator<AssistantEvent> {
     if (!this.polling) {
       let ticket: AssistantTicket | null = null;
       let client: RealtimeClient | null = null;
@@ -323,7 +329,12 @@ export class HttpTransport {
     }
   }
 
-  private async *polled(threadId: string, turnId: string, after: number, signal: AbortSignal): AsyncGenerator<AssistantEvent> {
+  private async *polled(
+    threadId: string,
+    turnId: string,
+    after: number,
+    signal: AbortSignal,
+  ): AsyncGenerator<AssistantEvent> {
     const sleep = this.options.sleep ?? abortableSleep;
     let position = after;
     while (!signal.aborted) {

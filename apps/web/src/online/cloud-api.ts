@@ -1,7 +1,7 @@
 // The cloud-books management calls (members, roles, invitations, support
 // access, activity, security) under /api/cloud, with their failures shaped as
 // CloudApiError: a code, the service's text, the status and retry-after.
-import { CloudApiError, browserOffline, isAbortError } from "./errors";
+import { CloudApiError, browserOffline, isUnreachable } from "./errors";
 import { retryAfterOf } from "./retry-after";
 import { webService, type WebService } from "./web-service";
 
@@ -61,8 +61,8 @@ async function failure(response: Response): Promise<CloudApiError> {
   } catch {
     // An unreadable failure body leaves the code to the status.
   }
-  const code =
-    typeof body.code === "string" && body.code !== "" ? body.code : response.status === 401 ? "UNAUTHORIZED" : "UNAVAILABLE";
+  const fallback = response.status === 401 ? "UNAUTHORIZED" : "UNAVAILABLE";
+  const code = typeof body.code === "string" && body.code !== "" ? body.code : fallback;
   const message = typeof body.error === "string" ? body.error : "";
   return new CloudApiError(code, message, response.status, retryAfterOf(response));
 }
@@ -107,8 +107,8 @@ export function createCloudApi(service: WebService = webService) {
         timeoutMs: options.timeoutMs ?? CALL_TIMEOUT_MS,
       });
     } catch (error) {
-      if (isAbortError(error)) throw error;
-      throw unreachable();
+      if (isUnreachable(error)) throw unreachable();
+      throw error;
     }
     if (!response.ok) throw await failure(response);
     return response;
@@ -140,7 +140,8 @@ export function createCloudApi(service: WebService = webService) {
       return { enabled: body.enabled === true, branches: body.branches === true };
     },
     books: async (): Promise<unknown[]> => list((await get("/books")).books),
-    createBook: (input: unknown, idempotencyKey: string) => post("/books", input, { "idempotency-key": idempotencyKey }),
+    createBook: (input: unknown, idempotencyKey: string) =>
+      post("/books", input, { "idempotency-key": idempotencyKey }),
     move: (bookId: string, bytes: Uint8Array) =>
       call("POST", `${book(bookId)}/move`, { bytes, timeoutMs: MOVE_TIMEOUT_MS }),
     members: (bookId: string, cursor?: string) => page(`${book(bookId)}/members`, 100, cursor),

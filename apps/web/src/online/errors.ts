@@ -47,6 +47,15 @@ export function isAbortError(error: unknown): boolean {
   return typeof error === "object" && error !== null && (error as { name?: unknown }).name === "AbortError";
 }
 
+/**
+ * The service was not reached: fetch rejects with a TypeError on a network
+ * failure, and our own time-out with a TimeoutError. Anything else (a refused
+ * path, a missing setting) is a fault of ours and is not dressed as offline.
+ */
+export function isUnreachable(error: unknown): boolean {
+  return error instanceof TypeError || (error as { name?: unknown } | null)?.name === "TimeoutError";
+}
+
 /** The browser says it has no network (it may still be wrong the other way). */
 export function browserOffline(): boolean {
   return typeof navigator !== "undefined" && navigator.onLine === false;

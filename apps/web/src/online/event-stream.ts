@@ -164,9 +164,12 @@ export function openEventStream(url: string, options: EventStreamOptions = {}): 
 
   async function read(): Promise<void> {
     arm(options.connectTimeoutMs ?? DEFAULT_CONNECT_TIMEOUT_MS);
+    const headers = new Headers(options.headers);
+    headers.set("accept", "text/event-stream");
+    headers.set("cache-control", "no-store");
     const response = await fetchImpl(url, {
       method: options.method ?? "GET",
-      headers: { accept: "text/event-stream", "cache-control": "no-store", ...(options.headers as object) },
+      headers,
       body: options.body,
       credentials: options.credentials,
       cache: "no-store",

@@ -3,7 +3,7 @@
 // shell keeps (never the web view's cookies); every call may have a time-out.
 import { WEB_SERVICE_ORIGIN } from "@/device/constants";
 import { invoke, isDesktopHost } from "@/host/desktop";
-import { WorkerApiError, isAbortError } from "./errors";
+import { WorkerApiError, isUnreachable } from "./errors";
 import { retryAfterOf } from "./retry-after";
 import { ORIGIN_SETTING_REFUSED, apiUrl, readServiceOrigin } from "./urls";
 
@@ -134,8 +134,8 @@ export function createWebService(deps: WebServiceDeps): WebService {
           return (await response.json()) as T;
         });
       } catch (error) {
-        if (error instanceof WorkerApiError || isAbortError(error)) throw error;
-        throw new WorkerApiError(0, undefined, { cause: error });
+        if (isUnreachable(error)) throw new WorkerApiError(0, undefined, { cause: error });
+        throw error;
       }
     },
 
