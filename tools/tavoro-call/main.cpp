@@ -2,7 +2,17 @@
 // Opens (or creates) the book, calls METHOD through the engine entry with ARGS
 // (a JSON array of positional arguments, default []) and prints the reply as
 // JSON with exit status 0, or {"code","message"} with exit status 1.
+//
+// tavoro-call --book FILE --lines
+// Keeps the book open and serves one request per line of standard input,
+// {"method", "args"?, "actor"?}, with one reply line each: {"ok":true,"result"}
+// or {"ok":false,"code","message"}. The first line it writes, once the book is
+// open, is {"ready":true,"sqliteVersion"}. Test harnesses drive the engine so,
+// as the desktop's books holder does, without a process per call.
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +35,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr std::string_view kUsage =
     "usage: tavoro-call --book FILE [--actor JSON] METHOD [ARGS]\n"
+    "       tavoro-call --book FILE --lines\n"
     "  ARGS is a JSON array of positional arguments (default [])\n";
 
 struct Invocation {
@@ -32,6 +43,7 @@ struct Invocation {
   std::optional<std::string> actor;
   std::string method;
   std::string args = "[]";
+  bool lines = false;
 };
 
 std::optional<Invocation> read_command_line(int argc, char** argv) {
@@ -43,13 +55,20 @@ std::optional<Invocation> read_command_line(int argc, char** argv) {
       invocation.book = argv[++i];
     } else if (word == "--actor" && i + 1 < argc) {
       invocation.actor = argv[++i];
+    } else if (word == "--lines") {
+      invocation.lines = true;
     } else if (word.starts_with("--")) {
       return std::nullopt;
     } else {
       positional.push_back(word);
     }
   }
-  if (invocation.book.empty() || positional.empty() || positional.size() > 2) return std::nullopt;
+  if (invocation.book.empty()) return std::nullopt;
+  if (invocation.lines) {
+    if (!positional.empty() || invocation.actor) return std::nullopt;
+    return invocation;
+  }
+  if (positional.empty() || positional.size() > 2) return std::nullopt;
   invocation.method = positional[0];
   if (positional.size() == 2) invocation.args = positional[1];
   return invocation;
@@ -59,6 +78,14 @@ void print_json(const Json& value) {
   const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
+}
+
+Json failure_json(const tavoro::core::EngineError& error) {
+  return Json{{"code", error.code}, {"message", error.message}};
+}
+
+Json failure_line(const tavoro::core::EngineError& error) {
+  return Json{{"ok", false}, {"code", error.code}, {"message", error.message}};
 }
 
 tavoro::core::Result<std::vector<Json>> read_arguments(std::string_view text) {
@@ -76,13 +103,63 @@ tavoro::core::Result<std::optional<tavoro::core::Actor>> read_actor(
   return tavoro::core::actor_from_json(parsed);
 }
 
+tavoro::core::Result<tavoro::db::BooksContext> open_book(const Invocation& invocation) {
+  return tavoro::db::open_books_file(invocation.book, tavoro::tools::utc_now_rfc3339,
+                                     tavoro::tools::random_uuid_v4);
+}
+
 tavoro::core::Result<Json> run(const Invocation& invocation) {
   const std::vector<Json> args = TAVORO_TRY(read_arguments(invocation.args));
   std::optional<tavoro::core::Actor> actor = TAVORO_TRY(read_actor(invocation.actor));
-  tavoro::db::BooksContext books = TAVORO_TRY(tavoro::db::open_books_file(
-      invocation.book, tavoro::tools::utc_now_rfc3339, tavoro::tools::random_uuid_v4));
+  tavoro::db::BooksContext books = TAVORO_TRY(open_book(invocation));
   books.session_actor = std::move(actor);
   return tavoro::db::dispatch(books, invocation.method, args);
+}
+
+tavoro::core::EngineError invalid_request() {
+  return tavoro::core::invalid_input(tavoro::db::kInvalidRequest);
+}
+
+// One request line: exactly an object with a text method, an optional array of
+// arguments and an optional actor (null for the device owner).
+tavoro::core::Result<Json> serve_line(tavoro::db::BooksContext& books, std::string_view line) {
+  const Json request = TAVORO_TRY(tavoro::core::parse_json_refusing_duplicates(line));
+  if (!request.is_object()) return std::unexpected(invalid_request());
+  for (const auto& member : request.items()) {
+    const std::string& key = member.key();
+    if (key != "method" && key != "args" && key != "actor") {
+      return std::unexpected(invalid_request());
+    }
+  }
+  const auto method = request.find("method");
+  const auto args = request.find("args");
+  const auto actor = request.find("actor");
+  if (method == request.end() || !method->is_string()) return std::unexpected(invalid_request());
+  if (args != request.end() && !args->is_array()) return std::unexpected(invalid_request());
+  books.session_actor.reset();
+  if (actor != request.end() && !actor->is_null()) {
+    books.session_actor = TAVORO_TRY(tavoro::core::actor_from_json(*actor));
+  }
+  const std::vector<Json> positional =
+      args == request.end() ? std::vector<Json>() : std::vector<Json>(args->begin(), args->end());
+  return tavoro::db::dispatch(books, method->get_ref<const std::string&>(), positional);
+}
+
+int serve_lines(const Invocation& invocation) {
+  tavoro::core::Result<tavoro::db::BooksContext> books = open_book(invocation);
+  if (!books) {
+    print_json(failure_line(books.error()));
+    return kExitFailure;
+  }
+  print_json(Json{{"ready", true}, {"sqliteVersion", sqlite3_libversion()}});
+  std::fflush(stdout);
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    const tavoro::core::Result<Json> reply = serve_line(*books, line);
+    print_json(reply ? Json{{"ok", true}, {"result", *reply}} : failure_line(reply.error()));
+    std::fflush(stdout);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -93,9 +170,10 @@ int main(int argc, char** argv) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
     return kExitUsage;
   }
+  if (invocation->lines) return serve_lines(*invocation);
   const tavoro::core::Result<Json> reply = run(*invocation);
   if (!reply) {
-    print_json(Json{{"code", reply.error().code}, {"message", reply.error().message}});
+    print_json(failure_json(reply.error()));
     return kExitFailure;
   }
   print_json(*reply);

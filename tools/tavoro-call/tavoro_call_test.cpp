@@ -20,16 +20,22 @@ struct ProgramRun {
   std::string out;
 };
 
-// Runs the program with the arguments given (no shell), collecting its stdout.
-ProgramRun run_program(std::vector<std::string> args) {
+// Runs the program with the arguments given (no shell), feeding it `input` and
+// collecting its stdout.
+ProgramRun run_program(std::vector<std::string> args, const std::string& input = "") {
   args.insert(args.begin(), TAVORO_CALL_PROGRAM);
   int pipe_ends[2];
+  int input_ends[2];
   if (pipe(pipe_ends) != 0) return {};
+  if (pipe(input_ends) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     dup2(pipe_ends[1], STDOUT_FILENO);
+    dup2(input_ends[0], STDIN_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
+    close(input_ends[0]);
+    close(input_ends[1]);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -37,6 +43,12 @@ ProgramRun run_program(std::vector<std::string> args) {
     _exit(127);
   }
   close(pipe_ends[1]);
+  close(input_ends[0]);
+  // Small inputs fit the pipe's buffer, so writing all before reading cannot block.
+  if (write(input_ends[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    ADD_FAILURE() << "could not write the program's input";
+  }
+  close(input_ends[1]);
   ProgramRun run;
   char buffer[4096];
   for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
@@ -106,6 +118,43 @@ TEST_F(TavoroCallTest, UsageMistakesExitWithStatusTwo) {
   EXPECT_EQ(run_program({"noSuchMethod"}).exit_status, 2);
   EXPECT_EQ(run_program({"--book", book}).exit_status, 2);
   EXPECT_EQ(run_program({"--book", book, "--verbose", "m"}).exit_status, 2);
+  EXPECT_EQ(run_program({"--book", book, "--lines", "company"}).exit_status, 2);
+}
+
+std::vector<Json> reply_lines(const std::string& out) {
+  std::vector<Json> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(Json::parse(out.substr(start, end - start), nullptr, false));
+  }
+  return lines;
+}
+
+TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
+  const std::string assistant =
+      R"({"id":"m-1","name":"Akinyi","via":"ai","role":null,"permissions":[]})";
+  const ProgramRun run = run_program({"--book", book, "--lines"},
+                                     "{\"method\":\"company\"}\r\n"
+                                     "{\"method\":\"setMeta\",\"args\":[\"ui.note\",\"hi\"]}\n"
+                                     "{\"method\":\"getMeta\",\"args\":[\"ui.note\"]}\n"
+                                     "{\"method\":\"setMeta\",\"actor\":" +
+                                         assistant +
+                                         "}\n"
+                                         "{\"method\":\"company\",\"extra\":1}\n"
+                                         "[1,\n");
+  EXPECT_EQ(run.exit_status, 0);
+  const std::vector<Json> lines = reply_lines(run.out);
+  ASSERT_EQ(lines.size(), 7u) << run.out;
+  EXPECT_EQ(lines[0]["ready"], true);
+  EXPECT_TRUE(lines[0]["sqliteVersion"].is_string());
+  EXPECT_EQ(lines[1], Json::parse(R"({"ok":true,"result":null})"));
+  EXPECT_EQ(lines[2]["ok"], true);
+  EXPECT_EQ(lines[3], Json::parse(R"({"ok":true,"result":"hi"})"))
+      << "the same book serves every line";
+  EXPECT_EQ(lines[4]["code"], "AI_CEILING") << "the actor acts for its own line only";
+  EXPECT_EQ(lines[5], Json::parse(R"({"ok":false,"code":"INVALID_INPUT",)"
+                                  R"("message":"Invalid database request"})"));
+  EXPECT_EQ(lines[6]["message"], "This text is not valid JSON");
 }
 
 TEST(HostServices, ClockAndIdsHaveTheirTextForms) {

@@ -1,0 +1,125 @@
+// The desktop shell's host commands as the browser tests answer them: the
+// transport of the shell's own scheme (POST /ipc/<command>, a JSON argument
+// object or a raw body, 400 with {message, code} on a command failure) with
+// db_request going to the real engine and the other commands answered with
+// plain fixed values. Every call is recorded for the tests to look at.
+import { randomUUID } from "node:crypto";
+
+export const APP_VERSION = "0.3.0";
+export const DEVICE_IDENTITY = "6f1c2a9e-4b3d-4e5f-8a6b-0c1d2e3f4a5b";
+
+const INVALID_REQUEST = { code: "INVALID_INPUT", message: "Invalid database request" };
+const INVALID_BUSINESS = { code: "INVALID_INPUT", message: "Choose a valid business and try again." };
+const METHOD_NAME = /^[A-Za-z0-9]{1,64}$/;
+const MAX_ARGUMENTS = 4;
+// Served by the shell's books holder from raw bodies or as bytes: not by the harness.
+const NOT_SERVED = new Set(["exportDatabase", "importDatabase", "getAttachment", "addAttachment"]);
+
+const json = (value, status = 200) => ({ status, contentType: "application/json", body: JSON.stringify(value) });
+const failure = (error) => json({ message: error.message, code: error.code }, 400);
+const refusal = (status, text) => ({ status, contentType: "text/plain; charset=utf-8", body: text });
+const notChosen = () => failure({ code: "PERMISSION_DENIED", message: "That file was not chosen." });
+
+function engineReply(reply) {
+  return reply.ok ? json(reply.result) : failure(reply);
+}
+
+async function dbRequest(books, envelope) {
+  const keys = envelope && typeof envelope === "object" && !Array.isArray(envelope) ? Object.keys(envelope) : [];
+  const { businessId, method, args } = envelope ?? {};
+  const wellFormed =
+    keys.length === 3 &&
+    typeof businessId === "string" &&
+    typeof method === "string" &&
+    Array.isArray(args) &&
+    args.length <= MAX_ARGUMENTS &&
+    METHOD_NAME.test(method);
+  if (!wellFormed) return failure(INVALID_REQUEST);
+  if (!/^[a-z0-9]{8,32}$/.test(businessId)) return failure(INVALID_BUSINESS);
+  if (method === "status") return engineReply(await books.status(businessId));
+  if (NOT_SERVED.has(method)) {
+    return failure({ code: "UNAVAILABLE", message: `The browser test harness does not serve ${method}.` });
+  }
+  return engineReply(await books.request(businessId, method, args));
+}
+
+/**
+ * The harness's answers. `files` stands in for the native dialogs:
+ * `files.nextChoice` ({name, bytes?}) is what the next choose_file picks (null
+ * cancels); written files land in `files.written` by name.
+ */
+export function createHostCommands({ books, booksDirectory }) {
+  const calls = [];
+  const grants = new Map();
+  const files = { nextChoice: null, written: new Map() };
+
+  const fixed = {
+    app_version: () => json(APP_VERSION),
+    books_directory: () => json(booksDirectory),
+    device_identity: () => json(DEVICE_IDENTITY),
+    first_paint: () => json(null),
+    startup_complete: () => json(null),
+    screens_check: () => json(false),
+    screens_apply: () => json(false),
+    screens_ready: () => json(false),
+    screens_failed: () => json(false),
+    native_auth_token: () => json(null),
+    native_sign_in: () => failure({ code: "CANCELLED", message: "Sign-in was cancelled." }),
+    native_sign_out: () => json(null),
+    open_external: () => json(null),
+    "plugin:updater|check": () => json(null),
+    "plugin:process|restart": () => json(null),
+    choose_file: (args) => {
+      const choice = files.nextChoice;
+      files.nextChoice = null;
+      if (!choice) return json(null);
+      const token = randomUUID();
+      grants.set(token, { ...choice, access: args?.access });
+      return json({ token, name: choice.name });
+    },
+    read_selected_file: (args) => {
+      const grant = grants.get(args?.token);
+      grants.delete(args?.token);
+      if (!grant || grant.access !== "read") return notChosen();
+      return { status: 200, contentType: "application/octet-stream", body: Buffer.from(grant.bytes ?? []) };
+    },
+    write_selected_file: (_args, request) => {
+      const token = request.headers["x-file-token"];
+      const grant = grants.get(token);
+      grants.delete(token);
+      if (!grant || grant.access !== "write") return notChosen();
+      files.written.set(grant.name, request.rawBody);
+      return json(null);
+    },
+  };
+
+  /** One command request: {method, path, headers, body (Buffer)} → {status, contentType, body}. */
+  async function handle(request) {
+    const command = decodeURIComponent(request.path.slice("/ipc/".length));
+    if (request.method !== "POST") return refusal(405, "Host commands are sent with POST to /ipc/.");
+    const isJson = (request.headers["content-type"] ?? "").startsWith("application/json");
+    let args = null;
+    if (isJson) {
+      try {
+        args = request.body.length === 0 ? {} : JSON.parse(request.body.toString("utf8"));
+      } catch {
+        args = undefined;
+      }
+      if (args === undefined || args === null || typeof args !== "object" || Array.isArray(args)) {
+        return refusal(422, `The arguments of ${command} must be one JSON object.`);
+      }
+    }
+    calls.push({ command, args, headers: request.headers });
+    if (command === "db_request") {
+      if (!isJson) {
+        return failure({ code: "UNAVAILABLE", message: "The browser test harness takes no raw engine bodies." });
+      }
+      return dbRequest(books, args);
+    }
+    const answer = fixed[command];
+    if (!answer) return refusal(404, `Unknown host command ${command}.`);
+    return answer(args, { ...request, rawBody: isJson ? null : request.body });
+  }
+
+  return { handle, calls, files };
+}

@@ -1,0 +1,113 @@
+// The browser test harness: Debian's Chromium driven by playwright-core, the
+// built interface served on a local origin, and the desktop host transport
+// (POST /ipc/<command>) routed to the real engine. The page believes it runs
+// inside the desktop program: the shell's bridge object is in place and its
+// host commands answer. Nothing the page asks for leaves this machine.
+import { spawnSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { EngineBooks, findEngineBinary } from "./engine.mjs";
+import { createHostCommands } from "./host.mjs";
+import { WEB_ROOT, requireFromWeb } from "./paths.mjs";
+import { createAssetServer } from "./serve.mjs";
+
+export { APP_VERSION, DEVICE_IDENTITY } from "./host.mjs";
+export { findEngineBinary } from "./engine.mjs";
+
+const CHROMIUM = process.env.TAVORO_CHROMIUM ?? "/usr/bin/chromium";
+// A loopback name: the browser treats the page as a secure context (Web Locks,
+// storage, crypto), and no server listens there since every request is routed.
+const ORIGIN = "http://localhost:4310";
+// A command failure is an answer of the protocol (400 with {message, code}),
+// which Chromium still logs as a failed resource.
+const COMMAND_FAILURE_LOG = "the server responded with a status of 400";
+
+/** The built interface: $TAVORO_WEB_DIST, else apps/web/dist-desktop, built when missing. */
+export function ensureWebBuild(distDir = process.env.TAVORO_WEB_DIST) {
+  const dist = distDir ?? path.join(WEB_ROOT, "dist-desktop");
+  if (existsSync(path.join(dist, "index.html"))) return dist;
+  if (distDir) throw new Error(`${dist} holds no index.html.`);
+  const build = spawnSync("npx", ["vite", "build", "--logLevel", "warn"], { cwd: WEB_ROOT, stdio: "inherit" });
+  if (build.status !== 0) throw new Error("The interface could not be built (npx vite build).");
+  return dist;
+}
+
+async function fulfil(route, answer) {
+  await route.fulfill({
+    status: answer.status,
+    headers: answer.headers ?? { "content-type": answer.contentType },
+    body: answer.body,
+  });
+}
+
+/**
+ * Starts Chromium and the engine side. Options: `distDir`, `engineBinary`,
+ * `policy` (the security policy on HTML; false for none).
+ */
+export async function startHarness(options = {}) {
+  const dist = ensureWebBuild(options.distDir);
+  const root = await mkdtemp(path.join(tmpdir(), "tavoro-browser-"));
+  const booksDirectory = path.join(root, "books");
+  const books = new EngineBooks({ root: booksDirectory, binary: options.engineBinary ?? findEngineBinary() });
+  const host = createHostCommands({ books, booksDirectory });
+  const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
+  const { chromium } = requireFromWeb("playwright-core");
+  // Containers run the tests as root, where Chromium's sandbox cannot start.
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
+
+  async function route(route) {
+    const request = route.request();
+    const url = new URL(request.url());
+    if (url.origin !== ORIGIN) return route.abort("internetdisconnected");
+    if (url.pathname.startsWith("/ipc/")) {
+      const answer = await host.handle({
+        method: request.method(),
+        path: url.pathname,
+        headers: await request.allHeaders(),
+        body: request.postDataBuffer() ?? Buffer.alloc(0),
+      });
+      return fulfil(route, answer);
+    }
+    return fulfil(route, serve(url.pathname));
+  }
+
+  /**
+   * A page at `pathname` in a fresh browser context (its own storage); the
+   * page's uncaught errors and console errors are collected in `page.problems`.
+   */
+  async function openPage(pathname = "/") {
+    const context = await browser.newContext({ baseURL: ORIGIN });
+    await context.addInitScript(() => {
+      // The shell's bridge object: with no invoke of its own, host commands go
+      // over the page's /ipc/ transport, which the harness routes.
+      window.tavoroHost = {};
+    });
+    await context.route("**/*", route);
+    const page = await context.newPage();
+    page.problems = [];
+    page.on("pageerror", (error) => page.problems.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error" && !message.text().includes(COMMAND_FAILURE_LOG)) {
+        page.problems.push(message.text());
+      }
+    });
+    await page.goto(pathname, { waitUntil: "load" });
+    return page;
+  }
+
+  return {
+    origin: ORIGIN,
+    root,
+    books,
+    host,
+    browser,
+    openPage,
+    async close() {
+      await browser.close().catch(() => {});
+      await books.close();
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+}
