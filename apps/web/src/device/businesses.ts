@@ -2,6 +2,7 @@
 // the business this window opens: resolved once per page load, since switching
 // always ends the page. Reading tolerates any damage to the stored list.
 import { DbError } from "@/engine/db-error";
+import { isSecureBooksServer } from "@/engine/hosts/books-server";
 import { helperRequest } from "@/wasm/helpers";
 import {
   onLocalKeyChange,
@@ -55,22 +56,9 @@ const ID_LENGTH = 16;
 const NOT_ON_DEVICE = "That business is not on this device";
 const INVALID_CLOUD_BOOK = "Choose a valid cloud book.";
 const INSECURE_SERVER = "Choose a secure books server.";
-const LOOPBACK_HOSTS = new Set(["localhost", "127.0.0.1"]);
 
 export function isBusinessId(value: unknown): value is string {
   return typeof value === "string" && helperRequest<boolean>("isBusinessId", [value]) === true;
-}
-
-/** `https:`, or `http:` on a loopback name only; no user, password, query or fragment. */
-export function isSecureBooksServer(address: string): boolean {
-  let url: URL;
-  try {
-    url = new URL(address);
-  } catch {
-    return false;
-  }
-  const secure = url.protocol === "https:" || (url.protocol === "http:" && LOOPBACK_HOSTS.has(url.hostname));
-  return secure && url.username === "" && url.password === "" && !/[?#]/.test(address);
 }
 
 function text(value: unknown): string | undefined {

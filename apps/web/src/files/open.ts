@@ -2,22 +2,12 @@
 // dialog and a one-time read grant, or the browser's file picker.
 import { BACKUP_EXTENSION } from "@/device/constants";
 import { DbError } from "@/engine/db-error";
+import { bytesFromBase64 } from "@/engine/hosts/bytes";
 import { invoke, isDesktopHost } from "@/host/desktop";
 import { readFileGrant } from "./save";
 
 export const FILE_UNREADABLE = "This file could not be read. Try again.";
 const BACKUP_TYPE = "application/octet-stream";
-
-function bytesFromBase64(text: string): Uint8Array | null {
-  try {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  } catch {
-    return null;
-  }
-}
 
 /** The bytes of a shell reply: bytes, an array buffer, or an object with base64 `data`. */
 export function replyBytes(value: unknown): Uint8Array | null {
