@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the program.
+# Builds everything (the engine for WebAssembly, the web interface the program
+# embeds, the native tree) and runs the program.
 #   scripts/run.sh                      the desktop program (needs a graphical session)
 #   scripts/run.sh METHOD '[ARGS...]'   one engine call through tavoro-call on the
 #                                       book in the data folder
@@ -8,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/build.sh wasm >/dev/null
+(cd apps/web && npm run --silent build >/dev/null)
 scripts/build.sh dev >/dev/null
 
 if (($# == 0)) && [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds with sanitizers (the benchmarks
-# too, not run: measuring is `scripts/build.sh bench`), runs every test (on a
-# private session bus with a real Secret Service), builds the engine core for
-# WebAssembly and runs its smoke program.
+# Every test: installs what is missing, builds the engine for WebAssembly, the web
+# interface (which the desktop program embeds) and the native tree with sanitizers
+# (the benchmarks too, not run: measuring is `scripts/build.sh bench`), then runs
+# the WebAssembly smoke program, every native test (on a private session bus with
+# a real Secret Service) and the interface's type check and unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-scripts/build.sh ci
 scripts/build.sh wasm
+(cd apps/web && npm run --silent build)
+scripts/build.sh ci
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm
-(cd apps/web && npm run --silent typecheck && npm test --silent)
 
 # The tests run on a private D-Bus session with a real Secret Service: a fresh
 # gnome-keyring unlocked with a throwaway password, its home and XDG folders in a
@@ -32,3 +33,8 @@ XDG_CACHE_HOME="$test_home/cache" XDG_RUNTIME_DIR="$test_home/runtime" \
     export TAVORO_REQUIRE_SECRET_SERVICE=1
     exec ctest --test-dir build/ci --output-on-failure -j "$TAVORO_CTEST_JOBS"
   '
+
+(cd apps/web && npm run --silent typecheck && npm test --silent)
+# The browser tests drive Chromium over the built interface, with its engine
+# requests answered by the engine of this build.
+(cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" npm run --silent test:browser)

@@ -14,6 +14,13 @@ export default defineConfig({
     // The desktop window loads nothing from outside its own origin.
     assetsInlineLimit: 0,
     sourcemap: false,
+    rolldownOptions: {
+      output: {
+        // The entry module keeps a recognisable name: the boot page loads it first.
+        entryFileNames: (chunk) =>
+          chunk.isEntry ? "assets/startup-[hash].js" : "assets/[name]-[hash].js",
+      },
+    },
   },
   test: {
     environment: "jsdom",

@@ -1,10 +1,11 @@
 // The desktop program end to end: WebKitWebDriver starts the real program under
-// Xvfb on a private session bus, and the test drives its window over WebDriver:
-// the embedded page loads and reports its first paint, and host commands make
-// the round trip (an answer, a failure payload, the shell's refusals, a raw
-// body), engine requests among them reaching a real book on disk. Started on its
-// own under Xvfb with TAVORO_STARTUP_REPORT set, the program writes its start-up
-// report. The program alone without a display ends with status 1.
+// Xvfb on a private session bus with an unlocked Secret Service, and the test
+// drives its window over WebDriver: the embedded interface boots to its first
+// routed screen (a new book lands on set-up), and host commands make the round
+// trip (an answer, a failure payload, the shell's refusals, a raw body), engine
+// requests among them reaching a real book on disk. Started on its own under Xvfb
+// with TAVORO_STARTUP_REPORT set, the program writes the report of the
+// interface's boot. The program alone without a display ends with status 1.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -115,9 +116,34 @@ class Child {
   pid_t pid_ = -1;
 };
 
+// A home of its own, with a private runtime folder so that the keyring daemon of
+// the test's session never meets one of the surrounding session.
 std::string scratch_home() {
   char name[] = "/tmp/tavoro-smoke-XXXXXX";
-  return mkdtemp(name);
+  const std::string home = mkdtemp(name);
+  std::filesystem::create_directories(home + "/runtime");
+  std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  return home;
+}
+
+// `command` under Xvfb on a private session bus whose Secret Service is a fresh
+// keyring unlocked with a throwaway password, as the interface's boot reads the
+// device identity from it.
+std::vector<std::string> with_display_and_keyring(std::vector<std::string> command) {
+  std::vector<std::string> argv{
+      "xvfb-run",
+      "-a",
+      "-s",
+      "-screen 0 1280x800x24",
+      "dbus-run-session",
+      "--",
+      "sh",
+      "-c",
+      "printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$@\"",
+      "keyring"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
 }
 
 // Everything the harness sets for the program; the sandbox switch is a test-only
@@ -127,6 +153,8 @@ std::vector<std::string> program_environment(const std::string& home) {
           "XDG_CONFIG_HOME=" + home + "/config",
           "XDG_DATA_HOME=" + home + "/data",
           "XDG_STATE_HOME=" + home + "/state",
+          "XDG_CACHE_HOME=" + home + "/cache",
+          "XDG_RUNTIME_DIR=" + home + "/runtime",
           "TAVORO_TEST_AUTOMATION=1",
           "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
           "ASAN_OPTIONS=detect_leaks=0"};
@@ -138,10 +166,9 @@ class DesktopSmoke : public ::testing::Test {
     port_ = free_loopback_port();
     base_ = "http://127.0.0.1:" + std::to_string(port_);
     home_ = scratch_home();
-    driver_.emplace(std::vector<std::string>{"xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
-                                             "dbus-run-session", "--", "WebKitWebDriver",
-                                             "--port=" + std::to_string(port_)},
-                    program_environment(home_));
+    driver_.emplace(
+        with_display_and_keyring({"WebKitWebDriver", "--port=" + std::to_string(port_)}),
+        program_environment(home_));
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
       if (auto ready = http("GET", base_ + "/status", "", 2); ready && ready->status == 200) break;
@@ -172,15 +199,26 @@ class DesktopSmoke : public ::testing::Test {
     return answer ? Json::parse(answer->body)["value"] : Json();
   }
 
-  // Calls a host command from the page; {ok} or {status, payload, text}.
+  // Calls a host command from the page as the interface does (POST /ipc/<command>,
+  // a JSON argument object or {raw, headers}); {ok}, {status, payload} or {status, text}.
   Json invoke(const std::string& call) {
     const std::string body =
         "const done = arguments[arguments.length - 1];"
-        "window.tavoroHost.invoke(" +
-        call +
-        ")"
-        ".then(v => done({ok: v instanceof Uint8Array ? Array.from(v) : v}),"
-        "      e => done({status: e.status, payload: e.payload, text: e.message}));";
+        "async function call(name, args = {}) {"
+        "  const raw = args && args.raw instanceof Uint8Array;"
+        "  const response = await fetch('/ipc/' + encodeURIComponent(name), {method: 'POST',"
+        "    headers: raw ? {'content-type': 'application/octet-stream', ...args.headers}"
+        "                 : {'content-type': 'application/json'},"
+        "    body: raw ? args.raw : JSON.stringify(args)});"
+        "  const type = response.headers.get('content-type') || '';"
+        "  if (response.ok) return {ok: type.startsWith('application/json') ? await response.json()"
+        "    : Array.from(new Uint8Array(await response.arrayBuffer()))};"
+        "  if (response.status === 400 && type.startsWith('application/json'))"
+        "    return {status: 400, payload: await response.json()};"
+        "  return {status: response.status, text: await response.text()};"
+        "}"
+        "call(" +
+        call + ").then(done, e => done({text: String(e)}));";
     auto answer = http("POST", session_ + "/execute/async",
                        Json{{"script", body}, {"args", Json::array()}}.dump());
     EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
@@ -194,22 +232,33 @@ class DesktopSmoke : public ::testing::Test {
   std::optional<Child> driver_;
 };
 
-TEST_F(DesktopSmoke, LoadsTheEmbeddedPageAndAnswersHostCommands) {
+TEST_F(DesktopSmoke, BootsTheInterfaceAndAnswersHostCommands) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  Json painted;
+  Json ready;
   while (std::chrono::steady_clock::now() < deadline) {
-    painted = script("return document.body ? (document.body.dataset.painted || null) : null;");
-    if (painted == "true") break;
+    ready = script(
+        "const root = document.getElementById('root');"
+        "return root ? (root.dataset.ready || null) : null;");
+    if (ready == "true") break;
     std::this_thread::sleep_for(250ms);
   }
-  ASSERT_EQ(painted, "true") << "the page never reported its first paint";
-  EXPECT_EQ(script("return document.body.dataset.version;"), "0.3.0");
-  // The page runs under the program's security policy, which allows no eval.
-  EXPECT_EQ(script("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "refused");
-
+  ASSERT_EQ(ready, "true") << "the interface never reached its first routed screen: "
+                           << script("return document.body.innerText;").dump();
+  // A new book has no company yet: the root guard sends it to set-up.
+  EXPECT_EQ(
+      script("return document.querySelector('h1') && document.querySelector('h1').textContent;"),
+      "Set up your business");
   auto url = http("GET", session_ + "/url");
   ASSERT_TRUE(url);
-  EXPECT_EQ(Json::parse(url->body)["value"], "tavoro://localhost/index.html");
+  EXPECT_EQ(Json::parse(url->body)["value"], "tavoro://localhost/setup");
+  // The theme was chosen before the first paint, and the boot page's entry module
+  // and the main module both ran under the program's security policy, which
+  // allows no eval.
+  EXPECT_EQ(script("return document.documentElement.classList.contains('light') ||"
+                   " document.documentElement.classList.contains('dark');"),
+            true);
+  EXPECT_EQ(script("return performance.getEntriesByName('tavoro:main-import').length;"), 1);
+  EXPECT_EQ(script("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "refused");
 
   EXPECT_EQ(invoke("'app_version'"), (Json{{"ok", "0.3.0"}}));
 
@@ -255,9 +304,7 @@ TEST(DesktopStart, WritesItsStartupReportWhenAsked) {
   const std::string report = home + "/startup-report.json";
   std::vector<std::string> environment = program_environment(home);
   environment.push_back("TAVORO_STARTUP_REPORT=" + report);
-  Child program(
-      {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "dbus-run-session", "--", TAVORO_PROGRAM},
-      environment);
+  Child program(with_display_and_keyring({TAVORO_PROGRAM}), environment);
   const auto deadline = std::chrono::steady_clock::now() + 90s;
   while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(report)) {
     std::this_thread::sleep_for(250ms);
@@ -273,6 +320,9 @@ TEST(DesktopStart, WritesItsStartupReportWhenAsked) {
   ASSERT_TRUE(parsed.is_object()) << text;
   EXPECT_EQ(parsed["version"], "0.3.0");
   EXPECT_EQ(parsed["outcome"], "ready");
+  // The interface's boot read the device identity and loaded its main module.
+  EXPECT_GT(parsed["keychainMs"].get<double>(), 0.0) << text;
+  EXPECT_GT(parsed["mainModuleMs"].get<double>(), 0.0) << text;
   EXPECT_TRUE(parsed["processToUsableMs"].is_number()) << text;
   EXPECT_GT(parsed["native"]["setupMs"].get<double>(), 0.0) << text;
   EXPECT_TRUE(parsed["native"]["nativeSplashPresentedMs"].is_number()) << text;

@@ -1,13 +1,6 @@
-// Entry of the interface. The boot sequence replaces this placeholder screen.
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+// The main module: its first render replaces the boot page's splash.
 import "./index.css";
+import { startApp } from "@/boot/boot";
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <p className="p-4">Opening your books…</p>
-    </StrictMode>,
-  );
-}
+const container = document.getElementById("root");
+if (container) startApp(container);

@@ -5,9 +5,7 @@ const notLoaded = (): never => {
   throw new Error("The engine could not start. Reload the app and try again.");
 };
 
-export function loadCoreModule(): Promise<void> {
-  return Promise.reject(new Error("The engine could not start. Reload the app and try again."));
-}
+export async function loadCoreModule(): Promise<void> {}
 
 export const core = {
   formatAmount(_minor: number, _currency: string, _options?: { locale?: string; withSymbol?: boolean }): string {

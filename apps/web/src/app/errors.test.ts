@@ -1,0 +1,69 @@
+// Classification of thrown values into the user's codes, and their wording.
+import { DbError } from "@/engine/db-error";
+import { classify, errorMessage, formMessage } from "@/app/errors";
+
+function named(name: string, message = "") {
+  const error = new Error(message);
+  error.name = name;
+  return error;
+}
+
+describe("classification", () => {
+  it.each([
+    ["a table code", new DbError("x", "PERIOD_LOCKED"), "PERIOD_LOCKED"],
+    ["an alias", new DbError("x", "NOT_READY"), "BOOKS_BUSY"],
+    ["an alias in lower case", { code: "network" }, "OFFLINE"],
+    ["a pass-through code", new DbError("Invoice not found", "NOT_FOUND"), "UNKNOWN"],
+    ["an unknown outcome before its code", { code: "UNAVAILABLE", unknownOutcome: true }, "UNKNOWN_OUTCOME"],
+    ["an engine code without wording falls to the status", { code: "WEIRD", status: 409 }, "CONFLICT"],
+    ["a 422", { status: 422 }, "INVALID_INPUT"],
+    ["a 503", { status: 503 }, "SERVICE_BUSY"],
+    ["an abort", named("AbortError"), "CANCELLED"],
+    ["a full disk", new Error("Disk is full"), "STORAGE_FULL"],
+    ["storage far from full", new Error("storage quite nearly completely full"), "UNKNOWN"],
+    ["a size limit", new Error("Choose a file of at most 50 MB"), "TOO_LARGE"],
+    ["a wrong secret", named("OperationError"), "WRONG_SECRET"],
+    ["another product's file", new Error("This is not a Tavoro backup"), "INVALID_BACKUP"],
+    ["a lock message", new Error("Books are locked up to 2025-03-05"), "PERIOD_LOCKED"],
+    ["a missing record", new Error("Invoice not found"), "CONFLICT"],
+    ["a failed chunk", new TypeError("Failed to fetch dynamically imported module"), "ENGINE_LOAD"],
+    ["a network failure", new TypeError("Load failed"), "OFFLINE"],
+    ["a status of zero", { status: 0 }, "OFFLINE"],
+    ["anything else", new Error("Something odd"), "UNKNOWN"],
+  ])("%s", (_, value, code) => {
+    expect(classify(value)).toBe(code);
+  });
+});
+
+describe("messages", () => {
+  it("words the engine's validation sentence for forms and the generic one elsewhere", () => {
+    const error = new DbError("Choose an employee", "INVALID_INPUT");
+    expect(formMessage(error)).toBe("Choose an employee.");
+    expect(errorMessage(error)).toBe("We couldn't use those details. Check the fields and try again.");
+    expect(formMessage(new DbError("  Pick a date!  ", "INVALID_DATE"))).toBe("Pick a date!");
+    expect(formMessage(new DbError("", "INVALID_AMOUNT"))).toBe(
+      "That amount couldn't be saved. Enter an amount greater than zero.",
+    );
+  });
+
+  it.each([
+    [
+      new DbError("Books are locked up to 2025-03-05", "PERIOD_LOCKED"),
+      "Your books are closed up to 5 Mar 2025. Use a later date, or reopen them in Settings → Business.",
+    ],
+    [
+      new DbError("Switch on Payroll in Settings to make changes", "MODULE_OFF"),
+      "Payroll is off. Switch it on in Settings → Features, or ask an Owner.",
+    ],
+    [{ code: "RATE_LIMITED", retryAfterSeconds: 7200 }, "Too many requests. Try again in 3600 seconds."],
+    [{ code: "RATE_LIMITED", retryAfterSeconds: 2.1 }, "Too many requests. Try again in 3 seconds."],
+    [{ code: "RATE_LIMITED" }, "Too many requests. Wait a minute and try again."],
+  ])("words %o", (value, message) => {
+    expect(errorMessage(value)).toBe(message);
+  });
+
+  it("uses the caller's fallback for an unknown failure", () => {
+    expect(errorMessage(new Error("x"), "Couldn't send it.")).toBe("Couldn't send it.");
+    expect(errorMessage(new DbError("gone", "NOT_FOUND"))).toMatch(/^We couldn't finish that action/);
+  });
+});

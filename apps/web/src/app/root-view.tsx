@@ -1,0 +1,77 @@
+// The root view: decides from the book's status whether the matched route shows
+// inside the application frame, alone, or gives way to a status screen; and, while
+// the books are open here, answers other windows asking for them.
+import { createContext, useContext, useEffect, useMemo } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { Outlet, useRouterState } from "@tanstack/react-router";
+import { AppLayout } from "@/app/app-layout";
+import { bookContext, useWindowMoved } from "@/app/book-context";
+import { rootViewFor } from "@/app/guard";
+import { PendingScreen } from "@/app/pending-screen";
+import { isPublicPath } from "@/app/paths";
+import { statusQuery } from "@/app/status";
+import { CloudOpenScreen, DamagedScreen, LockedScreen, MovedScreen } from "@/app/status-screens";
+import { consentCountryPack } from "@/app/telemetry";
+
+const StandaloneContext = createContext(false);
+
+// Rewards screens shown without a usable book run on their own, outside the frame.
+export function useStandalone(): boolean {
+  return useContext(StandaloneContext);
+}
+
+export function RootView() {
+  const location = useRouterState({ select: (s) => s.location });
+  const moved = useWindowMoved();
+  const { isCloud } = bookContext();
+  // A public path needs no book, so it never reads the status.
+  const status = useQuery({ ...statusQuery, enabled: !isPublicPath(location.pathname) });
+  const data = status.data;
+  const open = !!data && data.ready && !data.lockedByOtherTab && !data.error;
+
+  useEffect(() => (open ? bookContext().listenForTakeover() : undefined), [open]);
+  const packId = data?.company?.packId;
+  useEffect(() => {
+    if (packId) consentCountryPack(packId);
+  }, [packId]);
+
+  const damage = useMemo(
+    () => (data?.error ? { message: data.error, code: data.code ?? "BOOKS_DAMAGED" } : null),
+    [data?.error, data?.code],
+  );
+
+  const view = rootViewFor({
+    path: location.pathname,
+    search: location.search as Record<string, unknown>,
+    status: data,
+    statusFailed: status.isError,
+    isCloud,
+    moved,
+  });
+  switch (view) {
+    case "route":
+      return <Outlet />;
+    case "standalone":
+      return (
+        <StandaloneContext.Provider value={true}>
+          <Outlet />
+        </StandaloneContext.Provider>
+      );
+    case "moved":
+      return <MovedScreen />;
+    case "cloud-open":
+      return <CloudOpenScreen error={status.error} retry={() => void status.refetch()} />;
+    case "damaged":
+      return <DamagedScreen error={damage} />;
+    case "locked":
+      return <LockedScreen />;
+    case "frame":
+      return (
+        <AppLayout>
+          <Outlet />
+        </AppLayout>
+      );
+    case "pending":
+      return <PendingScreen />;
+  }
+}

@@ -1,0 +1,238 @@
+// The route tree: every screen's path, its title and its search validator, and the
+// root route whose guard runs before every navigation. Screens load on first use.
+import type { QueryClient } from "@tanstack/react-query";
+import {
+  createRootRouteWithContext,
+  createRoute,
+  lazyRouteComponent,
+  redirect,
+  type AnyRoute,
+  type ParsedLocation,
+} from "@tanstack/react-router";
+import { bookContext } from "@/app/book-context";
+import { guardRedirect, referralFrom } from "@/app/guard";
+import { isPublicPath } from "@/app/paths";
+import { PendingScreen } from "@/app/pending-screen";
+import { RootView } from "@/app/root-view";
+import { noSearch, search } from "@/app/search";
+import { statusQuery, type BookStatus } from "@/app/status";
+import { recordReferral } from "@/app/telemetry";
+
+export interface RouterContext {
+  queryClient: QueryClient;
+}
+
+type Raw = Record<string, unknown>;
+
+// Until a screen of its own lands, a route shows its title.
+const placeholder = lazyRouteComponent(
+  () => import("@/app/placeholder-screen"),
+  "PlaceholderScreen",
+);
+
+export async function rootGuard({
+  location,
+  context,
+}: {
+  location: ParsedLocation;
+  context: RouterContext;
+}): Promise<void> {
+  const raw = location.search as Raw;
+  const referral = referralFrom(location.pathname, raw);
+  if (referral) recordReferral(referral.code, referral.kind);
+  if (isPublicPath(location.pathname)) return;
+  let status: BookStatus;
+  try {
+    status = await context.queryClient.ensureQueryData(statusQuery);
+  } catch (error) {
+    // Cloud books show their own open screen; a device book's failure is the route's.
+    if (bookContext().isCloud) return;
+    throw error;
+  }
+  const target = guardRedirect(location.pathname, raw, status);
+  if (target) throw redirect({ to: target.to, search: target.search as never, replace: true });
+}
+
+export const rootRoute = createRootRouteWithContext<RouterContext>()({
+  beforeLoad: rootGuard,
+  component: RootView,
+  pendingComponent: PendingScreen,
+  pendingMs: 0,
+  pendingMinMs: 0,
+});
+
+function screen<
+  TParent extends AnyRoute,
+  const TPath extends string,
+  TSearch extends object = Record<string, never>,
+>(
+  parent: TParent,
+  path: TPath,
+  title: string,
+  validateSearch: (raw: Raw) => TSearch = noSearch as unknown as (raw: Raw) => TSearch,
+) {
+  return createRoute({
+    getParentRoute: () => parent,
+    path,
+    staticData: { title },
+    validateSearch,
+    component: placeholder,
+  });
+}
+
+// A folder of screens: renders its matched child.
+function folder<TParent extends AnyRoute, const TPath extends string>(parent: TParent, path: TPath) {
+  return createRoute({ getParentRoute: () => parent, path, validateSearch: noSearch });
+}
+
+const settings = folder(rootRoute, "settings");
+const rewards = folder(settings, "rewards");
+const requests = folder(rootRoute, "requests");
+const accountant = folder(rootRoute, "accountant");
+const money = folder(rootRoute, "money");
+const invoices = folder(rootRoute, "invoices");
+const statements = folder(invoices, "statements");
+const bills = folder(rootRoute, "bills");
+const runs = folder(bills, "runs");
+const stock = folder(rootRoute, "stock");
+const till = folder(rootRoute, "till");
+const budgets = folder(rootRoute, "budgets");
+const payroll = folder(rootRoute, "payroll");
+const people = folder(rootRoute, "people");
+
+export const routeTree = rootRoute.addChildren([
+  screen(rootRoute, "/", "Home"),
+  // Sign-in, account security and joining
+  screen(rootRoute, "signin", "Sign in"),
+  screen(rootRoute, "signin/native", "Signing in"),
+  screen(rootRoute, "signin/verify", "Check your email", search.verify),
+  screen(rootRoute, "native/cb", "Finishing sign-in"),
+  screen(rootRoute, "account", "Your account"),
+  screen(rootRoute, "cloud/invite", "Join a business"),
+  screen(rootRoute, "recovery/stop", "Stop account recovery"),
+  screen(rootRoute, "staff/recovery", "Recover staff access"),
+  screen(rootRoute, "setup", "Set up your business", search.setup),
+  settings.addChildren([
+    screen(settings, "/", "Settings"),
+    screen(settings, "business", "Business details"),
+    screen(settings, "businesses", "Businesses on this device", search.businesses),
+    screen(settings, "team", "Team", search.team),
+    screen(settings, "security", "Security"),
+    screen(settings, "sign-in", "Sign-in"),
+    screen(settings, "display", "Display"),
+    screen(settings, "help", "Help"),
+    screen(settings, "backups", "Backups", search.backups),
+    screen(settings, "audit", "Audit log"),
+    screen(settings, "developers", "Developers"),
+    screen(settings, "dimensions", "Branches, departments and projects"),
+    screen(settings, "locations", "Stock locations"),
+    screen(settings, "categories", "Categories"),
+    screen(settings, "blocks", "Features"),
+    screen(settings, "extensions", "Extensions"),
+    screen(settings, "approvals", "Approvals", search.approvals),
+    screen(settings, "assistant", "Assistant"),
+    screen(settings, "sync", "Sync"),
+    screen(settings, "etims", "eTIMS"),
+    screen(settings, "kra", "KRA"),
+    rewards.addChildren([
+      screen(rewards, "/", "Rewards", search.rewards),
+      screen(rewards, "guardrails", "Rewards guardrails"),
+    ]),
+  ]),
+  screen(rootRoute, "x/$type", "Records"),
+  screen(rootRoute, "approvals", "Approvals"),
+  requests.addChildren([
+    screen(requests, "/", "Requests"),
+    screen(requests, "$id", "Request"),
+    screen(requests, "new", "New request", search.requestNew),
+  ]),
+  screen(rootRoute, "assistant", "Assistant", search.assistant),
+  screen(rootRoute, "supplier", "Supplier rewards"),
+  // Books, journal and reports
+  accountant.addChildren([
+    screen(accountant, "/", "Accountant"),
+    screen(accountant, "accounts", "Chart of accounts"),
+    screen(accountant, "journal", "Journal"),
+    screen(accountant, "trial-balance", "Trial balance"),
+    screen(accountant, "verify", "Verify books"),
+  ]),
+  screen(rootRoute, "practice", "Practice"),
+  screen(rootRoute, "reports", "Reports", search.reports),
+  money.addChildren([
+    screen(money, "/", "Money", search.money),
+    screen(money, "spreadsheet", "Cash book import"),
+    screen(money, "import", "Import a statement"),
+    screen(money, "review", "Review statement lines"),
+    screen(money, "reconcile", "Reconcile", search.reconcile),
+    screen(money, "bring-across", "Bring your books across"),
+  ]),
+  // Sales, purchases and tax
+  invoices.addChildren([
+    screen(invoices, "/", "Invoices", search.invoices),
+    screen(invoices, "$id", "Invoice", search.sent),
+    screen(invoices, "new", "New invoice", search.invoiceNew),
+    screen(invoices, "quotes/$id", "Quote", search.sent),
+    screen(invoices, "quotes/new", "New quote", search.quoteNew),
+    screen(invoices, "repeating/$id", "Repeating invoice"),
+    screen(invoices, "repeating/new", "New repeating invoice", search.repeatingNew),
+    statements.addChildren([
+      screen(statements, "/", "Statements"),
+      screen(statements, "$contactId", "Customer statement", search.statement),
+    ]),
+  ]),
+  screen(rootRoute, "contacts", "Contacts", search.contacts),
+  bills.addChildren([
+    screen(bills, "/", "Bills", search.bills),
+    screen(bills, "$id", "Bill"),
+    screen(bills, "new", "New bill", search.billNew),
+    screen(bills, "capture", "Capture a bill"),
+    screen(bills, "pay", "Pay bills", search.billPay),
+    screen(bills, "orders/$id", "Purchase order"),
+    screen(bills, "orders/new", "New purchase order", search.orderNew),
+    runs.addChildren([
+      screen(runs, "/", "Payment runs", search.runs),
+      screen(runs, "$id", "Payment run"),
+      screen(runs, "new", "New payment run", search.runNew),
+    ]),
+    screen(bills, "suppliers/$contactId", "Supplier statement", search.statement),
+    screen(bills, "withholding", "Withholding tax", search.withholding),
+  ]),
+  screen(rootRoute, "tax", "Tax", search.tax),
+  // Stock, till, assets, budgets
+  stock.addChildren([
+    screen(stock, "/", "Stock", search.stock),
+    screen(stock, "imports", "Stock imports"),
+    screen(stock, "transfers", "Stock transfers", search.transfers),
+  ]),
+  till.addChildren([
+    screen(till, "/", "Till", search.till),
+    screen(till, "sessions", "Till sessions"),
+  ]),
+  screen(rootRoute, "assets", "Assets", search.assets),
+  budgets.addChildren([
+    screen(budgets, "/", "Budgets", search.budgets),
+    screen(budgets, "$id", "Budget"),
+  ]),
+  // Payroll and people
+  payroll.addChildren([
+    screen(payroll, "/", "Payroll", search.payroll),
+    screen(payroll, "$id", "Payroll run"),
+  ]),
+  people.addChildren([
+    screen(people, "/", "People"),
+    screen(people, "$id", "Person"),
+    screen(people, "attendance", "Attendance"),
+    screen(people, "discipline", "Discipline"),
+    screen(people, "exits", "Exits"),
+    screen(people, "leave", "Leave"),
+    screen(people, "performance", "Performance"),
+    screen(people, "recruitment", "Recruitment"),
+    screen(people, "reports", "People reports"),
+    screen(people, "safety", "Health and safety"),
+    screen(people, "settings", "People settings"),
+    screen(people, "shifts", "Shifts"),
+    screen(people, "training", "Training"),
+  ]),
+  screen(rootRoute, "me", "My work"),
+  screen(rootRoute, "group", "Group", search.group),
+]);

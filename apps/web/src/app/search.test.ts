@@ -1,0 +1,28 @@
+// Route search validators: unknown keys and values dropped, defaults left out.
+import { search } from "@/app/search";
+
+describe("search validators", () => {
+  it.each<[keyof typeof search, Record<string, unknown>, Record<string, unknown>]>([
+    ["assets", { view: "register" }, {}],
+    ["assets", { view: "classes", extra: 1 }, { view: "classes" }],
+    ["money", { period: "all", search: "  rent  ", dir: "sideways" }, { search: "rent" }],
+    ["money", { account: "a".repeat(65), search: "x".repeat(120) }, { search: "x".repeat(100) }],
+    ["statement", { from: "2025-03-01", to: "2025-02-01" }, {}],
+    ["statement", { from: "2025-02-01", to: "2025-03-01" }, { from: "2025-02-01", to: "2025-03-01" }],
+    ["statement", { from: "1 March" }, {}],
+    ["contacts", { tab: "owed", import: 1 }, { tab: "owed" }],
+    ["contacts", { tab: "customers", import: "1" }, { tab: "customers", import: true }],
+    ["reports", { view: "profit", preset: "ytd", from: "2025-01-01" }, { view: "profit", preset: "ytd" }],
+    ["reports", { preset: "custom", from: "2025-01-01", to: "2025-01-31" }, { preset: "custom", from: "2025-01-01", to: "2025-01-31" }],
+    ["till", { full: true }, { full: true }],
+    ["till", { full: "yes" }, {}],
+    ["assistant", { thread: "a-b_1" }, { thread: "a-b_1" }],
+    ["assistant", { thread: "a b" }, {}],
+    ["runs", { tab: "active" }, {}],
+    ["invoiceNew", { contactId: 42, draft: "" }, { contactId: "42" }],
+    ["tax", { open: "P051.2024-01" }, { open: "P051.2024-01" }],
+    ["setup", { utm_source: "sms", tab: "x" }, { utm_source: "sms" }],
+  ])("%s reads %o as %o", (route, raw, expected) => {
+    expect(search[route](raw)).toEqual(expected);
+  });
+});

@@ -1,0 +1,136 @@
+// The screens that stand in for the application when the books can't be used in
+// this window: open somewhere else, moved to another window, damaged, or cloud
+// books that could not be reached.
+import { useEffect, useState, type ReactNode } from "react";
+import { bookContext, type ReleaseAnswer } from "@/app/book-context";
+import { BrandTile } from "@/app/brand";
+import { errorMessage } from "@/app/errors";
+import { reportError } from "@/app/notify";
+import { PRODUCT_NAME } from "@/app/settings";
+import { supportChatLink } from "@/app/support";
+
+const buttonClass =
+  "rounded-md bg-stone-900 px-4 py-2 text-sm font-medium text-white hover:bg-stone-700 disabled:opacity-60 dark:bg-stone-100 dark:text-stone-900";
+const secondaryClass =
+  "rounded-md border border-stone-300 px-4 py-2 text-sm font-medium hover:bg-stone-100 dark:border-stone-600 dark:hover:bg-stone-800";
+
+function StatusFrame({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <main className="flex min-h-screen items-center justify-center p-6">
+      <section className="flex w-full max-w-md flex-col items-start gap-4">
+        <BrandTile />
+        <h1 className="text-xl font-semibold">{title}</h1>
+        {children}
+      </section>
+    </main>
+  );
+}
+
+function OtherBusinesses() {
+  const others = bookContext().otherBusinesses();
+  if (others.length === 0) return null;
+  return (
+    <div className="mt-4 w-full">
+      <h2 className="mb-2 text-sm font-medium text-stone-600 dark:text-stone-300">
+        Or open another business
+      </h2>
+      <ul className="flex flex-col gap-2">
+        {others.map((business) => (
+          <li key={business.id}>
+            <button
+              type="button"
+              className={`${secondaryClass} w-full text-left`}
+              onClick={() =>
+                bookContext()
+                  .switchTo(business.id)
+                  .catch((e: unknown) => reportError(e, { source: "operation" }))
+              }
+            >
+              {business.name || "Unnamed business"}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+const RELEASE_NOTES: Record<Exclude<ReleaseAnswer, "released">, string> = {
+  busy: "The other window is busy. Try again in a moment.",
+  "no-answer": `The other window didn't answer. Close ${PRODUCT_NAME} there (on a phone: swipe the app away), then tap Try again.`,
+};
+
+export function LockedScreen({ reload = () => window.location.reload() }: { reload?: () => void }) {
+  const [asking, setAsking] = useState(false);
+  const [answer, setAnswer] = useState<ReleaseAnswer | null>(null);
+  const ask = async () => {
+    setAsking(true);
+    const got = await bookContext()
+      .askRelease()
+      .catch((): ReleaseAnswer => "no-answer");
+    setAsking(false);
+    if (got === "released") reload();
+    else setAnswer(got);
+  };
+  return (
+    <StatusFrame title={`${PRODUCT_NAME} is open somewhere else`}>
+      <p>It may be the installed app or another tab.</p>
+      <button type="button" className={buttonClass} disabled={asking} onClick={() => void ask()}>
+        {answer ? "Try again" : `Use ${PRODUCT_NAME} here instead`}
+      </button>
+      {asking ? <p role="status">Asking the other window…</p> : null}
+      {!asking && answer && answer !== "released" ? (
+        <p role="status">{RELEASE_NOTES[answer]}</p>
+      ) : null}
+      <OtherBusinesses />
+    </StatusFrame>
+  );
+}
+
+export function MovedScreen({ reload = () => window.location.reload() }: { reload?: () => void }) {
+  return (
+    <StatusFrame title={`${PRODUCT_NAME} moved to another window`}>
+      <button type="button" className={buttonClass} onClick={reload}>
+        Open them here again
+      </button>
+    </StatusFrame>
+  );
+}
+
+export function DamagedScreen({ error }: { error: unknown }) {
+  useEffect(() => {
+    reportError(error, { source: "operation", operation: "load" });
+  }, [error]);
+  const chat = supportChatLink("books that won't open");
+  const restore = bookContext().openRestore;
+  return (
+    <StatusFrame title="Your books couldn't be opened">
+      <p>Don't clear this browser's data. Restore a backup or get help.</p>
+      <div className="flex flex-wrap gap-3">
+        {restore ? (
+          <button type="button" className={buttonClass} onClick={restore}>
+            Restore from a backup
+          </button>
+        ) : null}
+        {chat ? (
+          <a href={chat} className={secondaryClass}>
+            Get help on WhatsApp
+          </a>
+        ) : null}
+      </div>
+      <OtherBusinesses />
+    </StatusFrame>
+  );
+}
+
+export function CloudOpenScreen({ error, retry }: { error: unknown; retry: () => void }) {
+  return (
+    <StatusFrame title="Your cloud books couldn't be opened">
+      <p>{errorMessage(error)}</p>
+      <button type="button" className={buttonClass} onClick={retry}>
+        Try again
+      </button>
+      <OtherBusinesses />
+    </StatusFrame>
+  );
+}

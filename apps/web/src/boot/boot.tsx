@@ -1,0 +1,170 @@
+// The main module's boot: the router and query cache, the pending screen, the core
+// module and device identity loaded in parallel, then the routed application; the
+// start-up report and the bundle verdict to the desktop shell; the failure screen
+// with its retry; and, once ready, telemetry and the update checks.
+import { StrictMode, type ReactNode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { RouterProvider, type RouterHistory } from "@tanstack/react-router";
+import { originalCode } from "@/app/errors";
+import { installGlobalErrorListeners, reportError, setNavigate } from "@/app/notify";
+import { PendingScreen } from "@/app/pending-screen";
+import { queryClient as pageQueryClient } from "@/app/query-client";
+import { createAppRouter, type AppRouter } from "@/app/router";
+import { STATUS_KEY } from "@/app/status";
+import {
+  recordPageView,
+  startConsent,
+  startConversionMeasurement,
+  startTelemetry,
+} from "@/app/telemetry";
+import { Toaster } from "@/app/toaster";
+import { PageErrorBoundary } from "@/boot/error-boundary";
+import { StartupFailureScreen } from "@/boot/failure-screen";
+import { afterTwoFrames } from "@/boot/frames";
+import { StartupFailure } from "@/boot/startup-failure";
+import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from "@/boot/timings";
+import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
+import { invoke, isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
+import { loadCoreModule } from "@/wasm/core";
+
+export interface BootDeps {
+  desktop: boolean;
+  invoke: (command: string, args?: unknown) => Promise<unknown>;
+  loadCoreModule: () => Promise<void>;
+  loadDeviceIdentity: () => Promise<unknown>;
+  reload: () => void;
+  queryClient: QueryClient;
+  history?: RouterHistory;
+  startUpdates: () => void;
+}
+
+export function defaultBootDeps(): BootDeps {
+  return {
+    desktop: isDesktopHost(),
+    invoke,
+    loadCoreModule,
+    loadDeviceIdentity,
+    reload: () => window.location.reload(),
+    queryClient: pageQueryClient,
+    startUpdates: () => void new UpdateChecks(defaultUpdateDeps()).start(),
+  };
+}
+
+// "blocked" when the books were not ready, "failed" when a matched route failed.
+export function startupOutcome(client: QueryClient, router: AppRouter): StartupOutcome {
+  const statusError = client.getQueryState(STATUS_KEY)?.error;
+  if (statusError && originalCode(statusError) === "NOT_READY") return "blocked";
+  if (router.state.matches.some((match) => match.status === "error")) return "failed";
+  return "ready";
+}
+
+function deepestRouteId(router: AppRouter): string {
+  const deepest = router.state.matches.at(-1)?.routeId;
+  return deepest && deepest !== "__root__" ? deepest : "/";
+}
+
+export interface BootedApp {
+  router: AppRouter;
+  // Settles once the first routed screen has been reported to the shell.
+  ready: Promise<void>;
+  unmount: () => void;
+}
+
+// The desktop window opens the boot page by its file name; the application's home
+// is "/", so the router never sees the file's address.
+function homeForBootPage(): void {
+  if (window.location.pathname !== "/index.html") return;
+  const { search, hash } = window.location;
+  window.history.replaceState(window.history.state, "", `/${search}${hash}`);
+}
+
+export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDeps()): BootedApp {
+  noteMainModuleRunning();
+  if (!deps.history) homeForBootPage();
+  const router = createAppRouter(deps.queryClient, deps.history);
+  const removeListeners = installGlobalErrorListeners();
+  setNavigate((to) => void router.navigate({ to }));
+  router.subscribe("onResolved", () => recordPageView(deepestRouteId(router)));
+  const root: Root = createRoot(container);
+  const show = (content: ReactNode) =>
+    root.render(
+      <StrictMode>
+        <QueryClientProvider client={deps.queryClient}>
+          <PageErrorBoundary>{content}</PageErrorBoundary>
+          <Toaster />
+        </QueryClientProvider>
+      </StrictMode>,
+    );
+  const app = <RouterProvider router={router} />;
+
+  let markReady: () => void = () => {};
+  const ready = new Promise<void>((resolve) => (markReady = resolve));
+
+  // The shell keeps a bundle on trial only when it hears that it started well.
+  const onFirstResolve = async () => {
+    await afterTwoFrames();
+    container.dataset.ready = "true";
+    if (deps.desktop) {
+      await reportStartup(startupOutcome(deps.queryClient, router), deps.invoke);
+      const failed = router.state.matches.some((match) => match.status === "error");
+      const verdict = failed ? "screens_failed" : "screens_ready";
+      const reloadWanted = await deps.invoke(verdict).then(Boolean, () => false);
+      if (reloadWanted) {
+        markReady();
+        deps.reload();
+        return;
+      }
+    }
+    startTelemetry();
+    if (deps.desktop) deps.startUpdates();
+    markReady();
+  };
+
+  const fail = async (failure: StartupFailure) => {
+    reportError(failure, { source: "startup", retry: () => void boot() });
+    show(<StartupFailureScreen stage={failure.stage} onRetry={() => void boot()} />);
+    if (!deps.desktop) return;
+    await reportStartup("failed", deps.invoke);
+    if (failure.stage !== "engine") return;
+    if (await deps.invoke("screens_failed").then(Boolean, () => false)) deps.reload();
+  };
+
+  const boot = async () => {
+    delete container.dataset.ready;
+    show(<PendingScreen />);
+    const engine = timed("engineMs", deps.loadCoreModule).catch((cause: unknown) => {
+      throw new StartupFailure("engine", cause);
+    });
+    const keychain = deps.desktop
+      ? timed("keychainMs", deps.loadDeviceIdentity).catch((cause: unknown) => {
+          throw new StartupFailure("desktop", cause);
+        })
+      : Promise.resolve();
+    try {
+      await Promise.all([engine, keychain]);
+    } catch (failure) {
+      await fail(failure as StartupFailure);
+      return;
+    }
+    const stop = router.subscribe("onResolved", () => {
+      stop();
+      void onFirstResolve();
+    });
+    show(app);
+    void afterTwoFrames().then(() => {
+      startConsent();
+      startConversionMeasurement();
+    });
+  };
+
+  void boot();
+  return {
+    router,
+    ready,
+    unmount: () => {
+      removeListeners();
+      root.unmount();
+    },
+  };
+}

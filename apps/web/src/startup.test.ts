@@ -1,0 +1,53 @@
+// The entry module: first paint before the main module, and its two failure paths.
+import { ENTRY_FAILURE_TEXT, runEntry } from "@/startup";
+
+const calls: string[] = [];
+let screensFailedAnswer: unknown = false;
+
+vi.mock("@/host/desktop", () => ({
+  invoke: vi.fn(async (command: string) => {
+    calls.push(command);
+    if (command === "screens_failed") {
+      if (screensFailedAnswer instanceof Error) throw screensFailedAnswer;
+      return screensFailedAnswer;
+    }
+    return null;
+  }),
+}));
+
+beforeEach(() => {
+  calls.length = 0;
+  document.body.innerHTML = '<div id="root"><p id="boot-text">Opening your books…</p></div>';
+});
+
+describe("entry module", () => {
+  it("reports the first paint before it asks for the main module", async () => {
+    const loadMain = vi.fn(async () => {
+      calls.push("main");
+      expect(performance.getEntriesByName("tavoro:main-import")).not.toHaveLength(0);
+    });
+    await runEntry({ loadMain, reload: vi.fn() });
+    expect(calls).toEqual(["first_paint", "main"]);
+    expect(performance.getEntriesByName("tavoro:entry")).not.toHaveLength(0);
+  });
+
+  it("reloads exactly once when the shell rolled the bundle back", async () => {
+    screensFailedAnswer = true;
+    const reload = vi.fn();
+    await runEntry({ loadMain: () => Promise.reject(new Error("module script failed")), reload });
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(["first_paint", "screens_failed"]);
+    expect(document.getElementById("boot-text")?.textContent).toBe("Opening your books…");
+  });
+
+  it.each([false, new Error("no shell")])(
+    "leaves the failure text on the splash when the shell answers %s",
+    async (answer) => {
+      screensFailedAnswer = answer;
+      const reload = vi.fn();
+      await runEntry({ loadMain: () => Promise.reject(new Error("boom")), reload });
+      expect(reload).not.toHaveBeenCalled();
+      expect(document.getElementById("boot-text")?.textContent).toBe(ENTRY_FAILURE_TEXT);
+    },
+  );
+});
