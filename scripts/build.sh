@@ -4,7 +4,8 @@
 #                           (not run) so they never rot: what CI runs
 #   scripts/build.sh dev    -O2 with debug info, tests on
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
-#   scripts/build.sh wasm   the engine core for wasm32-wasi
+#   scripts/build.sh wasm   the engine core for wasm32-wasi and the interface's compiled modules
+#                           (build/wasm/tavoro_wasm_bg.wasm, build/wasm/tavoro_db_helpers_bg.wasm)
 #   scripts/build.sh fuzz   the engine and its libFuzzer targets, clang 19 with ASan and UBSan
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -6,12 +6,12 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/local_meta_keys.hpp"
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/command_group.hpp"
 #include "db/dispatch_head.hpp"
 #include "db/head_steps.hpp"
-#include "db/sync/local_meta_keys.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -63,7 +63,7 @@ core::Status not_remote() {
 }
 
 bool never_remote(std::string_view key) {
-  return key.empty() || key.size() > kMaxRemoteMetaKeyBytes || local_only_meta_key(key) ||
+  return key.empty() || key.size() > kMaxRemoteMetaKeyBytes || core::local_only_meta_key(key) ||
          key.starts_with("cloud.") || key == "assistant" || key.starts_with("assistant.") ||
          std::ranges::any_of(kSecretKeyParts,
                              [key](std::string_view part) { return key.contains(part); });

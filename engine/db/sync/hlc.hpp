@@ -1,48 +1,21 @@
-// Hybrid logical clock stamps: the 31-character text form (15-digit
-// milliseconds, 6-digit counter, 8-character node) whose byte order is the
-// clock's order, its parse, and moving a clock forward to a stamp seen elsewhere.
+// The store's names for the hybrid logical clock stamps, which live in the core so
+// the interface's modules share them.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "core/error.hpp"
+#include "core/hlc.hpp"
 
 namespace tavoro::db {
 
+using core::format_hlc;
+using core::is_sync_node;
+using core::kHlcTextBytes;
+using core::kInitialSyncNode;
+using core::kMaxHlcCounter;
+using core::kMaxHlcMs;
+using core::new_sync_clock;
+using core::observe_hlc;
+using core::parse_hlc;
 using core::Result;
-
-inline constexpr std::uint64_t kMaxHlcMs = 999'999'999'999'999;
-inline constexpr std::uint32_t kMaxHlcCounter = 999'999;
-inline constexpr std::size_t kHlcTextBytes = 31;
-inline constexpr std::string_view kInitialSyncNode = "aaaaaaaa";
-
-struct SyncClock {
-  std::string node;
-  std::uint64_t ms = 0;
-  std::uint32_t counter = 0;
-
-  bool operator==(const SyncClock&) const = default;
-};
-
-// Exactly 8 bytes, each a-z or 0-9.
-bool is_sync_node(std::string_view text);
-
-// A clock at zero; a bad node is INVALID_INPUT "Invalid sync clock node".
-Result<SyncClock> new_sync_clock(std::string_view node);
-
-// INVALID_INPUT "Invalid sync clock" when a part does not fit its width or the
-// node is not a sync node.
-Result<std::string> format_hlc(const SyncClock& clock);
-
-// The clock a stamp text stands for; nothing for any other text.
-std::optional<SyncClock> parse_hlc(std::string_view text);
-
-// Raises the clock's milliseconds and counter to a stamp seen elsewhere, unless
-// the stamp is not a stamp or lies more than a day ahead of the host time. The
-// stamp's node is never taken over.
-void observe_hlc(SyncClock& clock, std::string_view stamp, std::uint64_t now_ms);
+using core::SyncClock;
 
 }  // namespace tavoro::db

@@ -53,12 +53,6 @@ bool is_series(std::string_view series) {
 
 }  // namespace
 
-bool is_business_id(std::string_view text) {
-  if (text.size() < kMinBusinessIdChars || text.size() > kMaxBusinessIdChars) return false;
-  return std::ranges::all_of(
-      text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
-}
-
 Status check_business_id(std::string_view text) {
   if (!is_business_id(text)) return std::unexpected(core::invalid_input(kInvalidBusinessId));
   return {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/books_layout.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 
@@ -29,14 +30,12 @@ struct SyncState {
 
 inline constexpr std::string_view kSyncStateKey = "sync.state";
 
-inline constexpr std::size_t kMinBusinessIdChars = 8;
-inline constexpr std::size_t kMaxBusinessIdChars = 32;
-inline constexpr std::string_view kInvalidBusinessId = "Choose a valid business and try again.";
+// Business ids are the core's (core/books_layout.hpp).
+using core::is_business_id;
+using core::kInvalidBusinessId;
+using core::kMaxBusinessIdChars;
+using core::kMinBusinessIdChars;
 
-// 8 to 32 characters, each a lower-case ASCII letter or an ASCII digit. Such an
-// id is also a safe folder name on every system the books may live on: no
-// separator, no dot, no reserved device name (those are all shorter).
-bool is_business_id(std::string_view text);
 // INVALID_INPUT kInvalidBusinessId for any other text.
 Status check_business_id(std::string_view text);
 

@@ -27,6 +27,7 @@ import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from
 import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
 import { invoke, isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
 import { loadCoreModule } from "@/wasm/core";
+import { loadHelpers } from "@/wasm/helpers";
 
 export interface BootDeps {
   desktop: boolean;
@@ -43,7 +44,9 @@ export function defaultBootDeps(): BootDeps {
   return {
     desktop: isDesktopHost(),
     invoke,
-    loadCoreModule,
+    // The engine stage starts both compiled modules: the engine client reads
+    // business ids and storage names through the helpers from its first call.
+    loadCoreModule: () => Promise.all([loadCoreModule(), loadHelpers()]).then(() => undefined),
     loadDeviceIdentity,
     reload: () => window.location.reload(),
     queryClient: pageQueryClient,

@@ -1,35 +1,211 @@
-// stand-in until its owner's module lands
-// The engine's core module (money, dates, CSV) compiled for the page.
+// The core module: the engine core's money, date, report and CSV rules, compiled
+// for the page and offered to the screens as plain functions. Loaded once per
+// page at boot (loadCoreModule); until then every function throws "The engine
+// could not start. Reload the app and try again.".
+import { DbError } from "@/engine/db-error";
+import { coreModuleUrl } from "./asset-urls";
+import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
 
-const notLoaded = (): never => {
-  throw new Error("The engine could not start. Reload the app and try again.");
-};
+/** A typed amount that could not be read (parseAmount). */
+export class MoneyError extends DbError {
+  constructor(message: string, code?: string) {
+    super(message, code);
+    this.name = "MoneyError";
+  }
+}
 
-export async function loadCoreModule(): Promise<void> {}
+export type AccountType = "asset" | "liability" | "equity" | "income" | "expense";
+export type PeriodKind = "month" | "bimonth" | "year";
+
+export interface DateRange {
+  from: string;
+  to: string;
+}
+
+export interface ReportPeriod {
+  from?: string | null;
+  to?: string | null;
+}
+
+/** A chart row as the screens hold it; other members are ignored. */
+export interface ReportAccountInput {
+  id: string;
+  code: string;
+  name: string;
+  type: AccountType;
+}
+
+export type BalanceMap = Record<string, number>;
+
+export interface ReportRow {
+  accountId: string;
+  code: string;
+  name: string;
+  type: AccountType;
+  amount: number;
+}
+
+export interface TrialBalanceRow {
+  accountId: string;
+  code: string;
+  name: string;
+  type: AccountType;
+  debit: number;
+  credit: number;
+}
+
+export interface TrialBalance {
+  rows: TrialBalanceRow[];
+  totalDebit: number;
+  totalCredit: number;
+  balanced: boolean;
+}
+
+export interface ProfitAndLoss {
+  income: ReportRow[];
+  expenses: ReportRow[];
+  totalIncome: number;
+  totalExpenses: number;
+  netProfit: number;
+}
+
+export interface BalanceSheet {
+  assets: ReportRow[];
+  liabilities: ReportRow[];
+  equity: ReportRow[];
+  totalAssets: number;
+  totalLiabilities: number;
+  totalEquity: number;
+  balanced: boolean;
+}
+
+export interface LedgerEntryInput {
+  date: string;
+  lines: { accountId: string; amount: number }[];
+}
+
+export interface RuleLineInput {
+  description: string;
+  counterparty?: string | null;
+  source?: string;
+  amount: number;
+}
+
+/** A categorisation rule's condition as the engine stores it (match_json). */
+export interface RuleMatch {
+  descriptionIncludes?: string[] | null;
+  descriptionRegex?: string | null;
+  direction?: "in" | "out" | null;
+  minAbsAmount?: number | null;
+  maxAbsAmount?: number | null;
+  sources?: string[] | null;
+}
+
+export interface Projection {
+  amount: number;
+  annualised: boolean;
+  fromAltStart: boolean;
+}
+
+let started: CompiledModule | undefined;
+
+const load = loadOnce(async () => {
+  started = await startModule(coreModuleUrl, "core_request");
+});
+
+/** Starts the core module; once per page, and a failed start may be retried. */
+export function loadCoreModule(): Promise<void> {
+  return load();
+}
+
+/** Any function of the core module by name; a failure throws a DbError with the engine's message. */
+export function coreRequest<T = unknown>(name: string, args: unknown[]): T {
+  if (!started) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+  return started.request(name, args) as T;
+}
 
 export const core = {
-  formatAmount(_minor: number, _currency: string, _options?: { locale?: string; withSymbol?: boolean }): string {
-    return notLoaded();
+  /** Minor units as text with the locale's marks and the currency's two decimals (symbol: the code). */
+  formatAmount(minor: number, currency: string, options?: { locale?: string; withSymbol?: boolean }): string {
+    return coreRequest("formatAmount", [minor, currency, options ?? {}]);
   },
-  parseAmount(_text: string, _currency: string, _options?: { decimalSeparator?: "auto" | "." | "," }): number {
-    return notLoaded();
+  /** Typed money text as minor units; throws a MoneyError when it is not one amount. */
+  parseAmount(text: string, currency: string, options?: { decimalSeparator?: "auto" | "." | "," }): number {
+    try {
+      return coreRequest("parseAmount", [text, currency, options ?? {}]);
+    } catch (error) {
+      if (error instanceof DbError) throw new MoneyError(error.message, error.code);
+      throw error;
+    }
   },
-  todayIso(_date?: Date): string {
-    return notLoaded();
+  /** The value itself when it is a safe whole number of minor units; throws otherwise. */
+  assertMinor(value: number): number {
+    return coreRequest("assertMinor", [value]);
   },
-  addDays(_date: string, _days: number): string {
-    return notLoaded();
+  applyRate(minor: number, rateBps: number): number {
+    return coreRequest("applyRate", [minor, rateBps]);
   },
-  daysBetween(_from: string, _to: string): number {
-    return notLoaded();
+  inclusiveTax(gross: number, rateBps: number): number {
+    return coreRequest("inclusiveTax", [gross, rateBps]);
   },
-  isIsoDate(_text: string): boolean {
-    return notLoaded();
+  /** The device's local calendar date (of now, or of the given moment). */
+  todayIso(date: Date = new Date()): string {
+    return coreRequest("todayIso", [date.getFullYear(), date.getMonth() + 1, date.getDate()]);
   },
-  fiscalYearOf(_date: string, _fiscalYearStart: string): { from: string; to: string } {
-    return notLoaded();
+  addDays(date: string, days: number): string {
+    return coreRequest("addDays", [date, days]);
   },
-  toCsv(_rows: unknown[][], _numericColumns: number[]): string {
-    return notLoaded();
+  daysBetween(from: string, to: string): number {
+    return coreRequest("daysBetween", [from, to]);
+  },
+  /** Days of a period, both ends counted. */
+  periodDays(from: string, to: string): number {
+    return coreRequest("periodDays", [from, to]);
+  },
+  /** The period of the kind holding the date, from its first day up to the date. */
+  periodFor(kind: PeriodKind, date: string, options?: { fiscalYearStart?: string; locale?: string }): DateRange {
+    return coreRequest("periodFor", [kind, date, options ?? {}]);
+  },
+  fiscalYearOf(date: string, fiscalYearStart = "01-01"): DateRange {
+    return coreRequest("fiscalYearOf", [date, fiscalYearStart]);
+  },
+  isIsoDate(text: unknown): boolean {
+    return typeof text === "string" && coreRequest<boolean>("isIsoDate", [text]);
+  },
+  /** The row of a dated table in effect on the date: the latest `startDate` not after it. */
+  valueAt<Row extends { startDate: string }>(rows: Row[], date: string): Row {
+    return coreRequest("valueAt", [rows, date]);
+  },
+  /** An amount earned over part of a year projected to a full year. */
+  projectToYear(minor: number, period: ReportPeriod & { to: string }, altStart?: string | null): Projection {
+    return coreRequest("projectToYear", [minor, period, altStart ?? null]);
+  },
+  /** A ledger balance in its account's natural sign. */
+  naturalBalance(type: AccountType, balance: number): number {
+    return coreRequest("naturalBalance", [type, balance]);
+  },
+  balancesByAccount(entries: LedgerEntryInput[], period?: ReportPeriod): BalanceMap {
+    return coreRequest("balancesByAccount", [entries, period ?? {}]);
+  },
+  trialBalanceFromBalances(accounts: ReportAccountInput[], balances: BalanceMap): TrialBalance {
+    return coreRequest("trialBalanceFromBalances", [accounts, balances]);
+  },
+  profitAndLossFromBalances(accounts: ReportAccountInput[], balances: BalanceMap): ProfitAndLoss {
+    return coreRequest("profitAndLossFromBalances", [accounts, balances]);
+  },
+  balanceSheetFromBalances(accounts: ReportAccountInput[], balances: BalanceMap): BalanceSheet {
+    return coreRequest("balanceSheetFromBalances", [accounts, balances]);
+  },
+  /** For each line, the position in `rules` of the first rule (by priority) that matches it. */
+  categorize(lines: RuleLineInput[], rules: { match: RuleMatch; priority?: number }[]): (number | null)[] {
+    return coreRequest("categorize", [lines, rules]);
+  },
+  /** The distinctive words of a line's text, as the key of a learned rule; null when none. */
+  ruleKeyFrom(text: string, maxWords?: number): string | null {
+    return coreRequest("ruleKeyFrom", maxWords === undefined ? [text] : [text, maxWords]);
+  },
+  /** CSV text, cells guarded against formulas; numeric columns keep their numbers. Cells are texts, numbers, booleans or null. */
+  toCsv(rows: unknown[][], numericColumns: number[]): string {
+    return coreRequest("toCsv", [rows, numericColumns]);
   },
 };

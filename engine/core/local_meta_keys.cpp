@@ -1,10 +1,10 @@
 // The device-local meta keys.
-#include "db/sync/local_meta_keys.hpp"
+#include "core/local_meta_keys.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 
 bool local_only_meta_key(std::string_view key) {
   return key == "backup.secret" || key == "recon.device" || key.starts_with("sync.");
 }
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -1,15 +1,14 @@
-// The stamp text of the hybrid logical clock and the clock's observe step.
-#include "db/sync/hlc.hpp"
+// The stamp text of the hybrid logical clock and the clock's tick and observe steps.
+#include "core/hlc.hpp"
 
 #include <charconv>
 #include <limits>
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
 
 constexpr std::size_t kMsDigits = 15;
 constexpr std::size_t kCounterDigits = 6;
-constexpr std::size_t kNodeBytes = 8;
 constexpr std::size_t kCounterStart = kMsDigits + 1;
 constexpr std::size_t kNodeStart = kCounterStart + kCounterDigits + 1;
 constexpr std::uint64_t kObserveAheadMs = 86'400'000;
@@ -34,7 +33,7 @@ void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
 }  // namespace
 
 bool is_sync_node(std::string_view text) {
-  if (text.size() != kNodeBytes) return false;
+  if (text.size() != kSyncNodeBytes) return false;
   for (char c : text) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   }
@@ -42,13 +41,13 @@ bool is_sync_node(std::string_view text) {
 }
 
 Result<SyncClock> new_sync_clock(std::string_view node) {
-  if (!is_sync_node(node)) return std::unexpected(core::invalid_input("Invalid sync clock node"));
+  if (!is_sync_node(node)) return std::unexpected(invalid_input(kInvalidSyncNode));
   return SyncClock{std::string(node), 0, 0};
 }
 
 Result<std::string> format_hlc(const SyncClock& clock) {
   if (!is_sync_node(clock.node) || clock.ms > kMaxHlcMs || clock.counter > kMaxHlcCounter) {
-    return std::unexpected(core::invalid_input("Invalid sync clock"));
+    return std::unexpected(invalid_input(kInvalidSyncClock));
   }
   std::string text;
   text.reserve(kHlcTextBytes);
@@ -84,4 +83,26 @@ void observe_hlc(SyncClock& clock, std::string_view stamp, std::uint64_t now_ms)
   }
 }
 
-}  // namespace tavoro::db
+void tick_hlc(SyncClock& clock, std::uint64_t now_ms) {
+  if (now_ms > clock.ms) {
+    clock.ms = now_ms;
+    clock.counter = 0;
+  } else if (clock.counter >= kMaxHlcCounter) {
+    ++clock.ms;
+    clock.counter = 0;
+  } else {
+    ++clock.counter;
+  }
+}
+
+Result<std::string> node_id_from_bytes(std::span<const std::uint8_t> random_bytes) {
+  if (random_bytes.size() != kSyncNodeBytes) {
+    return std::unexpected(invalid_input(kInvalidSyncNode));
+  }
+  constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string node;
+  for (std::uint8_t byte : random_bytes) node.push_back(alphabet[byte % alphabet.size()]);
+  return node;
+}
+
+}  // namespace tavoro::core

@@ -9,13 +9,13 @@
 
 #include "core/error.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 
 // Cells joined with "," and rows with CR LF, no line break after the last row.
 // A cell in one of `number_columns` (0-based positions) may stay a plain signed
-// number; the first cell core::csv_safe_cell refuses ends the writing with its
+// number; the first cell csv_safe_cell refuses ends the writing with its
 // error.
-core::Result<std::string> write_csv_rows(std::span<const std::vector<std::string>> rows,
-                                         std::span<const std::size_t> number_columns);
+Result<std::string> write_csv_rows(std::span<const std::vector<std::string>> rows,
+                                   std::span<const std::size_t> number_columns);
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

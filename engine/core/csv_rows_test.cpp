@@ -1,4 +1,4 @@
-#include "db/csv_rows.hpp"
+#include "core/csv_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -32,4 +32,4 @@ TEST(CsvRows, FirstRefusedCellEndsTheWriting) {
 }
 
 }  // namespace
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace tavoro::db {
+namespace tavoro::core {
 
 // backup.secret, recon.device, and every key beginning "sync.".
 bool local_only_meta_key(std::string_view key);
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -1,11 +1,11 @@
-#include "db/sync/hlc.hpp"
+#include "core/hlc.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
 
 TEST(Hlc, FormatsToThirtyOneCharactersAndParsesBack) {
@@ -18,12 +18,11 @@ TEST(Hlc, FormatsToThirtyOneCharactersAndParsesBack) {
 }
 
 TEST(Hlc, FormattingRefusesWhatDoesNotFit) {
-  const core::EngineError refusal = core::invalid_input("Invalid sync clock");
+  const EngineError refusal = invalid_input("Invalid sync clock");
   EXPECT_EQ(format_hlc({"ab12cd34", kMaxHlcMs + 1, 0}), std::unexpected(refusal));
   EXPECT_EQ(format_hlc({"ab12cd34", 0, kMaxHlcCounter + 1}), std::unexpected(refusal));
   EXPECT_EQ(format_hlc({"AB12cd34", 0, 0}), std::unexpected(refusal));
-  EXPECT_EQ(new_sync_clock("ab12cd3"),
-            std::unexpected(core::invalid_input("Invalid sync clock node")));
+  EXPECT_EQ(new_sync_clock("ab12cd3"), std::unexpected(invalid_input("Invalid sync clock node")));
 }
 
 TEST(Hlc, ParseRefusesEveryOtherText) {
@@ -65,5 +64,34 @@ TEST(Hlc, ObserveTakesStampsUpToADayAhead) {
   EXPECT_EQ(clock.ms, kMaxHlcMs);  // the horizon saturates instead of wrapping
 }
 
+TEST(Hlc, TickTakesTheHostTimeOrCountsOn) {
+  struct Case {
+    SyncClock start;
+    std::uint64_t now_ms;
+    SyncClock expected;
+  };
+  const Case cases[] = {
+      {{"aaaaaaaa", 900, 7}, 1'000, {"aaaaaaaa", 1'000, 0}},
+      {{"aaaaaaaa", 1'000, 7}, 1'000, {"aaaaaaaa", 1'000, 8}},
+      {{"aaaaaaaa", 1'000, 999'999}, 1'000, {"aaaaaaaa", 1'001, 0}},
+      {{"aaaaaaaa", 1'000, 3}, 900, {"aaaaaaaa", 1'000, 4}},
+  };
+  for (const Case& c : cases) {
+    SyncClock clock = c.start;
+    tick_hlc(clock, c.now_ms);
+    EXPECT_EQ(clock, c.expected) << c.start.ms << "." << c.start.counter << " at " << c.now_ms;
+  }
+}
+
+TEST(Hlc, NodeIdsComeFromEightRandomBytes) {
+  const std::uint8_t bytes[] = {0, 25, 26, 35, 36, 255, 100, 7};
+  const auto node = node_id_from_bytes(bytes);
+  EXPECT_EQ(node, "az09ad2h");
+  EXPECT_TRUE(is_sync_node(*node));
+  const EngineError refusal = invalid_input("Invalid sync clock node");
+  EXPECT_EQ(node_id_from_bytes(std::span(bytes).first(7)), std::unexpected(refusal));
+  EXPECT_EQ(node_id_from_bytes({}), std::unexpected(refusal));
+}
+
 }  // namespace
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -1,0 +1,8 @@
+// Where the page finds the compiled modules: the web build takes them from the
+// wasm build folder (alias @wasm-build, see vite-plugin.ts) and emits them as
+// hashed assets, /assets/tavoro_wasm_bg-<hash>.wasm and
+// /assets/tavoro_db_helpers_bg-<hash>.wasm.
+import coreModuleUrl from "@wasm-build/tavoro_wasm_bg.wasm?url";
+import helpersModuleUrl from "@wasm-build/tavoro_db_helpers_bg.wasm?url";
+
+export { coreModuleUrl, helpersModuleUrl };

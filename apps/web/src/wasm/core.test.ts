@@ -1,0 +1,98 @@
+// @vitest-environment node
+import { DbError } from "@/engine/db-error";
+import { serveBuiltModules, TEST_MODULE_URLS } from "./test-modules";
+
+vi.mock("./asset-urls", () => TEST_MODULE_URLS);
+
+const { core, coreRequest, loadCoreModule, MoneyError } = await import("./core");
+
+function thrown(action: () => unknown): unknown {
+  try {
+    action();
+  } catch (error) {
+    return error;
+  }
+  throw new Error("expected a failure");
+}
+
+describe("core module (the real build)", () => {
+  beforeAll(async () => {
+    expect(() => core.addDays("2024-01-01", 1)).toThrow("The engine could not start. Reload the app and try again.");
+    serveBuiltModules();
+    await loadCoreModule();
+  });
+  afterAll(() => vi.unstubAllGlobals());
+
+  it.each([
+    ["en-KE", "KES", -123456789, "-KES 1,234,567.89"],
+    ["en-ZA", "ZAR", -123456789, "-ZAR 1\u00a0234\u00a0567,89"],
+    ["en-NG", "NGN", 5, "NGN 0.05"],
+  ])("formats money in %s", (locale, currency, minor, text) => {
+    expect(core.formatAmount(minor, currency, { locale, withSymbol: true })).toBe(text);
+    expect(core.parseAmount(text, currency)).toBe(minor);
+  });
+
+  it("reads money as people type it", () => {
+    expect(core.formatAmount(150000, "KES")).toBe("1,500.00");
+    expect(core.parseAmount("KES 1,500", "KES")).toBe(150000);
+    expect(core.parseAmount("1 500,5", "ZAR")).toBe(150050);
+    expect(core.parseAmount("12.500", "NGN", { decimalSeparator: "." })).toBe(1250);
+    expect(core.parseAmount("\u2212250", "KES")).toBe(-25000);
+  });
+
+  it("throws a MoneyError with the engine's sentence on unreadable money", () => {
+    const error = thrown(() => core.parseAmount("12abc", "KES"));
+    expect(error).toBeInstanceOf(MoneyError);
+    expect(error).toBeInstanceOf(DbError);
+    expect(error).toMatchObject({ message: "Enter an amount like 1,500 or -1,500.50", code: "INVALID_AMOUNT" });
+  });
+
+  it("keeps amounts whole and safe", () => {
+    expect(core.assertMinor(-0)).toBe(0);
+    expect(() => core.assertMinor(1.5)).toThrow("whole number of minor units");
+    expect(() => core.assertMinor(2 ** 53)).toThrow("Amount must be a safe integer of minor units");
+    expect(() => core.formatAmount(Number.NaN, "KES")).toThrow(DbError);
+    expect(core.applyRate(5, 1000)).toBe(1);
+    expect(core.inclusiveTax(11600, 1600)).toBe(1600);
+  });
+
+  it("does date arithmetic on calendar dates", () => {
+    expect(core.addDays("2024-03-01", -1)).toBe("2024-02-29");
+    expect(core.daysBetween("2024-01-01", "2024-03-01")).toBe(60);
+    expect(core.periodDays("2024-02-01", "2024-02-29")).toBe(29);
+    expect(core.periodFor("bimonth", "2024-04-09")).toEqual({ from: "2024-03-01", to: "2024-04-09" });
+    expect(core.fiscalYearOf("2024-02-10", "03-01")).toEqual({ from: "2023-03-01", to: "2024-02-29" });
+    expect(core.todayIso(new Date(2024, 1, 29, 23, 59))).toBe("2024-02-29");
+    expect(core.isIsoDate("2023-02-29")).toBe(false);
+    expect(core.isIsoDate(20240229)).toBe(false);
+    expect(() => core.addDays("9999-12-31", 1)).toThrow("Enter a valid date in YYYY-MM-DD format");
+  });
+
+  it("builds statements and CSV with the engine's rules", () => {
+    const accounts = [
+      { id: "c", code: "1000", name: "Cash", type: "asset" as const },
+      { id: "s", code: "4000", name: "Sales", type: "income" as const },
+    ];
+    const balances = core.balancesByAccount([
+      { date: "2024-01-05", lines: [{ accountId: "c", amount: 700 }, { accountId: "s", amount: -700 }] },
+    ]);
+    expect(core.trialBalanceFromBalances(accounts, balances)).toMatchObject({ totalDebit: 700, balanced: true });
+    expect(core.balanceSheetFromBalances(accounts, balances).equity[0]?.accountId).toBe("__earnings__");
+    expect(core.naturalBalance("income", -700)).toBe(700);
+    expect(core.toCsv([["=2+2", -5], ["a\u0000b", "x"]], [1])).toBe("'=2+2,-5\r\na\u0000b,x");
+  });
+
+  it("matches rules through the page's pattern engine", () => {
+    const rules = [{ match: { descriptionRegex: "m-?pesa" }, priority: 1 }];
+    expect(core.categorize([{ description: "Paid via MPESA", amount: -1 }, { description: "Cash", amount: 1 }], rules)).toEqual([0, null]);
+  });
+
+  it("sends errors across as messages and codes", () => {
+    expect(() => coreRequest("noSuchFunction", [])).toThrow("Unknown engine function");
+    expect(thrown(() => core.inclusiveTax(116, -10000))).toMatchObject({
+      name: "DbError",
+      message: "Rate denominator must not be zero",
+      code: "INVALID_INPUT",
+    });
+  });
+});

@@ -1,0 +1,80 @@
+// The "tavoro_host" imports of the compiled modules: time zones answered through
+// Intl and user patterns through the JavaScript engine's regular expressions.
+// Pointers and lengths refer to the module's memory; texts are UTF-8.
+import type { MemorySource } from "./wasi-shim";
+
+export const HOST_MODULE = "tavoro_host";
+
+const decoder = new TextDecoder("utf-8", { fatal: true });
+
+// Intl accepts any letter case, so the exact spelling is compared here.
+function zoneKnown(name: string): boolean {
+  try {
+    return new Intl.DateTimeFormat("en", { timeZone: name }).resolvedOptions().timeZone === name;
+  } catch {
+    return false;
+  }
+}
+
+function zoneOffsetSeconds(name: string, unixSeconds: bigint): number {
+  const parts = new Intl.DateTimeFormat("en", { timeZone: name, timeZoneName: "longOffset" }).formatToParts(
+    new Date(Number(unixSeconds) * 1000),
+  );
+  const label = parts.find((part) => part.type === "timeZoneName")?.value ?? "GMT"; // "GMT", "GMT+03:00"
+  const match = /^GMT(?:([+-])(\d{2}):(\d{2}))?$/.exec(label);
+  if (!match?.[1]) return 0;
+  const seconds = Number(match[2]) * 3600 + Number(match[3]) * 60;
+  return match[1] === "-" ? -seconds : seconds;
+}
+
+/** The host functions over the memory the source gives once the module is instantiated. */
+export function createHostImports(memory: MemorySource): Record<string, (...args: never[]) => number | void> {
+  const text = (ptr: number, length: number) =>
+    decoder.decode(new Uint8Array(memory().buffer, ptr >>> 0, length >>> 0));
+  const patterns = new Map<number, RegExp>();
+  let nextHandle = 1;
+
+  return {
+    tz_known(ptr: number, length: number) {
+      try {
+        return zoneKnown(text(ptr, length)) ? 1 : 0;
+      } catch {
+        return 0;
+      }
+    },
+    tz_offset(ptr: number, length: number, unixSeconds: bigint, offsetPtr: number) {
+      let name: string;
+      try {
+        name = text(ptr, length);
+      } catch {
+        return 0;
+      }
+      if (!zoneKnown(name)) return 0;
+      new DataView(memory().buffer).setInt32(offsetPtr >>> 0, zoneOffsetSeconds(name, unixSeconds), true);
+      return 1;
+    },
+    pattern_compile(ptr: number, length: number, maxProgramBytes: number, caseInsensitive: number) {
+      try {
+        const source = text(ptr, length);
+        if (source.length > maxProgramBytes >>> 0) return 0;
+        const handle = nextHandle;
+        nextHandle += 1;
+        patterns.set(handle, new RegExp(source, caseInsensitive ? "iu" : "u"));
+        return handle;
+      } catch {
+        return 0;
+      }
+    },
+    pattern_search(handle: number, ptr: number, length: number) {
+      const pattern = patterns.get(handle);
+      try {
+        return pattern?.test(text(ptr, length)) ? 1 : 0;
+      } catch {
+        return 0;
+      }
+    },
+    pattern_free(handle: number) {
+      patterns.delete(handle);
+    },
+  };
+}

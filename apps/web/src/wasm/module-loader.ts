@@ -1,0 +1,156 @@
+// Loading one compiled module of the interface and calling it: fetch and
+// instantiate (streaming, or from the whole bytes when the server labels the file
+// otherwise), run its start entry, then JSON requests over its memory. Also the
+// once-per-page rule: one load at a time, kept when it succeeds, forgotten when
+// it fails so the next use tries again.
+import { DbError } from "@/engine/db-error";
+import { decodeDbResult, sizeCheck, strictJsonText } from "@/engine/value-encoding";
+import { createHostImports, HOST_MODULE } from "./host-imports";
+import { createWasiImports, WASI_MODULE } from "./wasi-shim";
+
+export const ENGINE_NOT_STARTED = "The engine could not start. Reload the app and try again.";
+const ENGINE_STOPPED = "The engine stopped unexpectedly. Reload the app and try again.";
+const INPUT_TOO_LARGE = "This input is too large. Split it into smaller parts.";
+const WASM_TYPE = "application/wasm";
+// The size check's problems sit in the low bits; 8 only says the strict form is needed.
+const SIZE_PROBLEM_BITS = 7;
+
+interface ModuleExports {
+  memory: WebAssembly.Memory;
+  _initialize: () => void;
+  tavoro_alloc: (size: number) => number;
+  tavoro_free: (ptr: number) => void;
+  tavoro_reply_ptr: () => number;
+  [entry: string]: unknown;
+}
+
+type RequestEntry = (namePtr: number, nameLength: number, argsPtr: number, argsLength: number) => number;
+
+interface ModuleReply {
+  value?: unknown;
+  error?: { message: string; code?: string };
+}
+
+/** A started module and its one request entry (core_request, helper_request). */
+export class CompiledModule {
+  private readonly encoder = new TextEncoder();
+  private readonly decoder = new TextDecoder();
+
+  constructor(
+    private readonly exports: ModuleExports,
+    private readonly entry: RequestEntry,
+  ) {}
+
+  /** Runs one function of the module; its failure is thrown as a DbError with the module's message. */
+  request(name: string, args: unknown[]): unknown {
+    const problems = sizeCheck(args, true) & SIZE_PROBLEM_BITS;
+    if (problems !== 0) throw new DbError(INPUT_TOO_LARGE, "INVALID_INPUT");
+    const text = this.call(name, strictJsonText(args, { strict: true, records: false }));
+    const reply = JSON.parse(text) as ModuleReply;
+    if (reply.error) throw new DbError(reply.error.message, reply.error.code);
+    return decodeDbResult(reply.value);
+  }
+
+  private call(name: string, argsText: string): string {
+    const nameBytes = this.encoder.encode(name);
+    const argsBytes = this.encoder.encode(argsText);
+    const { tavoro_alloc: alloc, tavoro_free: free } = this.exports;
+    const namePtr = alloc(nameBytes.length) >>> 0;
+    const argsPtr = alloc(argsBytes.length) >>> 0;
+    try {
+      if (namePtr === 0 || argsPtr === 0) throw new DbError(INPUT_TOO_LARGE, "INVALID_INPUT");
+      // Read the buffer only after allocating: growing memory replaces it.
+      new Uint8Array(this.exports.memory.buffer, namePtr, nameBytes.length).set(nameBytes);
+      new Uint8Array(this.exports.memory.buffer, argsPtr, argsBytes.length).set(argsBytes);
+      const length = this.entry(namePtr, nameBytes.length, argsPtr, argsBytes.length) >>> 0;
+      const replyPtr = this.exports.tavoro_reply_ptr() >>> 0;
+      return this.decoder.decode(new Uint8Array(this.exports.memory.buffer, replyPtr, length));
+    } catch (error) {
+      if (error instanceof WebAssembly.RuntimeError) throw new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");
+      throw error;
+    } finally {
+      if (namePtr !== 0) free(namePtr);
+      if (argsPtr !== 0) free(argsPtr);
+    }
+  }
+}
+
+function isWasmResponse(response: Response): boolean {
+  const type = response.headers.get("content-type") ?? "";
+  return type.split(";")[0]?.trim().toLowerCase() === WASM_TYPE;
+}
+
+async function instantiate(url: string, imports: WebAssembly.Imports): Promise<WebAssembly.Instance> {
+  const response = await fetch(url, { credentials: "same-origin" });
+  if (!response.ok) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+  if (typeof WebAssembly.instantiateStreaming === "function") {
+    try {
+      return (await WebAssembly.instantiateStreaming(response.clone(), imports)).instance;
+    } catch (error) {
+      if (isWasmResponse(response)) throw error;
+      console.warn(
+        `${url} is not served as ${WASM_TYPE} (${response.headers.get("content-type") ?? "no type"}); ` +
+          "compiling it from its whole bytes instead.",
+      );
+    }
+  }
+  return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
+}
+
+function hasFunction(exports: WebAssembly.Exports, name: string): boolean {
+  return typeof exports[name] === "function";
+}
+
+/**
+ * Fetches, instantiates and starts the module at the URL, whose request entry is
+ * `entryName`. Every failure reads "The engine could not start…", with what went
+ * wrong kept as its cause.
+ */
+export async function startModule(url: string, entryName: string): Promise<CompiledModule> {
+  try {
+    return await startModuleAt(url, entryName);
+  } catch (error) {
+    if (error instanceof DbError) throw error;
+    const failure = new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+    Object.defineProperty(failure, "cause", { value: error });
+    throw failure;
+  }
+}
+
+async function startModuleAt(url: string, entryName: string): Promise<CompiledModule> {
+  let memory: WebAssembly.Memory | undefined;
+  const memorySource = () => {
+    if (!memory) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+    return memory;
+  };
+  const imports = {
+    [WASI_MODULE]: createWasiImports(memorySource),
+    [HOST_MODULE]: createHostImports(memorySource),
+  } as WebAssembly.Imports;
+  const { exports } = await instantiate(url, imports);
+  const complete =
+    exports.memory instanceof WebAssembly.Memory &&
+    ["_initialize", "tavoro_alloc", "tavoro_free", "tavoro_reply_ptr", entryName].every((name) =>
+      hasFunction(exports, name),
+    );
+  if (!complete) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+  const moduleExports = exports as unknown as ModuleExports;
+  memory = moduleExports.memory;
+  moduleExports._initialize();
+  return new CompiledModule(moduleExports, moduleExports[entryName] as RequestEntry);
+}
+
+/**
+ * A load that runs at most once per page: callers during a load share it, a
+ * success is kept, and a failure is forgotten so the next call starts afresh.
+ */
+export function loadOnce<T>(load: () => Promise<T>): () => Promise<T> {
+  let pending: Promise<T> | undefined;
+  return () => {
+    pending ??= load().catch((error: unknown) => {
+      pending = undefined;
+      throw error;
+    });
+    return pending;
+  };
+}

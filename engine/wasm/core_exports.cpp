@@ -1,0 +1,10 @@
+// The core module's request entry: core_request(name, arguments) over the memory
+// handshake of module_memory.hpp.
+#include "wasm/core_calls.hpp"
+#include "wasm/module_memory.hpp"
+
+extern "C" __attribute__((export_name("core_request"))) std::uint32_t core_request(
+    const char* name, std::uint32_t name_length, const char* args, std::uint32_t args_length) {
+  return tavoro::wasm::answer_request(tavoro::wasm::core_functions(), name, name_length, args,
+                                      args_length);
+}

@@ -1,0 +1,35 @@
+// The core module's function table.
+#include "wasm/core_calls.hpp"
+
+namespace tavoro::wasm {
+
+std::span<const ModuleFunction> core_functions() {
+  using namespace core_calls;
+  static constexpr ModuleFunction functions[] = {
+      {"formatAmount", format_amount},
+      {"parseAmount", parse_amount},
+      {"assertMinor", assert_minor},
+      {"applyRate", apply_rate},
+      {"inclusiveTax", inclusive_tax},
+      {"addDays", add_days},
+      {"daysBetween", days_between},
+      {"periodDays", period_days},
+      {"periodFor", period_for},
+      {"fiscalYearOf", fiscal_year_of},
+      {"todayIso", today_iso},
+      {"isIsoDate", is_iso_date},
+      {"valueAt", value_at},
+      {"projectToYear", project_to_year},
+      {"naturalBalance", natural_balance},
+      {"balancesByAccount", balances_by_account},
+      {"trialBalanceFromBalances", trial_balance_from_balances},
+      {"profitAndLossFromBalances", profit_and_loss_from_balances},
+      {"balanceSheetFromBalances", balance_sheet_from_balances},
+      {"categorize", categorize},
+      {"ruleKeyFrom", rule_key_from},
+      {"toCsv", to_csv},
+  };
+  return functions;
+}
+
+}  // namespace tavoro::wasm

@@ -1,0 +1,158 @@
+// Money and date computations of the core module: thin readers over the
+// engine core's own rules.
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/amount_text.hpp"
+#include "core/dates.hpp"
+#include "core/fiscal_period.hpp"
+#include "core/money.hpp"
+#include "core/result.hpp"
+#include "core/vat_rates.hpp"
+#include "wasm/core_calls.hpp"
+#include "wasm/module_args.hpp"
+
+namespace tavoro::wasm::core_calls {
+namespace {
+
+constexpr std::string_view kDefaultLocale = "en-KE";
+constexpr std::string_view kBadDate = "Enter a valid date in YYYY-MM-DD format";
+
+Result<std::string> read_date(const Json& value) {
+  return core::parse_iso_date(TAVORO_TRY(read_text(value)));
+}
+
+Result<std::optional<std::string>> read_optional_date(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  return TAVORO_TRY(read_date(value));
+}
+
+Result<std::string> read_fiscal_year_start(const Json& value) {
+  return read_text_or(value, core::kDefaultFiscalYearStart);
+}
+
+// A dated table row: where it starts, and where it sits in the caller's list.
+struct DatedRow {
+  std::string start_date;
+  std::size_t position = 0;
+};
+
+}  // namespace
+
+Result<Json> format_amount(const Json& args) {
+  const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
+  const std::string currency = TAVORO_TRY(read_text(arg(args, 1)));
+  const Json options = TAVORO_TRY(read_options(arg(args, 2)));
+  const std::string locale = TAVORO_TRY(read_text_or(member(options, "locale"), kDefaultLocale));
+  const bool with_symbol = TAVORO_TRY(read_flag_or(member(options, "withSymbol"), false));
+  return TAVORO_TRY(core::format_amount_text(amount, currency, locale, with_symbol));
+}
+
+Result<Json> parse_amount(const Json& args) {
+  const std::string text = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::string currency = TAVORO_TRY(read_text(arg(args, 1)));
+  const Json options = TAVORO_TRY(read_options(arg(args, 2)));
+  const std::string word = TAVORO_TRY(read_text_or(member(options, "decimalSeparator"), "auto"));
+  const auto separator = core::parse_decimal_separator(word);
+  if (!separator) return std::unexpected(wrong_argument());
+  return TAVORO_TRY(core::parse_amount_text(text, currency, *separator));
+}
+
+Result<Json> assert_minor(const Json& args) {
+  return TAVORO_TRY(read_amount_value(arg(args, 0)));
+}
+
+Result<Json> apply_rate(const Json& args) {
+  const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
+  const std::int64_t rate_bps = TAVORO_TRY(read_integer(arg(args, 1)));
+  return TAVORO_TRY(core::apply_rate_bps(amount, rate_bps));
+}
+
+Result<Json> inclusive_tax(const Json& args) {
+  const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
+  const std::int64_t rate_bps = TAVORO_TRY(read_integer(arg(args, 1)));
+  return TAVORO_TRY(core::inclusive_tax_bps(amount, rate_bps));
+}
+
+Result<Json> add_days(const Json& args) {
+  const std::string date = TAVORO_TRY(read_date(arg(args, 0)));
+  const std::int64_t days = TAVORO_TRY(read_integer(arg(args, 1)));
+  return TAVORO_TRY(core::add_days(date, days));
+}
+
+Result<Json> days_between(const Json& args) {
+  const std::string from = TAVORO_TRY(read_date(arg(args, 0)));
+  const std::string to = TAVORO_TRY(read_date(arg(args, 1)));
+  return TAVORO_TRY(core::days_between(from, to));
+}
+
+Result<Json> period_days(const Json& args) {
+  const std::string from = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::string to = TAVORO_TRY(read_text(arg(args, 1)));
+  return TAVORO_TRY(core::period_day_count(from, to));
+}
+
+// The locale option is accepted for the callers' sake; periods do not depend on it.
+Result<Json> period_for(const Json& args) {
+  const std::string word = TAVORO_TRY(read_text(arg(args, 0)));
+  const auto kind = core::parse_period_kind(word);
+  if (!kind) return std::unexpected(core::invalid_input(core::kInvalidPeriodKind));
+  const std::string date = TAVORO_TRY(read_text(arg(args, 1)));
+  const Json options = TAVORO_TRY(read_options(arg(args, 2)));
+  const std::string start = TAVORO_TRY(read_fiscal_year_start(member(options, "fiscalYearStart")));
+  return core::to_json(TAVORO_TRY(core::period_so_far(*kind, date, start)));
+}
+
+Result<Json> fiscal_year_of(const Json& args) {
+  const std::string date = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::string start = TAVORO_TRY(read_fiscal_year_start(arg(args, 1)));
+  return core::to_json(TAVORO_TRY(core::fiscal_year_of(date, start)));
+}
+
+Result<Json> today_iso(const Json& args) {
+  const std::int64_t year = TAVORO_TRY(read_integer(arg(args, 0)));
+  const std::int64_t month = TAVORO_TRY(read_integer(arg(args, 1)));
+  const std::int64_t day = TAVORO_TRY(read_integer(arg(args, 2)));
+  const bool in_range = year >= core::kFirstDateYear && year <= core::kLastDateYear && month >= 1 &&
+                        month <= 12 && day >= 1 && day <= 31;
+  const core::CalendarDay calendar_day{static_cast<std::int32_t>(in_range ? year : 0),
+                                       static_cast<std::uint32_t>(in_range ? month : 0),
+                                       static_cast<std::uint32_t>(in_range ? day : 0)};
+  if (!in_range || !core::is_calendar_day(calendar_day)) {
+    return std::unexpected(core::invalid_input(kBadDate));
+  }
+  return TAVORO_TRY(core::date_from_days(core::days_from_civil(calendar_day)));
+}
+
+Result<Json> is_iso_date(const Json& args) {
+  const Json& value = arg(args, 0);
+  return value.is_string() && core::parse_iso_date(value.get_ref<const std::string&>()).has_value();
+}
+
+Result<Json> value_at(const Json& args) {
+  const Json* rows = TAVORO_TRY(read_list(arg(args, 0)));
+  const std::string date = TAVORO_TRY(read_text(arg(args, 1)));
+  TAVORO_TRY(core::check_input_size(rows->size(), core::kMaxDatedRows));
+  std::vector<DatedRow> dated;
+  dated.reserve(rows->size());
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    dated.push_back({TAVORO_TRY(read_text(member((*rows)[i], "startDate"))), i});
+  }
+  const DatedRow found = TAVORO_TRY(core::row_in_effect(dated, date));
+  return (*rows)[found.position];
+}
+
+Result<Json> project_to_year(const Json& args) {
+  const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
+  const Json period = TAVORO_TRY(read_options(arg(args, 1)));
+  const std::string end = TAVORO_TRY(read_date(member(period, "to")));
+  const auto start = TAVORO_TRY(read_optional_date(member(period, "from")));
+  const auto alt_start = TAVORO_TRY(read_optional_date(arg(args, 2)));
+  const core::Annualised projected =
+      TAVORO_TRY(core::annualise_amount(amount, end, start, alt_start));
+  return Json{{"amount", projected.amount},
+              {"annualised", projected.annualised},
+              {"fromAltStart", projected.from_alt_start}};
+}
+
+}  // namespace tavoro::wasm::core_calls

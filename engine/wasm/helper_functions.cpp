@@ -1,0 +1,126 @@
+// The book helpers module's functions and their table.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/books_layout.hpp"
+#include "core/hlc.hpp"
+#include "core/local_meta_keys.hpp"
+#include "core/result.hpp"
+#include "wasm/helper_calls.hpp"
+#include "wasm/module_args.hpp"
+
+namespace tavoro::wasm {
+namespace {
+
+constexpr std::uint64_t kMaxByte = 255;
+
+Json clock_json(const core::SyncClock& clock) {
+  return Json{{"node", clock.node}, {"ms", clock.ms}, {"counter", clock.counter}};
+}
+
+// {node, ms, counter} as the page keeps it between steps.
+Result<core::SyncClock> read_clock(const Json& value) {
+  core::SyncClock clock =
+      TAVORO_TRY(core::new_sync_clock(TAVORO_TRY(read_text(member(value, "node")))));
+  clock.ms = TAVORO_TRY(read_count(member(value, "ms")));
+  const std::uint64_t counter = TAVORO_TRY(read_count(member(value, "counter")));
+  if (clock.ms > core::kMaxHlcMs || counter > core::kMaxHlcCounter) {
+    return std::unexpected(core::invalid_input(core::kInvalidSyncClock));
+  }
+  clock.counter = static_cast<std::uint32_t>(counter);
+  return clock;
+}
+
+bool text_passes(const Json& value, bool (*test)(std::string_view)) {
+  return value.is_string() && test(value.get_ref<const std::string&>());
+}
+
+Result<Json> is_business_id(const Json& args) {
+  return text_passes(arg(args, 0), core::is_business_id);
+}
+
+Result<Json> books_layout(const Json& args) {
+  return core::to_json(TAVORO_TRY(core::books_layout(TAVORO_TRY(read_text(arg(args, 0))))));
+}
+
+Result<Json> business_id_from_worker_name(const Json& args) {
+  const Json& name = arg(args, 0);
+  if (!name.is_string()) return Json();
+  const auto id = core::business_id_from_worker_name(name.get_ref<const std::string&>());
+  return id ? Json(*id) : Json();
+}
+
+Result<Json> is_local_meta_key(const Json& args) {
+  return text_passes(arg(args, 0), core::local_only_meta_key);
+}
+
+Result<Json> encode_hlc(const Json& args) {
+  const std::uint64_t ms = TAVORO_TRY(read_count(arg(args, 0)));
+  const std::uint64_t counter = TAVORO_TRY(read_count(arg(args, 1)));
+  const std::string node = TAVORO_TRY(read_text(arg(args, 2)));
+  if (counter > core::kMaxHlcCounter)
+    return std::unexpected(core::invalid_input(core::kInvalidSyncClock));
+  return TAVORO_TRY(core::format_hlc({node, ms, static_cast<std::uint32_t>(counter)}));
+}
+
+Result<Json> parse_hlc(const Json& args) {
+  const Json& text = arg(args, 0);
+  if (!text.is_string()) return Json();
+  const auto clock = core::parse_hlc(text.get_ref<const std::string&>());
+  return clock ? clock_json(*clock) : Json();
+}
+
+Result<Json> new_node_id(const Json& args) {
+  const Json* list = TAVORO_TRY(read_list(arg(args, 0)));
+  if (list->size() != core::kSyncNodeBytes) {
+    return std::unexpected(core::invalid_input(core::kInvalidSyncNode));
+  }
+  std::vector<std::uint8_t> bytes;
+  for (const Json& item : *list) {
+    const std::uint64_t byte = TAVORO_TRY(read_count(item));
+    if (byte > kMaxByte) return std::unexpected(wrong_argument());
+    bytes.push_back(static_cast<std::uint8_t>(byte));
+  }
+  return TAVORO_TRY(core::node_id_from_bytes(bytes));
+}
+
+Result<Json> hlc_new(const Json& args) {
+  return clock_json(TAVORO_TRY(core::new_sync_clock(TAVORO_TRY(read_text(arg(args, 0))))));
+}
+
+// The clock after one tick and the stamp it issued.
+Result<Json> hlc_tick(const Json& args) {
+  core::SyncClock clock = TAVORO_TRY(read_clock(arg(args, 0)));
+  core::tick_hlc(clock, TAVORO_TRY(read_count(arg(args, 1))));
+  const std::string stamp = TAVORO_TRY(core::format_hlc(clock));
+  return Json{{"clock", clock_json(clock)}, {"stamp", stamp}};
+}
+
+Result<Json> hlc_observe(const Json& args) {
+  core::SyncClock clock = TAVORO_TRY(read_clock(arg(args, 0)));
+  const Json& stamp = arg(args, 1);
+  const std::uint64_t now_ms = TAVORO_TRY(read_count(arg(args, 2)));
+  if (stamp.is_string()) core::observe_hlc(clock, stamp.get_ref<const std::string&>(), now_ms);
+  return clock_json(clock);
+}
+
+}  // namespace
+
+std::span<const ModuleFunction> helper_functions() {
+  static constexpr ModuleFunction functions[] = {
+      {"isBusinessId", is_business_id},
+      {"booksLayout", books_layout},
+      {"businessIdFromWorkerName", business_id_from_worker_name},
+      {"isLocalMetaKey", is_local_meta_key},
+      {"encodeHlc", encode_hlc},
+      {"parseHlc", parse_hlc},
+      {"newNodeId", new_node_id},
+      {"hlcNew", hlc_new},
+      {"hlcTick", hlc_tick},
+      {"hlcObserve", hlc_observe},
+  };
+  return functions;
+}
+
+}  // namespace tavoro::wasm

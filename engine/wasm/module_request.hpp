@@ -1,0 +1,32 @@
+// One request to a compiled module of the interface: a function name and its
+// arguments as JSON text in, one JSON text out, {"value": result} on success and
+// {"error": {"message", "code"}} on failure. Nothing a caller sends can crash it.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+
+namespace tavoro::wasm {
+
+inline constexpr std::size_t kMaxArgumentsTextBytes = 33'554'432;  // 32 MiB
+inline constexpr std::size_t kMaxArgumentsDepth = 64;
+inline constexpr std::string_view kUnknownFunction = "Unknown engine function";
+
+using ModuleHandler = core::Result<core::Json> (*)(const core::Json& args);
+
+struct ModuleFunction {
+  std::string_view name;
+  ModuleHandler run;
+};
+
+// The arguments must be a JSON list (strict form allowed, see strict_form.hpp)
+// within the size and depth limits above; each function reads its own.
+std::string run_module_request(std::span<const ModuleFunction> functions, std::string_view name,
+                               std::string_view args_text);
+
+}  // namespace tavoro::wasm
