@@ -4,7 +4,7 @@
 import { QueryCache, QueryClient } from "@tanstack/react-query";
 import { reportError } from "@/app/notify";
 import { STATUS_KEY } from "@/app/status";
-import { setStatusStaleHook } from "@/engine/client";
+import { setStatusStaleHook } from "@/engine/status-stale";
 
 declare module "@tanstack/react-query" {
   interface Register {

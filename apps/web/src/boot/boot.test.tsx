@@ -50,6 +50,7 @@ function boot(path: string, over: Partial<BootDeps> = {}) {
     queryClient: createQueryClient(),
     history: createMemoryHistory({ initialEntries: [path] }),
     startUpdates: vi.fn(),
+    joinServices: vi.fn(),
     ...over,
   };
   booted = startApp(container, deps);

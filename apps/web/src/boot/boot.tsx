@@ -24,6 +24,7 @@ import { StartupFailureScreen } from "@/boot/failure-screen";
 import { afterTwoFrames } from "@/boot/frames";
 import { StartupFailure } from "@/boot/startup-failure";
 import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from "@/boot/timings";
+import { joinPageServices } from "@/boot/page-services";
 import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
 import { invoke, isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
 import { loadCoreModule } from "@/wasm/core";
@@ -38,6 +39,7 @@ export interface BootDeps {
   queryClient: QueryClient;
   history?: RouterHistory;
   startUpdates: () => void;
+  joinServices: (queryClient: QueryClient) => void;
 }
 
 export function defaultBootDeps(): BootDeps {
@@ -51,6 +53,7 @@ export function defaultBootDeps(): BootDeps {
     reload: () => window.location.reload(),
     queryClient: pageQueryClient,
     startUpdates: () => void new UpdateChecks(defaultUpdateDeps()).start(),
+    joinServices: joinPageServices,
   };
 }
 
@@ -150,6 +153,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
       await fail(failure as StartupFailure);
       return;
     }
+    deps.joinServices(deps.queryClient);
     const stop = router.subscribe("onResolved", () => {
       stop();
       void onFirstResolve();

@@ -8,6 +8,7 @@ import { chooseHost, type EngineHost, type Transport } from "./hosts/choice";
 import type { RemoteTransport } from "./hosts/remote-transport";
 import { isReadMethod, methodAvailable } from "./method-policy";
 import { reportEngineSuccess } from "./telemetry-events";
+import { markStatusStaleFromClient } from "./status-stale";
 
 export { isReadMethod, methodAvailable };
 export type { MethodContext } from "./method-policy";
@@ -138,12 +139,7 @@ export function createDbClient(target: DbTarget): DbClient {
   return clientOf(callerOf(target));
 }
 
-let statusStaleHook: () => void = () => {};
-
-/** The routing layer marks the status query stale through this when the books are damaged. */
-export function setStatusStaleHook(fn: () => void): void {
-  statusStaleHook = fn;
-}
+export { setStatusStaleHook } from "./status-stale";
 
 function browserOffline(): boolean {
   return typeof navigator !== "undefined" && navigator.onLine === false;
@@ -199,7 +195,7 @@ export function createBooksSession(host: EngineHost): BooksSession {
       result = await inner(method, args);
     } catch (error) {
       const failure = asFailure(error);
-      if (failure.code === "BOOKS_DAMAGED" && method !== "status") statusStaleHook();
+      if (failure.code === "BOOKS_DAMAGED" && method !== "status") markStatusStaleFromClient();
       if (host.kind === "cloud" && method === "status") return cloudStatusFallback(host.businessId, failure);
       throw failure;
     }

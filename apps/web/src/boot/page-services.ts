@@ -1,0 +1,34 @@
+// Joins the page's layers once the compiled modules run: the hosts reach the
+// maker's web service through the online-services fetch, and the routing layer
+// learns this window's business, the others on the device and the handoff.
+import type { QueryClient } from "@tanstack/react-query";
+import { markWindowMoved, setBookContext } from "@/app/book-context";
+import { STATUS_KEY, type BookStatus } from "@/app/status";
+import { actions } from "@/device/business-actions";
+import { activeBusinessId, businessStore, isCloudBook } from "@/device/businesses";
+import { askRelease, listenForRelease } from "@/device/handoff";
+import { closeBooks } from "@/engine/client";
+import { setWebServiceFetch } from "@/engine/hosts/web-service";
+import { webServiceFetch } from "@/online/web-service";
+
+export function joinPageServices(queryClient: QueryClient): void {
+  setWebServiceFetch(webServiceFetch);
+  const businessId = activeBusinessId();
+  setBookContext({
+    isCloud: isCloudBook(),
+    otherBusinesses: () =>
+      businessStore
+        .list()
+        .filter((record) => record.id !== businessId)
+        .map((record) => ({ id: record.id, name: record.name })),
+    switchTo: (id) => actions.switchTo(id),
+    askRelease: () => askRelease(businessId),
+    listenForTakeover: () =>
+      listenForRelease({
+        businessId,
+        isReady: () => queryClient.getQueryData<BookStatus>(STATUS_KEY)?.ready === true,
+        closeBooks: () => closeBooks(),
+        onReleased: markWindowMoved,
+      }),
+  });
+}
