@@ -6,6 +6,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "db/books/metrics/metric_commands.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/assistant_read_catalogue_methods.hpp"
 #include "db/groups/audit_log_command.hpp"
@@ -32,14 +33,14 @@ constexpr GroupMethod kTrailingMethods[] = {
     {"aiGet"},
     {"aiReport"},
     {"aiReceivables"},
-    {"metricMoney"},
-    {"metricLedger"},
-    {"metricSales"},
-    {"metricPurchases"},
-    {"metricPayroll"},
-    {"metricAssets"},
-    {"metricStock"},
-    {"metricTax"},
+    {"metricMoney", metric_command},
+    {"metricLedger", metric_command},
+    {"metricSales", metric_command},
+    {"metricPurchases", metric_command},
+    {"metricPayroll", metric_command},
+    {"metricAssets", metric_command},
+    {"metricStock", metric_command},
+    {"metricTax", metric_command},
     // Assistant writes and bill capture
     {"aiExecute"},
     {"aiChangeApply"},

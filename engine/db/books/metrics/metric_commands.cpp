@@ -1,0 +1,20 @@
+// Reading the metric methods' argument and writing their answer.
+#include "db/books/metrics/metric_commands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/books/metrics/metric_query.hpp"
+#include "db/books/metrics/metric_run.hpp"
+#include "db/command_group.hpp"
+
+namespace tavoro::db {
+
+core::Result<core::Json> metric_command(BooksContext& books, std::string_view method,
+                                        std::span<const core::Json> args) {
+  const MetricQuery query = TAVORO_TRY(parse_metric_query(argument_at(args, 0)));
+  const MetricResult result = TAVORO_TRY(run_metric(books, method, query));
+  return write_metric_result(books, result);
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,29 @@
+// The eight metric families: the method that serves each, the name the
+// assistant knows it by, the grant and module it needs, how its visibility is
+// described, and the SQL condition that selects its ledger lines.
+#pragma once
+
+#include <string_view>
+
+namespace tavoro::db {
+
+struct MetricFamily {
+  std::string_view method;
+  std::string_view catalogue_name;
+  std::string_view permission;
+  std::string_view module;  // empty: none
+  std::string_view visibility;
+  // Over the posted-line query's aliases l (line), e (entry), a (account) and
+  // original (the entry a reversal undoes).
+  std::string_view condition;
+  // A table of a neighbouring domain the condition reads; empty when none.
+  std::string_view reads_table;
+};
+
+inline constexpr std::string_view kLedgerFamily = "metricLedger";
+inline constexpr std::string_view kMoneyFamily = "metricMoney";
+
+// None for a method outside the table.
+const MetricFamily* find_metric_family(std::string_view method);
+
+}  // namespace tavoro::db

@@ -1,0 +1,73 @@
+// The argument of the metric methods: which measure, on which basis, split by
+// which dimensions, over which lines (the assistant's list filter) and period,
+// and compared with what. Reading refuses unknown fields, wrong types, unknown
+// basis and dimension words and a missing measure with INVALID_INPUT
+// core::kCheckFields; the measure and comparison words are checked later, in
+// the evaluation's order of checks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/ai/read_query.hpp"
+#include "db/arg_record.hpp"
+
+namespace tavoro::db {
+
+enum class MetricBasis : std::uint8_t { Net, Gross };
+inline constexpr std::array<std::string_view, 2> kMetricBasisWords{"net", "gross"};
+
+enum class MetricDimension : std::uint8_t {
+  Account,
+  Category,
+  Contact,
+  Day,
+  Month,
+  Branch,
+  Department,
+  Project,
+};
+inline constexpr std::array<std::string_view, 8> kMetricDimensionWords{
+    "account", "category", "contact", "day", "month", "branch", "department", "project"};
+
+struct MetricQuery {
+  std::string measure;
+  MetricBasis basis = MetricBasis::Net;
+  std::vector<MetricDimension> group_by;
+  ListQuery filter;
+  std::optional<ReadPeriod> period;
+  std::optional<std::string> compare;
+
+  bool operator==(const MetricQuery&) const = default;
+};
+
+inline constexpr auto as_metric_basis = as_word<MetricBasis, kMetricBasisWords>;
+inline constexpr auto as_metric_dimension = as_word<MetricDimension, kMetricDimensionWords>;
+
+constexpr auto record_fields(RecordTag<MetricQuery>) {
+  using Q = MetricQuery;
+  constexpr Presence kOptional = Presence::Optional;
+  return list_fields(member<&Q::measure, as_text>("measure"),
+                     member<&Q::basis, as_metric_basis>("basis", kOptional),
+                     member<&Q::group_by, as_list<as_metric_dimension>>("groupBy", kOptional),
+                     member<&Q::filter, as_record<ListQuery>>("filter", kOptional),
+                     member<&Q::period, as_record<ReadPeriod>>("period"),
+                     member<&Q::compare, as_text>("compare"));
+}
+
+// The query from the method's one argument; null (no argument) is refused.
+core::Result<MetricQuery> parse_metric_query(const core::Json& argument);
+
+bool groups_by(const MetricQuery& query, MetricDimension dimension);
+
+// The most rows the filter's limit lets a metric return (0 counts as 1); none
+// without a limit.
+std::optional<std::size_t> metric_row_limit(const MetricQuery& query);
+
+}  // namespace tavoro::db

@@ -1,0 +1,23 @@
+// Evaluating a metric: one measure over one period for one family of ledger
+// lines, grouped, with optional statement suggestions and an optional
+// comparison. Only reads: it opens no write and writes nothing.
+#pragma once
+
+#include <string_view>
+
+#include "core/error.hpp"
+#include "db/books/metrics/metric_query.hpp"
+#include "db/books/metrics/metric_result.hpp"
+#include "db/books_context.hpp"
+
+namespace tavoro::db {
+
+inline constexpr std::size_t kMaxMetricGroupings = 2;
+inline constexpr std::size_t kMaxMetricFilterIds = 50;
+
+// `family_method` names the family by its method (metricLedger, …). The checks
+// run in a fixed order and the first failure ends the evaluation.
+core::Result<MetricResult> run_metric(BooksContext& books, std::string_view family_method,
+                                      const MetricQuery& query);
+
+}  // namespace tavoro::db
