@@ -11,7 +11,8 @@ import { runExport, TOO_MANY_ROWS, WINDOW_MESSAGE, workbookSheets } from "./run-
 import { sheetNames, writeWorkbook } from "./xlsx";
 
 vi.mock("@/wasm/core", () => import("../test/fake-core"));
-vi.mock("@/engine/catalogue", () => ({
+vi.mock("@/engine/catalogue", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/engine/catalogue")>()),
   EXPORT_KINDS: { "list.transactions": { permission: "money.view", scope: "transactions" }, "report.profitAndLoss": { scope: "report" } },
 }));
 
