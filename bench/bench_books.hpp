@@ -1,16 +1,23 @@
 // What the book benchmarks share: a folder of its own for each benchmark's book,
 // removed with it (under TMPDIR when that is set, so a run can compare file
-// systems), and a book file opened as the books host opens it.
+// systems), a book file opened as the books host opens it, and the fast road
+// that fills a large journal.
 #pragma once
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "core/journal.hpp"
+#include "db/books/journal/journal_post.hpp"
 #include "db/books_file.hpp"
+#include "db/store.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::db {
@@ -36,6 +43,45 @@ inline BooksContext open_or_abort(const std::string& path) {
   auto books = open_books_file(path, tools::utc_now_rfc3339, tools::random_uuid_v4);
   if (!books) std::abort();
   return std::move(*books);
+}
+
+inline void exec_or_abort(BooksContext& books, std::string_view sql) {
+  if (!sql_execute_batch(books.connection, sql)) std::abort();
+}
+
+// Appends the drafts `next_draft` answers (until it answers none) to the hash
+// chain with the chain's own seal and insert, in transactions of 10,000: the
+// checks, audit trail and sync claim of a posting are left out, so a journal of
+// millions of lines fills in a minute. Plain transactions rather than the
+// engine's savepoints, whose undo records would make the filling crawl.
+template <class NextDraft>
+void append_sealed_entries(BooksContext& books, NextDraft&& next_draft) {
+  // Room for the whole journal's pages, so the filling writes do not spill.
+  exec_or_abort(books, "PRAGMA cache_size=-2000000; PRAGMA temp_store=MEMORY");
+  auto last = last_entry_seq_hash(books);
+  if (!last) std::abort();
+  JournalChainHead head = std::move(*last);
+  constexpr std::int64_t kPerTransaction = 10'000;
+  for (bool more = true; more;) {
+    exec_or_abort(books, "BEGIN");
+    for (std::int64_t i = 0; i < kPerTransaction; ++i) {
+      std::optional<core::JournalDraft> draft = next_draft();
+      if (!draft) {
+        more = false;
+        break;
+      }
+      core::SealMetadata meta;
+      meta.id = "e-" + std::to_string(head.seq + 1);
+      meta.seq = head.seq + 1;
+      meta.prev_hash = head.hash;
+      meta.claim_id = "claim-bench";
+      meta.created_at = "2024-07-01T09:30:00.000Z";
+      auto sealed = core::check_journal_seal(std::move(*draft), std::move(meta));
+      if (!sealed || !insert_entry_rows(books, *sealed)) std::abort();
+      head = JournalChainHead{sealed->meta.seq, sealed->hash};
+    }
+    exec_or_abort(books, "COMMIT");
+  }
 }
 
 }  // namespace tavoro::db

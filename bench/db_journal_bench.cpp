@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,10 +28,6 @@ namespace tavoro::db {
 namespace {
 
 using core::Json;
-
-void exec_or_abort(BooksContext& books, std::string_view sql) {
-  if (!sql_execute_batch(books.connection, sql)) std::abort();
-}
 
 constexpr std::string_view kChart =
     "INSERT INTO accounts(id,code,name,type) VALUES"
@@ -81,31 +78,14 @@ void BM_PostEntryThroughDispatch(benchmark::State& state) {
 // Wall time: the WAL's checkpoints are part of posting.
 BENCHMARK(BM_PostEntryThroughDispatch)->UseRealTime();
 
-// A journal of `count` sealed four-line entries, stored in transactions of
-// 10,000 with the chain's own seal and insert (the checks and the audit trail
-// of a posting are measured above, not here). Plain transactions rather than
-// the engine's savepoints, whose undo records would make the filling crawl.
+// A journal of `count` sealed four-line entries on the fast road.
 void fill_journal(BooksContext& books, std::int64_t count) {
-  // Room for the whole journal's pages, so the filling writes do not spill.
-  exec_or_abort(books, "PRAGMA cache_size=-2000000; PRAGMA temp_store=MEMORY");
   exec_or_abort(books, kChart);
-  JournalChainHead head;
-  constexpr std::int64_t kPerTransaction = 10'000;
-  for (std::int64_t done = 0; done < count;) {
-    exec_or_abort(books, "BEGIN");
-    for (std::int64_t i = 0; i < kPerTransaction && done < count; ++i, ++done) {
-      core::SealMetadata meta;
-      meta.id = "e-" + std::to_string(done + 1);
-      meta.seq = head.seq + 1;
-      meta.prev_hash = head.hash;
-      meta.claim_id = "claim-bench";
-      meta.created_at = "2024-07-01T09:30:00.000Z";
-      auto sealed = core::check_journal_seal(four_line_draft(done), std::move(meta));
-      if (!sealed || !insert_entry_rows(books, *sealed)) std::abort();
-      head = JournalChainHead{sealed->meta.seq, sealed->hash};
-    }
-    exec_or_abort(books, "COMMIT");
-  }
+  std::int64_t made = 0;
+  append_sealed_entries(books, [&]() -> std::optional<core::JournalDraft> {
+    if (made == count) return std::nullopt;
+    return four_line_draft(made++);
+  });
 }
 
 // Peak resident memory of the process since the last reset, in KiB.
