@@ -45,15 +45,27 @@ constexpr auto record_fields(RecordTag<PracticeSummaryQuery>) {
 }
 
 struct MonthlyTotalsInput {
-  std::uint64_t months = 0;
+  std::int64_t months = 0;  // signed, so that any whole number reaches the range check
   std::string to;
 
   bool operator==(const MonthlyTotalsInput&) const = default;
 };
 
 constexpr auto record_fields(RecordTag<MonthlyTotalsInput>) {
-  return fields(member<&MonthlyTotalsInput::months, as_int<std::uint64_t>>("months"),
+  return fields(member<&MonthlyTotalsInput::months, as_int<std::int64_t>>("months"),
                 member<&MonthlyTotalsInput::to, as_date>("to"));
+}
+
+// The date window of the sales reads and of counts: an optional day, the books'
+// today when absent.
+struct DateWindowQuery {
+  std::optional<std::string> today;
+
+  bool operator==(const DateWindowQuery&) const = default;
+};
+
+constexpr auto record_fields(RecordTag<DateWindowQuery>) {
+  return fields(member<&DateWindowQuery::today, as_date>("today"));
 }
 
 struct DimensionQuery {

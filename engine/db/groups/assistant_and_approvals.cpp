@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/books/metrics/metric_commands.hpp"
+#include "db/books/reports/report_commands.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/assistant_read_catalogue_methods.hpp"
 #include "db/groups/audit_log_command.hpp"
@@ -82,9 +83,9 @@ constexpr GroupMethod kTrailingMethods[] = {
     {"aiChangeList"},
     {"aiChangeReject"},
     // Home summaries
-    {"receivablesSummary"},
+    {"receivablesSummary", receivables_summary_command},
     {"salesSummary"},
-    {"agedReceivables"},
+    {"agedReceivables", aged_receivables_command},
     {"stockAlerts"},
     {"approvalInboxRows"},
     {"payrollNext"},

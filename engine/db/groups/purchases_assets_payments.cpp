@@ -9,6 +9,7 @@
 #include "db/books/company/company_commands.hpp"
 #include "db/books/money/global_search.hpp"
 #include "db/books/money/money_history.hpp"
+#include "db/books/reports/report_commands.hpp"
 #include "db/command_group.hpp"
 #include "db/groups/group_table.hpp"
 
@@ -59,7 +60,7 @@ constexpr GroupMethod kMethods[] = {
     {"listSupplierPayments"},
     {"applySupplierCredit"},
     {"undoBillPayment"},
-    {"agedPayables"},
+    {"agedPayables", aged_payables_command},
     {"billsDue"},
     {"supplierStatement"},
     {"billsExportCsv"},
@@ -117,9 +118,9 @@ constexpr GroupMethod kMethods[] = {
     {"statutoryToRemit"},
     {"getBusinessProfile", get_business_profile_command},
     {"setBusinessProfile", set_business_profile_command},
-    {"monthlyTotals"},
-    {"counts"},
-    {"practiceSummary"},
+    {"monthlyTotals", monthly_totals_command},
+    {"counts", counts_command},
+    {"practiceSummary", practice_summary_command},
     {"moneyHistory", money_history_command},
     {"searchAll", search_all_command},
     {"suggestInvoiceMatches"},

@@ -7,6 +7,7 @@
 #include "db/books/attachments/attachment_commands.hpp"
 #include "db/books/chart/account_commands.hpp"
 #include "db/books/journal/journal_commands.hpp"
+#include "db/books/reports/report_commands.hpp"
 #include "db/books/rules/rule_commands.hpp"
 #include "db/books/setup/company_setup.hpp"
 #include "db/command_group.hpp"
@@ -84,11 +85,11 @@ constexpr GroupMethod kMethods[] = {
     {"listAccounts", list_accounts_command},
     {"createAccount", create_account_command},
     {"postEntry", post_entry_command},
-    {"balances"},
-    {"accountActivity"},
-    {"profitAndLoss"},
-    {"trialBalance"},
-    {"balanceSheet"},
+    {"balances", balances_command},
+    {"accountActivity", account_activity_command},
+    {"profitAndLoss", ledger_statement_command},
+    {"trialBalance", ledger_statement_command},
+    {"balanceSheet", ledger_statement_command},
     {"importStatement"},
     {"listStatementLines"},
     {"ignoreStatementLines"},

@@ -1,0 +1,152 @@
+// Period balances: one grouped read of the daily totals without a split; with
+// a split, the account's rows streamed in account order and summed per column
+// here, which spares the database a sort of every row by account and column.
+#include "db/books/reports/account_balances.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+
+namespace tavoro::db {
+namespace {
+
+bool names_any(const DimensionFilter& filter) {
+  return filter.branch_id || filter.department_id || filter.project_id;
+}
+
+core::Result<std::string> account_id_of(std::string_view text) {
+  TAVORO_TRY(core::check_identifier(text));
+  return std::string(text);
+}
+
+core::Result<std::vector<DimensionalBalance>> unsplit_balances(BooksContext& books,
+                                                               const LedgerPeriod& period,
+                                                               const DimensionFilter& filter) {
+  const DailyRange range = daily_range(period, filter, false);
+  const std::string sql = "SELECT a.id,SUM(d.signed) " + range.from_clause +
+                          " GROUP BY a.id HAVING SUM(d.signed)<>0 ORDER BY a.id";
+  std::vector<DimensionalBalance> accounts;
+  RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
+  while (TAVORO_TRY(rows.next())) {
+    const ColumnRow& row = rows.row();
+    accounts.push_back({TAVORO_TRY(account_id_of(TAVORO_TRY(row.text(0)))),
+                        TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(1)))),
+                        {}});
+  }
+  return accounts;
+}
+
+// One account's sums while its rows stream past.
+struct AccountSums {
+  std::string account_id;
+  std::vector<core::Wide> columns;
+  core::Wide outside_columns = 0;  // rows of a dimension that no column lists
+
+  void start(std::string_view id, std::size_t column_count) {
+    account_id.assign(id);
+    columns.assign(column_count, 0);
+    outside_columns = 0;
+  }
+};
+
+// Adds the account when some (account, dimension) sum is not zero, as a
+// grouped read keeping non-zero groups would list it.
+core::Status finish_account(const AccountSums& sums, std::vector<DimensionalBalance>& accounts) {
+  bool moved = sums.outside_columns != 0;
+  core::Wide total = TAVORO_TRY(core::safe_amount(sums.outside_columns));
+  std::vector<core::Amount> columns;
+  columns.reserve(sums.columns.size());
+  for (const core::Wide sum : sums.columns) {
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(sum));
+    moved = moved || amount != 0;
+    total += amount;
+    columns.push_back(amount);
+  }
+  if (!moved) return {};
+  accounts.push_back({TAVORO_TRY(account_id_of(sums.account_id)),
+                      TAVORO_TRY(core::safe_amount(total)), std::move(columns)});
+  return {};
+}
+
+core::Result<std::vector<DimensionalBalance>> split_balances(BooksContext& books,
+                                                             const LedgerPeriod& period,
+                                                             const DimensionFilter& filter,
+                                                             const SplitColumns& split) {
+  const DailyRange range = daily_range(period, filter, true);
+  const std::string sql = "SELECT a.id," + std::string(daily_dimension_column(split.kind())) +
+                          ",d.signed " + range.from_clause + " ORDER BY a.id";
+  std::vector<DimensionalBalance> accounts;
+  AccountSums sums;
+  bool open = false;
+  RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
+  while (TAVORO_TRY(rows.next())) {
+    const ColumnRow& row = rows.row();
+    const std::string_view account_id = TAVORO_TRY(row.text(0));
+    if (!open || account_id != sums.account_id) {
+      if (open) TAVORO_TRY(finish_account(sums, accounts));
+      sums.start(account_id, split.size());
+      open = true;
+    }
+    const std::int64_t amount = TAVORO_TRY(row.integer(2));
+    const std::optional<std::size_t> column = split.index_of(TAVORO_TRY(row.text(1)));
+    (column ? sums.columns[*column] : sums.outside_columns) += amount;
+  }
+  if (open) TAVORO_TRY(finish_account(sums, accounts));
+  return accounts;
+}
+
+}  // namespace
+
+std::string_view daily_dimension_column(DimensionKind kind) {
+  constexpr std::string_view kColumns[] = {"d.branch_id", "d.department_id", "d.project_id"};
+  return kColumns[static_cast<std::size_t>(kind)];
+}
+
+DailyRange daily_range(const LedgerPeriod& period, const DimensionFilter& filter,
+                       bool by_dimension) {
+  DailyRange range;
+  range.params = {SqlValue(period.to), SqlValue(period.from)};
+  const bool per_account = !by_dimension && !names_any(filter);
+  range.from_clause = per_account ? "FROM accounts a CROSS JOIN account_daily d"
+                                  : "FROM accounts a CROSS JOIN account_daily_dims d";
+  range.from_clause += " ON d.account_id=a.id AND d.date<=?1 AND d.date>=?2";
+  if (!per_account) range.from_clause += " AND " + dims_where_clause(filter, "d", range.params);
+  return range;
+}
+
+core::Result<PeriodBalances> period_balances(BooksContext& books, const LedgerPeriod& period,
+                                             const DimensionReportOptions& options) {
+  const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
+  PeriodBalances balances;
+  if (!options.by_dimension) {
+    balances.accounts = TAVORO_TRY(unsplit_balances(books, period, filter));
+    return balances;
+  }
+  balances.split = TAVORO_TRY(load_split_columns(books, options));
+  balances.accounts = TAVORO_TRY(split_balances(books, period, filter, *balances.split));
+  return balances;
+}
+
+core::Json serialize_period_balances(const PeriodBalances& balances) {
+  std::vector<core::Json> dimensions;
+  if (balances.split) {
+    for (const auto& dimension : balances.split->dimensions()) {
+      dimensions.push_back(dimension ? serialize_dimension(*dimension) : core::Json(nullptr));
+    }
+  }
+  core::Json list = core::Json::array();
+  for (const DimensionalBalance& balance : balances.accounts) {
+    core::Json columns = core::Json::array();
+    for (std::size_t i = 0; i < balance.columns.size(); ++i) {
+      columns.push_back(core::Json{{"dimension", dimensions[i]}, {"value", balance.columns[i]}});
+    }
+    list.push_back(core::Json{{"accountId", balance.account_id},
+                              {"signed", balance.signed_amount},
+                              {"columns", std::move(columns)}});
+  }
+  return list;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,203 @@
+// Monthly totals. Income and expenses come grouped from the daily totals. Money
+// in and out come from the money accounts' lines of live entries, one row per
+// entry and dimension combination: an entry counts once by its net over the
+// money accounts, shared over the rows that moved the same way, so a transfer
+// between money accounts is neither in nor out.
+#include "db/books/reports/monthly_totals.hpp"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dates.hpp"
+#include "core/ordering.hpp"
+#include "core/result.hpp"
+#include "db/books/reports/account_balances.hpp"
+#include "db/books/reports/report_inputs.hpp"
+#include "db/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+struct MonthlyTotal {
+  core::Amount money_in = 0;
+  core::Amount money_out = 0;
+  core::Amount income = 0;
+  core::Amount expenses = 0;
+};
+
+enum class Figure : std::uint8_t { MoneyIn, MoneyOut, Income, Expenses };
+
+core::Amount& figure_of(MonthlyTotal& total, Figure figure) {
+  switch (figure) {
+    case Figure::MoneyIn:
+      return total.money_in;
+    case Figure::MoneyOut:
+      return total.money_out;
+    case Figure::Income:
+      return total.income;
+    case Figure::Expenses:
+      break;
+  }
+  return total.expenses;
+}
+
+// Every amount goes to its month, and with a split also to its column there.
+class MonthTotals {
+ public:
+  MonthTotals(std::vector<std::string> months, std::optional<SplitColumns> split)
+      : months_(std::move(months)), split_(std::move(split)), totals_(months_.size()) {
+    for (std::size_t i = 0; i < months_.size(); ++i) index_.emplace(months_[i], i);
+    if (split_) columns_.assign(months_.size(), std::vector<MonthlyTotal>(split_->size()));
+  }
+
+  const std::optional<SplitColumns>& split() const { return split_; }
+
+  // `column` is the split column of the amount; none when it has no column.
+  core::Status add(std::string_view month, Figure figure, core::Amount amount,
+                   std::optional<std::size_t> column) {
+    const auto found = index_.find(month);
+    if (found == index_.end()) return {};
+    TAVORO_TRY(add_to(figure_of(totals_[found->second], figure), amount));
+    if (split_ && column) {
+      TAVORO_TRY(add_to(figure_of(columns_[found->second][*column], figure), amount));
+    }
+    return {};
+  }
+
+  core::Json to_json() const {
+    core::Json list = core::Json::array();
+    for (std::size_t i = 0; i < months_.size(); ++i) {
+      core::Json month = total_json(months_[i], totals_[i]);
+      core::Json columns = core::Json::array();
+      if (split_) {
+        for (std::size_t c = 0; c < split_->size(); ++c) {
+          columns.push_back(dimension_column_json(split_->dimensions()[c],
+                                                  total_json(months_[i], columns_[i][c])));
+        }
+      }
+      month["columns"] = std::move(columns);
+      list.push_back(std::move(month));
+    }
+    return list;
+  }
+
+ private:
+  static core::Json total_json(const std::string& month, const MonthlyTotal& total) {
+    core::Json json = core::Json::object();
+    json["month"] = month;
+    json["moneyIn"] = total.money_in;
+    json["moneyOut"] = total.money_out;
+    json["income"] = total.income;
+    json["expenses"] = total.expenses;
+    return json;
+  }
+
+  std::vector<std::string> months_;
+  std::optional<SplitColumns> split_;
+  std::vector<MonthlyTotal> totals_;
+  std::vector<std::vector<MonthlyTotal>> columns_;
+  std::map<std::string, std::size_t, std::less<>> index_;
+};
+
+core::Status add_results(BooksContext& books, const LedgerPeriod& period,
+                         const DimensionFilter& filter, MonthTotals& totals) {
+  const auto& split = totals.split();
+  const DailyRange range = daily_range(period, filter, split.has_value());
+  const std::string dimension = split ? std::string(daily_dimension_column(split->kind())) : "''";
+  const std::string sql = "SELECT substr(d.date,1,7),a.type," + dimension + ",SUM(d.signed) " +
+                          range.from_clause +
+                          " WHERE a.type IN ('income','expense') GROUP BY 1,2,3";
+  RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
+  while (TAVORO_TRY(rows.next())) {
+    const ColumnRow& row = rows.row();
+    const core::Amount sum = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(3))));
+    const bool income = TAVORO_TRY(row.text(1)) == "income";
+    const std::optional<std::size_t> column =
+        split ? split->index_of(TAVORO_TRY(row.text(2))) : std::nullopt;
+    TAVORO_TRY(totals.add(TAVORO_TRY(row.text(0)), income ? Figure::Income : Figure::Expenses,
+                          income ? TAVORO_TRY(core::safe_amount(-core::Wide{sum})) : sum, column));
+  }
+  return {};
+}
+
+// One entry's movement over the money accounts, per dimension combination.
+struct EntryMoney {
+  std::string entry_id;
+  std::string month;
+  std::vector<core::ProRataPart> groups;  // weight holds the signed sum
+};
+
+core::Status add_entry_money(const EntryMoney& entry, const DimensionFilter& filter,
+                             MonthTotals& totals) {
+  core::Wide net = 0;
+  for (const core::ProRataPart& group : entry.groups) net += group.weight;
+  if (net == 0) return {};
+  const bool in = net > 0;
+  std::vector<core::ProRataPart> side;
+  for (const core::ProRataPart& group : entry.groups) {
+    if ((group.weight > 0) == in) side.push_back({in ? group.weight : -group.weight, group.dims});
+  }
+  const core::Amount amount = TAVORO_TRY(core::safe_amount(in ? net : -net));
+  for (const core::ProRataShare& share : TAVORO_TRY(core::pro_rata_split(amount, side))) {
+    if (!filter_matches(filter, share.dims)) continue;
+    const auto& split = totals.split();
+    TAVORO_TRY(totals.add(entry.month, in ? Figure::MoneyIn : Figure::MoneyOut, share.amount,
+                          split ? split->index_of(share.dims) : std::nullopt));
+  }
+  return {};
+}
+
+core::Status add_money(BooksContext& books, const LedgerPeriod& period,
+                       const DimensionFilter& filter, MonthTotals& totals) {
+  EntryMoney entry;
+  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    if (id != entry.entry_id) {
+      TAVORO_TRY(add_entry_money(entry, filter, totals));
+      entry = EntryMoney{std::string(id), std::string(TAVORO_TRY(row_str(row, "month"))), {}};
+    }
+    core::Dims dims = TAVORO_TRY(row_dims(row));
+    const core::Amount sum = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "signed"))));
+    if (sum != 0) entry.groups.push_back({sum, std::move(dims)});
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT e.id,substr(e.date,1,7) AS month,l.branch_id,l.department_id,l.project_id,"
+      "SUM(l.amount) AS signed FROM entries e JOIN entry_lines l ON l.entry_id=e.id "
+      "JOIN accounts a ON a.id=l.account_id WHERE a.role IN ('cash','bank','mobileMoney') "
+      "AND e.date>=?1 AND e.date<=?2 AND e.source<>'opening' AND e.reverses_id IS NULL "
+      "AND EXISTS(SELECT 1 FROM entry_state st WHERE st.entry_id=e.id AND st.live=1) "
+      "GROUP BY e.id,l.branch_id,l.department_id,l.project_id "
+      "ORDER BY e.id,l.branch_id,l.department_id,l.project_id",
+      {period.from, period.to}, add));
+  return add_entry_money(entry, filter, totals);
+}
+
+core::Result<std::vector<std::string>> month_run(std::string_view to, std::int64_t months) {
+  if (months < 1 || months > kMaxReportMonths) {
+    return std::unexpected(core::invalid_input("months must be between 1 and 120"));
+  }
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(to));
+  return core::month_labels_back(day.year, day.month, static_cast<std::uint32_t>(months));
+}
+
+}  // namespace
+
+core::Result<core::Json> monthly_totals(BooksContext& books, const MonthlyTotalsInput& input,
+                                        const DimensionReportOptions& options) {
+  std::vector<std::string> months = TAVORO_TRY(month_run(input.to, input.months));
+  const LedgerPeriod period{months.front() + "-01", input.to};
+  std::optional<SplitColumns> split = TAVORO_TRY(load_split_columns(books, options));
+  MonthTotals totals(std::move(months), std::move(split));
+  const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
+  TAVORO_TRY(add_results(books, period, filter, totals));
+  TAVORO_TRY(add_money(books, period, filter, totals));
+  return totals.to_json();
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,179 @@
+#include "db/books/reports/practice_summary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/books/reports/reports_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class PracticeSummaryTest : public test_support::SalesReportsTest {
+ public:
+  void SetUp() override {
+    SalesReportsTest::SetUp();
+    set_company("2024-01-01");
+  }
+
+  Json summary(std::string_view period_end) {
+    return reply("practiceSummary", R"([{"periodEnd":")" + std::string(period_end) + R"("}])");
+  }
+
+  void statement_line(std::string_view id, std::string_view date, std::string_view status = "new") {
+    exec(
+        "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
+        "description,amount,status,imported_at) VALUES('" +
+        std::string(id) + "','s-1','" + std::string(id) + "','csv','bank','" + std::string(date) +
+        "','Line',100,'" + std::string(status) + "','t')");
+  }
+};
+
+TEST_F(PracticeSummaryTest, ThePeriodMustEndAMonth) {
+  const Json summer = summary("2026-02-28");
+  EXPECT_EQ(summer["companyName"], "Duka");
+  EXPECT_EQ(summer["periodEnd"], "2026-02-28");
+  EXPECT_EQ(summer["today"], "2024-03-01");
+  EXPECT_EQ(summer["startDate"], "2024-01-01");
+  EXPECT_EQ(summer["vatRegistered"], false);
+  EXPECT_EQ(summary("2028-02-29")["locked"], false);
+  for (const char* end : {"2026-02-27", "2028-02-28", "2024-01-01"}) {
+    EXPECT_EQ(
+        refusal("practiceSummary", R"([{"periodEnd":")" + std::string(end) + R"("}])").message,
+        "periodEnd must be the last day of a month")
+        << end;
+  }
+  EXPECT_EQ(refusal("practiceSummary", R"([{"periodEnd":"2026-02-30"}])").message,
+            core::kCheckFields);
+  EXPECT_EQ(refusal("practiceSummary", R"([{"periodEnd":"2026-02-28","x":1}])").message,
+            core::kCheckFields);
+}
+
+TEST_F(PracticeSummaryTest, TheLockCoversTheMonthFromItsLastDay) {
+  lock_books("2024-01-30");
+  EXPECT_EQ(summary("2024-01-31")["locked"], false);
+  lock_books("2024-01-31");
+  const Json locked = summary("2024-01-31");
+  EXPECT_EQ(locked["locked"], true);
+  EXPECT_EQ(locked["lockDate"], "2024-01-31");
+}
+
+TEST_F(PracticeSummaryTest, SectionsAMemberMayNotSeeAreNull) {
+  ctx->session_actor = test_support::member_actor({"reports.view", "sales.view"});
+  const Json summary_json = summary("2024-01-31");
+  EXPECT_EQ(summary_json["companyName"], "Duka");
+  for (const char* hidden : {"bank", "paye", "filed", "taxesReviewed"}) {
+    EXPECT_EQ(summary_json[hidden], nullptr) << hidden;
+  }
+  EXPECT_EQ(summary_json["etims"],
+            Json::parse(R"({"total":0,"waiting":0,"failed":0,"oldestWaiting":null})"));
+  ctx->session_actor = test_support::member_actor({"money.view", "tax.view"});
+  const Json other = summary("2024-01-31");
+  EXPECT_EQ(other["etims"], nullptr);
+  EXPECT_EQ(other["taxesReviewed"], false);
+  EXPECT_EQ(other["paye"], Json::parse(R"({"hasPayroll":false,"owed":0,"dueDate":null,
+                                           "period":null,"periodRunPosted":false})"));
+}
+
+TEST_F(PracticeSummaryTest, BankWorkLeftForTheMonth) {
+  statement_line("sl-1", "2024-01-05");
+  statement_line("sl-2", "2024-01-20", "posted");
+  statement_line("sl-3", "2024-02-03");  // after the month: in the inbox only
+  statement_line("sl-4", "2024-03-30", "ignored");
+  book("2024-01-04", {{"bank", 10}, {"sales", -10}});  // before the first statement line
+  const std::string matched = book("2024-01-06", {{"bank", 20}, {"sales", -20}});
+  book("2024-01-07", {{"bank", 30}, {"sales", -30}});
+  book("2024-01-08", {{"cash", 30}, {"sales", -30}});  // no statements for cash
+  book("2024-01-09", {{"rent", 40}, {"bank", -40}});
+  const std::string receipted = book("2024-01-10", {{"rent", 50}, {"cash", -50}});
+  exec("INSERT INTO attachments(id,entry_id,mime,bytes,created_at) VALUES('a-1','" + receipted +
+       "','image/png',x'00','t')");
+  exec(
+      "CREATE TABLE match_groups(id TEXT PRIMARY KEY, status TEXT);"
+      "CREATE TABLE match_items(group_id TEXT, entry_id TEXT, line_no INTEGER,"
+      " statement_line_id TEXT);"
+      "INSERT INTO match_groups VALUES('g-1','confirmed');"
+      "INSERT INTO match_items VALUES('g-1','" +
+      matched + "',1,'sl-2');");
+  EXPECT_EQ(summary("2024-01-31")["bank"],
+            Json::parse(R"({"statementLines":1,"bookLines":2,"oldest":"2024-01-05",
+                            "reviewInbox":2,"missingReceipts":1})"));
+}
+
+TEST_F(PracticeSummaryTest, FiscalOutboxFilingsAndPayRuns) {
+  exec(
+      "CREATE TABLE etims_outbox(id TEXT PRIMARY KEY, state TEXT, error_code TEXT,"
+      " created_at TEXT);"
+      "INSERT INTO etims_outbox VALUES('e-1','COMPLETED',NULL,'2024-01-01T08:00:00Z'),"
+      "('e-2','FAILED',NULL,'2024-01-02T08:00:00Z'),"
+      "('e-3','PENDING','E11','2024-01-03T08:00:00Z'),"
+      "('e-4','SUBMITTED',NULL,'2024-01-04T08:00:00Z');"
+      "CREATE TABLE payroll_runs(id TEXT PRIMARY KEY, period TEXT, entry_id TEXT,"
+      " reversal_entry_id TEXT);"
+      "INSERT INTO payroll_runs VALUES('r-1','2024-01','x',NULL),('r-2','2024-02','y','z');");
+  exec(
+      R"(INSERT INTO meta(key,value) VALUES('kra.filings','[{"workingId":"vat3","period":"2024-01"},)"
+      R"({"workingId":"vat3","period":"2024-01","sandbox":true},)"
+      R"({"workingId":"vat3","period":"2023-12","sandbox":true},)"
+      R"({"workingId":"paye","period":"2024-01"}]'))");
+  const Json result = summary("2024-01-31");
+  EXPECT_EQ(result["etims"], Json::parse(R"({"total":4,"waiting":1,"failed":2,
+                                             "oldestWaiting":"2024-01-03T08:00:00Z"})"));
+  EXPECT_EQ(result["filed"], Json::parse(R"([{"workingId":"vat3","period":"2024-01"},
+                                             {"workingId":"paye","period":"2024-01"}])"));
+  EXPECT_EQ(result["paye"]["hasPayroll"], true);
+  EXPECT_EQ(result["paye"]["periodRunPosted"], true);
+  EXPECT_EQ(summary("2024-02-29")["paye"]["periodRunPosted"], false);
+}
+
+TEST_F(PracticeSummaryTest, ABookWithoutCompanyHasNoSummary) {
+  exec("DELETE FROM meta WHERE key='company'");
+  EXPECT_EQ(refusal("practiceSummary", R"([{"periodEnd":"2024-01-31"}])").message, "No company");
+}
+
+class BookCountsTest : public test_support::SalesReportsTest {};
+
+// Before sales lands the book holds no invoice, payment, credit note or contact.
+class WithoutSalesTablesTest : public test_support::ReportsTest {};
+
+TEST_F(WithoutSalesTablesTest, ReportsAnswerWhatTheJournalHolds) {
+  book("2024-02-01", {{"bank", 50}, {"ar", -50, {}, "c-1"}});
+  EXPECT_EQ(reply("counts", R"([{"today":"2024-03-01"}])"),
+            Json::parse(R"({"entries":1,"pendingStatementLines":0,"unpaidInvoices":0,
+                            "overdueInvoices":0})"));
+  EXPECT_EQ(reply("agedReceivables", R"([{"asAt":"2024-03-01"}])")["customers"], Json::array());
+  const Json summary = reply("receivablesSummary", R"([{"asAt":"2024-03-01","dueWithinDays":7}])");
+  EXPECT_EQ(summary["outstanding"], 0);
+  EXPECT_EQ(summary["credit"], 50);
+  book("2024-02-02", {{"capital", 80}, {"ap", -80, {}, "s-1"}});
+  EXPECT_EQ(refusal("agedPayables", R"([{"asAt":"2024-03-01"}])").message, "Contact not found");
+}
+
+TEST_F(BookCountsTest, CountsRowsPresentInTheBook) {
+  EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":0,"pendingStatementLines":0,
+                                                   "unpaidInvoices":0,"overdueInvoices":0})"));
+  add_contact("c-1", "Wanjiru");
+  reverse(book("2024-02-01", {{"cash", 10}, {"sales", -10}}), "2024-02-02");
+  invoice("INV-1", "c-1", "2024-02-01", "2024-02-29", 100);
+  invoice("INV-2", "c-1", "2024-02-01", "2024-03-01", 100);
+  invoice("INV-3", "c-1", "2024-02-01", "2024-02-01", 100);
+  exec("UPDATE invoices SET status='partially_paid' WHERE id='inv-INV-2'");
+  exec("UPDATE invoices SET status='paid' WHERE id='inv-INV-3'");
+  exec(
+      "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,status,"
+      "lines_json,subtotal,tax,total) VALUES('d-1','D-1','c-1','C','2024-01-01','2024-01-01',"
+      "'draft','[]',0,0,0),('v-1','V-1','c-1','C','2024-01-01','2024-01-01','void','[]',0,0,0)");
+  // Without a day the books' today (2024-03-01) decides what is overdue.
+  EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":5,"pendingStatementLines":0,
+                                                   "unpaidInvoices":2,"overdueInvoices":1})"));
+  EXPECT_EQ(reply("counts", R"([{"today":"2024-03-02"}])")["overdueInvoices"], 2);
+  EXPECT_EQ(reply("counts", R"([{"today":"2024-02-29"}])")["overdueInvoices"], 0);
+  EXPECT_EQ(refusal("counts", R"([{"today":"2024-02-30"}])").code, "INVALID_DATE");
+  EXPECT_EQ(refusal("counts", R"([{"day":"2024-02-01"}])").message, core::kCheckFields);
+}
+
+}  // namespace
+}  // namespace tavoro::db
