@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 
@@ -21,12 +22,33 @@ core::Result<std::string> account_id_of(std::string_view text) {
   return std::string(text);
 }
 
+// A short period of the whole book holds few daily rows: reading them by date
+// (the covering date index) beats seeking each account of the chart, which
+// costs a look-up per account however few rows the period holds.
+constexpr std::int64_t kDateLedReadDays = 92;
+
+bool reads_by_date(const LedgerPeriod& period, const DimensionFilter& filter) {
+  if (names_any(filter)) return false;
+  const core::Result<std::int64_t> days = core::days_between(period.from, period.to);
+  return days && *days <= kDateLedReadDays;
+}
+
+std::string unsplit_sql(const LedgerPeriod& period, const DimensionFilter& filter,
+                        const DailyRange& range) {
+  if (reads_by_date(period, filter)) {
+    return "SELECT d.account_id,SUM(d.signed) FROM account_daily d INDEXED BY account_daily_date "
+           "WHERE d.date<=?1 AND d.date>=?2 GROUP BY d.account_id HAVING SUM(d.signed)<>0 "
+           "ORDER BY d.account_id";
+  }
+  return "SELECT a.id,SUM(d.signed) " + range.from_clause +
+         " GROUP BY a.id HAVING SUM(d.signed)<>0 ORDER BY a.id";
+}
+
 core::Result<std::vector<DimensionalBalance>> unsplit_balances(BooksContext& books,
                                                                const LedgerPeriod& period,
                                                                const DimensionFilter& filter) {
   const DailyRange range = daily_range(period, filter, false);
-  const std::string sql = "SELECT a.id,SUM(d.signed) " + range.from_clause +
-                          " GROUP BY a.id HAVING SUM(d.signed)<>0 ORDER BY a.id";
+  const std::string sql = unsplit_sql(period, filter, range);
   std::vector<DimensionalBalance> accounts;
   RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
   while (TAVORO_TRY(rows.next())) {
