@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "core/journal.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
 #include "db/books/journal/journal_post.hpp"
-#include "db/books_file.hpp"
-#include "db/store.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::db {

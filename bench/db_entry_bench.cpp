@@ -14,11 +14,11 @@
 #include <string>
 
 #include "bench_books.hpp"
-#include "db/book_open.hpp"
-#include "db/books_file.hpp"
-#include "db/entry.hpp"
-#include "db/schema/books_schema.hpp"
-#include "db/testing/fixed_host.hpp"
+#include "db/base/book_open.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/books_schema.hpp"
+#include "db/base/testing/fixed_host.hpp"
+#include "db/entry/entry.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::db {

@@ -18,10 +18,10 @@
 
 #include "bench_books.hpp"
 #include "core/journal.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
 #include "db/books/journal/journal_post.hpp"
-#include "db/books_file.hpp"
-#include "db/entry.hpp"
-#include "db/store.hpp"
+#include "db/entry/entry.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::db {

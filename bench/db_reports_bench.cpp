@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench_books.hpp"
-#include "db/dispatch_head.hpp"
-#include "db/entry.hpp"
+#include "db/entry/dispatch_head.hpp"
+#include "db/entry/entry.hpp"
 #include "report_book.hpp"
 
 namespace tavoro::db {

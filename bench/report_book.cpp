@@ -17,10 +17,10 @@
 #include "bench_books.hpp"
 #include "core/account_type.hpp"
 #include "core/dates.hpp"
-#include "db/books_file.hpp"
-#include "db/entry.hpp"
-#include "db/store.hpp"
-#include "db/testing/fixed_host.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
+#include "db/base/testing/fixed_host.hpp"
+#include "db/entry/entry.hpp"
 
 namespace tavoro::db {
 namespace {

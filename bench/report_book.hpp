@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -17,9 +17,9 @@
 
 #include "core/error.hpp"
 #include "core/result.hpp"
-#include "db/dispatch_head.hpp"
-#include "db/entry.hpp"
-#include "db/store.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/dispatch_head.hpp"
+#include "db/entry/entry.hpp"
 #include "report_book.hpp"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "crash_rows.hpp"
-#include "db/books_file.hpp"
-#include "db/entry.hpp"
-#include "db/store.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/entry.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::crash {

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "crash_rows.hpp"
-#include "db/books_file.hpp"
-#include "db/entry.hpp"
+#include "db/base/books_file.hpp"
+#include "db/entry/entry.hpp"
 #include "host_services.hpp"
 
 namespace {

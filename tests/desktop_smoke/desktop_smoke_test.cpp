@@ -127,6 +127,18 @@ std::string scratch_home() {
   return home;
 }
 
+// The keyring daemon of the program's session may still be taking its files
+// away while the home is removed; a file gone under the walk is not a failure,
+// so the walk is tried again rather than throwing.
+void remove_scratch(const std::string& home) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::filesystem::remove_all(home, error);
+    if (!error) return;
+  }
+  ADD_FAILURE() << "could not remove " << home << ": " << error.message();
+}
+
 // `command` under Xvfb on a private session bus whose Secret Service is a fresh
 // keyring unlocked with a throwaway password, as the interface's boot reads the
 // device identity from it.
@@ -189,7 +201,7 @@ class DesktopSmoke : public ::testing::Test {
   void TearDown() override {
     if (!session_.empty()) http("DELETE", session_, "", 30);
     driver_.reset();
-    std::filesystem::remove_all(home_);
+    remove_scratch(home_);
   }
 
   Json script(const std::string& body) {
@@ -328,7 +340,7 @@ TEST(DesktopStart, WritesItsStartupReportWhenAsked) {
   EXPECT_TRUE(parsed["native"]["nativeSplashPresentedMs"].is_number()) << text;
   EXPECT_EQ(text.find(' '), std::string::npos) << "written compactly";
   program.stop();
-  std::filesystem::remove_all(home);
+  remove_scratch(home);
 }
 
 TEST(DesktopStart, WithoutADisplayEndsWithStatusOneAndItsSentence) {
@@ -348,7 +360,7 @@ TEST(DesktopStart, WithoutADisplayEndsWithStatusOneAndItsSentence) {
   std::fclose(file);
   EXPECT_EQ(std::string(text, read),
             "Tavoro could not start. Check that your system webview is installed.\n");
-  std::filesystem::remove_all(home);
+  remove_scratch(home);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 #include "core/actor.hpp"
 #include "core/strict_json.hpp"
-#include "db/entry.hpp"
-#include "db/testing/fixed_host.hpp"
+#include "db/base/testing/fixed_host.hpp"
+#include "db/entry/entry.hpp"
 
 namespace tavoro::fuzz {
 namespace {

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "core/registry.hpp"
-#include "db/batch.hpp"
-#include "db/head_steps.hpp"
+#include "db/entry/batch.hpp"
+#include "db/entry/head_steps.hpp"
 
 namespace tavoro::tools {
 namespace {

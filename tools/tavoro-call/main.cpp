@@ -22,9 +22,9 @@
 #include "core/actor.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
-#include "db/books_file.hpp"
-#include "db/dispatch_head.hpp"
-#include "db/entry.hpp"
+#include "db/base/books_file.hpp"
+#include "db/entry/dispatch_head.hpp"
+#include "db/entry/entry.hpp"
 #include "host_services.hpp"
 
 namespace {

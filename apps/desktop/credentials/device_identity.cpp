@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "db/text_util.hpp"
+#include "db/base/text_util.hpp"
 #include "desktop/platform/random_source.hpp"
 #include "desktop/platform/uuid.hpp"
 

@@ -6,15 +6,15 @@
 
 #include "core/book_today.hpp"
 #include "core/result.hpp"
-#include "db/book_image.hpp"
-#include "db/book_open.hpp"
+#include "db/base/book_image.hpp"
+#include "db/base/book_open.hpp"
+#include "db/base/connection.hpp"
+#include "db/base/device_events.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/sync_clock.hpp"
+#include "db/base/sync/sync_state.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
-#include "db/connection.hpp"
-#include "db/device_events.hpp"
-#include "db/store.hpp"
-#include "db/sync/sync_clock.hpp"
-#include "db/sync/sync_state.hpp"
-#include "db/write_transaction.hpp"
 #include "desktop/db/books_request.hpp"
 
 namespace tavoro::desktop {

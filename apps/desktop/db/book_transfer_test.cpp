@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "db/book_image.hpp"
-#include "db/book_open.hpp"
-#include "db/books_file.hpp"
-#include "db/device_events.hpp"
-#include "db/store.hpp"
-#include "db/testing/fixed_host.hpp"
+#include "db/base/book_image.hpp"
+#include "db/base/book_open.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/device_events.hpp"
+#include "db/base/store.hpp"
+#include "db/base/testing/fixed_host.hpp"
 #include "desktop/platform/testing/temp_folder.hpp"
 
 namespace tavoro::desktop {

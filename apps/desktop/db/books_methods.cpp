@@ -8,11 +8,11 @@
 
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/company/company.hpp"
-#include "db/command_group.hpp"
-#include "db/dispatch_head.hpp"
-#include "db/store.hpp"
+#include "db/entry/command_group.hpp"
+#include "db/entry/dispatch_head.hpp"
 
 namespace tavoro::desktop {
 namespace {

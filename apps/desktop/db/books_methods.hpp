@@ -12,7 +12,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 #include "desktop/db/books_request.hpp"
 
 namespace tavoro::desktop {

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "db/dispatch_head.hpp"
-#include "db/store.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/dispatch_head.hpp"
 
 namespace tavoro::desktop {
 namespace {

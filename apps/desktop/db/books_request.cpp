@@ -7,8 +7,8 @@
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
-#include "db/dispatch_head.hpp"
-#include "db/sync/sync_state.hpp"
+#include "db/base/sync/sync_state.hpp"
+#include "db/entry/dispatch_head.hpp"
 #include "desktop/platform/form_urlencoded.hpp"
 
 namespace tavoro::desktop {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 #include "desktop/platform/clock.hpp"
 #include "desktop/platform/random_source.hpp"
 

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "db/books_file.hpp"
-#include "db/dispatch_head.hpp"
-#include "db/entry.hpp"
-#include "db/store.hpp"
-#include "db/sync/sync_state.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/sync_state.hpp"
+#include "db/entry/dispatch_head.hpp"
+#include "db/entry/entry.hpp"
 #include "desktop/db/book_transfer.hpp"
 #include "desktop/db/books_methods.hpp"
 

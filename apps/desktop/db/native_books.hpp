@@ -15,7 +15,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 #include "desktop/db/books_request.hpp"
 #include "desktop/db/host_callbacks.hpp"
 

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "core/error.hpp"
-#include "db/connection.hpp"
-#include "db/store.hpp"
-#include "db/testing/fixed_host.hpp"
+#include "db/base/connection.hpp"
+#include "db/base/store.hpp"
+#include "db/base/testing/fixed_host.hpp"
 #include "desktop/platform/testing/temp_folder.hpp"
 
 namespace tavoro::desktop {

@@ -11,7 +11,7 @@
 
 #include "core/enum_words.hpp"
 #include "core/json.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
 
 namespace tavoro::desktop::files {
 

@@ -16,7 +16,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
 #include "desktop/lib/desktop_error.hpp"
 #include "desktop/platform/clock.hpp"
 #include "desktop/platform/environment.hpp"

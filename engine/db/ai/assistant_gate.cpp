@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/result.hpp"
-#include "db/store.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -1,10 +1,10 @@
-// The approvals grant check, and the placeholder settling of submissions that
+// Stand-in: The approvals grant check, and the placeholder settling of submissions that
 // the approvals layer replaces when it lands.
 #include "db/approvals/approval_services.hpp"
 
 #include <algorithm>
 
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

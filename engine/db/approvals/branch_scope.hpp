@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/actor.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

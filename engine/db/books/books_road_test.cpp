@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "db/testing/dispatch_fixture.hpp"
-#include "db/testing/pack_fixture.hpp"
+#include "db/base/testing/pack_fixture.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

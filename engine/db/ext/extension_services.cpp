@@ -1,6 +1,6 @@
-// Placeholders of the extension layer's answers to the module switches: no
+// Stand-in: Placeholders of the extension layer's answers to the module switches: no
 // extension is installed until that layer lands.
-#include "db/ext/extension_services.hpp"
+#include "db/ext/ext.hpp"
 
 namespace tavoro::db {
 

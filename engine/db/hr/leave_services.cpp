@@ -1,4 +1,4 @@
-// Placeholder of leave type seeding; the leave layer replaces it when it lands.
+// Stand-in: Placeholder of leave type seeding; the leave layer replaces it when it lands.
 #include "db/hr/leave_services.hpp"
 
 namespace tavoro::db {

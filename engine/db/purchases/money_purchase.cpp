@@ -1,4 +1,4 @@
-// The purchase path of recording money, before bills exist.
+// Stand-in: The purchase path of recording money, before bills exist.
 #include "db/purchases/money_purchase.hpp"
 
 namespace tavoro::db {

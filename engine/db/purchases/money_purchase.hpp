@@ -6,11 +6,11 @@
 
 #include "core/error.hpp"
 #include "core/journal.hpp"
-#include "db/books/chart/account.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 
+struct Account;
 struct RecordMoneyInput;
 
 inline constexpr std::string_view kPurchasesNotYetRecorded =

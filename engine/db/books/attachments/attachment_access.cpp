@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "db/approvals/branch_scope.hpp"
-#include "db/hr/hr_access.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/hr/hr.hpp"
 
 namespace tavoro::db {
 namespace {

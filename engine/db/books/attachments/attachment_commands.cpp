@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/books/attachments/attachment_store.hpp"
-#include "db/command_group.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -28,8 +28,8 @@ core::Result<std::vector<std::uint8_t>> as_file_bytes(const core::Json& value) {
   return as_list<as_int<std::uint8_t>>(value);
 }
 
-core::Result<core::Json> add_attachment_command(BooksContext& books, std::string_view,
-                                                std::span<const core::Json> args) {
+static core::Result<core::Json> add_attachment_command(BooksContext& books, std::string_view,
+                                                       std::span<const core::Json> args) {
   const AttachmentInput input =
       TAVORO_TRY(read_checked_record<AttachmentInput>(argument_at(args, 0)));
   const std::string id = TAVORO_TRY(
@@ -37,8 +37,8 @@ core::Result<core::Json> add_attachment_command(BooksContext& books, std::string
   return core::Json{{"id", id}};
 }
 
-core::Result<core::Json> get_attachment_command(BooksContext& books, std::string_view,
-                                                std::span<const core::Json> args) {
+static core::Result<core::Json> get_attachment_command(BooksContext& books, std::string_view,
+                                                       std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::optional<StoredAttachment> file = TAVORO_TRY(load_attachment(books, id));
   if (!file) return core::Json(nullptr);
@@ -47,8 +47,8 @@ core::Result<core::Json> get_attachment_command(BooksContext& books, std::string
   return reply;
 }
 
-core::Result<core::Json> list_attachments_command(BooksContext& books, std::string_view,
-                                                  std::span<const core::Json> args) {
+static core::Result<core::Json> list_attachments_command(BooksContext& books, std::string_view,
+                                                         std::span<const core::Json> args) {
   const std::string entry_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::vector<AttachmentMeta> files = TAVORO_TRY(list_attachments(books, entry_id));
   core::Json reply = core::Json::array();
@@ -58,19 +58,28 @@ core::Result<core::Json> list_attachments_command(BooksContext& books, std::stri
   return reply;
 }
 
-core::Result<core::Json> link_attachment_command(BooksContext& books, std::string_view,
-                                                 std::span<const core::Json> args) {
+static core::Result<core::Json> link_attachment_command(BooksContext& books, std::string_view,
+                                                        std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string entry_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
   TAVORO_TRY(check_attachment_access(books, id, entry_id));
   return core::Json(nullptr);
 }
 
-core::Result<core::Json> delete_attachment_command(BooksContext& books, std::string_view,
-                                                   std::span<const core::Json> args) {
+static core::Result<core::Json> delete_attachment_command(BooksContext& books, std::string_view,
+                                                          std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   TAVORO_TRY(delete_attachment(books, id));
   return core::Json(nullptr);
+}
+
+BindingTable attachment_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"addAttachment", add_attachment_command},       {"getAttachment", get_attachment_command},
+      {"listAttachments", list_attachments_command},   {"linkAttachment", link_attachment_command},
+      {"deleteAttachment", delete_attachment_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

@@ -11,7 +11,8 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
@@ -35,25 +36,7 @@ constexpr auto record_fields(RecordTag<AttachmentInput>) {
                 member<&R::bytes, as_file_bytes>("bytes"));
 }
 
-// Argument 0: AttachmentInput. Replies {id}.
-core::Result<core::Json> add_attachment_command(BooksContext& books, std::string_view method,
-                                                std::span<const core::Json> args);
-
-// Argument 0: the attachment id. Replies null for an unknown file, else its meta,
-// how to show it (disposition, contentType) and bytes as numbers.
-core::Result<core::Json> get_attachment_command(BooksContext& books, std::string_view method,
-                                                std::span<const core::Json> args);
-
-// Argument 0: the entry id. Replies the entry's files' meta, oldest first.
-core::Result<core::Json> list_attachments_command(BooksContext& books, std::string_view method,
-                                                  std::span<const core::Json> args);
-
-// Arguments 0 and 1: the attachment id and the entry id. Replies null.
-core::Result<core::Json> link_attachment_command(BooksContext& books, std::string_view method,
-                                                 std::span<const core::Json> args);
-
-// Argument 0: the attachment id. Replies null.
-core::Result<core::Json> delete_attachment_command(BooksContext& books, std::string_view method,
-                                                   std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable attachment_bindings();
 
 }  // namespace tavoro::db

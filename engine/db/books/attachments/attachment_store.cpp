@@ -6,14 +6,14 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "db/approvals/branch_scope.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_access.hpp"
 #include "db/books/attachments/attachment_view.hpp"
 #include "db/books/journal/document_dims.hpp"
 #include "db/books/journal/journal_entry.hpp"
-#include "db/store.hpp"
-#include "db/text_util.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {

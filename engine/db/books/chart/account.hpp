@@ -13,8 +13,8 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
-#include "db/books_context.hpp"
-#include "db/store.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 

@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/books/chart/account_words.hpp"
 #include "db/books/chart/create_account.hpp"
-#include "db/command_group.hpp"
 
 namespace tavoro::db {
 namespace {}  // namespace
@@ -21,8 +21,8 @@ constexpr auto record_fields(RecordTag<CreateAccount>) {
                 member<&R::archived, as_bool>("archived"));
 }
 
-core::Result<core::Json> list_accounts_command(BooksContext& books, std::string_view,
-                                               std::span<const core::Json>) {
+static core::Result<core::Json> list_accounts_command(BooksContext& books, std::string_view,
+                                                      std::span<const core::Json>) {
   core::Json reply = core::Json::array();
   for (const Account& account : TAVORO_TRY(list_accounts(books))) {
     reply.push_back(serialize_account(account));
@@ -30,10 +30,18 @@ core::Result<core::Json> list_accounts_command(BooksContext& books, std::string_
   return reply;
 }
 
-core::Result<core::Json> create_account_command(BooksContext& books, std::string_view,
-                                                std::span<const core::Json> args) {
+static core::Result<core::Json> create_account_command(BooksContext& books, std::string_view,
+                                                       std::span<const core::Json> args) {
   const CreateAccount input = TAVORO_TRY(read_checked_record<CreateAccount>(argument_at(args, 0)));
   return serialize_account(TAVORO_TRY(create_account(books, input)));
+}
+
+BindingTable account_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"listAccounts", list_accounts_command},
+      {"createAccount", create_account_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

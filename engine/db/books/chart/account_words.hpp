@@ -8,7 +8,7 @@
 #include "core/account_role.hpp"
 #include "core/account_type.hpp"
 #include "core/error.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 

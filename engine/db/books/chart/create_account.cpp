@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "core/result.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
-#include "db/write_transaction.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/account_role.hpp"
 #include "core/account_type.hpp"
 #include "core/error.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "db/testing/dispatch_fixture.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "core/email_address.hpp"
 #include "core/result.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
-#include "db/text_util.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 

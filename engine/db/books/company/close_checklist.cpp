@@ -11,15 +11,15 @@
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
-#include "db/audit.hpp"
+#include "db/bank/bank.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/device_events.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/company.hpp"
-#include "db/device_events.hpp"
-#include "db/neighbours/bank_reconciliation.hpp"
-#include "db/neighbours/payroll.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
-#include "db/write_transaction.hpp"
+#include "db/payroll/payroll.hpp"
 
 namespace tavoro::db {
 namespace {

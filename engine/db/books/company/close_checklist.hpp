@@ -15,7 +15,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

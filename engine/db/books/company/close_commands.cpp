@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/books/company/close_checklist.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/period_lock.hpp"
-#include "db/command_group.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -19,16 +19,16 @@ core::Result<core::Json> checklist_reply(BooksContext& books, std::string_view p
 
 }  // namespace
 
-core::Result<core::Json> set_lock_date_command(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
+static core::Result<core::Json> set_lock_date_command(BooksContext& books, std::string_view,
+                                                      std::span<const core::Json> args) {
   const std::optional<std::string> date = TAVORO_TRY(parse_optional_text_arg(argument_at(args, 0)));
   const std::optional<std::string> reason =
       TAVORO_TRY(parse_optional_text_arg(argument_at(args, 1)));
   return serialize_company(TAVORO_TRY(change_lock_date(books, date, reason)));
 }
 
-core::Result<core::Json> lock_history_command(BooksContext& books, std::string_view,
-                                              std::span<const core::Json>) {
+static core::Result<core::Json> lock_history_command(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json>) {
   core::Json events = core::Json::array();
   for (const LockEvent& event : TAVORO_TRY(lock_history(books))) {
     events.push_back(serialize_lock_event(event));
@@ -36,18 +36,28 @@ core::Result<core::Json> lock_history_command(BooksContext& books, std::string_v
   return events;
 }
 
-core::Result<core::Json> close_checklist_command(BooksContext& books, std::string_view,
-                                                 std::span<const core::Json> args) {
+static core::Result<core::Json> close_checklist_command(BooksContext& books, std::string_view,
+                                                        std::span<const core::Json> args) {
   const std::string period_end = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
   return checklist_reply(books, period_end);
 }
 
-core::Result<core::Json> mark_taxes_reviewed_command(BooksContext& books, std::string_view,
-                                                     std::span<const core::Json> args) {
+static core::Result<core::Json> mark_taxes_reviewed_command(BooksContext& books, std::string_view,
+                                                            std::span<const core::Json> args) {
   const std::string period_end = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
   const bool reviewed = TAVORO_TRY(read_checked_value<as_bool>(argument_at(args, 1)));
   TAVORO_TRY(mark_taxes_reviewed(books, period_end, reviewed));
   return checklist_reply(books, period_end);
+}
+
+BindingTable close_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"setLockDate", set_lock_date_command},
+      {"lockHistory", lock_history_command},
+      {"closeChecklist", close_checklist_command},
+      {"markTaxesReviewed", mark_taxes_reviewed_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 

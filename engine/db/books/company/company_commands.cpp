@@ -4,33 +4,43 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/company_update.hpp"
-#include "db/command_group.hpp"
 
 namespace tavoro::db {
 
-core::Result<core::Json> company_command(BooksContext& books, std::string_view,
-                                         std::span<const core::Json>) {
+static core::Result<core::Json> company_command(BooksContext& books, std::string_view,
+                                                std::span<const core::Json>) {
   const std::optional<Company> company = TAVORO_TRY(get_company(books));
   return company ? serialize_company(*company) : core::Json(nullptr);
 }
 
-core::Result<core::Json> update_company_command(BooksContext& books, std::string_view,
-                                                std::span<const core::Json> args) {
+static core::Result<core::Json> update_company_command(BooksContext& books, std::string_view,
+                                                       std::span<const core::Json> args) {
   const CompanyPatch patch = TAVORO_TRY(read_checked_record<CompanyPatch>(argument_at(args, 0)));
   return serialize_company(TAVORO_TRY(update_company(books, patch)));
 }
 
-core::Result<core::Json> get_business_profile_command(BooksContext& books, std::string_view,
-                                                      std::span<const core::Json>) {
+static core::Result<core::Json> get_business_profile_command(BooksContext& books, std::string_view,
+                                                             std::span<const core::Json>) {
   return serialize_business_profile(TAVORO_TRY(get_business_profile(books)));
 }
 
-core::Result<core::Json> set_business_profile_command(BooksContext& books, std::string_view,
-                                                      std::span<const core::Json> args) {
+static core::Result<core::Json> set_business_profile_command(BooksContext& books, std::string_view,
+                                                             std::span<const core::Json> args) {
   return serialize_business_profile(TAVORO_TRY(set_business_profile(books, argument_at(args, 0))));
+}
+
+BindingTable company_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"company", company_command},
+      {"updateCompany", update_company_command},
+      {"getBusinessProfile", get_business_profile_command},
+      {"setBusinessProfile", set_business_profile_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "db/books/company/company.hpp"
-#include "db/testing/dispatch_fixture.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db::test_support {
 

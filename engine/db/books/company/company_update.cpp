@@ -6,11 +6,11 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/audit.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
-#include "db/text_util.hpp"
-#include "db/write_transaction.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {

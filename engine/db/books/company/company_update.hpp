@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/company/company.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

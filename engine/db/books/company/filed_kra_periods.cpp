@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "core/result.hpp"
-#include "db/store.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {

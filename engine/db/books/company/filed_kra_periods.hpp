@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/testing/books_fixture.hpp"
+#include "db/base/testing/books_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

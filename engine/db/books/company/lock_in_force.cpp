@@ -5,7 +5,7 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/store.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {

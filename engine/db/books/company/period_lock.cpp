@@ -9,14 +9,14 @@
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
-#include "db/audit.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
-#include "db/store.hpp"
-#include "db/sync/claims.hpp"
-#include "db/text_rules.hpp"
-#include "db/text_util.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {

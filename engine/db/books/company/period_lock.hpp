@@ -12,8 +12,8 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/company/company.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

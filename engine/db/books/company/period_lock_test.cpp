@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/audit.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/company_test_fixture.hpp"
 #include "db/books/company/lock_in_force.hpp"
-#include "db/sync/claims.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "db/books_file.hpp"
-#include "db/entry.hpp"
-#include "db/store.hpp"
-#include "db/testing/fixed_host.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
+#include "db/base/testing/fixed_host.hpp"
+#include "db/entry/entry.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "db/approvals/branch_scope.hpp"
-#include "db/store.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/dims.hpp"
 #include "core/error.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

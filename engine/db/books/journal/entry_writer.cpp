@@ -8,13 +8,13 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/document_dims.hpp"
 #include "db/books/journal/journal_neighbours.hpp"
 #include "db/books/journal/journal_post.hpp"
-#include "db/store.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {

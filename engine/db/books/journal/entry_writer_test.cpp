@@ -9,7 +9,7 @@
 #include "core/error.hpp"
 #include "db/books/journal/document_dims.hpp"
 #include "db/books/journal/journal_neighbours.hpp"
-#include "db/testing/journal_fixture.hpp"
+#include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/command_input.hpp"
+#include "db/base/input_records.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_neighbours.hpp"
 #include "db/books/journal/journal_range.hpp"
 #include "db/books/journal/reversal.hpp"
-#include "db/command_group.hpp"
-#include "db/command_input.hpp"
-#include "db/input_records.hpp"
 
 namespace tavoro::db {
 
@@ -68,8 +68,8 @@ bool names_a_document(const EntryDraft& draft) {
 
 }  // namespace
 
-core::Result<core::Json> post_entry_command(BooksContext& books, std::string_view,
-                                            std::span<const core::Json> args) {
+static core::Result<core::Json> post_entry_command(BooksContext& books, std::string_view,
+                                                   std::span<const core::Json> args) {
   EntryDraft draft = TAVORO_TRY(read_checked_entry_draft_arg(argument_at(args, 0)));
   if (const auto defaults = TAVORO_TRY(read_default_dims(argument_at(args, 1)))) {
     apply_default_dims(draft, *defaults);
@@ -90,16 +90,16 @@ core::Result<core::Json> post_entry_command(BooksContext& books, std::string_vie
   return post_and_reply(books, std::move(draft));
 }
 
-core::Result<core::Json> reverse_entry_command(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
+static core::Result<core::Json> reverse_entry_command(BooksContext& books, std::string_view,
+                                                      std::span<const core::Json> args) {
   const std::string entry_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::optional<std::string> date =
       TAVORO_TRY(read_checked_value<as_optional<as_date>>(argument_at(args, 1)));
   return serialize_entry(TAVORO_TRY(guard_manual_reversal(books, entry_id, date)));
 }
 
-core::Result<core::Json> list_entries_command(BooksContext& books, std::string_view,
-                                              std::span<const core::Json> args) {
+static core::Result<core::Json> list_entries_command(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json> args) {
   const EntryRange range = TAVORO_TRY(read_from_to_input(argument_at(args, 0)));
   core::Json reply = core::Json::array();
   for (const JournalEntry& entry : TAVORO_TRY(list_entries_in_range(books, range.from, range.to))) {
@@ -108,9 +108,19 @@ core::Result<core::Json> list_entries_command(BooksContext& books, std::string_v
   return reply;
 }
 
-core::Result<core::Json> verify_chain_command(BooksContext& books, std::string_view,
-                                              std::span<const core::Json>) {
+static core::Result<core::Json> verify_chain_command(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json>) {
   return serialize_chain_result(TAVORO_TRY(verify_chain(books)));
+}
+
+BindingTable journal_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"listEntries", list_entries_command},
+      {"reverseEntry", reverse_entry_command},
+      {"verifyChain", verify_chain_command},
+      {"postEntry", post_entry_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

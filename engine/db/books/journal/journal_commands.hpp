@@ -8,20 +8,12 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
-core::Result<core::Json> post_entry_command(BooksContext& books, std::string_view method,
-                                            std::span<const core::Json> args);
-
-core::Result<core::Json> reverse_entry_command(BooksContext& books, std::string_view method,
-                                               std::span<const core::Json> args);
-
-core::Result<core::Json> list_entries_command(BooksContext& books, std::string_view method,
-                                              std::span<const core::Json> args);
-
-core::Result<core::Json> verify_chain_command(BooksContext& books, std::string_view method,
-                                              std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable journal_bindings();
 
 }  // namespace tavoro::db

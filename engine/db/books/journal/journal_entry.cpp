@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/input_records.hpp"
+#include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/journal_rows.hpp"
-#include "db/input_records.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/error.hpp"
 #include "core/journal.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/journal.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/journal/journal_post.hpp"
-#include "db/testing/journal_fixture.hpp"
-#include "db/write_transaction.hpp"
+#include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -1,11 +1,11 @@
-// The journal's seams towards approvals, bank matching and stock.
+// Stand-in: The journal's seams towards approvals, bank matching and stock.
 #include "db/books/journal/journal_neighbours.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 

@@ -12,8 +12,8 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/journal/journal_entry.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -8,9 +8,9 @@
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
-#include "db/audit.hpp"
-#include "db/store.hpp"
-#include "db/sync/claims.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/journal/journal_entry.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

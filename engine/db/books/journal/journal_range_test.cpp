@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "db/book_image.hpp"
+#include "db/base/book_image.hpp"
 #include "db/books/journal/journal_rows.hpp"
-#include "db/testing/journal_fixture.hpp"
+#include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "core/error.hpp"
 #include "core/journal.hpp"
+#include "db/base/store.hpp"
 #include "db/books/journal/journal_entry.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 

@@ -10,12 +10,12 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_neighbours.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
-#include "db/sync/claims.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {

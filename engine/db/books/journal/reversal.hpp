@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/journal/journal_entry.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

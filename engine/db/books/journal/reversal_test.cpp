@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "db/testing/journal_fixture.hpp"
+#include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

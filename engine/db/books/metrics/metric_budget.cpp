@@ -10,8 +10,8 @@
 #include "core/book_dates.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/arg_record.hpp"
-#include "db/store.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 

@@ -8,13 +8,12 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
-// Reads the MetricQuery at position 0 (a missing argument is null and refused)
-// and answers the MetricResult.
-core::Result<core::Json> metric_command(BooksContext& books, std::string_view method,
-                                        std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable metric_bindings();
 
 }  // namespace tavoro::db

@@ -10,11 +10,11 @@
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
-#include "db/ai/assistant_gate.hpp"
+#include "db/ai/ai.hpp"
+#include "db/books/company/module_switches.hpp"
 #include "db/books/metrics/metric_budget.hpp"
 #include "db/books/metrics/metric_families.hpp"
 #include "db/books/metrics/metric_run.hpp"
-#include "db/module_switches.hpp"
 
 namespace tavoro::db {
 namespace {

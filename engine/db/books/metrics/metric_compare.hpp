@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "db/ai/read_period.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/metrics/metric_query.hpp"
 #include "db/books/metrics/metric_result.hpp"
-#include "db/books_context.hpp"
+#include "db/books/metrics/read_period.hpp"
 
 namespace tavoro::db {
 

@@ -5,8 +5,8 @@
 #include "db/books/metrics/metric_lines.hpp"
 
 #include "core/result.hpp"
+#include "db/base/schema_presence.hpp"
 #include "db/books/metrics/metric_vat.hpp"
-#include "db/neighbours/schema_presence.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/ai/read_query.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/books/metrics/read_query.hpp"
 
 namespace tavoro::db {
 

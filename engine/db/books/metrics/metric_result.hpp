@@ -10,9 +10,9 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
-#include "db/ai/read_scope.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/metrics/metric_groups.hpp"
-#include "db/books_context.hpp"
+#include "db/books/metrics/read_scope.hpp"
 
 namespace tavoro::db {
 

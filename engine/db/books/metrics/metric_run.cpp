@@ -7,15 +7,15 @@
 
 #include "core/money_text.hpp"
 #include "core/result.hpp"
-#include "db/ai/assistant_gate.hpp"
-#include "db/ai/read_period.hpp"
+#include "db/ai/ai.hpp"
+#include "db/base/store.hpp"
+#include "db/books/company/module_switches.hpp"
 #include "db/books/metrics/metric_compare.hpp"
 #include "db/books/metrics/metric_families.hpp"
 #include "db/books/metrics/metric_lines.hpp"
 #include "db/books/metrics/metric_statement.hpp"
+#include "db/books/metrics/read_period.hpp"
 #include "db/books/money/caller_grant.hpp"
-#include "db/module_switches.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/metrics/metric_query.hpp"
 #include "db/books/metrics/metric_result.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/money.hpp"
-#include "db/ai/read_period.hpp"
+#include "db/base/store.hpp"
 #include "db/books/metrics/metric_families.hpp"
 #include "db/books/metrics/metric_measures.hpp"
 #include "db/books/metrics/metric_query.hpp"
-#include "db/store.hpp"
+#include "db/books/metrics/read_period.hpp"
 
 namespace tavoro::db {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/result.hpp"
-#include "db/ai/assistant_gate.hpp"
+#include "db/ai/ai.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/error.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/metrics/metric_groups.hpp"
 #include "db/books/metrics/metric_selection.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/result.hpp"
-#include "db/store.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {

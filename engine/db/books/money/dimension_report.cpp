@@ -7,7 +7,7 @@
 
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
+#include "db/base/arg_readers.hpp"
 
 namespace tavoro::db {
 namespace {

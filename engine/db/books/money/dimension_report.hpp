@@ -12,10 +12,10 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/arg_record.hpp"
-#include "db/books_context.hpp"
-#include "db/input_records.hpp"
-#include "db/store.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/input_records.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 
@@ -32,21 +32,6 @@ struct Dimension {
 
 // {id, kind, code, name, archived, isDefault}.
 core::Json serialize_dimension(const Dimension& dimension);
-
-struct DimensionFilter {
-  std::optional<std::string> branch_id;
-  std::optional<std::string> department_id;
-  std::optional<std::string> project_id;
-
-  bool operator==(const DimensionFilter&) const = default;
-};
-
-constexpr auto record_fields(RecordTag<DimensionFilter>) {
-  using R = DimensionFilter;
-  return fields(member<&R::branch_id, as_identifier>("branchId"),
-                member<&R::department_id, as_identifier>("departmentId"),
-                member<&R::project_id, as_identifier>("projectId"));
-}
 
 struct DimensionReportOptions {
   std::optional<DimensionFilter> filter;

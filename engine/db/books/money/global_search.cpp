@@ -11,14 +11,14 @@
 #include "core/identifier.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
 #include "db/books/money/caller_grant.hpp"
 #include "db/books/money/search_text.hpp"
-#include "db/command_group.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
-#include "db/text_util.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -212,13 +212,20 @@ core::Result<core::Json> search_all(BooksContext& books, std::string_view text,
   return results;
 }
 
-core::Result<core::Json> search_all_command(BooksContext& books, std::string_view,
-                                            std::span<const core::Json> args) {
+static core::Result<core::Json> search_all_command(BooksContext& books, std::string_view,
+                                                   std::span<const core::Json> args) {
   const std::string text = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
   const core::Json& hits_arg = argument_at(args, 1);
   const std::uint64_t hits =
       hits_arg.is_null() ? kDefaultSearchHits : TAVORO_TRY(read_checked_int_arg(hits_arg));
   return search_all(books, text, hits);
+}
+
+BindingTable global_search_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"searchAll", search_all_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

@@ -10,7 +10,8 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
@@ -23,9 +24,7 @@ inline constexpr std::uint64_t kMaxSearchHits = 100;
 // anything above 100 as 100). A blank text reads nothing.
 core::Result<core::Json> search_all(BooksContext& books, std::string_view text, std::uint64_t hits);
 
-// searchAll. Argument 0: the text; argument 1: the hits per list, a whole
-// number, 20 when absent or null.
-core::Result<core::Json> search_all_command(BooksContext& books, std::string_view method,
-                                            std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable global_search_bindings();
 
 }  // namespace tavoro::db

@@ -5,15 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/money/recategorize.hpp"
 #include "db/books/money/record_money.hpp"
-#include "db/command_group.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -24,22 +24,22 @@ constexpr auto as_suggestion_source = as_word<SuggestionSource, kSuggestionSourc
 
 }  // namespace
 
-core::Result<core::Json> record_money_command(BooksContext& books, std::string_view,
-                                              std::span<const core::Json> args) {
+static core::Result<core::Json> record_money_command(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json> args) {
   const RecordMoneyInput input =
       TAVORO_TRY(read_checked_record<RecordMoneyInput>(argument_at(args, 0)));
   return serialize_entry(TAVORO_TRY(record_money(books, input)));
 }
 
-core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view,
-                                              std::span<const core::Json> args) {
+static core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json> args) {
   const RecategorizeInput input =
       TAVORO_TRY(read_checked_record<RecategorizeInput>(argument_at(args, 0)));
   return serialize_entry(TAVORO_TRY(recategorize(books, input)));
 }
 
-core::Result<core::Json> suggest_account_command(BooksContext& books, std::string_view,
-                                                 std::span<const core::Json> args) {
+static core::Result<core::Json> suggest_account_command(BooksContext& books, std::string_view,
+                                                        std::span<const core::Json> args) {
   const std::vector<std::string> line_ids =
       TAVORO_TRY(read_checked_text_list_arg(argument_at(args, 0)));
   const std::string account_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
@@ -62,6 +62,15 @@ core::Result<core::Json> suggest_account_command(BooksContext& books, std::strin
     return {};
   }));
   return core::Json(nullptr);
+}
+
+BindingTable money_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"recordMoney", record_money_command},
+      {"recategorize", recategorize_command},
+      {"suggestAccount", suggest_account_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

@@ -8,17 +8,12 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
-core::Result<core::Json> record_money_command(BooksContext& books, std::string_view method,
-                                              std::span<const core::Json> args);
-
-core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view method,
-                                              std::span<const core::Json> args);
-
-core::Result<core::Json> suggest_account_command(BooksContext& books, std::string_view method,
-                                                 std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable money_bindings();
 
 }  // namespace tavoro::db

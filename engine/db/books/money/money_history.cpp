@@ -6,13 +6,13 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/money/search_text.hpp"
-#include "db/command_group.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/text_rules.hpp"
-#include "db/text_util.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -196,8 +196,8 @@ core::Json serialize_money_history(const MoneyHistory& history) {
   return core::Json{{"rows", std::move(rows)}, {"total", history.total}};
 }
 
-core::Result<core::Json> money_history_command(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
+static core::Result<core::Json> money_history_command(BooksContext& books, std::string_view,
+                                                      std::span<const core::Json> args) {
   const MoneyHistoryQuery query =
       TAVORO_TRY(read_checked_record<MoneyHistoryQuery>(argument_at(args, 0)));
   const DimensionReportOptions options =
@@ -219,6 +219,13 @@ core::Result<core::Json> money_history_command(BooksContext& books, std::string_
   }
   reply["columns"] = std::move(columns);
   return reply;
+}
+
+BindingTable money_history_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"moneyHistory", money_history_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

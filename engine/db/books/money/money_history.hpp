@@ -16,10 +16,11 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/base/query_records.hpp"
+#include "db/base/store.hpp"
 #include "db/books/money/dimension_report.hpp"
-#include "db/books_context.hpp"
-#include "db/query_records.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 
@@ -62,10 +63,7 @@ core::Result<MoneyHistoryRow> read_money_history_row(BooksContext& books, const 
 // {rows, total}.
 core::Json serialize_money_history(const MoneyHistory& history);
 
-// moneyHistory. Argument 0: MoneyHistoryQuery; argument 1: the report options
-// or null. Replies {rows, total, columns}, a column per split value
-// ({dimension, value}), the unassigned column last.
-core::Result<core::Json> money_history_command(BooksContext& books, std::string_view method,
-                                               std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable money_history_bindings();
 
 }  // namespace tavoro::db

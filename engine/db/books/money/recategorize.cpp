@@ -5,16 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/audit.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/reversal.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
-#include "db/tax/vat_lines.hpp"
-#include "db/write_transaction.hpp"
+#include "db/books/money/vat_lines.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/error.hpp"
 #include "core/journal.hpp"
-#include "db/arg_record.hpp"
-#include "db/books_context.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 

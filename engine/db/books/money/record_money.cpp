@@ -5,14 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/journal/entry_writer.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/purchases/money_purchase.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
-#include "db/text_util.hpp"
-#include "db/write_transaction.hpp"
+#include "db/purchases/purchases.hpp"
 
 namespace tavoro::db {
 namespace {

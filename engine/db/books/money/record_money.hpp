@@ -13,11 +13,11 @@
 #include "core/error.hpp"
 #include "core/journal.hpp"
 #include "core/vat_amount.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/input_records.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/books_context.hpp"
-#include "db/input_records.hpp"
-#include "db/tax/vat_lines.hpp"
+#include "db/books/money/vat_lines.hpp"
 
 namespace tavoro::db {
 

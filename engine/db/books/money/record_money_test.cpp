@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/books/testing/journal_fixture.hpp"
 #include "db/purchases/money_purchase.hpp"
-#include "db/testing/journal_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

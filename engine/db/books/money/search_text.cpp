@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "db/text_util.hpp"
+#include "db/base/text_util.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "core/money.hpp"
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/reports/report_inputs.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/money/dimension_report.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -10,10 +10,10 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 #include "db/books/money/dimension_report.hpp"
 #include "db/books/reports/report_inputs.hpp"
-#include "db/books_context.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 

@@ -14,10 +14,10 @@
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
 #include "db/books/reports/report_inputs.hpp"
-#include "db/neighbours/purchases_payables.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
+#include "db/purchases/purchases.hpp"
 
 namespace tavoro::db {
 namespace {

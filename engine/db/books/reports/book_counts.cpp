@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/books/reports/account_balances.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

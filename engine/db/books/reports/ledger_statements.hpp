@@ -8,9 +8,9 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/report_rows.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/money/dimension_report.hpp"
 #include "db/books/reports/report_inputs.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -15,9 +15,9 @@
 #include "core/dates.hpp"
 #include "core/ordering.hpp"
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/books/reports/account_balances.hpp"
 #include "db/books/reports/report_inputs.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

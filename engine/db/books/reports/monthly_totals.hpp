@@ -5,9 +5,9 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/query_records.hpp"
 #include "db/books/money/dimension_report.hpp"
-#include "db/books_context.hpp"
-#include "db/query_records.hpp"
 
 namespace tavoro::db {
 

@@ -10,15 +10,15 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/base/schema_presence.hpp"
+#include "db/base/store.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/close_checklist.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/filed_kra_periods.hpp"
 #include "db/books/money/caller_grant.hpp"
-#include "db/books_today.hpp"
-#include "db/neighbours/payroll_due.hpp"
-#include "db/neighbours/schema_presence.hpp"
-#include "db/store.hpp"
+#include "db/payroll/payroll.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -15,9 +15,9 @@
 #include "core/dates.hpp"
 #include "core/ordering.hpp"
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/books/reports/ageing.hpp"
 #include "db/books/reports/report_inputs.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

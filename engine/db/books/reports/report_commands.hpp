@@ -9,36 +9,12 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books_context.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
-core::Result<core::Json> balances_command(BooksContext& books, std::string_view method,
-                                          std::span<const core::Json> args);
-
-// trialBalance, profitAndLoss and balanceSheet, by the method's name.
-core::Result<core::Json> ledger_statement_command(BooksContext& books, std::string_view method,
-                                                  std::span<const core::Json> args);
-
-core::Result<core::Json> account_activity_command(BooksContext& books, std::string_view method,
-                                                  std::span<const core::Json> args);
-
-core::Result<core::Json> monthly_totals_command(BooksContext& books, std::string_view method,
-                                                std::span<const core::Json> args);
-
-core::Result<core::Json> counts_command(BooksContext& books, std::string_view method,
-                                        std::span<const core::Json> args);
-
-core::Result<core::Json> practice_summary_command(BooksContext& books, std::string_view method,
-                                                  std::span<const core::Json> args);
-
-core::Result<core::Json> aged_receivables_command(BooksContext& books, std::string_view method,
-                                                  std::span<const core::Json> args);
-
-core::Result<core::Json> aged_payables_command(BooksContext& books, std::string_view method,
-                                               std::span<const core::Json> args);
-
-core::Result<core::Json> receivables_summary_command(BooksContext& books, std::string_view method,
-                                                     std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable report_bindings();
 
 }  // namespace tavoro::db

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/reversal.hpp"
-#include "db/testing/journal_fixture.hpp"
+#include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db::test_support {
 

@@ -7,9 +7,9 @@
 
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/store.hpp"
 #include "db/books/rules/nested_record.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

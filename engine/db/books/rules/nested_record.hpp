@@ -8,7 +8,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 

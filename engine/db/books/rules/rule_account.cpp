@@ -7,7 +7,7 @@
 #include "core/account_role.hpp"
 #include "core/result.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/neighbours/payroll_due.hpp"
+#include "db/payroll/payroll.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/error.hpp"
 #include "core/money.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/rules/category_rule.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

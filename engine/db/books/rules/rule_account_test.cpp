@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/testing/books_fixture.hpp"
+#include "db/base/testing/books_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/bank_rules.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
+#include "db/base/store.hpp"
 #include "db/books/rules/rule_account.hpp"
-#include "db/store.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -7,9 +7,9 @@
 #include <span>
 
 #include "core/error.hpp"
-#include "db/bank/statement_line.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/rules/category_rule.hpp"
-#include "db/books_context.hpp"
+#include "db/books/rules/statement_line.hpp"
 
 namespace tavoro::db {
 

@@ -12,18 +12,18 @@
 #include "core/account_role.hpp"
 #include "core/bank_rules.hpp"
 #include "core/result.hpp"
-#include "db/arg_readers.hpp"
-#include "db/arg_record.hpp"
-#include "db/bank/rule_list.hpp"
-#include "db/bank/rule_runs.hpp"
-#include "db/bank/statement_line.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/rules/category_rule.hpp"
+#include "db/books/rules/rule_list.hpp"
+#include "db/books/rules/rule_runs.hpp"
 #include "db/books/rules/rule_writes.hpp"
 #include "db/books/rules/save_rule.hpp"
-#include "db/command_group.hpp"
-#include "db/store.hpp"
-#include "db/write_transaction.hpp"
+#include "db/books/rules/statement_line.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -108,16 +108,16 @@ core::Json learn_result_json(const LearnRuleResult& result) {
 
 }  // namespace
 
-core::Result<core::Json> list_rules_command(BooksContext& books, std::string_view,
-                                            std::span<const core::Json>) {
+static core::Result<core::Json> list_rules_command(BooksContext& books, std::string_view,
+                                                   std::span<const core::Json>) {
   const std::vector<CategoryRule> rules = TAVORO_TRY(list_rules(books));
   core::Json reply = core::Json::array();
   for (const CategoryRule& rule : rules) reply.push_back(category_rule_json(rule));
   return reply;
 }
 
-core::Result<core::Json> add_rule_command(BooksContext& books, std::string_view,
-                                          std::span<const core::Json> args) {
+static core::Result<core::Json> add_rule_command(BooksContext& books, std::string_view,
+                                                 std::span<const core::Json> args) {
   const AddRuleInput input = TAVORO_TRY(read_checked_record<AddRuleInput>(argument_at(args, 0)));
   const Account account = TAVORO_TRY(get_active_account(books, input.account_id));
   const std::string id = TAVORO_TRY(new_id(books));
@@ -130,16 +130,16 @@ core::Result<core::Json> add_rule_command(BooksContext& books, std::string_view,
   return core::Json(nullptr);
 }
 
-core::Result<core::Json> delete_rule_command(BooksContext& books, std::string_view,
-                                             std::span<const core::Json> args) {
+static core::Result<core::Json> delete_rule_command(BooksContext& books, std::string_view,
+                                                    std::span<const core::Json> args) {
   const std::string rule_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const WriteBody body = [&](BooksContext& inner) { return delete_rule(inner, rule_id); };
   TAVORO_TRY(write_transaction(books, body));
   return core::Json(nullptr);
 }
 
-core::Result<core::Json> restore_rules_command(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
+static core::Result<core::Json> restore_rules_command(BooksContext& books, std::string_view,
+                                                      std::span<const core::Json> args) {
   const std::vector<CategoryRule> rules =
       TAVORO_TRY(read_checked_value<as_list<read_category_rule>>(argument_at(args, 0)));
   if (rules.size() > core::kMaxBankRules) {
@@ -155,8 +155,8 @@ core::Result<core::Json> restore_rules_command(BooksContext& books, std::string_
   return core::Json(restored);
 }
 
-core::Result<core::Json> learn_rule_command(BooksContext& books, std::string_view,
-                                            std::span<const core::Json> args) {
+static core::Result<core::Json> learn_rule_command(BooksContext& books, std::string_view,
+                                                   std::span<const core::Json> args) {
   const LearnRuleInput input =
       TAVORO_TRY(read_checked_record<LearnRuleInput>(argument_at(args, 0)));
   const StoredStatementLine line = TAVORO_TRY(get_statement_line(books, input.line_id));
@@ -181,10 +181,19 @@ core::Result<core::Json> learn_rule_command(BooksContext& books, std::string_vie
   return learn_result_json(result);
 }
 
-core::Result<core::Json> apply_rules_command(BooksContext& books, std::string_view,
-                                             std::span<const core::Json>) {
+static core::Result<core::Json> apply_rules_command(BooksContext& books, std::string_view,
+                                                    std::span<const core::Json>) {
   const std::int64_t changed = TAVORO_TRY(apply_bank_rules_all(books));
   return core::Json(changed);
+}
+
+BindingTable rule_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"addRule", add_rule_command},           {"deleteRule", delete_rule_command},
+      {"restoreRules", restore_rules_command}, {"learnRule", learn_rule_command},
+      {"applyRules", apply_rules_command},     {"listRules", list_rules_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

@@ -8,7 +8,7 @@
 
 #include "core/error.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/testing/dispatch_fixture.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

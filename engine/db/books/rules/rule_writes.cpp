@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "db/audit.hpp"
-#include "db/bank/rule_runs.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/books/rules/rule_runs.hpp"
 #include "db/books/rules/save_rule.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "core/bank_rules.hpp"
 #include "core/error.hpp"
-#include "db/bank/statement_line.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/rules/category_rule.hpp"
-#include "db/books_context.hpp"
+#include "db/books/rules/statement_line.hpp"
 
 namespace tavoro::db {
 

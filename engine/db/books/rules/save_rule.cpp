@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "db/device_events.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
+#include "db/base/device_events.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
 
 namespace tavoro::db {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "db/base/books_context.hpp"
 #include "db/books/rules/category_rule.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "db/audit.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/rules/save_rule.hpp"
 #include "db/books/setup/setup_input.hpp"
-#include "db/command_group.hpp"
-#include "db/store.hpp"
-#include "db/text_rules.hpp"
-#include "db/write_transaction.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -159,10 +159,17 @@ core::Result<Company> setup_company(BooksContext& books, const core::Json& argum
   return company;
 }
 
-core::Result<core::Json> setup_company_command(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
+static core::Result<core::Json> setup_company_command(BooksContext& books, std::string_view,
+                                                      std::span<const core::Json> args) {
   const Company company = TAVORO_TRY(setup_company(books, argument_at(args, 0)));
   return serialize_company(company);
+}
+
+BindingTable company_setup_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"setupCompany", setup_company_command},
+  };
+  return kBindings;
 }
 
 }  // namespace tavoro::db

@@ -8,8 +8,9 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/books/company/company.hpp"
-#include "db/books_context.hpp"
 
 namespace tavoro::db {
 
@@ -20,8 +21,7 @@ inline constexpr std::string_view kLineageMetaKey = "rewards.lineage";
 // any failure leaves the book as it was.
 core::Result<Company> setup_company(BooksContext& books, const core::Json& argument);
 
-// Argument 0: the set-up record. Replies the new company.
-core::Result<core::Json> setup_company_command(BooksContext& books, std::string_view method,
-                                               std::span<const core::Json> args);
+// The methods of this file and their bodies.
+BindingTable company_setup_bindings();
 
 }  // namespace tavoro::db

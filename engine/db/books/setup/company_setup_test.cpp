@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "db/command_input.hpp"
-#include "db/testing/dispatch_fixture.hpp"
+#include "db/base/command_input.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "core/account_role.hpp"
 #include "core/bank_rules.hpp"
+#include "db/base/testing/pack_fixture.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/testing/dispatch_fixture.hpp"
-#include "db/testing/pack_fixture.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/arg_record.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
 #include "db/books/chart/account_words.hpp"
 #include "db/books/rules/nested_record.hpp"
-#include "db/text_rules.hpp"
-#include "db/text_util.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "db/store.hpp"
-#include "db/testing/dispatch_fixture.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db::test_support {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/store.hpp"
-#include "db/testing/dispatch_fixture.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db::test_support {
 

@@ -1,0 +1,18 @@
+// The body of auditLog.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/base/method_binding.hpp"
+
+namespace tavoro::db {
+
+struct BooksContext;
+
+// The methods of this file and their bodies.
+BindingTable audit_log_bindings();
+
+}  // namespace tavoro::db

@@ -1,0 +1,36 @@
+// The open sequence of a book file.
+#include "db/base/books_file.hpp"
+
+#include <utility>
+
+#include "core/result.hpp"
+#include "db/base/book_open.hpp"
+#include "db/base/connection.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// WAL lets readers of the file go on while a write is open; with WAL, NORMAL
+// never corrupts the book, and a power cut can lose only the latest commits.
+// The connection's temporary tables (the write context every write updates)
+// stay in memory rather than in a temporary file.
+constexpr std::string_view kFilePragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;";
+
+}  // namespace
+
+core::Result<BooksContext> open_books_file(const std::string& path, HostClock clock,
+                                           HostIdSource ids) {
+  Connection opened = TAVORO_TRY(Connection::open_file(path));
+  Connection connection = TAVORO_TRY(configure_books_connection(std::move(opened)));
+  TAVORO_TRY(sql_execute_batch(connection, kFilePragmas));
+  TAVORO_TRY(prepare_books_database(connection));
+  BooksContext books(std::move(connection), std::move(clock), std::move(ids));
+  const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(books));
+  TAVORO_TRY(init_sync_context(books.connection, now_ms));
+  return books;
+}
+
+}  // namespace tavoro::db

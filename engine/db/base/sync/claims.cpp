@@ -1,0 +1,145 @@
+// The open write's sync claim. Leave requests and shift swaps arrive with the HR
+// domains; their refresh goes here then.
+#include "db/base/sync/claims.hpp"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+#include "core/sha256.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::array<std::string_view, 27> kKindWords{
+    "leave",       "overtime",     "exit",       "shiftswap",   "approval",    "request",
+    "asset",       "depreciation", "entry",      "bill",        "billpayment", "suppliercredit",
+    "po",          "receipt",      "paymentrun", "withholding", "invoice",     "payment",
+    "payroll",     "payrollpay",   "stline",     "recon",       "item",        "stocktransfer",
+    "locationdoc", "xr",           "xn"};
+
+constexpr std::size_t kMaxDocKeyBytes = 300;
+constexpr std::size_t kMaxActionBytes = 64;
+// Shared by every device of the program, so all derive the same head keys.
+constexpr std::string_view kSyncHeadLabel = "tavoro sync heads 1";
+static_assert(kSyncHeadLabel.size() == 19);
+
+core::EngineError invalid_claim() {
+  return core::invalid_input(kInvalidSyncClaim);
+}
+
+bool valid_action(std::string_view action) {
+  return !action.empty() && action.size() <= kMaxActionBytes &&
+         std::ranges::all_of(action,
+                             [](char c) { return (c >= 'a' && c <= 'z') || c == '.' || c == '_'; });
+}
+
+// Opens the claim of the write in progress; outside a write there is none to open.
+core::Result<PendingClaim*> open_claim(BooksContext& ctx, std::string_view action,
+                                       const core::Json* effect) {
+  if (ctx.pending_claim) return &*ctx.pending_claim;
+  if (ctx.write_depth == 0) return std::unexpected(invalid_claim());
+  PendingClaim claim;
+  claim.id = TAVORO_TRY(new_id(ctx));
+  claim.action = std::string(action);
+  if (effect != nullptr) claim.effect_json = TAVORO_TRY(compact_json_text(*effect));
+  ctx.pending_claim = std::move(claim);
+  return &*ctx.pending_claim;
+}
+
+}  // namespace
+
+core::Status check_claim_doc_key(std::string_view key) {
+  if (key == kLockDocument) return {};
+  const std::size_t colon = key.find(':');
+  const bool known_kind = colon != std::string_view::npos &&
+                          std::ranges::find(kKindWords, key.substr(0, colon)) != kKindWords.end();
+  const bool control = std::ranges::any_of(
+      key, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  if (!known_kind || colon + 1 == key.size() || key.size() > kMaxDocKeyBytes || control) {
+    return std::unexpected(core::invalid_input("Invalid sync document"));
+  }
+  return {};
+}
+
+core::Result<std::string> claim_doc_by_kind(ClaimKind kind, std::string_view id) {
+  if (kind == ClaimKind::Lock) return std::string(kLockDocument);
+  TAVORO_TRY(core::check_identifier(id));
+  std::string key = std::string(kKindWords[static_cast<std::size_t>(kind)]) + ":" + std::string(id);
+  TAVORO_TRY(check_claim_doc_key(key));
+  return key;
+}
+
+core::Result<std::string> current_write_claim(BooksContext& ctx) {
+  if (ctx.adopted_claim_id) return *ctx.adopted_claim_id;
+  PendingClaim* claim = TAVORO_TRY(open_claim(ctx, "post", nullptr));
+  return claim->id;
+}
+
+std::optional<std::string> current_claim_id(const BooksContext& ctx) {
+  if (ctx.adopted_claim_id) return ctx.adopted_claim_id;
+  if (ctx.pending_claim) return ctx.pending_claim->id;
+  return std::nullopt;
+}
+
+core::Status add_claim_doc(BooksContext& ctx, std::string_view key) {
+  if (ctx.adopted_claim_id) return {};
+  if (!ctx.pending_claim) return std::unexpected(invalid_claim());
+  std::vector<ClaimDoc>& documents = ctx.pending_claim->documents;
+  if (std::ranges::any_of(documents, [&](const ClaimDoc& doc) { return doc.doc == key; })) {
+    return {};
+  }
+  if (documents.size() >= kMaxClaimDocs) return std::unexpected(invalid_claim());
+  std::string base = TAVORO_TRY(pending_claim_of_document(ctx, key));
+  documents.push_back(ClaimDoc{std::string(key), std::move(base)});
+  return {};
+}
+
+core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
+                             std::string_view action, const core::Json& effect) {
+  if (!valid_action(action)) return std::unexpected(invalid_claim());
+  std::ranges::sort(keys);
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  for (const std::string& key : keys) TAVORO_TRY(check_claim_doc_key(key));
+  if (!ctx.adopted_claim_id) TAVORO_TRY(open_claim(ctx, action, &effect));
+  for (const std::string& key : keys) TAVORO_TRY(add_claim_doc(ctx, key));
+  return {};
+}
+
+core::Status set_sync_claim_doc(BooksContext& ctx, std::string_view date) {
+  if (ctx.adopted_claim_id) return {};
+  if (!ctx.pending_claim) return std::unexpected(invalid_claim());
+  std::optional<std::string>& earliest = ctx.pending_claim->earliest;
+  if (!earliest || date < *earliest) earliest = std::string(date);
+  return {};
+}
+
+core::Result<std::string> pending_claim_of_document(BooksContext& ctx, std::string_view key) {
+  const SqlValue pending = TAVORO_TRY(query_scalar(
+      ctx.connection,
+      "SELECT c.id FROM claim_docs d JOIN doc_claims c ON c.id=d.claim_id WHERE d.doc=? AND "
+      "c.standing='pending' ORDER BY c.txn DESC, c.rowid DESC LIMIT 1",
+      {std::string(key)}));
+  if (const auto* id = std::get_if<std::string>(&pending)) return *id;
+  const std::optional<std::string> sync_key = TAVORO_TRY(get_meta_value(ctx, "sync.key"));
+  if (!sync_key) return std::string();
+  const SqlValue head = TAVORO_TRY(query_scalar(
+      ctx.connection, "SELECT head FROM sync_heads WHERE key=?", {sync_head_key(*sync_key, key)}));
+  if (const auto* id = std::get_if<std::string>(&head)) return *id;
+  return std::string();
+}
+
+std::string sync_head_key(std::string_view sync_key, std::string_view document_key) {
+  const core::Sha256Digest derived = core::hkdf_sha256(sync_key, kSyncHeadLabel);
+  return core::to_hex_lower(core::hmac_sha256(derived, document_key));
+}
+
+core::Status refresh_claimed_documents(BooksContext&, std::span<const std::string>) {
+  return {};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,76 @@
+// Capture switch and clock restore of tavoro_sync_context.
+#include "db/base/sync/sync_clock.hpp"
+
+#include <array>
+#include <string_view>
+#include <variant>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// In the order the clock observes them.
+constexpr std::array<std::string_view, 2> kSyncStampQueries = {
+    "SELECT MAX(hlc) FROM sync_clock",
+    "SELECT MAX(hlc) FROM sync_outbox",
+};
+
+// The newest stamps of the extension layer: "SELECT MAX(hlc) FROM
+// ext_install_events", then ext_run_events, then xr_transitions, in that order.
+// Those tables arrive with the extension layer; add the three queries here then.
+constexpr std::array<std::string_view, 0> kExtensionStampQueries = {};
+
+Result<std::optional<std::string>> stamp_text(Connection& connection, std::string_view query) {
+  SqlValue value = TAVORO_TRY(query_scalar(connection, query));
+  if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Status enable_sync_clock(Connection& connection, const std::optional<SyncState>& state,
+                         std::int64_t now_ms) {
+  if (!state) {
+    TAVORO_TRY(
+        sql_execute(connection, "UPDATE tavoro_sync_context SET enabled=0 WHERE singleton=1"));
+    return {};
+  }
+  TAVORO_TRY(validate_sync_state(*state));
+  SyncClock clock = TAVORO_TRY(new_sync_clock(state->node));
+  if (now_ms < 0) return std::unexpected(core::invalid_input("Invalid clock time"));
+  for (std::string_view query : kSyncStampQueries) {
+    const auto stamp = TAVORO_TRY(stamp_text(connection, query));
+    if (stamp) observe_hlc(clock, *stamp, static_cast<std::uint64_t>(now_ms));
+  }
+  TAVORO_TRY(format_hlc(clock));
+  TAVORO_TRY(sql_execute(connection,
+                         "UPDATE tavoro_sync_context SET enabled=1, wall=?, ms=?, counter=?, "
+                         "node=? WHERE singleton=1",
+                         {now_ms, static_cast<std::int64_t>(clock.ms),
+                          static_cast<std::int64_t>(clock.counter), state->node}));
+  return {};
+}
+
+Status raise_clock_floor(Connection& connection, const SyncClock& stamp) {
+  // Stamps parse to at most 15 digits of milliseconds, so both fit SQLite's integer.
+  const auto ms = static_cast<std::int64_t>(stamp.ms);
+  const auto counter = static_cast<std::int64_t>(stamp.counter);
+  TAVORO_TRY(sql_execute(connection,
+                         "UPDATE tavoro_sync_context SET ms=MAX(ms,?), counter=CASE WHEN ?>ms "
+                         "THEN ? WHEN ?=ms THEN MAX(counter,?) ELSE counter END WHERE singleton=1",
+                         {ms, ms, counter, ms, counter}));
+  return {};
+}
+
+Status raise_clock_floor_from_extension_stamps(Connection& connection) {
+  for (std::string_view query : kExtensionStampQueries) {
+    const auto text = TAVORO_TRY(stamp_text(connection, query));
+    const auto stamp = text ? parse_hlc(*text) : std::nullopt;
+    if (stamp) TAVORO_TRY(raise_clock_floor(connection, *stamp));
+  }
+  return {};
+}
+
+}  // namespace tavoro::db

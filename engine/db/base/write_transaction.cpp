@@ -1,0 +1,222 @@
+// Write transactions over the savepoint tavoro_write, the claim row of each
+// outermost write, the wrong-PIN records that outlive a rollback, and the
+// per-connection sync context created at open.
+#include "db/base/write_transaction.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <variant>
+
+#include "core/result.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/book_open.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/capture.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/sync/hlc.hpp"
+#include "db/base/sync/sync_clock.hpp"
+#include "db/base/sync/sync_state.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kSavepoint = "SAVEPOINT tavoro_write";
+constexpr std::string_view kRelease = "RELEASE tavoro_write";
+constexpr std::string_view kUndoLevel = "ROLLBACK TO tavoro_write; RELEASE tavoro_write";
+constexpr std::string_view kQueryOnlyOff = "PRAGMA query_only=OFF";
+constexpr std::string_view kQueryOnlyOn = "PRAGMA query_only=ON";
+
+constexpr std::string_view kCreateSyncContext =
+    "CREATE TEMP TABLE tavoro_sync_context(singleton INTEGER PRIMARY KEY CHECK(singleton=1), "
+    "enabled INTEGER NOT NULL, txn INTEGER NOT NULL, wall INTEGER NOT NULL, ms INTEGER NOT NULL, "
+    "counter INTEGER NOT NULL, node TEXT NOT NULL); "
+    "INSERT INTO tavoro_sync_context VALUES(1,0,1,0,0,0,'aaaaaaaa');";
+
+// Opens or releases a level. Every write runs both, so they come from the
+// statement cache instead of being parsed again each time.
+Status run_level_statement(Connection& connection, std::string_view sql) {
+  TAVORO_TRY(sql_execute(connection, sql));
+  return {};
+}
+
+// Undoes the innermost level. The level's own failure is returned, unless the
+// undo fails too: then the book may hold more than the level did, and that
+// failure is the one to report.
+Status undo_level(Connection& connection, Status failure) {
+  if (auto undone = sql_execute_batch(connection, kUndoLevel); !undone) return undone;
+  return failure;
+}
+
+Result<std::int64_t> integer_value(Connection& connection, std::string_view sql) {
+  const SqlValue value = TAVORO_TRY(query_scalar(connection, sql));
+  const auto* number = std::get_if<std::int64_t>(&value);
+  if (number == nullptr) return std::unexpected(storage_error());
+  return *number;
+}
+
+Status record_claim(BooksContext& ctx) {
+  if (!ctx.pending_claim) return {};
+  const PendingClaim claim = std::move(*std::exchange(ctx.pending_claim, std::nullopt));
+  if (claim.documents.empty() && claim.entry_ids.empty() && !claim.earliest) return {};
+
+  const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(ctx));
+  SqlValue txn;
+  if (state) {
+    txn = TAVORO_TRY(
+        integer_value(ctx.connection, "SELECT txn FROM tavoro_sync_context WHERE singleton=1"));
+  }
+  const std::string created_at = TAVORO_TRY(clock_now_text(ctx));
+  TAVORO_TRY(sql_execute(ctx.connection,
+                         "INSERT INTO doc_claims(id,node,action,earliest,effect_json,created_at,"
+                         "txn,standing) VALUES(?,?,?,?,?,?,?,?)",
+                         {claim.id, state ? state->node : std::string(), claim.action,
+                          sql_optional_text(claim.earliest), claim.effect_json, created_at, txn,
+                          std::string(state ? "pending" : "won")}));
+  std::vector<std::string> keys;
+  keys.reserve(claim.documents.size());
+  for (const ClaimDoc& doc : claim.documents) {
+    TAVORO_TRY(sql_execute(ctx.connection,
+                           "INSERT INTO claim_docs(claim_id,doc,base) VALUES(?,?,?)",
+                           {claim.id, doc.doc, doc.base}));
+    keys.push_back(doc.doc);
+  }
+  return refresh_claimed_documents(ctx, keys);
+}
+
+Status prepare_outermost(BooksContext& ctx) {
+  TAVORO_TRY(allow_writes(ctx));
+  TAVORO_TRY(install_sync_triggers_once(ctx));
+  const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
+  TAVORO_TRY(begin_sync_txn(ctx.connection, now_ms));
+  ctx.pending_claim.reset();
+  // The workflow runs started by this write share a fresh root.
+  ctx.root_run_id.reset();
+  return {};
+}
+
+Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost) {
+  // A savepoint that did not open must not be rolled back: the name would
+  // address the enclosing level's savepoint.
+  TAVORO_TRY(run_level_statement(ctx.connection, kSavepoint));
+  Status result = body(ctx);
+  if (result && outermost) result = record_claim(ctx);
+  if (!result) return undo_level(ctx.connection, std::move(result));
+  if (auto released = run_level_statement(ctx.connection, kRelease); !released) {
+    return undo_level(ctx.connection, std::move(released));
+  }
+  return {};
+}
+
+// The till's wrong-PIN counts and lock events must survive a failed write, so
+// what the write recorded of them is written again after its rollback.
+void finish_pin_records(BooksContext& ctx, bool write_succeeded) {
+  const auto guards = std::exchange(ctx.pin_guard_records, {});
+  const auto details = std::exchange(ctx.pin_lock_details, {});
+  if (write_succeeded) return;
+  for (const auto& [scope, value] : guards) (void)save_pin_guard(ctx, scope, value);
+  for (const core::Json& detail : details) (void)write_audit_log(ctx, "pos.pin_locked", detail);
+}
+
+Status fill_sync_context(Connection& connection, std::int64_t now_ms) {
+  TAVORO_TRY(sql_execute_batch(connection, kCreateSyncContext));
+  const std::int64_t txn =
+      TAVORO_TRY(integer_value(connection, "SELECT COALESCE(MAX(txn),0)+1 FROM sync_outbox"));
+  TAVORO_TRY(
+      sql_execute(connection, "UPDATE tavoro_sync_context SET txn=? WHERE singleton=1", {txn}));
+  const SqlValue stored =
+      TAVORO_TRY(query_scalar(connection, "SELECT value FROM meta WHERE key='sync.state'"));
+  if (const auto* text = std::get_if<std::string>(&stored)) {
+    const SyncState state = TAVORO_TRY(parse_sync_state(*text));
+    TAVORO_TRY(enable_sync_clock(connection, state, now_ms));
+  } else {
+    TAVORO_TRY(raise_clock_floor_from_extension_stamps(connection));
+  }
+  return sync_trigger_sql(connection);
+}
+
+}  // namespace
+
+Status allow_writes(BooksContext& ctx) {
+  if (!ctx.integrity_check_pending) return {};
+  TAVORO_TRY(check_database_integrity(ctx.connection));
+  ctx.integrity_check_pending = false;
+  if (!ctx.sync_triggers_pending) return sql_execute_batch(ctx.connection, kQueryOnlyOff);
+  return {};
+}
+
+Status install_sync_triggers_once(BooksContext& ctx) {
+  if (!ctx.sync_triggers_pending) return {};
+  TAVORO_TRY(sql_execute_batch(ctx.connection, kQueryOnlyOff));
+  if (auto opened = run_level_statement(ctx.connection, kSavepoint); !opened) {
+    (void)sql_execute_batch(ctx.connection, kQueryOnlyOn);
+    return opened;
+  }
+  Status installed = sync_trigger_sql(ctx.connection);
+  if (installed) installed = run_level_statement(ctx.connection, kRelease);
+  if (!installed) {
+    Status failure = undo_level(ctx.connection, std::move(installed));
+    if (auto query_only = sql_execute_batch(ctx.connection, kQueryOnlyOn); !query_only) {
+      failure = std::move(query_only);
+    }
+    return failure;
+  }
+  ctx.sync_triggers_pending = false;
+  return {};
+}
+
+Status begin_sync_txn(Connection& connection, std::int64_t wall_ms) {
+  if (wall_ms < 0 || static_cast<std::uint64_t>(wall_ms) > kMaxHlcMs) {
+    return std::unexpected(core::invalid_input("Invalid clock time"));
+  }
+  TAVORO_TRY(sql_execute(
+      connection, "UPDATE tavoro_sync_context SET wall=?, txn=txn+1 WHERE singleton=1", {wall_ms}));
+  return {};
+}
+
+Status init_sync_context(Connection& connection, std::int64_t now_ms) {
+  TAVORO_TRY(run_level_statement(connection, kSavepoint));
+  if (auto filled = fill_sync_context(connection, now_ms); !filled) {
+    return undo_level(connection, std::move(filled));
+  }
+  if (auto released = run_level_statement(connection, kRelease); !released) {
+    return undo_level(connection, std::move(released));
+  }
+  return {};
+}
+
+Status save_pin_guard(BooksContext& ctx, std::string_view scope, const PinGuardValue& value) {
+  TAVORO_TRY(sql_execute(ctx.connection,
+                         "INSERT INTO pos_pin_guard(scope,failures,locked_until) VALUES(?,?,?) "
+                         "ON CONFLICT(scope) DO UPDATE SET failures=excluded.failures,"
+                         "locked_until=excluded.locked_until",
+                         {std::string(scope), static_cast<std::int64_t>(value.failures),
+                          sql_optional_text(value.locked_until)}));
+  return {};
+}
+
+Status write_transaction(BooksContext& ctx, const WriteBody& body) {
+  const bool outermost = ctx.write_depth == 0;
+  if (outermost) {
+    TAVORO_TRY(prepare_outermost(ctx));
+  } else if (ctx.write_depth == std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(storage_error());
+  }
+  const std::uint32_t depth_at_entry = ctx.write_depth;
+  // Without a trace buffer nothing is cut back; the length is then never read.
+  const bool traced = ctx.workflow_trace.has_value();
+  const std::size_t trace_length = traced ? ctx.workflow_trace->size() : 0;
+  ++ctx.write_depth;
+  Status result = run_level(ctx, body, outermost);
+  ctx.write_depth = depth_at_entry;
+  if (!result && traced && ctx.workflow_trace && ctx.workflow_trace->size() > trace_length) {
+    ctx.workflow_trace->resize(trace_length);
+  }
+  if (outermost) {
+    ctx.pending_claim.reset();
+    finish_pin_records(ctx, result.has_value());
+  }
+  return result;
+}
+
+}  // namespace tavoro::db

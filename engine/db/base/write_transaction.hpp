@@ -1,0 +1,43 @@
+// Every change to a book runs inside write_transaction: one savepoint per nesting
+// level, so a failed inner level undoes only itself. The outermost level stamps
+// the sync context, records the write's sync claim, and after a rollback writes
+// the till's wrong-PIN records again. Also the per-connection sync context and
+// the one-time work a host may defer to the first write.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+using WriteBody = std::function<Status(BooksContext&)>;
+
+// Runs the body inside a savepoint; its error is returned unchanged after the
+// rollback (only a failed rollback replaces it).
+Status write_transaction(BooksContext& ctx, const WriteBody& body);
+
+// Runs the deferred integrity check; once nothing is deferred any more the
+// connection leaves query-only mode.
+Status allow_writes(BooksContext& ctx);
+
+// Installs the sync capture triggers when their installation was deferred.
+Status install_sync_triggers_once(BooksContext& ctx);
+
+// Stamps the wall clock of the write and takes the next transaction number; a
+// time above 999,999,999,999,999 ms is INVALID_INPUT "Invalid clock time".
+Status begin_sync_txn(Connection& connection, std::int64_t wall_ms);
+
+// Creates the connection's sync context (temporary table tavoro_sync_context):
+// transaction number after the outbox's last, capture on with the clock restored
+// when the book holds a sync state, else the clock lifted above stored extension
+// stamps; then the capture triggers. All or nothing.
+Status init_sync_context(Connection& connection, std::int64_t now_ms);
+
+// Upserts one wrong-PIN guard row.
+Status save_pin_guard(BooksContext& ctx, std::string_view scope, const PinGuardValue& value);
+
+}  // namespace tavoro::db

@@ -1,0 +1,17 @@
+// The books domain as other parts of the engine see it: the general ledger
+// (chart, company, journal, set-up, attachments, money, rules, reports and
+// metrics). The entry binds its methods from here.
+#pragma once
+
+#include <span>
+
+#include "db/base/method_binding.hpp"
+#include "db/books/company/books_today.hpp"
+#include "db/books/company/module_switches.hpp"
+
+namespace tavoro::db {
+
+// Every method the books serve, one table per family of methods.
+std::span<const BindingTable> books_bindings();
+
+}  // namespace tavoro::db

@@ -1,0 +1,123 @@
+// Store glue of the module switches. Every read takes the switches afresh from
+// the book, so a module never switched keeps following the company's pack.
+#include "db/books/company/module_switches.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/company/company.hpp"
+#include "db/ext/ext.hpp"
+#include "db/hr/hr.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kApprovalsManage = "approvals.manage";
+
+core::Result<StoredModuleSwitch> stored_switch_from_row(const RowMap& row) {
+  const auto enabled = row.find("enabled");
+  if (enabled == row.end() || !std::holds_alternative<std::int64_t>(enabled->second)) {
+    return std::unexpected(storage_error());
+  }
+  StoredModuleSwitch stored;
+  stored.enabled = std::get<std::int64_t>(enabled->second) != 0;
+  stored.changed_at = TAVORO_TRY(row_text(row, "changed_at"));
+  stored.changed_by = TAVORO_TRY(row_text(row, "changed_by"));
+  return stored;
+}
+
+SwitchedOnExtensions extensions_of(BooksContext& ctx) {
+  return [&ctx] { return switched_on_extensions(ctx); };
+}
+
+core::Status write_switches(BooksContext& ctx, const std::vector<ModuleSwitchWrite>& writes) {
+  const SqlValue actor_id =
+      ctx.session_actor ? SqlValue{ctx.session_actor->id} : SqlValue{std::monostate{}};
+  for (const ModuleSwitchWrite& write : writes) {
+    const std::string changed_at = TAVORO_TRY(clock_now_text(ctx));
+    TAVORO_TRY(sql_execute(
+        ctx.connection,
+        "INSERT INTO modules(id,enabled,changed_at,changed_by) VALUES(?,?,?,?) ON CONFLICT(id) "
+        "DO UPDATE SET enabled=excluded.enabled,changed_at=excluded.changed_at,"
+        "changed_by=excluded.changed_by",
+        {write.id, std::int64_t{write.enabled ? 1 : 0}, changed_at, actor_id}));
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<ModuleSwitchState> read_module_switch_state(BooksContext& ctx) {
+  ModuleSwitchState state;
+  const RowHandler collect = [&state](RowMap&& row) -> core::Result<RowFlow> {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    StoredModuleSwitch stored = TAVORO_TRY(stored_switch_from_row(row));
+    state.stored.insert_or_assign(std::string(id), std::move(stored));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(ctx.connection, "SELECT id,enabled,changed_at,changed_by FROM modules",
+                            {}, collect));
+  state.pack_id = company_pack_id(ctx);
+  return state;
+}
+
+core::Status feature_enabled(BooksContext& ctx, std::string_view feature_id) {
+  if (feature_id.empty()) return {};
+  const ModuleSwitchState state = TAVORO_TRY(read_module_switch_state(ctx));
+  return feature_enabled(state, feature_id, [&ctx](std::string_view extension_id) {
+    return extension_feature_enabled(ctx, extension_id);
+  });
+}
+
+core::Result<bool> module_enabled(BooksContext& ctx, std::string_view module_id) {
+  const ModuleSwitchState state = TAVORO_TRY(read_module_switch_state(ctx));
+  return module_enabled(state, module_id);
+}
+
+core::Result<core::Json> list_modules(BooksContext& ctx) {
+  const ModuleSwitchState state = TAVORO_TRY(read_module_switch_state(ctx));
+  return list_module_states(state);
+}
+
+core::Result<ModuleChange> preview_module_change(BooksContext& ctx,
+                                                 const ModuleChangeRequest& request) {
+  const ModuleSwitchState state = TAVORO_TRY(read_module_switch_state(ctx));
+  return plan_module_change(state, request.id, request.enable, extensions_of(ctx));
+}
+
+core::Result<ModuleChange> apply_module_change(BooksContext& ctx,
+                                               const ModuleChangeRequest& request) {
+  if (change_needs_approvals_manage(request)) {
+    TAVORO_TRY(require_permission(ctx, kApprovalsManage));
+  }
+  const ModuleSwitchState state = TAVORO_TRY(read_module_switch_state(ctx));
+  ModuleChangeApply apply = TAVORO_TRY(plan_module_apply(state, request, extensions_of(ctx)));
+  if (apply.settle_approval_submissions) TAVORO_TRY(settle_open_approval_submissions(ctx));
+  TAVORO_TRY(write_switches(ctx, apply.writes));
+  if (apply.write_audit) {
+    TAVORO_TRY(write_audit_log(ctx, "modules.changed", module_change_json(apply.change)));
+  }
+  if (apply.seed_leave_types) TAVORO_TRY(seed_leave_types(ctx));
+  return std::move(apply.change);
+}
+
+core::Result<ModuleChange> set_module_enabled(BooksContext& ctx,
+                                              const ModuleChangeRequest& request) {
+  ModuleChange applied;
+  const WriteBody body = [&applied, &request](BooksContext& inner) -> core::Status {
+    applied = TAVORO_TRY(apply_module_change(inner, request));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(ctx, body));
+  return applied;
+}
+
+}  // namespace tavoro::db

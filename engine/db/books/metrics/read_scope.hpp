@@ -1,0 +1,58 @@
+// The scope block every assistant read carries (what period and filters it
+// covered, how much of it came back, from which revision of the book and when)
+// and amounts as the assistant reads them (`ReadMoney`). Built here for the
+// books' metrics before the assistant's reads land.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/money.hpp"
+#include "core/money_text.hpp"
+#include "db/base/books_context.hpp"
+#include "db/books/metrics/read_period.hpp"
+#include "db/books/metrics/read_query.hpp"
+
+namespace tavoro::db {
+
+struct ReadScope {
+  ResolvedReadPeriod period;
+  std::vector<std::string> filters_applied;
+  std::uint64_t returned = 0;
+  std::uint64_t total = 0;
+  bool truncated = false;
+  std::vector<std::string> narrow_by;
+  std::string visibility;
+  std::string book_revision;
+  std::string read_at;
+  std::string definition;
+
+  bool operator==(const ReadScope&) const = default;
+};
+
+// The filter sentences of a list query, in their fixed order.
+std::vector<std::string> read_filter_sentences(const ListQuery& filter);
+
+// The scope of a read: the filter sentences, truncation against the counts, the
+// book's revision (highest sync clock stamp, else "0") and the host clock.
+core::Result<ReadScope> describe_read_filters(BooksContext& books, const ResolvedReadPeriod& period,
+                                              const ListQuery& filter, std::uint64_t returned,
+                                              std::uint64_t total, std::string_view visibility,
+                                              std::string_view definition);
+
+// {from (left out when none), to, source}.
+core::Json write_resolved_period(const ResolvedReadPeriod& period);
+core::Json write_read_scope(const ReadScope& scope);
+
+// How amounts are written for the assistant: the company's currency code before
+// the grouped amount ("No company" without a record).
+core::Result<core::CurrencyStyle> ai_money_style(BooksContext& books);
+
+// {value_minor, display}; an amount outside the safe range is INVALID_AMOUNT.
+core::Result<core::Json> write_read_money(const core::CurrencyStyle& style, core::Amount amount);
+
+}  // namespace tavoro::db

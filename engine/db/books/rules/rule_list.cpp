@@ -1,0 +1,46 @@
+// Reading the rules table back into rules.
+#include "db/books/rules/rule_list.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<CategoryRule> read_rule_row(const RowMap& row) {
+  CategoryRule rule;
+  rule.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  const std::int64_t priority = TAVORO_TRY(row_int(row, "priority"));
+  if (priority < std::numeric_limits<std::int32_t>::min() ||
+      priority > std::numeric_limits<std::int32_t>::max()) {
+    return std::unexpected(storage_error());
+  }
+  rule.priority = static_cast<std::int32_t>(priority);
+  const core::Json match =
+      core::Json::parse(TAVORO_TRY(row_str(row, "match_json")), nullptr, false);
+  core::Result<core::RuleMatch> read = read_rule_match(match);  // discarded reads as no object
+  if (!read) return std::unexpected(storage_error());
+  rule.match = std::move(*read);
+  rule.target = AccountIdTarget{std::string(TAVORO_TRY(row_str(row, "account_id")))};
+  rule.label = TAVORO_TRY(row_text(row, "label"));
+  return rule;
+}
+
+}  // namespace
+
+core::Result<std::vector<CategoryRule>> list_rules(BooksContext& books) {
+  std::vector<CategoryRule> rules;
+  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
+    rules.push_back(TAVORO_TRY(read_rule_row(row)));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(books.connection,
+                            "SELECT * FROM rules ORDER BY priority DESC, rowid DESC", {}, add));
+  return rules;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,219 @@
+-- block: books
+-- Reporting tags of lines and documents. Rows are archived, never deleted, and
+-- never change kind, so an old line's tag always means what it meant.
+CREATE TABLE dimensions (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('branch','department','project')),
+  code TEXT NOT NULL CHECK (length(trim(code)) BETWEEN 1 AND 64),
+  name TEXT NOT NULL CHECK (length(trim(name)) BETWEEN 1 AND 256),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0,1)),
+  is_default INTEGER NOT NULL DEFAULT 0 CHECK (is_default IN (0,1)),
+  CHECK (is_default = 0 OR (kind = 'branch' AND archived = 0))
+);
+CREATE INDEX dimensions_code ON dimensions(kind, code);
+CREATE UNIQUE INDEX dimensions_default ON dimensions(is_default) WHERE is_default = 1;
+CREATE TRIGGER dimensions_kept BEFORE DELETE ON dimensions
+BEGIN
+  SELECT RAISE(ABORT, 'Archive branches, departments and projects to keep their history');
+END;
+CREATE TRIGGER dimensions_kind_kept BEFORE UPDATE OF kind ON dimensions
+WHEN NEW.kind <> OLD.kind
+BEGIN
+  SELECT RAISE(ABORT, 'Branches, departments and projects can''t change into each other. Add a new one instead');
+END;
+
+-- The chart. Codes are unique where accounts are created, not here: two devices
+-- offline may each add the same code, and sync keeps both rows the journal may
+-- already name.
+CREATE TABLE accounts (
+  id TEXT PRIMARY KEY,
+  code TEXT NOT NULL,
+  name TEXT NOT NULL,
+  type TEXT NOT NULL CHECK (type IN ('asset','liability','equity','income','expense')),
+  parent_id TEXT REFERENCES accounts(id),
+  role TEXT,
+  tax_tag TEXT,
+  archived INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX accounts_code ON accounts(code);
+CREATE INDEX accounts_role ON accounts(role, archived);
+
+-- The journal: append-only, one hash chain per book file in seq order.
+CREATE TABLE entries (
+  id TEXT PRIMARY KEY,
+  seq INTEGER NOT NULL UNIQUE,
+  date TEXT NOT NULL,
+  memo TEXT NOT NULL,
+  source TEXT NOT NULL,
+  source_ref TEXT,
+  reverses_id TEXT REFERENCES entries(id),
+  claim_id TEXT NOT NULL,
+  created_by_id TEXT,
+  created_by_name TEXT,
+  created_at TEXT NOT NULL,
+  prev_hash TEXT NOT NULL,
+  hash TEXT NOT NULL
+);
+CREATE INDEX entries_date ON entries(date, id);
+CREATE INDEX entries_reverses ON entries(reverses_id) WHERE reverses_id IS NOT NULL;
+CREATE INDEX entries_claim ON entries(claim_id);
+CREATE INDEX entries_sales_source ON entries(source, source_ref, date);
+-- A posting whose sync claim lost is undone once.
+CREATE UNIQUE INDEX entries_one_undo ON entries(reverses_id) WHERE source = 'conflict';
+
+CREATE TABLE entry_lines (
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  line_no INTEGER NOT NULL,
+  account_id TEXT NOT NULL REFERENCES accounts(id),
+  amount INTEGER NOT NULL CHECK (amount <> 0),
+  memo TEXT,
+  contact_id TEXT,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  PRIMARY KEY (entry_id, line_no)
+);
+CREATE INDEX entry_lines_account_amount ON entry_lines(account_id, amount, entry_id);
+CREATE INDEX entry_lines_entry ON entry_lines(entry_id, account_id, amount);
+CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id);
+
+-- The VAT analysis of sale and purchase entries, by tax class.
+CREATE TABLE entry_vat (
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  kind TEXT NOT NULL CHECK (kind IN ('sale','purchase')),
+  tax_class TEXT NOT NULL CHECK (tax_class IN ('standard','reduced','zero_rated','exempt','non_vat')),
+  rate_bps INTEGER NOT NULL CHECK (rate_bps BETWEEN 0 AND 10000),
+  net INTEGER NOT NULL,
+  vat INTEGER NOT NULL,
+  PRIMARY KEY (entry_id, tax_class)
+);
+
+-- Whether an entry still stands, kept by the entries_state trigger only.
+CREATE TABLE entry_state (
+  entry_id TEXT PRIMARY KEY,
+  live INTEGER NOT NULL CHECK (live IN (0,1)),
+  reversed_by TEXT
+) WITHOUT ROWID;
+CREATE UNIQUE INDEX entry_state_reversal ON entry_state(reversed_by) WHERE reversed_by IS NOT NULL;
+
+-- Daily net movement per account, and per account and tag combination (the
+-- empty text is "unassigned" here only), so reports cost account-days rather
+-- than journal lines.
+CREATE TABLE account_daily (
+  account_id TEXT NOT NULL,
+  date TEXT NOT NULL,
+  signed INTEGER NOT NULL CHECK (typeof(signed) = 'integer' AND signed BETWEEN -9007199254740991 AND 9007199254740991),
+  PRIMARY KEY (account_id, date)
+) WITHOUT ROWID;
+CREATE INDEX account_daily_date ON account_daily(date, account_id, signed);
+
+CREATE TABLE account_daily_dims (
+  account_id TEXT NOT NULL REFERENCES accounts(id),
+  date TEXT NOT NULL,
+  branch_id TEXT NOT NULL,
+  department_id TEXT NOT NULL,
+  project_id TEXT NOT NULL,
+  signed INTEGER NOT NULL CHECK (typeof(signed) = 'integer' AND signed BETWEEN -9007199254740991 AND 9007199254740991),
+  PRIMARY KEY (account_id, date, branch_id, department_id, project_id)
+) WITHOUT ROWID;
+CREATE INDEX account_daily_dims_branch ON account_daily_dims(branch_id, date);
+CREATE INDEX account_daily_dims_department ON account_daily_dims(department_id, date);
+CREATE INDEX account_daily_dims_project ON account_daily_dims(project_id, date);
+
+CREATE TRIGGER entries_immutable_u BEFORE UPDATE ON entries
+BEGIN
+  SELECT RAISE(ABORT, 'journal entries are immutable');
+END;
+CREATE TRIGGER entries_immutable_d BEFORE DELETE ON entries
+BEGIN
+  SELECT RAISE(ABORT, 'journal entries are immutable');
+END;
+CREATE TRIGGER lines_immutable_u BEFORE UPDATE ON entry_lines
+BEGIN
+  SELECT RAISE(ABORT, 'journal lines are immutable');
+END;
+CREATE TRIGGER lines_immutable_d BEFORE DELETE ON entry_lines
+BEGIN
+  SELECT RAISE(ABORT, 'journal lines are immutable');
+END;
+CREATE TRIGGER entry_vat_immutable_u BEFORE UPDATE ON entry_vat
+BEGIN
+  SELECT RAISE(ABORT, 'journal lines are immutable');
+END;
+CREATE TRIGGER entry_vat_immutable_d BEFORE DELETE ON entry_vat
+BEGIN
+  SELECT RAISE(ABORT, 'journal lines are immutable');
+END;
+
+CREATE TRIGGER entry_lines_dims_kind BEFORE INSERT ON entry_lines
+WHEN (NEW.branch_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM dimensions WHERE id = NEW.branch_id AND kind = 'branch'))
+  OR (NEW.department_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM dimensions WHERE id = NEW.department_id AND kind = 'department'))
+  OR (NEW.project_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM dimensions WHERE id = NEW.project_id AND kind = 'project'))
+BEGIN
+  SELECT RAISE(ABORT, 'Choose each branch, department and project from its own list');
+END;
+
+CREATE TRIGGER entry_lines_balance AFTER INSERT ON entry_lines
+BEGIN
+  INSERT INTO account_daily(account_id, date, signed)
+  VALUES (NEW.account_id, (SELECT date FROM entries WHERE id = NEW.entry_id), NEW.amount)
+  ON CONFLICT(account_id, date) DO UPDATE SET signed = signed + excluded.signed;
+END;
+
+CREATE TRIGGER entry_lines_dims_balance AFTER INSERT ON entry_lines
+BEGIN
+  INSERT INTO account_daily_dims(account_id, date, branch_id, department_id, project_id, signed)
+  VALUES (NEW.account_id, (SELECT date FROM entries WHERE id = NEW.entry_id),
+          COALESCE(NEW.branch_id, ''), COALESCE(NEW.department_id, ''),
+          COALESCE(NEW.project_id, ''), NEW.amount)
+  ON CONFLICT(account_id, date, branch_id, department_id, project_id)
+  DO UPDATE SET signed = signed + excluded.signed;
+END;
+
+-- An entry stands until a reversal takes it out. A conflict entry undoes a
+-- reversal whose sync claim lost: the reversed entry then falls to the other
+-- surviving reversal, or stands again when there is none.
+CREATE TRIGGER entries_state AFTER INSERT ON entries
+BEGIN
+  INSERT INTO entry_state(entry_id, live, reversed_by) VALUES (NEW.id, 1, NULL);
+  UPDATE entry_state SET live = 0, reversed_by = NEW.id
+  WHERE NEW.reverses_id IS NOT NULL AND entry_id = NEW.reverses_id
+    AND (NEW.source = 'conflict' OR reversed_by IS NULL);
+  UPDATE entry_state
+  SET reversed_by = (SELECT r.id FROM entries r JOIN entry_state rs ON rs.entry_id = r.id
+                     WHERE r.reverses_id = entry_state.entry_id AND r.source <> 'conflict'
+                       AND rs.live = 1 AND r.id <> NEW.reverses_id
+                     ORDER BY r.id LIMIT 1)
+  WHERE NEW.source = 'conflict'
+    AND entry_id = (SELECT reverses_id FROM entries WHERE id = NEW.reverses_id)
+    AND reversed_by = NEW.reverses_id;
+  UPDATE entry_state SET live = (reversed_by IS NULL)
+  WHERE NEW.source = 'conflict'
+    AND entry_id = (SELECT reverses_id FROM entries WHERE id = NEW.reverses_id);
+END;
+
+-- Bank categorisation rules; higher priority runs first, newest first among equals.
+CREATE TABLE rules (
+  id TEXT PRIMARY KEY,
+  priority INTEGER NOT NULL,
+  match_json TEXT NOT NULL,
+  account_id TEXT NOT NULL REFERENCES accounts(id),
+  label TEXT
+);
+
+-- Files kept in the book: receipts backing money entries, and people files.
+CREATE TABLE attachments (
+  id TEXT PRIMARY KEY,
+  entry_id TEXT REFERENCES entries(id),
+  mime TEXT NOT NULL,
+  bytes BLOB NOT NULL,
+  created_at TEXT NOT NULL,
+  scope TEXT NOT NULL DEFAULT 'money' CHECK (scope IN ('money','hr')),
+  branch_id TEXT REFERENCES dimensions(id)
+);
+CREATE INDEX attachments_entry ON attachments(entry_id);
+
+-- block: budgets
+-- Budget versions: one row per version, the whole Budget record as JSON (its
+-- monthly lines per account and branch, its status and approval count).
+CREATE TABLE budgets (id TEXT PRIMARY KEY, data TEXT NOT NULL CHECK(json_valid(data)));

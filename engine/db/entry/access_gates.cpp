@@ -1,0 +1,278 @@
+// The extension guard, the station gate and the self-service gate.
+#include "db/entry/access_gates.hpp"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+#include "core/actor.hpp"
+#include "core/dates.hpp"
+#include "core/registry.hpp"
+#include "core/result.hpp"
+#include "db/ai/ai.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/text_util.hpp"
+#include "db/books/books.hpp"
+#include "db/entry/surface_op.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::ActorViaKind;
+
+// ---- extension guard --------------------------------------------------------
+
+struct SurfaceMethod {
+  std::string_view method;
+  bool extensions = false;  // every row admits api keys
+};
+
+constexpr std::array kPrincipalSurface{
+    SurfaceMethod{"upsertContact", true},
+    SurfaceMethod{"createInvoice", true},
+    SurfaceMethod{"createCreditNote", true},
+    SurfaceMethod{"recordInvoicePayment", true},
+    SurfaceMethod{"createBill", true},
+    SurfaceMethod{"createPurchaseOrder", true},
+    SurfaceMethod{"recordMoney", true},
+    SurfaceMethod{"transferMoney", true},
+    SurfaceMethod{"transferStock", true},
+    SurfaceMethod{"budgetRemaining", true},
+    SurfaceMethod{"listContacts"},
+    SurfaceMethod{"stockItems"},
+    SurfaceMethod{"saveStockItem"},
+    SurfaceMethod{"listAccounts"},
+    SurfaceMethod{"listDimensions"},
+    SurfaceMethod{"listInvoices"},
+    SurfaceMethod{"getInvoice"},
+    SurfaceMethod{"issueInvoice"},
+    SurfaceMethod{"voidInvoice"},
+    SurfaceMethod{"invoiceFiscal"},
+    SurfaceMethod{"salesCheckout"},
+    SurfaceMethod{"listCreditNotes"},
+    SurfaceMethod{"listInvoicePayments"},
+    SurfaceMethod{"undoInvoicePayment"},
+    SurfaceMethod{"listBills"},
+    SurfaceMethod{"getBill"},
+    SurfaceMethod{"voidBill"},
+    SurfaceMethod{"recordBillPayment"},
+    SurfaceMethod{"undoBillPayment"},
+    SurfaceMethod{"closePurchaseOrder"},
+    SurfaceMethod{"reverseEntry"},
+    SurfaceMethod{"stockByLocation"},
+    SurfaceMethod{"recordStockMove"},
+    SurfaceMethod{"reverseStockTransfer"},
+    SurfaceMethod{"profitAndLoss"},
+    SurfaceMethod{"balanceSheet"},
+    SurfaceMethod{"vatReturnWorksheet"},
+    SurfaceMethod{"agedReceivables"},
+    SurfaceMethod{"approvalInbox"},
+};
+static_assert(kPrincipalSurface.size() == 39);
+
+constexpr std::string_view kCeilingExports[] = {
+    "exportDatabase",
+    "exportEmployeesCsv",
+    "exportPayrollCsv",
+    "stockExportCsv",
+    "exportSupplierPaymentDetailsCsv",
+    "exportDimensionsCsv",
+    "requestsCsv",
+    "billsExportCsv",
+    "exportPurchaseLines",
+    "assetExportCsv",
+    "budgetExportCsv",
+    "stockLocationsCsv",
+};
+constexpr std::string_view kCeilingGrants[] = {"etims.sign", "team.manage", "books.close"};
+constexpr std::string_view kCeilingPrefixes[] = {"ai", "ext", "wf"};
+constexpr std::string_view kCeilingMethods[] = {
+    "getMeta",
+    "setMeta",
+    "batch",
+    "setLockDate",
+    "setModuleEnabled",
+    "saveApprovalPolicy",
+    "deleteApprovalPolicy",
+    "decideApproval",
+    "decideMyApproval",
+    "withdrawApproval",
+    "recordExport",
+};
+
+constexpr std::string_view kExtUse = "ext.use";
+constexpr std::string_view kOpenWithoutGrant = "listAccounts";
+
+template <class Range>
+bool holds(const Range& names, std::string_view name) {
+  return std::ranges::find(names, name) != std::ranges::end(names);
+}
+
+core::Status refuse(std::string_view code, std::string_view message) {
+  return std::unexpected(core::coded_error(code, message));
+}
+
+core::Status principal_refusal_without_grant() {
+  return refuse("NO_PERMISSION",
+                "This key or workflow does not hold the permission this action "
+                "needs.");
+}
+
+bool on_principal_surface(std::string_view method, ActorViaKind kind) {
+  if (is_ext_record_method(method)) return true;
+  const auto row = std::ranges::find(kPrincipalSurface, method, &SurfaceMethod::method);
+  return row != kPrincipalSurface.end() && (kind == ActorViaKind::ApiKey || row->extensions);
+}
+
+bool above_principal_ceiling(std::string_view method, const core::MethodEntry& entry) {
+  return ai_forbidden_method(method) || holds(kCeilingExports, method) ||
+         entry.kind == core::MethodKind::Admin || entry.kind == core::MethodKind::LocalOnly ||
+         holds(kCeilingGrants, entry.permission) || holds(kCeilingMethods, method) ||
+         std::ranges::any_of(kCeilingPrefixes, [method](std::string_view prefix) {
+           return method.starts_with(prefix);
+         });
+}
+
+core::Status check_principal_grant(const core::Actor& actor, std::string_view method,
+                                   const core::MethodEntry& entry) {
+  if (is_ext_record_method(method) && entry.permission == kExtUse) return {};
+  if (entry.permission == kExtUse) return principal_refusal_without_grant();
+  if (entry.permission.empty()) {
+    return method == kOpenWithoutGrant ? core::Status{} : principal_refusal_without_grant();
+  }
+  if (holds(actor.permissions, entry.permission)) return {};
+  return principal_refusal_without_grant();
+}
+
+core::Status check_principal_call(const core::Actor& actor, std::string_view method) {
+  if (!on_principal_surface(method, actor.via.kind)) {
+    return refuse("OUT_OF_SURFACE", "This action is not part of the public surface.");
+  }
+  const core::MethodEntry* entry = core::find_method(method);
+  if (entry == nullptr) return principal_refusal_without_grant();
+  TAVORO_TRY(check_principal_grant(actor, method, *entry));
+  if (above_principal_ceiling(method, *entry)) {
+    return refuse("PRINCIPAL_CEILING", "This action needs a signed-in person.");
+  }
+  return {};
+}
+
+// ---- station gate -------------------------------------------------------------
+
+bool same_station(const EtimsStationIdentity& a, const EtimsStationIdentity& b) {
+  return std::tie(a.install_id, a.device_id, a.serial, a.tin, a.branch_code, a.name) ==
+         std::tie(b.install_id, b.device_id, b.serial, b.tin, b.branch_code, b.name);
+}
+
+core::EngineError forbidden() {
+  return core::fixed_error(core::FixedError::Forbidden);
+}
+
+// ---- self-service gate ----------------------------------------------------------
+
+constexpr std::string_view kDeathReason = "death";
+
+core::EngineError not_linked() {
+  return core::fixed_error(core::FixedError::NotLinked);
+}
+
+core::Result<std::optional<EmployeeRecord>> linked_employee(BooksContext& books,
+                                                            std::string_view user_id) {
+  if (books.session_employee_claim) return claim_employee_link(books, user_id);
+  std::optional<EmployeeRecord> employee = TAVORO_TRY(employee_by_user_id(books, user_id));
+  if (employee) return employee;
+  return claim_employee_link(books, user_id);
+}
+
+bool is_leap_year(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+core::EngineError storage_failure() {
+  return core::fixed_error(core::FixedError::StorageError);
+}
+
+// The exit date after a death; otherwise the end of February of the year after
+// the exit. None when that year lies beyond the calendar (reading never ends).
+core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& exit) {
+  if (!exit.date) return std::unexpected(storage_failure());
+  if (exit.reason == kDeathReason) return *exit.date;
+  const std::string_view year_text = std::string_view(*exit.date).substr(0, 4);
+  if (year_text.size() != 4 || !std::ranges::all_of(year_text, is_ascii_digit)) {
+    return std::unexpected(storage_failure());
+  }
+  int year = 0;
+  for (char digit : year_text) year = year * 10 + (digit - '0');
+  const int next_year = year + 1;
+  if (next_year > core::kLastDateYear) return std::nullopt;
+  return std::to_string(next_year) + (is_leap_year(next_year) ? "-02-29" : "-02-28");
+}
+
+}  // namespace
+
+core::Status extension_guard(const BooksContext& books, std::string_view method,
+                             std::span<const core::Json> args) {
+  if (!books.workflow_run_active && carries_reserved_source_ref(args)) {
+    return refuse("SOURCE_REF_RESERVED",
+                  "Only a workflow run can mark a document as made from an extension record.");
+  }
+  if (!books.session_actor) return {};
+  const core::Actor& actor = *books.session_actor;
+  const ActorViaKind kind = actor.via.kind;
+  if (kind != ActorViaKind::ApiKey && kind != ActorViaKind::Extension) return {};
+  TAVORO_TRY(check_principal_call(actor, method));
+  if (kind == ActorViaKind::ApiKey && books.api_key_methods &&
+      !holds(*books.api_key_methods, method)) {
+    return refuse("OUT_OF_SURFACE", "This key is not allowed to use this action.");
+  }
+  return {};
+}
+
+core::Result<EtimsStationLink> etims_station_gate(BooksContext& books) {
+  if (!books.local_etims_station) return std::unexpected(forbidden());
+  const EtimsStationStatus status = TAVORO_TRY(etims_station_status(books));
+  if (!status.link) return std::unexpected(forbidden());
+  const LocalEtimsStation& local = *books.local_etims_station;
+  if (!same_station(local.identity, status.link->station) || local.link_id != status.link->id) {
+    return std::unexpected(forbidden());
+  }
+  return *status.link;
+}
+
+core::Status check_employment_access(const EmployeeAsOf& employee, std::string_view today,
+                                     SelfServiceAccess access) {
+  const std::optional<EmployeeExit>& exit = employee.exit;
+  if (exit && exit->reason == kDeathReason && exit->date && *exit->date <= today) {
+    return std::unexpected(not_linked());
+  }
+  if (!employee.employment_ended) return {};
+  if (access == SelfServiceAccess::Write) {
+    return std::unexpected(core::fixed_error(core::FixedError::LeaverReadOnly));
+  }
+  if (!exit) return std::unexpected(storage_failure());
+  const std::optional<std::string> last_day = TAVORO_TRY(last_reading_day(*exit));
+  if (last_day && today > *last_day) return std::unexpected(not_linked());
+  return {};
+}
+
+core::Result<EmployeeAsOf> check_self_service_access(BooksContext& books,
+                                                     SelfServiceAccess access) {
+  const core::Actor actor = current_actor(books);
+  const std::optional<EmployeeRecord> employee = TAVORO_TRY(linked_employee(books, actor.id));
+  if (!employee) return std::unexpected(not_linked());
+  const std::string today = TAVORO_TRY(books_today(books));
+  EmployeeAsOf as_of = TAVORO_TRY(employee_as_of(books, *employee, today));
+  TAVORO_TRY(check_employment_access(as_of, today, access));
+  return as_of;
+}
+
+core::Result<std::optional<std::string>> parse_optional_date(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return core::parse_iso_date(*text);
+}
+
+core::EngineError coded_invalid_input(std::string_view message) {
+  return core::coded_error("INVALID_INPUT", message);
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,120 @@
+#include "db/entry/access_gates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/entry/testing/dispatch_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::actor_via;
+
+EmployeeAsOf left_employee(std::optional<std::string> exit_date, std::string reason) {
+  return EmployeeAsOf{
+      .employee = {.id = "e-1", .data_json = "{}", .user_id = "m-1"},
+      .employment_ended = true,
+      .exit = EmployeeExit{.date = std::move(exit_date), .reason = std::move(reason)}};
+}
+
+std::string outcome(const core::Status& status) {
+  return status ? "pass" : status.error().code;
+}
+
+TEST(EmploymentAccess, LeaversReadUntilTheEndOfFebruaryAfterTheirExit) {
+  constexpr auto kRead = SelfServiceAccess::Read;
+  constexpr auto kWrite = SelfServiceAccess::Write;
+  const EmployeeAsOf resigned = left_employee("2024-06-30", "resignation");
+  EXPECT_EQ(outcome(check_employment_access(resigned, "2025-02-28", kRead)), "pass");
+  EXPECT_EQ(outcome(check_employment_access(resigned, "2025-03-01", kRead)), "NOT_LINKED");
+  EXPECT_EQ(outcome(check_employment_access(resigned, "2024-07-01", kWrite)), "LEAVER_READ_ONLY");
+
+  const EmployeeAsOf before_leap_year = left_employee("2027-03-01", "dismissal");
+  EXPECT_EQ(outcome(check_employment_access(before_leap_year, "2028-02-29", kRead)), "pass");
+  EXPECT_EQ(outcome(check_employment_access(before_leap_year, "2028-03-01", kRead)), "NOT_LINKED");
+
+  EXPECT_EQ(outcome(check_employment_access(left_employee(std::nullopt, "resignation"),
+                                            "2025-01-01", kRead)),
+            "STORAGE_ERROR");
+  EXPECT_EQ(outcome(check_employment_access(left_employee("20x4-06-30", "resignation"),
+                                            "2025-01-01", kRead)),
+            "STORAGE_ERROR");
+}
+
+TEST(EmploymentAccess, DeathEndsAccessFromTheExitDate) {
+  EmployeeAsOf died = left_employee("2024-06-30", "death");
+  died.employment_ended = false;
+  EXPECT_EQ(outcome(check_employment_access(died, "2024-06-29", SelfServiceAccess::Write)), "pass");
+  EXPECT_EQ(outcome(check_employment_access(died, "2024-06-30", SelfServiceAccess::Read)),
+            "NOT_LINKED");
+}
+
+class GateTest : public test_support::DispatchTest {
+ protected:
+  core::Status guard(std::string_view method, std::string_view args = "[]") {
+    return extension_guard(*ctx, method, test_support::json_args(args));
+  }
+};
+
+TEST_F(GateTest, ExtensionGuardConfinesKeysAndExtensionsOnly) {
+  const std::string kSourceRef = R"([{"source_ref":" xr:abc"}])";
+  EXPECT_EQ(outcome(guard("createInvoice", kSourceRef)), "SOURCE_REF_RESERVED");
+  ctx->workflow_run_active = true;
+  EXPECT_EQ(outcome(guard("createInvoice", kSourceRef)), "pass");
+  ctx->workflow_run_active = false;
+
+  ctx->session_actor = actor_via(core::ActorVia::api_key("k1"));
+  EXPECT_EQ(outcome(guard("xrList")), "pass") << "ext.use record methods need no grant";
+  EXPECT_EQ(outcome(guard("listAccounts")), "pass");
+  EXPECT_EQ(outcome(guard("getInvoice")), "NO_PERMISSION");
+  EXPECT_EQ(outcome(guard("setMeta")), "OUT_OF_SURFACE");
+  EXPECT_EQ(outcome(guard("noSuchMethod")), "OUT_OF_SURFACE");
+
+  ctx->session_actor = actor_via(core::ActorVia::extension("x.shop", "p", 1), {"sales.edit"});
+  EXPECT_EQ(outcome(guard("createInvoice")), "pass");
+  EXPECT_EQ(outcome(guard("getInvoice")), "OUT_OF_SURFACE");
+
+  for (const core::ActorVia& via : {core::ActorVia::assistant(), core::ActorVia::support(),
+                                    core::ActorVia::workflow(core::WorkflowSource::Cloud)}) {
+    ctx->session_actor = actor_via(via);
+    EXPECT_EQ(outcome(guard("setMeta")), "pass");
+  }
+}
+
+TEST_F(GateTest, StationGateNeedsThisDeviceToBeTheLinkedStation) {
+  EXPECT_EQ(etims_station_gate(*ctx).error().code, "FORBIDDEN");
+  ctx->local_etims_station = test_support::local_station("KRA-1", "l-1");
+  const auto refused = etims_station_gate(*ctx);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "This request is not available remotely");
+}
+
+TEST_F(GateTest, SelfServiceFindsTheEmployeeOfTheActingUser) {
+  EXPECT_EQ(check_self_service_access(*ctx, SelfServiceAccess::Read).error().code, "NOT_LINKED");
+  exec("CREATE TABLE employees(id TEXT PRIMARY KEY, data_json TEXT NOT NULL, user_id TEXT)");
+  exec("INSERT INTO employees VALUES('e-1','{}','m-1')");
+  EXPECT_EQ(check_self_service_access(*ctx, SelfServiceAccess::Read).error().code, "NOT_LINKED")
+      << "the device owner is not m-1";
+  ctx->session_actor = test_support::member_actor({});
+  const auto found = check_self_service_access(*ctx, SelfServiceAccess::Write);
+  ASSERT_TRUE(found) << found.error().code;
+  EXPECT_EQ(found->employee.id, "e-1");
+}
+
+TEST(ParseOptionalDate, AbsentStaysAbsent) {
+  const auto absent = parse_optional_date(std::nullopt);
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->has_value());
+  const auto leap_day = parse_optional_date("2024-02-29");
+  ASSERT_TRUE(leap_day);
+  EXPECT_EQ(*leap_day, "2024-02-29");
+  EXPECT_FALSE(parse_optional_date("2023-02-29"));
+  EXPECT_EQ(coded_invalid_input("x"), core::invalid_input("x"));
+}
+
+}  // namespace
+}  // namespace tavoro::db

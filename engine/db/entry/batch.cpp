@@ -1,0 +1,254 @@
+// The batch method, its step list and the resolution of references to earlier
+// results.
+#include "db/entry/batch.hpp"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/arg_record.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_reply.hpp"
+#include "db/entry/command_group.hpp"
+#include "db/entry/entry.hpp"
+
+namespace tavoro::db {
+
+// A step is {"method", "args"} or the list [method, args].
+constexpr auto record_fields(RecordTag<BatchStep>) {
+  return list_fields(member<&BatchStep::method, as_text>("method"),
+                     member<&BatchStep::args, as_list<as_raw>>("args"));
+}
+
+namespace {
+
+constexpr std::string_view kBatchableMethods[] = {
+    "listDimensions",
+    "saveDimension",
+    "importDimensionsCsv",
+    "exportDimensionsCsv",
+    "profitAndLoss",
+    "trialBalance",
+    "balanceSheet",
+    "accountActivity",
+    "createBill",
+    "getBill",
+    "listBills",
+    "updateDraftBill",
+    "issueBill",
+    "voidBill",
+    "replaceBill",
+    "recordBillPayment",
+    "getSupplierPayment",
+    "listSupplierPayments",
+    "applySupplierCredit",
+    "undoBillPayment",
+    "agedPayables",
+    "billsDue",
+    "supplierStatement",
+    "createPurchaseOrder",
+    "getPurchaseOrder",
+    "listPurchaseOrders",
+    "updatePurchaseOrder",
+    "approvePurchaseOrder",
+    "sendPurchaseOrder",
+    "closePurchaseOrder",
+    "receivePurchaseOrder",
+    "getGoodsReceipt",
+    "listGoodsReceipts",
+    "undoGoodsReceipt",
+    "billFromPurchaseOrder",
+    "billMatchWarnings",
+    "listAccounts",
+    "listEntries",
+    "postEntry",
+    "reverseEntry",
+    "balances",
+    "moneyHistory",
+    "recordMoney",
+    "recategorize",
+    "listStatementLines",
+    "postStatementLines",
+    "ignoreStatementLines",
+    "restoreStatementLines",
+    "postTransfer",
+    "matchStatementLine",
+    "linkStatementLine",
+    "listRules",
+    "addRule",
+    "deleteRule",
+    "applyRules",
+    "listContacts",
+    "upsertContact",
+    "listInvoices",
+    "getInvoice",
+    "createInvoice",
+    "updateDraftInvoice",
+    "issueInvoice",
+    "recordInvoicePayment",
+    "listInvoicePayments",
+    "undoInvoicePayment",
+    "voidInvoice",
+    "getQuote",
+    "createQuote",
+    "updateQuote",
+    "setQuoteStatus",
+    "deleteQuote",
+    "convertQuote",
+    "listRecurring",
+    "saveRecurring",
+    "setRecurringPaused",
+    "deleteRecurring",
+    "stockItems",
+    "saveStockItem",
+    "stockExportCsv",
+    "recordStockMove",
+    "getMeta",
+    "setMeta",
+};
+static_assert(std::size(kBatchableMethods) == 82);
+
+constexpr std::string_view kNotBatchable = "This request can't be part of a batch";
+constexpr std::string_view kStepNotRun = "A batch step refers to a step that has not run";
+
+core::EngineError batch_refusal(std::string_view message) {
+  return core::invalid_input(message);
+}
+
+core::Result<std::vector<BatchStep>> read_steps(const core::Json& argument) {
+  auto steps = read_checked_value<as_list<as_record<BatchStep>>>(argument);
+  if (!steps) return std::unexpected(batch_refusal(kNotBatchable));
+  for (const BatchStep& step : *steps) {
+    if (!is_batchable_method(step.method)) return std::unexpected(batch_refusal(kNotBatchable));
+  }
+  return std::move(*steps);
+}
+
+core::Status check_batch_size(std::size_t steps, const std::optional<std::string>& label) {
+  if (steps == 0) return std::unexpected(batch_refusal("Nothing to apply"));
+  if (steps > kMaxBatchSteps) {
+    return std::unexpected(batch_refusal("Too many changes at once. Apply them in smaller groups"));
+  }
+  if (label && label->size() > kMaxBatchLabelBytes) {
+    return std::unexpected(batch_refusal("Shorten the batch label"));
+  }
+  return {};
+}
+
+// A path element picks a list item (negative counts from the end) or an object
+// member; anything else, and any miss, gives null, from which the walk goes on.
+core::Json step_into(const core::Json& current, const core::Json& element) {
+  if (current.is_array() && element.is_number_integer()) {
+    const auto size = static_cast<std::int64_t>(current.size());
+    std::int64_t index = element.is_number_unsigned()
+                             ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                   element.get<std::uint64_t>(), static_cast<std::uint64_t>(size)))
+                             : element.get<std::int64_t>();
+    if (index < 0) index += size;
+    if (index < 0 || index >= size) return nullptr;
+    return current[static_cast<std::size_t>(index)];
+  }
+  if (current.is_object() && element.is_string()) {
+    const auto found = current.find(element.get_ref<const std::string&>());
+    return found == current.end() ? core::Json(nullptr) : *found;
+  }
+  return nullptr;
+}
+
+// The step index of a result reference: a whole number below the number of
+// steps run so far.
+std::optional<std::size_t> step_index(const core::Json& index, std::size_t steps_run) {
+  std::uint64_t number = 0;
+  if (index.is_number_unsigned()) {
+    number = index.get<std::uint64_t>();
+  } else if (index.is_number_integer() && index.get<std::int64_t>() >= 0) {
+    number = static_cast<std::uint64_t>(index.get<std::int64_t>());
+  } else {
+    return std::nullopt;
+  }
+  if (number >= steps_run) return std::nullopt;
+  return static_cast<std::size_t>(number);
+}
+
+core::Result<core::Json> resolve_result_ref(const core::Json& ref,
+                                            std::span<const core::Json> results) {
+  const std::optional<std::size_t> index = step_index(*ref.find("$result"), results.size());
+  if (!index) return std::unexpected(batch_refusal(kStepNotRun));
+  core::Json value = results[*index];
+  const auto path = ref.find("path");
+  if (path == ref.end()) return value;
+  if (!path->is_array()) {
+    return std::unexpected(batch_refusal("A batch result path must be an array"));
+  }
+  for (const core::Json& element : *path) value = step_into(value, element);
+  return value;
+}
+
+}  // namespace
+
+bool is_batchable_method(std::string_view method) {
+  return std::ranges::find(kBatchableMethods, method) != std::end(kBatchableMethods);
+}
+
+core::Result<core::Json> resolve_batch_refs(const core::Json& value,
+                                            std::span<const core::Json> results,
+                                            std::size_t depth) {
+  if (depth > kMaxBatchRefDepth) {
+    return std::unexpected(batch_refusal("This batch is too deeply nested"));
+  }
+  if (value.is_array()) {
+    core::Json resolved = core::Json::array();
+    for (const core::Json& item : value) {
+      resolved.push_back(TAVORO_TRY(resolve_batch_refs(item, results, depth + 1)));
+    }
+    return resolved;
+  }
+  if (!value.is_object()) return value;
+  if (value.contains("$result")) return resolve_result_ref(value, results);
+  if (const auto inner = value.find("$json"); inner != value.end()) {
+    const core::Json resolved = TAVORO_TRY(resolve_batch_refs(*inner, results, depth + 1));
+    return core::Json(TAVORO_TRY(compact_json_text(resolved)));
+  }
+  core::Json resolved = core::Json::object();
+  for (const auto& [name, member_value] : value.items()) {
+    resolved[name] = TAVORO_TRY(resolve_batch_refs(member_value, results, depth + 1));
+  }
+  return resolved;
+}
+
+core::Result<core::Json> apply_batch_steps(BooksContext& books, std::span<const BatchStep> steps,
+                                           const std::optional<std::string>& label,
+                                           const BatchStepCall& call) {
+  std::vector<core::Json> results;
+  results.reserve(steps.size());
+  for (const BatchStep& step : steps) {
+    std::vector<core::Json> args;
+    args.reserve(step.args.size());
+    for (const RawJson& arg : step.args) {
+      args.push_back(TAVORO_TRY(resolve_batch_refs(arg.value(), results, 0)));
+    }
+    results.push_back(TAVORO_TRY(call(books, step.method, args)));
+  }
+  const core::Json detail{{"label", label ? core::Json(*label) : core::Json(nullptr)},
+                          {"steps", steps.size()}};
+  TAVORO_TRY(write_audit_log(books, "batch.apply", detail));
+  return core::Json(std::move(results));
+}
+
+core::Result<core::Json> batch_command(BooksContext& books, std::span<const core::Json> args) {
+  return batch_command(books, args, dispatch);
+}
+
+core::Result<core::Json> batch_command(BooksContext& books, std::span<const core::Json> args,
+                                       const BatchStepCall& call) {
+  const std::vector<BatchStep> steps = TAVORO_TRY(read_steps(argument_at(args, 0)));
+  const std::optional<std::string> label =
+      TAVORO_TRY(read_checked_value<as_optional<as_text>>(argument_at(args, 1)));
+  TAVORO_TRY(check_batch_size(steps.size(), label));
+  return write_transaction_reply(
+      books, [&](BooksContext& inner) { return apply_batch_steps(inner, steps, label, call); });
+}
+
+}  // namespace tavoro::db

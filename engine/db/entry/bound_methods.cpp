@@ -1,0 +1,53 @@
+#include "db/entry/bound_methods.hpp"
+
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "db/books/books.hpp"
+#include "db/entry/batch.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<core::Json> batch_body(BooksContext& books, std::string_view,
+                                    std::span<const core::Json> args) {
+  return batch_command(books, args);
+}
+
+std::span<const BindingTable> entry_bindings() {
+  static constexpr MethodBinding kBindings[] = {{"batch", batch_body}};
+  static const BindingTable kTables[] = {kBindings};
+  return kTables;
+}
+
+using BodyIndex = std::unordered_map<std::string_view, MethodBody>;
+
+// A name bound twice keeps its first body; the bindings test refuses the second.
+BodyIndex index_bodies() {
+  BodyIndex index;
+  for (const DomainBindings& domain : domain_bindings()) {
+    for (const BindingTable& table : domain.tables) {
+      for (const MethodBinding& row : table) index.try_emplace(row.name, row.body);
+    }
+  }
+  return index;
+}
+
+}  // namespace
+
+std::span<const DomainBindings> domain_bindings() {
+  static const DomainBindings kDomains[] = {
+      {"base", base_bindings()},
+      {"books", books_bindings()},
+      {"entry", entry_bindings()},
+  };
+  return kDomains;
+}
+
+MethodBody bound_body(std::string_view name) {
+  static const BodyIndex kIndex = index_bodies();
+  const auto found = kIndex.find(name);
+  return found == kIndex.end() ? nullptr : found->second;
+}
+
+}  // namespace tavoro::db

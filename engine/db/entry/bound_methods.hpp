@@ -1,0 +1,25 @@
+// Every method body the domains bind, gathered once: the base's own methods,
+// each domain's tables and the entry's own (batch). The command groups take a
+// name's body from here; they keep only their order of names.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "db/base/method_binding.hpp"
+
+namespace tavoro::db {
+
+struct DomainBindings {
+  std::string_view domain;
+  std::span<const BindingTable> tables;
+};
+
+// The domains in the order their tables are gathered.
+std::span<const DomainBindings> domain_bindings();
+
+// The body bound to `name`, or null when no domain binds it.
+MethodBody bound_body(std::string_view name);
+
+}  // namespace tavoro::db

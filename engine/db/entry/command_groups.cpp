@@ -1,0 +1,38 @@
+// The head's fixed order of the eleven command groups. A group whose domain has
+// not landed yet serves no method, so its names stay "Unknown database request"
+// until the issue that builds it replaces its slot here.
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "db/entry/command_group.hpp"
+
+namespace tavoro::db {
+namespace {
+
+GroupOutcome serves_no_method_yet(BooksContext&, std::string_view, std::span<const core::Json>) {
+  return std::optional<core::Json>{};
+}
+
+constexpr std::array kCommandGroups{
+    CommandGroup{"assistant, approvals, requests, rewards and exports",
+                 serve_assistant_and_approvals},
+    CommandGroup{"purchases, assets and payments", serve_purchases_assets_payments},
+    CommandGroup{"books, tax, sales and payroll", serve_books_tax_sales_payroll},
+    CommandGroup{"stock, sync, group and import", stock_sync_group_commands},
+    CommandGroup{"HR directory", serves_no_method_yet},
+    CommandGroup{"HR time and self-service", serves_no_method_yet},
+    CommandGroup{"HR cases, performance, training, safety and contracts", serves_no_method_yet},
+    CommandGroup{"HR recruitment and exits", serves_no_method_yet},
+    CommandGroup{"point of sale", serves_no_method_yet},
+    CommandGroup{"extension install and records", serves_no_method_yet},
+    CommandGroup{"workflow runs", serves_no_method_yet},
+};
+
+}  // namespace
+
+std::span<const CommandGroup> command_groups() {
+  return kCommandGroups;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,276 @@
+// The dispatcher head's steps in their fixed order. The head only reads the
+// book (the till, staff PINs, document branches, the station link); a refusal
+// leaves the book as it was, apart from an employee link the self-service gate
+// may record.
+#include "db/entry/dispatch_head.hpp"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "core/actor.hpp"
+#include "core/registry.hpp"
+#include "core/result.hpp"
+#include "db/ai/ai.hpp"
+#include "db/base/request_limits.hpp"
+#include "db/books/books.hpp"
+#include "db/entry/access_gates.hpp"
+#include "db/entry/command_group.hpp"
+#include "db/entry/head_steps.hpp"
+#include "db/hr/hr.hpp"
+#include "db/payroll/payroll.hpp"
+#include "db/pos/pos.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::MethodEntry;
+using core::MethodKind;
+
+template <class Range>
+bool holds(const Range& names, std::string_view name) {
+  return std::ranges::find(names, name) != std::ranges::end(names);
+}
+
+bool via_assistant(const BooksContext& books) {
+  return books.session_actor && books.session_actor->via.kind == core::ActorViaKind::Assistant;
+}
+
+// ---- step 1: till lock ------------------------------------------------------------
+
+constexpr std::string_view kTillFreeMethods[] = {
+    "posTill", "posSwitchCashier", "posLockTill", "saveStaffPin", "batch",          "setMeta",
+    "syncKey", "syncRead",         "syncAck",     "syncApply",    "exportDatabase",
+};
+constexpr std::string_view kSalesRole = "Sales";
+
+bool till_hand_is_device(const BooksContext& books) {
+  return !books.session_actor ||
+         (via_assistant(books) && books.session_actor->id == core::kDeviceOwnerId);
+}
+
+bool sales_role_grant(std::string_view grant) {
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    if (role.name == kSalesRole) return holds(role.grants, grant);
+  }
+  return false;
+}
+
+core::Status manager_pin_required() {
+  return std::unexpected(core::fixed_error(core::FixedError::ManagerPinRequired));
+}
+
+core::Status check_cashier_may_call(const MethodEntry* entry) {
+  if (entry == nullptr || entry->kind == MethodKind::LocalOnly) return manager_pin_required();
+  if (entry->permission.empty() || sales_role_grant(entry->permission)) return {};
+  return manager_pin_required();
+}
+
+core::Status check_till_lock(BooksContext& books, std::string_view method,
+                             const MethodEntry* entry) {
+  if (!till_hand_is_device(books) || holds(kTillFreeMethods, method)) return {};
+  if (entry != nullptr && entry->kind == MethodKind::Read) return {};
+  if (!TAVORO_TRY(any_active_staff_pin(books))) return {};
+  const std::optional<TillHandCashier> cashier = TAVORO_TRY(current_till_cashier(books));
+  if (!cashier) return std::unexpected(core::fixed_error(core::FixedError::TillLocked));
+  if (cashier->role == TillRole::Manager) return {};
+  return check_cashier_may_call(entry);
+}
+
+// ---- step 2: assistant ceiling -------------------------------------------------
+
+constexpr std::string_view kAssistantFreeMethods[] = {
+    "aiPlan",        "aiFind",        "aiResolve",      "aiCheck",       "aiExplain",
+    "aiMetric",      "aiGet",         "aiReport",       "aiChangeSave",  "aiChangeGet",
+    "aiChangeList",  "aiChangeApply", "aiChangeReject", "aiChangeUndo",  "aiTurnUndo",
+    "aiThreadTaint", "aiUnreviewed",  "aiAliases",      "aiAliasesSave", "aiPrefs",
+    "aiEnabled",     "recordExport",
+};
+static_assert(std::size(kAssistantFreeMethods) == 22);
+constexpr std::string_view kOlderDirectChangeMethods[] = {
+    "aiCategorise",    "aiUpdateTransaction", "aiSplitTransaction",
+    "aiCreateContact", "aiUpdateContact",
+};
+constexpr std::string_view kApprovalRuleMethods[] = {"aiApprovalRule", "aiApprovalRuleSave"};
+constexpr std::string_view kBillCaptureMethods[] = {"aiBillCapture", "aiBillCaptureSave"};
+constexpr std::string_view kMethodsWhileAssistantOff[] = {"aiEnabled", "aiBookContext"};
+constexpr std::string_view kAssistantModule = "ai";
+
+core::Status ai_refusal(std::string_view code, std::string_view message) {
+  return std::unexpected(core::coded_error(code, message));
+}
+
+core::Status check_assistant_switched_on(BooksContext& books, std::string_view method,
+                                         const MethodEntry* entry) {
+  if (holds(kMethodsWhileAssistantOff, method)) return {};
+  if (!TAVORO_TRY(ai_enabled(books))) {
+    return ai_refusal("MODULE_OFF", "The assistant is switched off for this book.");
+  }
+  TAVORO_TRY(feature_enabled(books, kAssistantModule));
+  return entry ? feature_enabled(books, entry->module) : core::Status{};
+}
+
+core::Status check_assistant_coverage(const BooksContext& books, std::string_view method,
+                                      const MethodEntry* entry) {
+  if (ai_method_permissions(method)) {
+    if (books.applying_approved_change) return ai_check_method(books, method);
+    return ai_refusal(kAiCeilingCode, "Propose a change and use the approval pipeline.");
+  }
+  if (find_ai_read(method)) return ai_require_read_permission(books, method);
+  if (holds(kOlderDirectChangeMethods, method)) {
+    return ai_require_permission(books, entry ? entry->permission : std::string_view());
+  }
+  if (holds(kApprovalRuleMethods, method)) return ai_require_permission(books, "approvals.manage");
+  if (holds(kBillCaptureMethods, method)) return ai_require_permission(books, "purchases.edit");
+  if (holds(kAssistantFreeMethods, method)) return {};
+  return ai_refusal(kOutOfCoverageCode, "This method is not available through the assistant.");
+}
+
+core::Status check_assistant_ceiling(BooksContext& books, std::string_view method,
+                                     const MethodEntry* entry, std::span<const core::Json> args) {
+  if (!via_assistant(books)) return {};
+  if (ai_forbidden_method(method)) return ai_refusal(kAiCeilingCode, kAiNotAvailable);
+  TAVORO_TRY(check_assistant_switched_on(books, method, entry));
+  if (method == "aiChangeApply" && argument_at(args, 2) == "tap") {
+    return ai_refusal(kAiCeilingCode, "Only the signed-in person can approve this change.");
+  }
+  return check_assistant_coverage(books, method, entry);
+}
+
+// ---- steps 3 to 12 ---------------------------------------------------------------
+
+constexpr std::string_view kHrModules[] = {
+    "hr",          "self_service", "leave",       "attendance", "final_dues", "discipline",
+    "performance", "training",     "recruitment", "safety",     "payroll",
+};
+constexpr std::string_view kSelfServiceModule = "self_service";
+constexpr std::string_view kStationGrant = "etims.sign";
+
+constexpr std::string_view kSelfServiceNoArgument[] = {
+    "myProfile",        "myDocuments",         "myPolicies",   "myTeam",        "myHome",
+    "myDataExport",     "myDataExportPdf",     "myContracts",  "myCaseLetters", "myPrivacyNotice",
+    "myProfileChanges", "myEmploymentLetters", "myShiftSwaps", "myGoals",       "myTraining",
+    "myIncidents",      "myApprovals",
+};
+static_assert(std::size(kSelfServiceNoArgument) == 17);
+constexpr std::string_view kSelfServiceOneArgument[] = {
+    "myPayslips",
+    "myPayslipPdf",
+    "myP9",
+    "myLeave",
+    "myTeamCalendar",
+    "myDocumentFile",
+    "myContractPdf",
+    "myAttendance",
+    "requestProfileChange",
+    "withdrawProfileChange",
+    "requestEmploymentLetter",
+    "withdrawEmploymentLetter",
+    "myEmploymentLetterPdf",
+    "acknowledgePolicy",
+    "acknowledgeContract",
+    "acknowledgePrivacyNotice",
+    "myShifts",
+    "shiftSwapOptions",
+    "requestShiftSwap",
+    "respondShiftSwap",
+    "withdrawShiftSwap",
+    "addMyAttachment",
+    "myCaseLetterPdf",
+    "myReviewPdf",
+    "mySelfReview",
+    "signMyReview",
+    "addMyCheckIn",
+    "reportMyIncident",
+};
+static_assert(std::size(kSelfServiceOneArgument) == 28);
+
+core::Status check_name_and_count(std::string_view method, std::span<const core::Json> args) {
+  if (method.size() > kMaxMethodNameBytes || args.size() > kMaxMethodArguments) {
+    return std::unexpected(core::invalid_input(kInvalidRequest));
+  }
+  return {};
+}
+
+core::Status check_module_switch(BooksContext& books, const MethodEntry* entry) {
+  if (entry == nullptr || (entry->kind != MethodKind::Write && entry->kind != MethodKind::Admin)) {
+    return {};
+  }
+  return feature_enabled(books, entry->module);
+}
+
+core::Status check_station(BooksContext& books, const MethodEntry* entry) {
+  if (!books.local_etims_station || entry == nullptr || entry->permission != kStationGrant) {
+    return {};
+  }
+  TAVORO_TRY(etims_station_gate(books));
+  return {};
+}
+
+core::Status check_hr_gate(const BooksContext& books, std::string_view method,
+                           const MethodEntry* entry) {
+  if (entry == nullptr || entry->permission.empty() || !holds(kHrModules, entry->module) ||
+      is_ai_check_method(method)) {
+    return {};
+  }
+  return require_hr_permission(books, entry->permission);
+}
+
+core::Status check_self_service_arguments(std::string_view method,
+                                          std::span<const core::Json> args) {
+  const bool too_many = (args.size() >= 1 && holds(kSelfServiceNoArgument, method)) ||
+                        (args.size() >= 2 && holds(kSelfServiceOneArgument, method));
+  if (too_many) return std::unexpected(core::invalid_input("Unexpected self-service arguments"));
+  return {};
+}
+
+core::Status check_self_service_gate(BooksContext& books, const MethodEntry* entry) {
+  if (entry == nullptr || entry->module != kSelfServiceModule) return {};
+  const SelfServiceAccess access =
+      entry->kind == MethodKind::Write ? SelfServiceAccess::Write : SelfServiceAccess::Read;
+  TAVORO_TRY(check_self_service_access(books, access));
+  return {};
+}
+
+// Every check before the command groups, in the head's order.
+core::Status check_call(BooksContext& books, std::string_view method, const MethodEntry* entry,
+                        std::span<const core::Json> args) {
+  TAVORO_TRY(check_till_lock(books, method, entry));
+  TAVORO_TRY(check_assistant_ceiling(books, method, entry, args));
+  TAVORO_TRY(check_name_and_count(method, args));
+  TAVORO_TRY(check_request_arguments(args));
+  TAVORO_TRY(extension_guard(books, method, args));
+  TAVORO_TRY(check_branch_scope(books, method, entry, args));
+  TAVORO_TRY(check_meta_key_access(books, method, args));
+  TAVORO_TRY(check_module_switch(books, entry));
+  TAVORO_TRY(check_station(books, entry));
+  TAVORO_TRY(check_hr_gate(books, method, entry));
+  TAVORO_TRY(check_self_service_arguments(method, args));
+  return check_self_service_gate(books, entry);
+}
+
+}  // namespace
+
+core::Result<core::Json> offer_to_command_groups(BooksContext& books, std::string_view method,
+                                                 std::span<const core::Json> args) {
+  for (const CommandGroup& group : command_groups()) {
+    std::optional<core::Json> reply = TAVORO_TRY(group.serve(books, method, args));
+    if (reply) return std::move(*reply);
+  }
+  return std::unexpected(core::invalid_input(kUnknownRequest));
+}
+
+core::Status check_dispatch_call(BooksContext& books, std::string_view method,
+                                 std::span<const core::Json> args) {
+  return check_call(books, method, core::find_method(method), args);
+}
+
+core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
+                                       std::span<const core::Json> args) {
+  TAVORO_TRY(check_dispatch_call(books, method, args));
+  core::Json reply = TAVORO_TRY(offer_to_command_groups(books, method, args));
+  TAVORO_TRY(redact_reply(reply, books));
+  return reply;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,367 @@
+#include "db/entry/dispatch_head.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/entry/head_steps.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::actor_via;
+using test_support::json_args;
+using test_support::member_actor;
+
+const std::vector<std::string> kNoGrants;
+
+class HeadTest : public test_support::DispatchTest {
+ public:
+  void active_pin(std::string_view role = "cashier") {
+    make_till_tables();
+    exec("INSERT INTO staff_pins VALUES('s-1','Wanjiru','" + std::string(role) + "',1)");
+  }
+  void cashier_in(std::string_view role) {
+    active_pin(role);
+    exec("INSERT INTO pos_till_cashier VALUES('device','s-1','2024-03-01T08:00:00.000Z')");
+  }
+  void expect_refused(const core::Result<Json>& result, std::string_view code,
+                      std::string_view message, std::string_view label) {
+    ASSERT_FALSE(result) << label;
+    EXPECT_EQ(result.error().code, code) << label;
+    EXPECT_EQ(result.error().message, message) << label;
+  }
+  // The call got past every step that could refuse it with `code`.
+  void expect_not_refused_with(const core::Result<Json>& result, std::string_view code,
+                               std::string_view label) {
+    if (!result) {
+      EXPECT_NE(result.error().code, code) << label << ": " << result.error().message;
+    }
+  }
+};
+
+// Each call trips one gate; the refusal is that of the first failing check,
+// even where a later check would refuse too.
+TEST_F(HeadTest, FirstFailingCheckDecides) {
+  const std::string kName64(64, 'n');
+  const std::string kObject257 = [] {
+    Json object = {{"sourceRef", "xr:1"}};
+    for (int i = 0; i < 256; ++i) object["m" + std::to_string(i)] = i;
+    return Json::array({object}).dump();
+  }();
+  const std::string kNotRemote = "This setting is not available through remote metadata.";
+  const std::string kRoleCannot =
+      "Your role cannot perform this action. Tell the user what permission is needed.";
+  const std::string kNoGrant =
+      "This key or workflow does not hold the permission this action needs.";
+  struct Case {
+    std::string label;
+    std::function<void(HeadTest&)> setup;
+    std::string method;
+    std::string args;
+    std::string code;
+    std::string message;
+  };
+  const auto as = [](core::Actor actor) {
+    return [actor](HeadTest& t) { t.books().session_actor = actor; };
+  };
+  const auto assistant = [as](std::vector<std::string> grants = {}) {
+    return as(actor_via(core::ActorVia::assistant(), std::move(grants)));
+  };
+  const auto none = [](HeadTest&) {};
+  const std::vector<Case> cases = {
+      {"till lock before the argument count", [](HeadTest& t) { t.active_pin(); }, "postEntry",
+       "[1,2,3,4,5]", "TILL_LOCKED", "Enter your PIN to use the till."},
+      {"cashier posting money", [](HeadTest& t) { t.cashier_in("cashier"); }, "postEntry", "[]",
+       "MANAGER_PIN_REQUIRED", "A manager's PIN is needed for this."},
+      {"cashier on a device-local method", [](HeadTest& t) { t.cashier_in("cashier"); },
+       "syncTurnOn", "[]", "MANAGER_PIN_REQUIRED", "A manager's PIN is needed for this."},
+      {"cashier on an unknown name", [](HeadTest& t) { t.cashier_in("cashier"); }, "noSuchMethod",
+       "[]", "MANAGER_PIN_REQUIRED", "A manager's PIN is needed for this."},
+      {"assistant ceiling before the argument count", assistant(), "setMeta", "[1,2,3,4,5]",
+       "AI_CEILING", "This action is not available through the assistant."},
+      {"assistant approving by tap", assistant(), "aiChangeApply", R"(["c-1","h","tap"])",
+       "AI_CEILING", "Only the signed-in person can approve this change."},
+      {"assistant switched off",
+       [assistant](HeadTest& t) {
+         ASSERT_TRUE(set_meta_value(t.books(), "ai.enabled", "false"));
+         assistant()(t);
+       },
+       "listInvoices", "[]", "MODULE_OFF", "The assistant is switched off for this book."},
+      {"assistant change outside a plan", assistant({"money.edit"}), "postEntry", "[]",
+       "AI_CEILING", "Propose a change and use the approval pipeline."},
+      {"assistant plan step without the grant",
+       [assistant](HeadTest& t) {
+         assistant()(t);
+         t.books().applying_approved_change = true;
+       },
+       "postEntry", "[]", "NO_PERMISSION", kRoleCannot},
+      {"assistant read without the grant", assistant(), "listInvoices", "[]", "NO_PERMISSION",
+       kRoleCannot},
+      {"assistant outside its coverage", assistant(), "posTill", "[]", "OUT_OF_COVERAGE",
+       "This method is not available through the assistant."},
+      {"name of 65 bytes", none, kName64 + "n", "[]", "INVALID_INPUT", "Invalid database request"},
+      {"five arguments", none, "getInvoice", "[1,2,3,4,5]", "INVALID_INPUT",
+       "Invalid database request"},
+      {"size guard before the extension guard", none, "createInvoice", kObject257, "INVALID_INPUT",
+       "This object contains too many fields"},
+      {"reserved source reference", none, "createInvoice", R"([{"lines":[{"sourceRef":"XR:7"}]}])",
+       "SOURCE_REF_RESERVED",
+       "Only a workflow run can mark a document as made from an extension record."},
+      {"extension off its surface",
+       as(actor_via(core::ActorVia::extension("x.shop", "p", 1), {"sales.view"})), "getInvoice",
+       "[]", "OUT_OF_SURFACE", "This action is not part of the public surface."},
+      {"extension without the grant", as(actor_via(core::ActorVia::extension("x.shop", "p", 1))),
+       "createInvoice", "[]", "NO_PERMISSION", kNoGrant},
+      {"api key without the grant", as(actor_via(core::ActorVia::api_key("k1"))), "listInvoices",
+       "[]", "NO_PERMISSION", kNoGrant},
+      {"api key outside its allowed methods",
+       [as](HeadTest& t) {
+         as(actor_via(core::ActorVia::api_key("k1"), {"sales.view"}))(t);
+         t.books().api_key_methods = std::vector<std::string>{"getInvoice"};
+       },
+       "listInvoices", "[]", "OUT_OF_SURFACE", "This key is not allowed to use this action."},
+      {"branch scope before meta keys", as(member_actor({"settings.edit"}, {{"b-1"}})), "setMeta",
+       R"(["cloud.token","x"])", "BRANCH_FORBIDDEN", "This is outside the branches you work in."},
+      {"branch scope for a method open to no restricted member",
+       as(member_actor({"money.edit"}, {{"b-1"}})), "postEntry", "[]", "BRANCH_FORBIDDEN",
+       "This is outside the branches you work in."},
+      {"meta key kept on this device", as(member_actor({"settings.edit"})), "getMeta",
+       R"(["sync.state"])", "NO_PERMISSION", kNotRemote},
+      {"meta key needing a grant", as(member_actor(kNoGrants)), "setMeta", R"(["etims.pin","x"])",
+       "NO_PERMISSION", kRoleCannot},
+      {"module switched off", [](HeadTest& t) { t.set_module("sales", false); }, "createInvoice",
+       "[]", "MODULE_OFF", "Switch on Sales in Settings to make changes"},
+      {"station gate",
+       [](HeadTest& t) {
+         t.set_module("etims", true);
+         t.books().local_etims_station = test_support::local_station("KRA-1", "link-1");
+       },
+       "etimsStationHeartbeat", "[]", "FORBIDDEN", "This request is not available remotely"},
+      {"HR gate", as(member_actor({"payroll.edit"})), "employees", "[]", "HR_FORBIDDEN",
+       "You don't have access to this. Ask the owner for the right role."},
+      {"self-service argument count before the link", none, "myProfile", "[1]", "INVALID_INPUT",
+       "Unexpected self-service arguments"},
+      {"one-argument self-service method given two", none, "myPayslips", "[1,2]", "INVALID_INPUT",
+       "Unexpected self-service arguments"},
+      {"self-service link", none, "myPayslips", "[1]", "NOT_LINKED",
+       "Your login isn't linked to an employee record. Ask HR to link it."},
+      {"module switch before the self-service link", none, "requestLeave", "[]", "MODULE_OFF",
+       "Switch on People in Settings to make changes"},
+      {"no group serves the name", none, "noSuchMethod", "[]", "INVALID_INPUT",
+       "Unknown database request"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.setup(*this);
+    expect_refused(call(c.method, c.args), c.code, c.message, c.label);
+  }
+}
+
+TEST_F(HeadTest, TillLockLetsTillFreeAndReadMethodsThrough) {
+  active_pin();
+  for (std::string_view method :
+       {"listInvoices", "posTill", "batch", "setMeta", "exportDatabase"}) {
+    expect_not_refused_with(call(method), "TILL_LOCKED", method);
+  }
+  ctx->session_actor = member_actor(kNoGrants);
+  expect_not_refused_with(call("postEntry"), "TILL_LOCKED", "a member is not held by the till");
+}
+
+TEST_F(HeadTest, TillLockFollowsTheCashiersRole) {
+  cashier_in("cashier");
+  for (std::string_view method : {"posCheckout", "recordExport", "exportDatabase"}) {
+    expect_not_refused_with(call(method), "MANAGER_PIN_REQUIRED", method);
+  }
+  exec("UPDATE staff_pins SET till_role='manager'");
+  expect_not_refused_with(call("postEntry"), "MANAGER_PIN_REQUIRED", "manager");
+  exec("UPDATE staff_pins SET till_role='owner'");
+  EXPECT_EQ(call("postEntry").error().code, "STORAGE_ERROR");
+}
+
+TEST_F(HeadTest, NoActiveStaffPinMeansNoTillLock) {
+  make_till_tables();
+  exec("INSERT INTO staff_pins VALUES('s-1','Wanjiru','cashier',0)");
+  expect_not_refused_with(call("postEntry"), "TILL_LOCKED", "inactive PIN");
+}
+
+TEST_F(HeadTest, NameAndArgumentLimitsAreInclusive) {
+  expect_refused(call(std::string(64, 'n')), "INVALID_INPUT", kUnknownRequest,
+                 "a 64-byte name reaches the groups");
+  expect_refused(call("noSuchMethod", "[1,2,3,4]"), "INVALID_INPUT", kUnknownRequest,
+                 "four arguments reach the groups");
+}
+
+TEST_F(HeadTest, AssistantMayAskWhetherItIsSwitchedOn) {
+  ASSERT_TRUE(set_meta_value(*ctx, "ai.enabled", "false"));
+  ctx->session_actor = actor_via(core::ActorVia::assistant());
+  expect_not_refused_with(call("aiEnabled"), "MODULE_OFF", "aiEnabled");
+}
+
+TEST_F(HeadTest, ModuleSwitchHoldsOnlyWritesAndSetUp) {
+  set_module("sales", false);
+  expect_not_refused_with(call("listInvoices"), "MODULE_OFF", "a read");
+}
+
+TEST_F(HeadTest, CheckCatalogueMethodsPassTheHrGate) {
+  ctx->session_actor = member_actor(kNoGrants);
+  expect_not_refused_with(call("checkEmployeePaidTwice"), "HR_FORBIDDEN", "a book check");
+  EXPECT_EQ(call("payrollRuns").error().code, "HR_FORBIDDEN");
+}
+
+TEST_F(HeadTest, SelfServiceLinkedEmployeePassesTheGate) {
+  exec("CREATE TABLE employees(id TEXT PRIMARY KEY, data_json TEXT NOT NULL, user_id TEXT)");
+  exec("INSERT INTO employees VALUES('e-1','{}','device-owner')");
+  expect_not_refused_with(call("myProfile"), "NOT_LINKED", "linked device owner");
+}
+
+// ---- branch scope --------------------------------------------------------------
+
+class BranchScopeTest : public HeadTest {
+ protected:
+  void SetUp() override {
+    HeadTest::SetUp();
+    ctx->session_actor = member_actor(kNoGrants, {{"b-1"}});
+    exec(
+        "CREATE TABLE invoices(id TEXT PRIMARY KEY, branch_id TEXT);"
+        "INSERT INTO invoices VALUES('inv-1','b-1'),('inv-2','b-2'),('inv-3',NULL);"
+        "CREATE TABLE pos_sessions(id TEXT PRIMARY KEY, till TEXT, branch_id TEXT, opened_at "
+        "TEXT);"
+        "INSERT INTO pos_sessions VALUES('ps-1','Front','b-2','2024-01-01'),"
+        "('ps-2','Front','b-1','2024-02-01'),('ps-3','Back','b-2','2024-02-01');"
+        "CREATE TABLE pos_held(id TEXT PRIMARY KEY, branch_id TEXT);"
+        "INSERT INTO pos_held VALUES('h-1','b-1'),('h-2','b-2');");
+  }
+  core::Status check(std::string_view method, std::string_view args) {
+    const std::vector<Json> list = json_args(args);
+    return check_branch_scope(*ctx, method, core::find_method(method), list);
+  }
+};
+
+TEST_F(BranchScopeTest, DocumentChecks) {
+  struct Case {
+    std::string method;
+    std::string args;
+    std::string code;  // empty: passes
+  };
+  const std::vector<Case> cases = {
+      {"getInvoice", R"(["inv-1"])", ""},
+      {"getInvoice", R"(["inv-2"])", "BRANCH_FORBIDDEN"},
+      {"getInvoice", R"(["inv-3"])", "BRANCH_FORBIDDEN"},
+      {"getInvoice", R"(["inv-none"])", ""},
+      {"getInvoice", R"([])", "BRANCH_FORBIDDEN"},
+      {"getInvoice", R"([7])", "BRANCH_FORBIDDEN"},
+      {"profitAndLoss", R"([{}])", "BRANCH_FORBIDDEN"},
+      {"profitAndLoss", R"([{}, {"filter":{"branchId":"b-1"}}])", ""},
+      {"profitAndLoss", R"([{}, {"filter":{"branchId":"b-2"}}])", "BRANCH_FORBIDDEN"},
+      {"profitAndLoss", R"([{}, {"filter":{"branchId":"b-1"},"byDimension":"branch"}])",
+       "BRANCH_FORBIDDEN"},
+      {"posHold", R"([{}])", "BRANCH_FORBIDDEN"},
+      {"posHold", R"([{"till":"  "}])", "INVALID_INPUT"},
+      {"posHold", R"([{"till":" Front "}])", ""},
+      {"posHold", R"([{"till":"Back"}])", "BRANCH_FORBIDDEN"},
+      {"posHold", R"([{"till":"New"}])", ""},
+      {"posHold", R"([{"till":"New","id":"h-2"}])", "BRANCH_FORBIDDEN"},
+      {"posCheckout", R"([{"sessionId":"ps-2"}])", ""},
+      {"posCheckout", R"([{"sessionId":"ps-2","heldId":"h-2"}])", "BRANCH_FORBIDDEN"},
+      {"posCloseSession", R"([{"sessionId":"ps-1"}])", "BRANCH_FORBIDDEN"},
+      {"submitForApproval", R"([{"branchId":"b-1"}])", ""},
+      {"submitForApproval", R"([{}])", "BRANCH_FORBIDDEN"},
+      {"approvalState", R"(["leave_request","lr-1"])", ""},
+      {"approvalState", R"(["bill","b-9"])", "APPROVAL_UNREGISTERED"},
+      {"approvalHistory", R"(["nonsense","d-1"])", "APPROVAL_UNREGISTERED"},
+      {"approvalHistory", R"(["bill"])", "BRANCH_FORBIDDEN"},
+      {"listInvoices", R"([])", ""},
+      {"myProfile", R"([])", ""},
+      {"employeeDirectory", R"([])", ""},
+      {"postEntry", R"([])", "BRANCH_FORBIDDEN"},
+      {"noSuchMethod", R"([])", "BRANCH_FORBIDDEN"},
+  };
+  for (const Case& c : cases) {
+    const core::Status result = check(c.method, c.args);
+    const std::string label = c.method + " " + c.args;
+    if (c.code.empty()) {
+      EXPECT_TRUE(result) << label << ": " << result.error().code;
+    } else {
+      ASSERT_FALSE(result) << label;
+      EXPECT_EQ(result.error().code, c.code) << label;
+    }
+  }
+}
+
+TEST_F(BranchScopeTest, UnrestrictedActorsSkipTheStep) {
+  ctx->session_actor = member_actor(kNoGrants);
+  EXPECT_TRUE(check("postEntry", "[]"));
+  ctx->session_actor.reset();
+  EXPECT_TRUE(check("getInvoice", R"(["inv-2"])"));
+}
+
+// ---- meta keys -------------------------------------------------------------------
+
+TEST(MetaRuleMatches, BareRuleAndPrefixRule) {
+  constexpr std::string_view kRules[] = {"money.recent.", "money.lastAccount"};
+  EXPECT_TRUE(meta_rule_matches("money.recent", kRules));
+  EXPECT_TRUE(meta_rule_matches("money.recent.acc-1", kRules));
+  EXPECT_TRUE(meta_rule_matches("money.lastAccount", kRules));
+  EXPECT_FALSE(meta_rule_matches("money.lastAccount.x", kRules));
+  EXPECT_FALSE(meta_rule_matches("money.recently", kRules));
+}
+
+class MetaKeyTest : public HeadTest {
+ protected:
+  std::string outcome(std::string_view method, std::string_view key,
+                      std::vector<std::string> grants) {
+    ctx->session_actor = member_actor(std::move(grants));
+    const std::vector<Json> args = {Json(key)};
+    const core::Status checked = check_meta_key_access(*ctx, method, args);
+    if (checked) return "pass";
+    return checked.error().message.starts_with("This setting") ? "not remote" : "grant";
+  }
+};
+
+TEST_F(MetaKeyTest, RemoteRules) {
+  struct Case {
+    std::string method;
+    std::string key;
+    std::vector<std::string> grants;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"getMeta", "business.timezone", {}, "pass"},
+      {"getMeta", "checklist.bank", {}, "pass"},
+      {"getMeta", "payroll.lastRun", {}, "grant"},
+      {"getMeta", "payroll.lastRun", {"payroll.view"}, "pass"},
+      {"getMeta", "payroll", {"payroll.view"}, "not remote"},
+      {"getMeta", "money.recent.a", {}, "grant"},
+      {"getMeta", "sync.state", {"settings.edit"}, "not remote"},
+      {"getMeta", "backup.secret", {}, "not remote"},
+      {"getMeta", "cloud.token", {}, "not remote"},
+      {"getMeta", "assistant", {}, "not remote"},
+      {"getMeta", "assistant.mode", {}, "not remote"},
+      {"getMeta", "assistants", {}, "not remote"},
+      {"getMeta", "etims.cmcKey", {"tax.view"}, "not remote"},
+      {"getMeta", "", {}, "not remote"},
+      {"getMeta", std::string(201, 'k'), {}, "not remote"},
+      {"getMeta", "theme", {}, "not remote"},
+      {"setMeta", "money.recent", {"money.edit"}, "pass"},
+      {"setMeta", "money.recent.a", {}, "grant"},
+      {"setMeta", "kra.pin", {"tax.edit"}, "pass"},
+      {"setMeta", "business.type", {"settings.edit"}, "pass"},
+      {"setMeta", "company", {"settings.edit"}, "not remote"},
+      {"listInvoices", "sync.state", {}, "pass"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome(c.method, c.key, c.grants), c.expected) << c.method << " " << c.key;
+  }
+  ctx->session_actor.reset();
+  const std::vector<Json> args = {Json("sync.state")};
+  EXPECT_TRUE(check_meta_key_access(*ctx, "getMeta", args)) << "the device owner reads any key";
+}
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,107 @@
+// The engine entry: the in-dispatch mark that tells nested calls apart, the write
+// that holds a method together with the extension workflows it triggers, the
+// drain of waiting workflow runs after an outermost call, and the assistant's
+// view of replies.
+#include "db/entry/entry.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/registry.hpp"
+#include "db/ai/ai.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/write_reply.hpp"
+#include "db/entry/dispatch_head.hpp"
+#include "db/entry/surface_op.hpp"
+#include "db/workflows/workflows.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kSyncApply = "syncApply";
+constexpr std::string_view kReportProjection = "report";
+
+bool called_by_assistant(const BooksContext& books) {
+  return books.session_actor && books.session_actor->via.kind == core::ActorViaKind::Assistant;
+}
+
+bool trigger_listens(const ExtTrigger& trigger, std::string_view method) {
+  if (trigger.paused) return false;
+  switch (trigger.kind) {
+    case ExtTriggerKind::AfterOperation: {
+      const SurfaceOp* op = find_surface_op(trigger.key);
+      return op != nullptr && op->method == method;
+    }
+    case ExtTriggerKind::OnEvent: {
+      const std::optional<std::string_view> event = surface_event_key(method);
+      return event && *event == trigger.key;
+    }
+    case ExtTriggerKind::Other:
+      return false;
+  }
+  return false;
+}
+
+// Only a Write method can start workflows; a trigger index that fails to build
+// leaves the call on the plain route, without its workflows.
+bool workflows_listen(BooksContext& books, std::string_view method) {
+  if (books.run_queue.undo_under_way) return false;
+  const core::MethodEntry* entry = core::find_method(method);
+  if (entry == nullptr || entry->kind != core::MethodKind::Write) return false;
+  const auto index = refresh_ext_trigger_index(books);
+  if (!index) return false;
+  return std::ranges::any_of(*index,
+                             [method](const ExtTrigger& t) { return trigger_listens(t, method); });
+}
+
+core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
+                                   std::span<const core::Json> args) {
+  if (workflows_listen(books, method)) {
+    return write_transaction_reply(books, [&](BooksContext& inner) {
+      return run_method_with_triggers(inner, dispatch_head, method, args);
+    });
+  }
+  return dispatch_head(books, method, args);
+}
+
+// After an outermost call with no write open: a method that raises a public
+// event leaves the drain to a later wfDrain; any other drains now. A failed
+// drain is not the call's failure; the pending list is reloaded next time.
+void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
+  RunQueueState& queue = books.run_queue;
+  if (method == kSyncApply) queue.pending_list_known = false;
+  const bool runs_may_wait = !queue.pending_run_ids.empty() || !queue.pending_list_known;
+  const bool raises_event = surface_event_key(method).has_value();
+  if (raises_event && runs_may_wait) queue.drain_owed = true;
+  if (queue.drain_held || queue.draining || !runs_may_wait || raises_event) return;
+  queue.drain_owed = false;
+  if (!list_pending_runs(books)) queue.pending_list_known = false;
+}
+
+}  // namespace
+
+core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
+                                  std::span<const core::Json> args) {
+  const bool nested = std::exchange(books.in_dispatch, true);
+  const bool by_assistant = called_by_assistant(books);
+  core::Result<core::Json> result = run_route(books, method, args);
+  books.in_dispatch = nested;
+  if (!result || nested) return result;
+  if (books.write_depth == 0) take_waiting_runs_forward(books, method);
+  if (by_assistant) return reshape_for_assistant(books, method, std::move(*result));
+  return result;
+}
+
+core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_view method,
+                                               core::Json reply) {
+  if (const auto kind = ai_entity_kind_of_method(method)) {
+    return ai_project_read(books, *kind, std::move(reply));
+  }
+  if (is_ai_report_method(method)) {
+    return ai_project_read(books, kReportProjection, std::move(reply));
+  }
+  return reply;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,259 @@
+// The branch-scope step of the dispatcher head: which methods a member
+// restricted to some branches may call at all, and the document check that ties
+// a call to one branch. Table and column names come only from the fixed
+// statements below.
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/command_group.hpp"
+#include "db/entry/dispatch_head.hpp"
+#include "db/entry/head_steps.hpp"
+#include "db/pos/pos.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using Names = std::span<const std::string_view>;
+
+constexpr std::string_view kOpenMethods[] = {
+    "batch",
+    "company",
+    "status",
+    "listModules",
+    "getMeta",
+    "getBusinessProfile",
+    "listAccounts",
+    "resolveAccounts",
+    "listDimensions",
+    "etimsStationStatus",
+    "switchDocument",
+    "recordExport",
+    "employeeDirectory",
+    "stockItems",
+    "stockTracked",
+    "posDiscountLimit",
+    "approvalNeeded",
+    "renderApprovalPolicy",
+    "decideMyApproval",
+    "branchScope",
+    "listInvoices",
+    "listBills",
+    "posSessions",
+    "posSales",
+    "posCurrentSession",
+    "posHeld",
+    "stockMoves",
+    "createInvoice",
+    "createBill",
+    "posOpenSession",
+    "recordStockMove",
+    "getAttachment",
+    "addAttachment",
+    "deleteAttachment",
+};
+static_assert(std::size(kOpenMethods) == 34);
+
+constexpr std::string_view kInvoiceBranch = "SELECT branch_id FROM invoices WHERE id=?";
+constexpr std::string_view kInvoicePaymentBranch =
+    "SELECT i.branch_id FROM invoice_payments p JOIN invoices i ON i.id=p.invoice_id WHERE p.id=?";
+constexpr std::string_view kBillBranch = "SELECT branch_id FROM bills WHERE id=?";
+constexpr std::string_view kSessionBranch = "SELECT branch_id FROM pos_sessions WHERE id=?";
+constexpr std::string_view kHeldBranch = "SELECT branch_id FROM pos_held WHERE id=?";
+constexpr std::string_view kSaleBranch =
+    "SELECT s.branch_id FROM pos_sales p JOIN pos_sessions s ON s.id=p.session_id WHERE p.id=?";
+
+enum class DocumentCheck {
+  FirstArgument,  // the first argument is the id for `query`
+  Field,          // the text member `field` of the first argument is the id
+  PosCheckout,
+  PosReturn,
+  PosHold,
+  Report,
+  SubmitForApproval,
+  ApprovalDocument,
+};
+
+struct BranchCheckRow {
+  Names methods;
+  DocumentCheck check;
+  std::string_view query;
+  std::string_view field;
+};
+
+constexpr std::string_view kInvoiceMethods[] = {
+    "getInvoice",           "updateDraftInvoice",  "issueInvoice",  "voidInvoice",
+    "recordInvoicePayment", "listInvoicePayments", "invoiceFiscal",
+};
+constexpr std::string_view kInvoicePaymentMethods[] = {"undoInvoicePayment"};
+constexpr std::string_view kBillMethods[] = {"getBill", "updateDraftBill", "issueBill", "voidBill"};
+constexpr std::string_view kSessionReport[] = {"posSessionReport"};
+constexpr std::string_view kCloseSession[] = {"posCloseSession"};
+constexpr std::string_view kCheckout[] = {"posCheckout"};
+constexpr std::string_view kReturn[] = {"posReturn"};
+constexpr std::string_view kSaleMethods[] = {"posGetSale", "posReturns"};
+constexpr std::string_view kReturnPreview[] = {"posReturnPreview"};
+constexpr std::string_view kDropHeld[] = {"posDropHeld"};
+constexpr std::string_view kHold[] = {"posHold"};
+constexpr std::string_view kReports[] = {
+    "profitAndLoss",   "trialBalance",  "balanceSheet", "balances",
+    "accountActivity", "monthlyTotals", "salesSummary",
+};
+constexpr std::string_view kSubmit[] = {"submitForApproval"};
+constexpr std::string_view kApprovalDocument[] = {"approvalState", "approvalHistory"};
+
+constexpr std::array kBranchChecks{
+    BranchCheckRow{kInvoiceMethods, DocumentCheck::FirstArgument, kInvoiceBranch, {}},
+    BranchCheckRow{kInvoicePaymentMethods, DocumentCheck::FirstArgument, kInvoicePaymentBranch, {}},
+    BranchCheckRow{kBillMethods, DocumentCheck::FirstArgument, kBillBranch, {}},
+    BranchCheckRow{kSessionReport, DocumentCheck::FirstArgument, kSessionBranch, {}},
+    BranchCheckRow{kCloseSession, DocumentCheck::Field, kSessionBranch, "sessionId"},
+    BranchCheckRow{kCheckout, DocumentCheck::PosCheckout, {}, {}},
+    BranchCheckRow{kReturn, DocumentCheck::PosReturn, {}, {}},
+    BranchCheckRow{kSaleMethods, DocumentCheck::FirstArgument, kSaleBranch, {}},
+    BranchCheckRow{kReturnPreview, DocumentCheck::Field, kSaleBranch, "saleId"},
+    BranchCheckRow{kDropHeld, DocumentCheck::FirstArgument, kHeldBranch, {}},
+    BranchCheckRow{kHold, DocumentCheck::PosHold, {}, {}},
+    BranchCheckRow{kReports, DocumentCheck::Report, {}, {}},
+    BranchCheckRow{kSubmit, DocumentCheck::SubmitForApproval, {}, {}},
+    BranchCheckRow{kApprovalDocument, DocumentCheck::ApprovalDocument, {}, {}},
+};
+
+constexpr std::size_t document_checked_method_count() {
+  std::size_t count = 0;
+  for (const BranchCheckRow& row : kBranchChecks) count += row.methods.size();
+  return count;
+}
+static_assert(document_checked_method_count() == 31);
+
+constexpr std::string_view kSelfServiceModule = "self_service";
+constexpr std::string_view kPeopleGrantPrefix = "people.";
+constexpr std::string_view kAssistantModule = "ai";
+
+core::Status branch_forbidden() {
+  return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
+}
+
+core::Status within_scope(const BooksContext& books, const std::optional<std::string>& branch) {
+  return branch_in_scope(books, branch) ? core::Status{} : branch_forbidden();
+}
+
+std::optional<std::string> text_of(const core::Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return value.get_ref<const std::string&>();
+}
+
+std::optional<std::string> text_member(const core::Json& value, std::string_view name) {
+  if (!value.is_object()) return std::nullopt;
+  const auto found = value.find(name);
+  if (found == value.end()) return std::nullopt;
+  return text_of(*found);
+}
+
+const BranchCheckRow* branch_check_of(std::string_view method) {
+  for (const BranchCheckRow& row : kBranchChecks) {
+    if (std::ranges::find(row.methods, method) != row.methods.end()) return &row;
+  }
+  return nullptr;
+}
+
+core::Status check_optional_field(BooksContext& books, std::span<const core::Json> args,
+                                  std::string_view field, std::string_view query) {
+  const std::optional<std::string> id = argument_field(args, field);
+  if (!id) return {};
+  return check_document_branch(books, query, id);
+}
+
+core::Status check_till(BooksContext& books, std::span<const core::Json> args) {
+  const std::optional<std::string> till = argument_field(args, "till");
+  if (!till) return branch_forbidden();
+  const std::string name = TAVORO_TRY(valid_till_name(*till));
+  const TillBranch branch = TAVORO_TRY(till_branch(books, name));
+  if (branch.has_session) TAVORO_TRY(within_scope(books, branch.branch_id));
+  return check_optional_field(books, args, "id", kHeldBranch);
+}
+
+core::Status check_report(const BooksContext& books, std::span<const core::Json> args) {
+  const core::Json& options = argument_at(args, 1);
+  if (text_member(options, "byDimension") == "branch") return branch_forbidden();
+  const core::Json* filter = nullptr;
+  if (options.is_object()) {
+    const auto found = options.find("filter");
+    if (found != options.end()) filter = &*found;
+  }
+  return within_scope(books, filter ? text_member(*filter, "branchId") : std::nullopt);
+}
+
+core::Status check_approval_document(BooksContext& books, std::span<const core::Json> args) {
+  const std::optional<std::string> kind = text_of(argument_at(args, 0));
+  const std::optional<std::string> document_id = text_of(argument_at(args, 1));
+  if (!kind || !document_id) return branch_forbidden();
+  const ApprovalKind entry = TAVORO_TRY(approval_kind(*kind));
+  if (!entry.names_module) return {};
+  const ApprovalDocumentScope scope =
+      TAVORO_TRY(describe_approval_document(books, *kind, *document_id));
+  if (scope.branch_id) return within_scope(books, scope.branch_id);
+  return scope.requester_id == current_actor(books).id ? core::Status{} : branch_forbidden();
+}
+
+core::Status run_document_check(BooksContext& books, const BranchCheckRow& row,
+                                std::span<const core::Json> args) {
+  switch (row.check) {
+    case DocumentCheck::FirstArgument:
+      return check_document_branch(books, row.query, text_of(argument_at(args, 0)));
+    case DocumentCheck::Field:
+      return check_document_branch(books, row.query, argument_field(args, row.field));
+    case DocumentCheck::PosCheckout:
+      TAVORO_TRY(check_document_branch(books, kSessionBranch, argument_field(args, "sessionId")));
+      return check_optional_field(books, args, "heldId", kHeldBranch);
+    case DocumentCheck::PosReturn:
+      TAVORO_TRY(check_document_branch(books, kSessionBranch, argument_field(args, "sessionId")));
+      return check_document_branch(books, kSaleBranch, argument_field(args, "saleId"));
+    case DocumentCheck::PosHold:
+      return check_till(books, args);
+    case DocumentCheck::Report:
+      return check_report(books, args);
+    case DocumentCheck::SubmitForApproval:
+      return within_scope(books, argument_field(args, "branchId"));
+    case DocumentCheck::ApprovalDocument:
+      return check_approval_document(books, args);
+  }
+  return branch_forbidden();
+}
+
+}  // namespace
+
+bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry) {
+  if (std::ranges::find(kOpenMethods, method) != std::end(kOpenMethods)) return true;
+  if (branch_check_of(method) != nullptr) return true;
+  if (entry == nullptr) return false;
+  return entry->module == kSelfServiceModule ||
+         (entry->permission.starts_with(kPeopleGrantPrefix) && entry->module != kAssistantModule);
+}
+
+std::optional<std::string> argument_field(std::span<const core::Json> args, std::string_view name) {
+  if (args.empty()) return std::nullopt;
+  return text_member(args.front(), name);
+}
+
+core::Status check_document_branch(BooksContext& books, std::string_view query,
+                                   const std::optional<std::string>& id) {
+  if (!id) return branch_forbidden();
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection, query, {SqlValue(*id)}));
+  if (!row) return {};
+  return within_scope(books, TAVORO_TRY(row_text(*row, "branch_id")));
+}
+
+core::Status check_branch_scope(BooksContext& books, std::string_view method,
+                                const core::MethodEntry* entry, std::span<const core::Json> args) {
+  if (!session_branch_scope(books)) return {};
+  if (!open_to_restricted_member(method, entry)) return branch_forbidden();
+  const BranchCheckRow* row = branch_check_of(method);
+  return row ? run_document_check(books, *row, args) : core::Status{};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,29 @@
+// The dispatcher head's two table-driven steps, each in its own source: the
+// branch scope of a restricted member and the rules on meta keys.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/registry.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+// Whether a member restricted to some branches may call the method at all (its
+// document may still be checked); `entry` is the method's registry row or nullptr.
+// The interface's catalogue is generated from this rule.
+bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry);
+
+// Step 6: applies only to an actor restricted to some branches. `entry` is the
+// method's registry row or nullptr.
+core::Status check_branch_scope(BooksContext& books, std::string_view method,
+                                const core::MethodEntry* entry, std::span<const core::Json> args);
+
+// Step 7: applies only to getMeta and setMeta called by an actor.
+core::Status check_meta_key_access(const BooksContext& books, std::string_view method,
+                                   std::span<const core::Json> args);
+
+}  // namespace tavoro::db

@@ -1,0 +1,65 @@
+#include "db/entry/surface_entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/entry/testing/dispatch_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::actor_via;
+using test_support::member_actor;
+
+class SurfaceEntryTest : public test_support::DispatchTest {
+ protected:
+  core::EngineError refusal(std::string_view op, std::string_view body) {
+    const auto reply = call_public_op(*ctx, op, Json::parse(body));
+    EXPECT_FALSE(reply) << op;
+    return reply ? core::EngineError{} : reply.error();
+  }
+};
+
+TEST_F(SurfaceEntryTest, TheRealExtensionGuardRunsFirst) {
+  ctx->session_actor = actor_via(core::ActorVia::api_key("k1"));
+  EXPECT_EQ(refusal("invoices.list@1", "{}").code, "NO_PERMISSION");
+  ctx->session_actor = actor_via(core::ActorVia::extension("x.shop", "p", 1), {"people.edit"});
+  EXPECT_EQ(refusal("contacts.update@1", R"({"id":"c-1","name":"New"})").message,
+            "A workflow may not change name with contacts.update@1");
+}
+
+TEST_F(SurfaceEntryTest, ExternalReferencesAreLookedUpInTheBook) {
+  exec(
+      "CREATE TABLE invoices(id TEXT PRIMARY KEY, external_ref TEXT, branch_id TEXT);"
+      "INSERT INTO invoices VALUES('inv-1','ORD-1','b-2');");
+  ctx->session_actor = member_actor({"sales.view"}, {{"b-1"}});
+  EXPECT_EQ(refusal("invoices.get@1", R"({"externalRef":" ORD-2 "})").message,
+            "Nothing was made with that externalRef.");
+  // The id found is the engine call's first argument, which the head's branch
+  // check then reads.
+  EXPECT_EQ(refusal("invoices.get@1", R"({"externalRef":"ORD-1"})").code, "BRANCH_FORBIDDEN");
+}
+
+TEST_F(SurfaceEntryTest, LineVatRatesComeFromTheBook) {
+  const std::string body =
+      R"({"date":"2024-03-01","lines":[{"description":"Tea","quantity":"1","unitPrice":"10.00",)"
+      R"("taxClass":"standard","priceBasis":"exclusive"}]})";
+  EXPECT_EQ(refusal("invoices.create@1", body).message,
+            "This book is not VAT-registered: send taxClass non_vat");
+}
+
+TEST_F(SurfaceEntryTest, TheEngineCallGoesThroughTheEntry) {
+  set_module("sales", false);
+  const core::EngineError error = refusal(
+      "invoices.create@1",
+      R"({"date":"2024-03-01","lines":[{"description":"Tea","quantity":"1","unitPrice":"10.00",)"
+      R"("taxClass":"exempt","priceBasis":"exclusive"}]})");
+  EXPECT_EQ(error.code, "MODULE_OFF");
+  EXPECT_FALSE(ctx->in_dispatch);
+}
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,83 @@
+// A books fixture for calls through the engine entry: arguments written as JSON
+// text, actors made to measure, and the till and HR tables of domains that have
+// not landed created by hand when a test needs them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/actor.hpp"
+#include "db/base/testing/books_fixture.hpp"
+#include "db/entry/entry.hpp"
+
+namespace tavoro::db::test_support {
+
+inline core::Actor member_actor(std::vector<std::string> grants,
+                                std::optional<std::vector<std::string>> branches = std::nullopt) {
+  return core::Actor{.id = "m-1",
+                     .name = "Akinyi",
+                     .via = core::ActorVia::direct(),
+                     .role = "Custom",
+                     .permissions = std::move(grants),
+                     .branch_ids = std::move(branches)};
+}
+
+inline core::Actor actor_via(core::ActorVia via, std::vector<std::string> grants = {}) {
+  core::Actor actor = member_actor(std::move(grants));
+  actor.via = std::move(via);
+  return actor;
+}
+
+inline std::vector<core::Json> json_args(std::string_view text) {
+  const core::Json parsed = core::Json::parse(text, nullptr, false);
+  EXPECT_TRUE(parsed.is_array()) << text;
+  return parsed.is_array() ? std::vector<core::Json>(parsed.begin(), parsed.end())
+                           : std::vector<core::Json>{};
+}
+
+// This device's station as a host that runs one would set it.
+inline LocalEtimsStation local_station(std::string serial, std::string link_id) {
+  LocalEtimsStation station;
+  station.identity.serial = std::move(serial);
+  station.link_id = std::move(link_id);
+  return station;
+}
+
+// Helpers are public so that the set-up steps of case tables can use them.
+class DispatchTest : public BooksTest {
+ public:
+  BooksContext& books() { return *ctx; }
+
+  core::Result<core::Json> call(std::string_view method, std::string_view args = "[]") {
+    return dispatch(*ctx, method, json_args(args));
+  }
+
+  void exec(std::string_view sql) {
+    const auto done = sql_execute_batch(db(), sql);
+    ASSERT_TRUE(done) << done.error().message;
+  }
+
+  // staff_pins and pos_till_cashier as the point of sale keeps them.
+  void make_till_tables() {
+    exec(
+        "CREATE TABLE staff_pins(id TEXT PRIMARY KEY, name TEXT NOT NULL, till_role TEXT NOT "
+        "NULL, active INTEGER NOT NULL);"
+        "CREATE TABLE pos_till_cashier(hand TEXT PRIMARY KEY, staff_id TEXT NOT NULL, since TEXT "
+        "NOT NULL);");
+  }
+
+  void set_module(std::string_view id, bool enabled) {
+    const auto done =
+        sql_execute(db(), "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,?,?)",
+                    {SqlValue(std::string(id)), SqlValue(std::int64_t{enabled ? 1 : 0}),
+                     SqlValue(std::string(kFixedNow))});
+    ASSERT_TRUE(done) << done.error().message;
+  }
+};
+
+}  // namespace tavoro::db::test_support

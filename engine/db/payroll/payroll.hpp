@@ -1,0 +1,36 @@
+// What dispatch needs of the payroll employees while they have not landed: the
+// redaction of employee records in every reply; and what the month-end close
+// needs of pay runs: what a run still owes each payee.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/money.hpp"
+#include "db/base/books_context.hpp"
+#include "db/payroll/payroll_due.hpp"
+
+namespace tavoro::db {
+
+// Redacts, in place, every employee record found under a `data` member of the
+// reply according to the caller's grants. No reply can hold an employee record
+// before the employee records land, so the reply is left as it is.
+core::Status redact_reply(core::Json& reply, BooksContext& books);
+
+// One payee's outstanding balance of a pay run: net pay of one employee (with
+// the employee's id), or a statutory body or voluntary deduction (no employee).
+struct PayrollPayeeBalance {
+  std::optional<std::string> employee_id;
+  core::Amount outstanding = 0;
+};
+
+// The run's balances by payee, less what was paid. No run can owe anything
+// before pay runs land: none.
+core::Result<std::vector<PayrollPayeeBalance>> payroll_run_balances(BooksContext& books,
+                                                                    std::string_view run_id);
+
+}  // namespace tavoro::db

@@ -1,0 +1,53 @@
+// What dispatch needs of the point of sale while that domain has not landed: the
+// till lock's two reads, a till's branch, the till-name rule and the VAT rate of
+// a public-surface line. The reads run their real statements once the domain's
+// tables exist and answer "nothing there" until then.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+// Whether a staff PIN is active; no while the book has no staff_pins table.
+core::Result<bool> any_active_staff_pin(BooksContext& books);
+
+// The cashier switched in on this till hand.
+struct TillHandCashier {
+  std::string staff_id;
+  std::string since;
+  std::string name;
+  TillRole role = TillRole::Cashier;
+};
+
+// The till hand is "device" with no actor or when the assistant acts for the
+// device owner, else "member:" + the actor's id. A stored role other than
+// cashier or manager is STORAGE_ERROR.
+core::Result<std::optional<TillHandCashier>> current_till_cashier(BooksContext& books);
+
+// The branch of a till's most recent session. A till with no session is told
+// apart from a session without a branch.
+struct TillBranch {
+  bool has_session = false;
+  std::optional<std::string> branch_id;
+};
+core::Result<TillBranch> till_branch(BooksContext& books, std::string_view till);
+
+inline constexpr std::size_t kMaxTillNameBytes = 80;
+
+// The trimmed name, 1 to 80 bytes without a control character (U+0000-U+001F,
+// U+007F-U+009F); else INVALID_INPUT "Name the till in 1 to 80 characters".
+core::Result<std::string> valid_till_name(std::string_view text);
+
+// The VAT rate in basis points of a public-surface line. Zero-rated, exempt and
+// non-VAT lines are 0; reduced-rate lines are refused; standard lines need a
+// VAT-registered book, and no book is VAT-registered until the tax settings land.
+core::Result<std::int64_t> api_line_vat_rate(BooksContext& books, std::string_view tax_class,
+                                             std::string_view date);
+
+}  // namespace tavoro::db
