@@ -2,8 +2,8 @@
 // route that failed (reported once, with a retry), and the not-found screen.
 import { useEffect } from "react";
 import { Link, useRouter, type ErrorComponentProps } from "@tanstack/react-router";
-import { reportError } from "@/app/notify";
 import { supportChatLink } from "@/app/support";
+import { reportError } from "@/notify/notify";
 
 const linkClass = "text-sm font-medium underline underline-offset-2";
 const buttonClass =

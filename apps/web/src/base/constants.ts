@@ -9,6 +9,8 @@ export const MICROTEXT = "TAVORO · YOUR BOOKS · YOURS TO KEEP ·";
 export const MAKER_NAME = "Morvanta";
 export const APP_VERSION = "0.3.0";
 export const BACKUP_EXTENSION = ".tavoro";
+/** The folder of books, on the desktop and in the browser's private file system. */
+export const BOOKS_ROOT = "tavoro-books";
 
 export type CurrencyCode = "KES" | "NGN" | "USD" | "ZAR";
 
