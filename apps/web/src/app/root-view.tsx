@@ -35,9 +35,11 @@ export function RootView() {
     if (packId) consentCountryPack(packId);
   }, [packId]);
 
+  const damageMessage = data?.error;
+  const damageCode = data?.code;
   const damage = useMemo(
-    () => (data?.error ? { message: data.error, code: data.code ?? "BOOKS_DAMAGED" } : null),
-    [data?.error, data?.code],
+    () => (damageMessage ? { message: damageMessage, code: damageCode ?? "BOOKS_DAMAGED" } : null),
+    [damageMessage, damageCode],
   );
 
   const view = rootViewFor({

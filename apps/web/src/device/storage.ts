@@ -204,7 +204,7 @@ function runsInstalled(): boolean {
 export async function storageInfo(): Promise<StorageInfo> {
   if (isDesktopHost()) return { persisted: true, installed: true, usageBytes: null, quotaBytes: null };
   const manager = storageManager();
-  let persisted = false;
+  let persisted: boolean;
   let usageBytes: number | null = null;
   let quotaBytes: number | null = null;
   try {

@@ -15,6 +15,7 @@ export type { MethodContext } from "./method-policy";
 export type { EngineHost, Transport } from "./hosts/choice";
 
 // `any`: engine results are JSON whose shape each screen knows; this is the boundary.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- the one untyped boundary, named above
 export type DbMethod = (...args: unknown[]) => Promise<any>;
 
 /** Every engine method by name; the registry's names are known to the compiler. */
