@@ -3,7 +3,7 @@
 # interface (which the desktop program embeds) and the native tree with sanitizers
 # (the benchmarks too, not run: measuring is `scripts/build.sh bench`), then runs
 # the WebAssembly smoke program, every native test (on a private session bus with
-# a real Secret Service) and the interface's type check and unit tests.
+# a real Secret Service) and the interface's type check, lint and unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +34,7 @@ XDG_CACHE_HOME="$test_home/cache" XDG_RUNTIME_DIR="$test_home/runtime" \
     exec ctest --test-dir build/ci --output-on-failure -j "$TAVORO_CTEST_JOBS"
   '
 
-(cd apps/web && npm run --silent typecheck && npm test --silent)
+(cd apps/web && npm run --silent typecheck && npm run --silent lint && npm test --silent)
 # The browser tests drive Chromium over the built interface, with its engine
 # requests answered by the engine of this build.
 (cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" npm run --silent test:browser)

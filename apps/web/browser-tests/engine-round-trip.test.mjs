@@ -35,7 +35,7 @@ function callEngine(page, method, args = []) {
 test("the page, in the desktop host, gets the real engine's answers for an empty book", async () => {
   const page = await harness.openPage("/");
   assert.equal(await page.title(), "Tavoro");
-  assert.equal(await page.evaluate(() => typeof window.tavoroHost), "object");
+  assert.equal(await page.evaluate(() => typeof globalThis.tavoroHost), "object");
 
   const status = await callEngine(page, "status");
   assert.equal(status.status, 200);

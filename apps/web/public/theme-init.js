@@ -14,7 +14,7 @@
     root.style.colorScheme = theme;
     var meta = document.querySelector('meta[name="theme-color"]');
     if (meta) meta.setAttribute("content", dark ? "#16191a" : "#f6f5f0");
-  } catch (e) {
+  } catch {
     // No storage or no media queries: keep the page's own colours.
   }
 })();

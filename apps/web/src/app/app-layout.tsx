@@ -2,7 +2,7 @@
 // the screen; navigation comes with the frame's own work.
 import type { ReactNode } from "react";
 import { Link } from "@tanstack/react-router";
-import { PRODUCT_NAME } from "@/app/settings";
+import { PRODUCT_NAME } from "@/base/constants";
 
 export function AppLayout({ children }: { children: ReactNode }) {
   return (

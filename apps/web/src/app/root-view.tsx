@@ -7,11 +7,11 @@ import { Outlet, useRouterState } from "@tanstack/react-router";
 import { AppLayout } from "@/app/app-layout";
 import { bookContext, useWindowMoved } from "@/app/book-context";
 import { rootViewFor } from "@/app/guard";
-import { PendingScreen } from "@/app/pending-screen";
 import { isPublicPath } from "@/app/paths";
+import { PendingScreen } from "@/app/pending-screen";
 import { statusQuery } from "@/app/status";
 import { CloudOpenScreen, DamagedScreen, LockedScreen, MovedScreen } from "@/app/status-screens";
-import { consentCountryPack } from "@/app/telemetry";
+import { consentCountryPack } from "@/base/telemetry";
 
 const StandaloneContext = createContext(false);
 
@@ -35,9 +35,11 @@ export function RootView() {
     if (packId) consentCountryPack(packId);
   }, [packId]);
 
+  const damageMessage = data?.error;
+  const damageCode = data?.code;
   const damage = useMemo(
-    () => (data?.error ? { message: data.error, code: data.code ?? "BOOKS_DAMAGED" } : null),
-    [data?.error, data?.code],
+    () => (damageMessage ? { message: damageMessage, code: damageCode ?? "BOOKS_DAMAGED" } : null),
+    [damageMessage, damageCode],
   );
 
   const view = rootViewFor({

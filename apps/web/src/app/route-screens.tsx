@@ -1,9 +1,9 @@
 // The route-level screens: the skeleton shown while a route loads, the screen of a
 // route that failed (reported once, with a retry), and the not-found screen.
-import { useEffect } from "react";
+import { useEffect, useEffectEvent } from "react";
 import { Link, useRouter, type ErrorComponentProps } from "@tanstack/react-router";
-import { reportError } from "@/app/notify";
 import { supportChatLink } from "@/app/support";
+import { reportError } from "@/notify/notify";
 
 const linkClass = "text-sm font-medium underline underline-offset-2";
 const buttonClass =
@@ -30,9 +30,13 @@ export function RouteError({ error, reset }: ErrorComponentProps) {
     reset();
     return router.invalidate();
   };
-  // The reporter drops an error object it has seen, so each failure is reported once.
+  // Reported when the error arrives, not on every render; the reporter also drops
+  // an error object it has seen, so each failure is reported once.
+  const report = useEffectEvent((failure: unknown) => {
+    reportError(failure, { source: "route", operation: "load", retry });
+  });
   useEffect(() => {
-    reportError(error, { source: "route", operation: "load", retry });
+    report(error);
   }, [error]);
   const chat = supportChatLink("a page that didn't load");
   return (

@@ -16,7 +16,7 @@ import { PendingScreen } from "@/app/pending-screen";
 import { RootView } from "@/app/root-view";
 import { noSearch, search } from "@/app/search";
 import { statusQuery, type BookStatus } from "@/app/status";
-import { recordReferral } from "@/app/telemetry";
+import { recordReferral } from "@/base/telemetry";
 
 export interface RouterContext {
   queryClient: QueryClient;

@@ -4,10 +4,10 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { bookContext, type ReleaseAnswer } from "@/app/book-context";
 import { BrandTile } from "@/app/brand";
-import { errorMessage } from "@/app/errors";
-import { reportError } from "@/app/notify";
-import { PRODUCT_NAME } from "@/app/settings";
 import { supportChatLink } from "@/app/support";
+import { PRODUCT_NAME } from "@/base/constants";
+import { errorMessage } from "@/notify/errors";
+import { reportError } from "@/notify/notify";
 
 const buttonClass =
   "rounded-md bg-stone-900 px-4 py-2 text-sm font-medium text-white hover:bg-stone-700 disabled:opacity-60 dark:bg-stone-100 dark:text-stone-900";

@@ -2,6 +2,7 @@
 // key `status`, marked stale by writes and by damaged-books failures.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
+import { STATUS_KEY } from "@/engine/query-client";
 
 export interface Company {
   name: string;
@@ -21,8 +22,6 @@ export interface BookStatus {
   error: string | null;
   code?: string;
 }
-
-export const STATUS_KEY = ["status"] as const;
 
 export const statusQuery = queryOptions({
   queryKey: STATUS_KEY,

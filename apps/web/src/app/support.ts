@@ -1,5 +1,5 @@
 // Links that open the support chat and support mail with the context filled in.
-import { APP_VERSION, PRODUCT_NAME, SUPPORT_CHAT_NUMBER, SUPPORT_EMAIL } from "@/app/settings";
+import { APP_VERSION, PRODUCT_NAME, SUPPORT_CHAT_NUMBER, SUPPORT_EMAIL } from "@/base/constants";
 
 // The chat link, or null when no support number is set.
 export function supportChatLink(context: string, detail?: string, number = SUPPORT_CHAT_NUMBER) {

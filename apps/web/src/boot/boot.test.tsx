@@ -1,16 +1,15 @@
 // The main module's boot end to end in the page: what the shell is told and what the user sees.
 import { screen, waitFor } from "@testing-library/react";
 import { createMemoryHistory } from "@tanstack/react-router";
-import { createQueryClient } from "@/app/query-client";
-import { resetReporterForTests } from "@/app/notify";
-import { resetToastsForTests } from "@/app/toasts";
+import { DbError } from "@/base/db-error";
 import { startApp, type BootDeps, type BootedApp } from "@/boot/boot";
-import { DbError } from "@/engine/db-error";
+import { createQueryClient } from "@/engine/query-client";
+import { resetReporterForTests } from "@/notify/notify";
+import { resetToastsForTests } from "@/notify/toasts";
 
 const status = vi.fn();
 vi.mock("@/engine/client", () => ({
   db: { status: () => status() },
-  setStatusStaleHook: vi.fn(),
   closeBooks: vi.fn(async () => true),
 }));
 

@@ -6,27 +6,26 @@ import { StrictMode, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { RouterProvider, type RouterHistory } from "@tanstack/react-router";
-import { originalCode } from "@/app/errors";
-import { installGlobalErrorListeners, reportError, setNavigate } from "@/app/notify";
 import { PendingScreen } from "@/app/pending-screen";
-import { queryClient as pageQueryClient } from "@/app/query-client";
 import { createAppRouter, type AppRouter } from "@/app/router";
-import { STATUS_KEY } from "@/app/status";
 import {
   recordPageView,
   startConsent,
   startConversionMeasurement,
   startTelemetry,
-} from "@/app/telemetry";
-import { Toaster } from "@/app/toaster";
+} from "@/base/telemetry";
 import { PageErrorBoundary } from "@/boot/error-boundary";
 import { StartupFailureScreen } from "@/boot/failure-screen";
 import { afterTwoFrames } from "@/boot/frames";
+import { joinPageServices } from "@/boot/page-services";
 import { StartupFailure } from "@/boot/startup-failure";
 import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from "@/boot/timings";
-import { joinPageServices } from "@/boot/page-services";
 import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
+import { queryClient as pageQueryClient, STATUS_KEY } from "@/engine/query-client";
 import { invoke, isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
+import { originalCode } from "@/notify/errors";
+import { installGlobalErrorListeners, reportError, setNavigate } from "@/notify/notify";
+import { Toaster } from "@/notify/toaster";
 import { loadCoreModule } from "@/wasm/core";
 import { loadHelpers } from "@/wasm/helpers";
 

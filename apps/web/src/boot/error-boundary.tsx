@@ -1,8 +1,8 @@
 // The page-wide error boundary: a render failure anywhere below it is reported and
 // replaced by a screen that offers to try again or go home.
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { reportError } from "@/app/notify";
-import { PRODUCT_NAME, SUPPORT_EMAIL } from "@/app/settings";
+import { PRODUCT_NAME, SUPPORT_EMAIL } from "@/base/constants";
+import { reportError } from "@/notify/notify";
 
 interface State {
   error: unknown;

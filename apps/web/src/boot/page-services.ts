@@ -3,12 +3,13 @@
 // learns this window's business, the others on the device and the handoff.
 import type { QueryClient } from "@tanstack/react-query";
 import { markWindowMoved, setBookContext } from "@/app/book-context";
-import { STATUS_KEY, type BookStatus } from "@/app/status";
-import { actions } from "@/device/business-actions";
+import { actions } from "@/app/page-actions";
+import type { BookStatus } from "@/app/status";
 import { activeBusinessId, businessStore, isCloudBook } from "@/device/businesses";
 import { askRelease, listenForRelease } from "@/device/handoff";
 import { closeBooks } from "@/engine/client";
 import { setWebServiceFetch } from "@/engine/hosts/web-service";
+import { STATUS_KEY } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
 
 export function joinPageServices(queryClient: QueryClient): void {

@@ -1,10 +1,10 @@
 // Update checks: how often they run, when an update may be applied, and the prompt.
-import { PENDING_UPDATE_KEY, UpdateChecks, type UpdateDeps } from "@/boot/updates";
 import { watchIdle } from "@/boot/idle";
-import { currentToasts, mountToaster, resetToastsForTests } from "@/app/toasts";
+import { PENDING_UPDATE_KEY, UpdateChecks, type UpdateDeps } from "@/boot/updates";
+import { currentToasts, mountToaster, resetToastsForTests } from "@/notify/toasts";
 
 const recordEvent = vi.fn();
-vi.mock("@/app/telemetry", () => ({
+vi.mock("@/base/telemetry", () => ({
   recordEvent: (...args: unknown[]) => recordEvent(...args),
   recordError: vi.fn(),
 }));

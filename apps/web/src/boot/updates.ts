@@ -3,12 +3,12 @@
 // staged and the page is idle, and applies it after the books have closed.
 // The program itself is not updated from inside on this platform: its step always
 // answers that there is no program update.
-import { reportError, toast } from "@/app/notify";
-import { APP_VERSION } from "@/app/settings";
-import { recordEvent } from "@/app/telemetry";
+import { APP_VERSION } from "@/base/constants";
+import { recordEvent } from "@/base/telemetry";
+import { watchIdle, type IdleWatch } from "@/boot/idle";
 import { closeBooks } from "@/engine/client";
 import { invoke, isDesktopHost } from "@/host/desktop";
-import { watchIdle, type IdleWatch } from "@/boot/idle";
+import { reportError, toast } from "@/notify/notify";
 
 export const PENDING_UPDATE_KEY = "tavoro.pendingUpdate";
 export const CHECK_EVERY_MS = 21_600_000;

@@ -2,7 +2,7 @@ import { createBusinessActions, type BusinessActionDeps } from "./business-actio
 import { BUSINESSES_KEY, LAST_BUSINESS_KEY, createBusinessStore, type BusinessRecord } from "./businesses";
 
 vi.mock("@/wasm/helpers", async () => ({ helperRequest: (await import("./testing/fake-helpers")).fakeHelperRequest }));
-vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
 
 function record(id: string, fields: Partial<BusinessRecord> = {}): BusinessRecord {
   return { id, mode: "device", name: "", packId: null, createdAt: "2024-01-01", openedAt: "", lastBackupAt: null, ...fields };

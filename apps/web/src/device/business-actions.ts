@@ -1,11 +1,8 @@
 // The actions that change which businesses this device holds and which one the
 // window opens. Every switch closes the books first and ends by restarting the
 // page, so one page only ever serves one business.
-import { queryClient } from "@/app/query-client";
-import { closeBooks, db } from "@/engine/client";
-import { DbError } from "@/engine/db-error";
-import { activeBusinessId, businessStore, type BusinessStore } from "./businesses";
-import { deleteBusinessData } from "./business-data";
+import { DbError } from "@/base/db-error";
+import type { BusinessStore } from "./businesses";
 
 const NO_LONGER_HERE = "That business is no longer on this device.";
 const BOOKS_BUSY = "Your books are busy saving. Try again in a moment.";
@@ -37,34 +34,6 @@ export interface BusinessActions {
 export function cleanBusinessName(name: string): string {
   return name.replace(/\s+/g, " ").trim();
 }
-
-function startAddress(search?: string): string {
-  if (!search) return "/";
-  return search.startsWith("?") ? `/${search}` : `/?${search}`;
-}
-
-export function restartPage(search?: string): void {
-  queryClient.clear();
-  window.location.replace(startAddress(search));
-}
-
-async function invalidateBooks(): Promise<void> {
-  await queryClient.invalidateQueries({
-    predicate: (query) => query.queryKey[0] === "db" || query.queryKey[0] === "status",
-  });
-}
-
-export const pageActionDeps: BusinessActionDeps = {
-  store: businessStore,
-  activeId: activeBusinessId,
-  closeBooks: () => closeBooks(),
-  renameOpenBook: async (name) => {
-    await db.updateCompany!({ name });
-    await invalidateBooks();
-  },
-  deleteData: deleteBusinessData,
-  restart: restartPage,
-};
 
 export function createBusinessActions(deps: BusinessActionDeps): BusinessActions {
   const { store } = deps;
@@ -153,5 +122,3 @@ export function createBusinessActions(deps: BusinessActionDeps): BusinessActions
   };
   return actions;
 }
-
-export const actions: BusinessActions = createBusinessActions(pageActionDeps);

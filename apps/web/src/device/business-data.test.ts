@@ -2,7 +2,7 @@ import { assistantDatabaseName, booksOnDevice, deleteBusinessData, type Business
 import { scopedKey } from "./storage";
 
 vi.mock("@/wasm/helpers", async () => ({ helperRequest: (await import("./testing/fake-helpers")).fakeHelperRequest }));
-vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
 
 function named(name: string): Error {
   return Object.assign(new Error(name), { name });

@@ -2,8 +2,8 @@
 // system, its assistant threads database and its storage keys. Deleting them
 // happens under the business's lock, the same lock the browser engine worker
 // holds while the book is open, so no window loses a book it is writing.
-import { BOOKS_ROOT } from "@/engine/catalogue";
-import { DbError } from "@/engine/db-error";
+import { BOOKS_ROOT } from "@/base/constants";
+import { DbError } from "@/base/db-error";
 import { helperRequest } from "@/wasm/helpers";
 import { isBusinessId } from "./businesses";
 import { removeBusinessKeys } from "./storage";

@@ -7,7 +7,7 @@ import {
 } from "./businesses";
 
 vi.mock("@/wasm/helpers", async () => ({ helperRequest: (await import("./testing/fake-helpers")).fakeHelperRequest }));
-vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
 
 let clock = 0;
 const now = () => new Date(Date.UTC(2025, 0, 1) + clock++ * 1000).toISOString();

@@ -1,8 +1,8 @@
 // The businesses this device knows, kept as one JSON list in local storage, and
 // the business this window opens: resolved once per page load, since switching
 // always ends the page. Reading tolerates any damage to the stored list.
-import { DbError } from "@/engine/db-error";
-import { isSecureBooksServer } from "@/engine/hosts/books-server";
+import { DbError } from "@/base/db-error";
+import { isSecureBooksServer } from "@/online/books-server";
 import { helperRequest } from "@/wasm/helpers";
 import {
   onLocalKeyChange,

@@ -1,5 +1,5 @@
-import { reportError } from "@/app/notify";
 import { isDesktopHost } from "@/host/desktop";
+import { reportError } from "@/notify/notify";
 import {
   PROBE_KEY,
   readLocal,
@@ -13,7 +13,7 @@ import {
   writeSession,
 } from "./storage";
 
-vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
 vi.mock("@/host/desktop", () => ({ isDesktopHost: vi.fn(() => false) }));
 
 beforeEach(() => {

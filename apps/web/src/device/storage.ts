@@ -1,8 +1,8 @@
 // The page's local and session storage, reached only through helpers that never
 // throw (a blocked or full storage falls back to memory for the page), keys that
 // belong to one business, and what the browser promises about keeping our data.
-import { reportError } from "@/app/notify";
 import { isDesktopHost } from "@/host/desktop";
+import { reportError } from "@/notify/notify";
 
 export type StorageAreaName = "local" | "session";
 
@@ -204,7 +204,7 @@ function runsInstalled(): boolean {
 export async function storageInfo(): Promise<StorageInfo> {
   if (isDesktopHost()) return { persisted: true, installed: true, usageBytes: null, quotaBytes: null };
   const manager = storageManager();
-  let persisted = false;
+  let persisted: boolean;
   let usageBytes: number | null = null;
   let quotaBytes: number | null = null;
   try {

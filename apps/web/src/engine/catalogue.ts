@@ -145,8 +145,6 @@ export const SYNC_TABLES: Readonly<Record<string, SyncTable>> = {
   xr_links: local("Derived from record fields"),
 };
 
-/** The folder of books, on the desktop and in the browser's private file system. */
-export const BOOKS_ROOT = "tavoro-books";
 /** The largest page `moneyHistory` answers. */
 export const MONEY_HISTORY_MAX_LIMIT = 500;
 export const RECURRING_FREQUENCIES = ["weekly", "monthly", "quarterly", "yearly"] as const;

@@ -1,6 +1,7 @@
 // The engine client's queue, closing, offline refusal and what it reports.
-import { createBooksSession, createDbClient, setStatusStaleHook, type EngineHost, type Transport } from "./client";
-import { DbError } from "./db-error";
+import { DbError } from "@/base/db-error";
+import { createBooksSession, createDbClient, type EngineHost, type Transport } from "./client";
+import { queryClient, STATUS_KEY } from "./query-client";
 import { setTelemetrySink } from "./telemetry-events";
 
 vi.mock("@/device/businesses", () => ({ activeBusiness: () => ({ id: "b", mode: "device" }) }));
@@ -41,7 +42,6 @@ function nativeHost(transport: Transport): EngineHost {
 afterEach(() => {
   vi.unstubAllGlobals();
   setTelemetrySink(null);
-  setStatusStaleHook(() => {});
 });
 
 describe("the per-window queue", () => {
@@ -213,15 +213,16 @@ describe("the books session", () => {
   });
 
   it("marks the status stale on damaged books, except for status itself", async () => {
-    const hook = vi.fn();
-    setStatusStaleHook(hook);
+    queryClient.setQueryData(STATUS_KEY, { ready: true });
+    const stale = () => queryClient.getQueryState(STATUS_KEY)?.isInvalidated;
     const books = createBooksSession(
       nativeHost(() => Promise.reject({ message: "These books are damaged.", code: "BOOKS_DAMAGED" })),
     );
     await expect(books.client.status()).rejects.toBeInstanceOf(DbError);
-    expect(hook).not.toHaveBeenCalled();
+    expect(stale()).toBe(false);
     await expect(books.client.listBills()).rejects.toMatchObject({ code: "BOOKS_DAMAGED" });
-    expect(hook).toHaveBeenCalledOnce();
+    expect(stale()).toBe(true);
+    queryClient.clear();
   });
 
   it("tells the telemetry what succeeded", async () => {

@@ -1,20 +1,21 @@
 // The engine client: every screen's way to the open business's books. Calls of
 // one window are kept one after another, refused while the books close, and
 // every failure leaves as a DbError.
+import { DbError, toDbError } from "@/base/db-error";
 import { activeBusiness } from "@/device/businesses";
 import type { MethodName } from "./catalogue";
-import { DbError, toDbError } from "./db-error";
 import { chooseHost, type EngineHost, type Transport } from "./hosts/choice";
 import type { RemoteTransport } from "./hosts/remote-transport";
 import { isReadMethod, methodAvailable } from "./method-policy";
+import { markStatusStale } from "./query-client";
 import { reportEngineSuccess } from "./telemetry-events";
-import { markStatusStaleFromClient } from "./status-stale";
 
 export { isReadMethod, methodAvailable };
 export type { MethodContext } from "./method-policy";
 export type { EngineHost, Transport } from "./hosts/choice";
 
 // `any`: engine results are JSON whose shape each screen knows; this is the boundary.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- the one untyped boundary, named above
 export type DbMethod = (...args: unknown[]) => Promise<any>;
 
 /** Every engine method by name; the registry's names are known to the compiler. */
@@ -139,8 +140,6 @@ export function createDbClient(target: DbTarget): DbClient {
   return clientOf(callerOf(target));
 }
 
-export { setStatusStaleHook } from "./status-stale";
-
 function browserOffline(): boolean {
   return typeof navigator !== "undefined" && navigator.onLine === false;
 }
@@ -195,7 +194,7 @@ export function createBooksSession(host: EngineHost): BooksSession {
       result = await inner(method, args);
     } catch (error) {
       const failure = asFailure(error);
-      if (failure.code === "BOOKS_DAMAGED" && method !== "status") markStatusStaleFromClient();
+      if (failure.code === "BOOKS_DAMAGED" && method !== "status") void markStatusStale();
       if (host.kind === "cloud" && method === "status") return cloudStatusFallback(host.businessId, failure);
       throw failure;
     }

@@ -24,6 +24,7 @@ export const FILE_TYPES: Readonly<Record<FileKind, string>> = {
 
 const MAX_NAME_BYTES = 180;
 // Characters no file name may hold on the systems the program runs on, and controls.
+// eslint-disable-next-line no-control-regex -- matching control characters is the point
 const FORBIDDEN = /[/\\:*?"<>|\u0000-\u001f\u007f-\u009f]/g;
 const FALLBACK_BASE = "Tavoro";
 

@@ -1,7 +1,7 @@
 // Opening a file the user picks: a backup through the desktop program's open
 // dialog and a one-time read grant, or the browser's file picker.
-import { BACKUP_EXTENSION } from "@/device/constants";
-import { DbError } from "@/engine/db-error";
+import { BACKUP_EXTENSION } from "@/base/constants";
+import { DbError } from "@/base/db-error";
 import { bytesFromBase64 } from "@/engine/hosts/bytes";
 import { invoke, isDesktopHost } from "@/host/desktop";
 import { readFileGrant } from "./save";

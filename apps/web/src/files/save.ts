@@ -1,7 +1,7 @@
 // Saving a file the user asked for (exports, PDFs, backups): the desktop
 // program's save dialog with a one-time grant for the chosen file, or a
 // download in a browser.
-import { DbError } from "@/engine/db-error";
+import { DbError } from "@/base/db-error";
 import { invoke, isDesktopHost } from "@/host/desktop";
 import { FILE_TYPES, fileNameFor, type FileKind } from "./file-kinds";
 

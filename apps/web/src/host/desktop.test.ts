@@ -1,8 +1,8 @@
 // Host commands, the device identity and link handling of the desktop host.
-import { reportError } from "@/app/notify";
+import { reportError } from "@/notify/notify";
 import { deviceIdentity, invoke, isDesktopHost, isMobileHost, loadDeviceIdentity } from "./desktop";
 
-vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
 
 const json = (value: unknown, status = 200) =>
   new Response(JSON.stringify(value), { status, headers: { "content-type": "application/json" } });

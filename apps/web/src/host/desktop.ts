@@ -1,8 +1,8 @@
 // The page's side of the desktop shell: whether it runs inside the shell, host
 // commands over the shell's /ipc/ transport, the device identity, and links,
 // which leave the program for the system browser or mail program.
-import { reportError } from "@/app/notify";
-import { DbError } from "@/engine/db-error";
+import { DbError } from "@/base/db-error";
+import { reportError } from "@/notify/notify";
 
 /** The device identifier from the system's credential store. */
 export type DeviceIdentity = string;

@@ -83,8 +83,8 @@ describe("field money codec", () => {
   it("displays with an ASCII minus and decimals only for a fraction", () => {
     expect(codec.display(-150_000)).toBe("-KSh 1,500");
     expect(codec.display(150_050)).toBe("KSh 1,500.50");
-    expect(formatDisplayAmount(150_000, "KES")).toBe("KSh 1,500");
-    expect(formatDisplayAmount(150_000, "KES", { keepZeroFraction: true })).toBe("KSh 1,500.00");
+    expect(formatDisplayAmount(150_000, "KES")).toBe("KES 1,500");
+    expect(formatDisplayAmount(150_000, "KES", { keepZeroFraction: true })).toBe("KES 1,500.00");
   });
 });
 

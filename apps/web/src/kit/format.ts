@@ -1,26 +1,15 @@
 // How every screen shows and reads money and dates. Amounts are integer minor units;
 // the arithmetic is the core module's, this file holds the interface's defaults and texts.
+import { PRODUCT_NAME } from "@/base/constants";
+import { currencyOf, type Currency } from "@/packs/currencies";
 import { core } from "@/wasm/core";
 
-export const PRODUCT_NAME = "Tavoro";
+export { PRODUCT_NAME, type Currency };
 export const MADE_WITH = `Made with ${PRODUCT_NAME}`;
 // A build setting so test and staging builds can point their links elsewhere.
 export const SITE_HOST: string = import.meta.env.VITE_SITE_HOST ?? "tavoro.app";
 
 export const MINUS = "\u2212";
-
-export interface Currency {
-  code: string;
-  exponent: number;
-  symbol: string;
-}
-
-const KNOWN_CURRENCIES: Record<string, Currency> = {
-  KES: { code: "KES", exponent: 2, symbol: "KSh" },
-  NGN: { code: "NGN", exponent: 2, symbol: "₦" },
-  USD: { code: "USD", exponent: 2, symbol: "$" },
-  ZAR: { code: "ZAR", exponent: 2, symbol: "R" },
-};
 
 export const DEFAULT_LOCALE = "en-KE";
 
@@ -28,8 +17,7 @@ const PACK_LOCALES: Record<string, string> = { ke: "en-KE", za: "en-ZA", ng: "en
 
 export function currencyInfo(code?: string | null): Currency {
   const upper = (code ?? "").trim().toUpperCase();
-  if (!upper) return KNOWN_CURRENCIES.KES!;
-  return KNOWN_CURRENCIES[upper] ?? { code: upper, exponent: 2, symbol: upper };
+  return currencyOf(upper || "KES");
 }
 
 export function localeForPack(packId?: string | null): string {

@@ -58,7 +58,7 @@ function param(params: URLSearchParams, name: string): string | undefined {
 }
 
 export async function serverContext(input: ServerContextInput): Promise<ServerContext> {
-  let status: BookStatusView | null = null;
+  let status: BookStatusView | null;
   try {
     status = await input.readStatus();
   } catch {

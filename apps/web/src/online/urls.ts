@@ -9,6 +9,7 @@ export const ORIGIN_SETTING_REFUSED =
 const MAX_API_PATH_CHARS = 4_096;
 const API_PREFIX = "/api/";
 // C0 and C1 controls, and DEL.
+// eslint-disable-next-line no-control-regex -- matching control characters is the point
 const CONTROL = /[\u0000-\u001f\u007f-\u009f]/;
 
 function parse(text: string): URL | null {

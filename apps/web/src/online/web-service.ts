@@ -1,7 +1,7 @@
 // Calls to the maker's web service: the path is checked and put on the origin
 // setting; inside the desktop program the call carries the session token the
 // shell keeps (never the web view's cookies); every call may have a time-out.
-import { WEB_SERVICE_ORIGIN } from "@/device/constants";
+import { WEB_SERVICE_ORIGIN } from "@/base/constants";
 import { invoke, isDesktopHost } from "@/host/desktop";
 import { WorkerApiError, isUnreachable } from "./errors";
 import { retryAfterOf } from "./retry-after";

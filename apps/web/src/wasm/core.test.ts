@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { DbError } from "@/engine/db-error";
+import { DbError } from "@/base/db-error";
 import { serveBuiltModules, TEST_MODULE_URLS } from "./test-modules";
 
 vi.mock("./asset-urls", () => TEST_MODULE_URLS);

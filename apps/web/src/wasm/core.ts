@@ -2,7 +2,7 @@
 // for the page and offered to the screens as plain functions. Loaded once per
 // page at boot (loadCoreModule); until then every function throws "The engine
 // could not start. Reload the app and try again.".
-import { DbError } from "@/engine/db-error";
+import { DbError } from "@/base/db-error";
 import { coreModuleUrl } from "./asset-urls";
 import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
 

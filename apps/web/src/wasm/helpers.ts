@@ -1,7 +1,7 @@
 // The book helpers module: business ids and the storage names of a business's
 // books, device-local meta keys, and the hybrid logical clock. Loaded once when
 // the engine client is first imported; helperRequest is synchronous after that.
-import { DbError } from "@/engine/db-error";
+import { DbError } from "@/base/db-error";
 import { helpersModuleUrl } from "./asset-urls";
 import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
 

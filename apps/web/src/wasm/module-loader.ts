@@ -3,8 +3,8 @@
 // otherwise), run its start entry, then JSON requests over its memory. Also the
 // once-per-page rule: one load at a time, kept when it succeeds, forgotten when
 // it fails so the next use tries again.
-import { DbError } from "@/engine/db-error";
-import { decodeDbResult, sizeCheck, strictJsonText } from "@/engine/value-encoding";
+import { DbError } from "@/base/db-error";
+import { decodeDbResult, sizeCheck, strictJsonText } from "@/base/value-encoding";
 import { createHostImports, HOST_MODULE } from "./host-imports";
 import { createWasiImports, WASI_MODULE } from "./wasi-shim";
 

@@ -1,5 +1,5 @@
 // The change events of a cloud book: sequence gaps, reconnects, blocking.
-import { DbError } from "../db-error";
+import { DbError } from "@/base/db-error";
 import { reconnectDelay, subscribeBookEvents, type EventStream } from "./book-events";
 
 class FakeStream implements EventStream {

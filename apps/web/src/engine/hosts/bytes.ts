@@ -1,8 +1,8 @@
 // Byte helpers of the hosts: base64 both ways and the forms a byte reply of the
 // shell can take (bytes, a buffer, base64 data, or a mobile transfer token).
+import { DbError } from "@/base/db-error";
+import { asBytes, isBytes } from "@/base/value-encoding";
 import { invoke } from "@/host/desktop";
-import { DbError } from "../db-error";
-import { asBytes, isBytes } from "../value-encoding";
 
 export const MAX_RAW_BODY_BYTES = 52_428_800;
 const FILE_UNREADABLE = "This file could not be read. Try again.";

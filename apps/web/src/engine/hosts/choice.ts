@@ -1,9 +1,9 @@
 // Which host holds the open book, decided once per page: cloud books go to the
 // books server, device books to the desktop shell, and device books in a plain
 // browser to the engine worker.
+import { DbError } from "@/base/db-error";
 import type { BusinessRecord } from "@/device/businesses";
 import { isDesktopHost } from "@/host/desktop";
-import { DbError } from "../db-error";
 import { openAssistantTransport, openCloudBook } from "./cloud-book";
 import { nativeDatabaseRequest } from "./native-host";
 import type { RemoteTransport } from "./remote-transport";

@@ -1,10 +1,10 @@
 // The cloud host of the open book: its transport, its change events feeding the
 // refresh of open screens and the connection indicator, the assistant's second
 // transport, moving a device book to the cloud, and the user's access.
-import { queryClient } from "@/app/query-client";
+import { DbError } from "@/base/db-error";
 import type { BusinessRecord } from "@/device/businesses";
-import { DbError } from "../db-error";
-import { booksBaseUrl } from "./books-server";
+import { booksBaseUrl } from "@/online/books-server";
+import { queryClient } from "../query-client";
 import { subscribeBookEvents, type BookEvent, type EventStream } from "./book-events";
 import { createBookRefresher } from "./book-refresh";
 import { clearCloudTickets, cloudTicket, ticketClaims } from "./cloud-tickets";

@@ -3,7 +3,7 @@
 import { clearCloudTickets, cloudTicket, ticketCanSign } from "./cloud-tickets";
 import { setWebServiceFetch } from "./web-service";
 
-vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
 
 function ticket(claims: Record<string, unknown>): string {
   const part = btoa(JSON.stringify(claims)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");

@@ -1,7 +1,7 @@
 // Tickets for cloud books: short-lived tokens from the web service, one per book
 // and purpose, cached until 30 s before they end and dropped at sign-out.
+import { DbError } from "@/base/db-error";
 import { invoke, isDesktopHost } from "@/host/desktop";
-import { DbError } from "../db-error";
 import { callWebService, readJsonBody, webServiceCode } from "./web-service";
 
 const TICKET_TIMEOUT_MS = 20_000;

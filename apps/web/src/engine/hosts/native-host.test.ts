@@ -1,7 +1,7 @@
 // Requests of device books through the desktop shell's db_request.
 import { nativeDatabaseRequest, splitAttachmentFrame } from "./native-host";
 
-vi.mock("@/app/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
 
 interface Sent {
   url: string;

@@ -1,9 +1,9 @@
 // The native host: engine requests of a device book go to the desktop shell's
 // db_request command; backups and receipts travel as raw bodies, and byte
 // replies (book exports, stored files) are read back from their frames.
+import { DbError, toDbError } from "@/base/db-error";
+import { asBytes, decodeDbResult, encodeDbArgs, isBytes } from "@/base/value-encoding";
 import { invoke, isMobileHost } from "@/host/desktop";
-import { DbError, toDbError } from "../db-error";
-import { asBytes, decodeDbResult, encodeDbArgs, isBytes } from "../value-encoding";
 import { base64FromBytes, MAX_RAW_BODY_BYTES, readByteReply } from "./bytes";
 
 const UPLOAD_CHUNK_BYTES = 524_288;

@@ -1,7 +1,7 @@
 // The cloud transport against a programmable books server.
 // @vitest-environment node
+import { isSecureBooksServer } from "@/online/books-server";
 import { createRemoteTransport, type FetchFunction } from "./remote-transport";
-import { isSecureBooksServer } from "./books-server";
 
 interface Seen {
   url: string;

@@ -1,11 +1,11 @@
 // The cloud books transport: each engine request as an HTTPS call to the book's
 // base address, writes kept in call order with idempotency keys, one network
 // retry per write and one ticket refresh per call.
-import { DbError } from "../db-error";
+import { DbError } from "@/base/db-error";
+import { asBytes, decodeDbResult, encodeDbArgs, isBytes } from "@/base/value-encoding";
+import { booksBaseUrl } from "@/online/books-server";
 import { isReadMethod } from "../method-policy";
-import { asBytes, decodeDbResult, encodeDbArgs, isBytes } from "../value-encoding";
 import { bytesFromBase64, MAX_RAW_BODY_BYTES } from "./bytes";
-import { booksBaseUrl } from "./books-server";
 
 const READ_TIMEOUT_MS = 20_000;
 const WRITE_TIMEOUT_MS = 60_000;

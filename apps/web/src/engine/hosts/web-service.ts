@@ -1,7 +1,7 @@
 // How the hosts reach the maker's web service (tickets, moving a book to the
 // cloud). The online-services module registers its fetch, which checks the path,
 // adds the origin and the desktop session token.
-import { DbError } from "../db-error";
+import { DbError } from "@/base/db-error";
 
 export type WebServiceFetch = (path: string, init: RequestInit) => Promise<Response>;
 

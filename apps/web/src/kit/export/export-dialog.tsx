@@ -1,7 +1,7 @@
 // "Export <what>": a dialog that picks a period of at most 12 months and a format, then
 // saves the list (or the engine's own CSV) for that period.
 import { useId, useState, type ReactNode } from "react";
-import { toast } from "@/app/notify";
+import { toast } from "@/notify/notify";
 import { core } from "@/wasm/core";
 import { DownloadIcon, HelpIcon } from "../icons";
 import { ResponsiveDialog } from "../overlays/dialog";

@@ -1,7 +1,7 @@
 // The "Export" menu of report and list toolbars: one item per format, the engine's own CSV
 // files, and printing. One export runs at a time.
 import { useRef, useState } from "react";
-import { toast } from "@/app/notify";
+import { toast } from "@/notify/notify";
 import { DownloadIcon } from "../icons";
 import {
   DropdownMenu,

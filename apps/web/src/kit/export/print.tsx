@@ -42,9 +42,9 @@ function printRoot(): HTMLElement {
 }
 
 export function PrintOnly({ children }: { children: ReactNode }) {
-  const [root, setRoot] = useState<HTMLElement | null>(null);
+  // The root is one element of the page, found or made once; every PrintOnly shares it.
+  const [root] = useState(printRoot);
   useEffect(() => {
-    setRoot(printRoot());
     document.body.classList.add("has-print-only");
     const html = document.documentElement;
     let wasDark = false;
@@ -64,5 +64,5 @@ export function PrintOnly({ children }: { children: ReactNode }) {
       window.removeEventListener("afterprint", after);
     };
   }, []);
-  return root ? createPortal(children, root) : null;
+  return createPortal(children, root);
 }

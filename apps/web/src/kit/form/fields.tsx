@@ -1,7 +1,7 @@
 // The field components screens pick by name inside `AppField`: each binds one control to
 // the field's value and metadata through the shared field shell.
 import { useStore } from "@tanstack/react-form";
-import { useEffect, useState, type HTMLAttributes, type ReactNode } from "react";
+import { useState, type HTMLAttributes, type ReactNode } from "react";
 import { cn } from "../cn";
 import { ComboboxPicker } from "../pickers/combobox-picker";
 import { DatePicker, type DatePreset } from "../pickers/date-picker";
@@ -101,15 +101,16 @@ export function MoneyField(props: MoneyFieldProps) {
   const value = useStore(field.store, (state) => state.value);
   const { parse, format } = props;
   const [text, setText] = useState(() => (value === null || value === undefined ? "" : format(value)));
+  const [shownValue, setShownValue] = useState(value);
 
   // A value set by the screen (a reset, a filled-in amount) is shown, unless what the
   // person typed already reads as that value.
-  useEffect(() => {
+  if (value !== shownValue) {
+    setShownValue(value);
     const typed = text.trim() === "" ? null : parse(text);
     const current = value ?? null;
     if (typed !== current) setText(current === null ? "" : format(current));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [value]);
+  }
 
   const setParseError = (message: string | undefined) =>
     field.setMeta((meta) => ({ ...meta, errorMap: { ...meta.errorMap, [PARSE_SLOT]: message } }));

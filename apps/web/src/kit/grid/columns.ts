@@ -26,7 +26,9 @@ export interface GridColumnMeta {
 }
 
 declare module "@tanstack/react-table" {
-  // eslint-disable-next-line @typescript-eslint/no-unused-vars
+  // The augmentation repeats the library's type parameters and adds its members
+  // through the supertype, so it is empty and leaves them unused.
+  // eslint-disable-next-line @typescript-eslint/no-unused-vars, @typescript-eslint/no-empty-object-type
   interface ColumnMeta<TData extends RowData, TValue> extends GridColumnMeta {}
 }
 
@@ -57,6 +59,8 @@ export function useDataGrid<T>({
   const [rowSelection, setRowSelection] = useState({});
   const [columnVisibility, setColumnVisibility] = useState<VisibilityState>(initialColumnVisibility);
   const [columnFilters, setColumnFilters] = useState<{ id: string; value: unknown }[]>([]);
+  // The table's functions change with its state by design; nothing here memoizes them.
+  // eslint-disable-next-line react-hooks/incompatible-library
   return useReactTable({
     data,
     columns,

@@ -308,6 +308,8 @@ function TableView<T>({
     setHeaderHeight(headRef.current?.offsetHeight ?? 0);
   }, [density]);
 
+  // The virtualizer's functions change as it measures; nothing here memoizes them.
+  // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,

@@ -211,6 +211,8 @@ export function DrawerContent({
   const panel = useRef<HTMLDivElement>(null);
   const start = useRef<{ x: number; y: number } | null>(null);
   const [offset, setOffset] = useState(0);
+  // The panel's size along the swipe, measured as a swipe starts: render reads no refs.
+  const [extent, setExtent] = useState(1);
   const vertical = swipeDirection === "down" || swipeDirection === "up";
   const size = () => (vertical ? panel.current?.offsetHeight : panel.current?.offsetWidth) || 1;
 
@@ -218,6 +220,7 @@ export function DrawerContent({
     if (!dismissible || (event.target as HTMLElement).closest("input,textarea,select,button,a,[data-no-swipe]")) return;
     if ((panel.current?.querySelector("[data-slot=drawer-body]")?.scrollTop ?? 0) > 0) return;
     start.current = { x: event.clientX, y: event.clientY };
+    setExtent(size());
   };
   const onPointerMove = (event: ReactPointerEvent) => {
     if (!start.current) return;
@@ -232,7 +235,7 @@ export function DrawerContent({
 
   const shrink = behind > 0 ? `scale(${1 - 0.05 * behind}) translateY(-${behind}rem)` : "";
   const snap = snapPoints?.length ? Math.max(...snapPoints) : null;
-  const fade = Math.max(0, 1 - offset / size());
+  const fade = Math.max(0, 1 - offset / extent);
   return (
     <Ariakit.Dialog
       modal={modal}

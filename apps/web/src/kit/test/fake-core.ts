@@ -1,12 +1,11 @@
 // A small fake of the core module for the kit's unit tests: the engine's money and date
 // rules in their plainest form (comma grouping, two decimals, "auto" decimal separator),
-// so the interface's wrappers are tested, not the engine.
-const SYMBOLS: Record<string, string> = { KES: "KSh", NGN: "₦", USD: "$", ZAR: "R" };
-
+// so the interface's wrappers are tested, not the engine. Like the core, it marks an
+// amount with the currency's code ("KES 1,500.00"): symbols are the interface's.
 function formatAmount(minor: number, currency: string, options: { locale?: string; withSymbol?: boolean } = {}): string {
   const digits = Math.abs(minor).toString().padStart(3, "0");
   const whole = digits.slice(0, -2).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
-  const symbol = options.withSymbol ? `${SYMBOLS[currency] ?? currency} ` : "";
+  const symbol = options.withSymbol ? `${currency.toUpperCase()} ` : "";
   return `${minor < 0 ? "-" : ""}${symbol}${whole}.${digits.slice(-2)}`;
 }
 

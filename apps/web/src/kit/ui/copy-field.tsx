@@ -1,7 +1,7 @@
 // A read-only value with a copy button (keys, links, codes). Where the clipboard is
 // refused, the text is selected so the person can copy it themselves.
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
-import { toast } from "@/app/notify";
+import { toast } from "@/notify/notify";
 import { cn } from "../cn";
 import { CopyIcon } from "../icons";
 import { Button } from "./button";

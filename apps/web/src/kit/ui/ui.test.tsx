@@ -2,7 +2,7 @@
 // with and without the clipboard, amounts that read as money in or out, the export menu.
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { toast } from "@/app/notify";
+import { toast } from "@/notify/notify";
 import { Amount, DirectionAmount } from "../amount";
 import { ExportMenu } from "../export/export-menu";
 import { ExportSettingsProvider } from "../export/export-settings";
@@ -12,7 +12,7 @@ import { COPY_FAILED, CopyField } from "./copy-field";
 import { StatCard } from "./stats";
 
 vi.mock("@/wasm/core", () => import("../test/fake-core"));
-vi.mock("@/app/notify", () => ({ toast: { info: vi.fn(), success: vi.fn(), error: vi.fn(), dismiss: vi.fn() }, reportError: vi.fn() }));
+vi.mock("@/notify/notify", () => ({ toast: { info: vi.fn(), success: vi.fn(), error: vi.fn(), dismiss: vi.fn() }, reportError: vi.fn() }));
 
 const money = makeMoney("KES", "en-KE");
 

@@ -1,6 +1,7 @@
 // Error reporting and notifications: every failure the user should hear of goes
 // through reportError, which rate-limits, de-duplicates and words it as a toast
 // with at most one action; `toast` is the plain notification API.
+import { recordError, recordEvent, type ErrorSource } from "@/base/telemetry";
 import {
   classify,
   errorMessage,
@@ -9,9 +10,8 @@ import {
   retryAfterSeconds,
   type ErrorCode,
   type Operation,
-} from "@/app/errors";
-import { recordError, recordEvent, type ErrorSource } from "@/app/telemetry";
-import { dismissToast, showToast, type ToastKind, type ToastOptions } from "@/app/toasts";
+} from "@/notify/errors";
+import { dismissToast, showToast, type ToastKind, type ToastOptions } from "@/notify/toasts";
 
 export interface ReportContext {
   source: ErrorSource;

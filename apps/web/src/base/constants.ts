@@ -1,6 +1,6 @@
-// The constants many screens share: the product's words, currencies, money
-// account roles, backup bookkeeping keys, and the addresses that are build
-// settings (read from the build's environment, with the maker's defaults).
+// The constants many screens share: the product's words, money account roles,
+// backup bookkeeping keys, and the addresses that are build settings (read from
+// the build's environment, with the maker's defaults).
 
 export const PRODUCT_NAME = "Tavoro";
 export const TAGLINE = "Your books. Yours to keep.";
@@ -9,27 +9,8 @@ export const MICROTEXT = "TAVORO · YOUR BOOKS · YOURS TO KEEP ·";
 export const MAKER_NAME = "Morvanta";
 export const APP_VERSION = "0.3.0";
 export const BACKUP_EXTENSION = ".tavoro";
-
-export type CurrencyCode = "KES" | "NGN" | "USD" | "ZAR";
-
-export interface Currency {
-  code: CurrencyCode;
-  symbol: string;
-  /** Decimal places: minor units per major unit is 10 to this power. */
-  exponent: number;
-  minorPerMajor: number;
-}
-
-export const CURRENCIES: Readonly<Record<CurrencyCode, Currency>> = {
-  KES: { code: "KES", symbol: "KSh", exponent: 2, minorPerMajor: 100 },
-  NGN: { code: "NGN", symbol: "₦", exponent: 2, minorPerMajor: 100 },
-  USD: { code: "USD", symbol: "$", exponent: 2, minorPerMajor: 100 },
-  ZAR: { code: "ZAR", symbol: "R", exponent: 2, minorPerMajor: 100 },
-};
-
-export function isCurrencyCode(value: unknown): value is CurrencyCode {
-  return typeof value === "string" && Object.hasOwn(CURRENCIES, value);
-}
+/** The folder of books, on the desktop and in the browser's private file system. */
+export const BOOKS_ROOT = "tavoro-books";
 
 export const MONEY_ACCOUNT_ROLES = ["cash", "bank", "mobileMoney"] as const;
 export type MoneyAccountRole = (typeof MONEY_ACCOUNT_ROLES)[number];

@@ -1,6 +1,6 @@
 // Classification of thrown values into the user's codes, and their wording.
-import { DbError } from "@/engine/db-error";
-import { classify, errorMessage, formMessage } from "@/app/errors";
+import { DbError } from "@/base/db-error";
+import { classify, errorMessage, formMessage } from "@/notify/errors";
 
 function named(name: string, message = "") {
   const error = new Error(message);

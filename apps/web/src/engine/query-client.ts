@@ -1,16 +1,19 @@
 // The page's one query cache: reads are kept until a write or a change event marks
 // them stale, never refetched on focus or retried, and reported when they fail
-// unless the screen shows the failure itself.
+// unless the screen shows the failure itself. It sits with the engine client so
+// the hosts and the client can mark reads stale without reaching up to the routing
+// layer.
 import { QueryCache, QueryClient } from "@tanstack/react-query";
-import { reportError } from "@/app/notify";
-import { STATUS_KEY } from "@/app/status";
-import { setStatusStaleHook } from "@/engine/status-stale";
+import { reportError } from "@/notify/notify";
 
 declare module "@tanstack/react-query" {
   interface Register {
     queryMeta: { inlineError?: boolean };
   }
 }
+
+/** The key of the book's status query (read by the routing layer). */
+export const STATUS_KEY = ["status"] as const;
 
 export function createQueryClient(): QueryClient {
   const client: QueryClient = new QueryClient({
@@ -43,5 +46,3 @@ export function invalidateBooks(client: QueryClient = queryClient): Promise<void
 export function markStatusStale(client: QueryClient = queryClient): Promise<void> {
   return client.invalidateQueries({ queryKey: STATUS_KEY, exact: true });
 }
-
-setStatusStaleHook(() => void markStatusStale());

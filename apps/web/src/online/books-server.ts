@@ -1,6 +1,6 @@
 // Addresses of cloud books: only a secure books server (or a loopback one while
 // developing) may receive a book's requests and its ticket.
-import { DbError } from "../db-error";
+import { DbError } from "@/base/db-error";
 
 const INSECURE_SERVER = "Choose a secure books server.";
 const LOOPBACK_HOSTS = new Set(["localhost", "127.0.0.1"]);

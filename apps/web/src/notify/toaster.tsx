@@ -7,7 +7,7 @@ import {
   mountToaster,
   subscribeToasts,
   type Toast,
-} from "@/app/toasts";
+} from "./toasts";
 
 const KIND_STYLES: Record<Toast["kind"], string> = {
   success: "border-l-emerald-600",

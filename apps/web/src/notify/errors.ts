@@ -1,6 +1,6 @@
 // Turns any thrown value into one of the codes the user is shown, and words it:
 // the message table, aliases, the retry rules and the operation titles.
-import { PRODUCT_NAME, SUPPORT_EMAIL } from "@/app/settings";
+import { PRODUCT_NAME, SUPPORT_EMAIL } from "@/base/constants";
 
 const MESSAGES = {
   UNKNOWN: `We couldn't finish that action. Try again; if it keeps happening, contact ${SUPPORT_EMAIL}.`,

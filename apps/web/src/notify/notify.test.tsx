@@ -1,10 +1,9 @@
-// The error reporter's limits and actions, the toast queue's timing, and query failures.
+// The error reporter's limits and actions, and the toast queue's timing.
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { DbError } from "@/engine/db-error";
-import { reportError, resetReporterForTests, setNavigate, toast } from "@/app/notify";
-import { createQueryClient } from "@/app/query-client";
-import { Toaster } from "@/app/toaster";
-import { currentToasts, resetToastsForTests } from "@/app/toasts";
+import { DbError } from "@/base/db-error";
+import { reportError, resetReporterForTests, setNavigate, toast } from "@/notify/notify";
+import { Toaster } from "@/notify/toaster";
+import { currentToasts, resetToastsForTests } from "@/notify/toasts";
 
 beforeEach(() => {
   vi.useFakeTimers({ now: new Date("2025-06-01T08:00:00Z"), shouldAdvanceTime: true });
@@ -149,19 +148,5 @@ describe("toasts", () => {
     expect(currentToasts().map((t) => [t.id, t.kind, t.title])).toEqual([
       ["toast-1", "success", "Saved 3"],
     ]);
-  });
-});
-
-describe("query failures", () => {
-  it("are reported unless the query shows its own error", async () => {
-    mountToaster();
-    const client = createQueryClient();
-    const fail = () => Promise.reject(new DbError("x", "CONFLICT"));
-    await act(() =>
-      client.fetchQuery({ queryKey: ["db", "inline"], queryFn: fail, meta: { inlineError: true } }).catch(() => {}),
-    );
-    expect(ids()).toEqual([]);
-    await act(() => client.fetchQuery({ queryKey: ["db", "shown"], queryFn: fail }).catch(() => {}));
-    expect(currentToasts().map((t) => t.title)).toEqual(["Couldn't load this page"]);
   });
 });

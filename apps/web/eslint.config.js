@@ -1,0 +1,37 @@
+// Lint of the interface: TypeScript's and React's hook rules, and the layer order
+// kept as data in import-layers.json.
+import js from "@eslint/js";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+import layers from "./eslint/import-layers.js";
+
+const LAYER_TABLE = new URL("./import-layers.json", import.meta.url).pathname;
+
+export default tseslint.config(
+  { ignores: ["dist-desktop/", "dist-placeholder/", "node_modules/"] },
+  js.configs.recommended,
+  tseslint.configs.recommended,
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    extends: [reactHooks.configs.flat.recommended],
+    languageOptions: { globals: globals.browser },
+    plugins: { "tavoro-layers": layers },
+    rules: {
+      "tavoro-layers/import-layers": ["error", { table: LAYER_TABLE }],
+      // A variable read by a closure before its one assignment stays `let`: as a
+      // const the early read would fall into the temporal dead zone.
+      "prefer-const": ["error", { ignoreReadBeforeAssign: true }],
+      // A leading underscore marks a parameter kept for its place in a signature.
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+    },
+  },
+  {
+    files: ["public/**/*.js"],
+    languageOptions: { globals: globals.browser, sourceType: "script" },
+  },
+  {
+    files: ["*.{js,ts}", "eslint/**/*.js", "browser-tests/**/*.mjs"],
+    languageOptions: { globals: globals.node },
+  },
+);
