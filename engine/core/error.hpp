@@ -87,7 +87,7 @@ inline const std::string& error_message(const EngineError& e) {
 
 Status check_text_length(std::size_t length_bytes, std::size_t limit_bytes);
 
-// Sentences other Parts share.
+// Sentences that several domains answer with.
 inline constexpr std::string_view kTextTooLong = "This text is too long. Shorten it and try again.";
 inline constexpr std::string_view kInputTooLarge =
     "This input is too large. Split it into smaller parts.";

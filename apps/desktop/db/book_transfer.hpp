@@ -1,9 +1,10 @@
 // Whole-book export and import of the open book. An export is the SQLite image
 // of the book, marked to open without a WAL file. An import is proven entirely
-// in memory (SQLite header, application id, exactly our schema with no object
-// of anyone else's, quick_check and foreign keys, the company record) before one
-// backup step puts it over the book, so a refused file never touches the book
-// and a failed copy leaves it as it was.
+// in memory by the engine (db::prove_book_file: SQLite header, application id,
+// exactly our schema with its tables and no object of anyone else's, quick_check
+// and foreign keys, the company record) before one backup step puts it over the
+// book, so a refused file never touches the book and a failed copy leaves it as
+// it was.
 #pragma once
 
 #include <string>
@@ -16,10 +17,6 @@ namespace tavoro::desktop {
 
 inline constexpr std::string_view kBooksTooLargeToExport =
     "These books are too large to export in one file";
-// The header every SQLite database file begins with: the text and one zero byte.
-inline constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
-inline constexpr std::size_t kMaxCompanyNameBytes = 256;
-inline constexpr std::size_t kMaxCompanyCreatedAtBytes = 64;
 
 // The image with header bytes 18 and 19 (write and read versions) set to 1.
 core::Result<std::string> export_database(db::BooksContext& book);

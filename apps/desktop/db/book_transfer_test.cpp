@@ -73,7 +73,7 @@ class Transfer : public ::testing::Test {
 TEST_F(Transfer, AnExportIsTheBookMarkedToOpenWithoutAWalFile) {
   const std::string image = exported();
   ASSERT_GE(image.size(), 4096U);
-  EXPECT_TRUE(image.starts_with(kSqliteHeader));
+  EXPECT_TRUE(image.starts_with(db::kSqliteHeader));
   EXPECT_EQ(image[18], 1);
   EXPECT_EQ(image[19], 1);
 
@@ -140,6 +140,8 @@ TEST_F(Transfer, FilesThatAreNotOurBooksAreRefusedAndTheBookKept) {
                "CREATE TABLE customers(name TEXT); INSERT INTO customers VALUES('x')"),
        "another program's database"},
       {empty_database, "a database without tables would become an empty book"},
+      {altered(std::string(), "PRAGMA application_id=" + std::to_string(db::kBooksApplicationId)),
+       "our application id on a database without tables"},
       {altered(book_image,
                "CREATE TRIGGER keep AFTER INSERT ON audit_log BEGIN DELETE FROM meta; END"),
        "a trigger of someone else's"},

@@ -13,12 +13,13 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/books_file.hpp"
 #include "desktop/lib/host_commands.hpp"
 
 namespace tavoro::desktop {
 
-inline constexpr std::size_t kMaxDatabaseFileBytes = 52'428'800;
-inline constexpr std::size_t kMinDatabaseFileBytes = 100;
+inline constexpr std::size_t kMaxDatabaseFileBytes = db::kMaxBookFileBytes;
+inline constexpr std::size_t kMinDatabaseFileBytes = db::kMinBookFileBytes;
 inline constexpr std::size_t kMaxAttachmentBytes = 1'572'864;
 inline constexpr std::size_t kMaxMimeBytes = 128;
 inline constexpr std::size_t kMaxEntryHeaderBytes = 1'024;

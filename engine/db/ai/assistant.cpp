@@ -6,8 +6,17 @@
 
 namespace tavoro::db {
 
-core::Result<core::Json> ai_project_read(BooksContext&, std::string_view, core::Json reply) {
+core::Result<core::Json> ai_project_read(BooksContext&, std::string_view projection_kind,
+                                         core::Json reply) {
+  AiProjectionProbe& probe = ai_projection_probe();
+  ++probe.projected;
+  probe.last_kind = projection_kind;
   return reply;
+}
+
+AiProjectionProbe& ai_projection_probe() {
+  thread_local AiProjectionProbe probe;
+  return probe;
 }
 
 }  // namespace tavoro::db

@@ -2,6 +2,8 @@
 // not landed.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -15,5 +17,14 @@ namespace tavoro::db {
 // which have not landed, so the reply is answered as it is.
 core::Result<core::Json> ai_project_read(BooksContext& books, std::string_view projection_kind,
                                          core::Json reply);
+
+// What the stand-in was asked on this thread: how many replies it projected and
+// under which kind the latest one, so the entry's callers can be seen to reach
+// it while it changes nothing. Goes with the stand-in.
+struct AiProjectionProbe {
+  std::size_t projected = 0;
+  std::string last_kind;
+};
+AiProjectionProbe& ai_projection_probe();
 
 }  // namespace tavoro::db

@@ -126,6 +126,11 @@ Status prepare_books_database(Connection& connection) {
   return check_identity(connection);
 }
 
+Status check_books_database(Connection& connection) {
+  TAVORO_TRY(sql_execute_batch(connection, "PRAGMA foreign_keys=ON"));
+  return check_identity(connection);
+}
+
 Status load_book_image(Connection& connection, std::span<const std::uint8_t> image) {
   // SQLite owns the copy from here on and frees it with the connection, or at
   // once when it refuses it.

@@ -24,6 +24,11 @@ inline constexpr std::int64_t kBooksUserVersion = 0;
 // nothing is written.
 Status prepare_books_database(Connection& connection);
 
+// The proof alone, for a database that must already be a book (a whole book
+// brought in from outside): an empty one is INVALID_DATABASE like any other
+// file that is not a book of exactly this schema. Writes nothing.
+Status check_books_database(Connection& connection);
+
 // Runs schema text batch by batch inside one immediate transaction; the first
 // failure rolls everything back and is returned.
 Status create_books_schema(Connection& connection, std::string_view schema_text);

@@ -1,8 +1,12 @@
 // The open sequence of a book file.
 #include "db/base/books_file.hpp"
 
+#include <optional>
+#include <span>
 #include <utility>
+#include <variant>
 
+#include "core/book_today.hpp"
 #include "core/result.hpp"
 #include "db/base/book_open.hpp"
 #include "db/base/connection.hpp"

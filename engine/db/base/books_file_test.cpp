@@ -7,6 +7,8 @@
 #include <fstream>
 #include <variant>
 
+#include "db/base/book_image.hpp"
+#include "db/base/book_open.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/fixed_host.hpp"
 

@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
+#include "db/base/request_limits.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -73,7 +74,10 @@ Status check_command_input(const Json& value) {
       TAVORO_TRY(check_command_input(item));
     }
   } else if (value.is_object()) {
-    for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+    const auto& members = value.get_ref<const Json::object_t&>();
+    const MemberKeyOrder order(value);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const auto& [name, member] = *(members.begin() + static_cast<std::ptrdiff_t>(order[i]));
       TAVORO_TRY(check_member(name, member));
     }
   }

@@ -16,13 +16,14 @@ inline constexpr std::string_view kInvalidAmountCode = "INVALID_AMOUNT";
 inline constexpr std::string_view kInvalidAmountMessage =
     "Enter an amount in whole minor units, greater than zero where required";
 
-// Walks objects and arrays. Members named payload, raw or signed are skipped with
-// all they hold, and so is a batch step reference (an object holding $result or
-// $json); null passes. A date member must be YYYY-MM-DD text of a real day
-// (INVALID_DATE); an amount member a JSON whole number within +/-(2^53 - 1)
-// (INVALID_AMOUNT; 10.0 is a fraction here, as is any number written with a point
-// or an exponent). Zero and negative amounts pass. Expects a value that passed
-// the size guard, which bounds the depth it recurses to.
+// Walks objects (their members in key order, as the size guard does) and
+// arrays. Members named payload, raw or signed are skipped with all they hold,
+// and so is a batch step reference (an object holding $result or $json); null
+// passes. A date member must be YYYY-MM-DD text of a real day (INVALID_DATE);
+// an amount member a JSON whole number within +/-(2^53 - 1) (INVALID_AMOUNT;
+// 10.0 is a fraction here, as is any number written with a point or an
+// exponent). Zero and negative amounts pass. Expects a value that passed the
+// size guard, which bounds the depth it recurses to.
 core::Status check_command_input(const core::Json& value);
 
 }  // namespace tavoro::db

@@ -61,9 +61,12 @@ TEST(CommandInput, DatesAndAmountsByMemberName) {
        Outcome::BadAmount},
       {R"([[{"x":{"issueDate":"2023-02-29"}}]])", Outcome::BadDate},
       {R"({"price":[{"cost":1.5}]})", Outcome::BadAmount},
-      // The first failure in member order wins.
+      // The first failure in key order wins, whatever order the members were written in.
       {R"({"amount":1.5,"date":"x"})", Outcome::BadAmount},
-      {R"({"date":"x","amount":1.5})", Outcome::BadDate},
+      {R"({"date":"x","amount":1.5})", Outcome::BadAmount},
+      {R"({"to":"2024-02-30","amount":1.5})", Outcome::BadAmount},
+      {R"({"total":1.5,"date":"x"})", Outcome::BadDate},
+      {R"({"lines":[{"unitPrice":1.5,"date":"x"}],"amount":"y"})", Outcome::BadAmount},
   };
   for (const InputCase& c : cases) {
     const Json value = Json::parse(c.json, nullptr, false);

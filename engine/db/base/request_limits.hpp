@@ -3,10 +3,12 @@
 // command body ever walks a value too deep, too wide or too large.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -39,8 +41,27 @@ struct RequestTotals {
   std::uint64_t text_bytes = 0;
 };
 
+// The positions of an object's members in ascending byte order of their
+// names: the order both argument checks walk members in, so the refusal a
+// request meets never hangs on the order its writer happened to put them in.
+// An object within the member limit is sorted without allocating.
+class MemberKeyOrder {
+ public:
+  explicit MemberKeyOrder(const core::Json& object);
+  std::size_t size() const { return size_; }
+  std::size_t operator[](std::size_t index) const {
+    return large_.empty() ? small_[index] : large_[index];
+  }
+
+ private:
+  std::array<std::uint8_t, kMaxObjectMembers> small_{};
+  std::vector<std::size_t> large_;
+  std::size_t size_ = 0;
+};
+
 // Checks one value at `depth` and adds it to the totals; the first limit passed
-// gives INVALID_INPUT with that limit's sentence. Allocates nothing.
+// gives INVALID_INPUT with that limit's sentence. Objects' members are checked
+// in key order (MemberKeyOrder). Allocates nothing.
 core::Status check_request_size(const core::Json& value, std::size_t depth, RequestTotals& totals);
 
 // Every argument of one call in order, at depth 0, with one pair of totals.

@@ -88,6 +88,19 @@ TEST(RequestSize, PerValueLimitsAtTheirEdges) {
   }
 }
 
+// Members are checked in key order, whatever order the request wrote them in.
+TEST(RequestSize, TheFirstRefusalInKeyOrderDecides) {
+  Json written_last_first = Json::object();
+  written_last_first["z"] = nested_arrays(kMaxRequestDepth + 1);
+  written_last_first["a"] = std::string(kMaxTextBytes + 1, 'x');
+  EXPECT_EQ(refusal(written_last_first), kTooMuchText);
+
+  Json nested = Json::object();
+  nested["to"] = Json{{"b", nested_arrays(kMaxRequestDepth)}};
+  nested["bytes"] = Json::array({256});
+  EXPECT_EQ(refusal(Json::array({nested})), kAttachmentTooLarge);
+}
+
 TEST(RequestSize, AttachmentBytes) {
   const Json u0 = Json(std::uint64_t{0});
   const std::vector<LimitCase> cases = {

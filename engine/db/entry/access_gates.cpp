@@ -184,28 +184,23 @@ core::Result<std::optional<EmployeeRecord>> linked_employee(BooksContext& books,
   return claim_employee_link(books, user_id);
 }
 
-bool is_leap_year(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 core::EngineError storage_failure() {
   return core::fixed_error(core::FixedError::StorageError);
 }
 
 // The exit date after a death; otherwise the end of February of the year after
-// the exit. None when that year lies beyond the calendar (reading never ends).
+// the exit: the day before 1 March, whatever length February has that year.
+// None when that year lies beyond the calendar (reading never ends). A stored
+// exit date that is not a date is the book's fault.
 core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& exit) {
   if (!exit.date) return std::unexpected(storage_failure());
   if (exit.reason == kDeathReason) return *exit.date;
-  const std::string_view year_text = std::string_view(*exit.date).substr(0, 4);
-  if (year_text.size() != 4 || !std::ranges::all_of(year_text, is_ascii_digit)) {
-    return std::unexpected(storage_failure());
-  }
-  int year = 0;
-  for (char digit : year_text) year = year * 10 + (digit - '0');
-  const int next_year = year + 1;
+  const auto exit_day = core::date_from_text(*exit.date);
+  if (!exit_day) return std::unexpected(storage_failure());
+  const std::int32_t next_year = exit_day->year + 1;
   if (next_year > core::kLastDateYear) return std::nullopt;
-  return std::to_string(next_year) + (is_leap_year(next_year) ? "-02-29" : "-02-28");
+  const core::CalendarDay march_first{.year = next_year, .month = 3, .day = 1};
+  return TAVORO_TRY(core::date_from_days(core::days_from_civil(march_first) - 1));
 }
 
 }  // namespace

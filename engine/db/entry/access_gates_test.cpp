@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dates.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
@@ -43,6 +44,42 @@ TEST(EmploymentAccess, LeaversReadUntilTheEndOfFebruaryAfterTheirExit) {
   EXPECT_EQ(outcome(check_employment_access(left_employee("20x4-06-30", "resignation"),
                                             "2025-01-01", kRead)),
             "STORAGE_ERROR");
+}
+
+// The last day is the end of February of the year after the exit, as the
+// calendar has it: century years are leap years only every fourth century.
+TEST(EmploymentAccess, TheLastReadingDayFollowsTheCalendar) {
+  struct Case {
+    std::string exit;
+    std::string last_day;  // empty: reading never ends
+  };
+  const std::vector<Case> cases = {
+      {"2023-06-30", "2024-02-29"}, {"2099-12-31", "2100-02-28"}, {"2399-01-01", "2400-02-29"},
+      {"9998-05-05", "9999-02-28"}, {"9999-05-05", ""},
+  };
+  for (const Case& c : cases) {
+    const EmployeeAsOf leaver = left_employee(c.exit, "resignation");
+    if (c.last_day.empty()) {
+      EXPECT_EQ(outcome(check_employment_access(leaver, "9999-12-31", SelfServiceAccess::Read)),
+                "pass")
+          << c.exit;
+      continue;
+    }
+    EXPECT_EQ(outcome(check_employment_access(leaver, c.last_day, SelfServiceAccess::Read)), "pass")
+        << c.exit;
+    const std::string next_day = *core::add_days(c.last_day, 1);
+    EXPECT_EQ(outcome(check_employment_access(leaver, next_day, SelfServiceAccess::Read)),
+              "NOT_LINKED")
+        << c.exit;
+  }
+  // A stored exit date is read whole: a month or day that does not exist is the
+  // book's fault, not a reading right.
+  for (std::string_view broken : {"2024-13-01", "2024-02-30", "2024-06"}) {
+    EXPECT_EQ(outcome(check_employment_access(left_employee(std::string(broken), "dismissal"),
+                                              "2025-01-01", SelfServiceAccess::Read)),
+              "STORAGE_ERROR")
+        << broken;
+  }
 }
 
 TEST(EmploymentAccess, DeathEndsAccessFromTheExitDate) {

@@ -1,6 +1,6 @@
 // The head's fixed order of the eleven command groups. A group whose domain has
 // not landed yet serves no method, so its names stay "Unknown database request"
-// until the issue that builds it replaces its slot here.
+// until that domain's own group takes its slot here.
 #include <array>
 
 #include <nlohmann/json.hpp>

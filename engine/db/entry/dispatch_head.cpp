@@ -216,6 +216,30 @@ core::Status check_hr_gate(const BooksContext& books, std::string_view method,
   return require_hr_permission(books, entry->permission);
 }
 
+// The HR gate binds every actor to the grants of the HR modules' methods. Any
+// other method's registry permission binds a member (a signed-in person, a
+// support session, a workflow run): the interface hiding a button is no
+// refusal. The assistant, api keys and extensions are held to their grants by
+// their own gates (the ceiling, the extension guard); the device owner holds
+// every grant. Refused as the HR gate refuses.
+core::Status check_member_grant(const BooksContext& books, const MethodEntry* entry) {
+  if (!books.session_actor || entry == nullptr || entry->permission.empty() ||
+      holds(kHrModules, entry->module)) {
+    return {};
+  }
+  switch (books.session_actor->via.kind) {
+    case core::ActorViaKind::Assistant:
+    case core::ActorViaKind::ApiKey:
+    case core::ActorViaKind::Extension:
+      return {};
+    case core::ActorViaKind::Direct:
+    case core::ActorViaKind::Support:
+    case core::ActorViaKind::Workflow:
+      break;
+  }
+  return require_hr_permission(books, entry->permission);
+}
+
 core::Status check_self_service_arguments(std::string_view method,
                                           std::span<const core::Json> args) {
   const bool too_many = (args.size() >= 1 && holds(kSelfServiceNoArgument, method)) ||
@@ -245,6 +269,7 @@ core::Status check_call(BooksContext& books, std::string_view method, const Meth
   TAVORO_TRY(check_module_switch(books, entry));
   TAVORO_TRY(check_station(books, entry));
   TAVORO_TRY(check_hr_gate(books, method, entry));
+  TAVORO_TRY(check_member_grant(books, entry));
   TAVORO_TRY(check_self_service_arguments(method, args));
   return check_self_service_gate(books, entry);
 }

@@ -1,9 +1,9 @@
 // The dispatcher head: the one gate between the engine entry and the command
 // bodies. It runs every check in a fixed order (till lock, assistant ceiling,
 // name and argument count, size guard, extension guard, branch scope, meta
-// keys, module switch, station gate, HR gate, self-service arguments and link),
-// offers the call to the command groups and redacts employee records in the
-// reply. The first refusal ends the call.
+// keys, module switch, station gate, HR gate and a member's grant, self-service
+// arguments and link), offers the call to the command groups and redacts
+// employee records in the reply. The first refusal ends the call.
 #pragma once
 
 #include <cstddef>

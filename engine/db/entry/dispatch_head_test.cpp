@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,17 @@ TEST_F(HeadTest, FirstFailingCheckDecides) {
        "etimsStationHeartbeat", "[]", "FORBIDDEN", "This request is not available remotely"},
       {"HR gate", as(member_actor({"payroll.edit"})), "employees", "[]", "HR_FORBIDDEN",
        "You don't have access to this. Ask the owner for the right role."},
+      {"member posting without the money grant", as(member_actor({"money.view"})), "postEntry",
+       "[]", "HR_FORBIDDEN", "You don't have access to this. Ask the owner for the right role."},
+      {"member reading a report without the grant", as(member_actor({"money.view"})),
+       "trialBalance", "[]", "HR_FORBIDDEN",
+       "You don't have access to this. Ask the owner for the right role."},
+      {"module switch before a member's grant",
+       [as](HeadTest& t) {
+         t.set_module("sales", false);
+         as(member_actor(kNoGrants))(t);
+       },
+       "createInvoice", "[]", "MODULE_OFF", "Switch on Sales in Settings to make changes"},
       {"self-service argument count before the link", none, "myProfile", "[1]", "INVALID_INPUT",
        "Unexpected self-service arguments"},
       {"one-argument self-service method given two", none, "myPayslips", "[1,2]", "INVALID_INPUT",
@@ -212,6 +224,42 @@ TEST_F(HeadTest, CheckCatalogueMethodsPassTheHrGate) {
   ctx->session_actor = member_actor(kNoGrants);
   expect_not_refused_with(call("checkEmployeePaidTwice"), "HR_FORBIDDEN", "a book check");
   EXPECT_EQ(call("payrollRuns").error().code, "HR_FORBIDDEN");
+}
+
+// The registry's permission binds the members; the other callers keep the
+// gates of their own, and a method that names no permission is open to all.
+TEST_F(HeadTest, MembersNeedTheGrantTheRegistryNames) {
+  struct Case {
+    std::string label;
+    std::optional<core::Actor> actor;
+    std::string method;
+    bool refused;
+  };
+  const auto member_via = [](core::ActorVia via) {
+    return actor_via(std::move(via), {"money.view"});
+  };
+  const std::vector<Case> cases = {
+      {"member holding the grant", member_actor({"money.edit"}), "postEntry", false},
+      {"member lacking it", member_actor({"money.view"}), "postEntry", true},
+      {"member reading with the grant", member_actor({"reports.view"}), "trialBalance", false},
+      {"member reading without it", member_actor({"money.view"}), "trialBalance", true},
+      {"a method without a permission", member_actor(kNoGrants), "listAccounts", false},
+      {"support session", member_via(core::ActorVia::support()), "postEntry", true},
+      {"workflow run", member_via(core::ActorVia::workflow(core::WorkflowSource::Recurring)),
+       "postEntry", true},
+      {"device owner", std::nullopt, "postEntry", false},
+      {"the assistant, held by its ceiling", member_via(core::ActorVia::assistant()),
+       "trialBalance", false},
+      {"an extension's own records, held by the extension guard",
+       member_via(core::ActorVia::extension("x.shop", "p", 1)), "xrList", false},
+  };
+  for (const Case& c : cases) {
+    ctx->session_actor = c.actor;
+    const auto result = call(c.method);
+    const bool grant_refused = !result && result.error().code == "HR_FORBIDDEN";
+    EXPECT_EQ(grant_refused, c.refused)
+        << c.label << ": " << (result ? std::string("passed") : result.error().message);
+  }
 }
 
 TEST_F(HeadTest, SelfServiceLinkedEmployeePassesTheGate) {

@@ -65,9 +65,8 @@ core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
   return dispatch_head(books, method, args);
 }
 
-// After an outermost call with no write open: a method that raises a public
-// event leaves the drain to a later wfDrain; any other drains now. A failed
-// drain is not the call's failure; the pending list is reloaded next time.
+}  // namespace
+
 void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
   RunQueueState& queue = books.run_queue;
   if (method == kSyncApply) queue.pending_list_known = false;
@@ -78,8 +77,6 @@ void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
   queue.drain_owed = false;
   if (!list_pending_runs(books)) queue.pending_list_known = false;
 }
-
-}  // namespace
 
 core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
                                   std::span<const core::Json> args) {

@@ -17,6 +17,13 @@ struct BooksContext;
 core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
                                   std::span<const core::Json> args);
 
+// The run-queue follow-up of an outermost call that succeeded with no write
+// open (dispatch runs it then): after syncApply the pending list may be stale; a
+// method that raises a public event owes a drain to a later wfDrain when runs
+// may wait; any other method drains now unless draining is held or under way. A
+// failed drain is not the call's failure; the pending list is reloaded next time.
+void take_waiting_runs_forward(BooksContext& books, std::string_view method);
+
 // The assistant's view of a reply: a read-collection method's reply projected
 // under the collection's record kind, a report's under "report", any other
 // reply unchanged.

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json.hpp"
+
 namespace tavoro::db::test_support {
 
 inline core::Json read_pack(std::string_view id) {

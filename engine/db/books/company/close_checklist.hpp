@@ -81,7 +81,7 @@ struct CloseChecklist {
 
 // The checklist of a period end, which must be a valid date (refused with
 // parse_iso_date's message before anything is read); "No company" without one.
-// Parts whose tables the book does not hold yet (statement lines,
+// Records whose tables the book does not hold yet (statement lines,
 // reconciliations, stock, employees, pay runs) read as empty. Stock and payroll
 // sums beyond the safe range are INVALID_AMOUNT.
 core::Result<CloseChecklist> close_checklist(BooksContext& books, std::string_view period_end);

@@ -145,6 +145,10 @@ core::Result<core::Amount> journal_debit_total(std::span<const JournalLine> line
 
 core::Result<JournalEntry> post_entry(BooksContext& books, EntryDraft draft) {
   TAVORO_TRY(check_reversal_lines(books, draft));
+  return post_checked_entry(books, std::move(draft));
+}
+
+core::Result<JournalEntry> post_checked_entry(BooksContext& books, EntryDraft draft) {
   TAVORO_TRY(check_ledger_rules(books, draft));
   std::optional<JournalEntry> posted;
   const auto body = [&](BooksContext& inner) -> core::Status {

@@ -26,6 +26,11 @@ inline constexpr std::string_view kReversalKeepsDimensions =
 // write is open, sharing its sync claim). Nothing is written on a refusal.
 core::Result<JournalEntry> post_entry(BooksContext& books, EntryDraft draft);
 
+// post_entry for a draft that check_reversal_lines has already checked and
+// completed (its caller needed the completed lines first): the remaining rules,
+// then the write. Nothing is written on a refusal.
+core::Result<JournalEntry> post_checked_entry(BooksContext& books, EntryDraft draft);
+
 // post_entry, except that a manual draft first meets the "journal" approval
 // policy for its debit total: when one applies, APPROVAL_REQUIRED and nothing
 // is written. Other sources are never held.

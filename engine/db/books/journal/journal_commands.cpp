@@ -58,8 +58,11 @@ void apply_default_dims(EntryDraft& draft, const core::Dims& defaults) {
   }
 }
 
+// The command has checked the reversal shape and the dimensions and met the
+// approval policy itself (it holds a journal rather than refusing it), so the
+// writer is not asked to do either again.
 core::Result<core::Json> post_and_reply(BooksContext& books, EntryDraft draft) {
-  return serialize_entry(TAVORO_TRY(post_entry_with_approval(books, std::move(draft))));
+  return serialize_entry(TAVORO_TRY(post_checked_entry(books, std::move(draft))));
 }
 
 bool names_a_document(const EntryDraft& draft) {

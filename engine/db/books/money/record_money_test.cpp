@@ -85,6 +85,14 @@ TEST_F(RecordMoneyTest, VatInsideTheGrossOnEitherSide) {
       recorded(std::string(kBankIn) + R"(,"categoryAccountId":"rent","vat":{"class":"standard"})");
   EXPECT_EQ(vat_row(refund), "purchase standard 1600 -10000 -1600");
 
+  // The reduced class carries its own rate when the record names none.
+  const Json reduced =
+      recorded(R"("direction":"out","amount":10800,"moneyAccountId":"bank","date":"2024-02-10",)"
+               R"("categoryAccountId":"rent","vat":{"class":"reduced"})");
+  EXPECT_EQ(lines(reduced),
+            (std::vector<std::string>{"rent 10000", "bank -10800", "vin 800 VAT Reduced rate"}));
+  EXPECT_EQ(vat_row(reduced), "purchase reduced 800 10000 800");
+
   const Json exempt =
       recorded(std::string(kBankOut) + R"(,"categoryAccountId":"rent","vat":{"class":"exempt"})");
   EXPECT_EQ(lines(exempt), (std::vector<std::string>{"rent 11600", "bank -11600"}));

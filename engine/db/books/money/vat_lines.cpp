@@ -50,6 +50,7 @@ core::Status refuse_receivables_account(std::optional<core::AccountRole> role) {
 core::Result<std::int64_t> vat_rate_of(BooksContext& books, const core::VatIncluded& vat,
                                        std::string_view date) {
   if (vat.rate_bps) return *vat.rate_bps;
+  if (vat.tax_class == core::TaxClass::Reduced) return kReducedVatRateBps;
   if (vat.tax_class != core::TaxClass::Standard) return 0;
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
   return TAVORO_TRY(core::standard_vat_rate_on(pack.value_or(""), date));

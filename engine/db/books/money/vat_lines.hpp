@@ -26,9 +26,11 @@ std::string_view vat_kind_word(VatKind kind);
 // invoice payment instead." for the receivables role.
 core::Status refuse_receivables_account(std::optional<core::AccountRole> role);
 
+inline constexpr std::int64_t kReducedVatRateBps = 800;
+
 // The rate of the record: its own rateBps, else the class's: none for the
-// VAT-free classes, the pack's standard rate on the date for standard; reduced
-// has no rate of its own and is refused by the check unless one is given.
+// VAT-free classes, the pack's standard rate on the date for standard, and
+// kReducedVatRateBps for reduced.
 core::Result<std::int64_t> vat_rate_of(BooksContext& books, const core::VatIncluded& vat,
                                        std::string_view date);
 

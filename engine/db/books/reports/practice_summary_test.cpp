@@ -70,7 +70,7 @@ TEST_F(PracticeSummaryTest, SectionsAMemberMayNotSeeAreNull) {
   }
   EXPECT_EQ(summary_json["etims"],
             Json::parse(R"({"total":0,"waiting":0,"failed":0,"oldestWaiting":null})"));
-  ctx->session_actor = test_support::member_actor({"money.view", "tax.view"});
+  ctx->session_actor = test_support::member_actor({"reports.view", "money.view", "tax.view"});
   const Json other = summary("2024-01-31");
   EXPECT_EQ(other["etims"], nullptr);
   EXPECT_EQ(other["taxesReviewed"], false);
