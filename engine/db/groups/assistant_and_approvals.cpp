@@ -151,7 +151,7 @@ constexpr GroupMethod kTrailingMethods[] = {
 
 // The checks share one body, the explanations one and the resolvers one; none
 // has landed yet.
-constexpr std::array kMethodOrder{
+constexpr std::array kAssistantApprovalsOrder{
     own_rows(kLeadingMethods),
     shared_rows(kAssistantCheckMethods, nullptr),
     shared_rows(kAssistantExplanationMethods, nullptr),
@@ -163,12 +163,12 @@ constexpr std::array kMethodOrder{
 }  // namespace
 
 std::span<const MethodRun> assistant_and_approvals_method_order() {
-  return kMethodOrder;
+  return kAssistantApprovalsOrder;
 }
 
 GroupOutcome serve_assistant_and_approvals(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kAssistantApprovalsOrder);
   return serve_method_table(index, books, method, args);
 }
 

@@ -20,7 +20,7 @@ core::Result<core::Json> batch_body(BooksContext& books, std::string_view,
   return batch_command(books, args);
 }
 
-constexpr GroupMethod kMethods[] = {
+constexpr GroupMethod kBooksTaxSalesPayrollMethods[] = {
     {"etimsStationStatus"},
     {"etimsStationLink"},
     {"etimsStationUnlink"},
@@ -132,17 +132,17 @@ constexpr GroupMethod kMethods[] = {
     {"exportPayrollCsv"},
 };
 
-constexpr std::array kMethodOrder{own_rows(kMethods)};
+constexpr std::array kBooksTaxSalesPayrollOrder{own_rows(kBooksTaxSalesPayrollMethods)};
 
 }  // namespace
 
 std::span<const MethodRun> books_tax_sales_payroll_method_order() {
-  return kMethodOrder;
+  return kBooksTaxSalesPayrollOrder;
 }
 
 GroupOutcome serve_books_tax_sales_payroll(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kBooksTaxSalesPayrollOrder);
   return serve_method_table(index, books, method, args);
 }
 

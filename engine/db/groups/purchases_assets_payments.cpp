@@ -16,7 +16,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr GroupMethod kMethods[] = {
+constexpr GroupMethod kPurchasesAssetsPaymentsMethods[] = {
     {"exportSupplierPaymentDetailsCsv"},
     {"importSupplierPaymentDetailsCsv"},
     {"supplierPaymentDetails"},
@@ -136,17 +136,17 @@ constexpr GroupMethod kMethods[] = {
     {"payBillFromLine"},
 };
 
-constexpr std::array kMethodOrder{own_rows(kMethods)};
+constexpr std::array kPurchasesAssetsPaymentsOrder{own_rows(kPurchasesAssetsPaymentsMethods)};
 
 }  // namespace
 
 std::span<const MethodRun> purchases_assets_payments_method_order() {
-  return kMethodOrder;
+  return kPurchasesAssetsPaymentsOrder;
 }
 
 GroupOutcome serve_purchases_assets_payments(BooksContext& books, std::string_view method,
                                              std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kPurchasesAssetsPaymentsOrder);
   return serve_method_table(index, books, method, args);
 }
 

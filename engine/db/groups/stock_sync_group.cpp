@@ -17,7 +17,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr GroupMethod kMethods[] = {
+constexpr GroupMethod kStockSyncMethods[] = {
     // Group consolidation
     {"groupSetup"},
     {"saveGroupSetup"},
@@ -116,17 +116,17 @@ constexpr GroupMethod kMethods[] = {
     {"setMeta", set_meta_command},
 };
 
-constexpr std::array kMethodOrder{own_rows(kMethods)};
+constexpr std::array kStockSyncOrder{own_rows(kStockSyncMethods)};
 
 }  // namespace
 
 std::span<const MethodRun> stock_sync_group_method_order() {
-  return kMethodOrder;
+  return kStockSyncOrder;
 }
 
 GroupOutcome stock_sync_group_commands(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kStockSyncOrder);
   return serve_method_table(index, books, method, args);
 }
 
