@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree.
+# Configures and builds one flavour of the tree: every target of it, or the named ones
+# (scripts/build.sh FLAVOUR [TARGET...]).
 #   scripts/build.sh ci     -O1 with AddressSanitizer and UBSan, tests on, benchmarks built
 #                           (not run) so they never rot: what CI runs
-#   scripts/build.sh dev    -O2 with debug info, tests on
+#   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
+#                           (no unity batches) so an edit recompiles one file
+#   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
+#                           web build it embeds) and tavoro-call; what scripts/run.sh uses
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
 #   scripts/build.sh wasm   the engine core for wasm32-wasi and the interface's compiled modules
 #                           (build/wasm/tavoro_wasm_bg.wasm, build/wasm/tavoro_db_helpers_bg.wasm)
@@ -10,12 +14,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-dev}
+shift || true
 jobs=${JOBS:-$(nproc)}
+targets=()
 
 case "$flavour" in
   ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTAVORO_SANITIZE=ON
             -DTAVORO_BUILD_BENCH=ON) ;;
-  dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;
+  run) args=(-DCMAKE_BUILD_TYPE=Release -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=OFF)
+       targets=(tavoro tavoro-call) ;;
   bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
                -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;
   wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake) ;;
@@ -24,5 +32,7 @@ case "$flavour" in
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
 
+if (($#)); then targets=("$@"); fi
+
 cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
-cmake --build "build/$flavour" -j "$jobs"
+cmake --build "build/$flavour" -j "$jobs" ${targets[@]+--target "${targets[@]}"}

@@ -3,38 +3,81 @@
 # interface (which the desktop program embeds) and the native tree with sanitizers
 # (the benchmarks too, not run: measuring is `scripts/build.sh bench`), then runs
 # the WebAssembly smoke program, every native test (on a private session bus with
-# a real Secret Service) and the interface's type check, lint and unit tests.
+# a real Secret Service) and the interface's type check, lint and unit tests. Each
+# stage's wall-clock and CPU time is printed as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-scripts/build.sh wasm
-(cd apps/web && npm run --silent build)
-scripts/build.sh ci
+# CPU time is what this shell's finished children used (user+sys, from
+# /proc/<pid>/stat), so a stage counts every process it waited for.
+ticks_per_second=$(getconf CLK_TCK)
+stage_lines=()
+children_cpu_ticks() {
+  local stat fields
+  stat=$(</proc/$$/stat)
+  read -ra fields <<<"${stat##*) }"
+  echo $((fields[13] + fields[14]))
+}
+minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+stage() {
+  local name=$1 start=$SECONDS cpu_start line
+  shift
+  cpu_start=$(children_cpu_ticks)
+  "$@"
+  local cpu=$((($(children_cpu_ticks) - cpu_start) / ticks_per_second))
+  line=$(printf '%-13s %7s wall %7s CPU' "$name" "$(minutes $((SECONDS - start)))" \
+         "$(minutes "$cpu")")
+  stage_lines+=("$line")
+  echo "[stage] $line"
+}
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm
+test_home=$(mktemp -d)
+finish() {
+  rm -rf "$test_home"
+  if ((${#stage_lines[@]})); then
+    echo "Stages:"
+    printf '  %s\n' "${stage_lines[@]}"
+    echo "  total         $(minutes "$SECONDS") wall"
+  fi
+}
+trap finish EXIT
+
+web_build() { (cd apps/web && npm run --silent build); }
+wasm_smoke() { node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm; }
 
 # The tests run on a private D-Bus session with a real Secret Service: a fresh
 # gnome-keyring unlocked with a throwaway password, its home and XDG folders in a
 # temporary folder. Both end with the session. The keyring test must then run,
 # not skip.
-test_home=$(mktemp -d)
-trap 'rm -rf "$test_home"' EXIT
-mkdir -p "$test_home"/{data,config,cache,runtime}
-chmod 700 "$test_home/runtime"
-export TAVORO_CTEST_JOBS="${JOBS:-$(nproc)}"
-HOME="$test_home" XDG_DATA_HOME="$test_home/data" XDG_CONFIG_HOME="$test_home/config" \
-XDG_CACHE_HOME="$test_home/cache" XDG_RUNTIME_DIR="$test_home/runtime" \
-  dbus-run-session -- bash -c '
-    set -euo pipefail
-    printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    export TAVORO_REQUIRE_SECRET_SERVICE=1
-    exec ctest --test-dir build/ci --output-on-failure -j "$TAVORO_CTEST_JOBS"
-  '
-
-(cd apps/web && npm run --silent typecheck && npm run --silent lint && npm test --silent)
+native_tests() {
+  mkdir -p "$test_home"/{data,config,cache,runtime}
+  chmod 700 "$test_home/runtime"
+  TAVORO_CTEST_JOBS="${JOBS:-$(nproc)}" HOME="$test_home" XDG_DATA_HOME="$test_home/data" \
+  XDG_CONFIG_HOME="$test_home/config" XDG_CACHE_HOME="$test_home/cache" \
+  XDG_RUNTIME_DIR="$test_home/runtime" \
+    dbus-run-session -- bash -c '
+      set -euo pipefail
+      printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+      export TAVORO_REQUIRE_SECRET_SERVICE=1
+      exec ctest --test-dir build/ci --output-on-failure -j "$TAVORO_CTEST_JOBS"
+    '
+}
+web_tests() { (cd apps/web && npm run --silent typecheck && npm run --silent lint && npm test --silent); }
 # The browser tests drive Chromium over the built interface, with its engine
 # requests answered by the engine of this build.
-(cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" npm run --silent test:browser)
+browser_tests() {
+  (cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" \
+    npm run --silent test:browser)
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+stage deps scripts/install-deps.sh
+stage wasm scripts/build.sh wasm
+stage web web_build
+stage native scripts/build.sh ci
+stage wasm-smoke wasm_smoke
+stage native-tests native_tests
+stage web-tests web_tests
+stage browser browser_tests

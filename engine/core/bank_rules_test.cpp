@@ -10,8 +10,9 @@ namespace {
 
 using Matches = std::vector<std::optional<std::size_t>>;
 
-RuleLine line(std::string description, Amount amount = -1'000,
-              std::optional<std::string> counterparty = std::nullopt, std::string source = "bank") {
+RuleLine rule_line(std::string description, Amount amount = -1'000,
+                   std::optional<std::string> counterparty = std::nullopt,
+                   std::string source = "bank") {
   return {std::move(description), std::move(counterparty), std::move(source), amount};
 }
 
@@ -51,14 +52,15 @@ void expect_too_large(const auto& result) {
 
 TEST(MatchBankRules, HigherPriorityWinsThenGivenOrder) {
   const auto any = includes({""});
-  EXPECT_EQ(match_all({line("x")}, {rule(any, 50), rule(any, 100)}), Matches{1});
-  EXPECT_EQ(match_all({line("x")}, {rule(any, 100), rule(any, 50)}), Matches{0});
-  EXPECT_EQ(match_all({line("x")}, {rule(any, 7), rule(any, 7), rule(any, 7)}), Matches{0});
+  EXPECT_EQ(match_all({rule_line("x")}, {rule(any, 50), rule(any, 100)}), Matches{1});
+  EXPECT_EQ(match_all({rule_line("x")}, {rule(any, 100), rule(any, 50)}), Matches{0});
+  EXPECT_EQ(match_all({rule_line("x")}, {rule(any, 7), rule(any, 7), rule(any, 7)}), Matches{0});
   // One entry per line, in line order, none where no rule matches.
   const std::vector<BankRule> rules = {rule(includes({"RENT"}), 1), rule(includes({"KPLC"}), 9)};
-  EXPECT_EQ(match_all({line("KPLC TOKENS"), line("SALARY"), line("RENT JAN")}, rules),
-            (Matches{1, std::nullopt, 0}));
-  EXPECT_EQ(match_all({line("x")}, {}), Matches{std::nullopt});
+  EXPECT_EQ(
+      match_all({rule_line("KPLC TOKENS"), rule_line("SALARY"), rule_line("RENT JAN")}, rules),
+      (Matches{1, std::nullopt, 0}));
+  EXPECT_EQ(match_all({rule_line("x")}, {}), Matches{std::nullopt});
   EXPECT_EQ(match_all({}, {rule(any)}), Matches{});
 }
 
@@ -94,29 +96,29 @@ TEST(MatchBankRules, DirectionAndAmountBounds) {
       {&at_most, 0, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(accepts(*c.match, line("x", c.amount)), c.matches) << c.amount;
+    EXPECT_EQ(accepts(*c.match, rule_line("x", c.amount)), c.matches) << c.amount;
   }
 }
 
 TEST(MatchBankRules, IncludesIsCaseSensitiveWhileRegexIgnoresCase) {
-  EXPECT_FALSE(accepts(includes({"mpesa"}), line("PAID VIA MPESA")));
-  EXPECT_TRUE(accepts(regex("mpesa"), line("PAID VIA MPESA")));
-  EXPECT_TRUE(accepts(includes({"zzz", "MPESA"}), line("PAID VIA MPESA")));
+  EXPECT_FALSE(accepts(includes({"mpesa"}), rule_line("PAID VIA MPESA")));
+  EXPECT_TRUE(accepts(regex("mpesa"), rule_line("PAID VIA MPESA")));
+  EXPECT_TRUE(accepts(includes({"zzz", "MPESA"}), rule_line("PAID VIA MPESA")));
   // Entries and the line text are both collapsed before the substring test.
-  EXPECT_TRUE(accepts(includes({"  JOHN \t DOE "}), line("TO\nJOHN   DOE LTD")));
-  EXPECT_TRUE(accepts(includes({""}), line("")));
-  EXPECT_FALSE(accepts(includes({}), line("anything")));
-  EXPECT_TRUE(accepts(regex(""), line("anything")));  // an empty pattern is no pattern
+  EXPECT_TRUE(accepts(includes({"  JOHN \t DOE "}), rule_line("TO\nJOHN   DOE LTD")));
+  EXPECT_TRUE(accepts(includes({""}), rule_line("")));
+  EXPECT_FALSE(accepts(includes({}), rule_line("anything")));
+  EXPECT_TRUE(accepts(regex(""), rule_line("anything")));  // an empty pattern is no pattern
 }
 
 TEST(MatchBankRules, SourcesMustEqualAnEntryExactly) {
   RuleMatch m;
   m.sources = std::vector<std::string>{"equity_csv", "mpesa_statement"};
-  EXPECT_TRUE(accepts(m, line("x", 1, std::nullopt, "mpesa_statement")));
-  EXPECT_FALSE(accepts(m, line("x", 1, std::nullopt, "MPESA_statement")));
-  EXPECT_FALSE(accepts(m, line("x", 1, std::nullopt, "mpesa")));
+  EXPECT_TRUE(accepts(m, rule_line("x", 1, std::nullopt, "mpesa_statement")));
+  EXPECT_FALSE(accepts(m, rule_line("x", 1, std::nullopt, "MPESA_statement")));
+  EXPECT_FALSE(accepts(m, rule_line("x", 1, std::nullopt, "mpesa")));
   m.sources = std::vector<std::string>{};
-  EXPECT_FALSE(accepts(m, line("x", 1, std::nullopt, "")));
+  EXPECT_FALSE(accepts(m, rule_line("x", 1, std::nullopt, "")));
 }
 
 TEST(MatchBankRules, EveryGivenConditionMustHold) {
@@ -124,22 +126,22 @@ TEST(MatchBankRules, EveryGivenConditionMustHold) {
   m.description_includes = std::vector<std::string>{"RENT"};
   m.direction = RuleDirection::Out;
   m.sources = std::vector<std::string>{"bank"};
-  EXPECT_TRUE(accepts(m, line("ACME RENT", -5)));
-  EXPECT_FALSE(accepts(m, line("ACME RENT", 5)));
-  EXPECT_FALSE(accepts(m, line("ACME FEES", -5)));
-  EXPECT_FALSE(accepts(m, line("PAID ACME RENT", -5)));
-  EXPECT_FALSE(accepts(m, line("ACME RENT", -5, std::nullopt, "till")));
+  EXPECT_TRUE(accepts(m, rule_line("ACME RENT", -5)));
+  EXPECT_FALSE(accepts(m, rule_line("ACME RENT", 5)));
+  EXPECT_FALSE(accepts(m, rule_line("ACME FEES", -5)));
+  EXPECT_FALSE(accepts(m, rule_line("PAID ACME RENT", -5)));
+  EXPECT_FALSE(accepts(m, rule_line("ACME RENT", -5, std::nullopt, "till")));
 }
 
 TEST(MatchBankRules, CounterpartyIsAddedOnlyWhenTheDescriptionLacksIt) {
   // Already named: the description alone is matched, so "LTD$" still anchors.
-  EXPECT_TRUE(accepts(regex("LTD$"), line("PAYMENT ACME LTD", -1, " ACME ")));
+  EXPECT_TRUE(accepts(regex("LTD$"), rule_line("PAYMENT ACME LTD", -1, " ACME ")));
   // Not named: a space and the collapsed counterparty follow the description.
-  EXPECT_TRUE(accepts(regex("^POS 123 Acme Ltd$"), line(" POS  123 ", -1, "  Acme \n Ltd ")));
-  EXPECT_TRUE(accepts(includes({"123 Acme"}), line("POS 123", -1, "Acme")));
+  EXPECT_TRUE(accepts(regex("^POS 123 Acme Ltd$"), rule_line(" POS  123 ", -1, "  Acme \n Ltd ")));
+  EXPECT_TRUE(accepts(includes({"123 Acme"}), rule_line("POS 123", -1, "Acme")));
   // Blank counterparty adds nothing; with an empty description no space leads.
-  EXPECT_TRUE(accepts(regex("^POS$"), line("POS", -1, " \t ")));
-  EXPECT_TRUE(accepts(regex("^Acme$"), line("  ", -1, "Acme")));
+  EXPECT_TRUE(accepts(regex("^POS$"), rule_line("POS", -1, " \t ")));
+  EXPECT_TRUE(accepts(regex("^Acme$"), rule_line("  ", -1, "Acme")));
 }
 
 TEST(MatchBankRules, PatternSafetyChecks) {
@@ -185,7 +187,7 @@ TEST(MatchBankRules, UnusablePatternDisablesOnlyItsOwnRule) {
   const std::vector<BankRule> rules = {rule(regex("(a+)+"), 100), rule(regex("(x|y)*"), 90),
                                        rule(regex("(a)\\1"), 80), rule(regex("\\pL{1000}"), 70),
                                        rule(regex("aa"), 10)};
-  EXPECT_EQ(match_all({line("aaaa"), line("bbbb")}, rules), (Matches{4, std::nullopt}));
+  EXPECT_EQ(match_all({rule_line("aaaa"), rule_line("bbbb")}, rules), (Matches{4, std::nullopt}));
 }
 
 TEST(MatchBankRules, SizeLimitsFailTheWholeCall) {
@@ -198,18 +200,18 @@ TEST(MatchBankRules, SizeLimitsFailTheWholeCall) {
   const RuleMatch long_include = includes({std::string(4'097, 'x')});
   for (const RuleMatch& bad : {many_sources, long_source, many_includes, long_include}) {
     // A later bad rule fails the call even when an earlier rule matches every line.
-    expect_too_large(
-        match_bank_rules(std::vector{line("x")}, std::vector{rule(includes({""})), rule(bad)}));
+    expect_too_large(match_bank_rules(std::vector{rule_line("x")},
+                                      std::vector{rule(includes({""})), rule(bad)}));
   }
-  expect_too_large(match_bank_rules(std::vector{line(big_text)}, std::vector<BankRule>{}));
-  expect_too_large(
-      match_bank_rules(std::vector{line("x"), line("x", 1, big_text)}, std::vector<BankRule>{}));
+  expect_too_large(match_bank_rules(std::vector{rule_line(big_text)}, std::vector<BankRule>{}));
+  expect_too_large(match_bank_rules(std::vector{rule_line("x"), rule_line("x", 1, big_text)},
+                                    std::vector<BankRule>{}));
   expect_too_large(match_bank_rules({}, std::vector<BankRule>(10'001)));
   expect_too_large(match_bank_rules(std::vector<RuleLine>(100'001), {}));
 
   RuleMatch at_limits = includes(std::vector<std::string>(100, std::string(4'096, 'x')));
   at_limits.sources = std::vector<std::string>(100, std::string(256, 's'));
-  EXPECT_TRUE(match_bank_rules(std::vector{line(std::string(1'048'576, 'x'))},
+  EXPECT_TRUE(match_bank_rules(std::vector{rule_line(std::string(1'048'576, 'x'))},
                                std::vector{rule(at_limits)}));
 }
 

@@ -10,7 +10,7 @@
 namespace tavoro::core {
 namespace {
 
-constexpr std::size_t kDateBytes = 10;
+constexpr std::size_t kBookDateBytes = 10;
 
 // The whole of `digits` as a number of type T, or none.
 template <class T>
@@ -36,7 +36,7 @@ std::uint32_t clamp_month_length(std::int64_t year, std::uint32_t month) {
   return leap ? 29 : 28;
 }
 
-void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
+void append_date_field(std::string& out, std::uint64_t value, std::size_t width) {
   const std::string digits = std::to_string(value);
   if (digits.size() < width) out.append(width - digits.size(), '0');
   out += digits;
@@ -75,14 +75,14 @@ CalendarDay split_iso_date(std::string_view date) {
 Result<std::string> clamped_date(std::int64_t year, std::uint32_t month, std::uint32_t day) {
   day = std::max(std::min(day, clamp_month_length(year, month)), 1u);
   std::string text;
-  text.reserve(kDateBytes);
+  text.reserve(kBookDateBytes);
   const auto magnitude = static_cast<std::uint64_t>(year);
   if (year < 0) text += '-';  // never a date; the check below says so
-  append_padded(text, year < 0 ? 0 - magnitude : magnitude, 4);
+  append_date_field(text, year < 0 ? 0 - magnitude : magnitude, 4);
   text += '-';
-  append_padded(text, month, 2);
+  append_date_field(text, month, 2);
   text += '-';
-  append_padded(text, day, 2);
+  append_date_field(text, day, 2);
   return parse_iso_date(text);
 }
 

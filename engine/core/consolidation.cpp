@@ -19,9 +19,9 @@ constexpr std::string_view kEarningsBroughtForwardName = "Earnings before this p
 constexpr std::string_view kTranslationDifferenceName = "Translation difference";
 
 using AmountMap = std::map<std::string, Amount, std::less<>>;
-using IdSet = std::set<std::string_view>;
+using IdViewSet = std::set<std::string_view>;
 
-Status fail(std::string_view message) {
+Status fail_consolidation(std::string_view message) {
   return std::unexpected(invalid_input(message));
 }
 
@@ -54,7 +54,7 @@ bool is_result_type(AccountType type) {
 // balance to take out.
 std::vector<std::string_view> unique_ids(const std::vector<std::string>& ids) {
   std::vector<std::string_view> out;
-  IdSet seen;
+  IdViewSet seen;
   for (const auto& id : ids) {
     if (seen.insert(id).second) out.emplace_back(id);
   }
@@ -116,7 +116,7 @@ class Consolidator {
         return f.figures.entity_id == entity.id;
       });
       if (input == figures.end()) {
-        return fail("Open the books of " + entity.name + " to include its figures");
+        return fail_consolidation("Open the books of " + entity.name + " to include its figures");
       }
       TAVORO_TRY(add_company(entity, *input));
     }
@@ -307,7 +307,7 @@ class Consolidator {
     const std::int64_t outside_bps = kWholeOwnershipBps - entity.ownership_bps;
     const CompanyLines& company = pass_.companies[index];
     const auto capital_ids = unique_ids(entity.capital_account_ids);
-    const IdSet capital(capital_ids.begin(), capital_ids.end());
+    const IdViewSet capital(capital_ids.begin(), capital_ids.end());
     Elimination elimination = new_elimination("nci-" + entity.id, EliminationKind::NonControlling,
                                               "Non-controlling share of " + entity.name);
     Amount moved = 0;

@@ -42,7 +42,7 @@ std::size_t sequence_length(unsigned char lead) {
 
 // The code point starting at `at`, which moves past it; nullopt when the bytes are
 // not well-formed UTF-8 (overlong forms and surrogates included).
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& at) {
+std::optional<char32_t> read_code_point(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   const std::size_t length = sequence_length(lead);
   if (length == 0 || text.size() - at < length) return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& at) {
   return value;
 }
 
-bool is_control(char32_t c) {
+bool is_control_point(char32_t c) {
   return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
 }
 
@@ -68,8 +68,8 @@ bool is_control(char32_t c) {
 std::optional<std::size_t> printable_length(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); ++count) {
-    const auto point = decode_utf8(text, at);
-    if (!point || is_control(*point)) return std::nullopt;
+    const auto point = read_code_point(text, at);
+    if (!point || is_control_point(*point)) return std::nullopt;
   }
   return count;
 }

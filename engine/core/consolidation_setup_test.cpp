@@ -55,15 +55,15 @@ TEST(GroupSetupCheck, AcceptsAValidSetupAndTheParentAlone) {
   EXPECT_EQ(message_of(alone), "ok");
 }
 
-struct Case {
+struct SetupCase {
   std::string label;
   std::function<void(GroupSetup&)> change;
   std::string message;
 };
 
-constexpr std::string_view kTooLarge = "This input is too large. Split it into smaller parts.";
+constexpr std::string_view kSetupTooLarge = "This input is too large. Split it into smaller parts.";
 
-void run_cases(const std::vector<Case>& cases) {
+void run_cases(const std::vector<SetupCase>& cases) {
   for (const auto& c : cases) {
     GroupSetup setup = valid_setup();
     c.change(setup);
@@ -89,9 +89,10 @@ TEST(GroupSetupCheck, NamesCurrenciesAndSizes) {
        "Enter a group name"},
       {"lower-case currency", [](auto& s) { s.currency = "kes"; }, "Choose the group currency"},
       {"no entities", [](auto& s) { s.entities.clear(); }, "Add the parent company"},
-      {"2,001 accounts", [](auto& s) { s.accounts.resize(2'001); }, std::string(kTooLarge)},
-      {"100,001 mappings", [](auto& s) { s.mappings.resize(100'001); }, std::string(kTooLarge)},
-      {"201 pairs", [](auto& s) { s.pairs.resize(201); }, std::string(kTooLarge)},
+      {"2,001 accounts", [](auto& s) { s.accounts.resize(2'001); }, std::string(kSetupTooLarge)},
+      {"100,001 mappings", [](auto& s) { s.mappings.resize(100'001); },
+       std::string(kSetupTooLarge)},
+      {"201 pairs", [](auto& s) { s.pairs.resize(201); }, std::string(kSetupTooLarge)},
   });
 }
 
@@ -107,9 +108,9 @@ TEST(GroupSetupCheck, Entities) {
       {"bad currency", [](auto& s) { s.entities[1].currency = "US"; },
        "Choose the currency of Sub Ltd"},
       {"51 investment accounts", [](auto& s) { s.entities[1].investment_account_ids.resize(51); },
-       std::string(kTooLarge)},
+       std::string(kSetupTooLarge)},
       {"51 capital accounts", [](auto& s) { s.entities[1].capital_account_ids.resize(51); },
-       std::string(kTooLarge)},
+       std::string(kSetupTooLarge)},
       {"parent 9,999", [](auto& s) { s.entities[0].ownership_bps = 9'999; },
        "The parent company is the business holding this setup"},
       {"parent with a book",

@@ -16,7 +16,7 @@ using Lines = std::vector<std::pair<std::string, Amount>>;
 constexpr auto kCurrent = ConsolidationMode::Current;
 constexpr auto kOpening = ConsolidationMode::Opening;
 
-Lines lines_of(const Elimination& elimination) {
+Lines elimination_lines(const Elimination& elimination) {
   Lines out;
   for (const auto& line : elimination.lines) out.emplace_back(line.code, line.signed_amount);
   return out;
@@ -173,14 +173,14 @@ TEST(Consolidation, InvestmentGoodwillOrNegativeGoodwill) {
     EXPECT_EQ(investment.side_b, -800'000);
     EXPECT_EQ(investment.difference, c.difference);
     EXPECT_EQ(investment.difference_code, c.difference_code);
-    EXPECT_EQ(lines_of(investment), c.lines);
+    EXPECT_EQ(elimination_lines(investment), c.lines);
     EXPECT_EQ(sum_of(c.lines), 0);
 
     // The outside shareholders' 20 % of the period's 100,000 moves to "~nci".
     const Elimination& outside = pass->eliminations[1];
     EXPECT_EQ(outside.id, "nci-sub");
     EXPECT_EQ(outside.name, "Non-controlling share of Sub Ltd");
-    EXPECT_EQ(lines_of(outside), (Lines{{"~nciprofit", 20'000}, {"~nci", -20'000}}));
+    EXPECT_EQ(elimination_lines(outside), (Lines{{"~nciprofit", 20'000}, {"~nci", -20'000}}));
     EXPECT_EQ(pass->nci_profit_total, 20'000);
     EXPECT_EQ(g.line(*pass, "~nci").amount, 180'000);
     EXPECT_EQ(g.line(*pass, "1500").signed_amount, 0);
@@ -197,7 +197,7 @@ TEST(Consolidation, WhollyOwnedHasNoNonControllingElimination) {
   const auto pass = g.run();
   ASSERT_TRUE(pass);
   ASSERT_EQ(pass->eliminations.size(), 1u);
-  EXPECT_EQ(lines_of(pass->eliminations[0]),
+  EXPECT_EQ(elimination_lines(pass->eliminations[0]),
             (Lines{{"1500", -800'000}, {"3000", 600'000}, {"~rebf", 200'000}}));
   EXPECT_EQ(pass->eliminations[0].difference, 0);
   EXPECT_EQ(pass->eliminations[0].difference_code, "~goodwill");
@@ -226,7 +226,7 @@ TEST(Consolidation, TranslationReserveOnlyWhenRatesDiffer) {
     EXPECT_EQ(pass->companies[kSub].translation_difference, c.reserve);
     EXPECT_EQ(pass->translation_total, c.reserve);
     EXPECT_EQ(pass->nci_reserve_total, -c.reserve / 5);
-    EXPECT_EQ(lines_of(pass->eliminations[1]), c.outside);
+    EXPECT_EQ(elimination_lines(pass->eliminations[1]), c.outside);
     EXPECT_EQ(g.group_total(*pass), 0);
     const auto cash = g.line(*pass, "1000");
     ASSERT_EQ(cash.sources.size(), 2u);
@@ -346,7 +346,7 @@ TEST(Consolidation, IntercompanyPairs) {
     EXPECT_EQ(pair.side_b, c.payable);
     EXPECT_EQ(pair.difference, c.difference) << c.label;
     EXPECT_EQ(pair.difference_code, c.used_code) << c.label;
-    EXPECT_EQ(lines_of(pair), c.lines) << c.label;
+    EXPECT_EQ(elimination_lines(pair), c.lines) << c.label;
     EXPECT_EQ(g.group_total(*pass), 0);
   }
 }
@@ -366,7 +366,7 @@ TEST(Consolidation, DividendPairWeighsTheSubsidiaryAndTakesTheMovement) {
   EXPECT_EQ(pair.side_a, -80'000);
   EXPECT_EQ(pair.side_b, 80'000);
   EXPECT_EQ(pair.difference_code, "~icdiffpl");
-  EXPECT_EQ(lines_of(pair), (Lines{{"4100", 80'000}, {"3100", -80'000}}));
+  EXPECT_EQ(elimination_lines(pair), (Lines{{"4100", 80'000}, {"3100", -80'000}}));
 
   const auto opening = g.run(kOpening);
   ASSERT_TRUE(opening);

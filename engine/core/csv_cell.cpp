@@ -7,7 +7,7 @@
 namespace tavoro::core {
 namespace {
 
-bool is_digit(char c) {
+bool is_csv_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -15,12 +15,12 @@ bool is_digit(char c) {
 bool is_plain_number(std::string_view text) {
   if (text.starts_with('-')) text.remove_prefix(1);
   std::size_t i = 0;
-  while (i < text.size() && is_digit(text[i])) ++i;
+  while (i < text.size() && is_csv_digit(text[i])) ++i;
   if (i == 0) return false;
   if (i == text.size()) return true;
   if (text[i] != '.') return false;
   const std::size_t fraction_start = ++i;
-  while (i < text.size() && is_digit(text[i])) ++i;
+  while (i < text.size() && is_csv_digit(text[i])) ++i;
   return i > fraction_start && i == text.size();
 }
 
@@ -46,7 +46,7 @@ bool needs_quotes(std::string_view text) {
   return text.find_first_of("\",\r\n") != std::string_view::npos || edge_is_space(text);
 }
 
-std::string quoted(std::string_view text) {
+std::string csv_quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';
@@ -63,7 +63,7 @@ Result<std::string> csv_safe_cell(std::string_view text, bool numbers_pass) {
   if (numbers_pass && is_plain_number(text)) return std::string(text);
   std::string cell = starts_like_formula(text) ? "'" : "";
   cell += text;
-  if (needs_quotes(cell)) return quoted(cell);
+  if (needs_quotes(cell)) return csv_quoted(cell);
   return cell;
 }
 

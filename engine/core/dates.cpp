@@ -82,7 +82,7 @@ std::string format_date(const CalendarDay& day) {
   return out;
 }
 
-bool is_digit(char c) {
+bool is_date_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -96,7 +96,7 @@ bool has_date_form(std::string_view text) {
   if (text.size() != kDateBytes) return false;
   for (std::size_t i = 0; i < kDateBytes; ++i) {
     const bool dash_place = i == kFirstDash || i == kSecondDash;
-    if (dash_place ? text[i] != '-' : !is_digit(text[i])) return false;
+    if (dash_place ? text[i] != '-' : !is_date_digit(text[i])) return false;
   }
   return true;
 }

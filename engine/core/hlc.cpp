@@ -13,7 +13,7 @@ constexpr std::size_t kCounterStart = kMsDigits + 1;
 constexpr std::size_t kNodeStart = kCounterStart + kCounterDigits + 1;
 constexpr std::uint64_t kObserveAheadMs = 86'400'000;
 
-std::optional<std::uint64_t> all_digits(std::string_view text) {
+std::optional<std::uint64_t> digits_value(std::string_view text) {
   std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -22,7 +22,7 @@ std::optional<std::uint64_t> all_digits(std::string_view text) {
   return value;
 }
 
-void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
+void append_hlc_field(std::string& out, std::uint64_t value, std::size_t width) {
   char digits[24];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
   const auto length = static_cast<std::size_t>(end - digits);
@@ -51,9 +51,9 @@ Result<std::string> format_hlc(const SyncClock& clock) {
   }
   std::string text;
   text.reserve(kHlcTextBytes);
-  append_padded(text, clock.ms, kMsDigits);
+  append_hlc_field(text, clock.ms, kMsDigits);
   text.push_back('.');
-  append_padded(text, clock.counter, kCounterDigits);
+  append_hlc_field(text, clock.counter, kCounterDigits);
   text.push_back('.');
   text.append(clock.node);
   return text;
@@ -63,8 +63,8 @@ std::optional<SyncClock> parse_hlc(std::string_view text) {
   if (text.size() != kHlcTextBytes || text[kMsDigits] != '.' || text[kNodeStart - 1] != '.') {
     return std::nullopt;
   }
-  const auto ms = all_digits(text.substr(0, kMsDigits));
-  const auto counter = all_digits(text.substr(kCounterStart, kCounterDigits));
+  const auto ms = digits_value(text.substr(0, kMsDigits));
+  const auto counter = digits_value(text.substr(kCounterStart, kCounterDigits));
   const std::string_view node = text.substr(kNodeStart);
   if (!ms || !counter || !is_sync_node(node)) return std::nullopt;
   return SyncClock{std::string(node), *ms, static_cast<std::uint32_t>(*counter)};

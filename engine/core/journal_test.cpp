@@ -14,7 +14,8 @@
 namespace tavoro::core {
 namespace {
 
-constexpr std::string_view kTooLarge = "This input is too large. Split it into smaller parts.";
+constexpr std::string_view kJournalTooLarge =
+    "This input is too large. Split it into smaller parts.";
 constexpr Amount kMax64 = std::numeric_limits<Amount>::max();
 constexpr Amount kMin64 = std::numeric_limits<Amount>::min();
 constexpr std::size_t kMaxMemoBytes = 1'048'576;
@@ -84,9 +85,9 @@ TEST(JournalEntry, RulesInOrder) {
          d.memo = big_memo;
          d.date = "2020-01-01";
        },
-       "INVALID_INPUT", kTooLarge},
+       "INVALID_INPUT", kJournalTooLarge},
       {"too many lines", [](auto& d, auto&) { d.lines.resize(100'001, line("bank", 0)); },
-       "INVALID_INPUT", kTooLarge},
+       "INVALID_INPUT", kJournalTooLarge},
       {"one line, checked before its amount and account",
        [](auto& d, auto&) { d.lines = {line("nowhere", 0)}; }, "TOO_FEW_LINES",
        "An entry needs at least two lines"},
@@ -106,7 +107,7 @@ TEST(JournalEntry, RulesInOrder) {
        },
        "ARCHIVED_ACCOUNT", "Account 6900 is archived"},
       {"line memo over the limit", [&](auto& d, auto&) { d.lines[1].memo = big_memo; },
-       "INVALID_INPUT", kTooLarge},
+       "INVALID_INPUT", kJournalTooLarge},
       {"unbalanced", [](auto& d, auto&) { d.lines[0].amount = 50'005; }, "UNBALANCED",
        "Debits and credits differ by 5"},
       {"unbalanced on the credit side", [](auto& d, auto&) { d.lines[1].amount = -50'007; },
@@ -216,10 +217,10 @@ TEST(JournalSeal, SizesAreCheckedFirst) {
   meta.seq = 0;
   JournalDraft draft = rent_draft();
   draft.memo.assign(kMaxMemoBytes + 1, 'm');
-  EXPECT_EQ(check_journal_seal(draft, meta).error().message, kTooLarge);
+  EXPECT_EQ(check_journal_seal(draft, meta).error().message, kJournalTooLarge);
   draft = rent_draft();
   draft.lines.resize(100'001, line("bank", 1));
-  EXPECT_EQ(check_journal_seal(draft, meta).error().message, kTooLarge);
+  EXPECT_EQ(check_journal_seal(draft, meta).error().message, kJournalTooLarge);
 }
 
 TEST(JournalSeal, UpperCasePrevHashIsHashedAsGiven) {

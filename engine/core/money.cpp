@@ -15,7 +15,7 @@ constexpr std::int64_t kLongestPartYearDays = 364;
 constexpr Wide kMilliPerUnit = 1'000;
 
 // Floor division for a positive divisor; C++ division truncates towards zero.
-Wide floor_div(Wide numerator, Wide divisor) {
+Wide floor_div_wide(Wide numerator, Wide divisor) {
   const Wide q = numerator / divisor;
   return (numerator % divisor != 0 && numerator < 0) ? q - 1 : q;
 }
@@ -104,8 +104,8 @@ Result<Annualised> annualise_amount(Amount amount, std::string_view end,
   if (days > kLongestPartYearDays) return result;
   const Wide n = std::max<std::int64_t>(days, 1);
   // amount x 365 / n with ties towards plus infinity, negative amounts included.
-  result.amount =
-      TAVORO_TRY(safe_amount(floor_div(2 * kDaysInYear * static_cast<Wide>(amount) + n, 2 * n)));
+  result.amount = TAVORO_TRY(
+      safe_amount(floor_div_wide(2 * kDaysInYear * static_cast<Wide>(amount) + n, 2 * n)));
   result.annualised = true;
   return result;
 }

@@ -10,13 +10,13 @@ namespace {
 constexpr std::string_view kDecimalForm = "Use a decimal string within the allowed precision.";
 constexpr std::size_t kDigitGroup = 3;
 
-bool is_digit(char c) {
+bool is_money_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool all_digits(std::string_view text) {
+bool all_money_digits(std::string_view text) {
   for (char c : text) {
-    if (!is_digit(c)) return false;
+    if (!is_money_digit(c)) return false;
   }
   return true;
 }
@@ -55,11 +55,11 @@ Result<std::int64_t> parse_decimal(std::string_view text, std::uint32_t scale,
   const std::string_view fraction_part =
       point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
   const bool integer_ok = !integer_part.empty() && integer_part.size() <= max_integer_digits &&
-                          all_digits(integer_part);
+                          all_money_digits(integer_part);
   // A trailing point leaves an empty fraction; a second point is not a digit.
   const bool fraction_ok =
       point == std::string_view::npos ||
-      (!fraction_part.empty() && fraction_part.size() <= scale && all_digits(fraction_part));
+      (!fraction_part.empty() && fraction_part.size() <= scale && all_money_digits(fraction_part));
   if (!integer_ok || !fraction_ok) return std::unexpected(invalid_input(kDecimalForm));
 
   Wide value = 0;

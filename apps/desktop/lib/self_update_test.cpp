@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kPackage = "the new program's package";
 
-class SelfUpdateTest : public testing::Test {
+class SelfUpdateTest : public ::testing::Test {
  protected:
   SelfUpdateTest()
       : authority_(fakes::TestAuthority::create(folder_.path())),

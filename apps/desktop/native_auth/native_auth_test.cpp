@@ -28,7 +28,7 @@ using testing::ScriptedService;
 constexpr const char* kService = "ke.tavoro.desktop.test";
 constexpr const char* kOrigin = "https://auth.tavoro.test";
 constexpr const char* kAgent = "Tavoro/0.3.0 (linux)";
-const std::string kCode = "Code_of_the_browser-0123456789abcdefghijklm";  // 43
+const std::string kBrowserCode = "Code_of_the_browser-0123456789abcdefghijklm";  // 43
 const std::string kOldToken = "old.session-token-0001";
 const std::string kNewToken = "new.session-token-0002";
 
@@ -58,7 +58,7 @@ struct SignInEnv {
   }
   // Signs in with one good callback; answers the command's result.
   DesktopResult<void> sign_in() {
-    browser.plan_visit({callback_request(kCode)});
+    browser.plan_visit({callback_request(kBrowserCode)});
     auto result = auth->native_sign_in_task(kAgent);
     browser.join();
     return result;
@@ -106,7 +106,8 @@ TEST(NativeSignIn, SendsTheChallengeThenExchangesTheCodeWithItsVerifier) {
   const auto body = nlohmann::ordered_json::parse(call.request.body, nullptr, false);
   ASSERT_TRUE(body.is_object());
   const auto verifier = body.value("verifier", std::string());
-  EXPECT_EQ(call.request.body, R"({"code":")" + kCode + R"(","verifier":")" + verifier + R"("})");
+  EXPECT_EQ(call.request.body,
+            R"({"code":")" + kBrowserCode + R"(","verifier":")" + verifier + R"("})");
   EXPECT_EQ(verifier.size(), 43u);
   EXPECT_EQ(query[0].second.size(), 43u);
   EXPECT_EQ(query[0].second, pkce_challenge(verifier));
@@ -123,21 +124,21 @@ TEST(NativeSignIn, SendsTheChallengeThenExchangesTheCodeWithItsVerifier) {
 
 TEST(NativeSignIn, AnswersEveryOtherCallbackWith404AndWaitsOn) {
   SignInEnv env;
-  const std::string target = "/cb?code=" + kCode;
+  const std::string target = "/cb?code=" + kBrowserCode;
   const std::vector<std::string> refused = {
       "POST " + target + " HTTP/1.1\r\n\r\n",
-      "GET /cb/?code=" + kCode + " HTTP/1.1\r\n\r\n",
-      "GET /cbz?code=" + kCode + " HTTP/1.1\r\n\r\n",
+      "GET /cb/?code=" + kBrowserCode + " HTTP/1.1\r\n\r\n",
+      "GET /cbz?code=" + kBrowserCode + " HTTP/1.1\r\n\r\n",
       "GET " + target + " HTTP/2\r\n\r\n",
-      "GET /cb?code=" + kCode.substr(1) + " HTTP/1.1\r\n\r\n",
-      "GET /cb?code=" + kCode + "x HTTP/1.1\r\n\r\n",
-      "GET /cb?code=" + kCode.substr(1) + "* HTTP/1.1\r\n\r\n",
+      "GET /cb?code=" + kBrowserCode.substr(1) + " HTTP/1.1\r\n\r\n",
+      "GET /cb?code=" + kBrowserCode + "x HTTP/1.1\r\n\r\n",
+      "GET /cb?code=" + kBrowserCode.substr(1) + "* HTTP/1.1\r\n\r\n",
       "GET " + target + " HTTP/1.1 x\r\n\r\n",
       "GET  " + target + " HTTP/1.1\r\n\r\n",
       std::string(9000, 'A'),
   };
   auto plan = refused;
-  plan.push_back(callback_request(kCode));
+  plan.push_back(callback_request(kBrowserCode));
   env.browser.plan_visit(plan);
   ASSERT_TRUE(env.auth->native_sign_in_task(kAgent).has_value());
   env.browser.join();
@@ -195,7 +196,7 @@ TEST(NativeSignIn, ANewerAttemptOrASignOutEndsAWaitingOne) {
   auto first =
       std::async(std::launch::async, [&] { return env.auth->native_sign_in_task(kAgent); });
   ASSERT_TRUE(env.browser.wait_for_pages(1));
-  env.browser.plan_visit({callback_request(kCode)});
+  env.browser.plan_visit({callback_request(kBrowserCode)});
   EXPECT_TRUE(env.auth->native_sign_in_task(kAgent).has_value());
   EXPECT_EQ(first.get(), kSignInFailed);
 
@@ -214,7 +215,7 @@ TEST(NativeSignIn, GivesUpAfterTheWaitAndClosesTheListener) {
   EXPECT_EQ(env.auth->native_sign_in_task(kAgent), kSignInFailed);
   env.browser.join();
   const auto port = testing::redirect_port(env.browser.urls().at(0));
-  EXPECT_EQ(fakes::exchange_raw(port, callback_request(kCode)), "");
+  EXPECT_EQ(fakes::exchange_raw(port, callback_request(kBrowserCode)), "");
   EXPECT_TRUE(env.service.calls_to("/api/native-auth/token").empty());
 }
 

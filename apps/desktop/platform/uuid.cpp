@@ -14,7 +14,7 @@ constexpr bool is_hyphen_position(std::size_t index) {
   return index == 8 || index == 13 || index == 18 || index == 23;
 }
 
-std::optional<std::uint8_t> hex_value(char c) {
+std::optional<std::uint8_t> uuid_hex_value(char c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
   if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
@@ -43,7 +43,7 @@ std::optional<Uuid> parse_hyphenated_uuid(std::string_view text) {
       if (text[i] != '-') return std::nullopt;
       continue;
     }
-    const std::optional<std::uint8_t> value = hex_value(text[i]);
+    const std::optional<std::uint8_t> value = uuid_hex_value(text[i]);
     if (!value) return std::nullopt;
     std::uint8_t& byte = uuid[nibble / 2];
     byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? *value << 4 : byte | *value);

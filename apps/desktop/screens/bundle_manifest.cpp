@@ -12,7 +12,7 @@
 namespace tavoro::desktop::screens {
 namespace {
 
-using Json = nlohmann::json;
+using ManifestJson = nlohmann::json;
 
 struct Manifest {
   std::string version;
@@ -21,44 +21,44 @@ struct Manifest {
 };
 
 // An object with exactly these members, none missing and no other.
-bool has_exactly(const Json& value, std::initializer_list<std::string_view> names) {
+bool has_exactly(const ManifestJson& value, std::initializer_list<std::string_view> names) {
   if (!value.is_object() || value.size() != names.size()) return false;
   return std::all_of(names.begin(), names.end(),
                      [&](std::string_view name) { return value.contains(std::string(name)); });
 }
 
-bool is_text(const Json& value, std::string_view name) {
+bool is_text(const ManifestJson& value, std::string_view name) {
   return value[std::string(name)].is_string();
 }
 
-const std::string& text_of(const Json& value, std::string_view name) {
+const std::string& member_text(const ManifestJson& value, std::string_view name) {
   return value[std::string(name)].get_ref<const std::string&>();
 }
 
-std::optional<std::uint64_t> unsigned_of(const Json& value) {
+std::optional<std::uint64_t> unsigned_of(const ManifestJson& value) {
   if (!value.is_number_unsigned()) return std::nullopt;
   return value.get<std::uint64_t>();
 }
 
-std::optional<Entry> read_entry(const Json& value) {
+std::optional<Entry> read_manifest_entry(const ManifestJson& value) {
   if (!has_exactly(value, {"sha256", "size"}) || !is_text(value, "sha256")) return std::nullopt;
   const auto size = unsigned_of(value["size"]);
   if (!size) return std::nullopt;
-  return Entry{text_of(value, "sha256"), *size};
+  return Entry{member_text(value, "sha256"), *size};
 }
 
 std::optional<Manifest> read_manifest(std::string_view text) {
-  const Json value = Json::parse(text, nullptr, false);
+  const ManifestJson value = ManifestJson::parse(text, nullptr, false);
   if (value.is_discarded() || !has_exactly(value, {"version", "shellApi", "createdAt", "files"}) ||
       !is_text(value, "version") || !is_text(value, "createdAt") || !value["files"].is_object()) {
     return std::nullopt;
   }
   const auto shell_api = unsigned_of(value["shellApi"]);
   if (!shell_api || *shell_api > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  Manifest manifest{text_of(value, "version"), static_cast<std::uint32_t>(*shell_api), {}};
+  Manifest manifest{member_text(value, "version"), static_cast<std::uint32_t>(*shell_api), {}};
   // The parser keeps the later of two members with one name, as the format says.
   for (const auto& [path, entry_value] : value["files"].items()) {
-    auto entry = read_entry(entry_value);
+    auto entry = read_manifest_entry(entry_value);
     if (!entry) return std::nullopt;
     manifest.files.insert_or_assign(path, std::move(*entry));
   }
@@ -145,14 +145,14 @@ bool is_sha256_hex(std::string_view text) {
 
 std::expected<ActiveBundle, EnvelopeFault> check_envelope(std::string_view envelope_bytes,
                                                           std::string_view public_key_base64) {
-  const Json envelope = Json::parse(envelope_bytes, nullptr, false);
+  const ManifestJson envelope = ManifestJson::parse(envelope_bytes, nullptr, false);
   if (envelope.is_discarded() || !has_exactly(envelope, {"manifest", "signature"}) ||
       !is_text(envelope, "manifest") || !is_text(envelope, "signature")) {
     return std::unexpected(EnvelopeFault::BadEnvelope);
   }
-  const std::string& manifest_text = text_of(envelope, "manifest");
+  const std::string& manifest_text = member_text(envelope, "manifest");
   if (auto signed_ok =
-          check_signature(manifest_text, text_of(envelope, "signature"), public_key_base64);
+          check_signature(manifest_text, member_text(envelope, "signature"), public_key_base64);
       !signed_ok) {
     return std::unexpected(signed_ok.error());
   }

@@ -16,14 +16,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 using fakes::SignatureAlgorithm;
 
-const fakes::MinisignKey& maker_key() {
+const fakes::MinisignKey& manifest_signing_key() {
   static const fakes::MinisignKey key = fakes::MinisignKey::generate();
   return key;
 }
 
 std::string envelope_of(const std::string& manifest,
                         SignatureAlgorithm algorithm = SignatureAlgorithm::Prehashed) {
-  return fakes::bundle_envelope(manifest, maker_key().sign(manifest, algorithm));
+  return fakes::bundle_envelope(manifest, manifest_signing_key().sign(manifest, algorithm));
 }
 
 Json base_manifest() {
@@ -32,7 +32,7 @@ Json base_manifest() {
 }
 
 std::expected<ActiveBundle, EnvelopeFault> check(const std::string& envelope) {
-  return check_envelope(envelope, maker_key().public_key_setting());
+  return check_envelope(envelope, manifest_signing_key().public_key_setting());
 }
 
 Json entry(std::uint64_t size, std::string sha256 = std::string(64, 'a')) {
@@ -50,7 +50,7 @@ TEST(BundleEnvelope, AGoodSignatureYieldsTheBundle) {
 
 TEST(BundleEnvelope, SignaturesAreCheckedBeforeTheManifestIsRead) {
   const std::string manifest = base_manifest().dump();
-  const std::string signature = maker_key().sign(manifest);
+  const std::string signature = manifest_signing_key().sign(manifest);
   const auto other_key = fakes::MinisignKey::generate();
   auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
@@ -66,7 +66,8 @@ TEST(BundleEnvelope, SignaturesAreCheckedBeforeTheManifestIsRead) {
       {"another key", fakes::bundle_envelope(manifest, other_key.sign(manifest)),
        EnvelopeFault::KeyMismatch},
       {"another key claiming the maker's id",
-       fakes::bundle_envelope(manifest, other_key.with_key_id_of(maker_key()).sign(manifest)),
+       fakes::bundle_envelope(manifest,
+                              other_key.with_key_id_of(manifest_signing_key()).sign(manifest)),
        EnvelopeFault::BadSignature},
       {"manifest altered after signing",
        fakes::bundle_envelope(replaced(manifest, "\"size\":15", "\"size\":16"), signature),
@@ -105,7 +106,7 @@ TEST(BundleEnvelope, SignaturesAreCheckedBeforeTheManifestIsRead) {
 
 TEST(BundleEnvelope, SignatureFilesWithWindowsLineEndsAreRead) {
   const std::string manifest = base_manifest().dump();
-  std::string signature = maker_key().sign(manifest);
+  std::string signature = manifest_signing_key().sign(manifest);
   for (std::size_t at = signature.find('\n'); at != std::string::npos;
        at = signature.find('\n', at + 2)) {
     signature.insert(at, "\r");
@@ -115,7 +116,7 @@ TEST(BundleEnvelope, SignatureFilesWithWindowsLineEndsAreRead) {
 
 TEST(BundleEnvelope, AnUnreadableConfiguredKeyTrustsNothing) {
   const std::string envelope = envelope_of(base_manifest().dump());
-  const std::string file = maker_key().public_key_file();
+  const std::string file = manifest_signing_key().public_key_file();
   for (const std::string& key : {std::string(), std::string("not base64"),
                                  fakes::base64_encode(file.substr(file.find('\n') + 1)),
                                  fakes::base64_encode("untrusted comment: x\nRWQ=\n")}) {

@@ -9,7 +9,7 @@
 namespace tavoro::desktop {
 namespace {
 
-std::string lower(std::string_view text) {
+std::string lower_ascii(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -68,11 +68,11 @@ bool read_authority(std::string_view authority, ParsedUrl& url) {
     authority = authority.substr(0, colon);
     if (!valid_port(*url.port)) return false;
   }
-  url.host = lower(authority);
+  url.host = lower_ascii(authority);
   return valid_host(url.host);
 }
 
-int hex_value(char c) {
+int url_hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -83,9 +83,9 @@ int hex_value(char c) {
 std::string percent_decode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && url_hex_value(text[i + 1]) >= 0 &&
+        url_hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(url_hex_value(text[i + 1]) * 16 + url_hex_value(text[i + 2]));
       i += 2;
     } else {
       out += text[i];
@@ -139,7 +139,7 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || !is_scheme(text.substr(0, colon))) return std::nullopt;
   ParsedUrl url;
-  url.scheme = lower(text.substr(0, colon));
+  url.scheme = lower_ascii(text.substr(0, colon));
   std::string_view rest = text.substr(colon + 1);
   if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
     url.fragment = std::string(rest.substr(hash + 1));

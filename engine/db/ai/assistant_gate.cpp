@@ -70,7 +70,7 @@ constexpr std::string_view kSalesAndMoneyEdit[] = {"sales.edit", "money.edit"};
 constexpr std::string_view kPeopleEdit[] = {"people.edit"};
 constexpr std::string_view kPurchasesEdit[] = {"purchases.edit"};
 constexpr std::string_view kRequestsCreate[] = {"requests.create"};
-constexpr std::string_view kApprovalsManage[] = {"approvals.manage"};
+constexpr std::string_view kNeedsApprovalsManage[] = {"approvals.manage"};
 constexpr std::string_view kSettingsEdit[] = {"settings.edit"};
 
 struct MethodGrants {
@@ -147,8 +147,8 @@ constexpr MethodGrants kMethodTable[] = {
     {"billFromPurchaseOrder", kPurchasesEdit},
     {"saveRequest", kRequestsCreate},
     {"cancelRequest", kRequestsCreate},
-    {"saveApprovalPolicy", kApprovalsManage},
-    {"deleteApprovalPolicy", kApprovalsManage},
+    {"saveApprovalPolicy", kNeedsApprovalsManage},
+    {"deleteApprovalPolicy", kNeedsApprovalsManage},
     {"saveDimension", kSettingsEdit},
 };
 static_assert(std::size(kMethodTable) == 71);

@@ -66,14 +66,14 @@ constexpr auto record_fields(RecordTag<Sample>) {
                 member<&R::extra, as_raw>("extra"), member<&R::due, as_date>("due"));
 }
 
-Json parse(std::string_view text) {
+Json record_json(std::string_view text) {
   const core::Result<Json> value = core::parse_json_refusing_duplicates(text);
   EXPECT_TRUE(value) << text;
   return value ? *value : Json();
 }
 
 TEST(ArgRecord, ReadsEveryKindOfMember) {
-  const auto sample = read_record<Sample>(parse(R"({
+  const auto sample = read_record<Sample>(record_json(R"({
       "code": "AB", "count": 4294967295,
       "lines": [{"item": "pen", "amount": -5}, ["ink", 7, "blue"], ["cap", 1]],
       "active": false, "tags": ["a", "b"], "colour": {"green": null},
@@ -88,7 +88,7 @@ TEST(ArgRecord, ReadsEveryKindOfMember) {
   EXPECT_EQ(sample->tags, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(sample->colour, Colour::Green);
   ASSERT_TRUE(sample->extra);
-  EXPECT_EQ(sample->extra->value(), parse(R"({"any": [1, "thing"]})"));
+  EXPECT_EQ(sample->extra->value(), record_json(R"({"any": [1, "thing"]})"));
   EXPECT_EQ(sample->due, "2024-02-29");
 }
 
@@ -98,7 +98,7 @@ TEST(ArgRecord, AbsentAndNullOptionalMembersKeepTheirDefaults) {
            R"({"code": "A", "lines": [], "count": null, "active": null, "tags": null,
                "colour": null, "extra": null, "due": null})",
        }) {
-    const auto sample = read_record<Sample>(parse(text));
+    const auto sample = read_record<Sample>(record_json(text));
     ASSERT_TRUE(sample) << text;
     Sample expected;
     expected.code = "A";
@@ -139,10 +139,10 @@ TEST(ArgRecord, RefusalsNameTheirFaultAndMember) {
       {R"({"code": "A", "lines": {"item": "pen", "amount": 1}})", {BadValue, "lines"}},
   };
   for (const FailureCase& c : cases) {
-    const auto detail = read_record_detail<Sample>(parse(c.json));
+    const auto detail = read_record_detail<Sample>(record_json(c.json));
     ASSERT_FALSE(detail) << c.json;
     EXPECT_EQ(detail.error(), c.failure) << c.json;
-    const auto shown = read_record<Sample>(parse(c.json));
+    const auto shown = read_record<Sample>(record_json(c.json));
     ASSERT_FALSE(shown);
     EXPECT_EQ(shown.error(), core::invalid_input(core::kCheckFields)) << c.json;
   }
@@ -150,13 +150,14 @@ TEST(ArgRecord, RefusalsNameTheirFaultAndMember) {
 
 TEST(ArgRecord, ListFormTakesValuesInMemberOrder) {
   using enum RecordFault;
-  EXPECT_EQ(read_record_detail<Line>(parse(R"(["pen", 3])")), (Line{"pen", 3, std::nullopt}));
-  EXPECT_EQ(read_record_detail<Line>(parse(R"(["pen", 3, null])")), (Line{"pen", 3, std::nullopt}));
-  EXPECT_EQ(read_record_detail<Line>(parse(R"(["pen"])")).error(),
+  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen", 3])")), (Line{"pen", 3, std::nullopt}));
+  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen", 3, null])")),
+            (Line{"pen", 3, std::nullopt}));
+  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen"])")).error(),
             (RecordFailure{MissingMember, "amount"}));
-  EXPECT_EQ(read_record_detail<Line>(parse(R"(["pen", 3, "n", 4])")).error(),
+  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen", 3, "n", 4])")).error(),
             (RecordFailure{TooManyValues, ""}));
-  EXPECT_EQ(read_record_detail<Line>(parse(R"([3, "pen"])")).error(),
+  EXPECT_EQ(read_record_detail<Line>(record_json(R"([3, "pen"])")).error(),
             (RecordFailure{BadValue, "item"}));
 }
 
@@ -174,12 +175,12 @@ TEST(ArgRecord, RepeatedMemberIsRefusedWhileParsing) {
 TEST(ArgRecord, CheckedReadingRunsTheInputCheckFirst) {
   // The input check's own error comes back unchanged, before the record's.
   const auto bad_amount = read_checked_record<Sample>(
-      parse(R"({"code": "A", "lines": [{"item": "pen", "amount": 1.5}], "x": 1})"));
+      record_json(R"({"code": "A", "lines": [{"item": "pen", "amount": 1.5}], "x": 1})"));
   ASSERT_FALSE(bad_amount);
   EXPECT_EQ(bad_amount.error().code, "INVALID_AMOUNT");
   // `due` is not a date member by name: the record refuses it instead.
-  const auto bad_due =
-      read_checked_record<Sample>(parse(R"({"code": "A", "lines": [], "due": "2024-13-01"})"));
+  const auto bad_due = read_checked_record<Sample>(
+      record_json(R"({"code": "A", "lines": [], "due": "2024-13-01"})"));
   ASSERT_FALSE(bad_due);
   EXPECT_EQ(bad_due.error(), core::invalid_input(core::kCheckFields));
 }

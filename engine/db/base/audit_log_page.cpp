@@ -39,7 +39,7 @@ core::Status check_audit_query(const AuditLogQuery& query, std::uint32_t limit) 
   return {};
 }
 
-core::Json optional_text_json(const std::optional<std::string>& text) {
+core::Json audit_text_json(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
@@ -67,9 +67,9 @@ core::Result<core::Json> audit_row_json(const RowMap& row) {
       {"at", at},
       {"action", action},
       {"detail", std::move(detail)},
-      {"actorId", optional_text_json(actor_id)},
-      {"actorName", optional_text_json(actor_name)},
-      {"via", optional_text_json(via)},
+      {"actorId", audit_text_json(actor_id)},
+      {"actorName", audit_text_json(actor_name)},
+      {"via", audit_text_json(via)},
   };
 }
 

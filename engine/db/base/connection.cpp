@@ -14,16 +14,9 @@
 namespace tavoro::db {
 namespace {
 
-core::EngineError storage_error() {
+core::EngineError connection_storage_error() {
   return core::fixed_error(core::FixedError::StorageError);
 }
-
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
 
 // True when the text after a prepared statement holds another statement.
 bool holds_more_statements(sqlite3* db, const char* tail) {
@@ -36,6 +29,15 @@ bool holds_more_statements(sqlite3* db, const char* tail) {
 }  // namespace
 
 class StatementCache {
+  // A member type from an anonymous namespace is refused (-Wsubobject-linkage)
+  // once this file shares a unity batch with others.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
  public:
   explicit StatementCache(sqlite3* db) : db_(db) {}
   StatementCache(const StatementCache&) = delete;
@@ -85,7 +87,7 @@ class StatementCache {
   Result<StatementLease> prepare(std::string_view sql) {
     // Longer texts cannot even be handed over; the connection's own limit is lower.
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      return std::unexpected(storage_error());
+      return std::unexpected(connection_storage_error());
     }
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
@@ -98,7 +100,7 @@ class StatementCache {
     const std::string rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
     if (statement == nullptr || holds_more_statements(db_, rest.c_str())) {
       sqlite3_finalize(statement);
-      return std::unexpected(storage_error());
+      return std::unexpected(connection_storage_error());
     }
     return StatementLease(*this, std::string(sql), statement);
   }
@@ -248,7 +250,8 @@ Result<Connection> configure_books_connection(Connection connection) {
   // ceiling, so reading it back is the only way to know it was taken.
   for (const LimitSetting& limit : kLimits) {
     sqlite3_limit(db, limit.id, limit.value);
-    if (sqlite3_limit(db, limit.id, -1) != limit.value) return std::unexpected(storage_error());
+    if (sqlite3_limit(db, limit.id, -1) != limit.value)
+      return std::unexpected(connection_storage_error());
   }
   const char* pragmas =
       sqlite_json_functions_innocuous() ? kConnectionPragmas : kConnectionPragmasTrustingSchema;

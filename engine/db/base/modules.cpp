@@ -68,11 +68,11 @@ constexpr std::string_view kExtensionPrefix = "x.";
 constexpr std::string_view kApprovalsId = "approvals";
 constexpr std::string_view kLeaveId = "leave";
 
-bool holds(Ids ids, std::string_view id) {
+bool module_list_holds(Ids ids, std::string_view id) {
   return std::ranges::find(ids, id) != ids.end();
 }
 
-bool holds(const std::vector<std::string>& ids, std::string_view id) {
+bool module_list_holds(const std::vector<std::string>& ids, std::string_view id) {
   return std::ranges::find(ids, id) != ids.end();
 }
 
@@ -82,7 +82,7 @@ core::Result<bool> pack_listed(const ModuleSwitchState& state, Ids packs) {
   if (packs.empty()) return true;
   if (!state.pack_id) return std::unexpected(state.pack_id.error());
   const std::optional<std::string>& pack = *state.pack_id;
-  return pack.has_value() && holds(packs, *pack);
+  return pack.has_value() && module_list_holds(packs, *pack);
 }
 
 const StoredModuleSwitch* stored_switch(const ModuleSwitchState& state, std::string_view id) {
@@ -115,7 +115,7 @@ core::Json module_state_json(const ModuleSwitchState& state, const ModuleDef& mo
 core::Result<std::optional<std::string_view>> first_module_dependent(const ModuleSwitchState& state,
                                                                      std::string_view id) {
   for (const ModuleDef& module : kModules) {
-    if (!holds(module.required_modules, id)) continue;
+    if (!module_list_holds(module.required_modules, id)) continue;
     if (TAVORO_TRY(module_on_with_requirements(state, module))) return module.label;
   }
   return std::nullopt;
@@ -130,7 +130,7 @@ core::Result<std::string> extension_dependents(const SwitchedOnExtensions& exten
   std::ranges::stable_sort(all, {}, &SwitchedOnExtension::id);
   std::string names;
   for (const SwitchedOnExtension& extension : all) {
-    if (!holds(extension.required_features, id)) continue;
+    if (!module_list_holds(extension.required_features, id)) continue;
     if (!names.empty()) names += ", ";
     names += extension.name;
   }
@@ -259,7 +259,7 @@ core::Status collect_modules_to_enable(const ModuleSwitchState& state, const Mod
     TAVORO_TRY(collect_modules_to_enable(state, *required, change));
   }
   if (TAVORO_TRY(read_module_switch(state, module))) return {};
-  if (!holds(change.enable, module.id)) change.enable.emplace_back(module.id);
+  if (!module_list_holds(change.enable, module.id)) change.enable.emplace_back(module.id);
   return {};
 }
 
@@ -289,7 +289,7 @@ core::Result<ModuleChangeApply> plan_module_apply(const ModuleSwitchState& state
                                                   const SwitchedOnExtensions& extensions) {
   ModuleChangeApply apply;
   apply.change = TAVORO_TRY(plan_module_change(state, request.id, request.enable, extensions));
-  apply.settle_approval_submissions = holds(apply.change.disable, kApprovalsId);
+  apply.settle_approval_submissions = module_list_holds(apply.change.disable, kApprovalsId);
   for (const std::string& id : apply.change.enable) apply.writes.push_back({id, true});
   for (const std::string& id : apply.change.disable) apply.writes.push_back({id, false});
   apply.write_audit = !apply.writes.empty();

@@ -22,7 +22,7 @@ void add_saturating(std::uint64_t& counter, std::uint64_t amount) {
   counter = amount > kMax - counter ? kMax : counter + amount;
 }
 
-Status refuse(std::string_view sentence) {
+Status refuse_request(std::string_view sentence) {
   return std::unexpected(core::invalid_input(sentence));
 }
 
@@ -39,25 +39,25 @@ bool is_byte_value(const Json& item) {
 
 // The items of an attachment are counted as text bytes, not as values.
 Status check_attachment(const Json::array_t& bytes, RequestTotals& totals) {
-  if (bytes.size() > kMaxAttachmentBytes) return refuse(kAttachmentTooLarge);
+  if (bytes.size() > kMaxAttachmentBytes) return refuse_request(kAttachmentTooLarge);
   for (const Json& item : bytes) {
-    if (!is_byte_value(item)) return refuse(kAttachmentTooLarge);
+    if (!is_byte_value(item)) return refuse_request(kAttachmentTooLarge);
   }
   add_saturating(totals.text_bytes, bytes.size());
-  if (totals.text_bytes > kMaxRequestTextBytes) return refuse(kTooManyBytes);
+  if (totals.text_bytes > kMaxRequestTextBytes) return refuse_request(kTooManyBytes);
   return {};
 }
 
 Status check_text(std::size_t length_bytes, RequestTotals& totals) {
   add_saturating(totals.text_bytes, length_bytes);
   if (length_bytes > kMaxTextBytes || totals.text_bytes > kMaxRequestTextBytes) {
-    return refuse(kTooMuchText);
+    return refuse_request(kTooMuchText);
   }
   return {};
 }
 
 Status check_array(const Json::array_t& items, std::size_t depth, RequestTotals& totals) {
-  if (items.size() > kMaxArrayItems) return refuse(kTooManyItems);
+  if (items.size() > kMaxArrayItems) return refuse_request(kTooManyItems);
   for (const Json& item : items) TAVORO_TRY(check_request_size(item, depth + 1, totals));
   return {};
 }
@@ -75,13 +75,13 @@ void sort_by_name(Positions& positions, const Json::object_t& members) {
 
 Status check_object(const Json& object, std::size_t depth, RequestTotals& totals) {
   const auto& members = object.get_ref<const Json::object_t&>();
-  if (members.size() > kMaxObjectMembers) return refuse(kTooManyFields);
+  if (members.size() > kMaxObjectMembers) return refuse_request(kTooManyFields);
   const MemberKeyOrder order(object);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto& [name, value] = *(members.begin() + static_cast<std::ptrdiff_t>(order[i]));
     add_saturating(totals.text_bytes, name.size());
     if (totals.text_bytes > kMaxRequestTextBytes || name.size() > kMaxMemberNameBytes) {
-      return refuse(kTooMuchText);
+      return refuse_request(kTooMuchText);
     }
     if (name == kAttachmentMember && value.is_array()) {
       TAVORO_TRY(check_attachment(value.get_ref<const Json::array_t&>(), totals));
@@ -111,7 +111,7 @@ MemberKeyOrder::MemberKeyOrder(const Json& object) {
 Status check_request_size(const Json& value, std::size_t depth, RequestTotals& totals) {
   add_saturating(totals.values, 1);
   if (depth > kMaxRequestDepth || totals.values > kMaxRequestValues) {
-    return refuse(kTooLargeOrDeep);
+    return refuse_request(kTooLargeOrDeep);
   }
   if (value.is_string()) return check_text(value.get_ref<const std::string&>().size(), totals);
   if (value.is_array()) return check_array(value.get_ref<const Json::array_t&>(), depth, totals);

@@ -108,14 +108,14 @@ bool holds(const Range& names, std::string_view name) {
   return std::ranges::find(names, name) != std::ranges::end(names);
 }
 
-core::Status refuse(std::string_view code, std::string_view message) {
+core::Status refuse_access(std::string_view code, std::string_view message) {
   return std::unexpected(core::coded_error(code, message));
 }
 
 core::Status principal_refusal_without_grant() {
-  return refuse("NO_PERMISSION",
-                "This key or workflow does not hold the permission this action "
-                "needs.");
+  return refuse_access("NO_PERMISSION",
+                       "This key or workflow does not hold the permission this action "
+                       "needs.");
 }
 
 bool on_principal_surface(std::string_view method, ActorViaKind kind) {
@@ -146,13 +146,13 @@ core::Status check_principal_grant(const core::Actor& actor, std::string_view me
 
 core::Status check_principal_call(const core::Actor& actor, std::string_view method) {
   if (!on_principal_surface(method, actor.via.kind)) {
-    return refuse("OUT_OF_SURFACE", "This action is not part of the public surface.");
+    return refuse_access("OUT_OF_SURFACE", "This action is not part of the public surface.");
   }
   const core::MethodEntry* entry = core::find_method(method);
   if (entry == nullptr) return principal_refusal_without_grant();
   TAVORO_TRY(check_principal_grant(actor, method, *entry));
   if (above_principal_ceiling(method, *entry)) {
-    return refuse("PRINCIPAL_CEILING", "This action needs a signed-in person.");
+    return refuse_access("PRINCIPAL_CEILING", "This action needs a signed-in person.");
   }
   return {};
 }
@@ -208,8 +208,9 @@ core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& ex
 core::Status extension_guard(const BooksContext& books, std::string_view method,
                              std::span<const core::Json> args) {
   if (!books.workflow_run_active && carries_reserved_source_ref(args)) {
-    return refuse("SOURCE_REF_RESERVED",
-                  "Only a workflow run can mark a document as made from an extension record.");
+    return refuse_access(
+        "SOURCE_REF_RESERVED",
+        "Only a workflow run can mark a document as made from an extension record.");
   }
   if (!books.session_actor) return {};
   const core::Actor& actor = *books.session_actor;
@@ -218,7 +219,7 @@ core::Status extension_guard(const BooksContext& books, std::string_view method,
   TAVORO_TRY(check_principal_call(actor, method));
   if (kind == ActorViaKind::ApiKey && books.api_key_methods &&
       !holds(*books.api_key_methods, method)) {
-    return refuse("OUT_OF_SURFACE", "This key is not allowed to use this action.");
+    return refuse_access("OUT_OF_SURFACE", "This key is not allowed to use this action.");
   }
   return {};
 }

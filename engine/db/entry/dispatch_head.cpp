@@ -28,7 +28,7 @@ using core::MethodEntry;
 using core::MethodKind;
 
 template <class Range>
-bool holds(const Range& names, std::string_view name) {
+bool head_holds(const Range& names, std::string_view name) {
   return std::ranges::find(names, name) != std::ranges::end(names);
 }
 
@@ -51,7 +51,7 @@ bool till_hand_is_device(const BooksContext& books) {
 
 bool sales_role_grant(std::string_view grant) {
   for (const core::BuiltinRole& role : core::builtin_roles()) {
-    if (role.name == kSalesRole) return holds(role.grants, grant);
+    if (role.name == kSalesRole) return head_holds(role.grants, grant);
   }
   return false;
 }
@@ -68,7 +68,7 @@ core::Status check_cashier_may_call(const MethodEntry* entry) {
 
 core::Status check_till_lock(BooksContext& books, std::string_view method,
                              const MethodEntry* entry) {
-  if (!till_hand_is_device(books) || holds(kTillFreeMethods, method)) return {};
+  if (!till_hand_is_device(books) || head_holds(kTillFreeMethods, method)) return {};
   if (entry != nullptr && entry->kind == MethodKind::Read) return {};
   if (!TAVORO_TRY(any_active_staff_pin(books))) return {};
   const std::optional<TillHandCashier> cashier = TAVORO_TRY(current_till_cashier(books));
@@ -102,7 +102,7 @@ core::Status ai_refusal(std::string_view code, std::string_view message) {
 
 core::Status check_assistant_switched_on(BooksContext& books, std::string_view method,
                                          const MethodEntry* entry) {
-  if (holds(kMethodsWhileAssistantOff, method)) return {};
+  if (head_holds(kMethodsWhileAssistantOff, method)) return {};
   if (!TAVORO_TRY(ai_enabled(books))) {
     return ai_refusal("MODULE_OFF", "The assistant is switched off for this book.");
   }
@@ -117,12 +117,14 @@ core::Status check_assistant_coverage(const BooksContext& books, std::string_vie
     return ai_refusal(kAiCeilingCode, "Propose a change and use the approval pipeline.");
   }
   if (find_ai_read(method)) return ai_require_read_permission(books, method);
-  if (holds(kOlderDirectChangeMethods, method)) {
+  if (head_holds(kOlderDirectChangeMethods, method)) {
     return ai_require_permission(books, entry ? entry->permission : std::string_view());
   }
-  if (holds(kApprovalRuleMethods, method)) return ai_require_permission(books, "approvals.manage");
-  if (holds(kBillCaptureMethods, method)) return ai_require_permission(books, "purchases.edit");
-  if (holds(kAssistantFreeMethods, method)) return {};
+  if (head_holds(kApprovalRuleMethods, method))
+    return ai_require_permission(books, "approvals.manage");
+  if (head_holds(kBillCaptureMethods, method))
+    return ai_require_permission(books, "purchases.edit");
+  if (head_holds(kAssistantFreeMethods, method)) return {};
   return ai_refusal(kOutOfCoverageCode, "This method is not available through the assistant.");
 }
 
@@ -209,7 +211,7 @@ core::Status check_station(BooksContext& books, const MethodEntry* entry) {
 
 core::Status check_hr_gate(const BooksContext& books, std::string_view method,
                            const MethodEntry* entry) {
-  if (entry == nullptr || entry->permission.empty() || !holds(kHrModules, entry->module) ||
+  if (entry == nullptr || entry->permission.empty() || !head_holds(kHrModules, entry->module) ||
       is_ai_check_method(method)) {
     return {};
   }
@@ -242,8 +244,8 @@ core::Status check_member_grant(const BooksContext& books, const MethodEntry* en
 
 core::Status check_self_service_arguments(std::string_view method,
                                           std::span<const core::Json> args) {
-  const bool too_many = (args.size() >= 1 && holds(kSelfServiceNoArgument, method)) ||
-                        (args.size() >= 2 && holds(kSelfServiceOneArgument, method));
+  const bool too_many = (args.size() >= 1 && head_holds(kSelfServiceNoArgument, method)) ||
+                        (args.size() >= 2 && head_holds(kSelfServiceOneArgument, method));
   if (too_many) return std::unexpected(core::invalid_input("Unexpected self-service arguments"));
   return {};
 }

@@ -98,7 +98,7 @@ constexpr std::string_view kSaleMethods[] = {"posGetSale", "posReturns"};
 constexpr std::string_view kReturnPreview[] = {"posReturnPreview"};
 constexpr std::string_view kDropHeld[] = {"posDropHeld"};
 constexpr std::string_view kHold[] = {"posHold"};
-constexpr std::string_view kReports[] = {
+constexpr std::string_view kBranchScopedReports[] = {
     "profitAndLoss",   "trialBalance",  "balanceSheet", "balances",
     "accountActivity", "monthlyTotals", "salesSummary",
 };
@@ -117,7 +117,7 @@ constexpr std::array kBranchChecks{
     BranchCheckRow{kReturnPreview, DocumentCheck::Field, kSaleBranch, "saleId"},
     BranchCheckRow{kDropHeld, DocumentCheck::FirstArgument, kHeldBranch, {}},
     BranchCheckRow{kHold, DocumentCheck::PosHold, {}, {}},
-    BranchCheckRow{kReports, DocumentCheck::Report, {}, {}},
+    BranchCheckRow{kBranchScopedReports, DocumentCheck::Report, {}, {}},
     BranchCheckRow{kSubmit, DocumentCheck::SubmitForApproval, {}, {}},
     BranchCheckRow{kApprovalDocument, DocumentCheck::ApprovalDocument, {}, {}},
 };
@@ -129,9 +129,9 @@ constexpr std::size_t document_checked_method_count() {
 }
 static_assert(document_checked_method_count() == 31);
 
-constexpr std::string_view kSelfServiceModule = "self_service";
+constexpr std::string_view kScopeSelfServiceModule = "self_service";
 constexpr std::string_view kPeopleGrantPrefix = "people.";
-constexpr std::string_view kAssistantModule = "ai";
+constexpr std::string_view kScopeAssistantModule = "ai";
 
 core::Status branch_forbidden() {
   return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
@@ -146,7 +146,7 @@ std::optional<std::string> text_of(const core::Json& value) {
   return value.get_ref<const std::string&>();
 }
 
-std::optional<std::string> text_member(const core::Json& value, std::string_view name) {
+std::optional<std::string> scope_text_member(const core::Json& value, std::string_view name) {
   if (!value.is_object()) return std::nullopt;
   const auto found = value.find(name);
   if (found == value.end()) return std::nullopt;
@@ -178,13 +178,13 @@ core::Status check_till(BooksContext& books, std::span<const core::Json> args) {
 
 core::Status check_report(const BooksContext& books, std::span<const core::Json> args) {
   const core::Json& options = argument_at(args, 1);
-  if (text_member(options, "byDimension") == "branch") return branch_forbidden();
+  if (scope_text_member(options, "byDimension") == "branch") return branch_forbidden();
   const core::Json* filter = nullptr;
   if (options.is_object()) {
     const auto found = options.find("filter");
     if (found != options.end()) filter = &*found;
   }
-  return within_scope(books, filter ? text_member(*filter, "branchId") : std::nullopt);
+  return within_scope(books, filter ? scope_text_member(*filter, "branchId") : std::nullopt);
 }
 
 core::Status check_approval_document(BooksContext& books, std::span<const core::Json> args) {
@@ -230,13 +230,14 @@ bool open_to_restricted_member(std::string_view method, const core::MethodEntry*
   if (std::ranges::find(kOpenMethods, method) != std::end(kOpenMethods)) return true;
   if (branch_check_of(method) != nullptr) return true;
   if (entry == nullptr) return false;
-  return entry->module == kSelfServiceModule ||
-         (entry->permission.starts_with(kPeopleGrantPrefix) && entry->module != kAssistantModule);
+  return entry->module == kScopeSelfServiceModule ||
+         (entry->permission.starts_with(kPeopleGrantPrefix) &&
+          entry->module != kScopeAssistantModule);
 }
 
 std::optional<std::string> argument_field(std::span<const core::Json> args, std::string_view name) {
   if (args.empty()) return std::nullopt;
-  return text_member(args.front(), name);
+  return scope_text_member(args.front(), name);
 }
 
 core::Status check_document_branch(BooksContext& books, std::string_view query,

@@ -48,7 +48,7 @@ std::string joined(Names words) {
   return text;
 }
 
-bool holds(Names words, std::string_view word) {
+bool surface_holds(Names words, std::string_view word) {
   return std::ranges::find(words, word) != words.end();
 }
 
@@ -76,20 +76,20 @@ std::optional<std::int64_t> parse_scaled_decimal(std::string_view text, bool all
   return negative ? -value : value;
 }
 
-const std::string* text_of(const Json& value) {
+const std::string* surface_text_of(const Json& value) {
   return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
 }
 
 core::Result<Json> check_one_of(const Json& value, Names allowed, std::string_view name) {
-  const std::string* text = text_of(value);
-  if (text == nullptr || !holds(allowed, *text)) {
+  const std::string* text = surface_text_of(value);
+  if (text == nullptr || !surface_holds(allowed, *text)) {
     return std::unexpected(refuse(name, " is one of " + joined(allowed)));
   }
   return value;
 }
 
 core::Result<std::int64_t> money_units(const Json& value, std::string_view name) {
-  const std::string* text = text_of(value);
+  const std::string* text = surface_text_of(value);
   if (text == nullptr)
     return std::unexpected(refuse(name, R"( is a decimal string such as "120.50")"));
   const auto units = parse_money_text(*text);
@@ -98,7 +98,7 @@ core::Result<std::int64_t> money_units(const Json& value, std::string_view name)
 }
 
 core::Result<std::int64_t> quantity_milli(const Json& value, std::string_view name) {
-  const std::string* text = text_of(value);
+  const std::string* text = surface_text_of(value);
   if (text == nullptr)
     return std::unexpected(refuse(name, R"( is a decimal string such as "2.5")"));
   const auto milli = parse_quantity_text(*text);
@@ -346,7 +346,7 @@ core::Result<Json> check_surface_value(SurfaceArgContext& context, const Surface
       return value.is_number_integer() ? value : Json(*number);
     }
     case SurfaceArgKind::Date: {
-      const std::string* text = text_of(value);
+      const std::string* text = surface_text_of(value);
       if (text == nullptr || !core::parse_iso_date(*text)) {
         return std::unexpected(refuse(name, " is a date (YYYY-MM-DD)"));
       }

@@ -14,7 +14,7 @@ using core::Json;
 
 // An open book as the surface sees it: records every engine call and guard
 // check, answers references from a fixed set and replies with `reply`.
-struct FakeBook {
+struct RecordingBook {
   std::vector<std::pair<std::string, Json>> calls;  // method, arguments as an array
   std::vector<std::string> guarded;
   std::map<std::string, std::string> refs;  // "statement|reference" -> id
@@ -101,14 +101,14 @@ TEST(CallSurfaceOp, RefusalsBeforeTheEngineCall) {
        invalid("externalRef is 1 to 100 letters, digits or - _ . / : #")},
   };
   for (const Case& c : cases) {
-    FakeBook book;
+    RecordingBook book;
     EXPECT_EQ(book.call(c.op, c.body).error(), c.error) << c.op << " " << c.body;
     EXPECT_TRUE(book.calls.empty()) << c.op;
   }
 }
 
 TEST(CallSurfaceOp, GuardRunsOnTheMethodBeforeTheBody) {
-  FakeBook book;
+  RecordingBook book;
   book.guard_refusal =
       core::coded_error("OUT_OF_SURFACE", "This key is not allowed to use this action.");
   EXPECT_EQ(book.call("invoices.list@1", "[]").error(), *book.guard_refusal);
@@ -116,7 +116,7 @@ TEST(CallSurfaceOp, GuardRunsOnTheMethodBeforeTheBody) {
 }
 
 TEST(CallSurfaceOp, DraftInvoiceArgumentsAndReply) {
-  FakeBook book;
+  RecordingBook book;
   book.reply = Json::parse(R"({"id":"inv-1","number":"INV-1","contactId":"c1",
       "issueDate":"2024-01-05","total":11600,"lines":[{"description":"Tea","quantity":2,
       "unitPrice":5800,"priceIncludesVat":true,"taxRateBps":1600}]})");
@@ -137,20 +137,20 @@ TEST(CallSurfaceOp, DraftInvoiceArgumentsAndReply) {
 TEST(CallSurfaceOp, ReplayedByReferenceOrByTheMethod) {
   const std::string body = R"({"invoiceId":"inv-1","date":"2024-01-05","moneyAccountId":"bank",
       "amount":"10.00","externalRef":" PAY-7 "})";
-  FakeBook book;
+  RecordingBook book;
   EXPECT_EQ((*book.call("payments.record@1", body))["meta"]["replayed"], false);
   book.refs[kPaymentsSql + "|PAY-7"] = "pay-1";
   EXPECT_EQ((*book.call("payments.record@1", body))["meta"]["replayed"], true);
   EXPECT_EQ(book.calls[1].second, Json::parse(R"(["inv-1",{"date":"2024-01-05",
       "moneyAccountId":"bank","amount":1000,"externalRef":" PAY-7 "}])"));
 
-  FakeBook fresh;
+  RecordingBook fresh;
   fresh.reply = Json{{"id", "inv-1"}, {"replayed", true}};
   EXPECT_EQ((*fresh.call("payments.record@1", body))["meta"]["replayed"], true);
 }
 
 TEST(CallSurfaceOp, LookOpsFindTheirRecordByReference) {
-  FakeBook book;
+  RecordingBook book;
   book.refs[kInvoicesSql + "|ORD-9"] = "inv-by-ref";
   book.reply = Json{{"id", "inv-by-ref"}};
   EXPECT_EQ((*book.call("invoices.get@1", R"({"id":"inv-2","externalRef":" ORD-9"})"))["data"],
@@ -165,7 +165,7 @@ TEST(CallSurfaceOp, LookOpsFindTheirRecordByReference) {
 }
 
 TEST(CallSurfaceOp, PickOpsPickTheRowById) {
-  FakeBook book;
+  RecordingBook book;
   book.reply = Json::parse(R"([{"id":"c1","name":"Ann","kind":"customer"},
                                {"id":"c2","name":"Ben","phone":null}])");
   book.refs[kContactsSql + "|C-9"] = "c2";
@@ -180,7 +180,7 @@ TEST(CallSurfaceOp, PickOpsPickTheRowById) {
 }
 
 TEST(CallSurfaceOp, ListOpsPageTheirRows) {
-  FakeBook book;
+  RecordingBook book;
   book.reply = Json::array();
   for (int i = 0; i < 3; ++i) book.reply.push_back({{"id", "c" + std::to_string(i)}});
   const Json first = *book.call("contacts.list@1", R"({"kind":"customer","limit":2})");
@@ -198,7 +198,7 @@ TEST(CallSurfaceOp, ListOpsPageTheirRows) {
 }
 
 TEST(CallSurfaceOp, RangeWithinTheLimitPasses) {
-  FakeBook book;
+  RecordingBook book;
   book.reply = Json::array();
   EXPECT_TRUE(book.call("invoices.list@1", R"({"from":"2024-01-01","to":"2025-01-01"})"));
   EXPECT_TRUE(book.call("invoices.list@1", R"({"from":"2024-01-01"})"));
@@ -206,7 +206,7 @@ TEST(CallSurfaceOp, RangeWithinTheLimitPasses) {
 }
 
 TEST(CallSurfaceOp, WorkflowsMayOnlyChangeContactTerms) {
-  FakeBook book;
+  RecordingBook book;
   book.acting_as_extension = true;
   EXPECT_EQ(book.call("contacts.update@1", R"({"id":"c1","name":"New"})").error(),
             core::invalid_input("A workflow may not change name with contacts.update@1"));
@@ -240,7 +240,7 @@ TEST(CallSurfaceOp, PlacementOfWholeAndFixedArguments) {
       {"accounts.list@1", "null", "listAccounts", "[]"},
   };
   for (const Case& c : cases) {
-    FakeBook book;
+    RecordingBook book;
     ASSERT_TRUE(book.call(c.op, c.body)) << c.op;
     EXPECT_EQ(book.calls.back().first, c.method);
     EXPECT_EQ(book.calls.back().second, Json::parse(c.args)) << c.op;
@@ -248,7 +248,7 @@ TEST(CallSurfaceOp, PlacementOfWholeAndFixedArguments) {
 }
 
 TEST(CallSurfaceOp, EngineErrorsPassThroughUnchanged) {
-  FakeBook book;
+  RecordingBook book;
   book.reply = Json{{"fail", "Dates before the lock date are closed"}};
   EXPECT_EQ(book.call("money.reverse@1", R"({"entryId":"e1"})").error(),
             core::coded_error("LEDGER_RULE", "Dates before the lock date are closed"));

@@ -372,24 +372,24 @@ constexpr SurfaceFixedArg kDirectionOutFixed[] = {fixed_text("direction", "out")
 
 // ---- result fields -----------------------------------------------------------
 
-constexpr SurfaceField kContactFields[] = {ref_col("id", "contacts.customer"),
-                                           Col("kind", F::Text),
-                                           Col("name", F::Text),
-                                           Col("taxId", F::Text),
-                                           Col("phone", F::Text),
-                                           Col("email", F::Text),
-                                           Col("paymentTermsDays", F::Number)};
-constexpr SurfaceField kItemFields[] = {ref_col("id", "stock.item"),
-                                        Col("name", F::Text),
-                                        Col("sku", F::Text),
-                                        Col("unit", F::Text),
-                                        Col("price", F::Money),
-                                        Col("taxClass", F::Text),
-                                        Col("onHand", F::Quantity).from("quantity"),
-                                        Col("trackQuantity", F::Boolean),
-                                        Col("reorderLevel", F::Quantity),
-                                        Col("archived", F::Boolean),
-                                        Col("updatedAt", F::Text)};
+constexpr SurfaceField kContactSurfaceFields[] = {ref_col("id", "contacts.customer"),
+                                                  Col("kind", F::Text),
+                                                  Col("name", F::Text),
+                                                  Col("taxId", F::Text),
+                                                  Col("phone", F::Text),
+                                                  Col("email", F::Text),
+                                                  Col("paymentTermsDays", F::Number)};
+constexpr SurfaceField kItemSurfaceFields[] = {ref_col("id", "stock.item"),
+                                               Col("name", F::Text),
+                                               Col("sku", F::Text),
+                                               Col("unit", F::Text),
+                                               Col("price", F::Money),
+                                               Col("taxClass", F::Text),
+                                               Col("onHand", F::Quantity).from("quantity"),
+                                               Col("trackQuantity", F::Boolean),
+                                               Col("reorderLevel", F::Quantity),
+                                               Col("archived", F::Boolean),
+                                               Col("updatedAt", F::Text)};
 constexpr SurfaceField kAccountFields[] = {
     ref_col("id", "money.account"), Col("code", F::Text), Col("name", F::Text),
     Col("type", F::Text),           Col("role", F::Text), ref_col("parentId", "money.account"),
@@ -406,7 +406,7 @@ constexpr SurfaceField kInvoiceLineFields[] = {
     Col("taxClass", F::Text),
     Col("taxRateBps", F::Number),
     Col("priceBasis", F::PriceBasis).from("priceIncludesVat")};
-constexpr SurfaceField kInvoiceFields[] = {
+constexpr SurfaceField kInvoiceSurfaceFields[] = {
     ref_col("id", "sales.invoice"),
     Col("number", F::Text),
     Col("status", F::Text),
@@ -453,7 +453,7 @@ constexpr SurfaceField kInvoicePaymentFields[] = {
     ref_col("moneyAccountId", "money.account"),
     Col("reference", F::Text),
     Col("reversed", F::Boolean).from("reversalEntryId")};
-constexpr SurfaceField kCheckoutFields[] = {Col("invoice", F::Object).of(kInvoiceFields),
+constexpr SurfaceField kCheckoutFields[] = {Col("invoice", F::Object).of(kInvoiceSurfaceFields),
                                             Col("payments", F::List).of(kInvoicePaymentFields),
                                             Col("fiscal", F::Object).of(kEtimsDocumentFields)};
 
@@ -478,7 +478,7 @@ constexpr SurfaceField kBillLineFields[] = {
     Col("unitPrice", F::Money),
     Col("taxClass", F::Text),
     Col("priceBasis", F::PriceBasis).from("priceIncludesVat")};
-constexpr SurfaceField kBillFields[] = {
+constexpr SurfaceField kBillSurfaceFields[] = {
     ref_col("id", "purchases.bill"),
     Col("number", F::Text),
     Col("status", F::Text),
@@ -503,7 +503,7 @@ constexpr SurfaceField kSupplierPaymentFields[] = {
     ref_col("moneyAccountId", "money.account"),
     Col("reference", F::Text),
     Col("allocations", F::List).of(kAllocationFields)};
-constexpr SurfaceField kPurchaseOrderFields[] = {
+constexpr SurfaceField kPurchaseOrderSurfaceFields[] = {
     ref_col("id", "purchases.purchase_order"),
     Col("number", F::Text),
     Col("status", F::Text),
@@ -660,38 +660,38 @@ using enum SurfaceClass;
 constexpr SurfaceOp kOps[] = {
     Row("contacts.list", "listContacts", "List contacts", List, Look)
         .args(kContactsListArgs)
-        .fields(kContactFields)
+        .fields(kContactSurfaceFields)
         .keys(kIdKey),
     Row("contacts.get", "listContacts", "Read a contact", Pick, Look)
         .args(kContactsGetArgs)
-        .fields(kContactFields)
+        .fields(kContactSurfaceFields)
         .on(kSurfaces02),
     Row("contacts.create", "upsertContact", "Add a contact", Call, Setup)
         .args(kContactsCreateArgs)
-        .fields(kContactFields)
+        .fields(kContactSurfaceFields)
         .replays()
         .refs(kContactRefs),
     Row("contacts.update", "upsertContact", "Change a contact's terms", Call, Setup)
         .args(kContactsUpdateArgs)
-        .fields(kContactFields)
+        .fields(kContactSurfaceFields)
         .refs(kContactRefs)
         .on(kSurfaces012),
     Row("items.list", "stockItems", "List items", List, Look)
         .args(kItemsListArgs)
-        .fields(kItemFields)
+        .fields(kItemSurfaceFields)
         .keys(kUpdatedIdKeys, "updatedAt"),
     Row("items.get", "stockItems", "Read an item", Pick, Look)
         .args(kItemsGetArgs)
-        .fields(kItemFields)
+        .fields(kItemSurfaceFields)
         .on(kSurfaces02),
     Row("items.create", "saveStockItem", "Add an item", Call, Setup)
         .args(kItemsCreateArgs)
-        .fields(kItemFields)
+        .fields(kItemSurfaceFields)
         .replays()
         .refs(kItemRefs),
     Row("items.update", "saveStockItem", "Change an item", Call, Setup)
         .args(kItemsUpdateArgs)
-        .fields(kItemFields)
+        .fields(kItemSurfaceFields)
         .refs(kItemRefs),
     Row("accounts.list", "listAccounts", "List accounts", List, Look)
         .fields(kAccountFields)
@@ -702,17 +702,17 @@ constexpr SurfaceOp kOps[] = {
         .keys(kIdKey),
     Row("invoices.list", "listInvoices", "List invoices", List, Look)
         .args(kFromToArgs)
-        .fields(kInvoiceFields)
+        .fields(kInvoiceSurfaceFields)
         .keys(kDateNumberKeys)
         .span_limit(kYearSpanDays),
     Row("invoices.get", "getInvoice", "Read an invoice", Call, Look)
         .args(kInvoicesGetArgs)
-        .fields(kInvoiceFields)
+        .fields(kInvoiceSurfaceFields)
         .on(kSurfaces02),
     Row("invoices.create", "createInvoice", "Draft an invoice", Call, Draft)
         .args(kInvoicesCreateArgs)
         .fixed(kDraftFixed)
-        .fields(kInvoiceFields)
+        .fields(kInvoiceSurfaceFields)
         .replays()
         .creates("sales.invoice")
         .undone_by("invoices.void@1")
@@ -721,13 +721,13 @@ constexpr SurfaceOp kOps[] = {
         .on(kSurfaces012),
     Row("invoices.issue", "issueInvoice", "Issue an invoice", Call, Post)
         .args(kInvoicesIssueArgs)
-        .fields(kInvoiceFields)
+        .fields(kInvoiceSurfaceFields)
         .undone_by("invoices.void@1")
         .emits(kInvoiceIssuedEvents)
         .refs(kInvoiceRefs),
     Row("invoices.void", "voidInvoice", "Void an invoice", Call, Critical)
         .args(kInvoicesVoidArgs)
-        .fields(kInvoiceFields)
+        .fields(kInvoiceSurfaceFields)
         .emits(kInvoiceVoidedEvents)
         .refs(kInvoiceRefs),
     Row("invoices.fiscal", "invoiceFiscal", "Read an invoice's eTIMS state", Call, Look)
@@ -754,7 +754,7 @@ constexpr SurfaceOp kOps[] = {
         .keys(kCreatedIdKeys, "createdAt"),
     Row("payments.record", "recordInvoicePayment", "Record a customer payment", Call, MoneyOut)
         .args(kPaymentsRecordArgs)
-        .fields(kInvoiceFields)
+        .fields(kInvoiceSurfaceFields)
         .replays()
         .creates("money.payment")
         .undone_by("payments.undo@1")
@@ -767,20 +767,20 @@ constexpr SurfaceOp kOps[] = {
         .keys(kDateIdKeys),
     Row("payments.undo", "undoInvoicePayment", "Undo a customer payment", Call, Post)
         .args(kPaymentsUndoArgs)
-        .fields(kInvoiceFields)
+        .fields(kInvoiceSurfaceFields)
         .refs(kInvoiceRefs),
     Row("bills.list", "listBills", "List bills", List, Look)
         .args(kFromToArgs)
-        .fields(kBillFields)
+        .fields(kBillSurfaceFields)
         .keys(kDateNumberKeys)
         .span_limit(kYearSpanDays),
     Row("bills.get", "getBill", "Read a bill", Call, Look)
         .args(kBillsGetArgs)
-        .fields(kBillFields)
+        .fields(kBillSurfaceFields)
         .on(kSurfaces02),
     Row("bills.create", "createBill", "Create a bill", Call, Post)
         .args(kBillsCreateArgs)
-        .fields(kBillFields)
+        .fields(kBillSurfaceFields)
         .replays()
         .creates("purchases.bill")
         .undone_by("bills.void@1")
@@ -789,7 +789,7 @@ constexpr SurfaceOp kOps[] = {
         .on(kSurfaces012),
     Row("bills.void", "voidBill", "Void a bill", Call, Critical)
         .args(kBillsVoidArgs)
-        .fields(kBillFields)
+        .fields(kBillSurfaceFields)
         .emits(kBillVoidedEvents)
         .refs(kBillRefs),
     Row("supplierPayments.record", "recordBillPayment", "Pay a supplier", Call, MoneyOut)
@@ -804,7 +804,7 @@ constexpr SurfaceOp kOps[] = {
         .refs(kPaymentIdRefs),
     Row("purchaseOrders.create", "createPurchaseOrder", "Draft a purchase order", Call, Draft)
         .args(kPurchaseOrdersCreateArgs)
-        .fields(kPurchaseOrderFields)
+        .fields(kPurchaseOrderSurfaceFields)
         .creates("purchases.purchase_order")
         .undone_by("purchaseOrders.close@1")
         .refs(kPurchaseOrderRefs)
@@ -812,7 +812,7 @@ constexpr SurfaceOp kOps[] = {
     Row("purchaseOrders.close", "closePurchaseOrder", "Close or cancel a purchase order", Call,
         Post)
         .args(kPurchaseOrdersCloseArgs)
-        .fields(kPurchaseOrderFields)
+        .fields(kPurchaseOrderSurfaceFields)
         .refs(kPurchaseOrderRefs),
     Row("expenses.record", "recordMoney", "Record an expense", Call, Post)
         .args(kExpensesRecordArgs)

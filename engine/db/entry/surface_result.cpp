@@ -23,7 +23,7 @@ namespace {
 
 using core::Json;
 
-constexpr int kQuantityPlaces = 3;
+constexpr int kResultQuantityPlaces = 3;
 constexpr core::Wide kCentsPerUnit = 100;
 
 std::string compact_text(const Json& value) {
@@ -49,7 +49,7 @@ core::Wide integer_value(const Json& value) {
 std::string round_to_thousandths(std::string digits) {
   const std::size_t dot = digits.find('.');
   if (dot == std::string::npos) return digits;
-  const std::size_t keep = dot + 1 + kQuantityPlaces;
+  const std::size_t keep = dot + 1 + kResultQuantityPlaces;
   if (digits.size() <= keep) return digits;
   const bool round_up = digits[keep] >= '5';
   digits.resize(keep);

@@ -27,7 +27,7 @@ SqlValue text_value(std::string_view text) {
   return SqlValue(std::string(text));
 }
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_attachment(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -47,11 +47,12 @@ core::Status check_entry_lines_in_scope(BooksContext& books, std::string_view en
 }
 
 core::Status check_upload(const NewAttachment& upload) {
-  if (upload.bytes.empty()) return refuse(kEmptyFile);
+  if (upload.bytes.empty()) return refuse_attachment(kEmptyFile);
   if (upload.bytes.size() > kMaxAttachmentBytes) {
-    return refuse("Attachments can be at most " + std::to_string(kMaxAttachmentBytes) + " bytes");
+    return refuse_attachment("Attachments can be at most " + std::to_string(kMaxAttachmentBytes) +
+                             " bytes");
   }
-  if (!is_media_type(upload.mime)) return refuse(kUnknownFileType);
+  if (!is_media_type(upload.mime)) return refuse_attachment(kUnknownFileType);
   return {};
 }
 
@@ -124,7 +125,7 @@ core::Status check_attachment_access(BooksContext& books, std::string_view attac
   const SqlValue people_file = TAVORO_TRY(
       query_scalar(books.connection, "SELECT 1 FROM attachments WHERE id=? AND scope='hr'",
                    {text_value(attachment_id)}));
-  if (!std::holds_alternative<std::monostate>(people_file)) return refuse(kPeopleFile);
+  if (!std::holds_alternative<std::monostate>(people_file)) return refuse_attachment(kPeopleFile);
   TAVORO_TRY(check_hr_attachment_access(books, attachment_id, AttachmentAccess::Change));
   TAVORO_TRY(load_entry_date(books, entry_id));
   const std::optional<std::string> current = TAVORO_TRY(stored_entry_of(books, attachment_id));

@@ -16,10 +16,10 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/request_limits.hpp"
 
 namespace tavoro::db {
 
-inline constexpr std::size_t kMaxAttachmentBytes = 1'572'864;
 inline constexpr std::size_t kMaxMediaTypeBytes = 128;
 
 enum class AttachmentScope : std::uint8_t { Money, Hr };

@@ -29,7 +29,7 @@ constexpr std::size_t kMonthBytes = 7;
 constexpr std::string_view kLinesToReview =
     "SELECT COUNT(*) FROM statement_lines WHERE status='new' AND date<=?";
 
-constexpr std::string_view kMoneyAccounts =
+constexpr std::string_view kChecklistMoneyAccounts =
     "SELECT a.id,a.name,EXISTS(SELECT 1 FROM statement_lines s WHERE s.money_account_id=a.id) AS "
     "has_statements FROM accounts a WHERE a.archived=0 AND a.role IN ('cash','bank','mobileMoney') "
     "AND (EXISTS(SELECT 1 FROM account_daily d WHERE d.account_id=a.id AND d.date<=?1) OR "
@@ -119,7 +119,8 @@ core::Result<std::vector<CloseAccount>> money_accounts(BooksContext& books,
                                                        const ClosePeriod& period,
                                                        bool has_statement_lines) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection, has_statement_lines ? kMoneyAccounts : kMoneyAccountsWithoutStatements,
+      books.connection,
+      has_statement_lines ? kChecklistMoneyAccounts : kMoneyAccountsWithoutStatements,
       {period.end}));
   std::vector<CloseAccount> accounts;
   accounts.reserve(rows.size());

@@ -21,7 +21,7 @@ namespace {
 
 using core::JournalLine;
 
-core::EngineError refused(std::string_view message) {
+core::EngineError entry_refused(std::string_view message) {
   return core::invalid_input(message);
 }
 
@@ -38,16 +38,17 @@ bool has_dimensions(const core::Dims& dims) {
 // faults is told about its amounts.
 core::Status match_reversed_lines(std::vector<JournalLine>& lines,
                                   const std::vector<JournalLine>& originals) {
-  if (lines.size() != originals.size()) return std::unexpected(refused(kReversalMustNegate));
+  if (lines.size() != originals.size()) return std::unexpected(entry_refused(kReversalMustNegate));
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!negates(lines[i], originals[i])) return std::unexpected(refused(kReversalMustNegate));
+    if (!negates(lines[i], originals[i]))
+      return std::unexpected(entry_refused(kReversalMustNegate));
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     core::Dims& dims = lines[i].dims;
     if (!has_dimensions(dims)) {
       dims = originals[i].dims;
     } else if (dims != originals[i].dims) {
-      return std::unexpected(refused(kReversalKeepsDimensions));
+      return std::unexpected(entry_refused(kReversalKeepsDimensions));
     }
   }
   return {};
@@ -94,9 +95,9 @@ core::Status check_opening_date(const EntryDraft& draft, const std::optional<Com
   if (!company || draft.source != core::EntrySource::Opening || !company->start_date) return {};
   const std::string day_before = TAVORO_TRY(core::add_days(*company->start_date, -1));
   if (draft.date == day_before) return {};
-  return std::unexpected(refused("Opening balances are what each account held at the end of " +
-                                 day_before +
-                                 ", the day before your books start. Date them on that day"));
+  return std::unexpected(
+      entry_refused("Opening balances are what each account held at the end of " + day_before +
+                    ", the day before your books start. Date them on that day"));
 }
 
 core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {

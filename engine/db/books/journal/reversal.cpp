@@ -62,7 +62,7 @@ core::Result<bool> owned_by(BooksContext& books, std::span<const OwnerQuery> own
   return false;
 }
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_reversal(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -76,38 +76,38 @@ core::Status check_source(BooksContext& books, const JournalEntry& entry) {
     case core::EntrySource::Transfer:
       return {};
     case core::EntrySource::Invoice:
-      return refuse(
+      return refuse_reversal(
           "This entry belongs to a fiscal invoice correction. Correct it from the invoice");
     case core::EntrySource::Stock:
       if (!TAVORO_TRY(owned_by(books, kStockOwners, entry.meta.id))) return {};
-      return refuse("This entry belongs to stock. Correct it from the stock item");
+      return refuse_reversal("This entry belongs to stock. Correct it from the stock item");
     case core::EntrySource::Payroll:
-      return refuse("Use payroll to reverse this run or payment");
+      return refuse_reversal("Use payroll to reverse this run or payment");
     case core::EntrySource::Bill:
     case core::EntrySource::Reversal:
     case core::EntrySource::Payment:
     case core::EntrySource::Conflict:
       break;
   }
-  return refuse("This entry belongs to a document. Reverse it from that document instead");
+  return refuse_reversal("This entry belongs to a document. Reverse it from that document instead");
 }
 
 core::Status check_manual_reversal(BooksContext& books, std::string_view entry_id) {
   if (TAVORO_TRY(owned_by(books, kRequestOwners, entry_id))) {
-    return refuse("Use the request to undo fulfilment or payment");
+    return refuse_reversal("Use the request to undo fulfilment or payment");
   }
   const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
-  if (entry.draft.reverses_id) return refuse(kReversalOfReversal);
+  if (entry.draft.reverses_id) return refuse_reversal(kReversalOfReversal);
   if (entry.draft.source_ref == "assets")
-    return refuse("Use the asset register to undo this entry");
+    return refuse_reversal("Use the asset register to undo this entry");
   if (entry.draft.source == core::EntrySource::Payroll) {
-    return refuse("Use payroll to reverse this run or payment");
+    return refuse_reversal("Use payroll to reverse this run or payment");
   }
   if (TAVORO_TRY(entry_of_purchase_document(books, entry_id))) {
-    return refuse("Use the bill, payment or goods receipt to reverse this entry");
+    return refuse_reversal("Use the bill, payment or goods receipt to reverse this entry");
   }
   if (TAVORO_TRY(entry_of_sales_document(books, entry_id))) {
-    return refuse("This entry belongs to an invoice. Void the invoice instead");
+    return refuse_reversal("This entry belongs to an invoice. Void the invoice instead");
   }
   return check_source(books, entry);
 }

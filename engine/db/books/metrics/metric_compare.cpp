@@ -43,8 +43,8 @@ constexpr std::string_view kBudgetChoice =
     "for this period.";
 constexpr std::string_view kBudgetMeasure = "Budget comparison supports spend, income and profit.";
 
-constexpr std::int64_t kMonthsPerYear = 12;
-constexpr std::size_t kMonthChars = 7;
+constexpr std::int64_t kCompareMonthsPerYear = 12;
+constexpr std::size_t kCompareMonthChars = 7;
 
 core::EngineError calendar_error() {
   return core::invalid_input(kOutsideCalendar);
@@ -71,7 +71,7 @@ bool is_month_end(const core::CalendarDay& day) {
 }
 
 std::int64_t month_index(const core::CalendarDay& day) {
-  return std::int64_t{day.year} * kMonthsPerYear + day.month;
+  return std::int64_t{day.year} * kCompareMonthsPerYear + day.month;
 }
 
 core::Result<ComparisonDates> previous_period(std::string_view from, std::string_view to) {
@@ -95,7 +95,7 @@ core::Result<std::string> shift_month_label(std::string_view month, std::int64_t
   const core::CalendarDay first = TAVORO_TRY(day_of(std::string(month) + "-01"));
   const std::string shifted =
       TAVORO_TRY(in_calendar(core::month_start_shifted(first.year, first.month, months)));
-  return shifted.substr(0, kMonthChars);
+  return shifted.substr(0, kCompareMonthChars);
 }
 
 core::Result<std::string> align_value(std::string_view value, MetricDimension dimension,
@@ -169,8 +169,8 @@ bool budget_scope_ok(const ComparisonRequest& request) {
 }
 
 bool covers_period(const StoredBudget& budget, std::string_view from, std::string_view to) {
-  const std::string_view first = from.substr(0, kMonthChars);
-  const std::string_view last = to.substr(0, kMonthChars);
+  const std::string_view first = from.substr(0, kCompareMonthChars);
+  const std::string_view last = to.substr(0, kCompareMonthChars);
   return budget.status == BudgetStatus::Approved &&
          std::ranges::any_of(budget.lines, [&](const StoredBudgetLine& line) {
            return line.month >= first && line.month <= last;

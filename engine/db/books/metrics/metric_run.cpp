@@ -20,7 +20,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kTooLargeCode = "TOO_LARGE";
+constexpr std::string_view kRunTooLargeCode = "TOO_LARGE";
 constexpr std::string_view kUnknownFamily = "Choose a registered metric family.";
 constexpr std::string_view kTooManyGroupings = "Group by at most two dimensions.";
 constexpr std::string_view kUnsupportedFilter =
@@ -66,7 +66,7 @@ struct AmountBounds {
 core::Result<AmountBounds> filter_bounds(const ListQuery& filter) {
   if (filter.account_ids.size() > kMaxMetricFilterIds ||
       filter.contact_ids.size() > kMaxMetricFilterIds) {
-    return std::unexpected(coded(kTooLargeCode, kTooManyIds));
+    return std::unexpected(coded(kRunTooLargeCode, kTooManyIds));
   }
   return AmountBounds{TAVORO_TRY(amount_bound(filter.min)), TAVORO_TRY(amount_bound(filter.max))};
 }
@@ -105,7 +105,7 @@ core::Result<CheckedMetric> check_metric(BooksContext& books, std::string_view f
                                          const MetricQuery& query) {
   const MetricFamily* family = TAVORO_TRY(checked_family(books, family_method));
   if (query.group_by.size() > kMaxMetricGroupings) {
-    return std::unexpected(coded(kTooLargeCode, kTooManyGroupings));
+    return std::unexpected(coded(kRunTooLargeCode, kTooManyGroupings));
   }
   TAVORO_TRY(check_supported_filter(query.filter));
   if (query.period && (query.filter.from || query.filter.to)) {

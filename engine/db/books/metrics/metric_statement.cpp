@@ -18,7 +18,7 @@ constexpr int kAmountColumn = 0;
 constexpr int kDateColumn = 1;
 constexpr int kMoneyAccountColumn = 2;
 constexpr int kCategoryColumn = 3;
-constexpr std::size_t kMonthChars = 7;
+constexpr std::size_t kStatementMonthChars = 7;
 
 core::EngineError out_of_coverage(std::string_view message) {
   return core::coded_error(kOutOfCoverageCode, message);
@@ -67,7 +67,7 @@ core::Result<std::string> statement_group_value(const ColumnRow& row, MetricDime
     case MetricDimension::Day:
       return std::string(TAVORO_TRY(row.text(kDateColumn)));
     case MetricDimension::Month:
-      return std::string(TAVORO_TRY(row.text(kDateColumn)).substr(0, kMonthChars));
+      return std::string(TAVORO_TRY(row.text(kDateColumn)).substr(0, kStatementMonthChars));
     default:
       // Refused before the query runs.
       return std::unexpected(out_of_coverage(kNoAllocations));

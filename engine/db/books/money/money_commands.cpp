@@ -18,9 +18,10 @@
 namespace tavoro::db {
 namespace {
 
-enum class SuggestionSource : std::uint8_t { Rule, Ai, User };
-constexpr std::array<std::string_view, 3> kSuggestionSourceWords{"rule", "ai", "user"};
-constexpr auto as_suggestion_source = as_word<SuggestionSource, kSuggestionSourceWords>;
+enum class MoneySuggestionSource : std::uint8_t { Rule, Ai, User };
+constexpr std::array<std::string_view, 3> kMoneySuggestionSourceWords{"rule", "ai", "user"};
+constexpr auto as_money_suggestion_source =
+    as_word<MoneySuggestionSource, kMoneySuggestionSourceWords>;
 
 }  // namespace
 
@@ -43,16 +44,16 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
   const std::vector<std::string> line_ids =
       TAVORO_TRY(read_checked_text_list_arg(argument_at(args, 0)));
   const std::string account_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
-  const SuggestionSource source =
-      TAVORO_TRY(read_checked_value<as_suggestion_source>(argument_at(args, 2)));
-  if (source == SuggestionSource::Rule) {
+  const MoneySuggestionSource source =
+      TAVORO_TRY(read_checked_value<as_money_suggestion_source>(argument_at(args, 2)));
+  if (source == MoneySuggestionSource::Rule) {
     return std::unexpected(core::invalid_input("Choose an AI or user suggestion"));
   }
   TAVORO_TRY(get_active_account(books, account_id));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     // Statement lines arrive with bank statements; without them there is nothing to mark.
     if (!TAVORO_TRY(book_has_table(inner.connection, "statement_lines"))) return {};
-    const std::string source_word(kSuggestionSourceWords[static_cast<std::size_t>(source)]);
+    const std::string source_word(kMoneySuggestionSourceWords[static_cast<std::size_t>(source)]);
     for (const std::string& id : line_ids) {
       TAVORO_TRY(sql_execute(inner.connection,
                              "UPDATE statement_lines SET suggested_account_id=?,"

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kMaxReferenceBytes = 256;
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_money(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -56,9 +56,9 @@ core::Status check_attachments_free(BooksContext& books, const std::vector<std::
   for (const std::string& id : ids) {
     const std::optional<RowMap> row = TAVORO_TRY(
         query_first_row(books.connection, "SELECT entry_id FROM attachments WHERE id=?", {id}));
-    if (!row) return refuse("Attachment not found");
+    if (!row) return refuse_money("Attachment not found");
     if (TAVORO_TRY(row_text(*row, "entry_id"))) {
-      return refuse("This receipt is already attached to another transaction");
+      return refuse_money("This receipt is already attached to another transaction");
     }
   }
   return {};
@@ -104,7 +104,7 @@ core::Result<VatAnalysis> check_vat_category(BooksContext& books,
                                              core::AccountRole::VatInput};
   for (const Account& vat_account : TAVORO_TRY(vat_role_accounts(books, kVatRoles))) {
     if (vat_account.id == category.id) {
-      TAVORO_TRY(refuse("This is a VAT account. Choose the category the VAT is part of"));
+      TAVORO_TRY(refuse_money("This is a VAT account. Choose the category the VAT is part of"));
     }
   }
   const bool money_out = signed_amount < 0;
@@ -121,7 +121,7 @@ core::Result<VatAnalysis> check_vat_category(BooksContext& books,
   if (category_line == lines.end()) return std::unexpected(storage_error());
   category_line->amount = money_out ? checked.net : -checked.net;
   if (checked.net == 0) {
-    TAVORO_TRY(refuse("The VAT must be less than the amount it is part of"));
+    TAVORO_TRY(refuse_money("The VAT must be less than the amount it is part of"));
   }
   if (checked.vat != 0) {
     const Account vat_account =
@@ -142,17 +142,17 @@ core::Result<VatAnalysis> check_vat_category(BooksContext& books,
 }
 
 core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input) {
-  if (input.amount < 1) TAVORO_TRY(refuse("Enter an amount greater than zero"));
+  if (input.amount < 1) TAVORO_TRY(refuse_money("Enter an amount greater than zero"));
   if (input.money_account_id == input.category_account_id) {
-    TAVORO_TRY(refuse("Choose a category different from the money account"));
+    TAVORO_TRY(refuse_money("Choose a category different from the money account"));
   }
   const Account money = TAVORO_TRY(get_active_account(books, input.money_account_id));
   const Account category = TAVORO_TRY(get_active_account(books, input.category_account_id));
-  if (!is_money_account(money)) TAVORO_TRY(refuse("This is not a money account"));
+  if (!is_money_account(money)) TAVORO_TRY(refuse_money("This is not a money account"));
   TAVORO_TRY(refuse_receivables_account(money.role));
   TAVORO_TRY(refuse_receivables_account(category.role));
   if (input.contact_id && !TAVORO_TRY(contact_exists(books, *input.contact_id))) {
-    TAVORO_TRY(refuse("Contact not found"));
+    TAVORO_TRY(refuse_money("Contact not found"));
   }
   const core::Amount signed_amount =
       input.direction == MoneyDirection::In ? input.amount : -input.amount;
@@ -168,7 +168,7 @@ core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMo
   std::vector<core::JournalLine> lines = money_lines(input, money, signed_amount);
   TAVORO_TRY(check_attachments_free(books, input.attachment_ids));
   if (input.reference) TAVORO_TRY(check_text_limit(*input.reference, kMaxReferenceBytes));
-  if (input.evidence) TAVORO_TRY(refuse("Purchase evidence only applies to money out"));
+  if (input.evidence) TAVORO_TRY(refuse_money("Purchase evidence only applies to money out"));
   const bool memo_given = input.memo && !trim_white_space(*input.memo).empty();
   std::optional<VatAnalysis> analysis;
   if (input.vat) {

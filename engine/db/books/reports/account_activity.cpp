@@ -28,7 +28,7 @@ struct ActivityQuery {
   std::optional<SplitColumn> split;
 };
 
-std::unexpected<core::EngineError> refused(std::string_view message) {
+std::unexpected<core::EngineError> activity_refused(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -157,7 +157,7 @@ core::Result<core::Json> account_activity_report(BooksContext& books,
                                                  const DimensionReportOptions& options) {
   TAVORO_TRY(get_active_account(books, input.account_id));
   if (input.limit.value_or(0) > kMaxActivityLines) {
-    return refused("Show at most 1,000 account lines at a time");
+    return activity_refused("Show at most 1,000 account lines at a time");
   }
   ActivityQuery query{.account_id = input.account_id,
                       .contact_id = input.contact_id,
@@ -167,7 +167,8 @@ core::Result<core::Json> account_activity_report(BooksContext& books,
                       .offset = input.offset.value_or(0),
                       .filter = options.filter.value_or(DimensionFilter{}),
                       .split = std::nullopt};
-  if (query.from > query.to) return refused("The report end must be on or after its start");
+  if (query.from > query.to)
+    return activity_refused("The report end must be on or after its start");
   core::Json total = TAVORO_TRY(account_activity(books, query));
   core::Json columns = core::Json::array();
   if (options.by_dimension) {

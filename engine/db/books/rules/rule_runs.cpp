@@ -28,7 +28,7 @@ struct Selection {
   std::vector<SqlValue> params;
 };
 
-std::string like_pattern(std::string_view word) {
+std::string rule_like_pattern(std::string_view word) {
   std::string pattern = "%";
   for (const char c : word) {
     if (c == '\\' || c == '%' || c == '_') pattern.push_back('\\');
@@ -38,19 +38,19 @@ std::string like_pattern(std::string_view word) {
   return pattern;
 }
 
-bool is_ascii(std::string_view text) {
+bool is_ascii_rule_text(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 void add_word_conditions(Selection& selection, std::string_view text) {
-  if (!is_ascii(text)) return;
+  if (!is_ascii_rule_text(text)) return;
   while (!text.empty()) {
     const std::size_t start = text.find_first_not_of(kAsciiWhiteSpace);
     if (start == std::string_view::npos) break;
     text.remove_prefix(start);
     const std::size_t end = std::min(text.find_first_of(kAsciiWhiteSpace), text.size());
     selection.sql += kLineWordSql;
-    selection.params.emplace_back(like_pattern(text.substr(0, end)));
+    selection.params.emplace_back(rule_like_pattern(text.substr(0, end)));
     text.remove_prefix(end);
   }
 }

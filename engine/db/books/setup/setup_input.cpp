@@ -17,7 +17,7 @@ namespace tavoro::db {
 namespace {
 
 inline constexpr std::string_view kChooseStartDate = "Choose the date your books start";
-inline constexpr std::string_view kEnterBusinessName = "Enter the business name";
+inline constexpr std::string_view kSetupNeedsBusinessName = "Enter the business name";
 inline constexpr std::string_view kChooseCurrencyAndYear =
     "Choose a valid currency and financial year start";
 inline constexpr std::string_view kTooManyAccountsOrRules = "Too many accounts or rules";
@@ -61,7 +61,7 @@ core::Result<SetupInput> read_setup_input(const core::Json& argument) {
     return std::unexpected(core::invalid_input(kChooseStartDate));
   }
   SetupInput input = TAVORO_TRY(read_checked_record<SetupInput>(argument));
-  TAVORO_TRY(check_required_text(input.name, kMaxBusinessNameBytes, kEnterBusinessName));
+  TAVORO_TRY(check_required_text(input.name, kMaxBusinessNameBytes, kSetupNeedsBusinessName));
   TAVORO_TRY(check_text_limit(input.pack_id, kMaxPackIdBytes));
   TAVORO_TRY(check_text_limit(input.pack_version, kMaxPackVersionBytes));
   if (!valid_currency_and_year(input)) {

@@ -147,7 +147,7 @@ constexpr std::string_view kTrailingMethods[] = {
 
 // The checks share one body, the explanations one and the resolvers one; none
 // has landed yet.
-constexpr std::array kMethodOrder{
+constexpr std::array kAssistantApprovalsOrder{
     MethodNames{kLeadingMethods},
     MethodNames{kAssistantCheckMethods},
     MethodNames{kAssistantExplanationMethods},
@@ -159,12 +159,12 @@ constexpr std::array kMethodOrder{
 }  // namespace
 
 std::span<const MethodNames> assistant_and_approvals_method_order() {
-  return kMethodOrder;
+  return kAssistantApprovalsOrder;
 }
 
 GroupOutcome serve_assistant_and_approvals(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kAssistantApprovalsOrder);
   return serve_method_table(index, books, method, args);
 }
 

@@ -10,7 +10,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kMethods[] = {
+constexpr std::string_view kBooksTaxSalesPayrollMethods[] = {
     "etimsStationStatus",
     "etimsStationLink",
     "etimsStationUnlink",
@@ -122,17 +122,17 @@ constexpr std::string_view kMethods[] = {
     "exportPayrollCsv",
 };
 
-constexpr std::array kMethodOrder{MethodNames{kMethods}};
+constexpr std::array kBooksTaxSalesPayrollOrder{MethodNames{kBooksTaxSalesPayrollMethods}};
 
 }  // namespace
 
 std::span<const MethodNames> books_tax_sales_payroll_method_order() {
-  return kMethodOrder;
+  return kBooksTaxSalesPayrollOrder;
 }
 
 GroupOutcome serve_books_tax_sales_payroll(BooksContext& books, std::string_view method,
                                            std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kBooksTaxSalesPayrollOrder);
   return serve_method_table(index, books, method, args);
 }
 

@@ -11,7 +11,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kMethods[] = {
+constexpr std::string_view kPurchasesAssetsPaymentsMethods[] = {
     "exportSupplierPaymentDetailsCsv",
     "importSupplierPaymentDetailsCsv",
     "supplierPaymentDetails",
@@ -131,17 +131,17 @@ constexpr std::string_view kMethods[] = {
     "payBillFromLine",
 };
 
-constexpr std::array kMethodOrder{MethodNames{kMethods}};
+constexpr std::array kPurchasesAssetsPaymentsOrder{MethodNames{kPurchasesAssetsPaymentsMethods}};
 
 }  // namespace
 
 std::span<const MethodNames> purchases_assets_payments_method_order() {
-  return kMethodOrder;
+  return kPurchasesAssetsPaymentsOrder;
 }
 
 GroupOutcome serve_purchases_assets_payments(BooksContext& books, std::string_view method,
                                              std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kPurchasesAssetsPaymentsOrder);
   return serve_method_table(index, books, method, args);
 }
 

@@ -10,7 +10,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kMethods[] = {
+constexpr std::string_view kStockSyncGroupMethods[] = {
     // Group consolidation
     "groupSetup",
     "saveGroupSetup",
@@ -109,17 +109,17 @@ constexpr std::string_view kMethods[] = {
     "setMeta",
 };
 
-constexpr std::array kMethodOrder{MethodNames{kMethods}};
+constexpr std::array kStockSyncGroupOrder{MethodNames{kStockSyncGroupMethods}};
 
 }  // namespace
 
 std::span<const MethodNames> stock_sync_group_method_order() {
-  return kMethodOrder;
+  return kStockSyncGroupOrder;
 }
 
 GroupOutcome stock_sync_group_commands(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args) {
-  static const MethodIndex index(kMethodOrder);
+  static const MethodIndex index(kStockSyncGroupOrder);
   return serve_method_table(index, books, method, args);
 }
 
