@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Compiles every target's sources as one translation unit (syntax only, without
-# the precompiled headers) into build/unity-check. A unity batch joins a few files
-# of a target; which ones changes as files come and go, so this shows every clash
-# of file-local names a future batch could meet, and every include a source relies
-# on without writing it.
+# Compiles every target's sources as one translation unit (syntax only) into
+# build/unity-check. A unity batch joins a few files of a target; which ones
+# changes as files come and go, so this shows every clash of file-local names a
+# future batch could meet.
 #   scripts/unity-check.sh [TARGET_REGEX]   only the targets whose names match
 set -euo pipefail
 cd "$(dirname "$0")/.."
