@@ -52,3 +52,20 @@ function(tavoro_tests_per_folder)
     tavoro_test_binary(NAME ${name} DIR "${folder}" LIBS ${T_LIBS} DEFINITIONS ${T_DEFINITIONS})
   endforeach()
 endfunction()
+
+# tavoro_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <source folder> <folder>...)
+# Gives the target an include folder in the build tree that holds only the named
+# folders of <source folder> (symbolic links), so "<folder>/x.hpp" resolves and
+# nothing else below <source folder> does: a library whose root holds only core/
+# cannot include "db/..." even by mistake. A folder may be nested ("db/base"); each
+# target gets its own include folder.
+function(tavoro_include_root target scope source_folder)
+  set(root "${CMAKE_BINARY_DIR}/include_roots/${target}")
+  file(REMOVE_RECURSE "${root}")
+  foreach(folder IN LISTS ARGN)
+    get_filename_component(parent "${root}/${folder}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    file(CREATE_LINK "${source_folder}/${folder}" "${root}/${folder}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} "${root}")
+endfunction()
