@@ -1,8 +1,6 @@
 // Proposed names and chosen paths.
 #include "desktop/files/chosen_path.hpp"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
 #include <system_error>
@@ -26,9 +24,11 @@ bool has_kind_extension(std::string_view name, FileKind kind) {
 // Something is there and it is not a plain file: a folder, a link, a device, a
 // pipe or a socket. A failed look (nothing there) is no objection.
 bool is_non_plain_entry(const std::filesystem::path& path) {
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) return false;
-  return !S_ISREG(entry.st_mode);
+  std::error_code error;
+  // The entry itself: a link is looked at, never followed.
+  const std::filesystem::file_status entry = std::filesystem::symlink_status(path, error);
+  if (error) return false;
+  return entry.type() != std::filesystem::file_type::regular;
 }
 
 std::optional<std::filesystem::path> canonical_folder(const std::filesystem::path& folder) {
