@@ -286,7 +286,10 @@ Result<std::vector<std::optional<std::size_t>>> match_bank_rules(std::span<const
 
   std::vector<PreparedRule> prepared;
   prepared.reserve(rules.size());
-  for (const BankRule& rule : rules) prepared.push_back(TAVORO_TRY(prepare_rule(rule.match)));
+  for (const BankRule& rule : rules) {
+    PreparedRule ready = TAVORO_TRY(prepare_rule(rule.match));
+    prepared.push_back(std::move(ready));
+  }
 
   std::vector<std::size_t> order(rules.size());
   std::iota(order.begin(), order.end(), std::size_t{0});

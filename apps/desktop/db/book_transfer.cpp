@@ -79,7 +79,8 @@ core::Status require_books_application_id(db::Connection& copy) {
 }
 
 core::Result<std::optional<std::string>> stored_sync_node(db::Connection& connection) {
-  const auto text = text_of(TAVORO_TRY(db::query_scalar(connection, kSyncStateQuery)));
+  const db::SqlValue stored = TAVORO_TRY(db::query_scalar(connection, kSyncStateQuery));
+  const auto text = text_of(stored);
   if (!text) return std::nullopt;
   const db::SyncState state = TAVORO_TRY(db::parse_sync_state(*text));
   return state.node;
@@ -96,7 +97,8 @@ core::Status keep_only_own_sync_settings(db::BooksContext& book, db::Connection&
 }
 
 core::Status check_company(db::Connection& copy) {
-  const auto text = text_of(TAVORO_TRY(db::query_scalar(copy, kCompanyQuery)));
+  const db::SqlValue stored = TAVORO_TRY(db::query_scalar(copy, kCompanyQuery));
+  const auto text = text_of(stored);
   if (!text) return {};
   const db::Company company = TAVORO_TRY(db::read_company(*text));
   const bool fits = !company.name.empty() && company.name.size() <= kMaxCompanyNameBytes &&
@@ -146,8 +148,8 @@ core::Result<std::string> export_database(db::BooksContext& book) {
     return std::unexpected(core::invalid_input(kBooksTooLargeToExport));
   };
   // Known before SQLite copies anything.
-  if (TAVORO_TRY(db::main_database_bytes(book.connection)) >
-      static_cast<std::int64_t>(kMaxDatabaseFileBytes)) {
+  const std::int64_t database_bytes = TAVORO_TRY(db::main_database_bytes(book.connection));
+  if (database_bytes > static_cast<std::int64_t>(kMaxDatabaseFileBytes)) {
     return too_large();
   }
   std::string image = TAVORO_TRY(db::serialize_main_database(book.connection));
