@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/compiler_warnings.hpp"
 #include "core/pattern.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -352,7 +353,9 @@ Result<std::string> statement_line_fingerprint(const ImportLine& line) {
     fingerprint = line.source + "|" + tail;
     if (line.balance) fingerprint += "|bal:" + std::to_string(*line.balance);
   }
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   if (line.occurrence.value_or(0) != 0) fingerprint += "#" + std::to_string(*line.occurrence);
+  TAVORO_GCC_FALSE_RESTRICT_END
   return fingerprint;
 }
 

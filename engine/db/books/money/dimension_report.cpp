@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/compiler_warnings.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
 #include "db/arg_readers.hpp"
@@ -24,7 +25,9 @@ std::string_view kind_word(DimensionKind kind) {
 
 std::string next_parameter(std::vector<SqlValue>& params, std::string value) {
   params.emplace_back(std::move(value));
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   return "?" + std::to_string(params.size());
+  TAVORO_GCC_FALSE_RESTRICT_END
 }
 
 core::Result<Dimension> read_dimension_row(const RowMap& row) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/arg_record.hpp"
@@ -42,7 +43,9 @@ constexpr std::string_view kInvoicePaymentEntry =
 
 std::string parameter(std::vector<SqlValue>& params, SqlValue value) {
   params.push_back(std::move(value));
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   return "?" + std::to_string(params.size());
+  TAVORO_GCC_FALSE_RESTRICT_END
 }
 
 // The WHERE conditions over lines `l` of entries `e`, with their parameters.
