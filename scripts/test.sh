@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds the engine for WebAssembly, the web
-# interface (which the desktop program embeds) and the native tree with sanitizers
-# (the benchmarks too, not run: measuring is `scripts/build.sh bench`), then runs
-# the WebAssembly smoke program, every native test (on a private session bus with
-# a real Secret Service) and the interface's type check and unit tests.
+# Every test: installs what is missing, runs the source checks (include layering,
+# TAVORO_TRY's shapes, formatting: quick, so a broken rule fails before any
+# build), builds the engine for WebAssembly, the web interface (which the desktop
+# program embeds) and the native tree with sanitizers (the benchmarks too, not
+# run: measuring is `scripts/build.sh bench`), then runs the WebAssembly smoke
+# program, every native test (on a private session bus with a real Secret
+# Service) and the interface's type check and unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+node --test tools/checks/
+node tools/checks/check-includes.mjs
+node tools/checks/check-try.mjs
+scripts/check-format.sh
 scripts/build.sh wasm
 (cd apps/web && npm run --silent build)
 scripts/build.sh ci
