@@ -6,6 +6,19 @@ function(tavoro_engine_flags target)
   target_compile_options(${target} PRIVATE -fno-exceptions)
 endfunction()
 
+# g++ 12 optimising at -O3 or -Os reports overlapping copies (-Wrestrict) and
+# values used uninitialised (-Wmaybe-uninitialized) inside std::string all over
+# the tests' tables of cases: false positives of that compiler's flow analysis,
+# in dozens of places. Test programs of those build types leave the two out; the
+# libraries and programs keep them, switched off only where g++ 12 errs
+# (core/compiler_warnings.hpp), and every other build and compiler keeps both.
+function(tavoro_test_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE
+                           "$<$<CONFIG:Release,MinSizeRel>:-Wno-restrict;-Wno-maybe-uninitialized>")
+  endif()
+endfunction()
+
 # tavoro_test_binary(NAME <binary> DIR <folder> LIBS <libs...> [DEFINITIONS <defs...>])
 # Every *_test.cpp directly in DIR becomes part of one GoogleTest binary.
 function(tavoro_test_binary)
@@ -22,6 +35,7 @@ function(tavoro_test_binary)
   if(T_DEFINITIONS)
     target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINITIONS})
   endif()
+  tavoro_test_warnings(${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "TZDIR=/usr/share/zoneinfo")
 endfunction()
