@@ -7,11 +7,12 @@ function(tavoro_engine_flags target)
 endfunction()
 
 # g++ 12 optimising at -O3 or -Os reports overlapping copies (-Wrestrict) and
-# values used uninitialised (-Wmaybe-uninitialized) inside std::string all over
-# the tests' tables of cases: false positives of that compiler's flow analysis,
-# in dozens of places. Test programs of those build types leave the two out; the
-# libraries and programs keep them, switched off only where g++ 12 errs
-# (core/compiler_warnings.hpp), and every other build and compiler keeps both.
+# values used uninitialised (-Wmaybe-uninitialized) inside std::string and
+# std::optional all over the tests' tables of cases and test programs: false
+# positives of that compiler's flow analysis, in dozens of places. Test programs
+# of those build types leave the two out; the libraries and the shipped programs
+# keep them, switched off only where g++ 12 errs (core/compiler_warnings.hpp),
+# and every other build and compiler keeps both.
 function(tavoro_test_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE
