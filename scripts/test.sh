@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds the engine for WebAssembly, the web
+# Every test: installs what is missing, runs the source checks (include layering,
+# TAVORO_TRY's shapes, formatting: quick, so a broken rule fails before any
+# build), builds the engine for WebAssembly, the web
 # interface (which the desktop program embeds) and the native tree with sanitizers
 # (the benchmarks too, not run: measuring is `scripts/build.sh bench`), then runs
 # the WebAssembly smoke program, every native test (on a private session bus with
@@ -42,6 +44,12 @@ finish() {
 }
 trap finish EXIT
 
+source_checks() {
+  node --test tools/checks/
+  node tools/checks/check-includes.mjs
+  node tools/checks/check-try.mjs
+  scripts/check-format.sh
+}
 web_build() { (cd apps/web && npm run --silent build); }
 wasm_smoke() { node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm; }
 
@@ -74,6 +82,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 stage deps scripts/install-deps.sh
+stage checks source_checks
 stage wasm scripts/build.sh wasm
 stage web web_build
 stage native scripts/build.sh ci

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/compiler_warnings.hpp"
 #include "core/pattern.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -286,7 +287,10 @@ Result<std::vector<std::optional<std::size_t>>> match_bank_rules(std::span<const
 
   std::vector<PreparedRule> prepared;
   prepared.reserve(rules.size());
-  for (const BankRule& rule : rules) prepared.push_back(TAVORO_TRY(prepare_rule(rule.match)));
+  for (const BankRule& rule : rules) {
+    PreparedRule ready = TAVORO_TRY(prepare_rule(rule.match));
+    prepared.push_back(std::move(ready));
+  }
 
   std::vector<std::size_t> order(rules.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -349,7 +353,9 @@ Result<std::string> statement_line_fingerprint(const ImportLine& line) {
     fingerprint = line.source + "|" + tail;
     if (line.balance) fingerprint += "|bal:" + std::to_string(*line.balance);
   }
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   if (line.occurrence.value_or(0) != 0) fingerprint += "#" + std::to_string(*line.occurrence);
+  TAVORO_GCC_FALSE_RESTRICT_END
   return fingerprint;
 }
 

@@ -55,7 +55,8 @@ Result<std::vector<std::string>> dates_between(std::string_view start, std::stri
   dates.reserve(static_cast<std::size_t>(span_days) + 1);
   dates.emplace_back(start);
   while (dates.size() <= static_cast<std::size_t>(span_days)) {
-    dates.push_back(TAVORO_TRY(next_date(dates.back())));
+    std::string next = TAVORO_TRY(next_date(dates.back()));
+    dates.push_back(std::move(next));
   }
   return dates;
 }
@@ -100,7 +101,8 @@ Result<std::optional<std::string>> optional_date_member(const Json& object, std:
   if (!object.is_object()) return std::nullopt;
   const auto member = object.find(key);
   if (member == object.end() || !member->is_string()) return std::nullopt;
-  return TAVORO_TRY(parse_iso_date(member->get_ref<const std::string&>()));
+  std::string date = TAVORO_TRY(parse_iso_date(member->get_ref<const std::string&>()));
+  return date;
 }
 
 }  // namespace tavoro::core

@@ -281,7 +281,9 @@ class Consolidator {
     Elimination elimination = new_elimination(
         "investment-" + entity.id, EliminationKind::Investment, "Investment in " + entity.name);
     const Amount invested = TAVORO_TRY(take_out(elimination, 0, entity.investment_account_ids));
-    const Amount capital = -TAVORO_TRY(take_out(elimination, index, entity.capital_account_ids));
+    const Amount taken_capital =
+        TAVORO_TRY(take_out(elimination, index, entity.capital_account_ids));
+    const Amount capital = -taken_capital;
     TAVORO_TRY(record(elimination, kEarningsBroughtForwardCode, pre_acquisition));
     const Amount net_assets = TAVORO_TRY(add_amounts(capital, pre_acquisition));
     const Amount parent_share = TAVORO_TRY(apply_rate_bps(net_assets, entity.ownership_bps));
@@ -314,7 +316,8 @@ class Consolidator {
     Amount profit = 0;
     Amount brought_forward = 0;
     const auto move_share = [&](std::string_view code, Amount amount) -> Result<Amount> {
-      const Amount share = -TAVORO_TRY(apply_rate_bps(amount, outside_bps));
+      const Amount outside_amount = TAVORO_TRY(apply_rate_bps(amount, outside_bps));
+      const Amount share = -outside_amount;
       TAVORO_TRY(record(elimination, code, share));
       moved = TAVORO_TRY(add_amounts(moved, share));
       return share;

@@ -110,8 +110,10 @@ Result<std::vector<ConsolidatedLine>> consolidated_lines(const ConsolidationPass
   const ChartIndex index = index_chart(chart);
   std::vector<ConsolidatedLine> lines;
   lines.reserve(pass.codes.size());
-  for (const auto& entry : pass.codes)
-    lines.push_back(TAVORO_TRY(line_of(pass, index, entry.first)));
+  for (const auto& entry : pass.codes) {
+    ConsolidatedLine line = TAVORO_TRY(line_of(pass, index, entry.first));
+    lines.push_back(std::move(line));
+  }
   sort_group_lines(lines);
   return lines;
 }

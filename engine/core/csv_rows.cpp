@@ -15,7 +15,8 @@ Result<std::string> write_csv_rows(std::span<const std::vector<std::string>> row
     for (std::size_t column = 0; column < rows[row].size(); ++column) {
       if (column > 0) text += ',';
       const bool numbers_pass = std::ranges::find(number_columns, column) != number_columns.end();
-      text += TAVORO_TRY(csv_safe_cell(rows[row][column], numbers_pass));
+      const std::string cell = TAVORO_TRY(csv_safe_cell(rows[row][column], numbers_pass));
+      text += cell;
     }
   }
   return text;

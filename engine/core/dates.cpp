@@ -224,7 +224,8 @@ Result<std::string> day_before(std::string_view date) {
 
 Result<std::optional<std::string>> optional_period_date(std::optional<std::string_view> text) {
   if (!text) return std::optional<std::string>{};
-  return std::optional<std::string>{TAVORO_TRY(parse_iso_date(*text))};
+  std::string date = TAVORO_TRY(parse_iso_date(*text));
+  return std::optional<std::string>{std::move(date)};
 }
 
 }  // namespace tavoro::core

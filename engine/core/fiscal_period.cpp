@@ -46,7 +46,11 @@ Result<DateRange> fiscal_year_of(std::string_view date, std::string_view fiscal_
   const bool started = text_le(this_years_start, date);
   const std::int32_t year = started ? day.year : day.year - 1;
   DateRange range;
-  range.from = started ? this_years_start : TAVORO_TRY(year_start(year, fiscal_year_start));
+  if (started) {
+    range.from = this_years_start;
+  } else {
+    range.from = TAVORO_TRY(year_start(year, fiscal_year_start));
+  }
   const std::string next_start = TAVORO_TRY(year_start(year + 1, fiscal_year_start));
   range.to = TAVORO_TRY(add_days(next_start, -1));
   return range;
@@ -57,11 +61,14 @@ Result<DateRange> period_so_far(PeriodKind kind, std::string_view date,
   TAVORO_TRY(parse_iso_date(date));
   const CalendarDay day = split_iso_date(date);
   switch (kind) {
-    case PeriodKind::Month:
-      return DateRange{TAVORO_TRY(clamped_date(day.year, day.month, 1)), std::string(date)};
+    case PeriodKind::Month: {
+      std::string month_start = TAVORO_TRY(clamped_date(day.year, day.month, 1));
+      return DateRange{std::move(month_start), std::string(date)};
+    }
     case PeriodKind::Bimonth: {
       const std::uint32_t first_month = day.month % 2 == 1 ? day.month : day.month - 1;
-      return DateRange{TAVORO_TRY(clamped_date(day.year, first_month, 1)), std::string(date)};
+      std::string bimonth_start = TAVORO_TRY(clamped_date(day.year, first_month, 1));
+      return DateRange{std::move(bimonth_start), std::string(date)};
     }
     case PeriodKind::Year: {
       const DateRange year = TAVORO_TRY(fiscal_year_of(date, fiscal_year_start));
@@ -74,7 +81,8 @@ Result<DateRange> period_so_far(PeriodKind kind, std::string_view date,
 Result<std::int64_t> period_day_count(std::string_view from, std::string_view to) {
   TAVORO_TRY(parse_iso_date(from));
   TAVORO_TRY(parse_iso_date(to));
-  return TAVORO_TRY(days_between(from, to)) + 1;
+  const std::int64_t days_apart = TAVORO_TRY(days_between(from, to));
+  return days_apart + 1;
 }
 
 Json to_json(const DateRange& range) {

@@ -19,7 +19,11 @@ std::string year_prefix(std::int32_t year) {
 
 Status add_holiday(std::set<std::string>& days, std::string_view text) {
   std::string date = TAVORO_TRY(parse_iso_date(text));
-  if (TAVORO_TRY(weekday_number(date)) == kSunday) days.insert(TAVORO_TRY(add_days(date, 1)));
+  const int weekday = TAVORO_TRY(weekday_number(date));
+  if (weekday == kSunday) {
+    std::string monday = TAVORO_TRY(add_days(date, 1));
+    days.insert(std::move(monday));
+  }
   days.insert(std::move(date));
   return {};
 }

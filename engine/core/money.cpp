@@ -100,7 +100,8 @@ Result<Annualised> annualise_amount(Amount amount, std::string_view end,
     result.from_alt_start = true;
   }
   if (!start) return result;
-  const std::int64_t days = TAVORO_TRY(days_between(*start, end)) + 1;
+  const std::int64_t days_apart = TAVORO_TRY(days_between(*start, end));
+  const std::int64_t days = days_apart + 1;
   if (days > kLongestPartYearDays) return result;
   const Wide n = std::max<std::int64_t>(days, 1);
   // amount x 365 / n with ties towards plus infinity, negative amounts included.

@@ -16,7 +16,8 @@ namespace tavoro::wasm::core_calls {
 namespace {
 
 Result<core::AccountType> read_account_type(const Json& value) {
-  const auto type = core::parse_account_type(TAVORO_TRY(read_text(value)));
+  const std::string word = TAVORO_TRY(read_text(value));
+  const auto type = core::parse_account_type(word);
   if (!type) return std::unexpected(wrong_argument());
   return *type;
 }
@@ -28,16 +29,21 @@ Result<std::vector<T>> read_items(const Json& value, std::uint64_t limit, Reader
   TAVORO_TRY(core::check_input_size(list->size(), limit));
   std::vector<T> items;
   items.reserve(list->size());
-  for (const Json& item : *list) items.push_back(TAVORO_TRY(read_item(item)));
+  for (const Json& item : *list) {
+    T read = TAVORO_TRY(read_item(item));
+    items.push_back(std::move(read));
+  }
   return items;
 }
 
 // Chart rows as the screens hold them; members other than these are ignored.
 Result<core::ReportAccount> read_account(const Json& value) {
-  return core::ReportAccount{TAVORO_TRY(read_text(member(value, "id"))),
-                             TAVORO_TRY(read_text(member(value, "code"))),
-                             TAVORO_TRY(read_text(member(value, "name"))),
-                             TAVORO_TRY(read_account_type(member(value, "type")))};
+  core::ReportAccount account;
+  account.id = TAVORO_TRY(read_text(member(value, "id")));
+  account.code = TAVORO_TRY(read_text(member(value, "code")));
+  account.name = TAVORO_TRY(read_text(member(value, "name")));
+  account.type = TAVORO_TRY(read_account_type(member(value, "type")));
+  return account;
 }
 
 Result<std::vector<core::ReportAccount>> read_accounts(const Json& value) {
@@ -50,14 +56,17 @@ Result<core::Balances> read_balances(const Json& value) {
   TAVORO_TRY(core::check_input_size(value.size(), core::kMaxReportInputs));
   core::Balances balances;
   for (const auto& [account_id, amount] : value.items()) {
-    balances.set(account_id, TAVORO_TRY(read_amount_value(amount)));
+    const core::Amount balance = TAVORO_TRY(read_amount_value(amount));
+    balances.set(account_id, balance);
   }
   return balances;
 }
 
 Result<core::ReportEntryLine> read_entry_line(const Json& value) {
-  return core::ReportEntryLine{TAVORO_TRY(read_text(member(value, "accountId"))),
-                               TAVORO_TRY(read_amount_value(member(value, "amount")))};
+  core::ReportEntryLine line;
+  line.account_id = TAVORO_TRY(read_text(member(value, "accountId")));
+  line.amount = TAVORO_TRY(read_amount_value(member(value, "amount")));
+  return line;
 }
 
 Result<core::ReportEntry> read_entry(const Json& value) {
@@ -80,7 +89,9 @@ Result<core::RuleLine> read_rule_line(const Json& value) {
 Result<core::BankRule> read_bank_rule(const Json& value) {
   core::BankRule rule;
   rule.match = TAVORO_TRY(core::rule_match_from_json(member(value, "match")));
-  rule.priority = TAVORO_TRY(read_optional_integer(member(value, "priority"))).value_or(0);
+  const std::optional<std::int64_t> priority =
+      TAVORO_TRY(read_optional_integer(member(value, "priority")));
+  rule.priority = priority.value_or(0);
   return rule;
 }
 
@@ -102,7 +113,8 @@ template <class Build>
 Result<Json> statement_from_balances(const Json& args, Build build) {
   const auto accounts = TAVORO_TRY(read_accounts(arg(args, 0)));
   const core::Balances balances = TAVORO_TRY(read_balances(arg(args, 1)));
-  return core::to_json(TAVORO_TRY(build(accounts, balances)));
+  const auto statement = TAVORO_TRY(build(accounts, balances));
+  return core::to_json(statement);
 }
 
 }  // namespace
@@ -110,15 +122,17 @@ Result<Json> statement_from_balances(const Json& args, Build build) {
 Result<Json> natural_balance(const Json& args) {
   const core::AccountType type = TAVORO_TRY(read_account_type(arg(args, 0)));
   const core::Amount balance = TAVORO_TRY(read_amount_value(arg(args, 1)));
-  return TAVORO_TRY(core::normal_side_amount(type, balance));
+  const core::Amount natural = TAVORO_TRY(core::normal_side_amount(type, balance));
+  return natural;
 }
 
 Result<Json> balances_by_account(const Json& args) {
   const auto entries =
       TAVORO_TRY(read_items<core::ReportEntry>(arg(args, 0), core::kMaxReportInputs, read_entry));
   const Json period = TAVORO_TRY(read_options(arg(args, 1)));
-  const core::ReportPeriod range{TAVORO_TRY(read_optional_text(member(period, "from"))),
-                                 TAVORO_TRY(read_optional_text(member(period, "to")))};
+  core::ReportPeriod range;
+  range.start = TAVORO_TRY(read_optional_text(member(period, "from")));
+  range.end = TAVORO_TRY(read_optional_text(member(period, "to")));
   const core::Balances balances = TAVORO_TRY(core::account_balances_between(entries, range));
   Json out = Json::object();
   for (const auto& [account_id, amount] : balances.items()) out[account_id] = amount;
@@ -170,7 +184,8 @@ Result<Json> to_csv(const Json& args) {
         if (column > core::kMaxReportInputs) return std::unexpected(wrong_argument());
         return static_cast<std::size_t>(column);
       }));
-  return TAVORO_TRY(core::write_csv_rows(rows, numeric_columns));
+  std::string csv = TAVORO_TRY(core::write_csv_rows(rows, numeric_columns));
+  return csv;
 }
 
 }  // namespace tavoro::wasm::core_calls

@@ -19,12 +19,14 @@ constexpr std::string_view kDefaultLocale = "en-KE";
 constexpr std::string_view kBadDate = "Enter a valid date in YYYY-MM-DD format";
 
 Result<std::string> read_date(const Json& value) {
-  return core::parse_iso_date(TAVORO_TRY(read_text(value)));
+  const std::string text = TAVORO_TRY(read_text(value));
+  return core::parse_iso_date(text);
 }
 
 Result<std::optional<std::string>> read_optional_date(const Json& value) {
   if (value.is_null()) return std::nullopt;
-  return TAVORO_TRY(read_date(value));
+  std::string date = TAVORO_TRY(read_date(value));
+  return date;
 }
 
 Result<std::string> read_fiscal_year_start(const Json& value) {
@@ -45,7 +47,8 @@ Result<Json> format_amount(const Json& args) {
   const Json options = TAVORO_TRY(read_options(arg(args, 2)));
   const std::string locale = TAVORO_TRY(read_text_or(member(options, "locale"), kDefaultLocale));
   const bool with_symbol = TAVORO_TRY(read_flag_or(member(options, "withSymbol"), false));
-  return TAVORO_TRY(core::format_amount_text(amount, currency, locale, with_symbol));
+  std::string text = TAVORO_TRY(core::format_amount_text(amount, currency, locale, with_symbol));
+  return text;
 }
 
 Result<Json> parse_amount(const Json& args) {
@@ -55,41 +58,48 @@ Result<Json> parse_amount(const Json& args) {
   const std::string word = TAVORO_TRY(read_text_or(member(options, "decimalSeparator"), "auto"));
   const auto separator = core::parse_decimal_separator(word);
   if (!separator) return std::unexpected(wrong_argument());
-  return TAVORO_TRY(core::parse_amount_text(text, currency, *separator));
+  const core::Amount amount = TAVORO_TRY(core::parse_amount_text(text, currency, *separator));
+  return amount;
 }
 
 Result<Json> assert_minor(const Json& args) {
-  return TAVORO_TRY(read_amount_value(arg(args, 0)));
+  const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
+  return amount;
 }
 
 Result<Json> apply_rate(const Json& args) {
   const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
   const std::int64_t rate_bps = TAVORO_TRY(read_integer(arg(args, 1)));
-  return TAVORO_TRY(core::apply_rate_bps(amount, rate_bps));
+  const core::Amount applied = TAVORO_TRY(core::apply_rate_bps(amount, rate_bps));
+  return applied;
 }
 
 Result<Json> inclusive_tax(const Json& args) {
   const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
   const std::int64_t rate_bps = TAVORO_TRY(read_integer(arg(args, 1)));
-  return TAVORO_TRY(core::inclusive_tax_bps(amount, rate_bps));
+  const core::Amount tax = TAVORO_TRY(core::inclusive_tax_bps(amount, rate_bps));
+  return tax;
 }
 
 Result<Json> add_days(const Json& args) {
   const std::string date = TAVORO_TRY(read_date(arg(args, 0)));
   const std::int64_t days = TAVORO_TRY(read_integer(arg(args, 1)));
-  return TAVORO_TRY(core::add_days(date, days));
+  std::string moved = TAVORO_TRY(core::add_days(date, days));
+  return moved;
 }
 
 Result<Json> days_between(const Json& args) {
   const std::string from = TAVORO_TRY(read_date(arg(args, 0)));
   const std::string to = TAVORO_TRY(read_date(arg(args, 1)));
-  return TAVORO_TRY(core::days_between(from, to));
+  const std::int64_t days = TAVORO_TRY(core::days_between(from, to));
+  return days;
 }
 
 Result<Json> period_days(const Json& args) {
   const std::string from = TAVORO_TRY(read_text(arg(args, 0)));
   const std::string to = TAVORO_TRY(read_text(arg(args, 1)));
-  return TAVORO_TRY(core::period_day_count(from, to));
+  const std::int64_t days = TAVORO_TRY(core::period_day_count(from, to));
+  return days;
 }
 
 // The locale option is accepted for the callers' sake; periods do not depend on it.
@@ -100,13 +110,15 @@ Result<Json> period_for(const Json& args) {
   const std::string date = TAVORO_TRY(read_text(arg(args, 1)));
   const Json options = TAVORO_TRY(read_options(arg(args, 2)));
   const std::string start = TAVORO_TRY(read_fiscal_year_start(member(options, "fiscalYearStart")));
-  return core::to_json(TAVORO_TRY(core::period_so_far(*kind, date, start)));
+  const core::DateRange period = TAVORO_TRY(core::period_so_far(*kind, date, start));
+  return core::to_json(period);
 }
 
 Result<Json> fiscal_year_of(const Json& args) {
   const std::string date = TAVORO_TRY(read_text(arg(args, 0)));
   const std::string start = TAVORO_TRY(read_fiscal_year_start(arg(args, 1)));
-  return core::to_json(TAVORO_TRY(core::fiscal_year_of(date, start)));
+  const core::DateRange year = TAVORO_TRY(core::fiscal_year_of(date, start));
+  return core::to_json(year);
 }
 
 Result<Json> today_iso(const Json& args) {
@@ -121,7 +133,8 @@ Result<Json> today_iso(const Json& args) {
   if (!in_range || !core::is_calendar_day(calendar_day)) {
     return std::unexpected(core::invalid_input(kBadDate));
   }
-  return TAVORO_TRY(core::date_from_days(core::days_from_civil(calendar_day)));
+  std::string today = TAVORO_TRY(core::date_from_days(core::days_from_civil(calendar_day)));
+  return today;
 }
 
 Result<Json> is_iso_date(const Json& args) {
@@ -136,7 +149,8 @@ Result<Json> value_at(const Json& args) {
   std::vector<DatedRow> dated;
   dated.reserve(rows->size());
   for (std::size_t i = 0; i < rows->size(); ++i) {
-    dated.push_back({TAVORO_TRY(read_text(member((*rows)[i], "startDate"))), i});
+    std::string start_date = TAVORO_TRY(read_text(member((*rows)[i], "startDate")));
+    dated.push_back({std::move(start_date), i});
   }
   const DatedRow found = TAVORO_TRY(core::row_in_effect(dated, date));
   return (*rows)[found.position];

@@ -21,8 +21,8 @@ Json clock_json(const core::SyncClock& clock) {
 
 // {node, ms, counter} as the page keeps it between steps.
 Result<core::SyncClock> read_clock(const Json& value) {
-  core::SyncClock clock =
-      TAVORO_TRY(core::new_sync_clock(TAVORO_TRY(read_text(member(value, "node")))));
+  const std::string node = TAVORO_TRY(read_text(member(value, "node")));
+  core::SyncClock clock = TAVORO_TRY(core::new_sync_clock(node));
   clock.ms = TAVORO_TRY(read_count(member(value, "ms")));
   const std::uint64_t counter = TAVORO_TRY(read_count(member(value, "counter")));
   if (clock.ms > core::kMaxHlcMs || counter > core::kMaxHlcCounter) {
@@ -41,7 +41,9 @@ Result<Json> is_business_id(const Json& args) {
 }
 
 Result<Json> books_layout(const Json& args) {
-  return core::to_json(TAVORO_TRY(core::books_layout(TAVORO_TRY(read_text(arg(args, 0))))));
+  const std::string business_id = TAVORO_TRY(read_text(arg(args, 0)));
+  const core::BooksLayout layout = TAVORO_TRY(core::books_layout(business_id));
+  return core::to_json(layout);
 }
 
 Result<Json> business_id_from_worker_name(const Json& args) {
@@ -61,7 +63,8 @@ Result<Json> encode_hlc(const Json& args) {
   const std::string node = TAVORO_TRY(read_text(arg(args, 2)));
   if (counter > core::kMaxHlcCounter)
     return std::unexpected(core::invalid_input(core::kInvalidSyncClock));
-  return TAVORO_TRY(core::format_hlc({node, ms, static_cast<std::uint32_t>(counter)}));
+  std::string stamp = TAVORO_TRY(core::format_hlc({node, ms, static_cast<std::uint32_t>(counter)}));
+  return stamp;
 }
 
 Result<Json> parse_hlc(const Json& args) {
@@ -82,17 +85,21 @@ Result<Json> new_node_id(const Json& args) {
     if (byte > kMaxByte) return std::unexpected(wrong_argument());
     bytes.push_back(static_cast<std::uint8_t>(byte));
   }
-  return TAVORO_TRY(core::node_id_from_bytes(bytes));
+  std::string node = TAVORO_TRY(core::node_id_from_bytes(bytes));
+  return node;
 }
 
 Result<Json> hlc_new(const Json& args) {
-  return clock_json(TAVORO_TRY(core::new_sync_clock(TAVORO_TRY(read_text(arg(args, 0))))));
+  const std::string node = TAVORO_TRY(read_text(arg(args, 0)));
+  const core::SyncClock clock = TAVORO_TRY(core::new_sync_clock(node));
+  return clock_json(clock);
 }
 
 // The clock after one tick and the stamp it issued.
 Result<Json> hlc_tick(const Json& args) {
   core::SyncClock clock = TAVORO_TRY(read_clock(arg(args, 0)));
-  core::tick_hlc(clock, TAVORO_TRY(read_count(arg(args, 1))));
+  const std::uint64_t now_ms = TAVORO_TRY(read_count(arg(args, 1)));
+  core::tick_hlc(clock, now_ms);
   const std::string stamp = TAVORO_TRY(core::format_hlc(clock));
   return Json{{"clock", clock_json(clock)}, {"stamp", stamp}};
 }

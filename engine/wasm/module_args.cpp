@@ -47,7 +47,8 @@ Result<std::string> read_text_or(const Json& value, std::string_view fallback) {
 
 Result<std::optional<std::string>> read_optional_text(const Json& value) {
   if (value.is_null()) return std::nullopt;
-  return TAVORO_TRY(read_text(value));
+  std::string text = TAVORO_TRY(read_text(value));
+  return text;
 }
 
 Result<std::int64_t> read_integer(const Json& value) {
@@ -69,7 +70,8 @@ Result<std::int64_t> read_integer(const Json& value) {
 
 Result<std::optional<std::int64_t>> read_optional_integer(const Json& value) {
   if (value.is_null()) return std::nullopt;
-  return TAVORO_TRY(read_integer(value));
+  const std::int64_t integer = TAVORO_TRY(read_integer(value));
+  return integer;
 }
 
 Result<core::Amount> read_amount_value(const Json& value) {

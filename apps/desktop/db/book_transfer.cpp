@@ -59,8 +59,8 @@ core::Result<std::string> export_database(db::BooksContext& book) {
     return std::unexpected(core::invalid_input(kBooksTooLargeToExport));
   };
   // Known before SQLite copies anything.
-  if (TAVORO_TRY(db::main_database_bytes(book.connection)) >
-      static_cast<std::int64_t>(kMaxDatabaseFileBytes)) {
+  const std::int64_t bytes = TAVORO_TRY(db::main_database_bytes(book.connection));
+  if (bytes > static_cast<std::int64_t>(kMaxDatabaseFileBytes)) {
     return too_large();
   }
   std::string image = TAVORO_TRY(db::serialize_main_database(book.connection));

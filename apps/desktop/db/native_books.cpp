@@ -29,11 +29,13 @@ core::Result<BooksReply> bytes_reply(std::string bytes) {
 }
 
 core::Result<BooksReply> serve_status(db::BooksContext& books, std::string_view business_id, Args) {
-  return json_reply(TAVORO_TRY(status_object(books, business_id)));
+  const core::Json status = TAVORO_TRY(status_object(books, business_id));
+  return json_reply(status);
 }
 
 core::Result<BooksReply> serve_export(db::BooksContext& books, std::string_view, Args) {
-  return bytes_reply(TAVORO_TRY(export_database(books)));
+  std::string database = TAVORO_TRY(export_database(books));
+  return bytes_reply(std::move(database));
 }
 
 core::Result<BooksReply> serve_attachment(db::BooksContext& books, std::string_view, Args args) {
@@ -63,7 +65,8 @@ core::Result<BooksReply> serve_call(db::BooksContext& books, std::string_view bu
     TAVORO_TRY(db::check_dispatch_call(books, call.method, call.args));
     return served.serve(books, business_id, call.args);
   }
-  return json_reply(TAVORO_TRY(db::dispatch(books, call.method, call.args)));
+  const core::Json reply = TAVORO_TRY(db::dispatch(books, call.method, call.args));
+  return json_reply(reply);
 }
 
 core::Result<BooksReply> serve_import(db::BooksContext& books, std::string_view business_id,
@@ -76,7 +79,8 @@ core::Result<BooksReply> serve_import(db::BooksContext& books, std::string_view 
 core::Result<BooksReply> serve_add_attachment(db::BooksContext& books,
                                               const AttachmentRequest& attachment) {
   TAVORO_TRY(db::check_dispatch_call(books, kAddAttachmentMethod, {}));
-  return json_reply(TAVORO_TRY(add_attachment(books, attachment)));
+  const core::Json added = TAVORO_TRY(add_attachment(books, attachment));
+  return json_reply(added);
 }
 
 core::Result<BooksReply> route(db::BooksContext& books, std::string_view business_id,

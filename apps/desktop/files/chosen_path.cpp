@@ -1,12 +1,11 @@
 // Proposed names and chosen paths.
 #include "desktop/files/chosen_path.hpp"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "core/compiler_warnings.hpp"
 #include "core/unicode_text.hpp"
 
 namespace tavoro::desktop::files {
@@ -26,9 +25,11 @@ bool has_kind_extension(std::string_view name, FileKind kind) {
 // Something is there and it is not a plain file: a folder, a link, a device, a
 // pipe or a socket. A failed look (nothing there) is no objection.
 bool is_non_plain_entry(const std::filesystem::path& path) {
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) return false;
-  return !S_ISREG(entry.st_mode);
+  std::error_code error;
+  // The entry itself: a link is looked at, never followed.
+  const std::filesystem::file_status entry = std::filesystem::symlink_status(path, error);
+  if (error) return false;
+  return entry.type() != std::filesystem::file_type::regular;
 }
 
 std::optional<std::filesystem::path> canonical_folder(const std::filesystem::path& folder) {
@@ -64,7 +65,9 @@ DesktopStatus check_suggested_name(std::string_view name, FileKind kind) {
 DesktopResult<std::filesystem::path> check_chosen_path(const std::filesystem::path& chosen,
                                                        FileKind kind) {
   if (chosen.native().find('\0') != std::string::npos) return fail(DesktopErrorCode::InvalidInput);
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   const std::string wanted_extension = "." + std::string(file_kind_extension(kind));
+  TAVORO_GCC_FALSE_RESTRICT_END
   if (chosen.extension().native() != wanted_extension) {
     return fail(DesktopErrorCode::InvalidInput);
   }

@@ -1,8 +1,6 @@
 #include "desktop/files/chosen_path.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 
 #include "desktop/platform/testing/temp_folder.hpp"
 
@@ -75,7 +73,7 @@ TEST(ChosenPath, RefusesWrongKindsOfPath) {
   std::filesystem::create_directory(folder / "folder.csv");
   std::filesystem::create_symlink(folder / "plain.csv", folder / "link.csv");
   std::filesystem::create_symlink(folder / "nowhere", folder / "dangling.csv");
-  ASSERT_EQ(::mkfifo((folder / "pipe.csv").c_str(), 0600), 0);
+  folder.make_pipe("pipe.csv");
   folder.write("file", "not a folder");
   struct Case {
     std::filesystem::path path;

@@ -1,8 +1,8 @@
 #include "desktop/files/file_commands.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -35,9 +35,9 @@ class FileCommandsTest : public ::testing::Test {
     return chosen && *chosen ? (*chosen)->token : std::string();
   }
 
-  void make_sized_file(const std::string& name, off_t size) {
+  void make_sized_file(const std::string& name, std::uintmax_t size) {
     folder.write(name, "");
-    ASSERT_EQ(::truncate((folder / name).c_str(), size), 0);
+    std::filesystem::resize_file(folder / name, size);
   }
 
   TempFolder folder;
@@ -115,8 +115,8 @@ TEST_F(FileCommandsTest, ASavedFileAppearsOnlyWhenWritten) {
 }
 
 TEST_F(FileCommandsTest, ReadsAWholeFileUpToTheLimit) {
-  make_sized_file("exact.tavoro", static_cast<off_t>(kMaxFileBytes));
-  make_sized_file("over.tavoro", static_cast<off_t>(kMaxFileBytes + 1));
+  make_sized_file("exact.tavoro", kMaxFileBytes);
+  make_sized_file("over.tavoro", kMaxFileBytes + 1);
   const std::string exact = choose("exact.tavoro", FileKind::Backup, GrantAccess::Read);
   const std::string over = choose("over.tavoro", FileKind::Backup, GrantAccess::Read);
   const auto read = read_selected_file(grants, exact);

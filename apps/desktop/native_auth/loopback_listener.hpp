@@ -4,10 +4,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "desktop/platform/tcp_socket.hpp"
 
 namespace tavoro::desktop::native_auth {
 
@@ -19,12 +23,8 @@ inline constexpr std::size_t kMaxRequestBytes = 8191;  // reading stops once pas
 class LoopbackConnection {
  public:
   LoopbackConnection() = default;
-  explicit LoopbackConnection(int fd) : fd_(fd) {}
-  LoopbackConnection(LoopbackConnection&& other) noexcept;
-  LoopbackConnection& operator=(LoopbackConnection&& other) noexcept;
-  LoopbackConnection(const LoopbackConnection&) = delete;
-  LoopbackConnection& operator=(const LoopbackConnection&) = delete;
-  ~LoopbackConnection();
+  explicit LoopbackConnection(platform::TcpConnection connection)
+      : connection_(std::move(connection)) {}
 
   // Blocking mode with the receive time-out; false when either cannot be set.
   bool prepare();
@@ -36,11 +36,10 @@ class LoopbackConnection {
   void answer_and_close(std::string_view answer);
 
  private:
-  void close_now();
-  int fd_ = -1;
+  platform::TcpConnection connection_;
 };
 
-enum class AcceptOutcome { Accepted, NoneWaiting, Failed };
+using AcceptOutcome = platform::AcceptOutcome;
 
 class LoopbackListener {
  public:
@@ -48,20 +47,14 @@ class LoopbackListener {
   // non-blocking, or its port cannot be read back.
   static std::optional<LoopbackListener> open();
 
-  LoopbackListener(LoopbackListener&& other) noexcept;
-  LoopbackListener& operator=(LoopbackListener&&) = delete;
-  LoopbackListener(const LoopbackListener&) = delete;
-  LoopbackListener& operator=(const LoopbackListener&) = delete;
-  ~LoopbackListener();
-
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return listener_.port(); }
   // Never blocks: NoneWaiting when no connection is queued.
   AcceptOutcome accept(LoopbackConnection& out);
 
  private:
-  LoopbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
+  explicit LoopbackListener(platform::TcpLoopbackListener listener)
+      : listener_(std::move(listener)) {}
+  platform::TcpLoopbackListener listener_;
 };
 
 }  // namespace tavoro::desktop::native_auth

@@ -1,6 +1,8 @@
-// POSIX descriptors, whole writes and bounded reads.
+// POSIX descriptors, opens without links, whole writes, bounded reads and unlinks.
 #include "desktop/platform/file_io.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +34,25 @@ void UniqueFd::reset() {
   // retried; a failed flush is caught earlier by fsync where the content matters.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+std::expected<UniqueFd, std::error_code> open_for_reading_no_follow(
+    const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_system_error());
+  return fd;
+}
+
+std::expected<OpenFileFacts, std::error_code> open_file_facts(int fd) {
+  struct stat attributes {};
+  if (::fstat(fd, &attributes) != 0) return std::unexpected(last_system_error());
+  return OpenFileFacts{.plain_file = S_ISREG(attributes.st_mode),
+                       .size = static_cast<std::uintmax_t>(attributes.st_size)};
+}
+
+IoStatus remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(last_system_error());
+  return {};
 }
 
 IoStatus write_all(int fd, std::span<const std::uint8_t> bytes) {

@@ -1,10 +1,12 @@
 // Small POSIX file helpers the shell's file work is built from: an owned file
-// descriptor, whole writes, and bounded reads that never take more than asked.
+// descriptor, opening without following links, what an open file is, whole
+// writes, bounded reads that never take more than asked, and removing a file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -34,6 +36,25 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Opens `path` for reading without following a final link: a link there is
+// refused with ELOOP (std::errc::too_many_symbolic_link_levels), which is the
+// caller's link check. The open never blocks, so a pipe put in the file's place
+// cannot stall it (it changes nothing for a plain file); the descriptor is not
+// inherited by programs the shell starts.
+std::expected<UniqueFd, std::error_code> open_for_reading_no_follow(
+    const std::filesystem::path& path);
+
+// What an open descriptor refers to, looked at once.
+struct OpenFileFacts {
+  bool plain_file = false;
+  std::uintmax_t size = 0;
+};
+std::expected<OpenFileFacts, std::error_code> open_file_facts(int fd);
+
+// Removes the name `path` when it is not a folder (a link goes itself, never
+// what it points to); a folder is refused and stays, even an empty one.
+IoStatus remove_file(const std::filesystem::path& path);
 
 // Writes every byte, retrying interrupted and partial writes.
 IoStatus write_all(int fd, std::span<const std::uint8_t> bytes);

@@ -1,10 +1,6 @@
 // Bounded reads, atomic writes and sweeping within the bundle store's folder.
 #include "desktop/screens/store_files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <span>
 #include <system_error>
@@ -25,13 +21,13 @@ bool object_matches(std::string_view bytes, const Entry& entry) {
 
 std::optional<std::string> read_store_file(const std::filesystem::path& path,
                                            std::size_t max_bytes) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const auto fd = platform::open_for_reading_no_follow(path);
+  if (!fd) return std::nullopt;
+  const auto facts = platform::open_file_facts(fd->get());
+  if (!facts || !facts->plain_file) return std::nullopt;
   // One byte past the limit tells a file that is too long from one that fits.
   auto bytes =
-      platform::read_at_most(fd.get(), max_bytes + 1, static_cast<std::size_t>(info.st_size));
+      platform::read_at_most(fd->get(), max_bytes + 1, static_cast<std::size_t>(facts->size));
   if (!bytes || bytes->size() > max_bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -46,8 +42,10 @@ bool write_file_replacing(const std::filesystem::path& target, std::string_view 
 }
 
 bool entry_exists(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  // The link's own entry, not what it points to.
+  (void)std::filesystem::symlink_status(path, error);
+  return !error;
 }
 
 void delete_unkept(const std::filesystem::path& folder, const std::set<std::string>& keep) {
@@ -58,7 +56,7 @@ void delete_unkept(const std::filesystem::path& folder, const std::set<std::stri
     if (error) return;
     // Names are compared as bytes, so names that are not valid Unicode go too.
     const std::filesystem::path& path = entries->path();
-    if (!keep.contains(path.filename().native())) (void)::unlink(path.c_str());
+    if (!keep.contains(path.filename().native())) (void)platform::remove_file(path);
   }
 }
 

@@ -14,9 +14,8 @@ namespace tavoro::db {
 static core::Result<core::Json> audit_log_command(BooksContext& books, std::string_view,
                                                   std::span<const core::Json> args) {
   const core::Json& argument = argument_at(args, 0);
-  const AuditLogQuery query = argument.is_null()
-                                  ? AuditLogQuery{}
-                                  : TAVORO_TRY(read_checked_record<AuditLogQuery>(argument));
+  AuditLogQuery query{};
+  if (!argument.is_null()) query = TAVORO_TRY(read_checked_record<AuditLogQuery>(argument));
   return audit_log_page(books, query);
 }
 

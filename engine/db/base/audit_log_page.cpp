@@ -78,8 +78,8 @@ core::Result<core::Json> audit_row_json(const RowMap& row) {
 core::Result<core::Json> audit_log_page(BooksContext& ctx, const AuditLogQuery& query) {
   const std::uint32_t limit = query.limit.value_or(kDefaultAuditPageRows);
   TAVORO_TRY(check_audit_query(query, limit));
-  const std::int64_t below_id = query.cursor ? TAVORO_TRY(parse_audit_cursor(*query.cursor))
-                                             : std::numeric_limits<std::int64_t>::max();
+  std::int64_t below_id = std::numeric_limits<std::int64_t>::max();
+  if (query.cursor) below_id = TAVORO_TRY(parse_audit_cursor(*query.cursor));
   if (query.actor_id) TAVORO_TRY(core::check_text_length(query.actor_id->size(), kMaxActorIdBytes));
 
   const SqlValue actor = sql_optional_text(query.actor_id);
@@ -93,7 +93,8 @@ core::Result<core::Json> audit_log_page(BooksContext& ctx, const AuditLogQuery& 
 
   core::Json page_rows = core::Json::array();
   for (std::size_t i = 0; i < rows.size() && i < limit; ++i) {
-    page_rows.push_back(TAVORO_TRY(audit_row_json(rows[i])));
+    core::Json row = TAVORO_TRY(audit_row_json(rows[i]));
+    page_rows.push_back(std::move(row));
   }
   core::Json next_cursor = nullptr;
   if (rows.size() > limit) next_cursor = page_rows.back()["id"];

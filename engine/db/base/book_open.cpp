@@ -46,7 +46,8 @@ Result<std::string> schema_fingerprint(Connection& connection) {
   std::string fed;
   const auto feed_row = [&fed](RowMap&& row) -> Result<RowFlow> {
     for (const char* column : {"name", "type", "sql"}) {
-      feed_field(fed, TAVORO_TRY(row_str(row, column)));
+      const std::string_view field = TAVORO_TRY(row_str(row, column));
+      feed_field(fed, field);
     }
     return RowFlow::Continue;
   };
@@ -68,18 +69,18 @@ Result<std::set<std::string, std::less<>>> table_names(Connection& connection) {
 }
 
 Status check_identity(Connection& connection) {
-  if (TAVORO_TRY(integer_scalar(connection, "PRAGMA application_id")) != kBooksApplicationId) {
-    return std::unexpected(invalid_database());
-  }
-  if (TAVORO_TRY(integer_scalar(connection, "PRAGMA user_version")) != kBooksUserVersion) {
-    return std::unexpected(invalid_database());
-  }
+  const std::int64_t application_id =
+      TAVORO_TRY(integer_scalar(connection, "PRAGMA application_id"));
+  if (application_id != kBooksApplicationId) return std::unexpected(invalid_database());
+  const std::int64_t user_version = TAVORO_TRY(integer_scalar(connection, "PRAGMA user_version"));
+  if (user_version != kBooksUserVersion) return std::unexpected(invalid_database());
   const Result<SchemaProof>& proof = built_in_schema_proof();
   if (!proof) return std::unexpected(proof.error());
   const SchemaProof& expected = *proof;
   const auto names = TAVORO_TRY(table_names(connection));
   if (names != expected.table_names) return std::unexpected(invalid_database());
-  if (TAVORO_TRY(schema_fingerprint(connection)) != expected.fingerprint) {
+  const std::string fingerprint = TAVORO_TRY(schema_fingerprint(connection));
+  if (fingerprint != expected.fingerprint) {
     return std::unexpected(invalid_database());
   }
   return check_database_integrity(connection);
@@ -120,7 +121,9 @@ const Result<SchemaProof>& built_in_schema_proof() {
 
 Status prepare_books_database(Connection& connection) {
   TAVORO_TRY(sql_execute_batch(connection, "PRAGMA foreign_keys=ON"));
-  if (TAVORO_TRY(integer_scalar(connection, "SELECT count(*) FROM sqlite_schema")) == 0) {
+  const std::int64_t schema_rows =
+      TAVORO_TRY(integer_scalar(connection, "SELECT count(*) FROM sqlite_schema"));
+  if (schema_rows == 0) {
     TAVORO_TRY(create_books_schema(connection, books_schema_text()));
   }
   return check_identity(connection);
@@ -150,7 +153,9 @@ Status check_database_integrity(Connection& connection) {
   const bool ok = check.size() == 1 && check.front().size() == 1 &&
                   check.front().begin()->second == SqlValue{std::string("ok")};
   if (!ok) return std::unexpected(invalid_database());
-  if (TAVORO_TRY(query_first_row(connection, "PRAGMA foreign_key_check"))) {
+  const std::optional<RowMap> broken_key =
+      TAVORO_TRY(query_first_row(connection, "PRAGMA foreign_key_check"));
+  if (broken_key) {
     return std::unexpected(invalid_database());
   }
   return {};

@@ -56,7 +56,8 @@ core::Result<core::ReconEvent> event_from_row(const RowMap& row) {
 }  // namespace
 
 core::Result<std::string> recon_device_id(BooksContext& ctx) {
-  if (auto stored = TAVORO_TRY(get_meta_value(ctx, kReconDeviceKey))) return std::move(*stored);
+  std::optional<std::string> stored = TAVORO_TRY(get_meta_value(ctx, kReconDeviceKey));
+  if (stored) return std::move(*stored);
   std::string device_id = TAVORO_TRY(new_id(ctx));
   TAVORO_TRY(set_meta_value(ctx, kReconDeviceKey, device_id));
   return device_id;
@@ -87,7 +88,8 @@ core::Result<std::vector<core::ReconEvent>> read_device_recon_events(BooksContex
                                                                      std::string_view device_id) {
   std::vector<core::ReconEvent> events;
   const RowHandler collect = [&events](RowMap&& row) -> core::Result<RowFlow> {
-    events.push_back(TAVORO_TRY(event_from_row(row)));
+    core::ReconEvent event = TAVORO_TRY(event_from_row(row));
+    events.push_back(std::move(event));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(ctx.connection,

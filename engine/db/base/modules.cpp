@@ -116,7 +116,8 @@ core::Result<std::optional<std::string_view>> first_module_dependent(const Modul
                                                                      std::string_view id) {
   for (const ModuleDef& module : kModules) {
     if (!module_list_holds(module.required_modules, id)) continue;
-    if (TAVORO_TRY(module_on_with_requirements(state, module))) return module.label;
+    const bool on = TAVORO_TRY(module_on_with_requirements(state, module));
+    if (on) return module.label;
   }
   return std::nullopt;
 }
@@ -139,13 +140,13 @@ core::Result<std::string> extension_dependents(const SwitchedOnExtensions& exten
 
 core::Result<ModuleChange> plan_switch_off(const ModuleSwitchState& state, const ModuleDef& module,
                                            const SwitchedOnExtensions& extensions) {
-  if (const auto dependent = TAVORO_TRY(first_module_dependent(state, module.id))) {
-    return std::unexpected(core::module_dependency(module.label, *dependent));
-  }
+  const auto dependent = TAVORO_TRY(first_module_dependent(state, module.id));
+  if (dependent) return std::unexpected(core::module_dependency(module.label, *dependent));
   const std::string names = TAVORO_TRY(extension_dependents(extensions, module.id));
   if (!names.empty()) return std::unexpected(core::module_dependency(module.label, names));
   ModuleChange change;
-  if (TAVORO_TRY(read_module_switch(state, module))) change.disable.emplace_back(module.id);
+  const bool on = TAVORO_TRY(read_module_switch(state, module));
+  if (on) change.disable.emplace_back(module.id);
   return change;
 }
 
@@ -199,18 +200,20 @@ core::Result<const ModuleDef*> find_feature(std::string_view id) {
 core::Result<bool> read_module_switch(const ModuleSwitchState& state, const ModuleDef& module) {
   // The pack default is worked out before the row is looked at, so a broken
   // company record fails the read of an on-by-default module even when it has a row.
-  const bool pack_default =
-      module.on_by_default && TAVORO_TRY(pack_listed(state, module.starts_on_in));
+  bool pack_default = false;
+  if (module.on_by_default) pack_default = TAVORO_TRY(pack_listed(state, module.starts_on_in));
   const StoredModuleSwitch* stored = stored_switch(state, module.id);
   return stored ? stored->enabled : pack_default;
 }
 
 core::Result<bool> module_on_with_requirements(const ModuleSwitchState& state,
                                                const ModuleDef& module) {
-  if (!TAVORO_TRY(read_module_switch(state, module))) return false;
+  const bool on = TAVORO_TRY(read_module_switch(state, module));
+  if (!on) return false;
   for (std::string_view id : module.required_modules) {
     const ModuleDef* required = TAVORO_TRY(find_feature(id));
-    if (!TAVORO_TRY(module_on_with_requirements(state, *required))) return false;
+    const bool required_on = TAVORO_TRY(module_on_with_requirements(state, *required));
+    if (!required_on) return false;
   }
   return true;
 }
@@ -228,9 +231,8 @@ core::Status feature_enabled(const ModuleSwitchState& state, std::string_view fe
     return extension_test(feature_id);
   }
   const ModuleDef* module = TAVORO_TRY(find_feature(feature_id));
-  if (!TAVORO_TRY(read_module_switch(state, *module))) {
-    return std::unexpected(core::module_off(module->label));
-  }
+  const bool on = TAVORO_TRY(read_module_switch(state, *module));
+  if (!on) return std::unexpected(core::module_off(module->label));
   for (std::string_view id : module->required_modules) {
     TAVORO_TRY(feature_enabled(state, id, extension_test));
   }
@@ -258,7 +260,8 @@ core::Status collect_modules_to_enable(const ModuleSwitchState& state, const Mod
     const ModuleDef* required = TAVORO_TRY(find_feature(id));
     TAVORO_TRY(collect_modules_to_enable(state, *required, change));
   }
-  if (TAVORO_TRY(read_module_switch(state, module))) return {};
+  const bool on = TAVORO_TRY(read_module_switch(state, module));
+  if (on) return {};
   if (!module_list_holds(change.enable, module.id)) change.enable.emplace_back(module.id);
   return {};
 }

@@ -130,7 +130,8 @@ Status step_rows(sqlite3_stmt* statement, const RowHandler& on_row) {
     if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return std::unexpected(core::sqlite_error(rc));
     RowMap row = TAVORO_TRY(read_row(statement));
-    if (TAVORO_TRY(on_row(std::move(row))) == RowFlow::Stop) return {};
+    const RowFlow flow = TAVORO_TRY(on_row(std::move(row)));
+    if (flow == RowFlow::Stop) return {};
   }
 }
 
@@ -311,10 +312,12 @@ Result<bool> RowCursor::next() {
 Status query_each_column_row(Connection& connection, std::string_view sql, SqlParams params,
                              const ColumnRowHandler& handler) {
   RowCursor cursor = TAVORO_TRY(RowCursor::open(connection, sql, params));
-  while (TAVORO_TRY(cursor.next())) {
-    if (TAVORO_TRY(handler(cursor.row())) == RowFlow::Stop) return {};
+  for (;;) {
+    const bool has_row = TAVORO_TRY(cursor.next());
+    if (!has_row) return {};
+    const RowFlow flow = TAVORO_TRY(handler(cursor.row()));
+    if (flow == RowFlow::Stop) return {};
   }
-  return {};
 }
 
 Result<std::string_view> row_str(const RowMap& row, std::string_view column) {

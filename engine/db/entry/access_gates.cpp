@@ -200,7 +200,8 @@ core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& ex
   const std::int32_t next_year = exit_day->year + 1;
   if (next_year > core::kLastDateYear) return std::nullopt;
   const core::CalendarDay march_first{.year = next_year, .month = 3, .day = 1};
-  return TAVORO_TRY(core::date_from_days(core::days_from_civil(march_first) - 1));
+  std::string last_day = TAVORO_TRY(core::date_from_days(core::days_from_civil(march_first) - 1));
+  return last_day;
 }
 
 }  // namespace

@@ -201,7 +201,8 @@ core::Result<core::Json> resolve_batch_refs(const core::Json& value,
   if (value.is_array()) {
     core::Json resolved = core::Json::array();
     for (const core::Json& item : value) {
-      resolved.push_back(TAVORO_TRY(resolve_batch_refs(item, results, depth + 1)));
+      core::Json resolved_item = TAVORO_TRY(resolve_batch_refs(item, results, depth + 1));
+      resolved.push_back(std::move(resolved_item));
     }
     return resolved;
   }
@@ -209,7 +210,8 @@ core::Result<core::Json> resolve_batch_refs(const core::Json& value,
   if (value.contains("$result")) return resolve_result_ref(value, results);
   if (const auto inner = value.find("$json"); inner != value.end()) {
     const core::Json resolved = TAVORO_TRY(resolve_batch_refs(*inner, results, depth + 1));
-    return core::Json(TAVORO_TRY(compact_json_text(resolved)));
+    std::string text = TAVORO_TRY(compact_json_text(resolved));
+    return core::Json(std::move(text));
   }
   core::Json resolved = core::Json::object();
   for (const auto& [name, member_value] : value.items()) {
@@ -227,9 +229,11 @@ core::Result<core::Json> apply_batch_steps(BooksContext& books, std::span<const 
     std::vector<core::Json> args;
     args.reserve(step.args.size());
     for (const RawJson& arg : step.args) {
-      args.push_back(TAVORO_TRY(resolve_batch_refs(arg.value(), results, 0)));
+      core::Json resolved_arg = TAVORO_TRY(resolve_batch_refs(arg.value(), results, 0));
+      args.push_back(std::move(resolved_arg));
     }
-    results.push_back(TAVORO_TRY(call(books, step.method, args)));
+    core::Json result = TAVORO_TRY(call(books, step.method, args));
+    results.push_back(std::move(result));
   }
   const core::Json detail{{"label", label ? core::Json(*label) : core::Json(nullptr)},
                           {"steps", steps.size()}};

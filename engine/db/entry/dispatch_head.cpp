@@ -70,7 +70,8 @@ core::Status check_till_lock(BooksContext& books, std::string_view method,
                              const MethodEntry* entry) {
   if (!till_hand_is_device(books) || head_holds(kTillFreeMethods, method)) return {};
   if (entry != nullptr && entry->kind == MethodKind::Read) return {};
-  if (!TAVORO_TRY(any_active_staff_pin(books))) return {};
+  const bool pins_in_use = TAVORO_TRY(any_active_staff_pin(books));
+  if (!pins_in_use) return {};
   const std::optional<TillHandCashier> cashier = TAVORO_TRY(current_till_cashier(books));
   if (!cashier) return std::unexpected(core::fixed_error(core::FixedError::TillLocked));
   if (cashier->role == TillRole::Manager) return {};
@@ -103,7 +104,8 @@ core::Status ai_refusal(std::string_view code, std::string_view message) {
 core::Status check_assistant_switched_on(BooksContext& books, std::string_view method,
                                          const MethodEntry* entry) {
   if (head_holds(kMethodsWhileAssistantOff, method)) return {};
-  if (!TAVORO_TRY(ai_enabled(books))) {
+  const bool assistant_on = TAVORO_TRY(ai_enabled(books));
+  if (!assistant_on) {
     return ai_refusal("MODULE_OFF", "The assistant is switched off for this book.");
   }
   TAVORO_TRY(feature_enabled(books, kAssistantModule));

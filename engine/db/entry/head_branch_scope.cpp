@@ -246,7 +246,8 @@ core::Status check_document_branch(BooksContext& books, std::string_view query,
   const std::optional<RowMap> row =
       TAVORO_TRY(query_first_row(books.connection, query, {SqlValue(*id)}));
   if (!row) return {};
-  return within_scope(books, TAVORO_TRY(row_text(*row, "branch_id")));
+  const std::optional<std::string> branch_id = TAVORO_TRY(row_text(*row, "branch_id"));
+  return within_scope(books, branch_id);
 }
 
 core::Status check_branch_scope(BooksContext& books, std::string_view method,

@@ -177,7 +177,9 @@ core::Result<Json> line_vat_rate(SurfaceArgContext& context, const CheckedSurfac
   if (!context.line_vat_rate) {
     return std::unexpected(core::coded_error("INTERNAL", "VAT rates are not available."));
   }
-  return TAVORO_TRY(context.line_vat_rate(tax_class->get_ref<const std::string&>(), date));
+  const std::int64_t rate_bps =
+      TAVORO_TRY(context.line_vat_rate(tax_class->get_ref<const std::string&>(), date));
+  return rate_bps;
 }
 
 // The line's total divided by its quantity: the unit price in minor units.
@@ -193,7 +195,8 @@ core::Result<Json> line_unit_price(const Json& value, const CheckedSurfaceArgs& 
     return std::unexpected(
         refuse(name, " must divide exactly by the quantity; send quantity 1 for a lump sum"));
   }
-  return TAVORO_TRY(core::safe_amount(total_milli / milli));
+  const core::Amount unit_price = TAVORO_TRY(core::safe_amount(total_milli / milli));
+  return unit_price;
 }
 
 bool is_late_kind(SurfaceArgKind kind) {
@@ -266,7 +269,8 @@ core::Result<std::optional<Json>> absent_value(SurfaceArgContext& context, const
       break;
   }
   if (rule.kind == SurfaceArgKind::LineVatRate) {
-    return TAVORO_TRY(line_vat_rate(context, checked, prefix));
+    Json rate = TAVORO_TRY(line_vat_rate(context, checked, prefix));
+    return rate;
   }
   if (rule.required) {
     return std::unexpected(
@@ -335,10 +339,14 @@ core::Result<Json> check_surface_value(SurfaceArgContext& context, const Surface
     case SurfaceArgKind::PriceBasis:
       TAVORO_TRY(check_one_of(value, kPriceBases, name));
       return Json(value.get_ref<const std::string&>() == kPriceBases[0]);
-    case SurfaceArgKind::Money:
-      return Json(TAVORO_TRY(money_units(value, name)));
-    case SurfaceArgKind::Quantity:
-      return quantity_json(TAVORO_TRY(quantity_milli(value, name)));
+    case SurfaceArgKind::Money: {
+      const std::int64_t units = TAVORO_TRY(money_units(value, name));
+      return Json(units);
+    }
+    case SurfaceArgKind::Quantity: {
+      const std::int64_t milli = TAVORO_TRY(quantity_milli(value, name));
+      return quantity_json(milli);
+    }
     case SurfaceArgKind::Number: {
       const auto number = whole_number(value);
       if (!number) return std::unexpected(refuse(name, " is a whole number"));

@@ -219,8 +219,10 @@ core::Result<ReplyData> reply_data(const SurfaceOp& op, const Json& reply, const
       SurfacePage page = page_surface_rows(op, reply, paging);
       return ReplyData{Json(std::move(page.rows)), std::move(page.next)};
     }
-    case SurfaceShape::Pick:
-      return ReplyData{TAVORO_TRY(picked_row(op, reply, *placed.target_id)), std::nullopt};
+    case SurfaceShape::Pick: {
+      Json picked = TAVORO_TRY(picked_row(op, reply, *placed.target_id));
+      return ReplyData{std::move(picked), std::nullopt};
+    }
     case SurfaceShape::Call:
     case SurfaceShape::None:
       break;
@@ -236,17 +238,18 @@ core::Result<Json> call_surface_op(const SurfaceHost& host, std::string_view op_
   const SurfaceOp* op = find_surface_op(op_name);
   if (op == nullptr || op->method.empty()) return std::unexpected(out_of_surface());
   if (host.extension_guard) TAVORO_TRY(host.extension_guard(op->method));
-  const SplitBody split = split_members(*op, TAVORO_TRY(body_object(body)));
+  const Json members = TAVORO_TRY(body_object(body));
+  const SplitBody split = split_members(*op, members);
   TAVORO_TRY(check_workflow_members(host, *op, split.args));
-  SurfaceArgContext context{.call_date = TAVORO_TRY(call_date(split.args)),
+  std::optional<std::string> date = TAVORO_TRY(call_date(split.args));
+  SurfaceArgContext context{.call_date = std::move(date),
                             .line_vat_rate = host.line_vat_rate,
                             .books_today = host.books_today,
                             .today = std::nullopt};
   TAVORO_TRY(check_range(*op, split.args));
   // Paging is read before the call: a bad limit or cursor costs no engine call.
-  const SurfacePaging paging = op->shape == SurfaceShape::List
-                                   ? TAVORO_TRY(read_surface_paging(*op, split.paging))
-                                   : SurfacePaging{};
+  SurfacePaging paging;
+  if (op->shape == SurfaceShape::List) paging = TAVORO_TRY(read_surface_paging(*op, split.paging));
   const auto checked = TAVORO_TRY(check_surface_args(context, op->args, split.args, ""));
   PlacedCall placed = place_call(*op, checked);
   const auto reference = TAVORO_TRY(lookup_ref(*op, placed));

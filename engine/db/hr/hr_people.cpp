@@ -17,15 +17,16 @@ constexpr std::string_view kEmployeeOfUser =
 
 core::Result<std::optional<EmployeeRecord>> employee_by_user_id(BooksContext& books,
                                                                 std::string_view user_id) {
-  if (!TAVORO_TRY(book_has_table(books.connection, kEmployeesTable))) return std::nullopt;
+  const bool has_employees = TAVORO_TRY(book_has_table(books.connection, kEmployeesTable));
+  if (!has_employees) return std::nullopt;
   const std::optional<RowMap> row = TAVORO_TRY(
       query_first_row(books.connection, kEmployeeOfUser, {SqlValue(std::string(user_id))}));
   if (!row) return std::nullopt;
-  return EmployeeRecord{
-      .id = std::string(TAVORO_TRY(row_str(*row, "id"))),
-      .data_json = std::string(TAVORO_TRY(row_str(*row, "data_json"))),
-      .user_id = TAVORO_TRY(row_text(*row, "user_id")),
-  };
+  EmployeeRecord employee;
+  employee.id = TAVORO_TRY(row_str(*row, "id"));
+  employee.data_json = TAVORO_TRY(row_str(*row, "data_json"));
+  employee.user_id = TAVORO_TRY(row_text(*row, "user_id"));
+  return employee;
 }
 
 core::Result<std::optional<EmployeeRecord>> claim_employee_link(BooksContext&, std::string_view) {

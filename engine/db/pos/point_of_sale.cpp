@@ -49,31 +49,35 @@ bool is_control(char32_t code_point) {
 }  // namespace
 
 core::Result<bool> any_active_staff_pin(BooksContext& books) {
-  if (!TAVORO_TRY(book_has_table(books.connection, kStaffPinsTable))) return false;
+  const bool has_pins = TAVORO_TRY(book_has_table(books.connection, kStaffPinsTable));
+  if (!has_pins) return false;
   const SqlValue found = TAVORO_TRY(query_scalar(books.connection, kAnyActivePin));
   return !std::holds_alternative<std::monostate>(found);
 }
 
 core::Result<std::optional<TillHandCashier>> current_till_cashier(BooksContext& books) {
-  if (!TAVORO_TRY(book_has_table(books.connection, kTillCashierTable))) return std::nullopt;
+  const bool has_cashiers = TAVORO_TRY(book_has_table(books.connection, kTillCashierTable));
+  if (!has_cashiers) return std::nullopt;
   const std::optional<RowMap> row =
       TAVORO_TRY(query_first_row(books.connection, kCashierOfHand, {SqlValue(till_hand(books))}));
   if (!row) return std::nullopt;
   TillHandCashier cashier;
-  cashier.staff_id = std::string(TAVORO_TRY(row_str(*row, "staff_id")));
-  cashier.since = std::string(TAVORO_TRY(row_str(*row, "since")));
-  cashier.name = std::string(TAVORO_TRY(row_str(*row, "name")));
+  cashier.staff_id = TAVORO_TRY(row_str(*row, "staff_id"));
+  cashier.since = TAVORO_TRY(row_str(*row, "since"));
+  cashier.name = TAVORO_TRY(row_str(*row, "name"));
   const std::string_view role = TAVORO_TRY(row_str(*row, "till_role"));
   cashier.role = TAVORO_TRY(till_role(role));
   return cashier;
 }
 
 core::Result<TillBranch> till_branch(BooksContext& books, std::string_view till) {
-  if (!TAVORO_TRY(book_has_table(books.connection, kSessionsTable))) return TillBranch{};
+  const bool has_sessions = TAVORO_TRY(book_has_table(books.connection, kSessionsTable));
+  if (!has_sessions) return TillBranch{};
   const std::optional<RowMap> row =
       TAVORO_TRY(query_first_row(books.connection, kTillBranch, {SqlValue(std::string(till))}));
   if (!row) return TillBranch{};
-  return TillBranch{.has_session = true, .branch_id = TAVORO_TRY(row_text(*row, "branch_id"))};
+  std::optional<std::string> branch_id = TAVORO_TRY(row_text(*row, "branch_id"));
+  return TillBranch{.has_session = true, .branch_id = std::move(branch_id)};
 }
 
 core::Result<std::string> valid_till_name(std::string_view text) {

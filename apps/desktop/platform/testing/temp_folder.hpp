@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +35,11 @@ class TempFolder {
   void write(const std::string& name, const std::string& content) const {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
     out << content;
+  }
+
+  // A named pipe (FIFO) called `name`, standing in for anything but a plain file.
+  void make_pipe(const std::string& name) const {
+    if (::mkfifo((path_ / name).c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
   }
 
   std::string read(const std::string& name) const {

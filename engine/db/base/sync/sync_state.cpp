@@ -93,7 +93,8 @@ Status validate_sync_state(const SyncState& state) {
 Result<std::optional<SyncState>> read_sync_state(BooksContext& ctx) {
   const std::optional<std::string> stored = TAVORO_TRY(get_meta_value(ctx, kSyncStateKey));
   if (!stored) return std::nullopt;
-  return TAVORO_TRY(parse_sync_state(*stored));
+  SyncState state = TAVORO_TRY(parse_sync_state(*stored));
+  return state;
 }
 
 }  // namespace tavoro::db

@@ -36,9 +36,11 @@ core::Status check_hr_attachment_access(BooksContext& books, std::string_view at
 core::Status check_attachment_branch(BooksContext& books, std::string_view attachment_id) {
   if (!session_branch_scope(books)) return {};
   std::string sql(kFileAndLineBranches);
-  if (TAVORO_TRY(book_has_table(books.connection, "bills"))) sql += kBillBranches;
+  const bool has_bills = TAVORO_TRY(book_has_table(books.connection, "bills"));
+  if (has_bills) sql += kBillBranches;
   const auto in_scope = [&books](RowMap&& row) -> core::Result<RowFlow> {
-    if (!branch_in_scope(books, TAVORO_TRY(row_text(row, "branch_id")))) {
+    const std::optional<std::string> branch_id = TAVORO_TRY(row_text(row, "branch_id"));
+    if (!branch_in_scope(books, branch_id)) {
       return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
     }
     return RowFlow::Continue;

@@ -35,7 +35,8 @@ core::Status check_entry_lines_in_scope(BooksContext& books, std::string_view en
   bool any_line = false;
   const auto in_scope = [&](RowMap&& row) -> core::Result<RowFlow> {
     any_line = true;
-    if (!branch_in_scope(books, TAVORO_TRY(row_text(row, "branch_id")))) {
+    const std::optional<std::string> branch_id = TAVORO_TRY(row_text(row, "branch_id"));
+    if (!branch_in_scope(books, branch_id)) {
       return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
     }
     return RowFlow::Continue;
@@ -66,13 +67,13 @@ core::Result<std::optional<std::string>> stored_entry_of(BooksContext& books,
 }
 
 core::Result<AttachmentMeta> read_meta_row(const RowMap& row) {
-  return AttachmentMeta{
-      .id = std::string(TAVORO_TRY(row_str(row, "id"))),
-      .entry_id = TAVORO_TRY(row_text(row, "entry_id")),
-      .mime = std::string(TAVORO_TRY(row_str(row, "mime"))),
-      .size = TAVORO_TRY(row_int(row, "size")),
-      .created_at = std::string(TAVORO_TRY(row_str(row, "created_at"))),
-  };
+  AttachmentMeta meta;
+  meta.id = TAVORO_TRY(row_str(row, "id"));
+  meta.entry_id = TAVORO_TRY(row_text(row, "entry_id"));
+  meta.mime = TAVORO_TRY(row_str(row, "mime"));
+  meta.size = TAVORO_TRY(row_int(row, "size"));
+  meta.created_at = TAVORO_TRY(row_str(row, "created_at"));
+  return meta;
 }
 
 }  // namespace
@@ -149,14 +150,16 @@ core::Result<std::optional<StoredAttachment>> load_attachment(BooksContext& book
   const auto stored = row->find("bytes");
   auto* bytes = stored == row->end() ? nullptr : std::get_if<Blob>(&stored->second);
   if (bytes == nullptr) return std::unexpected(storage_error());
-  return StoredAttachment{TAVORO_TRY(read_meta_row(*row)), std::move(*bytes)};
+  AttachmentMeta meta = TAVORO_TRY(read_meta_row(*row));
+  return StoredAttachment{std::move(meta), std::move(*bytes)};
 }
 
 core::Result<std::vector<AttachmentMeta>> list_attachments(BooksContext& books,
                                                            std::string_view entry_id) {
   std::vector<AttachmentMeta> files;
   const auto add = [&files](RowMap&& row) -> core::Result<RowFlow> {
-    files.push_back(TAVORO_TRY(read_meta_row(row)));
+    AttachmentMeta meta = TAVORO_TRY(read_meta_row(row));
+    files.push_back(std::move(meta));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection,

@@ -17,20 +17,22 @@ constexpr std::string_view kRoleAccountSql =
 
 core::Result<Account> read_account_row(const RowMap& row) {
   Account account;
-  account.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  account.code = std::string(TAVORO_TRY(row_str(row, "code")));
-  account.name = std::string(TAVORO_TRY(row_str(row, "name")));
-  const std::optional<core::AccountType> type =
-      core::parse_account_type(TAVORO_TRY(row_str(row, "type")));
+  account.id = TAVORO_TRY(row_str(row, "id"));
+  account.code = TAVORO_TRY(row_str(row, "code"));
+  account.name = TAVORO_TRY(row_str(row, "name"));
+  const std::string_view type_word = TAVORO_TRY(row_str(row, "type"));
+  const std::optional<core::AccountType> type = core::parse_account_type(type_word);
   if (!type) return std::unexpected(storage_error());
   account.type = *type;
   account.parent_id = TAVORO_TRY(row_text(row, "parent_id"));
   account.tax_tag = TAVORO_TRY(row_text(row, "tax_tag"));
-  if (const std::optional<std::string> role = TAVORO_TRY(row_text(row, "role"))) {
+  const std::optional<std::string> role = TAVORO_TRY(row_text(row, "role"));
+  if (role) {
     account.role = core::parse_account_role(*role);
     if (!account.role) return std::unexpected(storage_error());
   }
-  account.archived = TAVORO_TRY(row_int(row, "archived")) != 0;
+  const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
+  account.archived = archived != 0;
   return account;
 }
 
@@ -50,7 +52,8 @@ core::Json serialize_account(const Account& account) {
 core::Result<std::vector<Account>> list_accounts(BooksContext& books) {
   std::vector<Account> accounts;
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
-    accounts.push_back(TAVORO_TRY(read_account_row(row)));
+    Account account = TAVORO_TRY(read_account_row(row));
+    accounts.push_back(std::move(account));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, "SELECT * FROM accounts ORDER BY code", {}, add));
@@ -61,7 +64,8 @@ core::Result<std::optional<Account>> find_account(BooksContext& books, std::stri
   const std::optional<RowMap> row = TAVORO_TRY(
       query_first_row(books.connection, "SELECT * FROM accounts WHERE id=?", {std::string(id)}));
   if (!row) return std::nullopt;
-  return TAVORO_TRY(read_account_row(*row));
+  Account account = TAVORO_TRY(read_account_row(*row));
+  return account;
 }
 
 core::Result<Account> get_active_account(BooksContext& books, std::string_view id) {
@@ -78,7 +82,8 @@ core::Result<std::optional<Account>> find_account_for_role(BooksContext& books,
       {std::string(core::account_role_word(role)), std::string(kDefaultRolesMetaKey)}));
   const auto* text = std::get_if<std::string>(&id);
   if (text == nullptr) return std::nullopt;
-  return TAVORO_TRY(get_active_account(books, *text));
+  Account account = TAVORO_TRY(get_active_account(books, *text));
+  return account;
 }
 
 core::Result<Account> account_for_role(BooksContext& books, core::AccountRole role) {
@@ -92,7 +97,8 @@ core::Result<core::Amount> account_balance(BooksContext& books, std::string_view
   // SUM fails on a 64-bit overflow, so the exact sum is taken in 128 bits here.
   core::Wide sum = 0;
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
-    sum += TAVORO_TRY(row_int(row, "signed"));
+    const std::int64_t day_total = TAVORO_TRY(row_int(row, "signed"));
+    sum += day_total;
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, "SELECT signed FROM account_daily WHERE account_id=?",

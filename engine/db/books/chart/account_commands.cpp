@@ -24,7 +24,8 @@ constexpr auto record_fields(RecordTag<CreateAccount>) {
 static core::Result<core::Json> list_accounts_command(BooksContext& books, std::string_view,
                                                       std::span<const core::Json>) {
   core::Json reply = core::Json::array();
-  for (const Account& account : TAVORO_TRY(list_accounts(books))) {
+  const std::vector<Account> accounts = TAVORO_TRY(list_accounts(books));
+  for (const Account& account : accounts) {
     reply.push_back(serialize_account(account));
   }
   return reply;
@@ -33,7 +34,8 @@ static core::Result<core::Json> list_accounts_command(BooksContext& books, std::
 static core::Result<core::Json> create_account_command(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
   const CreateAccount input = TAVORO_TRY(read_checked_record<CreateAccount>(argument_at(args, 0)));
-  return serialize_account(TAVORO_TRY(create_account(books, input)));
+  const Account account = TAVORO_TRY(create_account(books, input));
+  return serialize_account(account);
 }
 
 BindingTable account_bindings() {

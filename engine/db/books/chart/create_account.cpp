@@ -43,7 +43,8 @@ core::Status insert_account(BooksContext& books, const Account& account) {
 
 core::Result<Account> create_account(BooksContext& books, const CreateAccount& input) {
   TAVORO_TRY(check_input(input));
-  Account account{.id = TAVORO_TRY(new_id(books)),
+  std::string id = TAVORO_TRY(new_id(books));
+  Account account{.id = std::move(id),
                   .code = input.code,
                   .name = input.name,
                   .parent_id = input.parent_id,

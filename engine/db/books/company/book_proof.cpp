@@ -63,7 +63,8 @@ core::Result<Connection> load_copy(std::string_view file) {
 }
 
 core::Result<std::optional<std::string>> stored_sync_node(Connection& connection) {
-  const auto text = text_of(TAVORO_TRY(query_scalar(connection, kSyncStateQuery)));
+  const SqlValue stored = TAVORO_TRY(query_scalar(connection, kSyncStateQuery));
+  const auto text = text_of(stored);
   if (!text) return std::nullopt;
   const SyncState state = TAVORO_TRY(parse_sync_state(*text));
   return state.node;
@@ -78,7 +79,8 @@ core::Status keep_only_own_sync_settings(BooksContext& book, Connection& copy) {
 }
 
 core::Status check_company(Connection& copy) {
-  const auto text = text_of(TAVORO_TRY(query_scalar(copy, kCompanyQuery)));
+  const SqlValue stored = TAVORO_TRY(query_scalar(copy, kCompanyQuery));
+  const auto text = text_of(stored);
   if (!text) return {};
   const Company company = TAVORO_TRY(read_company(*text));
   const bool fits = !company.name.empty() && company.name.size() <= kMaxCompanyNameBytes &&

@@ -91,7 +91,8 @@ core::Status check_shapes(const BusinessProfile& profile) {
 
 core::Result<BusinessProfile> patched_profile(BooksContext& books, const core::Json& patch) {
   if (!patch.is_object()) return std::unexpected(profile_refused("Choose business profile fields"));
-  core::Json merged = serialize_business_profile(TAVORO_TRY(get_business_profile(books)));
+  const BusinessProfile current = TAVORO_TRY(get_business_profile(books));
+  core::Json merged = serialize_business_profile(current);
   for (const auto& [key, value] : patch.get_ref<const core::Json::object_t&>()) {
     const auto field = std::ranges::find(kProfileFields, key, &ProfileField::key);
     if (field == kProfileFields.end()) {

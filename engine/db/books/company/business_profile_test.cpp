@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/books/company/company_test_fixture.hpp"
+#include "db/books/testing/company_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -100,15 +100,18 @@ core::Result<std::int64_t> checked_total(std::initializer_list<core::Wide> parts
 // locked one at once, another one unless it changed since its sign-off.
 core::Result<std::optional<std::string>> reconciled_to(BooksContext& books,
                                                        const std::string& account_id) {
-  if (!TAVORO_TRY(has_table(books, "reconciliations"))) return std::nullopt;
+  const bool has_reconciliations = TAVORO_TRY(has_table(books, "reconciliations"));
+  if (!has_reconciliations) return std::nullopt;
   std::optional<std::string> taken;
   const auto walk = [&](RowMap&& row) -> core::Result<RowFlow> {
     const std::string_view status = TAVORO_TRY(row_str(row, "status"));
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-    if (status != "locked" && TAVORO_TRY(reconciliation_changed_since_sign_off(books, id))) {
-      return RowFlow::Continue;
+    if (status != "locked") {
+      const bool changed = TAVORO_TRY(reconciliation_changed_since_sign_off(books, id));
+      if (changed) return RowFlow::Continue;
     }
-    taken = std::string(TAVORO_TRY(row_str(row, "as_at")));
+    const std::string_view as_at = TAVORO_TRY(row_str(row, "as_at"));
+    taken = std::string(as_at);
     return RowFlow::Stop;
   };
   TAVORO_TRY(query_each_row(books.connection, kSignedReconciliations, {account_id}, walk));
@@ -126,9 +129,10 @@ core::Result<std::vector<CloseAccount>> money_accounts(BooksContext& books,
   accounts.reserve(rows.size());
   for (const RowMap& row : rows) {
     CloseAccount account;
-    account.account_id = std::string(TAVORO_TRY(row_str(row, "id")));
-    account.name = std::string(TAVORO_TRY(row_str(row, "name")));
-    account.has_statements = TAVORO_TRY(row_int(row, "has_statements")) != 0;
+    account.account_id = TAVORO_TRY(row_str(row, "id"));
+    account.name = TAVORO_TRY(row_str(row, "name"));
+    const std::int64_t has_statements = TAVORO_TRY(row_int(row, "has_statements"));
+    account.has_statements = has_statements != 0;
     account.reconciled_to = TAVORO_TRY(reconciled_to(books, account.account_id));
     account.done = account.reconciled_to && *account.reconciled_to >= period.end;
     accounts.push_back(std::move(account));
@@ -137,10 +141,10 @@ core::Result<std::vector<CloseAccount>> money_accounts(BooksContext& books,
 }
 
 core::Result<std::optional<CloseStock>> stock_part(BooksContext& books, const ClosePeriod& period) {
-  if (!TAVORO_TRY(has_table(books, "stock_items")) ||
-      !TAVORO_TRY(has_table(books, "stock_counts"))) {
-    return std::nullopt;
-  }
+  const bool has_items = TAVORO_TRY(has_table(books, "stock_items"));
+  if (!has_items) return std::nullopt;
+  const bool has_counts = TAVORO_TRY(has_table(books, "stock_counts"));
+  if (!has_counts) return std::nullopt;
   const std::optional<RowMap> row =
       TAVORO_TRY(query_first_row(books.connection, kStockCounts, {period.start, period.end}));
   if (!row) return std::unexpected(storage_error());  // an aggregate always answers a row
@@ -155,7 +159,8 @@ core::Result<std::optional<CloseStock>> stock_part(BooksContext& books, const Cl
 
 // Adds what a posted run still owes: net pay of employees, and everyone else.
 core::Status add_run_balances(BooksContext& books, std::string_view run_id, ClosePayroll& payroll) {
-  for (const PayrollPayeeBalance& balance : TAVORO_TRY(payroll_run_balances(books, run_id))) {
+  const std::vector<PayrollPayeeBalance> balances = TAVORO_TRY(payroll_run_balances(books, run_id));
+  for (const PayrollPayeeBalance& balance : balances) {
     if (balance.outstanding <= 0) continue;
     core::Amount& unpaid = balance.employee_id ? payroll.net_unpaid : payroll.statutory_unpaid;
     unpaid = TAVORO_TRY(core::add_amounts(unpaid, balance.outstanding));
@@ -167,17 +172,20 @@ core::Result<std::optional<ClosePayroll>> payroll_part(BooksContext& books,
                                                        const ClosePeriod& period) {
   ClosePayroll payroll;
   payroll.period = period.month;
-  if (TAVORO_TRY(has_table(books, "employees"))) {
+  const bool has_employees = TAVORO_TRY(has_table(books, "employees"));
+  if (has_employees) {
     payroll.active_employees =
         TAVORO_TRY(count_rows(books, kActiveEmployees, {period.end, period.start}));
   }
   std::vector<RowMap> runs;
-  if (TAVORO_TRY(has_table(books, "payroll_runs"))) {
+  const bool has_runs = TAVORO_TRY(has_table(books, "payroll_runs"));
+  if (has_runs) {
     runs = TAVORO_TRY(query_all_rows(books.connection, kMonthRuns, {period.month}));
   }
   if (payroll.active_employees == 0 && runs.empty()) return std::nullopt;
   for (const RowMap& run : runs) {
-    if (TAVORO_TRY(row_str(run, "status")) == "draft") {
+    const std::string_view status = TAVORO_TRY(row_str(run, "status"));
+    if (status == "draft") {
       ++payroll.draft_runs;
       continue;
     }
@@ -199,17 +207,16 @@ core::Result<std::vector<CloseCheck>> checks_of(const CloseChecklist& list) {
     checks.push_back(check_of(CloseCheckKind::Reconciled, open));
   }
   if (const auto& stock = list.stock) {
-    checks.push_back(
-        check_of(CloseCheckKind::Stock,
-                 TAVORO_TRY(checked_total({stock->tracked_items, -core::Wide{stock->counted_items},
-                                           stock->oversold_items}))));
+    const std::int64_t uncounted = TAVORO_TRY(checked_total(
+        {stock->tracked_items, -core::Wide{stock->counted_items}, stock->oversold_items}));
+    checks.push_back(check_of(CloseCheckKind::Stock, uncounted));
   }
   if (const auto& pay = list.payroll) {
     const bool no_run = pay->active_employees > 0 && pay->posted_runs + pay->draft_runs == 0;
-    checks.push_back(check_of(
-        CloseCheckKind::Payroll,
+    const std::int64_t payroll_open =
         TAVORO_TRY(checked_total({pay->draft_runs, no_run ? 1 : 0, pay->net_unpaid > 0 ? 1 : 0,
-                                  pay->statutory_unpaid > 0 ? 1 : 0}))));
+                                  pay->statutory_unpaid > 0 ? 1 : 0}));
+    checks.push_back(check_of(CloseCheckKind::Payroll, payroll_open));
   }
   checks.push_back(
       CloseCheck{CloseCheckKind::Taxes, list.taxes_reviewed, list.taxes_reviewed ? 0 : 1});
@@ -251,7 +258,8 @@ core::Json serialize_check(const CloseCheck& check) {
 core::Result<CloseChecklist> close_checklist(BooksContext& books, std::string_view period_end) {
   const ClosePeriod period = TAVORO_TRY(close_period(period_end));
   CloseChecklist list;
-  list.lock_date = TAVORO_TRY(require_company(books)).lock_date;
+  const Company company = TAVORO_TRY(require_company(books));
+  list.lock_date = company.lock_date;
   list.period_start = period.start;
   list.period_end = period.end;
   const bool has_statement_lines = TAVORO_TRY(has_table(books, "statement_lines"));
@@ -261,7 +269,8 @@ core::Result<CloseChecklist> close_checklist(BooksContext& books, std::string_vi
   list.accounts = TAVORO_TRY(money_accounts(books, period, has_statement_lines));
   list.stock = TAVORO_TRY(stock_part(books, period));
   list.payroll = TAVORO_TRY(payroll_part(books, period));
-  list.vat_registered = TAVORO_TRY(get_business_profile(books)).vat_registered;
+  const BusinessProfile profile = TAVORO_TRY(get_business_profile(books));
+  list.vat_registered = profile.vat_registered;
   list.taxes_reviewed = TAVORO_TRY(read_taxes_reviewed(books, period.month));
   list.locked = list.lock_date && *list.lock_date >= period.end;
   list.checks = TAVORO_TRY(checks_of(list));
@@ -278,7 +287,8 @@ core::Result<bool> read_taxes_reviewed(BooksContext& books, std::string_view mon
 core::Status mark_taxes_reviewed(BooksContext& books, std::string_view period_end, bool reviewed) {
   const ClosePeriod period = TAVORO_TRY(close_period(period_end));
   TAVORO_TRY(require_company(books));
-  if (TAVORO_TRY(read_taxes_reviewed(books, period.month)) == reviewed) return {};
+  const bool already = TAVORO_TRY(read_taxes_reviewed(books, period.month));
+  if (already == reviewed) return {};
   const core::Json detail{{"month", period.month}, {"reviewed", reviewed}};
   const WriteBody mark = [&detail](BooksContext& inner) -> core::Status {
     TAVORO_TRY(write_audit_log(inner, kTaxesReviewedAction, detail));

@@ -14,7 +14,8 @@ namespace tavoro::db {
 namespace {
 
 core::Result<core::Json> checklist_reply(BooksContext& books, std::string_view period_end) {
-  return serialize_close_checklist(TAVORO_TRY(close_checklist(books, period_end)));
+  const CloseChecklist checklist = TAVORO_TRY(close_checklist(books, period_end));
+  return serialize_close_checklist(checklist);
 }
 
 }  // namespace
@@ -24,13 +25,15 @@ static core::Result<core::Json> set_lock_date_command(BooksContext& books, std::
   const std::optional<std::string> date = TAVORO_TRY(parse_optional_text_arg(argument_at(args, 0)));
   const std::optional<std::string> reason =
       TAVORO_TRY(parse_optional_text_arg(argument_at(args, 1)));
-  return serialize_company(TAVORO_TRY(change_lock_date(books, date, reason)));
+  const Company company = TAVORO_TRY(change_lock_date(books, date, reason));
+  return serialize_company(company);
 }
 
 static core::Result<core::Json> lock_history_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json>) {
   core::Json events = core::Json::array();
-  for (const LockEvent& event : TAVORO_TRY(lock_history(books))) {
+  const std::vector<LockEvent> history = TAVORO_TRY(lock_history(books));
+  for (const LockEvent& event : history) {
     events.push_back(serialize_lock_event(event));
   }
   return events;

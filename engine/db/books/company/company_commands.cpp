@@ -20,17 +20,20 @@ static core::Result<core::Json> company_command(BooksContext& books, std::string
 static core::Result<core::Json> update_company_command(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
   const CompanyPatch patch = TAVORO_TRY(read_checked_record<CompanyPatch>(argument_at(args, 0)));
-  return serialize_company(TAVORO_TRY(update_company(books, patch)));
+  const Company company = TAVORO_TRY(update_company(books, patch));
+  return serialize_company(company);
 }
 
 static core::Result<core::Json> get_business_profile_command(BooksContext& books, std::string_view,
                                                              std::span<const core::Json>) {
-  return serialize_business_profile(TAVORO_TRY(get_business_profile(books)));
+  const BusinessProfile profile = TAVORO_TRY(get_business_profile(books));
+  return serialize_business_profile(profile);
 }
 
 static core::Result<core::Json> set_business_profile_command(BooksContext& books, std::string_view,
                                                              std::span<const core::Json> args) {
-  return serialize_business_profile(TAVORO_TRY(set_business_profile(books, argument_at(args, 0))));
+  const BusinessProfile profile = TAVORO_TRY(set_business_profile(books, argument_at(args, 0)));
+  return serialize_business_profile(profile);
 }
 
 BindingTable company_bindings() {

@@ -23,8 +23,8 @@ std::optional<std::string> effect_date(const core::Json& effect) {
 core::Result<std::optional<std::string>> lock_in_force(BooksContext& books) {
   std::optional<std::string> lock;
   const auto fold = [&](RowMap&& row) -> core::Result<RowFlow> {
-    const core::Json effect =
-        core::Json::parse(TAVORO_TRY(row_str(row, "effect_json")), nullptr, false);
+    const std::string_view effect_json = TAVORO_TRY(row_str(row, "effect_json"));
+    const core::Json effect = core::Json::parse(effect_json, nullptr, false);
     if (!effect.is_object()) return RowFlow::Continue;
     std::optional<std::string> date = effect_date(effect);
     const auto reopen = effect.find("reopen");
@@ -43,7 +43,8 @@ core::Result<std::optional<std::string>> lock_in_force(BooksContext& books) {
 }
 
 core::Status check_lock_date(BooksContext& books, std::string_view date) {
-  return check_date_against_lock(TAVORO_TRY(lock_in_force(books)), date);
+  const std::optional<std::string> lock = TAVORO_TRY(lock_in_force(books));
+  return check_date_against_lock(lock, date);
 }
 
 core::Status check_date_against_lock(const std::optional<std::string>& lock,

@@ -66,16 +66,17 @@ core::Status add_history_row(const RowMap& row, std::vector<LockEvent>& events) 
   const core::Json detail = core::Json::parse(detail_text, nullptr, false);
   if (detail.is_discarded()) return std::unexpected(core::invalid_input(core::kNotValidJson));
   LockEvent change;
-  change.at = std::string(TAVORO_TRY(row_str(row, "at")));
-  change.action =
-      TAVORO_TRY(row_str(row, "action")) == "period.reopen" ? LockAction::Reopen : LockAction::Lock;
+  change.at = TAVORO_TRY(row_str(row, "at"));
+  const std::string_view action = TAVORO_TRY(row_str(row, "action"));
+  change.action = action == "period.reopen" ? LockAction::Reopen : LockAction::Lock;
   change.date = TAVORO_TRY(core::optional_date_member(detail, "date"));
   change.previous = TAVORO_TRY(core::optional_date_member(detail, "previous"));
   const auto reason = detail.find("reason");  // end() for anything but an object
   if (reason != detail.end() && reason->is_string()) {
     change.reason = reason->get_ref<const std::string&>();
   }
-  if (const std::optional<std::string> lost_at = TAVORO_TRY(row_text(row, "lost_at"))) {
+  const std::optional<std::string> lost_at = TAVORO_TRY(row_text(row, "lost_at"));
+  if (lost_at) {
     const std::optional<std::string> winner = TAVORO_TRY(row_text(row, "winner"));
     events.push_back(LockEvent{.at = *lost_at,
                                .action = LockAction::Undone,

@@ -8,8 +8,8 @@
 #include "db/base/audit.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/books/company/company_test_fixture.hpp"
 #include "db/books/company/lock_in_force.hpp"
+#include "db/books/testing/company_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -29,7 +29,8 @@ core::Result<std::vector<std::string>> first_branches(BooksContext& books, std::
                                                       SqlParams params) {
   std::vector<std::string> ids;
   const auto add = [&ids](RowMap&& row) -> core::Result<RowFlow> {
-    ids.emplace_back(TAVORO_TRY(row_str(row, "id")));
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    ids.emplace_back(id);
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, sql, params, add));
@@ -78,7 +79,11 @@ core::Status check_branch_in_scope(const BooksContext& books,
 core::Result<std::optional<std::string>> DocumentBranchDefault::get(BooksContext& books) {
   if (!found_) {
     const auto scope = session_branch_scope(books);
-    found_ = scope ? TAVORO_TRY(scoped_branch(books, *scope)) : TAVORO_TRY(unscoped_branch(books));
+    if (scope) {
+      found_ = TAVORO_TRY(scoped_branch(books, *scope));
+    } else {
+      found_ = TAVORO_TRY(unscoped_branch(books));
+    }
   }
   return *found_;
 }

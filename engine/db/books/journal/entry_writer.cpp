@@ -82,10 +82,12 @@ core::Result<std::vector<core::PostingAccount>> posting_accounts(
     const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
         books.connection, "SELECT code,archived FROM accounts WHERE id=?", {line.account_id}));
     if (!row) continue;
+    const std::string_view code = TAVORO_TRY(row_str(*row, "code"));
+    const std::int64_t archived = TAVORO_TRY(row_int(*row, "archived"));
     accounts.push_back(core::PostingAccount{
         .id = line.account_id,
-        .code = std::string(TAVORO_TRY(row_str(*row, "code"))),
-        .archived = TAVORO_TRY(row_int(*row, "archived")) != 0,
+        .code = std::string(code),
+        .archived = archived != 0,
     });
   }
   return accounts;
@@ -104,8 +106,12 @@ core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
   // The company record carries the lock in force; folding the lock claims is
   // the dearest read of a posting, so it is done once for both uses.
   const std::optional<Company> company = TAVORO_TRY(get_company(books));
-  const std::optional<std::string> lock =
-      company ? company->lock_date : TAVORO_TRY(lock_in_force(books));
+  std::optional<std::string> lock;
+  if (company) {
+    lock = company->lock_date;
+  } else {
+    lock = TAVORO_TRY(lock_in_force(books));
+  }
   // Every line shares the draft's date, so the lock is asked once: the first
   // line it refuses would be the first line.
   if (!draft.lines.empty()) TAVORO_TRY(check_date_against_lock(lock, draft.date));
@@ -163,7 +169,8 @@ core::Result<JournalEntry> post_checked_entry(BooksContext& books, EntryDraft dr
 core::Result<JournalEntry> post_entry_with_approval(BooksContext& books, EntryDraft draft) {
   if (draft.source == core::EntrySource::Manual) {
     const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
-    if (TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt))) {
+    const auto policy = TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt));
+    if (policy) {
       return std::unexpected(core::fixed_error(core::FixedError::ApprovalRequired));
     }
   }

@@ -62,7 +62,8 @@ void apply_default_dims(EntryDraft& draft, const core::Dims& defaults) {
 // approval policy itself (it holds a journal rather than refusing it), so the
 // writer is not asked to do either again.
 core::Result<core::Json> post_and_reply(BooksContext& books, EntryDraft draft) {
-  return serialize_entry(TAVORO_TRY(post_checked_entry(books, std::move(draft))));
+  const JournalEntry posted = TAVORO_TRY(post_checked_entry(books, std::move(draft)));
+  return serialize_entry(posted);
 }
 
 bool names_a_document(const EntryDraft& draft) {
@@ -74,9 +75,8 @@ bool names_a_document(const EntryDraft& draft) {
 static core::Result<core::Json> post_entry_command(BooksContext& books, std::string_view,
                                                    std::span<const core::Json> args) {
   EntryDraft draft = TAVORO_TRY(read_checked_entry_draft_arg(argument_at(args, 0)));
-  if (const auto defaults = TAVORO_TRY(read_default_dims(argument_at(args, 1)))) {
-    apply_default_dims(draft, *defaults);
-  }
+  const std::optional<core::Dims> defaults = TAVORO_TRY(read_default_dims(argument_at(args, 1)));
+  if (defaults) apply_default_dims(draft, *defaults);
   TAVORO_TRY(check_reversal_lines(books, draft));
   const core::EntrySource source = draft.source;
   if (names_a_document(draft) ||
@@ -87,7 +87,8 @@ static core::Result<core::Json> post_entry_command(BooksContext& books, std::str
   }
   if (source == core::EntrySource::Opening) return post_and_reply(books, std::move(draft));
   const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
-  if (TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt))) {
+  const auto policy = TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt));
+  if (policy) {
     return hold_journal_for_approval(books, draft);
   }
   return post_and_reply(books, std::move(draft));
@@ -98,14 +99,17 @@ static core::Result<core::Json> reverse_entry_command(BooksContext& books, std::
   const std::string entry_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::optional<std::string> date =
       TAVORO_TRY(read_checked_value<as_optional<as_date>>(argument_at(args, 1)));
-  return serialize_entry(TAVORO_TRY(guard_manual_reversal(books, entry_id, date)));
+  const JournalEntry reversal = TAVORO_TRY(guard_manual_reversal(books, entry_id, date));
+  return serialize_entry(reversal);
 }
 
 static core::Result<core::Json> list_entries_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json> args) {
   const EntryRange range = TAVORO_TRY(read_from_to_input(argument_at(args, 0)));
   core::Json reply = core::Json::array();
-  for (const JournalEntry& entry : TAVORO_TRY(list_entries_in_range(books, range.from, range.to))) {
+  const std::vector<JournalEntry> entries =
+      TAVORO_TRY(list_entries_in_range(books, range.from, range.to));
+  for (const JournalEntry& entry : entries) {
     reply.push_back(serialize_entry(entry));
   }
   return reply;
@@ -113,7 +117,8 @@ static core::Result<core::Json> list_entries_command(BooksContext& books, std::s
 
 static core::Result<core::Json> verify_chain_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json>) {
-  return serialize_chain_result(TAVORO_TRY(verify_chain(books)));
+  const std::optional<ChainBreak> broken = TAVORO_TRY(verify_chain(books));
+  return serialize_chain_result(broken);
 }
 
 BindingTable journal_bindings() {

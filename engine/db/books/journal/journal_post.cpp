@@ -73,8 +73,8 @@ core::Result<JournalChainHead> last_entry_seq_hash(BooksContext& books) {
   if (!row) return JournalChainHead{};
   const std::int64_t seq = TAVORO_TRY(row_int(*row, "seq"));
   if (seq < 0 || seq > kLastSeq) return std::unexpected(storage_error());
-  return JournalChainHead{static_cast<std::uint32_t>(seq),
-                          std::string(TAVORO_TRY(row_str(*row, "hash")))};
+  const std::string_view hash = TAVORO_TRY(row_str(*row, "hash"));
+  return JournalChainHead{static_cast<std::uint32_t>(seq), std::string(hash)};
 }
 
 core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry) {

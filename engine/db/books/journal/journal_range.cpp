@@ -43,7 +43,7 @@ core::Result<bool> take_stored_lines(RowCursor& lines, bool& has_line, JournalEn
   std::vector<core::JournalLine>& taken = entry.draft.lines;
   std::size_t count = 0;
   std::int64_t last_line_no = std::numeric_limits<std::int64_t>::min();
-  for (; has_line; has_line = TAVORO_TRY(lines.next())) {
+  while (has_line) {
     const ColumnRow& row = lines.row();
     const auto owner = row.text(0);
     if (!owner) return false;
@@ -54,6 +54,7 @@ core::Result<bool> take_stored_lines(RowCursor& lines, bool& has_line, JournalEn
     if (count == taken.size()) taken.emplace_back();
     if (!read_line_columns(row, kStoredLineColumn, taken[count])) return false;
     ++count;
+    has_line = TAVORO_TRY(lines.next());
   }
   taken.resize(count);
   return true;
@@ -70,9 +71,12 @@ core::Result<bool> chain_sound_as_stored(BooksContext& books) {
   bool has_line = TAVORO_TRY(lines.next());
   ChainWalk walk;
   JournalEntry entry;
-  while (TAVORO_TRY(entries.next())) {
+  for (;;) {
+    const bool has_entry = TAVORO_TRY(entries.next());
+    if (!has_entry) break;
     if (!read_entry_columns(entries.row(), entry)) return false;
-    if (!TAVORO_TRY(take_stored_lines(lines, has_line, entry))) return false;
+    const bool lines_in_place = TAVORO_TRY(take_stored_lines(lines, has_line, entry));
+    if (!lines_in_place) return false;
     if (walk.step(entry, true)) return false;
   }
   return !has_line;
@@ -111,7 +115,8 @@ core::Result<std::vector<JournalEntry>> list_entries_in_range(
 }
 
 core::Result<std::optional<ChainBreak>> verify_chain(BooksContext& books) {
-  if (TAVORO_TRY(chain_sound_as_stored(books))) return std::nullopt;
+  const bool sound = TAVORO_TRY(chain_sound_as_stored(books));
+  if (sound) return std::nullopt;
   return first_break(books);
 }
 

@@ -86,12 +86,14 @@ void assign_optional(std::optional<std::string>& target, std::optional<std::stri
 }
 
 core::Status read_optional(const ColumnRow& row, int column, std::optional<std::string>& target) {
-  assign_optional(target, TAVORO_TRY(row.optional_text(column)));
+  const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
+  assign_optional(target, text);
   return {};
 }
 
 core::Status read_text(const ColumnRow& row, int column, std::string& target) {
-  assign_text(target, TAVORO_TRY(row.text(column)));
+  const std::string_view text = TAVORO_TRY(row.text(column));
+  assign_text(target, text);
   return {};
 }
 
@@ -129,7 +131,8 @@ core::Result<std::uint32_t> read_seq(const ColumnRow& row) {
 
 // id and seq, which tell the rows of one entry from the next.
 core::Status read_entry_key(const ColumnRow& row, JournalEntry& entry) {
-  assign_text(entry.meta.id, TAVORO_TRY(row.text(kId)));
+  const std::string_view id = TAVORO_TRY(row.text(kId));
+  assign_text(entry.meta.id, id);
   entry.meta.seq = TAVORO_TRY(read_seq(row));
   return {};
 }
@@ -140,7 +143,8 @@ core::Status read_entry_content(const ColumnRow& row, JournalEntry& entry) {
   core::SealMetadata& meta = entry.meta;
   TAVORO_TRY(read_text(row, kDate, draft.date));
   TAVORO_TRY(read_text(row, kMemo, draft.memo));
-  const auto source = core::parse_entry_source(TAVORO_TRY(row.text(kSource)));
+  const std::string_view source_word = TAVORO_TRY(row.text(kSource));
+  const auto source = core::parse_entry_source(source_word);
   if (!source) return std::unexpected(storage_error());
   draft.source = *source;
   TAVORO_TRY(read_optional(row, kSourceRef, draft.source_ref));
@@ -176,7 +180,10 @@ EntryRowFold::EntryRowFold(Unreadable unreadable, FoldedEntryVisit visit)
 core::Result<RowFlow> EntryRowFold::add(const ColumnRow& row) {
   const std::string_view id = TAVORO_TRY(row.text(kId));
   if (!has_current_ || id != current_.entry.meta.id) {
-    if (has_current_ && TAVORO_TRY(visit_current()) == RowFlow::Stop) return RowFlow::Stop;
+    if (has_current_) {
+      const RowFlow flow = TAVORO_TRY(visit_current());
+      if (flow == RowFlow::Stop) return RowFlow::Stop;
+    }
     TAVORO_TRY(start_entry(row));
   }
   if (current_.readable && !row.is_null(kLineNo)) TAVORO_TRY(add_line(row));

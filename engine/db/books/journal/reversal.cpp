@@ -54,7 +54,8 @@ constexpr OwnerQuery kStockOwners[] = {
 core::Result<bool> owned_by(BooksContext& books, std::span<const OwnerQuery> owners,
                             std::string_view entry_id) {
   for (const OwnerQuery& owner : owners) {
-    if (!TAVORO_TRY(book_has_table(books.connection, owner.table))) continue;
+    const bool has_table = TAVORO_TRY(book_has_table(books.connection, owner.table));
+    if (!has_table) continue;
     const SqlValue found =
         TAVORO_TRY(query_scalar(books.connection, owner.sql, {std::string(entry_id)}));
     if (!std::holds_alternative<std::monostate>(found)) return true;
@@ -78,9 +79,11 @@ core::Status check_source(BooksContext& books, const JournalEntry& entry) {
     case core::EntrySource::Invoice:
       return refuse_reversal(
           "This entry belongs to a fiscal invoice correction. Correct it from the invoice");
-    case core::EntrySource::Stock:
-      if (!TAVORO_TRY(owned_by(books, kStockOwners, entry.meta.id))) return {};
+    case core::EntrySource::Stock: {
+      const bool stock_owned = TAVORO_TRY(owned_by(books, kStockOwners, entry.meta.id));
+      if (!stock_owned) return {};
       return refuse_reversal("This entry belongs to stock. Correct it from the stock item");
+    }
     case core::EntrySource::Payroll:
       return refuse_reversal("Use payroll to reverse this run or payment");
     case core::EntrySource::Bill:
@@ -93,9 +96,8 @@ core::Status check_source(BooksContext& books, const JournalEntry& entry) {
 }
 
 core::Status check_manual_reversal(BooksContext& books, std::string_view entry_id) {
-  if (TAVORO_TRY(owned_by(books, kRequestOwners, entry_id))) {
-    return refuse_reversal("Use the request to undo fulfilment or payment");
-  }
+  const bool request_owned = TAVORO_TRY(owned_by(books, kRequestOwners, entry_id));
+  if (request_owned) return refuse_reversal("Use the request to undo fulfilment or payment");
   const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
   if (entry.draft.reverses_id) return refuse_reversal(kReversalOfReversal);
   if (entry.draft.source_ref == "assets")
@@ -103,12 +105,13 @@ core::Status check_manual_reversal(BooksContext& books, std::string_view entry_i
   if (entry.draft.source == core::EntrySource::Payroll) {
     return refuse_reversal("Use payroll to reverse this run or payment");
   }
-  if (TAVORO_TRY(entry_of_purchase_document(books, entry_id))) {
+  const bool purchase_owned = TAVORO_TRY(entry_of_purchase_document(books, entry_id));
+  if (purchase_owned) {
     return refuse_reversal("Use the bill, payment or goods receipt to reverse this entry");
   }
-  if (TAVORO_TRY(entry_of_sales_document(books, entry_id))) {
+  const bool sales_owned = TAVORO_TRY(entry_of_sales_document(books, entry_id));
+  if (sales_owned)
     return refuse_reversal("This entry belongs to an invoice. Void the invoice instead");
-  }
   return check_source(books, entry);
 }
 
@@ -126,8 +129,8 @@ core::Result<JournalEntry> post_reversal(BooksContext& books, const JournalEntry
 core::Result<JournalEntry> reverse_entry(BooksContext& books, std::string_view entry_id,
                                          const std::optional<std::string>& date) {
   const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
-  if (TAVORO_TRY(entry_is_reversed(books, entry_id)))
-    return std::unexpected(core::invalid_input(kAlreadyReversed));
+  const bool reversed = TAVORO_TRY(entry_is_reversed(books, entry_id));
+  if (reversed) return std::unexpected(core::invalid_input(kAlreadyReversed));
   if (entry.draft.reverses_id) return std::unexpected(core::invalid_input(kReversalOfReversal));
   if (date) TAVORO_TRY(core::parse_iso_date(*date));
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Entry, entry.meta.id));

@@ -79,8 +79,10 @@ core::Result<core::Amount> line_share(const StoredBudgetLine& line, std::string_
   const std::string_view overlap_start = std::max(std::string_view(start), from);
   const std::string_view overlap_end = std::min(std::string_view(end), to);
   if (overlap_start > overlap_end) return core::Amount{0};
-  const std::int64_t overlap_days = TAVORO_TRY(core::days_between(overlap_start, overlap_end)) + 1;
-  const std::int64_t month_days = TAVORO_TRY(core::days_between(start, end)) + 1;
+  const std::int64_t overlap_span = TAVORO_TRY(core::days_between(overlap_start, overlap_end));
+  const std::int64_t overlap_days = overlap_span + 1;
+  const std::int64_t month_span = TAVORO_TRY(core::days_between(start, end));
+  const std::int64_t month_days = month_span + 1;
   const core::Wide share =
       TAVORO_TRY(core::rate_fraction(core::Wide{line.amount} * overlap_days, month_days));
   return core::safe_amount(share);
@@ -95,7 +97,9 @@ bool branch_matches(const StoredBudgetLine& line, const std::optional<std::strin
 core::Result<std::vector<StoredBudget>> read_budget_versions(BooksContext& books) {
   std::vector<StoredBudget> budgets;
   const RowHandler read = [&](RowMap&& row) -> core::Result<RowFlow> {
-    budgets.push_back(TAVORO_TRY(budget_of_text(TAVORO_TRY(row_str(row, "data")))));
+    const std::string_view data = TAVORO_TRY(row_str(row, "data"));
+    StoredBudget budget = TAVORO_TRY(budget_of_text(data));
+    budgets.push_back(std::move(budget));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, "SELECT data FROM budgets ORDER BY id", {}, read));
@@ -125,8 +129,9 @@ core::Result<std::vector<BudgetedAmount>> budgeted_amounts(
   }
   std::vector<BudgetedAmount> rows;
   const RowHandler add_row = [&](RowMap&& row) -> core::Result<RowFlow> {
-    BudgetedAmount amount{std::string(TAVORO_TRY(row_str(row, "id"))),
-                          std::string(TAVORO_TRY(row_str(row, "type"))), 0};
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    const std::string_view type = TAVORO_TRY(row_str(row, "type"));
+    BudgetedAmount amount{std::string(id), std::string(type), 0};
     const auto found = lines_by_account.find(amount.account_id);
     if (found != lines_by_account.end()) {
       for (const StoredBudgetLine* line : found->second) {

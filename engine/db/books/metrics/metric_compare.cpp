@@ -107,8 +107,9 @@ core::Result<std::string> align_value(std::string_view value, MetricDimension di
     return in_calendar(core::add_days(value, days));
   }
   if (dimension == MetricDimension::Month) {
-    const std::int64_t months =
-        month_index(TAVORO_TRY(day_of(from))) - month_index(TAVORO_TRY(day_of(comparison_from)));
+    const core::CalendarDay first = TAVORO_TRY(day_of(from));
+    const core::CalendarDay comparison_first = TAVORO_TRY(day_of(comparison_from));
+    const std::int64_t months = month_index(first) - month_index(comparison_first);
     return shift_month_label(value, months);
   }
   return std::string(value);
@@ -239,7 +240,9 @@ core::Result<std::string> budget_reference(BooksContext& books, const Comparison
 core::Result<ComparisonDates> comparison_dates(MetricCompare kind, std::string_view from,
                                                std::string_view to) {
   if (kind == MetricCompare::SamePeriodLastYear) {
-    return ComparisonDates{TAVORO_TRY(years_on(from, -1)), TAVORO_TRY(years_on(to, -1))};
+    std::string year_before_from = TAVORO_TRY(years_on(from, -1));
+    std::string year_before_to = TAVORO_TRY(years_on(to, -1));
+    return ComparisonDates{std::move(year_before_from), std::move(year_before_to)};
   }
   return previous_period(from, to);
 }
@@ -252,7 +255,8 @@ core::Result<MetricKey> align_comparison_key(const MetricKey& key,
   moved.reserve(key.size());
   for (std::size_t i = 0; i < key.size(); ++i) {
     const MetricDimension dimension = i < group_by.size() ? group_by[i] : MetricDimension::Account;
-    moved.push_back(TAVORO_TRY(align_value(key[i], dimension, kind, comparison_from, from)));
+    std::string aligned = TAVORO_TRY(align_value(key[i], dimension, kind, comparison_from, from));
+    moved.push_back(std::move(aligned));
   }
   return moved;
 }

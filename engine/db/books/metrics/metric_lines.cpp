@@ -47,7 +47,8 @@ std::string select_list(const MetricQuery& query) {
 core::Result<SqlWhere> posted_conditions(BooksContext& books, const MetricSelection& selection) {
   const ListQuery& filter = selection.query.filter;
   SqlWhere where;
-  where.add(TAVORO_TRY(family_condition(books, selection.family)));
+  const std::string_view family = TAVORO_TRY(family_condition(books, selection.family));
+  where.add(family);
   where.add(selection.measure.condition);
   where.add_period("e.date", selection.period);
   if (filter.branch_id) where.add("l.branch_id=?", *filter.branch_id);
@@ -74,13 +75,19 @@ bool has_vat_share(std::string_view type) {
 // One row's contribution: its amount (with its VAT share on the gross basis)
 // times the measure's sign.
 core::Result<core::Amount> line_value(const ColumnRow& row, const MetricSelection& selection) {
-  const core::Amount amount = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(0))));
+  const std::int64_t stored = TAVORO_TRY(row.integer(0));
+  const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
   core::Amount value = amount;
   const int totals = kFirstGroupColumn + static_cast<int>(selection.query.group_by.size());
-  if (selection.query.basis == MetricBasis::Gross && has_vat_share(TAVORO_TRY(row.text(1)))) {
-    const VatShareInput line{amount, TAVORO_TRY(row.integer(totals + 1)),
-                             TAVORO_TRY(row.integer(totals)), TAVORO_TRY(row.integer(totals + 2))};
-    if (line.net_total != 0) value = TAVORO_TRY(gross_line_amount(line));
+  if (selection.query.basis == MetricBasis::Gross) {
+    const std::string_view type = TAVORO_TRY(row.text(1));
+    if (has_vat_share(type)) {
+      VatShareInput line{.amount = amount};
+      line.net_prefix = TAVORO_TRY(row.integer(totals + 1));
+      line.net_total = TAVORO_TRY(row.integer(totals));
+      line.vat_total = TAVORO_TRY(row.integer(totals + 2));
+      if (line.net_total != 0) value = TAVORO_TRY(gross_line_amount(line));
+    }
   }
   // The sign is ±1 and the value safe, so the product stays safe.
   return value * selection.measure.sign;
@@ -90,7 +97,8 @@ core::Result<MetricKey> line_key(const ColumnRow& row, std::size_t groupings) {
   MetricKey key;
   key.reserve(groupings);
   for (std::size_t i = 0; i < groupings; ++i) {
-    key.emplace_back(TAVORO_TRY(row.text(kFirstGroupColumn + static_cast<int>(i))));
+    const std::string_view part = TAVORO_TRY(row.text(kFirstGroupColumn + static_cast<int>(i)));
+    key.emplace_back(part);
   }
   return key;
 }
@@ -117,7 +125,8 @@ core::Result<MetricSums> sum_posted_lines(BooksContext& books, const MetricSelec
   const std::size_t groupings = selection.query.group_by.size();
   const ColumnRowHandler fold = [&](const ColumnRow& row) -> core::Result<RowFlow> {
     const core::Amount value = TAVORO_TRY(line_value(row, selection));
-    TAVORO_TRY(add_to_sums(sums, TAVORO_TRY(line_key(row, groupings)), value));
+    MetricKey key = TAVORO_TRY(line_key(row, groupings));
+    TAVORO_TRY(add_to_sums(sums, std::move(key), value));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_column_row(books.connection, query.sql, query.params, fold));

@@ -31,7 +31,10 @@ core::Result<core::Json> write_row(const core::CurrencyStyle& style, const Metri
 core::Result<core::Json> write_metric_result(BooksContext& books, const MetricResult& result) {
   const core::CurrencyStyle style = TAVORO_TRY(ai_money_style(books));
   core::Json rows = core::Json::array();
-  for (const MetricRow& row : result.rows) rows.push_back(TAVORO_TRY(write_row(style, row)));
+  for (const MetricRow& row : result.rows) {
+    core::Json written = TAVORO_TRY(write_row(style, row));
+    rows.push_back(std::move(written));
+  }
   core::Json interpretation = core::Json::array();
   for (const std::string& line : result.interpretation) interpretation.push_back(line);
   core::Json out = core::Json::object();

@@ -55,7 +55,8 @@ ReadPeriod requested_period(const MetricQuery& query) {
 
 core::Result<std::optional<core::Amount>> amount_bound(const std::optional<std::string>& text) {
   if (!text) return std::optional<core::Amount>();
-  return std::optional<core::Amount>(TAVORO_TRY(core::parse_money_decimal(*text)));
+  const core::Amount bound = TAVORO_TRY(core::parse_money_decimal(*text));
+  return std::optional<core::Amount>(bound);
 }
 
 struct AmountBounds {
@@ -68,7 +69,10 @@ core::Result<AmountBounds> filter_bounds(const ListQuery& filter) {
       filter.contact_ids.size() > kMaxMetricFilterIds) {
     return std::unexpected(coded(kRunTooLargeCode, kTooManyIds));
   }
-  return AmountBounds{TAVORO_TRY(amount_bound(filter.min)), TAVORO_TRY(amount_bound(filter.max))};
+  AmountBounds bounds;
+  bounds.min = TAVORO_TRY(amount_bound(filter.min));
+  bounds.max = TAVORO_TRY(amount_bound(filter.max));
+  return bounds;
 }
 
 std::string basis_note(const MetricQuery& query) {
@@ -143,14 +147,15 @@ core::Result<MetricResult> run_metric(BooksContext& books, std::string_view fami
   const std::size_t group_count = posted.groups.size() + suggested.size();
   if (query.compare) {
     const ComparisonRequest request{family_method, query, checked.period, group_count};
-    result.interpretation.push_back(
-        TAVORO_TRY(apply_metric_comparison(books, request, result.rows)));
+    std::string comparison = TAVORO_TRY(apply_metric_comparison(books, request, result.rows));
+    result.interpretation.push_back(std::move(comparison));
   }
   const std::size_t returned = result.rows.size();
   result.scope = TAVORO_TRY(describe_read_filters(books, checked.period, query.filter, returned,
                                                   std::max(returned, group_count),
                                                   checked.family.visibility, kDefinition));
-  result.result_id = "r-" + TAVORO_TRY(new_id(books));
+  const std::string id = TAVORO_TRY(new_id(books));
+  result.result_id = "r-" + id;
   return result;
 }
 

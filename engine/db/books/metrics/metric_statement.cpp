@@ -60,14 +60,22 @@ SqlWhere statement_conditions(const MetricSelection& selection) {
 
 core::Result<std::string> statement_group_value(const ColumnRow& row, MetricDimension dimension) {
   switch (dimension) {
-    case MetricDimension::Account:
-      return std::string(TAVORO_TRY(row.text(kMoneyAccountColumn)));
-    case MetricDimension::Category:
-      return std::string(TAVORO_TRY(row.text(kCategoryColumn)));
-    case MetricDimension::Day:
-      return std::string(TAVORO_TRY(row.text(kDateColumn)));
-    case MetricDimension::Month:
-      return std::string(TAVORO_TRY(row.text(kDateColumn)).substr(0, kStatementMonthChars));
+    case MetricDimension::Account: {
+      const std::string_view account_id = TAVORO_TRY(row.text(kMoneyAccountColumn));
+      return std::string(account_id);
+    }
+    case MetricDimension::Category: {
+      const std::string_view category = TAVORO_TRY(row.text(kCategoryColumn));
+      return std::string(category);
+    }
+    case MetricDimension::Day: {
+      const std::string_view date = TAVORO_TRY(row.text(kDateColumn));
+      return std::string(date);
+    }
+    case MetricDimension::Month: {
+      const std::string_view date = TAVORO_TRY(row.text(kDateColumn));
+      return std::string(date.substr(0, kStatementMonthChars));
+    }
     default:
       // Refused before the query runs.
       return std::unexpected(out_of_coverage(kNoAllocations));
@@ -89,11 +97,12 @@ core::Result<MetricGroups> sum_statement_suggestions(BooksContext& books,
   const bool negate = selection.measure.statement == StatementFlow::MoneyOut;
   MetricGroups groups;
   const ColumnRowHandler fold = [&](const ColumnRow& row) -> core::Result<RowFlow> {
-    const core::Amount amount =
-        TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(kAmountColumn))));
+    const std::int64_t stored = TAVORO_TRY(row.integer(kAmountColumn));
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
     MetricKey key;
     for (const MetricDimension dimension : selection.query.group_by) {
-      key.push_back(TAVORO_TRY(statement_group_value(row, dimension)));
+      std::string value = TAVORO_TRY(statement_group_value(row, dimension));
+      key.push_back(std::move(value));
     }
     TAVORO_TRY(add_to_group(groups, std::move(key), negate ? -amount : amount));
     return RowFlow::Continue;

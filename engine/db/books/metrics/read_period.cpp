@@ -2,6 +2,8 @@
 // fiscal year that holds today, and the calendar year so far.
 #include "db/books/metrics/read_period.hpp"
 
+#include <utility>
+
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/books/company/books_today.hpp"
@@ -61,7 +63,8 @@ core::Result<Landmarks> landmarks(std::string_view today, std::string_view fisca
 
 core::Result<std::string> month_end_after(const std::string& first_day, std::int64_t months) {
   const core::CalendarDay day = TAVORO_TRY(core::date_from_text(first_day));
-  return core::day_before(TAVORO_TRY(core::month_start_shifted(day.year, day.month, months)));
+  const std::string next_start = TAVORO_TRY(core::month_start_shifted(day.year, day.month, months));
+  return core::day_before(next_start);
 }
 
 core::Result<std::string> fiscal_start_of(const Landmarks& marks, std::int64_t years_on) {
@@ -74,28 +77,40 @@ core::Result<Span> preset_span(ReadPreset preset, const Landmarks& marks) {
   switch (preset) {
     case ReadPreset::Today:
       return Span{marks.today_text, marks.today_text};
-    case ReadPreset::ThisMonth:
-      return Span{marks.month_start, TAVORO_TRY(month_end_after(marks.month_start, 1))};
-    case ReadPreset::LastMonth:
-      return Span{TAVORO_TRY(core::month_start_shifted(year, month, -1)),
-                  TAVORO_TRY(core::day_before(marks.month_start))};
-    case ReadPreset::ThisQuarter:
-      return Span{marks.quarter_start,
-                  TAVORO_TRY(month_end_after(marks.quarter_start, kMonthsPerQuarter))};
-    case ReadPreset::LastQuarter: {
-      const core::CalendarDay start = TAVORO_TRY(core::date_from_text(marks.quarter_start));
-      return Span{
-          TAVORO_TRY(core::month_start_shifted(start.year, start.month, -kMonthsPerQuarter)),
-          TAVORO_TRY(core::day_before(marks.quarter_start))};
+    case ReadPreset::ThisMonth: {
+      std::string end = TAVORO_TRY(month_end_after(marks.month_start, 1));
+      return Span{marks.month_start, std::move(end)};
     }
-    case ReadPreset::ThisFiscalYear:
-      return Span{marks.fiscal_start,
-                  TAVORO_TRY(core::day_before(TAVORO_TRY(fiscal_start_of(marks, 1))))};
-    case ReadPreset::LastFiscalYear:
-      return Span{TAVORO_TRY(fiscal_start_of(marks, -1)),
-                  TAVORO_TRY(core::day_before(marks.fiscal_start))};
-    case ReadPreset::YearToDate:
-      return Span{TAVORO_TRY(core::period_day(year, 1, 1)), marks.today_text};
+    case ReadPreset::LastMonth: {
+      std::string start = TAVORO_TRY(core::month_start_shifted(year, month, -1));
+      std::string end = TAVORO_TRY(core::day_before(marks.month_start));
+      return Span{std::move(start), std::move(end)};
+    }
+    case ReadPreset::ThisQuarter: {
+      std::string end = TAVORO_TRY(month_end_after(marks.quarter_start, kMonthsPerQuarter));
+      return Span{marks.quarter_start, std::move(end)};
+    }
+    case ReadPreset::LastQuarter: {
+      const core::CalendarDay quarter = TAVORO_TRY(core::date_from_text(marks.quarter_start));
+      std::string start =
+          TAVORO_TRY(core::month_start_shifted(quarter.year, quarter.month, -kMonthsPerQuarter));
+      std::string end = TAVORO_TRY(core::day_before(marks.quarter_start));
+      return Span{std::move(start), std::move(end)};
+    }
+    case ReadPreset::ThisFiscalYear: {
+      const std::string next_start = TAVORO_TRY(fiscal_start_of(marks, 1));
+      std::string end = TAVORO_TRY(core::day_before(next_start));
+      return Span{marks.fiscal_start, std::move(end)};
+    }
+    case ReadPreset::LastFiscalYear: {
+      std::string start = TAVORO_TRY(fiscal_start_of(marks, -1));
+      std::string end = TAVORO_TRY(core::day_before(marks.fiscal_start));
+      return Span{std::move(start), std::move(end)};
+    }
+    case ReadPreset::YearToDate: {
+      std::string start = TAVORO_TRY(core::period_day(year, 1, 1));
+      return Span{std::move(start), marks.today_text};
+    }
     case ReadPreset::AllTime:
       return Span{std::nullopt, marks.today_text};
   }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/compiler_warnings.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
@@ -24,21 +25,26 @@ std::string_view kind_word(DimensionKind kind) {
 
 std::string next_parameter(std::vector<SqlValue>& params, std::string value) {
   params.emplace_back(std::move(value));
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   return "?" + std::to_string(params.size());
+  TAVORO_GCC_FALSE_RESTRICT_END
 }
 
 core::Result<Dimension> read_dimension_row(const RowMap& row) {
+  const std::string_view kind_word = TAVORO_TRY(row_str(row, "kind"));
   const std::optional<DimensionKind> kind =
-      core::parse_enum_word<DimensionKind>(kDimensionKindWords, TAVORO_TRY(row_str(row, "kind")));
+      core::parse_enum_word<DimensionKind>(kDimensionKindWords, kind_word);
   if (!kind) return std::unexpected(storage_error());
-  return Dimension{
-      .id = std::string(TAVORO_TRY(row_str(row, "id"))),
-      .kind = *kind,
-      .code = std::string(TAVORO_TRY(row_str(row, "code"))),
-      .name = std::string(TAVORO_TRY(row_str(row, "name"))),
-      .archived = TAVORO_TRY(row_int(row, "archived")) != 0,
-      .is_default = TAVORO_TRY(row_int(row, "is_default")) != 0,
-  };
+  Dimension dimension;
+  dimension.kind = *kind;
+  dimension.id = TAVORO_TRY(row_str(row, "id"));
+  dimension.code = TAVORO_TRY(row_str(row, "code"));
+  dimension.name = TAVORO_TRY(row_str(row, "name"));
+  const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
+  dimension.archived = archived != 0;
+  const std::int64_t is_default = TAVORO_TRY(row_int(row, "is_default"));
+  dimension.is_default = is_default != 0;
+  return dimension;
 }
 
 }  // namespace
@@ -85,7 +91,8 @@ core::Result<std::vector<std::optional<Dimension>>> dimension_columns(BooksConte
                                                                       DimensionKind kind) {
   std::vector<std::optional<Dimension>> columns;
   const auto add = [&columns](RowMap&& row) -> core::Result<RowFlow> {
-    columns.emplace_back(TAVORO_TRY(read_dimension_row(row)));
+    Dimension dimension = TAVORO_TRY(read_dimension_row(row));
+    columns.emplace_back(std::move(dimension));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection,

@@ -130,9 +130,11 @@ core::Status read_field(const RowMap& row, const HitField& field, core::Json& hi
       hit[std::string(field.key)] = std::string(id);
       return {};
     }
-    case Column::Text:
-      hit[std::string(field.key)] = std::string(TAVORO_TRY(row_str(row, field.column)));
+    case Column::Text: {
+      const std::string_view text = TAVORO_TRY(row_str(row, field.column));
+      hit[std::string(field.key)] = std::string(text);
       return {};
+    }
     case Column::OptionalText: {
       const std::optional<std::string> text = TAVORO_TRY(row_text(row, field.column));
       hit[std::string(field.key)] = text ? core::Json(*text) : core::Json(nullptr);
@@ -143,9 +145,11 @@ core::Status read_field(const RowMap& row, const HitField& field, core::Json& hi
       hit[std::string(field.key)] = TAVORO_TRY(core::safe_amount(amount));
       return {};
     }
-    case Column::Flag:
-      hit[std::string(field.key)] = TAVORO_TRY(row_int(row, field.column)) != 0;
+    case Column::Flag: {
+      const std::int64_t flag = TAVORO_TRY(row_int(row, field.column));
+      hit[std::string(field.key)] = flag != 0;
       return {};
+    }
   }
   return std::unexpected(storage_error());
 }
@@ -165,7 +169,8 @@ core::Result<core::Json> run_list(BooksContext& books, std::string_view sql, Sql
 
 core::Result<bool> tables_present(BooksContext& books, std::span<const std::string_view> tables) {
   for (const std::string_view table : tables) {
-    if (!TAVORO_TRY(book_has_table(books.connection, table))) return false;
+    const bool has_table = TAVORO_TRY(book_has_table(books.connection, table));
+    if (!has_table) return false;
   }
   return true;
 }
@@ -201,9 +206,9 @@ core::Result<core::Json> search_all(BooksContext& books, std::string_view text,
         TAVORO_TRY(search_entries_list(books, pattern, search_amount(trimmed), limit));
   }
   for (const SearchList& list : kSearchLists) {
-    if (!caller_has_grant(books, list.grant) || !TAVORO_TRY(tables_present(books, list.tables))) {
-      continue;
-    }
+    if (!caller_has_grant(books, list.grant)) continue;
+    const bool present = TAVORO_TRY(tables_present(books, list.tables));
+    if (!present) continue;
     std::vector<SqlValue> params{SqlValue(pattern)};
     if (list.with_text) params.emplace_back(std::string(trimmed));
     params.emplace_back(limit);
@@ -216,8 +221,8 @@ static core::Result<core::Json> search_all_command(BooksContext& books, std::str
                                                    std::span<const core::Json> args) {
   const std::string text = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
   const core::Json& hits_arg = argument_at(args, 1);
-  const std::uint64_t hits =
-      hits_arg.is_null() ? kDefaultSearchHits : TAVORO_TRY(read_checked_int_arg(hits_arg));
+  std::uint64_t hits = kDefaultSearchHits;
+  if (!hits_arg.is_null()) hits = TAVORO_TRY(read_checked_int_arg(hits_arg));
   return search_all(books, text, hits);
 }
 

@@ -29,14 +29,16 @@ static core::Result<core::Json> record_money_command(BooksContext& books, std::s
                                                      std::span<const core::Json> args) {
   const RecordMoneyInput input =
       TAVORO_TRY(read_checked_record<RecordMoneyInput>(argument_at(args, 0)));
-  return serialize_entry(TAVORO_TRY(record_money(books, input)));
+  const JournalEntry recorded = TAVORO_TRY(record_money(books, input));
+  return serialize_entry(recorded);
 }
 
 static core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json> args) {
   const RecategorizeInput input =
       TAVORO_TRY(read_checked_record<RecategorizeInput>(argument_at(args, 0)));
-  return serialize_entry(TAVORO_TRY(recategorize(books, input)));
+  const JournalEntry replacement = TAVORO_TRY(recategorize(books, input));
+  return serialize_entry(replacement);
 }
 
 static core::Result<core::Json> suggest_account_command(BooksContext& books, std::string_view,
@@ -52,7 +54,8 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
   TAVORO_TRY(get_active_account(books, account_id));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     // Statement lines arrive with bank statements; without them there is nothing to mark.
-    if (!TAVORO_TRY(book_has_table(inner.connection, "statement_lines"))) return {};
+    const bool has_lines = TAVORO_TRY(book_has_table(inner.connection, "statement_lines"));
+    if (!has_lines) return {};
     const std::string source_word(kMoneySuggestionSourceWords[static_cast<std::size_t>(source)]);
     for (const std::string& id : line_ids) {
       TAVORO_TRY(sql_execute(inner.connection,

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_record.hpp"
@@ -42,7 +43,9 @@ constexpr std::string_view kInvoicePaymentEntry =
 
 std::string parameter(std::vector<SqlValue>& params, SqlValue value) {
   params.push_back(std::move(value));
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   return "?" + std::to_string(params.size());
+  TAVORO_GCC_FALSE_RESTRICT_END
 }
 
 // The WHERE conditions over lines `l` of entries `e`, with their parameters.
@@ -83,7 +86,8 @@ core::Result<LineConditions> line_conditions(const MoneyHistoryQuery& query,
 core::Result<std::string> row_select(Connection& connection) {
   bool matching = true;
   for (const std::string_view table : {"match_items", "match_groups", "statement_lines"}) {
-    matching = matching && TAVORO_TRY(book_has_table(connection, table));
+    if (!matching) break;
+    matching = TAVORO_TRY(book_has_table(connection, table));
   }
   const bool invoices = TAVORO_TRY(book_has_table(connection, "invoices"));
   const bool payments = TAVORO_TRY(book_has_table(connection, "invoice_payments"));
@@ -102,7 +106,8 @@ core::Result<std::vector<std::string>> other_account_ids(BooksContext& books,
                                                          std::string_view account_id) {
   std::vector<std::string> ids;
   const auto add = [&ids](RowMap&& row) -> core::Result<RowFlow> {
-    ids.emplace_back(TAVORO_TRY(row_str(row, "account_id")));
+    const std::string_view id = TAVORO_TRY(row_str(row, "account_id"));
+    ids.emplace_back(id);
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(
@@ -159,7 +164,8 @@ core::Result<MoneyHistory> search_entries(BooksContext& books, const MoneyHistor
          parameter(where.params, SqlValue(std::int64_t{query.limit})) + " OFFSET " +
          parameter(where.params, SqlValue(static_cast<std::int64_t>(query.offset.value_or(0))));
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
-    history.rows.push_back(TAVORO_TRY(read_money_history_row(books, row, lock_date)));
+    MoneyHistoryRow read = TAVORO_TRY(read_money_history_row(books, row, lock_date));
+    history.rows.push_back(std::move(read));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, sql, where.params, add));
@@ -175,15 +181,16 @@ core::Result<MoneyHistoryRow> read_money_history_row(BooksContext& books, const 
   if (!core::parse_iso_date(read.date)) return std::unexpected(storage_error());
   read.other_account_ids =
       TAVORO_TRY(other_account_ids(books, read.entry_id, read.money_account_id));
-  const bool invoice_linked = TAVORO_TRY(row_int(row, "invoice_linked")) != 0;
-  read.reversible = !invoice_linked && (!lock_date || read.date > *lock_date);
-  read.dims =
-      core::Dims{TAVORO_TRY(row_text(row, "branch_id")), TAVORO_TRY(row_text(row, "department_id")),
-                 TAVORO_TRY(row_text(row, "project_id"))};
+  const std::int64_t invoice_linked = TAVORO_TRY(row_int(row, "invoice_linked"));
+  read.reversible = invoice_linked == 0 && (!lock_date || read.date > *lock_date);
+  read.dims.branch = TAVORO_TRY(row_text(row, "branch_id"));
+  read.dims.department = TAVORO_TRY(row_text(row, "department_id"));
+  read.dims.project = TAVORO_TRY(row_text(row, "project_id"));
   read.memo = TAVORO_TRY(row_str(row, "memo"));
   const std::int64_t amount = TAVORO_TRY(row_int(row, "amount"));
   read.amount = TAVORO_TRY(core::safe_amount(amount));
-  const auto source = core::parse_entry_source(TAVORO_TRY(row_str(row, "source")));
+  const std::string_view source_word = TAVORO_TRY(row_str(row, "source"));
+  const auto source = core::parse_entry_source(source_word);
   if (!source) return std::unexpected(storage_error());
   read.source = *source;
   read.statement_line_id = TAVORO_TRY(row_text(row, "statement_line_id"));
@@ -203,7 +210,8 @@ static core::Result<core::Json> money_history_command(BooksContext& books, std::
   const DimensionReportOptions options =
       TAVORO_TRY(parse_dimension_report_options(argument_at(args, 1)));
   const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
-  core::Json reply = serialize_money_history(TAVORO_TRY(search_entries(books, query, filter)));
+  const MoneyHistory total = TAVORO_TRY(search_entries(books, query, filter));
+  core::Json reply = serialize_money_history(total);
   core::Json columns = core::Json::array();
   if (options.by_dimension) {
     const DimensionKind kind = *options.by_dimension;

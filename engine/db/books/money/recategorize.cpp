@@ -54,7 +54,8 @@ core::Result<std::optional<std::size_t>> find_vat_line(BooksContext& books,
 // The statement line posted to the entry names its money side.
 core::Result<std::optional<std::string>> statement_money_account(BooksContext& books,
                                                                  std::string_view entry_id) {
-  if (!TAVORO_TRY(book_has_table(books.connection, "statement_lines"))) return std::nullopt;
+  const bool has_lines = TAVORO_TRY(book_has_table(books.connection, "statement_lines"));
+  if (!has_lines) return std::nullopt;
   const SqlValue account = TAVORO_TRY(query_scalar(
       books.connection, "SELECT money_account_id FROM statement_lines WHERE entry_id=? LIMIT 1",
       {std::string(entry_id)}));
@@ -79,9 +80,12 @@ core::Result<EntryShape> entry_shape(BooksContext& books, const core::SealedEntr
   std::vector<std::size_t> others;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == shape.vat_line) continue;
-    const bool is_money = posted_from
-                              ? lines[i].account_id == *posted_from
-                              : TAVORO_TRY(is_live_money_account(books, lines[i].account_id));
+    bool is_money = false;
+    if (posted_from) {
+      is_money = lines[i].account_id == *posted_from;
+    } else {
+      is_money = TAVORO_TRY(is_live_money_account(books, lines[i].account_id));
+    }
     (is_money ? money : others).push_back(i);
   }
   if (money.size() != 1 || others.size() != 1) TAVORO_TRY(refuse(kOnlyMoney));
@@ -91,7 +95,8 @@ core::Result<EntryShape> entry_shape(BooksContext& books, const core::SealedEntr
 }
 
 core::Status refuse_by_owner(BooksContext& books, const core::SealedEntry& entry) {
-  if (TAVORO_TRY(entry_of_purchase_document(books, entry.meta.id))) {
+  const bool purchase_owned = TAVORO_TRY(entry_of_purchase_document(books, entry.meta.id));
+  if (purchase_owned) {
     // Purchases made from money are rewritten through their bill, which arrives
     // with the purchases side; until then no entry can be owned by one.
     TAVORO_TRY(refuse("Replace the bill to change this purchase"));
@@ -103,12 +108,13 @@ core::Status refuse_by_owner(BooksContext& books, const core::SealedEntry& entry
   if (source == core::EntrySource::Payroll) {
     TAVORO_TRY(refuse("Use payroll to reverse this run or payment"));
   }
-  if (TAVORO_TRY(entry_of_sales_document(books, entry.meta.id)))
-    TAVORO_TRY(refuse(kBelongsToInvoice));
+  const bool sales_owned = TAVORO_TRY(entry_of_sales_document(books, entry.meta.id));
+  if (sales_owned) TAVORO_TRY(refuse(kBelongsToInvoice));
   if (entry.draft.reverses_id) {
     TAVORO_TRY(refuse("This entry is a reversal and cannot be recategorised"));
   }
-  if (TAVORO_TRY(entry_is_reversed(books, entry.meta.id))) {
+  const bool reversed = TAVORO_TRY(entry_is_reversed(books, entry.meta.id));
+  if (reversed) {
     TAVORO_TRY(refuse("This entry has already been reversed"));
   }
   if (source == core::EntrySource::Transfer) {
@@ -143,7 +149,8 @@ core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Re
       TAVORO_TRY(entry_vat_signed_rows(books, old_entry.meta.id, rewrite.kind));
   TAVORO_TRY(insert_entry_vat(books, posted.meta.id, rewrite.kind, rows));
 
-  if (TAVORO_TRY(book_has_table(books.connection, "statement_lines"))) {
+  const bool has_lines = TAVORO_TRY(book_has_table(books.connection, "statement_lines"));
+  if (has_lines) {
     TAVORO_TRY(sql_execute(books.connection,
                            "UPDATE statement_lines SET entry_id=?1,suggested_account_id=?2,"
                            "suggestion_source='user' WHERE entry_id=?3",
@@ -177,8 +184,8 @@ core::Result<core::SealedEntry> recategorize(BooksContext& books, const Recatego
   if (input.new_account_id == lines[shape.category_line].account_id) {
     TAVORO_TRY(refuse("The transaction is already in that category"));
   }
-  Rewrite rewrite{entry, shape, TAVORO_TRY(get_active_account(books, input.new_account_id)),
-                  VatKind::Sale, std::nullopt};
+  Account new_account = TAVORO_TRY(get_active_account(books, input.new_account_id));
+  Rewrite rewrite{entry, shape, std::move(new_account), VatKind::Sale, std::nullopt};
   TAVORO_TRY(refuse_receivables_account(rewrite.new_account.role));
   const bool money_in = lines[shape.money_line].amount > 0;
   rewrite.kind = money_in ? VatKind::Sale : VatKind::Purchase;
@@ -190,7 +197,8 @@ core::Result<core::SealedEntry> recategorize(BooksContext& books, const Recatego
   if (shape.vat_line || !rows.empty()) {
     constexpr core::AccountRole kVatRoles[] = {core::AccountRole::VatOutput,
                                                core::AccountRole::VatInput};
-    for (const Account& vat : TAVORO_TRY(vat_role_accounts(books, kVatRoles))) {
+    const std::vector<Account> vat_accounts = TAVORO_TRY(vat_role_accounts(books, kVatRoles));
+    for (const Account& vat : vat_accounts) {
       if (vat.id == rewrite.new_account.id) {
         TAVORO_TRY(refuse("This is a VAT account. Choose the category the VAT is part of"));
       }

@@ -46,7 +46,8 @@ std::string_view tax_class_label(core::TaxClass tax_class) {
 
 // Contacts belong to sales; until their table exists no contact can be named.
 core::Result<bool> contact_exists(BooksContext& books, std::string_view id) {
-  if (!TAVORO_TRY(book_has_table(books.connection, "contacts"))) return false;
+  const bool has_contacts = TAVORO_TRY(book_has_table(books.connection, "contacts"));
+  if (!has_contacts) return false;
   const std::optional<RowMap> row = TAVORO_TRY(
       query_first_row(books.connection, "SELECT 1 FROM contacts WHERE id=?", {std::string(id)}));
   return row.has_value();
@@ -57,7 +58,8 @@ core::Status check_attachments_free(BooksContext& books, const std::vector<std::
     const std::optional<RowMap> row = TAVORO_TRY(
         query_first_row(books.connection, "SELECT entry_id FROM attachments WHERE id=?", {id}));
     if (!row) return refuse_money("Attachment not found");
-    if (TAVORO_TRY(row_text(*row, "entry_id"))) {
+    const std::optional<std::string> entry_id = TAVORO_TRY(row_text(*row, "entry_id"));
+    if (entry_id) {
       return refuse_money("This receipt is already attached to another transaction");
     }
   }
@@ -102,7 +104,8 @@ core::Result<VatAnalysis> check_vat_category(BooksContext& books,
                                              const core::VatIncluded& vat, std::string_view date) {
   constexpr core::AccountRole kVatRoles[] = {core::AccountRole::VatOutput,
                                              core::AccountRole::VatInput};
-  for (const Account& vat_account : TAVORO_TRY(vat_role_accounts(books, kVatRoles))) {
+  const std::vector<Account> vat_accounts = TAVORO_TRY(vat_role_accounts(books, kVatRoles));
+  for (const Account& vat_account : vat_accounts) {
     if (vat_account.id == category.id) {
       TAVORO_TRY(refuse_money("This is a VAT account. Choose the category the VAT is part of"));
     }
@@ -151,8 +154,9 @@ core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMo
   if (!is_money_account(money)) TAVORO_TRY(refuse_money("This is not a money account"));
   TAVORO_TRY(refuse_receivables_account(money.role));
   TAVORO_TRY(refuse_receivables_account(category.role));
-  if (input.contact_id && !TAVORO_TRY(contact_exists(books, *input.contact_id))) {
-    TAVORO_TRY(refuse_money("Contact not found"));
+  if (input.contact_id) {
+    const bool known = TAVORO_TRY(contact_exists(books, *input.contact_id));
+    if (!known) TAVORO_TRY(refuse_money("Contact not found"));
   }
   const core::Amount signed_amount =
       input.direction == MoneyDirection::In ? input.amount : -input.amount;

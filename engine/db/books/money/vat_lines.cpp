@@ -23,14 +23,17 @@ core::Wide magnitude(core::Amount amount) {
 }
 
 core::Result<core::CheckedVat> read_vat_row(const RowMap& row) {
-  const std::optional<core::TaxClass> tax_class =
-      core::parse_tax_class(TAVORO_TRY(row_str(row, "tax_class")));
+  const std::string_view class_word = TAVORO_TRY(row_str(row, "tax_class"));
+  const std::optional<core::TaxClass> tax_class = core::parse_tax_class(class_word);
   if (!tax_class) return std::unexpected(storage_error());
   const std::int64_t rate = TAVORO_TRY(row_int(row, "rate_bps"));
   if (rate < INT32_MIN || rate > INT32_MAX) return std::unexpected(storage_error());
-  return core::CheckedVat{TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "net")))),
-                          TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "vat")))), rate,
-                          *tax_class};
+  const std::int64_t net = TAVORO_TRY(row_int(row, "net"));
+  const std::int64_t vat = TAVORO_TRY(row_int(row, "vat"));
+  core::CheckedVat checked{.rate_bps = rate, .tax_class = *tax_class};
+  checked.net = TAVORO_TRY(core::safe_amount(net));
+  checked.vat = TAVORO_TRY(core::safe_amount(vat));
+  return checked;
 }
 
 }  // namespace
@@ -53,7 +56,9 @@ core::Result<std::int64_t> vat_rate_of(BooksContext& books, const core::VatInclu
   if (vat.tax_class == core::TaxClass::Reduced) return kReducedVatRateBps;
   if (vat.tax_class != core::TaxClass::Standard) return 0;
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
-  return TAVORO_TRY(core::standard_vat_rate_on(pack.value_or(""), date));
+  const std::uint32_t standard_rate =
+      TAVORO_TRY(core::standard_vat_rate_on(pack.value_or(""), date));
+  return standard_rate;
 }
 
 core::Status insert_entry_vat(BooksContext& books, std::string_view entry_id, VatKind kind,
@@ -88,8 +93,8 @@ core::Status record_vat_override(BooksContext& books, std::string_view entry_id,
                                  core::Amount amount, const core::VatIncluded& vat,
                                  std::int64_t rate_bps, core::Amount vat_used) {
   if (!vat.vat) return {};
-  const core::Amount worked_out = TAVORO_TRY(
-      core::inclusive_tax_bps(TAVORO_TRY(core::safe_amount(magnitude(amount))), rate_bps));
+  const core::Amount size = TAVORO_TRY(core::safe_amount(magnitude(amount)));
+  const core::Amount worked_out = TAVORO_TRY(core::inclusive_tax_bps(size, rate_bps));
   const core::Wide used = magnitude(vat_used);
   if (used == worked_out) return {};
   std::optional<std::string> reason;
@@ -109,7 +114,8 @@ core::Result<std::vector<core::CheckedVat>> entry_vat_signed_rows(BooksContext& 
   std::vector<core::CheckedVat> rows;
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
     core::CheckedVat vat = TAVORO_TRY(read_vat_row(row));
-    if (TAVORO_TRY(row_str(row, "kind")) != vat_kind_word(kind)) {
+    const std::string_view row_kind = TAVORO_TRY(row_str(row, "kind"));
+    if (row_kind != vat_kind_word(kind)) {
       vat.net = -vat.net;
       vat.vat = -vat.vat;
     }
@@ -126,9 +132,8 @@ core::Result<std::vector<Account>> vat_role_accounts(BooksContext& books,
                                                      std::span<const core::AccountRole> roles) {
   std::vector<Account> accounts;
   for (const core::AccountRole role : roles) {
-    if (std::optional<Account> account = TAVORO_TRY(find_account_for_role(books, role))) {
-      accounts.push_back(std::move(*account));
-    }
+    std::optional<Account> account = TAVORO_TRY(find_account_for_role(books, role));
+    if (account) accounts.push_back(std::move(*account));
   }
   return accounts;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/compiler_warnings.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
@@ -92,15 +93,21 @@ core::Result<ActivitySummary> summarise(BooksContext& books, const ActivityQuery
                           lines,
                       params));
   if (!row) return std::unexpected(storage_error());
-  return ActivitySummary{TAVORO_TRY(row_int(*row, "count")),
-                         TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(*row, "net")))),
-                         TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(*row, "debit")))),
-                         TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(*row, "credit"))))};
+  ActivitySummary summary;
+  summary.count = TAVORO_TRY(row_int(*row, "count"));
+  const std::int64_t net = TAVORO_TRY(row_int(*row, "net"));
+  summary.net = TAVORO_TRY(core::safe_amount(net));
+  const std::int64_t debit = TAVORO_TRY(row_int(*row, "debit"));
+  summary.debit = TAVORO_TRY(core::safe_amount(debit));
+  const std::int64_t credit = TAVORO_TRY(row_int(*row, "credit"));
+  summary.credit = TAVORO_TRY(core::safe_amount(credit));
+  return summary;
 }
 
 core::Result<core::Json> activity_row(const RowMap& row, core::Amount opening) {
   core::Dims dims = TAVORO_TRY(row_dims(row));
-  const core::Amount running = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "running"))));
+  const std::int64_t running_sum = TAVORO_TRY(row_int(row, "running"));
+  const core::Amount running = TAVORO_TRY(core::safe_amount(running_sum));
   core::Json json = core::Json::object();
   json["entryId"] = TAVORO_TRY(row_str(row, "entry_id"));
   json["lineNo"] = TAVORO_TRY(row_int(row, "line_no"));
@@ -109,7 +116,8 @@ core::Result<core::Json> activity_row(const RowMap& row, core::Amount opening) {
   const std::optional<std::string> contact = TAVORO_TRY(row_text(row, "contact_id"));
   json["contactId"] = contact ? core::Json(*contact) : core::Json(nullptr);
   json["dims"] = core::serialize_dims(dims);
-  json["amount"] = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "amount"))));
+  const std::int64_t amount = TAVORO_TRY(row_int(row, "amount"));
+  json["amount"] = TAVORO_TRY(core::safe_amount(amount));
   json["runningBalance"] = TAVORO_TRY(core::add_amounts(opening, running));
   return json;
 }
@@ -118,13 +126,16 @@ core::Result<core::Json> page_rows(BooksContext& books, const ActivityQuery& que
                                    core::Amount opening) {
   std::vector<SqlValue> params;
   const std::string lines = period_lines(query, params);
+  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   params.emplace_back(std::int64_t{query.limit});
   const std::string limit = "?" + std::to_string(params.size());
   params.emplace_back(std::int64_t{query.offset});
   const std::string offset = "?" + std::to_string(params.size());
+  TAVORO_GCC_FALSE_RESTRICT_END
   core::Json rows = core::Json::array();
   const auto add = [&rows, opening](RowMap&& row) -> core::Result<RowFlow> {
-    rows.push_back(TAVORO_TRY(activity_row(row, opening)));
+    core::Json line = TAVORO_TRY(activity_row(row, opening));
+    rows.push_back(std::move(line));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(
@@ -176,8 +187,8 @@ core::Result<core::Json> account_activity_report(BooksContext& books,
     for (const std::optional<Dimension>& dimension : dimensions) {
       query.split = SplitColumn{*options.by_dimension,
                                 dimension ? std::optional(dimension->id) : std::nullopt};
-      columns.push_back(
-          dimension_column_json(dimension, TAVORO_TRY(account_activity(books, query))));
+      core::Json activity = TAVORO_TRY(account_activity(books, query));
+      columns.push_back(dimension_column_json(dimension, std::move(activity)));
     }
   }
   return dimension_report_json(std::move(total), std::move(columns));

@@ -51,11 +51,15 @@ core::Result<std::vector<DimensionalBalance>> unsplit_balances(BooksContext& boo
   const std::string sql = unsplit_sql(period, filter, range);
   std::vector<DimensionalBalance> accounts;
   RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
-  while (TAVORO_TRY(rows.next())) {
+  for (;;) {
+    const bool has_row = TAVORO_TRY(rows.next());
+    if (!has_row) break;
     const ColumnRow& row = rows.row();
-    accounts.push_back({TAVORO_TRY(account_id_of(TAVORO_TRY(row.text(0)))),
-                        TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(1)))),
-                        {}});
+    const std::string_view id = TAVORO_TRY(row.text(0));
+    std::string account_id = TAVORO_TRY(account_id_of(id));
+    const std::int64_t sum = TAVORO_TRY(row.integer(1));
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(sum));
+    accounts.push_back({std::move(account_id), amount, {}});
   }
   return accounts;
 }
@@ -87,8 +91,9 @@ core::Status finish_account(const AccountSums& sums, std::vector<DimensionalBala
     columns.push_back(amount);
   }
   if (!moved) return {};
-  accounts.push_back({TAVORO_TRY(account_id_of(sums.account_id)),
-                      TAVORO_TRY(core::safe_amount(total)), std::move(columns)});
+  std::string account_id = TAVORO_TRY(account_id_of(sums.account_id));
+  const core::Amount amount = TAVORO_TRY(core::safe_amount(total));
+  accounts.push_back({std::move(account_id), amount, std::move(columns)});
   return {};
 }
 
@@ -103,7 +108,9 @@ core::Result<std::vector<DimensionalBalance>> split_balances(BooksContext& books
   AccountSums sums;
   bool open = false;
   RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
-  while (TAVORO_TRY(rows.next())) {
+  for (;;) {
+    const bool has_row = TAVORO_TRY(rows.next());
+    if (!has_row) break;
     const ColumnRow& row = rows.row();
     const std::string_view account_id = TAVORO_TRY(row.text(0));
     if (!open || account_id != sums.account_id) {
@@ -112,7 +119,8 @@ core::Result<std::vector<DimensionalBalance>> split_balances(BooksContext& books
       open = true;
     }
     const std::int64_t amount = TAVORO_TRY(row.integer(2));
-    const std::optional<std::size_t> column = split.index_of(TAVORO_TRY(row.text(1)));
+    const std::string_view dimension_id = TAVORO_TRY(row.text(1));
+    const std::optional<std::size_t> column = split.index_of(dimension_id);
     (column ? sums.columns[*column] : sums.outside_columns) += amount;
   }
   if (open) TAVORO_TRY(finish_account(sums, accounts));

@@ -35,18 +35,18 @@ std::string live_as_at(std::string_view x) {
 // Payments and credit notes arrive with sales after invoices; a book without
 // their table has none of them.
 core::Result<std::string> open_invoices_sql(BooksContext& books) {
+  const bool has_payments = TAVORO_TRY(book_has_table(books.connection, "invoice_payments"));
+  const bool has_credit_notes = TAVORO_TRY(book_has_table(books.connection, "credit_notes"));
   const std::string paid =
-      TAVORO_TRY(book_has_table(books.connection, "invoice_payments"))
-          ? "(SELECT coalesce(SUM(p.amount),0) FROM invoice_payments p JOIN entries pe "
-            "ON pe.id=p.entry_id WHERE p.invoice_id=i.id AND p.date<=?1 AND " +
-                live_as_at("pe") + ")"
-          : "0";
+      has_payments ? "(SELECT coalesce(SUM(p.amount),0) FROM invoice_payments p JOIN entries pe "
+                     "ON pe.id=p.entry_id WHERE p.invoice_id=i.id AND p.date<=?1 AND " +
+                         live_as_at("pe") + ")"
+                   : "0";
   const std::string credit_notes =
-      TAVORO_TRY(book_has_table(books.connection, "credit_notes"))
-          ? "(SELECT coalesce(SUM(c.total),0) FROM credit_notes c JOIN entries ce "
-            "ON ce.id=c.entry_id WHERE c.invoice_id=i.id AND c.date<=?1 AND " +
-                live_as_at("ce") + ")"
-          : "0";
+      has_credit_notes ? "(SELECT coalesce(SUM(c.total),0) FROM credit_notes c JOIN entries ce "
+                         "ON ce.id=c.entry_id WHERE c.invoice_id=i.id AND c.date<=?1 AND " +
+                             live_as_at("ce") + ")"
+                       : "0";
   return "SELECT i.id,i.contact_id,i.issue_date,i.due_date,i.total," + paid + " AS paid," +
          credit_notes +
          "+(SELECT coalesce(-SUM(xl.amount),0) FROM entries x JOIN entry_lines xl "
@@ -65,7 +65,8 @@ core::Result<std::string> open_invoices_sql(BooksContext& books) {
 }
 
 core::Result<core::Amount> amount_column(const RowMap& row, std::string_view column) {
-  return core::safe_amount(TAVORO_TRY(row_int(row, column)));
+  const std::int64_t amount = TAVORO_TRY(row_int(row, column));
+  return core::safe_amount(amount);
 }
 
 core::Result<core::Amount> floored_difference(core::Amount a, core::Amount b) {
@@ -75,11 +76,13 @@ core::Result<core::Amount> floored_difference(core::Amount a, core::Amount b) {
 
 core::Result<OpenInvoice> open_invoice_record(const RowMap& row) {
   OpenInvoice invoice;
-  invoice.invoice_id = std::string(TAVORO_TRY(row_str(row, "id")));
-  invoice.contact_id = std::string(TAVORO_TRY(row_str(row, "contact_id")));
+  invoice.invoice_id = TAVORO_TRY(row_str(row, "id"));
+  invoice.contact_id = TAVORO_TRY(row_str(row, "contact_id"));
   TAVORO_TRY(core::check_identifier(invoice.contact_id));
-  invoice.issue_date = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "issue_date"))));
-  invoice.due_date = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "due_date"))));
+  const std::string_view issue_date = TAVORO_TRY(row_str(row, "issue_date"));
+  invoice.issue_date = TAVORO_TRY(core::parse_iso_date(issue_date));
+  const std::string_view due_date = TAVORO_TRY(row_str(row, "due_date"));
+  invoice.due_date = TAVORO_TRY(core::parse_iso_date(due_date));
   const core::Amount total = TAVORO_TRY(amount_column(row, "total"));
   const core::Amount paid = TAVORO_TRY(amount_column(row, "paid"));
   const core::Amount credited = TAVORO_TRY(amount_column(row, "credited"));
@@ -102,7 +105,8 @@ core::Result<std::vector<std::pair<std::string, core::Amount>>> payables_outside
     BooksContext& books, const PayablesQuery& query) {
   std::string owners;
   for (const std::string_view table : kPurchaseEntryOwners) {
-    if (!TAVORO_TRY(book_has_table(books.connection, table))) continue;
+    const bool has_table = TAVORO_TRY(book_has_table(books.connection, table));
+    if (!has_table) continue;
     const std::string name(table);
     owners += (owners.empty() ? "" : " UNION ") + std::string("SELECT entry_id FROM ") + name +
               " WHERE entry_id IS NOT NULL UNION SELECT reversal_entry_id FROM " + name +
@@ -126,8 +130,9 @@ core::Result<std::vector<std::pair<std::string, core::Amount>>> payables_outside
   sql += " GROUP BY l.contact_id ORDER BY l.contact_id";
   std::vector<std::pair<std::string, core::Amount>> positions;
   const auto add = [&positions](RowMap&& row) -> core::Result<RowFlow> {
-    positions.emplace_back(std::string(TAVORO_TRY(row_str(row, "contact_id"))),
-                           TAVORO_TRY(amount_column(row, "owed")));
+    const std::string_view contact_id = TAVORO_TRY(row_str(row, "contact_id"));
+    const core::Amount owed = TAVORO_TRY(amount_column(row, "owed"));
+    positions.emplace_back(std::string(contact_id), owed);
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, sql, params, add));
@@ -159,13 +164,16 @@ core::Result<std::vector<OpenInvoice>> open_invoices_as_at(BooksContext& books,
   const auto add = [&invoices](RowMap&& row) -> core::Result<RowFlow> {
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));
     if (invoices.empty() || invoices.back().invoice_id != id) {
-      invoices.push_back(TAVORO_TRY(open_invoice_record(row)));
+      OpenInvoice invoice = TAVORO_TRY(open_invoice_record(row));
+      invoices.push_back(std::move(invoice));
     }
     core::Dims dims = TAVORO_TRY(row_dims(row));
-    invoices.back().weights.push_back({TAVORO_TRY(amount_column(row, "weight")), std::move(dims)});
+    const core::Amount weight = TAVORO_TRY(amount_column(row, "weight"));
+    invoices.back().weights.push_back({weight, std::move(dims)});
     return RowFlow::Continue;
   };
-  if (!TAVORO_TRY(book_has_table(books.connection, "invoices"))) return invoices;
+  const bool has_invoices = TAVORO_TRY(book_has_table(books.connection, "invoices"));
+  if (!has_invoices) return invoices;
   const std::string sql = TAVORO_TRY(open_invoices_sql(books));
   TAVORO_TRY(query_each_row(books.connection, sql, {std::string(as_at)}, add));
   return invoices;
@@ -180,7 +188,8 @@ std::size_t ageing_bucket(std::int64_t days_overdue) {
 }
 
 core::Result<std::string> contact_name(BooksContext& books, std::string_view contact_id) {
-  if (!TAVORO_TRY(book_has_table(books.connection, "contacts"))) {
+  const bool has_contacts = TAVORO_TRY(book_has_table(books.connection, "contacts"));
+  if (!has_contacts) {
     return std::unexpected(core::invalid_input("Contact not found"));
   }
   const SqlValue name = TAVORO_TRY(query_scalar(
@@ -200,14 +209,15 @@ core::Result<core::Json> aged_receivables(BooksContext& books, std::string_view 
   std::vector<Customer> customers;
   std::map<std::string, std::size_t, std::less<>> index;
   core::Amount total = 0;
-  for (const OpenInvoice& invoice : TAVORO_TRY(open_invoices_as_at(books, as_at))) {
+  const std::vector<OpenInvoice> invoices = TAVORO_TRY(open_invoices_as_at(books, as_at));
+  for (const OpenInvoice& invoice : invoices) {
     if (invoice.outstanding == 0) continue;
     const std::int64_t days = TAVORO_TRY(core::days_between(invoice.due_date, as_at));
     auto found = index.find(invoice.contact_id);
     if (found == index.end()) {
       found = index.emplace(invoice.contact_id, customers.size()).first;
-      customers.push_back(
-          {invoice.contact_id, TAVORO_TRY(contact_name(books, invoice.contact_id))});
+      std::string name = TAVORO_TRY(contact_name(books, invoice.contact_id));
+      customers.push_back({invoice.contact_id, std::move(name)});
     }
     Customer& customer = customers[found->second];
     TAVORO_TRY(add_to(customer.buckets[ageing_bucket(days)], invoice.outstanding));
@@ -234,8 +244,9 @@ core::Result<core::Json> aged_receivables(BooksContext& books, std::string_view 
 
 core::Result<core::Json> aged_payables(BooksContext& books, const PayablesQuery& query) {
   std::map<std::string, SupplierAgeing, std::less<>> suppliers;
-  for (const OpenBillPosition& bill :
-       TAVORO_TRY(open_bill_positions(books, query.as_at, query.contact_id, query.dims))) {
+  const std::vector<OpenBillPosition> bills =
+      TAVORO_TRY(open_bill_positions(books, query.as_at, query.contact_id, query.dims));
+  for (const OpenBillPosition& bill : bills) {
     if (bill.outstanding == 0) continue;
     const std::int64_t days = TAVORO_TRY(core::days_between(bill.due_date, query.as_at));
     SupplierAgeing& supplier = suppliers[bill.contact_id];
@@ -243,11 +254,13 @@ core::Result<core::Json> aged_payables(BooksContext& books, const PayablesQuery&
     TAVORO_TRY(add_to(supplier.outstanding, bill.outstanding));
   }
   if (!query.dims) {
-    for (const SupplierCredit& payment :
-         TAVORO_TRY(supplier_payment_credits(books, query.as_at, query.contact_id))) {
+    const std::vector<SupplierCredit> payments =
+        TAVORO_TRY(supplier_payment_credits(books, query.as_at, query.contact_id));
+    for (const SupplierCredit& payment : payments) {
       TAVORO_TRY(add_to(suppliers[payment.contact_id].credit, payment.credit));
     }
-    for (const auto& [contact_id, owed] : TAVORO_TRY(payables_outside_bills(books, query))) {
+    const auto outside_bills = TAVORO_TRY(payables_outside_bills(books, query));
+    for (const auto& [contact_id, owed] : outside_bills) {
       if (owed == 0) continue;
       SupplierAgeing& supplier = suppliers[contact_id];
       if (owed > 0) {
@@ -262,7 +275,8 @@ core::Result<core::Json> aged_payables(BooksContext& books, const PayablesQuery&
   core::Amount outstanding = 0;
   core::Amount credit = 0;
   for (const auto& [contact_id, supplier] : suppliers) {
-    list.push_back(TAVORO_TRY(supplier_json(books, contact_id, supplier)));
+    core::Json row = TAVORO_TRY(supplier_json(books, contact_id, supplier));
+    list.push_back(std::move(row));
     TAVORO_TRY(add_to(outstanding, supplier.outstanding));
     TAVORO_TRY(add_to(credit, supplier.credit));
   }

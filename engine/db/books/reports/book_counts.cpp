@@ -18,7 +18,8 @@ core::Result<core::Json> book_counts(BooksContext& books, std::string_view today
       "SELECT (SELECT COUNT(*) FROM entries) AS entries,"
       "(SELECT COUNT(*) FROM statement_lines WHERE status='new') AS pending,";
   std::vector<SqlValue> params;
-  if (TAVORO_TRY(book_has_table(books.connection, "invoices"))) {
+  const bool has_invoices = TAVORO_TRY(book_has_table(books.connection, "invoices"));
+  if (has_invoices) {
     sql +=
         "(SELECT COUNT(*) FROM invoices WHERE status IN ('issued','partially_paid')) AS unpaid,"
         "(SELECT COUNT(*) FROM invoices WHERE status IN ('issued','partially_paid') "

@@ -16,14 +16,19 @@ core::Result<core::Json> build_statement(LedgerStatement statement,
                                          const std::vector<core::ReportAccount>& chart,
                                          const core::Balances& balances) {
   switch (statement) {
-    case LedgerStatement::TrialBalance:
-      return core::to_json(TAVORO_TRY(core::trial_balance_rows(chart, balances)));
-    case LedgerStatement::ProfitAndLoss:
-      return core::to_json(TAVORO_TRY(core::profit_and_loss_rows(chart, balances)));
+    case LedgerStatement::TrialBalance: {
+      const core::TrialBalance trial = TAVORO_TRY(core::trial_balance_rows(chart, balances));
+      return core::to_json(trial);
+    }
+    case LedgerStatement::ProfitAndLoss: {
+      const core::ProfitAndLoss result = TAVORO_TRY(core::profit_and_loss_rows(chart, balances));
+      return core::to_json(result);
+    }
     case LedgerStatement::BalanceSheet:
       break;
   }
-  return core::to_json(TAVORO_TRY(core::balance_sheet_rows(chart, balances)));
+  const core::BalanceSheet sheet = TAVORO_TRY(core::balance_sheet_rows(chart, balances));
+  return core::to_json(sheet);
 }
 
 // The balances of the whole filter, or of one split column.
@@ -41,12 +46,19 @@ core::Result<std::vector<core::ReportAccount>> report_chart(BooksContext& books)
   std::vector<core::ReportAccount> chart;
   RowCursor rows = TAVORO_TRY(
       RowCursor::open(books.connection, "SELECT id,code,name,type FROM accounts ORDER BY code"));
-  while (TAVORO_TRY(rows.next())) {
+  for (;;) {
+    const bool has_row = TAVORO_TRY(rows.next());
+    if (!has_row) break;
     const ColumnRow& row = rows.row();
-    const std::optional<core::AccountType> type = core::parse_account_type(TAVORO_TRY(row.text(3)));
+    const std::string_view type_word = TAVORO_TRY(row.text(3));
+    const std::optional<core::AccountType> type = core::parse_account_type(type_word);
     if (!type) return std::unexpected(storage_error());
-    chart.push_back({std::string(TAVORO_TRY(row.text(0))), std::string(TAVORO_TRY(row.text(1))),
-                     std::string(TAVORO_TRY(row.text(2))), *type});
+    core::ReportAccount account;
+    account.id = TAVORO_TRY(row.text(0));
+    account.code = TAVORO_TRY(row.text(1));
+    account.name = TAVORO_TRY(row.text(2));
+    account.type = *type;
+    chart.push_back(std::move(account));
   }
   return chart;
 }

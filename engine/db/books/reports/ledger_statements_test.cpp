@@ -238,7 +238,8 @@ TEST_F(LedgerStatementsTest, RangeReadsSeekEachAccountWithoutSorting) {
   const auto plan = [this](const std::string& sql, const std::vector<SqlValue>& params) {
     std::string text;
     const auto add = [&text](RowMap&& step) -> core::Result<RowFlow> {
-      text += std::string(TAVORO_TRY(row_str(step, "detail"))) + "\n";
+      const std::string_view detail = TAVORO_TRY(row_str(step, "detail"));
+      text += std::string(detail) + "\n";
       return RowFlow::Continue;
     };
     EXPECT_TRUE(query_each_row(db(), "EXPLAIN QUERY PLAN " + sql, params, add));
@@ -288,12 +289,29 @@ TEST_F(LedgerStatementsTest, ArgumentsAreCheckedBeforeAnythingIsRead) {
   EXPECT_EQ(reply("balances", R"([["2024-01-06","2024-01-31"]])"), Json::array());
 }
 
+// The refusal comes after the account's id was read. Ids as hosts make them
+// (36 characters) live on the heap, so under the sanitizer build's leak check
+// this also shows that an early return leaves nothing read before it behind.
 TEST_F(LedgerStatementsTest, ASumBeyondTheSafeRangeStopsTheReport) {
-  book("2024-01-05", {{"cash", core::kMaxSafeAmount}, {"capital", -core::kMaxSafeAmount}});
-  book("2024-01-06", {{"cash", 1}, {"capital", -1}});
-  EXPECT_EQ(refusal("trialBalance", R"([{"to":"2024-01-31"}])").code, "INVALID_AMOUNT");
-  EXPECT_EQ(refusal("balances", R"([{"to":"2024-01-31"},{"byDimension":"branch"}])").code,
-            "INVALID_AMOUNT");
+  const std::string held = "0b9d7c1e-5a2f-4c3b-9e8d-7f6a5b4c3d2e";
+  const std::string owed = "1c8e6d2f-4b3a-4d2c-8f7e-6a5b4c3d2e1f";
+  add_account(held, "1010", "asset");
+  add_account(owed, "3010", "equity");
+  book("2024-01-05", {{held, core::kMaxSafeAmount}, {owed, -core::kMaxSafeAmount}});
+  book("2024-01-06", {{held, 1}, {owed, -1}});
+  struct Case {
+    std::string_view method;
+    std::string_view args;
+  };
+  const Case cases[] = {
+      {"trialBalance", R"([{"to":"2024-01-31"}])"},
+      {"balances", R"([{"to":"2024-01-31"}])"},
+      {"balances", R"([{"from":"2024-01-01","to":"2024-01-31"}])"},  // read by date
+      {"balances", R"([{"to":"2024-01-31"},{"byDimension":"branch"}])"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal(c.method, c.args).code, "INVALID_AMOUNT") << c.method << c.args;
+  }
 }
 
 }  // namespace

@@ -112,14 +112,23 @@ core::Status add_results(BooksContext& books, const LedgerPeriod& period,
                           range.from_clause +
                           " WHERE a.type IN ('income','expense') GROUP BY 1,2,3";
   RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
-  while (TAVORO_TRY(rows.next())) {
+  for (;;) {
+    const bool has_row = TAVORO_TRY(rows.next());
+    if (!has_row) break;
     const ColumnRow& row = rows.row();
-    const core::Amount sum = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(3))));
-    const bool income = TAVORO_TRY(row.text(1)) == "income";
-    const std::optional<std::size_t> column =
-        split ? split->index_of(TAVORO_TRY(row.text(2))) : std::nullopt;
-    TAVORO_TRY(totals.add(TAVORO_TRY(row.text(0)), income ? Figure::Income : Figure::Expenses,
-                          income ? TAVORO_TRY(core::safe_amount(-core::Wide{sum})) : sum, column));
+    const std::int64_t signed_sum = TAVORO_TRY(row.integer(3));
+    const core::Amount sum = TAVORO_TRY(core::safe_amount(signed_sum));
+    const std::string_view type = TAVORO_TRY(row.text(1));
+    const bool income = type == "income";
+    std::optional<std::size_t> column;
+    if (split) {
+      const std::string_view dimension_id = TAVORO_TRY(row.text(2));
+      column = split->index_of(dimension_id);
+    }
+    const std::string_view month = TAVORO_TRY(row.text(0));
+    core::Amount amount = sum;
+    if (income) amount = TAVORO_TRY(core::safe_amount(-core::Wide{sum}));
+    TAVORO_TRY(totals.add(month, income ? Figure::Income : Figure::Expenses, amount, column));
   }
   return {};
 }
@@ -142,7 +151,8 @@ core::Status add_entry_money(const EntryMoney& entry, const DimensionFilter& fil
     if ((group.weight > 0) == in) side.push_back({in ? group.weight : -group.weight, group.dims});
   }
   const core::Amount amount = TAVORO_TRY(core::safe_amount(in ? net : -net));
-  for (const core::ProRataShare& share : TAVORO_TRY(core::pro_rata_split(amount, side))) {
+  const std::vector<core::ProRataShare> shares = TAVORO_TRY(core::pro_rata_split(amount, side));
+  for (const core::ProRataShare& share : shares) {
     if (!filter_matches(filter, share.dims)) continue;
     const auto& split = totals.split();
     TAVORO_TRY(totals.add(entry.month, in ? Figure::MoneyIn : Figure::MoneyOut, share.amount,
@@ -158,10 +168,12 @@ core::Status add_money(BooksContext& books, const LedgerPeriod& period,
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));
     if (id != entry.entry_id) {
       TAVORO_TRY(add_entry_money(entry, filter, totals));
-      entry = EntryMoney{std::string(id), std::string(TAVORO_TRY(row_str(row, "month"))), {}};
+      const std::string_view month = TAVORO_TRY(row_str(row, "month"));
+      entry = EntryMoney{std::string(id), std::string(month), {}};
     }
     core::Dims dims = TAVORO_TRY(row_dims(row));
-    const core::Amount sum = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "signed"))));
+    const std::int64_t signed_sum = TAVORO_TRY(row_int(row, "signed"));
+    const core::Amount sum = TAVORO_TRY(core::safe_amount(signed_sum));
     if (sum != 0) entry.groups.push_back({sum, std::move(dims)});
     return RowFlow::Continue;
   };

@@ -45,11 +45,14 @@ core::Result<std::int64_t> unmatched_book_lines(BooksContext& books, std::string
       "ON s.account_id=l.account_id "
       "WHERE e.date>=s.first AND e.date<=min(s.last,?1)";
   sql += kLiveWork;
-  if (TAVORO_TRY(book_has_table(books.connection, "match_items")) &&
-      TAVORO_TRY(book_has_table(books.connection, "match_groups"))) {
-    sql +=
-        " AND NOT EXISTS(SELECT 1 FROM match_items mi JOIN match_groups mg ON mg.id=mi.group_id "
-        "WHERE mi.entry_id=l.entry_id AND mi.line_no=l.line_no AND mg.status='confirmed')";
+  const bool has_items = TAVORO_TRY(book_has_table(books.connection, "match_items"));
+  if (has_items) {
+    const bool has_groups = TAVORO_TRY(book_has_table(books.connection, "match_groups"));
+    if (has_groups) {
+      sql +=
+          " AND NOT EXISTS(SELECT 1 FROM match_items mi JOIN match_groups mg ON mg.id=mi.group_id "
+          "WHERE mi.entry_id=l.entry_id AND mi.line_no=l.line_no AND mg.status='confirmed')";
+    }
   }
   return count_of(books, sql, {std::string(period_end)});
 }
@@ -64,12 +67,14 @@ core::Result<std::int64_t> missing_receipts(BooksContext& books, std::string_vie
       " AND EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a ON a.id=l.account_id "
       "WHERE l.entry_id=e.id AND l.amount>0 AND a.type='expense')"
       " AND NOT EXISTS(SELECT 1 FROM attachments t WHERE t.entry_id=e.id)";
-  if (TAVORO_TRY(book_has_table(books.connection, "bills"))) {
+  const bool has_bills = TAVORO_TRY(book_has_table(books.connection, "bills"));
+  if (has_bills) {
     sql +=
         " AND NOT EXISTS(SELECT 1 FROM bills b WHERE b.entry_id=e.id "
         "AND (b.attachment_id IS NOT NULL OR b.etims_purchase_id IS NOT NULL))";
   }
-  if (TAVORO_TRY(book_has_table(books.connection, "purchase_evidence"))) {
+  const bool has_evidence = TAVORO_TRY(book_has_table(books.connection, "purchase_evidence"));
+  if (has_evidence) {
     sql +=
         " AND NOT EXISTS(SELECT 1 FROM purchase_evidence p WHERE p.entry_id=e.id "
         "AND (p.invoice_ref IS NOT NULL OR p.informal_seller=1))";
@@ -88,7 +93,8 @@ core::Result<core::Json> practice_bank(BooksContext& books, std::string_view mon
   core::Json bank = core::Json::object();
   bank["statementLines"] = TAVORO_TRY(row_int(*waiting, "month"));
   bank["bookLines"] = TAVORO_TRY(unmatched_book_lines(books, period_end));
-  bank["oldest"] = optional_text_json(TAVORO_TRY(row_text(*waiting, "oldest")));
+  const std::optional<std::string> oldest = TAVORO_TRY(row_text(*waiting, "oldest"));
+  bank["oldest"] = optional_text_json(oldest);
   bank["reviewInbox"] = TAVORO_TRY(row_int(*waiting, "inbox"));
   bank["missingReceipts"] = TAVORO_TRY(missing_receipts(books, month_start, period_end));
   return bank;
@@ -104,7 +110,8 @@ core::Result<core::Json> practice_paye(BooksContext& books, std::string_view mon
   core::Json paye = core::Json::object();
   std::int64_t runs = 0;
   std::int64_t this_month = 0;
-  if (TAVORO_TRY(book_has_table(books.connection, "payroll_runs"))) {
+  const bool has_runs = TAVORO_TRY(book_has_table(books.connection, "payroll_runs"));
+  if (has_runs) {
     const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
         books.connection,
         "SELECT COUNT(*) AS runs,COALESCE(SUM(period=?1),0) AS this_month FROM payroll_runs "
@@ -133,7 +140,8 @@ core::Result<core::Json> practice_paye(BooksContext& books, std::string_view mon
 
 core::Result<core::Json> practice_etims(BooksContext& books) {
   core::Json etims{{"total", 0}, {"waiting", 0}, {"failed", 0}, {"oldestWaiting", nullptr}};
-  if (!TAVORO_TRY(book_has_table(books.connection, "etims_outbox"))) return etims;
+  const bool has_outbox = TAVORO_TRY(book_has_table(books.connection, "etims_outbox"));
+  if (!has_outbox) return etims;
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT COUNT(*) AS total,"
@@ -147,13 +155,15 @@ core::Result<core::Json> practice_etims(BooksContext& books) {
   etims["total"] = TAVORO_TRY(row_int(*row, "total"));
   etims["waiting"] = TAVORO_TRY(row_int(*row, "waiting"));
   etims["failed"] = TAVORO_TRY(row_int(*row, "failed"));
-  etims["oldestWaiting"] = optional_text_json(TAVORO_TRY(row_text(*row, "oldest")));
+  const std::optional<std::string> oldest = TAVORO_TRY(row_text(*row, "oldest"));
+  etims["oldestWaiting"] = optional_text_json(oldest);
   return etims;
 }
 
 core::Result<core::Json> practice_filed(BooksContext& books) {
   core::Json filed = core::Json::array();
-  for (const FiledKraPeriod& filing : TAVORO_TRY(collect_filed_kra_periods(books))) {
+  const std::vector<FiledKraPeriod> filings = TAVORO_TRY(collect_filed_kra_periods(books));
+  for (const FiledKraPeriod& filing : filings) {
     filed.push_back(core::Json{{"workingId", filing.working_id}, {"period", filing.period}});
   }
   return filed;
@@ -185,16 +195,21 @@ core::Result<core::Json> practice_summary(BooksContext& books, std::string_view 
   summary["today"] = TAVORO_TRY(books_today(books));
   summary["lockDate"] = optional_text_json(company.lock_date);
   summary["locked"] = company.lock_date && period_end <= std::string_view(*company.lock_date);
-  summary["vatRegistered"] = TAVORO_TRY(get_business_profile(books)).vat_registered;
-  summary["taxesReviewed"] =
-      tax_view ? core::Json(TAVORO_TRY(read_taxes_reviewed(books, month))) : core::Json(nullptr);
-  summary["bank"] = caller_has_grant(books, "money.view")
-                        ? TAVORO_TRY(practice_bank(books, month_start, period_end))
-                        : core::Json(nullptr);
-  summary["paye"] = tax_view ? TAVORO_TRY(practice_paye(books, month)) : core::Json(nullptr);
-  summary["etims"] = caller_has_grant(books, "sales.view") ? TAVORO_TRY(practice_etims(books))
-                                                           : core::Json(nullptr);
-  summary["filed"] = tax_view ? TAVORO_TRY(practice_filed(books)) : core::Json(nullptr);
+  const BusinessProfile profile = TAVORO_TRY(get_business_profile(books));
+  summary["vatRegistered"] = profile.vat_registered;
+  // Each part the caller may not see stays null, in its place among the members.
+  summary["taxesReviewed"] = nullptr;
+  if (tax_view) summary["taxesReviewed"] = TAVORO_TRY(read_taxes_reviewed(books, month));
+  summary["bank"] = nullptr;
+  if (caller_has_grant(books, "money.view")) {
+    summary["bank"] = TAVORO_TRY(practice_bank(books, month_start, period_end));
+  }
+  summary["paye"] = nullptr;
+  if (tax_view) summary["paye"] = TAVORO_TRY(practice_paye(books, month));
+  summary["etims"] = nullptr;
+  if (caller_has_grant(books, "sales.view")) summary["etims"] = TAVORO_TRY(practice_etims(books));
+  summary["filed"] = nullptr;
+  if (tax_view) summary["filed"] = TAVORO_TRY(practice_filed(books));
   return summary;
 }
 

@@ -75,8 +75,9 @@ class SummaryBuilder {
     if (invoice.outstanding == 0) return {};
     const bool overdue = invoice.due_date < as_at_;
     core::Amount inside = 0;
-    for (const core::ProRataShare& share :
-         TAVORO_TRY(core::pro_rata_split(invoice.outstanding, invoice.weights))) {
+    const std::vector<core::ProRataShare> shares =
+        TAVORO_TRY(core::pro_rata_split(invoice.outstanding, invoice.weights));
+    for (const core::ProRataShare& share : shares) {
       TAVORO_TRY(add_to(working_[{invoice.contact_id, share.dims}], share.amount));
       if (!filter_matches(filter_, share.dims)) continue;
       TAVORO_TRY(add_to(inside, share.amount));
@@ -161,7 +162,8 @@ class SummaryBuilder {
   }
 
   core::Status add_credit_shares(core::Amount held, const std::vector<core::ProRataPart>& parts) {
-    for (const core::ProRataShare& share : TAVORO_TRY(core::pro_rata_split(held, parts))) {
+    const std::vector<core::ProRataShare> shares = TAVORO_TRY(core::pro_rata_split(held, parts));
+    for (const core::ProRataShare& share : shares) {
       if (filter_matches(filter_, share.dims)) TAVORO_TRY(add_to(summary_.credit, share.amount));
     }
     return {};
@@ -178,9 +180,11 @@ class SummaryBuilder {
 core::Status subtract_receivable_ledger(BooksContext& books, std::string_view as_at,
                                         SummaryBuilder& builder) {
   const auto subtract = [&builder](RowMap&& row) -> core::Result<RowFlow> {
-    CustomerDims key{std::string(TAVORO_TRY(row_str(row, "contact_id"))),
-                     TAVORO_TRY(row_dims(row))};
-    const core::Amount ledger = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "signed"))));
+    const std::string_view contact_id = TAVORO_TRY(row_str(row, "contact_id"));
+    core::Dims dims = TAVORO_TRY(row_dims(row));
+    CustomerDims key{std::string(contact_id), std::move(dims)};
+    const std::int64_t signed_sum = TAVORO_TRY(row_int(row, "signed"));
+    const core::Amount ledger = TAVORO_TRY(core::safe_amount(signed_sum));
     TAVORO_TRY(builder.subtract_ledger(std::move(key), ledger));
     return RowFlow::Continue;
   };
@@ -208,7 +212,8 @@ core::Result<core::Json> receivables_summary(BooksContext& books,
   }
   std::optional<SplitColumns> split = TAVORO_TRY(load_split_columns(books, options));
   SummaryBuilder builder(query, std::move(*horizon), options, std::move(split));
-  for (const OpenInvoice& invoice : TAVORO_TRY(open_invoices_as_at(books, query.as_at))) {
+  const std::vector<OpenInvoice> invoices = TAVORO_TRY(open_invoices_as_at(books, query.as_at));
+  for (const OpenInvoice& invoice : invoices) {
     TAVORO_TRY(builder.add_invoice(invoice));
   }
   TAVORO_TRY(subtract_receivable_ledger(books, query.as_at, builder));

@@ -32,7 +32,8 @@ static core::Result<core::Json> balances_command(BooksContext& books, std::strin
                                                  std::span<const core::Json> args) {
   const LedgerPeriod period = TAVORO_TRY(read_report_period_arg(argument_at(args, 0)));
   const DimensionReportOptions options = TAVORO_TRY(options_at(args));
-  return serialize_period_balances(TAVORO_TRY(period_balances(books, period, options)));
+  const PeriodBalances balances = TAVORO_TRY(period_balances(books, period, options));
+  return serialize_period_balances(balances);
 }
 
 static core::Result<core::Json> ledger_statement_command(BooksContext& books,
@@ -71,7 +72,10 @@ static core::Result<core::Json> counts_command(BooksContext& books, std::string_
                                                std::span<const core::Json> args) {
   const core::Json& argument = argument_at(args, 0);
   std::optional<std::string> today;
-  if (!argument.is_null()) today = TAVORO_TRY(read_checked_record<DateWindowQuery>(argument)).today;
+  if (!argument.is_null()) {
+    const DateWindowQuery window = TAVORO_TRY(read_checked_record<DateWindowQuery>(argument));
+    today = window.today;
+  }
   if (!today) today = TAVORO_TRY(books_today(books));
   return book_counts(books, *today);
 }

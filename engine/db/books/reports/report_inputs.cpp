@@ -56,9 +56,11 @@ core::Status add_to(core::Amount& total, core::Amount amount) {
 }
 
 core::Result<core::Dims> row_dims(const RowMap& row) {
-  return core::Dims{TAVORO_TRY(row_text(row, "branch_id")),
-                    TAVORO_TRY(row_text(row, "department_id")),
-                    TAVORO_TRY(row_text(row, "project_id"))};
+  core::Dims dims;
+  dims.branch = TAVORO_TRY(row_text(row, "branch_id"));
+  dims.department = TAVORO_TRY(row_text(row, "department_id"));
+  dims.project = TAVORO_TRY(row_text(row, "project_id"));
+  return dims;
 }
 
 const std::optional<std::string>& dims_value(const core::Dims& dims, DimensionKind kind) {
@@ -110,7 +112,8 @@ std::optional<std::size_t> SplitColumns::index_of(const core::Dims& dims) const 
 core::Result<std::optional<SplitColumns>> load_split_columns(
     BooksContext& books, const DimensionReportOptions& options) {
   if (!options.by_dimension) return std::nullopt;
-  return TAVORO_TRY(SplitColumns::load(books, *options.by_dimension));
+  SplitColumns columns = TAVORO_TRY(SplitColumns::load(books, *options.by_dimension));
+  return columns;
 }
 
 core::Json dimension_column_json(const std::optional<Dimension>& dimension, core::Json value) {

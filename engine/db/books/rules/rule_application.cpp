@@ -69,7 +69,8 @@ core::Result<std::int64_t> apply_rules_to_lines(BooksContext& books,
     if (const std::optional<std::size_t> rule = matches[i]) {
       account_id = TAVORO_TRY(journal_role_accounts_ke(books, rules[*rule], lines[i].amount, pick));
     }
-    if (TAVORO_TRY(suggest(books, lines[i], account_id))) ++changed;
+    const bool suggested = TAVORO_TRY(suggest(books, lines[i], account_id));
+    if (suggested) ++changed;
   }
   return changed;
 }

@@ -13,19 +13,20 @@ namespace {
 
 core::Result<CategoryRule> read_rule_row(const RowMap& row) {
   CategoryRule rule;
-  rule.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  rule.id = TAVORO_TRY(row_str(row, "id"));
   const std::int64_t priority = TAVORO_TRY(row_int(row, "priority"));
   if (priority < std::numeric_limits<std::int32_t>::min() ||
       priority > std::numeric_limits<std::int32_t>::max()) {
     return std::unexpected(storage_error());
   }
   rule.priority = static_cast<std::int32_t>(priority);
-  const core::Json match =
-      core::Json::parse(TAVORO_TRY(row_str(row, "match_json")), nullptr, false);
+  const std::string_view match_json = TAVORO_TRY(row_str(row, "match_json"));
+  const core::Json match = core::Json::parse(match_json, nullptr, false);
   core::Result<core::RuleMatch> read = read_rule_match(match);  // discarded reads as no object
   if (!read) return std::unexpected(storage_error());
   rule.match = std::move(*read);
-  rule.target = AccountIdTarget{std::string(TAVORO_TRY(row_str(row, "account_id")))};
+  const std::string_view account_id = TAVORO_TRY(row_str(row, "account_id"));
+  rule.target = AccountIdTarget{std::string(account_id)};
   rule.label = TAVORO_TRY(row_text(row, "label"));
   return rule;
 }
@@ -35,7 +36,8 @@ core::Result<CategoryRule> read_rule_row(const RowMap& row) {
 core::Result<std::vector<CategoryRule>> list_rules(BooksContext& books) {
   std::vector<CategoryRule> rules;
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
-    rules.push_back(TAVORO_TRY(read_rule_row(row)));
+    CategoryRule rule = TAVORO_TRY(read_rule_row(row));
+    rules.push_back(std::move(rule));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection,

@@ -59,7 +59,8 @@ core::Result<Selection> selection_of(const WaitingLineFilter& filter) {
   Selection selection;
   if (const auto* by_id = std::get_if<WaitingLinesById>(&filter)) {
     selection.sql += kLinesByIdSql;
-    selection.params.emplace_back(TAVORO_TRY(compact_json_text(core::Json(by_id->ids))));
+    std::string ids = TAVORO_TRY(compact_json_text(core::Json(by_id->ids)));
+    selection.params.emplace_back(std::move(ids));
   } else if (const auto* by_words = std::get_if<WaitingLinesWithWords>(&filter)) {
     add_word_conditions(selection, by_words->text);
   }
@@ -70,7 +71,8 @@ core::Result<std::vector<StoredStatementLine>> selected_lines(BooksContext& book
                                                               const Selection& selection) {
   std::vector<StoredStatementLine> lines;
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
-    lines.push_back(TAVORO_TRY(read_statement_line_row(row)));
+    StoredStatementLine line = TAVORO_TRY(read_statement_line_row(row));
+    lines.push_back(std::move(line));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, selection.sql, selection.params, add));

@@ -53,12 +53,14 @@ core::Result<LearnRuleResult> store_learnt_rule(BooksContext& books, const Accou
                                                 const LearntRule& learnt) {
   TAVORO_TRY(check_text_limit(learnt.label, kMaxRuleLabelBytes));
   const std::string match_text = TAVORO_TRY(rule_match_text(learnt.match));
-  if (const std::optional<std::string> earlier = TAVORO_TRY(learnt_rule_with(books, match_text))) {
+  const std::optional<std::string> earlier = TAVORO_TRY(learnt_rule_with(books, match_text));
+  if (earlier) {
     TAVORO_TRY(sql_execute(books.connection, "UPDATE rules SET account_id=?,label=? WHERE id=?",
                            {account.id, learnt.label, *earlier}));
     return LearnRuleResult{*earlier, true};
   }
-  const std::string id = std::string(kLearntRulePrefix) + TAVORO_TRY(new_id(books));
+  const std::string fresh_id = TAVORO_TRY(new_id(books));
+  const std::string id = std::string(kLearntRulePrefix) + fresh_id;
   const CategoryRule rule{id, static_cast<std::int32_t>(core::kLearnedRulePriority), learnt.match,
                           AccountIdTarget{account.id}, learnt.label};
   TAVORO_TRY(save_rule(books, rule, account.id));
@@ -77,7 +79,8 @@ core::Result<std::int64_t> restore_rules(BooksContext& books, std::span<const Ca
   std::vector<std::string> restored;
   for (const CategoryRule& rule : rules) {
     if (rule.id.starts_with(kLearntRulePrefix)) continue;
-    if (TAVORO_TRY(rule_exists(books, rule.id))) continue;
+    const bool exists = TAVORO_TRY(rule_exists(books, rule.id));
+    if (exists) continue;
     const std::optional<std::string> account_id = TAVORO_TRY(target_account(books, rule.target));
     if (!account_id) continue;
     TAVORO_TRY(save_rule(books, rule, *account_id));

@@ -29,7 +29,8 @@ core::Result<std::optional<core::Amount>> row_optional_amount(const RowMap& row,
   if (std::holds_alternative<std::monostate>(found->second)) return std::nullopt;
   const auto* number = std::get_if<std::int64_t>(&found->second);
   if (number == nullptr) return std::unexpected(storage_error());
-  return TAVORO_TRY(core::safe_amount(*number));
+  const core::Amount amount = TAVORO_TRY(core::safe_amount(*number));
+  return amount;
 }
 
 template <class Enum, const auto& Words>
@@ -49,13 +50,13 @@ core::Result<StoredStatementLine> read_statement_line_row(const RowMap& row) {
   line.statement_id = TAVORO_TRY(row_identifier(row, "statement_id"));
   const std::string_view date = TAVORO_TRY(row_str(row, "date"));
   line.date = TAVORO_TRY(core::parse_iso_date(date));
-  line.description = std::string(TAVORO_TRY(row_str(row, "description")));
+  line.description = TAVORO_TRY(row_str(row, "description"));
   const std::int64_t amount = TAVORO_TRY(row_int(row, "amount"));
   line.amount = TAVORO_TRY(core::safe_amount(amount));
   line.balance = TAVORO_TRY(row_optional_amount(row, "balance"));
   line.reference = TAVORO_TRY(row_text(row, "reference"));
   line.counterparty = TAVORO_TRY(row_text(row, "counterparty"));
-  line.importer = std::string(TAVORO_TRY(row_str(row, "importer")));
+  line.importer = TAVORO_TRY(row_str(row, "importer"));
   line.money_account_id = TAVORO_TRY(row_identifier(row, "money_account_id"));
   const auto status = TAVORO_TRY(
       (row_optional_word<StatementLineStatus, kStatementLineStatusWords>(row, "status")));

@@ -141,7 +141,8 @@ core::Status write_setup(BooksContext& books, const SetupInput& input, const Cha
 }  // namespace
 
 core::Result<Company> setup_company(BooksContext& books, const core::Json& argument) {
-  if (TAVORO_TRY(get_company(books))) return std::unexpected(core::invalid_input(kAlreadySetUp));
+  const std::optional<Company> existing = TAVORO_TRY(get_company(books));
+  if (existing) return std::unexpected(core::invalid_input(kAlreadySetUp));
   const SetupInput input = TAVORO_TRY(read_setup_input(argument));
   Company company;
   company.name = input.name;

@@ -1,0 +1,16 @@
+// g++ 12, optimising at -O3, reports an overlapping copy (-Wrestrict) inside
+// std::string's inlined insert when a literal is put before a temporary string
+// ("?" + std::to_string(n)): a known false positive of that compiler, which
+// cannot rule out a length the string never has. These two switch that one
+// warning off around such a statement, for g++ only; every other statement and
+// every other compiler keep it, and warnings stay errors.
+#pragma once
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define TAVORO_GCC_FALSE_RESTRICT_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wrestrict\"")
+#define TAVORO_GCC_FALSE_RESTRICT_END _Pragma("GCC diagnostic pop")
+#else
+#define TAVORO_GCC_FALSE_RESTRICT_BEGIN
+#define TAVORO_GCC_FALSE_RESTRICT_END
+#endif
