@@ -1,10 +1,12 @@
-// Writing audit events: the actor and cashier blocks of the detail, the actor
-// columns, the host clock's time.
+// Writing audit events: the actor's block and those of whoever the domains have
+// switched in beside it, the actor columns, the host clock's time.
 #include "db/base/audit.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/result.hpp"
 #include "db/base/books_context.hpp"
@@ -20,9 +22,16 @@ struct ActorColumns {
   std::optional<std::string> via;
 };
 
-const TillCashier* cashier_with_id(const BooksContext& ctx) {
-  if (!ctx.till_cashier || ctx.till_cashier->staff_id.empty()) return nullptr;
-  return &*ctx.till_cashier;
+std::vector<AuditCoActor> co_actors(const BooksContext& ctx) {
+  std::vector<AuditCoActor> found;
+  for (std::size_t i = 0; i < ctx.domain_states.size(); ++i) {
+    const DomainStateHooks* hooks = ctx.domain_states.hooks_at(i);
+    if (hooks == nullptr) continue;
+    if (std::optional<AuditCoActor> co_actor = hooks->audit_co_actor()) {
+      found.push_back(std::move(*co_actor));
+    }
+  }
+  return found;
 }
 
 core::Json actor_block(const core::Actor& actor) {
@@ -36,14 +45,12 @@ core::Json actor_block(const core::Actor& actor) {
   return block;
 }
 
-ActorColumns actor_columns(const BooksContext& ctx) {
+ActorColumns actor_columns(const BooksContext& ctx, const std::vector<AuditCoActor>& co_actors) {
   if (ctx.session_actor) {
     return {ctx.session_actor->id, ctx.session_actor->name,
             core::actor_via_text(ctx.session_actor->via)};
   }
-  if (const TillCashier* cashier = cashier_with_id(ctx)) {
-    return {"till:" + cashier->staff_id, cashier->name, std::nullopt};
-  }
+  if (!co_actors.empty()) return {co_actors.front().actor_id, co_actors.front().name, std::nullopt};
   return {};
 }
 
@@ -55,14 +62,15 @@ bool is_chained_action(std::string_view action) {
 }  // namespace
 
 core::Status write_audit_log(BooksContext& ctx, std::string_view action, const core::Json& detail) {
+  const std::vector<AuditCoActor> others = co_actors(ctx);
   core::Json stored = detail;
   if (stored.is_object()) {
     if (ctx.session_actor) stored["actor"] = actor_block(*ctx.session_actor);
-    if (const TillCashier* cashier = cashier_with_id(ctx)) {
-      stored["cashier"] = core::Json{{"id", cashier->staff_id}, {"name", cashier->name}};
+    for (const AuditCoActor& other : others) {
+      stored[other.detail_key] = core::Json{{"id", other.id}, {"name", other.name}};
     }
   }
-  const ActorColumns columns = actor_columns(ctx);
+  const ActorColumns columns = actor_columns(ctx, others);
   const std::string at = TAVORO_TRY(clock_now_text(ctx));
   const std::string detail_text = TAVORO_TRY(compact_json_text(stored));
   TAVORO_TRY(sql_execute(ctx.connection,

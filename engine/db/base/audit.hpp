@@ -14,8 +14,9 @@ struct BooksContext;
 struct AuditLogQuery;
 
 // Writes one audit_log row. An object detail gets the session actor's block
-// (`actor`) and the switched-in cashier's block (`cashier`); the actor columns
-// name the session actor, else the cashier ("till:" + staff id), else stay null.
+// (`actor`) and the block of each co-actor a domain state names (the till's
+// switched-in cashier, `cashier`); the actor columns name the session actor,
+// else the first co-actor (the cashier as "till:" + staff id), else stay null.
 core::Status write_audit_log(BooksContext& ctx, std::string_view action, const core::Json& detail);
 
 inline constexpr std::uint32_t kDefaultAuditPageRows = 100;

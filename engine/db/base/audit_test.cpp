@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
+#include "db/base/books_context.hpp"
+#include "db/base/domain_states.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"
 
@@ -27,6 +31,16 @@ SqlValue text(const char* value) {
   return SqlValue{std::string(value)};
 }
 
+// A domain state that has switched someone in.
+struct SwitchedIn final : DomainStateHooks {
+  std::optional<AuditCoActor> who;
+  std::optional<AuditCoActor> audit_co_actor() const override { return who; }
+};
+
+AuditCoActor clerk(std::string id) {
+  return {.detail_key = "clerk", .id = id, .name = "Otieno", .actor_id = "desk:" + id};
+}
+
 TEST_F(AuditTest, TheDeviceOwnerLeavesTheActorColumnsEmpty) {
   ASSERT_TRUE(write_audit_log(*ctx, "meta.saved", core::Json{{"key", "k"}}));
   const AuditRow row = last_row(db());
@@ -39,27 +53,30 @@ TEST_F(AuditTest, TheDeviceOwnerLeavesTheActorColumnsEmpty) {
 
 TEST_F(AuditTest, TheAssistantIsNamedAsSuchOnlyInTheDetail) {
   ctx->session_actor = core::Actor{"m1", "Wanjiku", core::ActorVia::assistant(), {}, {}, {}};
-  ctx->till_cashier = TillCashier{"s7", "Otieno", TillRole::Cashier};
+  ctx->state<SwitchedIn>().who = clerk("s7");
   ASSERT_TRUE(write_audit_log(*ctx, "invoice.issued", core::Json{{"id", "inv-1"}}));
   const AuditRow row = last_row(db());
   EXPECT_EQ(row.actor_id, text("m1"));
   EXPECT_EQ(row.actor_name, text("Wanjiku"));
   EXPECT_EQ(row.via, text("ai"));
   EXPECT_EQ(row.detail, text(R"j({"id":"inv-1","actor":{"id":"m1","name":"Wanjiku (assistant)",)j"
-                             R"j("via":"ai"},"cashier":{"id":"s7","name":"Otieno"}})j"));
+                             R"j("via":"ai"},"clerk":{"id":"s7","name":"Otieno"}})j"));
 }
 
-TEST_F(AuditTest, ASwitchedInCashierActsWhenNoMemberIsSignedIn) {
-  ctx->till_cashier = TillCashier{"s7", "Otieno", TillRole::Manager};
+TEST_F(AuditTest, ASwitchedInCoActorActsWhenNoMemberIsSignedIn) {
+  ctx->state<SwitchedIn>().who = clerk("s7");
   const core::Json array_detail = core::Json::array({1, 2});
   ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", array_detail));
   const AuditRow row = last_row(db());
-  EXPECT_EQ(row.actor_id, text("till:s7"));
+  EXPECT_EQ(row.actor_id, text("desk:s7"));
   EXPECT_EQ(row.actor_name, text("Otieno"));
   EXPECT_EQ(row.via, SqlValue{});
   EXPECT_EQ(row.detail, text("[1,2]"));  // not an object: left as it is
 
-  ctx->till_cashier->staff_id.clear();
+  ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", core::Json::object()));
+  EXPECT_EQ(last_row(db()).detail, text(R"({"clerk":{"id":"s7","name":"Otieno"}})"));
+
+  ctx->state<SwitchedIn>().who.reset();
   ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", core::Json(nullptr)));
   EXPECT_EQ(last_row(db()).actor_id, SqlValue{});
   EXPECT_EQ(last_row(db()).detail, text("null"));

@@ -1,8 +1,7 @@
-// Construction and destruction of the books context live here, where the JSON
-// type of its buffers is complete.
+// Construction and destruction of the books context live here, out of the
+// header every source includes.
 #include "db/base/books_context.hpp"
 
-#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace tavoro::db {

@@ -1,19 +1,18 @@
 // The engine handle of one open book: its connection, who is acting, the host's
-// clock and id source, and the per-request state that writes, dispatch, the
-// till and workflow runs keep between nested calls. Used by one thread at a time;
+// clock and id source, the state that writes and dispatch keep between nested
+// calls, and the domains' own session state. Used by one thread at a time;
 // nested calls re-enter it on that thread, so its fields need no locking.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/actor.hpp"
-#include "core/json.hpp"
 #include "db/base/connection.hpp"
+#include "db/base/domain_states.hpp"
 
 namespace tavoro::db {
 
@@ -22,15 +21,6 @@ namespace tavoro::db {
 using HostClock = std::function<std::string()>;
 // A new record id (the desktop host gives random version-4 UUIDs).
 using HostIdSource = std::function<std::string()>;
-
-enum class TillRole { Cashier, Manager };
-
-// The cashier switched in on this till.
-struct TillCashier {
-  std::string staff_id;
-  std::string name;
-  TillRole role = TillRole::Cashier;
-};
 
 // A document of a sync claim: "<kind>:<record id>" and the version text the
 // write started from.
@@ -56,39 +46,6 @@ struct PendingClaim {
   std::string effect_json = "{}";
 };
 
-// A wrong-PIN counter of one guard scope as last written inside the open write.
-struct PinGuardValue {
-  std::uint32_t failures = 0;
-  std::optional<std::string> locked_until;  // RFC 3339
-
-  bool operator==(const PinGuardValue&) const = default;
-};
-
-// The workflow run queue (owned by the workflow runs; the entry reads and sets it).
-struct RunQueueState {
-  std::vector<std::string> pending_run_ids;
-  bool pending_list_known = false;
-  bool drain_owed = false;
-  bool draining = false;
-  bool drain_held = false;
-  bool undo_under_way = false;
-};
-
-struct EtimsStationIdentity {
-  std::string install_id;
-  std::string device_id;
-  std::string serial;
-  std::string tin;
-  std::string branch_code;
-  std::string name;
-};
-
-// This device's own eTIMS station, set by a host that runs one.
-struct LocalEtimsStation {
-  EtimsStationIdentity identity;
-  std::string link_id;
-};
-
 struct BooksContext {
   BooksContext(Connection connection, HostClock host_clock, HostIdSource host_id_source);
   BooksContext(BooksContext&&) noexcept;
@@ -103,7 +60,6 @@ struct BooksContext {
 
   // Absent: the device owner acts (and holds every grant).
   std::optional<core::Actor> session_actor;
-  std::optional<TillCashier> till_cashier;
 
   // Open write levels; 0 when no write is open.
   std::uint32_t write_depth = 0;
@@ -119,24 +75,20 @@ struct BooksContext {
   bool integrity_check_pending = false;
   bool sync_triggers_pending = false;
 
-  // Written inside the open write by the till PIN check, and written again by
-  // the write transaction when the write rolls back. Latest value per scope.
-  std::map<std::string, PinGuardValue> pin_guard_records;
-  // Details of the pos.pin_locked audit rows written inside the open write.
-  std::vector<core::Json> pin_lock_details;
+  // The session state of the domains (the till, the workflow runs, the eTIMS
+  // station, ...), each owned and declared by its domain.
+  template <class T>
+  T& state() {
+    return domain_states.get<T>();
+  }
+  // The domain's state when it has been used; null before, when it holds its
+  // defaults.
+  template <class T>
+  const T* find_state() const {
+    return domain_states.find<T>();
+  }
 
-  // Present only while a workflow run is being traced.
-  std::optional<std::vector<core::Json>> workflow_trace;
-  // Root transaction of the workflow runs started by the open outermost write.
-  std::optional<std::string> root_run_id;
-  RunQueueState run_queue;
-  bool applying_approved_change = false;
-  bool workflow_run_active = false;
-
-  // Set by the host where they apply; absent on the desktop.
-  std::optional<LocalEtimsStation> local_etims_station;
-  std::optional<std::vector<std::string>> api_key_methods;
-  std::optional<std::string> session_employee_claim;
+  DomainStates domain_states;
 };
 
 }  // namespace tavoro::db

@@ -1,15 +1,14 @@
 // Write transactions over the savepoint tavoro_write, the claim row of each
-// outermost write, the wrong-PIN records that outlive a rollback, and the
-// per-connection sync context created at open.
+// outermost write, the domain states' write hooks, and the per-connection sync
+// context created at open.
 #include "db/base/write_transaction.hpp"
 
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/result.hpp"
-#include "db/base/audit.hpp"
 #include "db/base/book_open.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/capture.hpp"
@@ -90,9 +89,35 @@ Status prepare_outermost(BooksContext& ctx) {
   const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
   TAVORO_TRY(begin_sync_txn(ctx.connection, now_ms));
   ctx.pending_claim.reset();
-  // The workflow runs started by this write share a fresh root.
-  ctx.root_run_id.reset();
+  for (std::size_t i = 0; i < ctx.domain_states.size(); ++i) {
+    if (DomainStateHooks* hooks = ctx.domain_states.hooks_at(i)) hooks->outermost_write_begun(ctx);
+  }
   return {};
+}
+
+// The marks the domain states gave a level as it opened. A state created inside
+// the level has no mark and nothing of it is cut back.
+struct LevelMark {
+  DomainStateHooks* hooks;
+  std::size_t mark;
+};
+
+std::vector<LevelMark> mark_level(const BooksContext& ctx) {
+  std::vector<LevelMark> marks;
+  for (std::size_t i = 0; i < ctx.domain_states.size(); ++i) {
+    if (DomainStateHooks* hooks = ctx.domain_states.hooks_at(i)) {
+      marks.push_back({hooks, hooks->write_level_begun()});
+    }
+  }
+  return marks;
+}
+
+void end_outermost(BooksContext& ctx, bool rolled_back) {
+  for (std::size_t i = 0; i < ctx.domain_states.size(); ++i) {
+    if (DomainStateHooks* hooks = ctx.domain_states.hooks_at(i)) {
+      hooks->outermost_write_ended(ctx, rolled_back);
+    }
+  }
 }
 
 Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost) {
@@ -106,16 +131,6 @@ Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost) {
     return undo_level(ctx.connection, std::move(released));
   }
   return {};
-}
-
-// The till's wrong-PIN counts and lock events must survive a failed write, so
-// what the write recorded of them is written again after its rollback.
-void finish_pin_records(BooksContext& ctx, bool write_succeeded) {
-  const auto guards = std::exchange(ctx.pin_guard_records, {});
-  const auto details = std::exchange(ctx.pin_lock_details, {});
-  if (write_succeeded) return;
-  for (const auto& [scope, value] : guards) (void)save_pin_guard(ctx, scope, value);
-  for (const core::Json& detail : details) (void)write_audit_log(ctx, "pos.pin_locked", detail);
 }
 
 Status fill_sync_context(Connection& connection, std::int64_t now_ms) {
@@ -185,16 +200,6 @@ Status init_sync_context(Connection& connection, std::int64_t now_ms) {
   return {};
 }
 
-Status save_pin_guard(BooksContext& ctx, std::string_view scope, const PinGuardValue& value) {
-  TAVORO_TRY(sql_execute(ctx.connection,
-                         "INSERT INTO pos_pin_guard(scope,failures,locked_until) VALUES(?,?,?) "
-                         "ON CONFLICT(scope) DO UPDATE SET failures=excluded.failures,"
-                         "locked_until=excluded.locked_until",
-                         {std::string(scope), static_cast<std::int64_t>(value.failures),
-                          sql_optional_text(value.locked_until)}));
-  return {};
-}
-
 Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   const bool outermost = ctx.write_depth == 0;
   if (outermost) {
@@ -203,18 +208,16 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
     return std::unexpected(storage_error());
   }
   const std::uint32_t depth_at_entry = ctx.write_depth;
-  // Without a trace buffer nothing is cut back; the length is then never read.
-  const bool traced = ctx.workflow_trace.has_value();
-  const std::size_t trace_length = traced ? ctx.workflow_trace->size() : 0;
+  const std::vector<LevelMark> marks = mark_level(ctx);
   ++ctx.write_depth;
   Status result = run_level(ctx, body, outermost);
   ctx.write_depth = depth_at_entry;
-  if (!result && traced && ctx.workflow_trace && ctx.workflow_trace->size() > trace_length) {
-    ctx.workflow_trace->resize(trace_length);
+  if (!result) {
+    for (const LevelMark& level : marks) level.hooks->write_level_undone(level.mark);
   }
   if (outermost) {
     ctx.pending_claim.reset();
-    finish_pin_records(ctx, result.has_value());
+    end_outermost(ctx, !result.has_value());
   }
   return result;
 }

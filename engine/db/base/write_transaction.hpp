@@ -1,8 +1,9 @@
 // Every change to a book runs inside write_transaction: one savepoint per nesting
 // level, so a failed inner level undoes only itself. The outermost level stamps
-// the sync context, records the write's sync claim, and after a rollback writes
-// the till's wrong-PIN records again. Also the per-connection sync context and
-// the one-time work a host may defer to the first write.
+// the sync context and records the write's sync claim. The domain states' write
+// hooks (db/base/domain_states.hpp) run as levels open and roll back and as the
+// outermost write opens and ends. Also the per-connection sync context and the
+// one-time work a host may defer to the first write.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,5 @@ Status begin_sync_txn(Connection& connection, std::int64_t wall_ms);
 // when the book holds a sync state, else the clock lifted above stored extension
 // stamps; then the capture triggers. All or nothing.
 Status init_sync_context(Connection& connection, std::int64_t now_ms);
-
-// Upserts one wrong-PIN guard row.
-Status save_pin_guard(BooksContext& ctx, std::string_view scope, const PinGuardValue& value);
 
 }  // namespace tavoro::db

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/result.hpp"
-#include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/hlc.hpp"
 #include "db/base/sync/sync_clock.hpp"
@@ -186,59 +184,6 @@ TEST_F(WriteTest, WithSyncOnTheClaimWaitsForTheSpacesRuling) {
                               }),
             std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase)));
   EXPECT_EQ(count("SELECT count(*) FROM meta WHERE key='lost'"), 0);
-}
-
-TEST_F(WriteTest, WrongPinRecordsOutliveTheirRolledBackWrite) {
-  const PinGuardValue locked{5, "2024-03-01T09:45:00.000Z"};
-  const auto count_pin_events = [this] {
-    return count("SELECT count(*) FROM audit_log WHERE action='pos.pin_locked'");
-  };
-  // What the till's PIN check does inside a write.
-  const auto wrong_pin = [&locked](BooksContext& c) -> Status {
-    TAVORO_TRY(save_pin_guard(c, "till:front", {4, std::nullopt}));
-    c.pin_guard_records["till:front"] = {4, std::nullopt};
-    TAVORO_TRY(save_pin_guard(c, "till:front", locked));
-    c.pin_guard_records["till:front"] = locked;
-    const core::Json detail{{"scope", "till:front"}};
-    TAVORO_TRY(write_audit_log(c, "pos.pin_locked", detail));
-    c.pin_lock_details.push_back(detail);
-    return {};
-  };
-  EXPECT_EQ(write_transaction(*ctx,
-                              [&wrong_pin](BooksContext& c) -> Status {
-                                TAVORO_TRY(wrong_pin(c));
-                                TAVORO_TRY(put_meta(c, "sale"));
-                                return std::unexpected(kOwnError);
-                              }),
-            std::unexpected(kOwnError));
-  EXPECT_TRUE(ctx->pin_guard_records.empty());
-  EXPECT_TRUE(ctx->pin_lock_details.empty());
-  EXPECT_EQ(count("SELECT count(*) FROM meta"), 0);
-  EXPECT_EQ(count("SELECT failures FROM pos_pin_guard WHERE scope='till:front'"), 5);
-  EXPECT_EQ(query_scalar(db(), "SELECT locked_until FROM pos_pin_guard"),
-            SqlValue{*locked.locked_until});
-  EXPECT_EQ(count_pin_events(), 1);
-
-  // A write that commits keeps its own rows and writes nothing again.
-  ASSERT_TRUE(write_transaction(*ctx, wrong_pin));
-  EXPECT_EQ(count_pin_events(), 2);
-  EXPECT_TRUE(ctx->pin_guard_records.empty());
-}
-
-TEST_F(WriteTest, WorkflowTraceOfAnUndoneLevelIsDroppedAndTheRootIsFresh) {
-  ctx->workflow_trace = std::vector<core::Json>{core::Json("before")};
-  ctx->root_run_id = "run-from-an-earlier-write";
-  EXPECT_FALSE(write_transaction(*ctx, [](BooksContext& c) -> Status {
-    EXPECT_FALSE(c.root_run_id);
-    c.workflow_trace->push_back("outer");
-    EXPECT_FALSE(write_transaction(c, [](BooksContext& inner) -> Status {
-      inner.workflow_trace->push_back("inner");
-      return std::unexpected(kOwnError);
-    }));
-    EXPECT_EQ(c.workflow_trace->size(), 2u);
-    return std::unexpected(kOwnError);
-  }));
-  EXPECT_EQ(*ctx->workflow_trace, std::vector<core::Json>{core::Json("before")});
 }
 
 TEST_F(WriteTest, DeferredOneTimeWorkRunsAtTheFirstWrite) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/actor.hpp"
 #include "core/dates.hpp"
@@ -14,6 +16,8 @@
 #include "db/base/text_util.hpp"
 #include "db/books/books.hpp"
 #include "db/entry/surface_op.hpp"
+#include "db/ext/ext.hpp"
+#include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -178,7 +182,7 @@ core::EngineError not_linked() {
 
 core::Result<std::optional<EmployeeRecord>> linked_employee(BooksContext& books,
                                                             std::string_view user_id) {
-  if (books.session_employee_claim) return claim_employee_link(books, user_id);
+  if (session_employee_claim(books)) return claim_employee_link(books, user_id);
   std::optional<EmployeeRecord> employee = TAVORO_TRY(employee_by_user_id(books, user_id));
   if (employee) return employee;
   return claim_employee_link(books, user_id);
@@ -208,7 +212,9 @@ core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& ex
 
 core::Status extension_guard(const BooksContext& books, std::string_view method,
                              std::span<const core::Json> args) {
-  if (!books.workflow_run_active && carries_reserved_source_ref(args)) {
+  const WorkflowSession* workflows = books.find_state<WorkflowSession>();
+  const bool run_active = workflows != nullptr && workflows->workflow_run_active;
+  if (!run_active && carries_reserved_source_ref(args)) {
     return refuse_access(
         "SOURCE_REF_RESERVED",
         "Only a workflow run can mark a document as made from an extension record.");
@@ -218,19 +224,19 @@ core::Status extension_guard(const BooksContext& books, std::string_view method,
   const ActorViaKind kind = actor.via.kind;
   if (kind != ActorViaKind::ApiKey && kind != ActorViaKind::Extension) return {};
   TAVORO_TRY(check_principal_call(actor, method));
-  if (kind == ActorViaKind::ApiKey && books.api_key_methods &&
-      !holds(*books.api_key_methods, method)) {
+  const std::vector<std::string>* key_methods = api_key_methods(books);
+  if (kind == ActorViaKind::ApiKey && key_methods && !holds(*key_methods, method)) {
     return refuse_access("OUT_OF_SURFACE", "This key is not allowed to use this action.");
   }
   return {};
 }
 
 core::Result<EtimsStationLink> etims_station_gate(BooksContext& books) {
-  if (!books.local_etims_station) return std::unexpected(forbidden());
+  const LocalEtimsStation* local = local_etims_station(books);
+  if (local == nullptr) return std::unexpected(forbidden());
   const EtimsStationStatus status = TAVORO_TRY(etims_station_status(books));
   if (!status.link) return std::unexpected(forbidden());
-  const LocalEtimsStation& local = *books.local_etims_station;
-  if (!same_station(local.identity, status.link->station) || local.link_id != status.link->id) {
+  if (!same_station(local->identity, status.link->station) || local->link_id != status.link->id) {
     return std::unexpected(forbidden());
   }
   return *status.link;

@@ -8,6 +8,8 @@
 
 #include "core/dates.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/tax/tax.hpp"
+#include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -100,9 +102,9 @@ class GateTest : public test_support::DispatchTest {
 TEST_F(GateTest, ExtensionGuardConfinesKeysAndExtensionsOnly) {
   const std::string kSourceRef = R"([{"source_ref":" xr:abc"}])";
   EXPECT_EQ(outcome(guard("createInvoice", kSourceRef)), "SOURCE_REF_RESERVED");
-  ctx->workflow_run_active = true;
+  ctx->state<WorkflowSession>().workflow_run_active = true;
   EXPECT_EQ(outcome(guard("createInvoice", kSourceRef)), "pass");
-  ctx->workflow_run_active = false;
+  ctx->state<WorkflowSession>().workflow_run_active = false;
 
   ctx->session_actor = actor_via(core::ActorVia::api_key("k1"));
   EXPECT_EQ(outcome(guard("xrList")), "pass") << "ext.use record methods need no grant";
@@ -124,7 +126,7 @@ TEST_F(GateTest, ExtensionGuardConfinesKeysAndExtensionsOnly) {
 
 TEST_F(GateTest, StationGateNeedsThisDeviceToBeTheLinkedStation) {
   EXPECT_EQ(etims_station_gate(*ctx).error().code, "FORBIDDEN");
-  ctx->local_etims_station = test_support::local_station("KRA-1", "l-1");
+  set_local_etims_station(*ctx, test_support::local_station("KRA-1", "l-1"));
   const auto refused = etims_station_gate(*ctx);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "This request is not available remotely");

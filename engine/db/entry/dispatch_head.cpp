@@ -20,6 +20,8 @@
 #include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/pos/pos.hpp"
+#include "db/tax/tax.hpp"
+#include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -115,7 +117,10 @@ core::Status check_assistant_switched_on(BooksContext& books, std::string_view m
 core::Status check_assistant_coverage(const BooksContext& books, std::string_view method,
                                       const MethodEntry* entry) {
   if (ai_method_permissions(method)) {
-    if (books.applying_approved_change) return ai_check_method(books, method);
+    const WorkflowSession* workflows = books.find_state<WorkflowSession>();
+    if (workflows != nullptr && workflows->applying_approved_change) {
+      return ai_check_method(books, method);
+    }
     return ai_refusal(kAiCeilingCode, "Propose a change and use the approval pipeline.");
   }
   if (find_ai_read(method)) return ai_require_read_permission(books, method);
@@ -204,7 +209,8 @@ core::Status check_module_switch(BooksContext& books, const MethodEntry* entry) 
 }
 
 core::Status check_station(BooksContext& books, const MethodEntry* entry) {
-  if (!books.local_etims_station || entry == nullptr || entry->permission != kStationGrant) {
+  if (local_etims_station(books) == nullptr || entry == nullptr ||
+      entry->permission != kStationGrant) {
     return {};
   }
   TAVORO_TRY(etims_station_gate(books));

@@ -10,6 +10,9 @@
 
 #include "db/entry/head_steps.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/ext/ext.hpp"
+#include "db/tax/tax.hpp"
+#include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -99,7 +102,7 @@ TEST_F(HeadTest, FirstFailingCheckDecides) {
       {"assistant plan step without the grant",
        [assistant](HeadTest& t) {
          assistant()(t);
-         t.books().applying_approved_change = true;
+         t.books().state<WorkflowSession>().applying_approved_change = true;
        },
        "postEntry", "[]", "NO_PERMISSION", kRoleCannot},
       {"assistant read without the grant", assistant(), "listInvoices", "[]", "NO_PERMISSION",
@@ -124,7 +127,7 @@ TEST_F(HeadTest, FirstFailingCheckDecides) {
       {"api key outside its allowed methods",
        [as](HeadTest& t) {
          as(actor_via(core::ActorVia::api_key("k1"), {"sales.view"}))(t);
-         t.books().api_key_methods = std::vector<std::string>{"getInvoice"};
+         set_api_key_methods(t.books(), std::vector<std::string>{"getInvoice"});
        },
        "listInvoices", "[]", "OUT_OF_SURFACE", "This key is not allowed to use this action."},
       {"branch scope before meta keys", as(member_actor({"settings.edit"}, {{"b-1"}})), "setMeta",
@@ -141,7 +144,7 @@ TEST_F(HeadTest, FirstFailingCheckDecides) {
       {"station gate",
        [](HeadTest& t) {
          t.set_module("etims", true);
-         t.books().local_etims_station = test_support::local_station("KRA-1", "link-1");
+         set_local_etims_station(t.books(), test_support::local_station("KRA-1", "link-1"));
        },
        "etimsStationHeartbeat", "[]", "FORBIDDEN", "This request is not available remotely"},
       {"HR gate", as(member_actor({"payroll.edit"})), "employees", "[]", "HR_FORBIDDEN",

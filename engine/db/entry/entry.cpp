@@ -46,7 +46,7 @@ bool trigger_listens(const ExtTrigger& trigger, std::string_view method) {
 // Only a Write method can start workflows; a trigger index that fails to build
 // leaves the call on the plain route, without its workflows.
 bool workflows_listen(BooksContext& books, std::string_view method) {
-  if (books.run_queue.undo_under_way) return false;
+  if (books.state<WorkflowSession>().run_queue.undo_under_way) return false;
   const core::MethodEntry* entry = core::find_method(method);
   if (entry == nullptr || entry->kind != core::MethodKind::Write) return false;
   const auto index = refresh_ext_trigger_index(books);
@@ -68,7 +68,7 @@ core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
 }  // namespace
 
 void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
-  RunQueueState& queue = books.run_queue;
+  RunQueueState& queue = books.state<WorkflowSession>().run_queue;
   if (method == kSyncApply) queue.pending_list_known = false;
   const bool runs_may_wait = !queue.pending_run_ids.empty() || !queue.pending_list_known;
   const bool raises_event = surface_event_key(method).has_value();

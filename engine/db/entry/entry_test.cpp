@@ -15,6 +15,7 @@
 #include "db/entry/command_group.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -107,19 +108,19 @@ TEST_F(EntryTest, RunQueueFollowUpOfAnOutermostCall) {
        {true, false, 0}},
   };
   for (const Case& c : cases) {
-    ctx->run_queue = c.before;
+    ctx->state<WorkflowSession>().run_queue = c.before;
     take_waiting_runs_forward(*ctx, c.method);
-    EXPECT_EQ(shape_of(ctx->run_queue), c.after) << c.label;
-    EXPECT_EQ(ctx->run_queue.draining, c.before.draining) << c.label;
+    EXPECT_EQ(shape_of(ctx->state<WorkflowSession>().run_queue), c.after) << c.label;
+    EXPECT_EQ(ctx->state<WorkflowSession>().run_queue.draining, c.before.draining) << c.label;
   }
 }
 
 // Only an outermost call that succeeded with no write open follows up.
 TEST_F(EntryTest, FollowUpRunsOnlyAfterAnOutermostSuccessWithNoWriteOpen) {
   const auto known_after = [this](const std::function<void()>& run) {
-    ctx->run_queue = RunQueueState{};
+    ctx->state<WorkflowSession>().run_queue = RunQueueState{};
     run();
-    return ctx->run_queue.pending_list_known;
+    return ctx->state<WorkflowSession>().run_queue.pending_list_known;
   };
   EXPECT_TRUE(known_after([this] { ASSERT_TRUE(call("listAccounts")); }));
   EXPECT_TRUE(known_after([this] {

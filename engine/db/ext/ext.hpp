@@ -1,17 +1,37 @@
 // What the module switches use of installed extensions: the feature test of an
 // "x." id and the switched-on extensions whose packages require a module. The
 // extension layer has not landed; until it does no extension is installed.
+// Also the methods the session's API key may call, which the host sets.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
+#include "db/base/books_context.hpp"
 #include "db/base/modules.hpp"
 
 namespace tavoro::db {
 
-struct BooksContext;
+// The API key session state of an open book.
+struct ApiKeySession {
+  // The methods the acting API key may call; absent: the key is not narrowed.
+  std::optional<std::vector<std::string>> api_key_methods;
+};
+
+inline void set_api_key_methods(BooksContext& books,
+                                std::optional<std::vector<std::string>> methods) {
+  books.state<ApiKeySession>().api_key_methods = std::move(methods);
+}
+
+// The methods the acting API key may call; null when it is not narrowed.
+inline const std::vector<std::string>* api_key_methods(const BooksContext& books) {
+  const ApiKeySession* session = books.find_state<ApiKeySession>();
+  return session && session->api_key_methods ? &*session->api_key_methods : nullptr;
+}
 
 // Passes when the extension is installed, switched on and its required blocks
 // are on. With none installed: MODULE_OFF naming the id.

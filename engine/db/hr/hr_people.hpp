@@ -34,7 +34,7 @@ struct EmployeeAsOf {
 core::Result<std::optional<EmployeeRecord>> employee_by_user_id(BooksContext& books,
                                                                 std::string_view user_id);
 
-// The employee a session claims (books.session_employee_claim), linked to the
+// The employee a session claims (session_employee_claim), linked to the
 // user. No claimed employee can exist before the HR records land, so none.
 core::Result<std::optional<EmployeeRecord>> claim_employee_link(BooksContext& books,
                                                                 std::string_view user_id);

@@ -11,6 +11,7 @@
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
+#include "db/pos/pos_session.hpp"
 
 namespace tavoro::db {
 

@@ -1,14 +1,46 @@
 // What dispatch needs of the tax subsystem while its eTIMS station records have
-// not landed: the link of the station this book is linked to.
+// not landed: the link of the station this book is linked to, and this device's
+// own station, which a host that runs one sets for the session.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {
+
+struct EtimsStationIdentity {
+  std::string install_id;
+  std::string device_id;
+  std::string serial;
+  std::string tin;
+  std::string branch_code;
+  std::string name;
+};
+
+// This device's own eTIMS station, set by a host that runs one.
+struct LocalEtimsStation {
+  EtimsStationIdentity identity;
+  std::string link_id;
+};
+
+// The eTIMS session state of an open book; absent on the desktop.
+struct EtimsSession {
+  std::optional<LocalEtimsStation> local_etims_station;
+};
+
+inline void set_local_etims_station(BooksContext& books, std::optional<LocalEtimsStation> station) {
+  books.state<EtimsSession>().local_etims_station = std::move(station);
+}
+
+// This device's station; null when the host runs none.
+inline const LocalEtimsStation* local_etims_station(const BooksContext& books) {
+  const EtimsSession* session = books.find_state<EtimsSession>();
+  return session && session->local_etims_station ? &*session->local_etims_station : nullptr;
+}
 
 struct EtimsStationLink {
   std::string id;

@@ -18,7 +18,7 @@ core::Result<core::Json> run_method_with_triggers(BooksContext& books, MethodHea
 }
 
 core::Result<std::size_t> list_pending_runs(BooksContext& books) {
-  RunQueueState& queue = books.run_queue;
+  RunQueueState& queue = books.state<WorkflowSession>().run_queue;
   if (queue.draining) return 0;
   queue.draining = true;
   if (!queue.pending_list_known) {

@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/workflows/workflow_session.hpp"
 
 namespace tavoro::db {
 

@@ -1,0 +1,46 @@
+// The workflow runs' session state on an open book: the run queue, the trace
+// of a traced run, the root of the runs the open write starts, and what kind of
+// call is under way.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/domain_states.hpp"
+
+namespace tavoro::db {
+
+// The workflow run queue (owned by the workflow runs; the entry reads and sets it).
+struct RunQueueState {
+  std::vector<std::string> pending_run_ids;
+  bool pending_list_known = false;
+  bool drain_owed = false;
+  bool draining = false;
+  bool drain_held = false;
+  bool undo_under_way = false;
+};
+
+struct WorkflowSession final : DomainStateHooks {
+  WorkflowSession();
+  ~WorkflowSession() override;
+
+  // Present only while a workflow run is being traced. A write level that
+  // rolls back drops what it added.
+  std::optional<std::vector<core::Json>> workflow_trace;
+  // Root transaction of the workflow runs started by the open outermost write.
+  std::optional<std::string> root_run_id;
+  RunQueueState run_queue;
+  bool applying_approved_change = false;
+  bool workflow_run_active = false;
+
+  // The runs started by a new outermost write share a fresh root.
+  void outermost_write_begun(BooksContext& books) override;
+  std::size_t write_level_begun() const override;
+  void write_level_undone(std::size_t mark) override;
+};
+
+}  // namespace tavoro::db
