@@ -1,7 +1,8 @@
 // What dispatch needs of the point of sale while that domain has not landed: the
 // till lock's two reads, a till's branch, the till-name rule and the VAT rate of
 // a public-surface line. The reads run their real statements once the domain's
-// tables exist and answer "nothing there" until then.
+// tables exist and answer "nothing there" until then. The till's session state
+// is declared beside it (pos_session.hpp).
 #pragma once
 
 #include <cstdint>

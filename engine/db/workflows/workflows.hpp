@@ -1,6 +1,7 @@
 // What the engine entry needs of the workflow runs of installed extensions while
 // they have not landed: the trigger index, the write body that runs a method
-// with the workflows it triggers, and the drain of waiting runs.
+// with the workflows it triggers, and the drain of waiting runs. The runs'
+// session state is declared beside it (workflow_session.hpp).
 #pragma once
 
 #include <cstddef>
