@@ -286,7 +286,7 @@ Status require_settings_edit(const Actor* session_actor) {
       session_actor->permissions.end()) {
     return {};
   }
-  return std::unexpected(coded_error("NO_PERMISSION", "Your role cannot change book settings."));
+  return std::unexpected(no_permission("Your role cannot change book settings."));
 }
 
 }  // namespace tavoro::core

@@ -216,10 +216,6 @@ Result<std::size_t> balance_links(std::span<const BalanceLine> lines,
 
 // ---- match_json -----------------------------------------------------------
 
-EngineError fields_error() {
-  return invalid_input(kCheckFields);
-}
-
 Result<std::vector<std::string>> read_text_list(const Json& value) {
   if (!value.is_array()) return std::unexpected(fields_error());
   std::vector<std::string> texts;

@@ -18,7 +18,7 @@ namespace {
 Result<core::AccountType> read_account_type(const Json& value) {
   const std::string word = TAVORO_TRY(read_text(value));
   const auto type = core::parse_account_type(word);
-  if (!type) return std::unexpected(wrong_argument());
+  if (!type) return std::unexpected(core::fields_error());
   return *type;
 }
 
@@ -52,7 +52,7 @@ Result<std::vector<core::ReportAccount>> read_accounts(const Json& value) {
 
 // {accountId: signed balance}.
 Result<core::Balances> read_balances(const Json& value) {
-  if (!value.is_object()) return std::unexpected(wrong_argument());
+  if (!value.is_object()) return std::unexpected(core::fields_error());
   TAVORO_TRY(core::check_input_size(value.size(), core::kMaxReportInputs));
   core::Balances balances;
   for (const auto& [account_id, amount] : value.items()) {
@@ -102,7 +102,7 @@ Result<std::string> read_cell(const Json& value) {
   if (value.is_number() || value.is_boolean()) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
-  return std::unexpected(wrong_argument());
+  return std::unexpected(core::fields_error());
 }
 
 Result<std::vector<std::string>> read_row(const Json& value) {
@@ -165,7 +165,7 @@ Result<Json> categorize(const Json& args) {
 Result<Json> rule_key_from(const Json& args) {
   const std::string text = TAVORO_TRY(read_text(arg(args, 0)));
   const auto most_words = TAVORO_TRY(read_optional_integer(arg(args, 1)));
-  if (most_words && *most_words < 0) return std::unexpected(wrong_argument());
+  if (most_words && *most_words < 0) return std::unexpected(core::fields_error());
   // Anything above the largest allowed count is refused as that count plus one is.
   const std::optional<std::size_t> limit =
       most_words ? std::optional<std::size_t>(static_cast<std::size_t>(std::min<std::int64_t>(
@@ -181,7 +181,7 @@ Result<Json> to_csv(const Json& args) {
   const auto numeric_columns = TAVORO_TRY(read_items<std::size_t>(
       arg(args, 1), core::kMaxReportInputs, [](const Json& value) -> Result<std::size_t> {
         const std::uint64_t column = TAVORO_TRY(read_count(value));
-        if (column > core::kMaxReportInputs) return std::unexpected(wrong_argument());
+        if (column > core::kMaxReportInputs) return std::unexpected(core::fields_error());
         return static_cast<std::size_t>(column);
       }));
   std::string csv = TAVORO_TRY(core::write_csv_rows(rows, numeric_columns));

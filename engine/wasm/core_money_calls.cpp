@@ -57,7 +57,7 @@ Result<Json> parse_amount(const Json& args) {
   const Json options = TAVORO_TRY(read_options(arg(args, 2)));
   const std::string word = TAVORO_TRY(read_text_or(member(options, "decimalSeparator"), "auto"));
   const auto separator = core::parse_decimal_separator(word);
-  if (!separator) return std::unexpected(wrong_argument());
+  if (!separator) return std::unexpected(core::fields_error());
   const core::Amount amount = TAVORO_TRY(core::parse_amount_text(text, currency, *separator));
   return amount;
 }

@@ -82,7 +82,7 @@ Result<Json> new_node_id(const Json& args) {
   std::vector<std::uint8_t> bytes;
   for (const Json& item : *list) {
     const std::uint64_t byte = TAVORO_TRY(read_count(item));
-    if (byte > kMaxByte) return std::unexpected(wrong_argument());
+    if (byte > kMaxByte) return std::unexpected(core::fields_error());
     bytes.push_back(static_cast<std::uint8_t>(byte));
   }
   std::string node = TAVORO_TRY(core::node_id_from_bytes(bytes));

@@ -18,9 +18,6 @@ namespace tavoro::wasm {
 using core::Json;
 using core::Result;
 
-// INVALID_INPUT core::kCheckFields.
-core::EngineError wrong_argument();
-
 // The argument at `index`, or a null value when the call gave fewer.
 const Json& arg(const Json& args, std::size_t index);
 

@@ -111,13 +111,13 @@ core::Result<BooksReply> NativeBooks::books_worker(const std::filesystem::path& 
   // Checked here too: the id becomes a folder name.
   TAVORO_TRY(db::check_business_id(business_id));
   std::lock_guard lock(mutex_);
-  if (broken_) return std::unexpected(db::storage_error());
+  if (broken_) return std::unexpected(core::storage_error());
   try {
     db::BooksContext* books = TAVORO_TRY(book_of(books_folder, business_id));
     return route(*books, business_id, request);
   } catch (...) {
     broken_ = true;
-    return std::unexpected(db::storage_error());
+    return std::unexpected(core::storage_error());
   }
 }
 
@@ -127,7 +127,7 @@ core::Result<db::BooksContext*> NativeBooks::book_of(const std::filesystem::path
   const std::filesystem::path folder = books_folder / business_id;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(db::storage_error());
+  if (error) return std::unexpected(core::storage_error());
   auto opened = db::open_books_file((folder / kBookFileName).string(), clock_, ids_);
   if (!opened) return std::unexpected(std::move(opened).error());
   // Only now does the earlier book close.

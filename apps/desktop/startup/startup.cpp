@@ -66,7 +66,7 @@ std::optional<NativeTimings> Startup::native_timings() const {
 }
 
 core::Result<double> as_number(const core::Json& value) {
-  if (!value.is_number()) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!value.is_number()) return std::unexpected(core::fields_error());
   return value.get<double>();
 }
 

@@ -171,17 +171,16 @@ core::Status ai_require_permission(const BooksContext& books, std::string_view g
   if (grant.empty() || !books.session_actor) return {};
   const auto& grants = books.session_actor->permissions;
   if (std::ranges::find(grants, grant) != grants.end()) return {};
-  return std::unexpected(core::coded_error(kNoPermissionCode, kAiRoleCannot));
+  return std::unexpected(core::no_permission(kAiRoleCannot));
 }
 
 core::Status ai_check_method(const BooksContext& books, std::string_view method) {
   if (ai_forbidden_method(method)) {
-    return std::unexpected(core::coded_error(kAiCeilingCode, kAiNotAvailable));
+    return std::unexpected(core::ai_ceiling(kAiNotAvailable));
   }
   const auto grants = ai_method_permissions(method);
   if (!grants) {
-    return std::unexpected(
-        core::coded_error(kOutOfCoverageCode, "This action is not in the assistant catalogue."));
+    return std::unexpected(core::out_of_coverage("This action is not in the assistant catalogue."));
   }
   for (std::string_view grant : *grants) TAVORO_TRY(ai_require_permission(books, grant));
   return {};

@@ -12,9 +12,6 @@
 
 namespace tavoro::db {
 
-inline constexpr std::string_view kAiCeilingCode = "AI_CEILING";
-inline constexpr std::string_view kOutOfCoverageCode = "OUT_OF_COVERAGE";
-inline constexpr std::string_view kNoPermissionCode = "NO_PERMISSION";
 inline constexpr std::string_view kAiNotAvailable =
     "This action is not available through the assistant.";
 inline constexpr std::string_view kAiRoleCannot =

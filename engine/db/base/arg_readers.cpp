@@ -56,7 +56,7 @@ core::Result<StockExportKind> read_stock_export_kind_arg(const core::Json& argum
 }
 
 core::Result<std::map<std::string, std::string>> read_text_id_map(const core::Json& value) {
-  if (!value.is_object()) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!value.is_object()) return std::unexpected(core::fields_error());
   std::map<std::string, std::string> ids;
   for (const auto& [text, id_value] : value.get_ref<const core::Json::object_t&>()) {
     std::string id = TAVORO_TRY(as_identifier(id_value));

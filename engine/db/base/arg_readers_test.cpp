@@ -22,7 +22,7 @@ Json parse(std::string_view text) {
 }
 
 const core::EngineError kFields = core::invalid_input(core::kCheckFields);
-const core::EngineError kBadDate = core::coded_error(kInvalidDateCode, kInvalidDateMessage);
+const core::EngineError kBadDate = core::invalid_date(kInvalidDateMessage);
 
 // The value of a read that must succeed (a default value after a failed check).
 template <class T>
@@ -109,7 +109,7 @@ TEST(ArgReaders, EtimsDocumentInput) {
                  "list too short");
   expect_refused(read_etims_document_input(parse(
                      R"({"kind":"sale","invoiceId":"inv-1","ref":"R","subtotal":1.5,"tax":0})")),
-                 core::coded_error(kInvalidAmountCode, kInvalidAmountMessage), "fraction");
+                 core::invalid_amount(kInvalidAmountMessage), "fraction");
 }
 
 TEST(ArgReaders, FromToInput) {

@@ -66,7 +66,7 @@ Walk read_list(const Json::array_t& values, std::span<const ErasedField> fields,
 
 template <class T>
 core::Result<T> refused() {
-  return std::unexpected(detail::fields_error());
+  return std::unexpected(core::fields_error());
 }
 
 }  // namespace
@@ -81,10 +81,6 @@ Walk read_fields(const Json& value, RecordLayout layout, void* record) {
 }
 
 namespace detail {
-
-core::EngineError fields_error() {
-  return core::invalid_input(core::kCheckFields);
-}
 
 bool is_null(const Json& value) {
   return value.is_null();

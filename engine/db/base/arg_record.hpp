@@ -156,7 +156,6 @@ bool visit_items(const core::Json& value, void* context,
                  bool (*visit)(void* context, const core::Json& item));
 // The text of an enumeration given as "word" or as {"word": null}.
 std::optional<std::string_view> enum_word_text(const core::Json& value);
-core::EngineError fields_error();
 bool is_null(const core::Json& value);
 
 }  // namespace detail
@@ -205,7 +204,7 @@ RecordResult<Record> read_record_detail(const core::Json& value) {
 template <class Record>
 core::Result<Record> read_record(const core::Json& value) {
   auto record = read_record_detail<Record>(value);
-  if (!record) return std::unexpected(detail::fields_error());
+  if (!record) return std::unexpected(core::fields_error());
   return std::move(*record);
 }
 
@@ -217,7 +216,7 @@ core::Result<read_value_t<Read>> read_checked_value(const core::Json& argument) 
     return std::unexpected(std::move(checked).error());
   }
   auto read = Read(argument);
-  if (!read) return std::unexpected(detail::fields_error());
+  if (!read) return std::unexpected(core::fields_error());
   return std::move(*read);
 }
 
@@ -250,7 +249,7 @@ core::Result<T> as_int(const core::Json& value) {
   const std::optional<core::Wide> number = detail::whole_number(value);
   if (!number || *number < static_cast<core::Wide>(std::numeric_limits<T>::min()) ||
       *number > static_cast<core::Wide>(std::numeric_limits<T>::max())) {
-    return std::unexpected(detail::fields_error());
+    return std::unexpected(core::fields_error());
   }
   return static_cast<T>(*number);
 }
@@ -266,7 +265,7 @@ core::Result<std::vector<read_value_t<Item>>> as_list(const core::Json& value) {
     static_cast<Items*>(context)->push_back(std::move(*one));
     return true;
   });
-  if (!read) return std::unexpected(detail::fields_error());
+  if (!read) return std::unexpected(core::fields_error());
   return items;
 }
 
@@ -295,9 +294,9 @@ template <auto Parse>
 auto as_enum(const core::Json& value)
     -> core::Result<typename detail::ResultValue<decltype(Parse(std::string_view()))>::type> {
   const std::optional<std::string_view> word = detail::enum_word_text(value);
-  if (!word) return std::unexpected(detail::fields_error());
+  if (!word) return std::unexpected(core::fields_error());
   auto parsed = Parse(*word);
-  if (!parsed) return std::unexpected(detail::fields_error());
+  if (!parsed) return std::unexpected(core::fields_error());
   return *parsed;
 }
 
@@ -305,7 +304,7 @@ auto as_enum(const core::Json& value)
 template <class Enum, const auto& Words>
 core::Result<Enum> enum_from_word(std::string_view word) {
   const std::optional<Enum> value = core::parse_enum_word<Enum>(Words, word);
-  if (!value) return std::unexpected(detail::fields_error());
+  if (!value) return std::unexpected(core::fields_error());
   return *value;
 }
 

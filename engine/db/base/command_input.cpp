@@ -58,10 +58,10 @@ Status check_member(std::string_view name, const Json& value) {
   if (is_one_of(kUncheckedMembers, name) || is_step_reference(value)) return {};
   if (value.is_null()) return {};
   if (is_one_of(kDateMembers, name) && !is_date(value)) {
-    return std::unexpected(core::coded_error(kInvalidDateCode, kInvalidDateMessage));
+    return std::unexpected(core::invalid_date(kInvalidDateMessage));
   }
   if (is_one_of(kAmountMembers, name) && !core::read_amount(value)) {
-    return std::unexpected(core::coded_error(kInvalidAmountCode, kInvalidAmountMessage));
+    return std::unexpected(core::invalid_amount(kInvalidAmountMessage));
   }
   return check_command_input(value);
 }

@@ -10,9 +10,7 @@
 
 namespace tavoro::db {
 
-inline constexpr std::string_view kInvalidDateCode = "INVALID_DATE";
 inline constexpr std::string_view kInvalidDateMessage = "Enter a valid date in YYYY-MM-DD format";
-inline constexpr std::string_view kInvalidAmountCode = "INVALID_AMOUNT";
 inline constexpr std::string_view kInvalidAmountMessage =
     "Enter an amount in whole minor units, greater than zero where required";
 

@@ -22,10 +22,10 @@ struct InputCase {
 
 Outcome outcome_of(const core::Status& checked) {
   if (checked) return Outcome::Passes;
-  if (checked.error() == core::coded_error(kInvalidDateCode, kInvalidDateMessage)) {
+  if (checked.error() == core::invalid_date(kInvalidDateMessage)) {
     return Outcome::BadDate;
   }
-  EXPECT_EQ(checked.error(), core::coded_error(kInvalidAmountCode, kInvalidAmountMessage));
+  EXPECT_EQ(checked.error(), core::invalid_amount(kInvalidAmountMessage));
   return Outcome::BadAmount;
 }
 

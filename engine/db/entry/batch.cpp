@@ -113,26 +113,24 @@ static_assert(std::size(kBatchableMethods) == 82);
 constexpr std::string_view kNotBatchable = "This request can't be part of a batch";
 constexpr std::string_view kStepNotRun = "A batch step refers to a step that has not run";
 
-core::EngineError batch_refusal(std::string_view message) {
-  return core::invalid_input(message);
-}
-
 core::Result<std::vector<BatchStep>> read_steps(const core::Json& argument) {
   auto steps = read_checked_value<as_list<as_record<BatchStep>>>(argument);
-  if (!steps) return std::unexpected(batch_refusal(kNotBatchable));
+  if (!steps) return std::unexpected(core::invalid_input(kNotBatchable));
   for (const BatchStep& step : *steps) {
-    if (!is_batchable_method(step.method)) return std::unexpected(batch_refusal(kNotBatchable));
+    if (!is_batchable_method(step.method))
+      return std::unexpected(core::invalid_input(kNotBatchable));
   }
   return std::move(*steps);
 }
 
 core::Status check_batch_size(std::size_t steps, const std::optional<std::string>& label) {
-  if (steps == 0) return std::unexpected(batch_refusal("Nothing to apply"));
+  if (steps == 0) return std::unexpected(core::invalid_input("Nothing to apply"));
   if (steps > kMaxBatchSteps) {
-    return std::unexpected(batch_refusal("Too many changes at once. Apply them in smaller groups"));
+    return std::unexpected(
+        core::invalid_input("Too many changes at once. Apply them in smaller groups"));
   }
   if (label && label->size() > kMaxBatchLabelBytes) {
-    return std::unexpected(batch_refusal("Shorten the batch label"));
+    return std::unexpected(core::invalid_input("Shorten the batch label"));
   }
   return {};
 }
@@ -175,12 +173,12 @@ std::optional<std::size_t> step_index(const core::Json& index, std::size_t steps
 core::Result<core::Json> resolve_result_ref(const core::Json& ref,
                                             std::span<const core::Json> results) {
   const std::optional<std::size_t> index = step_index(*ref.find("$result"), results.size());
-  if (!index) return std::unexpected(batch_refusal(kStepNotRun));
+  if (!index) return std::unexpected(core::invalid_input(kStepNotRun));
   core::Json value = results[*index];
   const auto path = ref.find("path");
   if (path == ref.end()) return value;
   if (!path->is_array()) {
-    return std::unexpected(batch_refusal("A batch result path must be an array"));
+    return std::unexpected(core::invalid_input("A batch result path must be an array"));
   }
   for (const core::Json& element : *path) value = step_into(value, element);
   return value;
@@ -196,7 +194,7 @@ core::Result<core::Json> resolve_batch_refs(const core::Json& value,
                                             std::span<const core::Json> results,
                                             std::size_t depth) {
   if (depth > kMaxBatchRefDepth) {
-    return std::unexpected(batch_refusal("This batch is too deeply nested"));
+    return std::unexpected(core::invalid_input("This batch is too deeply nested"));
   }
   if (value.is_array()) {
     core::Json resolved = core::Json::array();

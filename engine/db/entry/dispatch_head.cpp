@@ -56,14 +56,11 @@ bool sales_role_grant(std::string_view grant) {
   return false;
 }
 
-core::Status manager_pin_required() {
-  return std::unexpected(core::fixed_error(core::FixedError::ManagerPinRequired));
-}
-
 core::Status check_cashier_may_call(const MethodEntry* entry) {
-  if (entry == nullptr || entry->kind == MethodKind::LocalOnly) return manager_pin_required();
+  if (entry == nullptr || entry->kind == MethodKind::LocalOnly)
+    return std::unexpected(core::manager_pin_required());
   if (entry->permission.empty() || sales_role_grant(entry->permission)) return {};
-  return manager_pin_required();
+  return std::unexpected(core::manager_pin_required());
 }
 
 core::Status check_till_lock(BooksContext& books, std::string_view method,
@@ -73,7 +70,7 @@ core::Status check_till_lock(BooksContext& books, std::string_view method,
   const bool pins_in_use = TAVORO_TRY(any_active_staff_pin(books));
   if (!pins_in_use) return {};
   const std::optional<TillHandCashier> cashier = TAVORO_TRY(current_till_cashier(books));
-  if (!cashier) return std::unexpected(core::fixed_error(core::FixedError::TillLocked));
+  if (!cashier) return std::unexpected(core::till_locked());
   if (cashier->role == TillRole::Manager) return {};
   return check_cashier_may_call(entry);
 }
@@ -97,16 +94,12 @@ constexpr std::string_view kBillCaptureMethods[] = {"aiBillCapture", "aiBillCapt
 constexpr std::string_view kMethodsWhileAssistantOff[] = {"aiEnabled", "aiBookContext"};
 constexpr std::string_view kAssistantModule = "ai";
 
-core::Status ai_refusal(std::string_view code, std::string_view message) {
-  return std::unexpected(core::coded_error(code, message));
-}
-
 core::Status check_assistant_switched_on(BooksContext& books, std::string_view method,
                                          const MethodEntry* entry) {
   if (head_holds(kMethodsWhileAssistantOff, method)) return {};
   const bool assistant_on = TAVORO_TRY(ai_enabled(books));
   if (!assistant_on) {
-    return ai_refusal("MODULE_OFF", "The assistant is switched off for this book.");
+    return std::unexpected(core::assistant_switched_off());
   }
   TAVORO_TRY(feature_enabled(books, kAssistantModule));
   return entry ? feature_enabled(books, entry->module) : core::Status{};
@@ -116,7 +109,7 @@ core::Status check_assistant_coverage(const BooksContext& books, std::string_vie
                                       const MethodEntry* entry) {
   if (ai_method_permissions(method)) {
     if (books.applying_approved_change) return ai_check_method(books, method);
-    return ai_refusal(kAiCeilingCode, "Propose a change and use the approval pipeline.");
+    return std::unexpected(core::ai_ceiling("Propose a change and use the approval pipeline."));
   }
   if (find_ai_read(method)) return ai_require_read_permission(books, method);
   if (head_holds(kOlderDirectChangeMethods, method)) {
@@ -127,16 +120,17 @@ core::Status check_assistant_coverage(const BooksContext& books, std::string_vie
   if (head_holds(kBillCaptureMethods, method))
     return ai_require_permission(books, "purchases.edit");
   if (head_holds(kAssistantFreeMethods, method)) return {};
-  return ai_refusal(kOutOfCoverageCode, "This method is not available through the assistant.");
+  return std::unexpected(
+      core::out_of_coverage("This method is not available through the assistant."));
 }
 
 core::Status check_assistant_ceiling(BooksContext& books, std::string_view method,
                                      const MethodEntry* entry, std::span<const core::Json> args) {
   if (!via_assistant(books)) return {};
-  if (ai_forbidden_method(method)) return ai_refusal(kAiCeilingCode, kAiNotAvailable);
+  if (ai_forbidden_method(method)) return std::unexpected(core::ai_ceiling(kAiNotAvailable));
   TAVORO_TRY(check_assistant_switched_on(books, method, entry));
   if (method == "aiChangeApply" && argument_at(args, 2) == "tap") {
-    return ai_refusal(kAiCeilingCode, "Only the signed-in person can approve this change.");
+    return std::unexpected(core::ai_ceiling("Only the signed-in person can approve this change."));
   }
   return check_assistant_coverage(books, method, entry);
 }
@@ -191,7 +185,7 @@ static_assert(std::size(kSelfServiceOneArgument) == 28);
 
 core::Status check_name_and_count(std::string_view method, std::span<const core::Json> args) {
   if (method.size() > kMaxMethodNameBytes || args.size() > kMaxMethodArguments) {
-    return std::unexpected(core::invalid_input(kInvalidRequest));
+    return std::unexpected(core::invalid_request());
   }
   return {};
 }
@@ -286,7 +280,7 @@ core::Result<core::Json> offer_to_command_groups(BooksContext& books, std::strin
     std::optional<core::Json> reply = TAVORO_TRY(group.serve(books, method, args));
     if (reply) return std::move(*reply);
   }
-  return std::unexpected(core::invalid_input(kUnknownRequest));
+  return std::unexpected(core::invalid_input(core::kUnknownRequest));
 }
 
 core::Status check_dispatch_call(BooksContext& books, std::string_view method,

@@ -203,9 +203,9 @@ TEST_F(HeadTest, NoActiveStaffPinMeansNoTillLock) {
 }
 
 TEST_F(HeadTest, NameAndArgumentLimitsAreInclusive) {
-  expect_refused(call(std::string(64, 'n')), "INVALID_INPUT", kUnknownRequest,
+  expect_refused(call(std::string(64, 'n')), "INVALID_INPUT", core::kUnknownRequest,
                  "a 64-byte name reaches the groups");
-  expect_refused(call("noSuchMethod", "[1,2,3,4]"), "INVALID_INPUT", kUnknownRequest,
+  expect_refused(call("noSuchMethod", "[1,2,3,4]"), "INVALID_INPUT", core::kUnknownRequest,
                  "four arguments reach the groups");
 }
 

@@ -14,13 +14,13 @@ namespace tavoro::db {
 
 inline core::Result<core::AccountType> account_type_from_word(std::string_view word) {
   const std::optional<core::AccountType> type = core::parse_account_type(word);
-  if (!type) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!type) return std::unexpected(core::fields_error());
   return *type;
 }
 
 inline core::Result<core::AccountRole> account_role_from_word(std::string_view word) {
   const std::optional<core::AccountRole> role = core::parse_account_role(word);
-  if (!role) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!role) return std::unexpected(core::fields_error());
   return *role;
 }
 

@@ -57,19 +57,16 @@ constexpr std::array<std::string_view, 5> kLogoPrefixes{
     "data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,",
     "data:image/gif;base64,", "data:image/svg+xml;base64,"};
 
-core::EngineError profile_refused(std::string_view message) {
-  return core::invalid_input(message);
-}
-
 // The value a patch member leaves in the profile's object.
 core::Result<core::Json> patched_value(const ProfileField& field, const core::Json& value) {
   if (field.value == ProfileValue::Flag) {
     if (!value.is_boolean())
-      return std::unexpected(profile_refused("Choose whether the business is VAT registered"));
+      return std::unexpected(core::invalid_input("Choose whether the business is VAT registered"));
     return value;
   }
   if (value.is_null()) return value;
-  if (!value.is_string()) return std::unexpected(profile_refused("Enter text or clear this field"));
+  if (!value.is_string())
+    return std::unexpected(core::invalid_input("Enter text or clear this field"));
   const std::string_view trimmed = trim_white_space(value.get_ref<const std::string&>());
   if (trimmed.empty()) return core::Json(nullptr);
   TAVORO_TRY(check_text_limit(trimmed, field.max_bytes));
@@ -78,30 +75,32 @@ core::Result<core::Json> patched_value(const ProfileField& field, const core::Js
 
 core::Status check_shapes(const BusinessProfile& profile) {
   if (profile.email && !core::is_valid_email(*profile.email)) {
-    return std::unexpected(profile_refused("Enter a valid email address"));
+    return std::unexpected(core::invalid_input("Enter a valid email address"));
   }
   const auto has_image_prefix = [&profile](std::string_view prefix) {
     return profile.logo_data_url->starts_with(prefix);
   };
   if (profile.logo_data_url && !std::ranges::any_of(kLogoPrefixes, has_image_prefix)) {
-    return std::unexpected(profile_refused("The logo must be a PNG, JPEG, WebP, GIF or SVG image"));
+    return std::unexpected(
+        core::invalid_input("The logo must be a PNG, JPEG, WebP, GIF or SVG image"));
   }
   return {};
 }
 
 core::Result<BusinessProfile> patched_profile(BooksContext& books, const core::Json& patch) {
-  if (!patch.is_object()) return std::unexpected(profile_refused("Choose business profile fields"));
+  if (!patch.is_object())
+    return std::unexpected(core::invalid_input("Choose business profile fields"));
   const BusinessProfile current = TAVORO_TRY(get_business_profile(books));
   core::Json merged = serialize_business_profile(current);
   for (const auto& [key, value] : patch.get_ref<const core::Json::object_t&>()) {
     const auto field = std::ranges::find(kProfileFields, key, &ProfileField::key);
     if (field == kProfileFields.end()) {
-      return std::unexpected(profile_refused("Unknown business profile field"));
+      return std::unexpected(core::invalid_input("Unknown business profile field"));
     }
     merged[key] = TAVORO_TRY(patched_value(*field, value));
   }
   auto profile = read_record_detail<BusinessProfile>(merged);
-  if (!profile) return std::unexpected(profile_refused("Check the business profile fields"));
+  if (!profile) return std::unexpected(core::invalid_input("Check the business profile fields"));
   TAVORO_TRY(check_shapes(*profile));
   return std::move(*profile);
 }
@@ -114,7 +113,7 @@ core::Result<BusinessProfile> get_business_profile(BooksContext& books) {
   if (!text) return BusinessProfile{};
   const core::Json value = core::Json::parse(*text, nullptr, false);
   auto profile = read_record_detail<BusinessProfile>(value);  // a discarded value is no object
-  if (!profile) return std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase));
+  if (!profile) return std::unexpected(core::invalid_database());
   return std::move(*profile);
 }
 

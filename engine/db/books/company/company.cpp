@@ -26,11 +26,11 @@ core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
   if (!text) return std::nullopt;
   const core::Json company = core::Json::parse(*text, nullptr, false);
   if (company.is_discarded() || !company.is_object()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   const auto pack = company.find("packId");
   if (pack == company.end() || !pack->is_string()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   return pack->get_ref<const std::string&>();
 }
@@ -38,7 +38,7 @@ core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
 core::Result<Company> read_company(std::string_view text) {
   const core::Json value = core::Json::parse(text, nullptr, false);
   auto company = read_record_detail<Company>(value);  // a discarded value is no object
-  if (!company) return std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase));
+  if (!company) return std::unexpected(core::invalid_database());
   return std::move(*company);
 }
 

@@ -114,7 +114,7 @@ core::Result<std::string> load_entry_date(BooksContext& books, std::string_view 
     return std::unexpected(core::invalid_input(kEntryNotFound));
   }
   auto* text = std::get_if<std::string>(&date);
-  if (text == nullptr) return std::unexpected(storage_error());
+  if (text == nullptr) return std::unexpected(core::storage_error());
   TAVORO_TRY(check_lock_date(books, *text));
   return std::move(*text);
 }

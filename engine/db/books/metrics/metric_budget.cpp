@@ -44,21 +44,22 @@ constexpr std::size_t kMaxDayDigits = 9;
 
 core::Result<StoredBudget> budget_of_text(std::string_view text) {
   const core::Json parsed = core::Json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::unexpected(storage_error());
+  if (parsed.is_discarded()) return std::unexpected(core::storage_error());
   auto budget = read_record<StoredBudget>(parsed);
-  if (!budget) return std::unexpected(storage_error());
+  if (!budget) return std::unexpected(core::storage_error());
   return std::move(*budget);
 }
 
 // The DD of MM-DD as a number; a stored start that has none is damage.
 core::Result<std::uint32_t> fiscal_day(std::string_view fiscal_start) {
-  if (fiscal_start.size() < 2) return std::unexpected(storage_error());
+  if (fiscal_start.size() < 2) return std::unexpected(core::storage_error());
   const std::string_view digits =
       fiscal_start.size() > kFiscalDayOffset ? fiscal_start.substr(kFiscalDayOffset) : "";
-  if (digits.empty() || digits.size() > kMaxDayDigits) return std::unexpected(storage_error());
+  if (digits.empty() || digits.size() > kMaxDayDigits)
+    return std::unexpected(core::storage_error());
   std::uint32_t day = 0;
   for (const char c : digits) {
-    if (c < '0' || c > '9') return std::unexpected(storage_error());
+    if (c < '0' || c > '9') return std::unexpected(core::storage_error());
     day = day * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return day;

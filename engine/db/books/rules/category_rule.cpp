@@ -18,10 +18,6 @@ constexpr std::array<std::string_view, 6> kRuleMatchMembers = {
     "descriptionIncludes", "descriptionRegex", "direction",
     "minAbsAmount",        "maxAbsAmount",     "sources"};
 
-core::EngineError fields_error() {
-  return core::invalid_input(core::kCheckFields);
-}
-
 // The condition's members that the reader knows, as an object.
 std::optional<core::Json> known_match_members(const core::Json& value) {
   core::Json known = core::Json::object();
@@ -45,7 +41,7 @@ core::Result<std::optional<std::string>> target_text(const core::Json& object,
                                                      std::string_view name) {
   const auto member = object.find(std::string(name));
   if (member == object.end()) return std::nullopt;
-  if (!member->is_string()) return std::unexpected(fields_error());
+  if (!member->is_string()) return std::unexpected(core::fields_error());
   return member->get_ref<const std::string&>();
 }
 
@@ -68,19 +64,19 @@ constexpr auto record_fields(RecordTag<CategoryRule>) {
 
 core::Result<core::RuleMatch> read_rule_match(const core::Json& value) {
   const std::optional<core::Json> known = known_match_members(value);
-  if (!known) return std::unexpected(fields_error());
+  if (!known) return std::unexpected(core::fields_error());
   core::Result<core::RuleMatch> match = core::rule_match_from_json(*known);
-  if (!match) return std::unexpected(fields_error());
+  if (!match) return std::unexpected(core::fields_error());
   return std::move(*match);
 }
 
 core::Result<RuleTarget> read_rule_target(const core::Json& value) {
-  if (!value.is_object()) return std::unexpected(fields_error());
+  if (!value.is_object()) return std::unexpected(core::fields_error());
   std::optional<std::string> id = TAVORO_TRY(target_text(value, "accountId"));
   if (id) return AccountIdTarget{std::move(*id)};
   std::optional<std::string> code = TAVORO_TRY(target_text(value, "accountCode"));
   if (code) return AccountCodeTarget{std::move(*code)};
-  return std::unexpected(fields_error());
+  return std::unexpected(core::fields_error());
 }
 
 core::Result<CategoryRule> read_category_rule(const core::Json& value) {

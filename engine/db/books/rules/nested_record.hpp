@@ -24,7 +24,7 @@ core::Result<Record> as_nested_record(const core::Json& value) {
   static constexpr auto kRecord = record_fields(RecordTag<Record>{});
   Record record{};
   if (!read_known_fields(value, RecordLayout{kRecord.fields, kRecord.list_form}, &record)) {
-    return std::unexpected(core::invalid_input(core::kCheckFields));
+    return std::unexpected(core::fields_error());
   }
   return record;
 }
