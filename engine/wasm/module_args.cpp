@@ -95,12 +95,6 @@ Result<bool> read_flag_or(const Json& value, bool fallback) {
   return value.get<bool>();
 }
 
-Result<Json> read_options(const Json& value) {
-  if (value.is_null()) return Json::object();
-  if (!value.is_object()) return std::unexpected(core::fields_error());
-  return value;
-}
-
 Result<const Json*> read_list(const Json& value) {
   if (!value.is_array()) return std::unexpected(core::fields_error());
   return &value;

@@ -70,8 +70,8 @@ core::Result<double> as_number(const core::Json& value) {
   return value.get<double>();
 }
 
-db::RecordResult<RendererTimings> read_renderer_timings(const core::Json& metrics) {
-  return db::read_record_detail<RendererTimings>(metrics);
+core::RecordResult<RendererTimings> read_renderer_timings(const core::Json& metrics) {
+  return core::read_record_detail<RendererTimings>(metrics);
 }
 
 }  // namespace tavoro::desktop::startup

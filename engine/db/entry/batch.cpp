@@ -6,8 +6,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_reply.hpp"
@@ -17,9 +17,9 @@
 namespace tavoro::db {
 
 // A step is {"method", "args"} or the list [method, args].
-constexpr auto record_fields(RecordTag<BatchStep>) {
-  return list_fields(member<&BatchStep::method, as_text>("method"),
-                     member<&BatchStep::args, as_list<as_raw>>("args"));
+constexpr auto record_fields(core::RecordTag<BatchStep>) {
+  return core::list_fields(core::member<&BatchStep::method, core::as_text>("method"),
+                           core::member<&BatchStep::args, core::as_list<core::as_raw>>("args"));
 }
 
 namespace {
@@ -114,7 +114,7 @@ constexpr std::string_view kNotBatchable = "This request can't be part of a batc
 constexpr std::string_view kStepNotRun = "A batch step refers to a step that has not run";
 
 core::Result<std::vector<BatchStep>> read_steps(const core::Json& argument) {
-  auto steps = read_checked_value<as_list<as_record<BatchStep>>>(argument);
+  auto steps = core::read_checked_value<core::as_list<core::as_record<BatchStep>>>(argument);
   if (!steps) return std::unexpected(core::invalid_input(kNotBatchable));
   for (const BatchStep& step : *steps) {
     if (!is_batchable_method(step.method))
@@ -226,7 +226,7 @@ core::Result<core::Json> apply_batch_steps(BooksContext& books, std::span<const 
   for (const BatchStep& step : steps) {
     std::vector<core::Json> args;
     args.reserve(step.args.size());
-    for (const RawJson& arg : step.args) {
+    for (const core::RawJson& arg : step.args) {
       core::Json resolved_arg = TAVORO_TRY(resolve_batch_refs(arg.value(), results, 0));
       args.push_back(std::move(resolved_arg));
     }
@@ -247,7 +247,7 @@ core::Result<core::Json> batch_command(BooksContext& books, std::span<const core
                                        const BatchStepCall& call) {
   const std::vector<BatchStep> steps = TAVORO_TRY(read_steps(argument_at(args, 0)));
   const std::optional<std::string> label =
-      TAVORO_TRY(read_checked_value<as_optional<as_text>>(argument_at(args, 1)));
+      TAVORO_TRY(core::read_checked_value<core::as_optional<core::as_text>>(argument_at(args, 1)));
   TAVORO_TRY(check_batch_size(steps.size(), label));
   return write_transaction_reply(
       books, [&](BooksContext& inner) { return apply_batch_steps(inner, steps, label, call); });

@@ -7,8 +7,8 @@
 
 #include "core/account_role.hpp"
 #include "core/account_type.hpp"
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
-#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 
@@ -24,7 +24,7 @@ inline core::Result<core::AccountRole> account_role_from_word(std::string_view w
   return *role;
 }
 
-inline constexpr auto as_account_type = &as_enum<&account_type_from_word>;
-inline constexpr auto as_account_role = &as_enum<&account_role_from_word>;
+inline constexpr auto as_account_type = &core::as_enum<&account_type_from_word>;
+inline constexpr auto as_account_role = &core::as_enum<&account_role_from_word>;
 
 }  // namespace tavoro::db

@@ -5,9 +5,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/email_address.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
@@ -16,17 +16,20 @@
 
 namespace tavoro::db {
 
-constexpr auto record_fields(RecordTag<BusinessProfile>) {
+constexpr auto record_fields(core::RecordTag<BusinessProfile>) {
   using R = BusinessProfile;
-  return fields(member<&R::phone, as_text>("phone"), member<&R::email, as_text>("email"),
-                member<&R::address, as_text>("address"), member<&R::tax_id, as_text>("taxId"),
-                member<&R::vat_registered, as_bool>("vatRegistered"),
-                member<&R::allow_negative_stock, as_bool>("allowNegativeStock", Presence::Optional),
-                member<&R::till_number, as_text>("tillNumber"),
-                member<&R::paybill, as_text>("paybill"),
-                member<&R::paybill_account, as_text>("paybillAccount"),
-                member<&R::bank_details, as_text>("bankDetails"),
-                member<&R::logo_data_url, as_text>("logoDataUrl"));
+  return core::fields(core::member<&R::phone, core::as_text>("phone"),
+                      core::member<&R::email, core::as_text>("email"),
+                      core::member<&R::address, core::as_text>("address"),
+                      core::member<&R::tax_id, core::as_text>("taxId"),
+                      core::member<&R::vat_registered, core::as_bool>("vatRegistered"),
+                      core::member<&R::allow_negative_stock, core::as_bool>(
+                          "allowNegativeStock", core::Presence::Optional),
+                      core::member<&R::till_number, core::as_text>("tillNumber"),
+                      core::member<&R::paybill, core::as_text>("paybill"),
+                      core::member<&R::paybill_account, core::as_text>("paybillAccount"),
+                      core::member<&R::bank_details, core::as_text>("bankDetails"),
+                      core::member<&R::logo_data_url, core::as_text>("logoDataUrl"));
 }
 
 namespace {
@@ -99,7 +102,7 @@ core::Result<BusinessProfile> patched_profile(BooksContext& books, const core::J
     }
     merged[key] = TAVORO_TRY(patched_value(*field, value));
   }
-  auto profile = read_record_detail<BusinessProfile>(merged);
+  auto profile = core::read_record_detail<BusinessProfile>(merged);
   if (!profile) return std::unexpected(core::invalid_input("Check the business profile fields"));
   TAVORO_TRY(check_shapes(*profile));
   return std::move(*profile);
@@ -112,7 +115,8 @@ core::Result<BusinessProfile> get_business_profile(BooksContext& books) {
       TAVORO_TRY(get_meta_value(books, kBusinessProfileMetaKey));
   if (!text) return BusinessProfile{};
   const core::Json value = core::Json::parse(*text, nullptr, false);
-  auto profile = read_record_detail<BusinessProfile>(value);  // a discarded value is no object
+  auto profile =
+      core::read_record_detail<BusinessProfile>(value);  // a discarded value is no object
   if (!profile) return std::unexpected(core::invalid_database());
   return std::move(*profile);
 }

@@ -7,33 +7,38 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/book_dates.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
 
-inline constexpr auto as_budget_status = as_word<BudgetStatus, kBudgetStatusWords>;
+inline constexpr auto as_budget_status = core::as_word<BudgetStatus, kBudgetStatusWords>;
 
-constexpr auto record_fields(RecordTag<StoredBudgetLine>) {
+constexpr auto record_fields(core::RecordTag<StoredBudgetLine>) {
   using L = StoredBudgetLine;
-  return fields(member<&L::account_id, as_text>("accountId"), member<&L::month, as_text>("month"),
-                member<&L::branch, as_text>("branch"), member<&L::amount, as_amount>("amount"));
+  return core::fields(core::member<&L::account_id, core::as_text>("accountId"),
+                      core::member<&L::month, core::as_text>("month"),
+                      core::member<&L::branch, core::as_text>("branch"),
+                      core::member<&L::amount, core::as_amount>("amount"));
 }
 
-constexpr auto record_fields(RecordTag<StoredBudget>) {
+constexpr auto record_fields(core::RecordTag<StoredBudget>) {
   using B = StoredBudget;
-  return fields(member<&B::id, as_text>("id"), member<&B::family_id, as_text>("familyId"),
-                member<&B::name, as_text>("name"), member<&B::year, as_int<std::int32_t>>("year"),
-                member<&B::version, as_int<std::uint32_t>>("version"),
-                member<&B::version_series, as_text>("versionSeries"),
-                member<&B::approval_epoch, as_int<std::uint32_t>>("approvalEpoch"),
-                member<&B::status, as_budget_status>("status"),
-                member<&B::fiscal_start, as_text>("fiscalStart"),
-                member<&B::lines, as_list<as_record<StoredBudgetLine>>>("lines"),
-                member<&B::note, as_text>("note"));
+  return core::fields(
+      core::member<&B::id, core::as_text>("id"),
+      core::member<&B::family_id, core::as_text>("familyId"),
+      core::member<&B::name, core::as_text>("name"),
+      core::member<&B::year, core::as_int<std::int32_t>>("year"),
+      core::member<&B::version, core::as_int<std::uint32_t>>("version"),
+      core::member<&B::version_series, core::as_text>("versionSeries"),
+      core::member<&B::approval_epoch, core::as_int<std::uint32_t>>("approvalEpoch"),
+      core::member<&B::status, as_budget_status>("status"),
+      core::member<&B::fiscal_start, core::as_text>("fiscalStart"),
+      core::member<&B::lines, core::as_list<core::as_record<StoredBudgetLine>>>("lines"),
+      core::member<&B::note, core::as_text>("note"));
 }
 
 namespace {
@@ -45,7 +50,7 @@ constexpr std::size_t kMaxDayDigits = 9;
 core::Result<StoredBudget> budget_of_text(std::string_view text) {
   const core::Json parsed = core::Json::parse(text, nullptr, false);
   if (parsed.is_discarded()) return std::unexpected(core::storage_error());
-  auto budget = read_record<StoredBudget>(parsed);
+  auto budget = core::read_record<StoredBudget>(parsed);
   if (!budget) return std::unexpected(core::storage_error());
   return std::move(*budget);
 }

@@ -62,7 +62,7 @@ core::Json serialize_dimension(const Dimension& dimension) {
 
 core::Result<DimensionReportOptions> parse_dimension_report_options(const core::Json& argument) {
   if (argument.is_null()) return DimensionReportOptions{};
-  return read_checked_record<DimensionReportOptions>(argument);
+  return core::read_checked_record<DimensionReportOptions>(argument);
 }
 
 std::string dims_where_clause(const DimensionFilter& filter, std::string_view alias,

@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/arg_record.hpp"
 #include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/schema_presence.hpp"
 #include "db/base/text_rules.hpp"
@@ -206,7 +206,7 @@ core::Json serialize_money_history(const MoneyHistory& history) {
 static core::Result<core::Json> money_history_command(BooksContext& books, std::string_view,
                                                       std::span<const core::Json> args) {
   const MoneyHistoryQuery query =
-      TAVORO_TRY(read_checked_record<MoneyHistoryQuery>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<MoneyHistoryQuery>(argument_at(args, 0)));
   const DimensionReportOptions options =
       TAVORO_TRY(parse_dimension_report_options(argument_at(args, 1)));
   const DimensionFilter filter = options.filter.value_or(DimensionFilter{});

@@ -1,4 +1,4 @@
-#include "db/base/command_input.hpp"
+#include "core/command_input.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/dates.hpp"
+#include "core/member_key_order.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
-#include "db/base/request_limits.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
 
 using core::Json;
@@ -84,4 +84,4 @@ Status check_command_input(const Json& value) {
   return {};
 }
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core
