@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/registry.hpp"
 #include "core/result.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
@@ -51,19 +52,28 @@ struct HostServed {
   HostMethod serve;
 };
 
-// The JSON-body methods the host answers itself, in the order they are compared.
+// The JSON-body methods the host answers itself (the registry rows marked
+// HostServed; importDatabase and addAttachment come as raw bodies instead).
 constexpr HostServed kHostServed[] = {
     {"status", serve_status},
     {"exportDatabase", serve_export},
     {"getAttachment", serve_attachment},
 };
 
+const HostServed* host_served(std::string_view method) {
+  for (const HostServed& served : kHostServed) {
+    if (served.method == method) return &served;
+  }
+  return nullptr;
+}
+
 core::Result<BooksReply> serve_call(db::BooksContext& books, std::string_view business_id,
                                     const CallRequest& call) {
-  for (const HostServed& served : kHostServed) {
-    if (call.method != served.method) continue;
-    TAVORO_TRY(db::check_dispatch_call(books, call.method, call.args));
-    return served.serve(books, business_id, call.args);
+  if (core::method_has(call.method, core::MethodFact::HostServed)) {
+    if (const HostServed* served = host_served(call.method)) {
+      TAVORO_TRY(db::check_dispatch_call(books, call.method, call.args));
+      return served->serve(books, business_id, call.args);
+    }
   }
   const core::Json reply = TAVORO_TRY(db::dispatch(books, call.method, call.args));
   return json_reply(reply);
@@ -95,6 +105,11 @@ core::Result<BooksReply> route(db::BooksContext& books, std::string_view busines
 }
 
 }  // namespace
+
+bool host_serves(std::string_view method) {
+  return host_served(method) != nullptr || method == kImportDatabaseMethod ||
+         method == kAddAttachmentMethod;
+}
 
 NativeBooks::NativeBooks(db::HostClock clock, db::HostIdSource ids)
     : clock_(std::move(clock)), ids_(std::move(ids)) {}

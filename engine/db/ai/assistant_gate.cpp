@@ -4,60 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "core/registry.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {
-
-using Grants = std::span<const std::string_view>;
-
-constexpr std::string_view kForbidden[] = {
-    "aiChangeFile",
-    "exportDatabase",
-    "importDatabase",
-    "exportEmployeesCsv",
-    "exportPayrollCsv",
-    "stockExportCsv",
-    "restoreRules",
-    "approvePayroll",
-    "approvePayrollRun",
-    "decideApproval",
-    "decide_approval",
-    "saveEmployee",
-    "setBusinessProfile",
-    "setMeta",
-    "setModules",
-    "setModuleEnabled",
-    "aiEnabledSave",
-    "aiPolicySave",
-    "aiPrefsSave",
-    "aiModeSave",
-    "aiChangeReviewed",
-    "deleteBook",
-    "saveRole",
-    "inviteMember",
-    "removeMember",
-    "grantSupportAccess",
-    "supplierPaymentDetails",
-    "saveSupplierPaymentDetails",
-    "exportSupplierPaymentDetailsCsv",
-    "exportDimensionsCsv",
-    "requestsCsv",
-    "billsExportCsv",
-    "exportPurchaseLines",
-    "assetExportCsv",
-    "assetImportCsv",
-    "budgetExportCsv",
-    "budgetImportCsv",
-    "stockLocationsCsv",
-    "extInstall",
-    "extUpgrade",
-    "extSetEnabled",
-    "extBind",
-    "extUninstall",
-};
-static_assert(std::size(kForbidden) == 43);
 
 constexpr std::string_view kAssetsEdit[] = {"assets.edit"};
 constexpr std::string_view kBudgetsEdit[] = {"budgets.edit"};
@@ -73,12 +25,7 @@ constexpr std::string_view kRequestsCreate[] = {"requests.create"};
 constexpr std::string_view kNeedsApprovalsManage[] = {"approvals.manage"};
 constexpr std::string_view kSettingsEdit[] = {"settings.edit"};
 
-struct MethodGrants {
-  std::string_view method;
-  Grants grants;
-};
-
-constexpr MethodGrants kMethodTable[] = {
+constexpr AiMethodGrants kMethodTable[] = {
     {"createAsset", kAssetsEdit},
     {"runDepreciation", kAssetsEdit},
     {"undoDepreciation", kAssetsEdit},
@@ -155,13 +102,16 @@ static_assert(std::size(kMethodTable) == 71);
 
 }  // namespace
 
+std::span<const AiMethodGrants> ai_method_table() {
+  return kMethodTable;
+}
+
 bool ai_forbidden_method(std::string_view method) {
-  return method.starts_with("import") || method.starts_with("sync") ||
-         std::ranges::find(kForbidden, method) != std::end(kForbidden);
+  return core::method_has(method, core::MethodFact::AiCeiling);
 }
 
 std::optional<std::span<const std::string_view>> ai_method_permissions(std::string_view method) {
-  for (const MethodGrants& row : kMethodTable) {
+  for (const AiMethodGrants& row : kMethodTable) {
     if (row.method == method) return row.grants;
   }
   return std::nullopt;

@@ -11,8 +11,10 @@
 #include "core/result.hpp"
 #include "db/ai/ai.hpp"
 #include "db/approvals/approvals.hpp"
+#include "db/approvals/branch_scope.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/books.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/entry/surface_op.hpp"
 
 namespace tavoro::db {
@@ -22,83 +24,8 @@ using core::ActorViaKind;
 
 // ---- extension guard --------------------------------------------------------
 
-struct SurfaceMethod {
-  std::string_view method;
-  bool extensions = false;  // every row admits api keys
-};
-
-constexpr std::array kPrincipalSurface{
-    SurfaceMethod{"upsertContact", true},
-    SurfaceMethod{"createInvoice", true},
-    SurfaceMethod{"createCreditNote", true},
-    SurfaceMethod{"recordInvoicePayment", true},
-    SurfaceMethod{"createBill", true},
-    SurfaceMethod{"createPurchaseOrder", true},
-    SurfaceMethod{"recordMoney", true},
-    SurfaceMethod{"transferMoney", true},
-    SurfaceMethod{"transferStock", true},
-    SurfaceMethod{"budgetRemaining", true},
-    SurfaceMethod{"listContacts"},
-    SurfaceMethod{"stockItems"},
-    SurfaceMethod{"saveStockItem"},
-    SurfaceMethod{"listAccounts"},
-    SurfaceMethod{"listDimensions"},
-    SurfaceMethod{"listInvoices"},
-    SurfaceMethod{"getInvoice"},
-    SurfaceMethod{"issueInvoice"},
-    SurfaceMethod{"voidInvoice"},
-    SurfaceMethod{"invoiceFiscal"},
-    SurfaceMethod{"salesCheckout"},
-    SurfaceMethod{"listCreditNotes"},
-    SurfaceMethod{"listInvoicePayments"},
-    SurfaceMethod{"undoInvoicePayment"},
-    SurfaceMethod{"listBills"},
-    SurfaceMethod{"getBill"},
-    SurfaceMethod{"voidBill"},
-    SurfaceMethod{"recordBillPayment"},
-    SurfaceMethod{"undoBillPayment"},
-    SurfaceMethod{"closePurchaseOrder"},
-    SurfaceMethod{"reverseEntry"},
-    SurfaceMethod{"stockByLocation"},
-    SurfaceMethod{"recordStockMove"},
-    SurfaceMethod{"reverseStockTransfer"},
-    SurfaceMethod{"profitAndLoss"},
-    SurfaceMethod{"balanceSheet"},
-    SurfaceMethod{"vatReturnWorksheet"},
-    SurfaceMethod{"agedReceivables"},
-    SurfaceMethod{"approvalInbox"},
-};
-static_assert(kPrincipalSurface.size() == 39);
-
-constexpr std::string_view kCeilingExports[] = {
-    "exportDatabase",
-    "exportEmployeesCsv",
-    "exportPayrollCsv",
-    "stockExportCsv",
-    "exportSupplierPaymentDetailsCsv",
-    "exportDimensionsCsv",
-    "requestsCsv",
-    "billsExportCsv",
-    "exportPurchaseLines",
-    "assetExportCsv",
-    "budgetExportCsv",
-    "stockLocationsCsv",
-};
 constexpr std::string_view kCeilingGrants[] = {"etims.sign", "team.manage", "books.close"};
 constexpr std::string_view kCeilingPrefixes[] = {"ai", "ext", "wf"};
-constexpr std::string_view kCeilingMethods[] = {
-    "getMeta",
-    "setMeta",
-    "batch",
-    "setLockDate",
-    "setModuleEnabled",
-    "saveApprovalPolicy",
-    "deleteApprovalPolicy",
-    "decideApproval",
-    "decideMyApproval",
-    "withdrawApproval",
-    "recordExport",
-};
 
 constexpr std::string_view kExtUse = "ext.use";
 constexpr std::string_view kOpenWithoutGrant = "listAccounts";
@@ -114,16 +41,18 @@ core::Status principal_refusal_without_grant() {
                           "needs."));
 }
 
-bool on_principal_surface(std::string_view method, ActorViaKind kind) {
+bool on_principal_surface(std::string_view method, const core::MethodEntry* entry,
+                          ActorViaKind kind) {
   if (is_ext_record_method(method)) return true;
-  const auto row = std::ranges::find(kPrincipalSurface, method, &SurfaceMethod::method);
-  return row != kPrincipalSurface.end() && (kind == ActorViaKind::ApiKey || row->extensions);
+  if (entry == nullptr) return false;
+  return entry->has(kind == ActorViaKind::ApiKey ? core::MethodFact::ApiSurface
+                                                 : core::MethodFact::ExtensionSurface);
 }
 
 bool above_principal_ceiling(std::string_view method, const core::MethodEntry& entry) {
-  return ai_forbidden_method(method) || holds(kCeilingExports, method) ||
+  return entry.has(core::MethodFact::AiCeiling) || entry.has(core::MethodFact::PrincipalCeiling) ||
          entry.kind == core::MethodKind::Admin || entry.kind == core::MethodKind::LocalOnly ||
-         holds(kCeilingGrants, entry.permission) || holds(kCeilingMethods, method) ||
+         holds(kCeilingGrants, entry.permission) ||
          std::ranges::any_of(kCeilingPrefixes, [method](std::string_view prefix) {
            return method.starts_with(prefix);
          });
@@ -141,10 +70,10 @@ core::Status check_principal_grant(const core::Actor& actor, std::string_view me
 }
 
 core::Status check_principal_call(const core::Actor& actor, std::string_view method) {
-  if (!on_principal_surface(method, actor.via.kind)) {
+  const core::MethodEntry* entry = core::find_method(method);
+  if (!on_principal_surface(method, entry, actor.via.kind)) {
     return std::unexpected(core::out_of_surface("This action is not part of the public surface."));
   }
-  const core::MethodEntry* entry = core::find_method(method);
   if (entry == nullptr) return principal_refusal_without_grant();
   TAVORO_TRY(check_principal_grant(actor, method, *entry));
   if (above_principal_ceiling(method, *entry)) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/registry.hpp"
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
@@ -23,92 +24,6 @@ constexpr auto record_fields(core::RecordTag<BatchStep>) {
 }
 
 namespace {
-
-constexpr std::string_view kBatchableMethods[] = {
-    "listDimensions",
-    "saveDimension",
-    "importDimensionsCsv",
-    "exportDimensionsCsv",
-    "profitAndLoss",
-    "trialBalance",
-    "balanceSheet",
-    "accountActivity",
-    "createBill",
-    "getBill",
-    "listBills",
-    "updateDraftBill",
-    "issueBill",
-    "voidBill",
-    "replaceBill",
-    "recordBillPayment",
-    "getSupplierPayment",
-    "listSupplierPayments",
-    "applySupplierCredit",
-    "undoBillPayment",
-    "agedPayables",
-    "billsDue",
-    "supplierStatement",
-    "createPurchaseOrder",
-    "getPurchaseOrder",
-    "listPurchaseOrders",
-    "updatePurchaseOrder",
-    "approvePurchaseOrder",
-    "sendPurchaseOrder",
-    "closePurchaseOrder",
-    "receivePurchaseOrder",
-    "getGoodsReceipt",
-    "listGoodsReceipts",
-    "undoGoodsReceipt",
-    "billFromPurchaseOrder",
-    "billMatchWarnings",
-    "listAccounts",
-    "listEntries",
-    "postEntry",
-    "reverseEntry",
-    "balances",
-    "moneyHistory",
-    "recordMoney",
-    "recategorize",
-    "listStatementLines",
-    "postStatementLines",
-    "ignoreStatementLines",
-    "restoreStatementLines",
-    "postTransfer",
-    "matchStatementLine",
-    "linkStatementLine",
-    "listRules",
-    "addRule",
-    "deleteRule",
-    "applyRules",
-    "listContacts",
-    "upsertContact",
-    "listInvoices",
-    "getInvoice",
-    "createInvoice",
-    "updateDraftInvoice",
-    "issueInvoice",
-    "recordInvoicePayment",
-    "listInvoicePayments",
-    "undoInvoicePayment",
-    "voidInvoice",
-    "getQuote",
-    "createQuote",
-    "updateQuote",
-    "setQuoteStatus",
-    "deleteQuote",
-    "convertQuote",
-    "listRecurring",
-    "saveRecurring",
-    "setRecurringPaused",
-    "deleteRecurring",
-    "stockItems",
-    "saveStockItem",
-    "stockExportCsv",
-    "recordStockMove",
-    "getMeta",
-    "setMeta",
-};
-static_assert(std::size(kBatchableMethods) == 82);
 
 constexpr std::string_view kNotBatchable = "This request can't be part of a batch";
 constexpr std::string_view kStepNotRun = "A batch step refers to a step that has not run";
@@ -187,7 +102,7 @@ core::Result<core::Json> resolve_result_ref(const core::Json& ref,
 }  // namespace
 
 bool is_batchable_method(std::string_view method) {
-  return std::ranges::find(kBatchableMethods, method) != std::end(kBatchableMethods);
+  return core::method_has(method, core::MethodFact::Batchable);
 }
 
 core::Result<core::Json> resolve_batch_refs(const core::Json& value,

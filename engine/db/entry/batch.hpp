@@ -27,7 +27,8 @@ struct BatchStep {
   std::vector<core::RawJson> args;
 };
 
-// Whether the method may be a step (82 methods; batch itself is not one).
+// Whether the method may be a step: its registry row says so (batch itself does
+// not).
 bool is_batchable_method(std::string_view method);
 
 // How a step is called: the engine entry (dispatch), nested in the batch's write.

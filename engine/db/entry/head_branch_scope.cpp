@@ -19,44 +19,6 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
-constexpr std::string_view kOpenMethods[] = {
-    "batch",
-    "company",
-    "status",
-    "listModules",
-    "getMeta",
-    "getBusinessProfile",
-    "listAccounts",
-    "resolveAccounts",
-    "listDimensions",
-    "etimsStationStatus",
-    "switchDocument",
-    "recordExport",
-    "employeeDirectory",
-    "stockItems",
-    "stockTracked",
-    "posDiscountLimit",
-    "approvalNeeded",
-    "renderApprovalPolicy",
-    "decideMyApproval",
-    "branchScope",
-    "listInvoices",
-    "listBills",
-    "posSessions",
-    "posSales",
-    "posCurrentSession",
-    "posHeld",
-    "stockMoves",
-    "createInvoice",
-    "createBill",
-    "posOpenSession",
-    "recordStockMove",
-    "getAttachment",
-    "addAttachment",
-    "deleteAttachment",
-};
-static_assert(std::size(kOpenMethods) == 34);
-
 constexpr std::string_view kInvoiceBranch = "SELECT branch_id FROM invoices WHERE id=?";
 constexpr std::string_view kInvoicePaymentBranch =
     "SELECT i.branch_id FROM invoice_payments p JOIN invoices i ON i.id=p.invoice_id WHERE p.id=?";
@@ -225,8 +187,15 @@ core::Status run_document_check(BooksContext& books, const BranchCheckRow& row,
 
 }  // namespace
 
+std::vector<std::string_view> branch_checked_methods() {
+  std::vector<std::string_view> names;
+  for (const BranchCheckRow& row : kBranchChecks)
+    names.insert(names.end(), row.methods.begin(), row.methods.end());
+  return names;
+}
+
 bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry) {
-  if (std::ranges::find(kOpenMethods, method) != std::end(kOpenMethods)) return true;
+  if (entry != nullptr && entry->has(core::MethodFact::BranchOpen)) return true;
   if (branch_check_of(method) != nullptr) return true;
   if (entry == nullptr) return false;
   return entry->module == kScopeSelfServiceModule ||
