@@ -107,7 +107,8 @@ std::span<const AiMethodGrants> ai_method_table() {
 }
 
 bool ai_forbidden_method(std::string_view method) {
-  return core::method_has(method, core::MethodFact::AiCeiling);
+  return method.starts_with("import") || method.starts_with("sync") ||
+         core::method_has(method, core::MethodFact::AiCeiling);
 }
 
 std::optional<std::span<const std::string_view>> ai_method_permissions(std::string_view method) {

@@ -17,9 +17,9 @@ inline constexpr std::string_view kAiNotAvailable =
 inline constexpr std::string_view kAiRoleCannot =
     "Your role cannot perform this action. Tell the user what permission is needed.";
 
-// The registry rows marked AiCeiling: every import and sync method and the exports,
-// settings, approval and extension methods only a person may call. A name that
-// is not a registry row is no method of this engine and is refused later.
+// Every method whose name begins "import" or "sync", and the registry rows marked
+// AiCeiling: the exports, settings, approval and extension methods only a person
+// may call.
 bool ai_forbidden_method(std::string_view method);
 
 // A row of the assistant's method table: a change method it may run as a step of
