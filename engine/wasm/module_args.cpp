@@ -89,12 +89,6 @@ Result<std::uint64_t> read_count(const Json& value) {
   return static_cast<std::uint64_t>(number);
 }
 
-Result<bool> read_flag_or(const Json& value, bool fallback) {
-  if (value.is_null()) return fallback;
-  if (!value.is_boolean()) return std::unexpected(core::fields_error());
-  return value.get<bool>();
-}
-
 Result<const Json*> read_list(const Json& value) {
   if (!value.is_array()) return std::unexpected(core::fields_error());
   return &value;

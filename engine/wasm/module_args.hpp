@@ -1,6 +1,6 @@
-// Reading the positional arguments of one module call: texts, whole numbers,
-// amounts, flags and option records, each failing with the argument readers' one
-// sentence when the value is of the wrong kind.
+// Reading the positional arguments of one module call: texts, whole numbers and
+// amounts, each failing with the argument readers' one sentence when the value is
+// of the wrong kind; option objects are records read by the core reader.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +40,6 @@ Result<std::optional<std::int64_t>> read_optional_integer(const Json& value);
 Result<core::Amount> read_amount_value(const Json& value);
 // A whole number from 0 to 2^53 - 1.
 Result<std::uint64_t> read_count(const Json& value);
-
-Result<bool> read_flag_or(const Json& value, bool fallback);
 
 // An options record: absent (null) leaves every option at its default; members
 // other than the record's are ignored, as the pages pass wider objects.

@@ -10,6 +10,7 @@ namespace {
 
 using core::Json;
 
+constexpr std::string_view kInvalidRequest = "Invalid database request";
 constexpr std::string_view kInvalidBusiness = "Choose a valid business and try again.";
 
 Json envelope(Json business, Json method, Json args) {
@@ -54,18 +55,17 @@ TEST(BooksIntake, EnvelopeRefusals) {
     std::string_view message;
     std::string_view label;
   } cases[] = {
-      {Json::array(), core::kInvalidRequest, "not an object"},
-      {Json{{"businessId", "shop2024"}, {"method", "status"}}, core::kInvalidRequest,
-       "args missing"},
+      {Json::array(), kInvalidRequest, "not an object"},
+      {Json{{"businessId", "shop2024"}, {"method", "status"}}, kInvalidRequest, "args missing"},
       {[] {
          Json body = envelope("shop2024", "status", Json::array());
          body["extra"] = 1;
          return body;
        }(),
-       core::kInvalidRequest, "a fourth member"},
-      {envelope(12345678, "status", Json::array()), core::kInvalidRequest, "business not text"},
-      {envelope("shop2024", "status", Json::object()), core::kInvalidRequest, "args not an array"},
-      {envelope("shop2024", "status", Json::array({1, 2, 3, 4, 5})), core::kInvalidRequest,
+       kInvalidRequest, "a fourth member"},
+      {envelope(12345678, "status", Json::array()), kInvalidRequest, "business not text"},
+      {envelope("shop2024", "status", Json::object()), kInvalidRequest, "args not an array"},
+      {envelope("shop2024", "status", Json::array({1, 2, 3, 4, 5})), kInvalidRequest,
        "five arguments"},
       {envelope("shop202", "status", Json::array()), kInvalidBusiness, "7 characters"},
       {envelope(std::string(33, 'a'), "status", Json::array()), kInvalidBusiness, "33 characters"},
@@ -74,10 +74,9 @@ TEST(BooksIntake, EnvelopeRefusals) {
       {envelope("../../etc", "status", Json::array()), kInvalidBusiness, "a path"},
       {envelope("shop-2024", "bad_name", Json::array()), kInvalidBusiness,
        "the business is checked before the method"},
-      {envelope("shop2024", std::string(65, 'a'), Json::array()), core::kInvalidRequest,
-       "65 characters"},
-      {envelope("shop2024", "list_modules", Json::array()), core::kInvalidRequest, "an underscore"},
-      {envelope("shop2024", "", Json::array()), core::kInvalidRequest, "empty method"},
+      {envelope("shop2024", std::string(65, 'a'), Json::array()), kInvalidRequest, "65 characters"},
+      {envelope("shop2024", "list_modules", Json::array()), kInvalidRequest, "an underscore"},
+      {envelope("shop2024", "", Json::array()), kInvalidRequest, "empty method"},
   };
   for (const auto& c : cases) {
     expect_refused(read_envelope(c.body), "INVALID_INPUT", c.message, c.label);
@@ -97,14 +96,14 @@ TEST(BooksIntake, RawBodiesNameTheirBusinessAndMethodInHeaders) {
   EXPECT_EQ(std::get<ImportRequest>(import->request).bytes, "SQLite");
 
   expect_refused(read_raw_request(raw("", {{"tavoro-method", "importDatabase"}})), "INVALID_INPUT",
-                 core::kInvalidRequest, "no business");
+                 kInvalidRequest, "no business");
   expect_refused(read_raw_request(raw("", {{"tavoro-business", "SHOP2024"}})), "INVALID_INPUT",
                  kInvalidBusiness, "bad business before the method");
   expect_refused(read_raw_request(raw("", {{"tavoro-business", "shop2024"}})), "INVALID_INPUT",
-                 core::kInvalidRequest, "no method");
+                 kInvalidRequest, "no method");
   expect_refused(
       read_raw_request(raw("", {{"tavoro-business", "shop2024"}, {"tavoro-method", "status"}})),
-      "INVALID_INPUT", core::kInvalidRequest, "a method not served raw");
+      "INVALID_INPUT", kInvalidRequest, "a method not served raw");
 }
 
 TEST(BooksIntake, SizeLimitsOfRawBodies) {
@@ -121,11 +120,10 @@ TEST(BooksIntake, SizeLimitsOfRawBodies) {
 
   EXPECT_TRUE(read_raw_request(raw("x", attachment_headers(std::string(128, 'm')))));
   expect_refused(read_raw_request(raw("x", attachment_headers(std::string(129, 'm')))),
-                 "INVALID_INPUT", core::kInvalidRequest, "mime of 129 bytes");
+                 "INVALID_INPUT", kInvalidRequest, "mime of 129 bytes");
   platform::HeaderList no_mime = attachment_headers();
   no_mime.pop_back();
-  expect_refused(read_raw_request(raw("x", no_mime)), "INVALID_INPUT", core::kInvalidRequest,
-                 "no mime");
+  expect_refused(read_raw_request(raw("x", no_mime)), "INVALID_INPUT", kInvalidRequest, "no mime");
 }
 
 TEST(BooksIntake, TheEntryHeaderIsFormDecodedAndChecked) {
@@ -146,10 +144,10 @@ TEST(BooksIntake, TheEntryHeaderIsFormDecodedAndChecked) {
   ASSERT_TRUE(unprintable) << "a header with a byte above 0x7E counts as absent";
   EXPECT_FALSE(std::get<AttachmentRequest>(unprintable->request).entry_id);
 
-  expect_refused(entry_of(std::string(1025, 'e')), "INVALID_INPUT", core::kInvalidRequest,
+  expect_refused(entry_of(std::string(1025, 'e')), "INVALID_INPUT", kInvalidRequest,
                  "over 1,024 bytes");
   EXPECT_TRUE(entry_of(std::string(256, 'e')));
-  expect_refused(entry_of("%FF"), "INVALID_INPUT", core::kInvalidRequest, "not UTF-8 once decoded");
+  expect_refused(entry_of("%FF"), "INVALID_INPUT", kInvalidRequest, "not UTF-8 once decoded");
   const std::string_view identifier = "Identifier must contain 1 to 256 printable characters";
   expect_refused(entry_of(std::string(257, 'e')), "INVALID_INPUT", identifier, "257 characters");
   expect_refused(entry_of("&e-1"), "INVALID_INPUT", identifier, "empty id");
