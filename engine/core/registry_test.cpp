@@ -283,9 +283,10 @@ TEST(RegistryFacts, ColumnsAgreeWithTheirRules) {
     if (e.has(MethodFact::ExtensionSurface)) {
       EXPECT_TRUE(e.has(MethodFact::ApiSurface)) << e.name;
     }
-    // The argument limits are self-service rules, one limit per method.
+    // The argument limits are rules of the self-service methods (which need no
+    // grant: the caller's own employee record decides), one limit per method.
     if (e.has(MethodFact::NoArgument) || e.has(MethodFact::OneArgument)) {
-      EXPECT_EQ(e.module, "self_service") << e.name;
+      EXPECT_TRUE(e.permission.empty()) << e.name;
       EXPECT_FALSE(e.has(MethodFact::NoArgument) && e.has(MethodFact::OneArgument)) << e.name;
     }
   }
