@@ -73,8 +73,9 @@ core::Result<std::string> statement_group_value(const ColumnRow& row, MetricDime
       return std::string(date.substr(0, kStatementMonthChars));
     }
     default:
-      // Refused before the query runs.
-      return std::unexpected(core::out_of_coverage(kNoAllocations));
+      // The other groupings are refused before the query runs.
+      return std::unexpected(
+          core::internal_error("A statement grouped by an unchecked dimension."));
   }
 }
 
