@@ -146,6 +146,29 @@ TEST(ArgRecord, RefusalsNameTheirFaultAndMember) {
   }
 }
 
+// A reader whose record conventions ignore unknown members skips them and only
+// them: the members the record has are still checked, and the nested records
+// keep their own refusal.
+TEST(ArgRecord, IgnoringUnknownMembersStillChecksTheKnownOnes) {
+  const auto read = read_record_detail<Sample>(
+      parse(R"({"code": "A", "lines": [], "Code": "B", "later": {"x": 1}})"),
+      UnknownMembers::Ignored);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->code, "A");
+  const std::vector<FailureCase> cases = {
+      {R"({"lines": [], "Code": "A"})", {RecordFault::MissingMember, "code"}},
+      {R"({"code": "a", "lines": [], "x": 1})", {RecordFault::BadValue, "code"}},
+      {R"({"code": "A", "lines": [{"item": "pen", "amount": 1, "x": 0}]})",
+       {RecordFault::BadValue, "lines"}},
+      {R"(["A"])", {RecordFault::WrongShape, ""}},
+  };
+  for (const FailureCase& c : cases) {
+    const auto detail = read_record_detail<Sample>(parse(c.json), UnknownMembers::Ignored);
+    ASSERT_FALSE(detail) << c.json;
+    EXPECT_EQ(detail.error(), c.failure) << c.json;
+  }
+}
+
 TEST(ArgRecord, ListFormTakesValuesInMemberOrder) {
   using enum RecordFault;
   EXPECT_EQ(read_record_detail<SampleLine>(record_json(R"(["pen", 3])")),
