@@ -151,7 +151,7 @@ TEST(ArgRecord, RefusalsNameTheirFaultAndMember) {
 // keep their own refusal.
 TEST(ArgRecord, IgnoringUnknownMembersStillChecksTheKnownOnes) {
   const auto read = read_record_detail<Sample>(
-      parse(R"({"code": "A", "lines": [], "Code": "B", "later": {"x": 1}})"),
+      record_json(R"({"code": "A", "lines": [], "Code": "B", "later": {"x": 1}})"),
       UnknownMembers::Ignored);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->code, "A");
@@ -163,7 +163,7 @@ TEST(ArgRecord, IgnoringUnknownMembersStillChecksTheKnownOnes) {
       {R"(["A"])", {RecordFault::WrongShape, ""}},
   };
   for (const FailureCase& c : cases) {
-    const auto detail = read_record_detail<Sample>(parse(c.json), UnknownMembers::Ignored);
+    const auto detail = read_record_detail<Sample>(record_json(c.json), UnknownMembers::Ignored);
     ASSERT_FALSE(detail) << c.json;
     EXPECT_EQ(detail.error(), c.failure) << c.json;
   }

@@ -31,6 +31,14 @@ static constexpr auto record_fields(RecordTag<ReportAccount>) {
                 member<&A::name, as_text>("name"), member<&A::type, read_account_type>("type"));
 }
 
+// A rule as the screens pass it: its condition as stored, its priority 0 when
+// absent.
+static constexpr auto record_fields(RecordTag<BankRule>) {
+  using R = BankRule;
+  return fields(member<&R::match, rule_match_from_json>("match"),
+                member<&R::priority, wasm::read_integer>("priority", Presence::Optional));
+}
+
 static constexpr auto record_fields(RecordTag<ReportPeriod>) {
   using P = ReportPeriod;
   return fields(member<&P::start, as_text>("from"), member<&P::end, as_text>("to"));
@@ -101,12 +109,7 @@ Result<core::RuleLine> read_rule_line(const Json& value) {
 }
 
 Result<core::BankRule> read_bank_rule(const Json& value) {
-  core::BankRule rule;
-  rule.match = TAVORO_TRY(core::rule_match_from_json(member(value, "match")));
-  const std::optional<std::int64_t> priority =
-      TAVORO_TRY(read_optional_integer(member(value, "priority")));
-  rule.priority = priority.value_or(0);
-  return rule;
+  return core::read_record<core::BankRule>(value, core::UnknownMembers::Ignored);
 }
 
 // A cell as text: texts as they are, numbers in JSON's form, nothing for null.
