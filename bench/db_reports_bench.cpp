@@ -61,7 +61,7 @@ void BM_Report(benchmark::State& state, std::string_view method, ReportRange ran
   BooksContext& books = report_books();
   const std::array<Json, 2> args{period_argument(method, range), Json(nullptr)};
   if (auto first = dispatch(books, method, args); !first) {
-    const bool unserved = first.error().message == kUnknownRequest;
+    const bool unserved = first.error().message == core::kUnknownRequest;
     state.SkipWithError(unserved ? "not served by this engine yet" : first.error().message.c_str());
     return;
   }

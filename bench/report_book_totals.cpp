@@ -86,7 +86,7 @@ Result<Totals> book_totals(BooksContext& books) {
     std::fputs("report_book_totals: totals from trialBalance\n", stderr);
     return totals_of_trial_balance(*reply);
   }
-  if (reply.error().message != tavoro::db::kUnknownRequest) return std::unexpected(reply.error());
+  if (reply.error().message != tavoro::core::kUnknownRequest) return std::unexpected(reply.error());
   std::fputs("report_book_totals: trialBalance is not served yet; totals from the daily table\n",
              stderr);
   return totals_of_daily_table(books);

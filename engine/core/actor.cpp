@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/arg_record.hpp"
 #include "core/registry.hpp"
 #include "core/result.hpp"
 
@@ -20,8 +21,16 @@ constexpr std::string_view kApiPrefix = "api:";
 constexpr std::string_view kExtPrefix = "ext:";
 constexpr std::string_view kExtensionIdPrefix = "x.";
 
-constexpr std::array<std::string_view, 6> kActorMembers = {"id",   "name",        "via",
-                                                           "role", "permissions", "branchIds"};
+// An Actor as written: the via as its text, read into the channel afterwards so
+// an unparsable via is refused with its own sentence.
+struct ActorRecord {
+  std::string id;
+  std::string name;
+  std::optional<std::string> via;
+  std::optional<std::string> role;
+  std::optional<std::vector<std::string>> permissions;
+  std::optional<std::vector<std::string>> branch_ids;
+};
 
 ActorVia of_kind(ActorViaKind kind) {
   ActorVia via;
@@ -98,65 +107,34 @@ std::optional<ActorVia> parse_via_text(std::string_view text) {
   return std::nullopt;
 }
 
+constexpr auto record_fields(RecordTag<ActorRecord>) {
+  using R = ActorRecord;
+  return fields(member<&R::id, as_text>("id"), member<&R::name, as_text>("name"),
+                member<&R::via, as_text>("via"), member<&R::role, as_text>("role"),
+                member<&R::permissions, as_text_list>("permissions"),
+                member<&R::branch_ids, as_text_list>("branchIds"));
+}
+
 EngineError record_error(std::string_view detail) {
   return invalid_input("Cannot read struct Actor: " + std::string(detail));
 }
 
-EngineError wrong_type(std::string_view member) {
-  return record_error("invalid type for `" + std::string(member) + "`");
-}
-
-// The member's value, or nullptr when it is absent or null.
-const Json* optional_member(const Json& object, const char* member) {
-  const auto found = object.find(member);
-  if (found == object.end() || found->is_null()) return nullptr;
-  return &*found;
-}
-
-Result<std::string> read_required_text(const Json& object, const char* member) {
-  const auto found = object.find(member);
-  if (found == object.end()) {
-    return std::unexpected(record_error("missing field `" + std::string(member) + "`"));
+EngineError record_failure_error(const RecordFailure& failure) {
+  const std::string member = "`" + failure.member + "`";
+  switch (failure.fault) {
+    case RecordFault::UnknownMember:
+      return record_error("unknown field " + member);
+    case RecordFault::RepeatedMember:
+      return record_error("duplicate field " + member);
+    case RecordFault::MissingMember:
+      return record_error("missing field " + member);
+    case RecordFault::BadValue:
+      return record_error("invalid type for " + member);
+    case RecordFault::WrongShape:
+    case RecordFault::TooManyValues:
+      return record_error("expected an object");
   }
-  if (!found->is_string()) return std::unexpected(wrong_type(member));
-  return found->get_ref<const std::string&>();
-}
-
-Result<std::optional<std::string>> read_optional_text(const Json& object, const char* member) {
-  const Json* value = optional_member(object, member);
-  if (!value) return std::nullopt;
-  if (!value->is_string()) return std::unexpected(wrong_type(member));
-  return value->get_ref<const std::string&>();
-}
-
-Result<std::optional<std::vector<std::string>>> read_optional_texts(const Json& object,
-                                                                    const char* member) {
-  const Json* value = optional_member(object, member);
-  if (!value) return std::nullopt;
-  if (!value->is_array()) return std::unexpected(wrong_type(member));
-  std::vector<std::string> texts;
-  texts.reserve(value->size());
-  for (const Json& item : *value) {
-    if (!item.is_string()) return std::unexpected(wrong_type(member));
-    texts.push_back(item.get_ref<const std::string&>());
-  }
-  return texts;
-}
-
-Status check_member_names(const Json& object) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (std::ranges::find(kActorMembers, it.key()) == kActorMembers.end()) {
-      return std::unexpected(record_error("unknown field `" + it.key() + "`"));
-    }
-  }
-  return {};
-}
-
-Result<ActorVia> read_via(const Json& object) {
-  const Json* value = optional_member(object, "via");
-  if (!value) return ActorVia::direct();
-  if (!value->is_string()) return std::unexpected(wrong_type("via"));
-  return parse_actor_via(value->get_ref<const std::string&>());
+  return internal_error("A record fault outside its enumeration.");
 }
 
 Json text_list_json(const std::vector<std::string>& texts) {
@@ -267,16 +245,15 @@ Json actor_to_json(const Actor& actor) {
 }
 
 Result<Actor> actor_from_json(const Json& value) {
-  if (!value.is_object()) return std::unexpected(record_error("expected an object"));
-  TAVORO_TRY(check_member_names(value));
+  RecordResult<ActorRecord> record = read_record_detail<ActorRecord>(value);
+  if (!record) return std::unexpected(record_failure_error(record.error()));
   Actor actor;
-  actor.id = TAVORO_TRY(read_required_text(value, "id"));
-  actor.name = TAVORO_TRY(read_required_text(value, "name"));
-  actor.via = TAVORO_TRY(read_via(value));
-  actor.role = TAVORO_TRY(read_optional_text(value, "role"));
-  auto permissions = TAVORO_TRY(read_optional_texts(value, "permissions"));
-  if (permissions) actor.permissions = std::move(*permissions);
-  actor.branch_ids = TAVORO_TRY(read_optional_texts(value, "branchIds"));
+  actor.id = std::move(record->id);
+  actor.name = std::move(record->name);
+  actor.via = TAVORO_TRY(parse_actor_via(record->via));
+  actor.role = std::move(record->role);
+  if (record->permissions) actor.permissions = std::move(*record->permissions);
+  actor.branch_ids = std::move(record->branch_ids);
   return actor;
 }
 
@@ -286,7 +263,7 @@ Status require_settings_edit(const Actor* session_actor) {
       session_actor->permissions.end()) {
     return {};
   }
-  return std::unexpected(coded_error("NO_PERMISSION", "Your role cannot change book settings."));
+  return std::unexpected(no_permission("Your role cannot change book settings."));
 }
 
 }  // namespace tavoro::core

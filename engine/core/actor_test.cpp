@@ -117,7 +117,7 @@ TEST(ActorVia, EqualityComparesOnlyWhatTheKindCarries) {
   }
 }
 
-Actor member() {
+Actor member_actor() {
   return Actor{
       .id = "u1",
       .name = "Wanjiru",
@@ -129,12 +129,12 @@ Actor member() {
 }
 
 TEST(ActorJson, FullRecordRoundTrips) {
-  const Json written = actor_to_json(member());
+  const Json written = actor_to_json(member_actor());
   EXPECT_EQ(written, Json::parse(R"({"id":"u1","name":"Wanjiru","via":"ai","role":"Accountant",
       "permissions":["sales.view","settings.edit"],"branchIds":["b1","b2"]})"));
   const auto read = actor_from_json(written);
   ASSERT_TRUE(read);
-  EXPECT_EQ(*read, member());
+  EXPECT_EQ(*read, member_actor());
 }
 
 TEST(ActorJson, DirectUnrestrictedActorIsWrittenWithNullsAndNoBranches) {
@@ -220,12 +220,12 @@ TEST(Actor, DeviceOwnerHoldsEveryGrantInTableOrder) {
 
 TEST(Actor, SettingsEditNeedsTheExactGrantOnlyWithASession) {
   EXPECT_TRUE(require_settings_edit(nullptr));
-  const Actor holder = member();
+  const Actor holder = member_actor();
   EXPECT_TRUE(require_settings_edit(&holder));
   const EngineError refusal{"NO_PERMISSION", "Your role cannot change book settings."};
   for (const auto& permissions : std::vector<std::vector<std::string>>{
            {}, {"sales.view"}, {"Settings.edit"}, {"settings.edit "}, {"settings"}}) {
-    Actor lacking = member();
+    Actor lacking = member_actor();
     lacking.permissions = permissions;
     const auto checked = require_settings_edit(&lacking);
     ASSERT_FALSE(checked);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/compiler_warnings.hpp"
 #include "core/pattern.hpp"
 #include "core/result.hpp"
@@ -216,26 +217,6 @@ Result<std::size_t> balance_links(std::span<const BalanceLine> lines,
 
 // ---- match_json -----------------------------------------------------------
 
-EngineError fields_error() {
-  return invalid_input(kCheckFields);
-}
-
-Result<std::vector<std::string>> read_text_list(const Json& value) {
-  if (!value.is_array()) return std::unexpected(fields_error());
-  std::vector<std::string> texts;
-  texts.reserve(value.size());
-  for (const Json& entry : value) {
-    if (!entry.is_string()) return std::unexpected(fields_error());
-    texts.push_back(entry.get_ref<const std::string&>());
-  }
-  return texts;
-}
-
-Result<std::string> read_text(const Json& value) {
-  if (!value.is_string()) return std::unexpected(fields_error());
-  return value.get_ref<const std::string&>();
-}
-
 Result<Amount> read_rule_amount(const Json& value) {
   Wide number = 0;
   if (value.is_number_unsigned()) {
@@ -251,30 +232,24 @@ Result<Amount> read_rule_amount(const Json& value) {
 }
 
 Result<RuleDirection> read_direction(const Json& value) {
-  const std::string word = TAVORO_TRY(read_text(value));
+  const std::string word = TAVORO_TRY(as_text(value));
   if (word == "in") return RuleDirection::In;
   if (word == "out") return RuleDirection::Out;
   return std::unexpected(fields_error());
 }
 
-using MemberReader = Status (*)(const Json&, RuleMatch&);
-
-template <auto Field, auto Reader>
-Status read_member(const Json& value, RuleMatch& match) {
-  match.*Field = TAVORO_TRY(Reader(value));
-  return {};
-}
-
-constexpr std::array<std::pair<std::string_view, MemberReader>, 6> kRuleMatchMembers = {{
-    {"descriptionIncludes", read_member<&RuleMatch::description_includes, read_text_list>},
-    {"descriptionRegex", read_member<&RuleMatch::description_regex, read_text>},
-    {"direction", read_member<&RuleMatch::direction, read_direction>},
-    {"minAbsAmount", read_member<&RuleMatch::min_abs_amount, read_rule_amount>},
-    {"maxAbsAmount", read_member<&RuleMatch::max_abs_amount, read_rule_amount>},
-    {"sources", read_member<&RuleMatch::sources, read_text_list>},
-}};
-
 }  // namespace
+
+// Every member optional; null is absent. Only the object form is stored.
+constexpr auto record_fields(RecordTag<RuleMatch>) {
+  using M = RuleMatch;
+  return list_fields(member<&M::description_includes, as_text_list>("descriptionIncludes"),
+                     member<&M::description_regex, as_text>("descriptionRegex"),
+                     member<&M::direction, read_direction>("direction"),
+                     member<&M::min_abs_amount, read_rule_amount>("minAbsAmount"),
+                     member<&M::max_abs_amount, read_rule_amount>("maxAbsAmount"),
+                     member<&M::sources, as_text_list>("sources"));
+}
 
 bool rule_pattern_usable(std::string_view pattern) {
   return compile_rule_pattern(pattern).has_value();
@@ -386,15 +361,11 @@ Result<std::optional<Amount>> statement_closing_balance(std::span<const BalanceL
 
 Result<RuleMatch> rule_match_from_json(const Json& value) {
   if (!value.is_object()) return std::unexpected(fields_error());
-  RuleMatch match;
-  for (auto member = value.begin(); member != value.end(); ++member) {
-    const auto reader = std::ranges::find(kRuleMatchMembers, std::string_view(member.key()),
-                                          &std::pair<std::string_view, MemberReader>::first);
-    if (reader == kRuleMatchMembers.end()) return std::unexpected(fields_error());
-    if (member.value().is_null()) continue;  // an optional member given as null is absent
-    TAVORO_TRY(reader->second(member.value(), match));
-  }
-  return match;
+  return read_record<RuleMatch>(value);
+}
+
+Result<RuleMatch> read_rule_match(const Json& value, UnknownMembers unknown) {
+  return read_record<RuleMatch>(value, unknown);
 }
 
 Json rule_match_to_json(const RuleMatch& match) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
@@ -105,6 +106,10 @@ Result<std::optional<Amount>> statement_closing_balance(std::span<const BalanceL
 // descriptionRegex, direction, minAbsAmount, maxAbsAmount and sources, each
 // optional (null means absent). Anything else is INVALID_INPUT.
 Result<RuleMatch> rule_match_from_json(const Json& value);
+// A rule's condition given by a caller: the object form or the list of the six
+// values in member order; unknown members are refused or ignored as the caller's
+// record conventions say.
+Result<RuleMatch> read_rule_match(const Json& value, UnknownMembers unknown);
 Json rule_match_to_json(const RuleMatch& match);
 
 }  // namespace tavoro::core

@@ -28,11 +28,9 @@ TEST(EngineErrors, SqliteFailuresMapOntoThreeCodesWithoutSqliteText) {
 }
 
 TEST(EngineErrors, FixedSentencesKeepTheirPunctuation) {
-  EXPECT_EQ(fixed_error(FixedError::Forbidden).message, "This request is not available remotely");
-  EXPECT_EQ(fixed_error(FixedError::InvalidDatabase).message,
-            "This file does not hold Tavoro books");
-  EXPECT_EQ(fixed_error(FixedError::TillLocked),
-            (EngineError{"TILL_LOCKED", "Enter your PIN to use the till."}));
+  EXPECT_EQ(forbidden().message, "This request is not available remotely");
+  EXPECT_EQ(invalid_database().message, "This file does not hold Tavoro books");
+  EXPECT_EQ(till_locked(), (EngineError{"TILL_LOCKED", "Enter your PIN to use the till."}));
   EXPECT_EQ(module_off("Branches and projects").message,
             "Switch on Branches and projects in Settings to make changes");
   EXPECT_EQ(module_off("Leave, time & shifts (beta)").message,
@@ -41,10 +39,34 @@ TEST(EngineErrors, FixedSentencesKeepTheirPunctuation) {
             "Switch off Point of sale before switching off Sales");
 }
 
+// Each constructor owns one code; a sentence the raiser gives is kept as given.
+TEST(EngineErrors, EachConstructorCarriesItsOwnCode) {
+  struct Case {
+    EngineError error;
+    const char* code;
+  };
+  const Case cases[] = {
+      {storage_error(), "STORAGE_ERROR"},       {invalid_database(), "INVALID_DATABASE"},
+      {approval_conflict(), "CONFLICT"},        {constraint_failed(), "CONSTRAINT"},
+      {fields_error(), "INVALID_INPUT"},        {invalid_request(), "INVALID_INPUT"},
+      {assistant_switched_off(), "MODULE_OFF"}, {unsafe_amount(), "INVALID_AMOUNT"},
+      {no_permission("n"), "NO_PERMISSION"},    {out_of_coverage("n"), "OUT_OF_COVERAGE"},
+      {period_locked("n"), "PERIOD_LOCKED"},    {internal_error("n"), "INTERNAL"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.error.code, c.code) << c.error.message;
+    EXPECT_FALSE(c.error.message.empty()) << c.code;
+  }
+  EXPECT_EQ(internal_error("A branch check row names no known check.").message,
+            "A branch check row names no known check.");
+  EXPECT_EQ(fields_error().message, kCheckFields);
+  EXPECT_EQ(invalid_request().message, "Invalid database request");
+}
+
 TEST(EngineErrors, PayrollKindReportsInvalidAmountWhateverTheCoreCode) {
-  const CoreError unbalanced = ledger_rule("UNBALANCED", "Debits and credits differ by 5");
-  EXPECT_EQ(error_code(unbalanced), "UNBALANCED");
-  const EngineError wrapped = payroll_core_error(unbalanced);
+  const EngineError rule = unbalanced("Debits and credits differ by 5");
+  EXPECT_EQ(error_code(rule), "UNBALANCED");
+  const EngineError wrapped = payroll_core_error(rule);
   EXPECT_EQ(error_code(wrapped), "INVALID_AMOUNT");
   EXPECT_EQ(error_message(wrapped), "Debits and credits differ by 5");
   EXPECT_EQ(error_code(invalid_payroll_input("Choose a pay date")), "INVALID_PAYROLL_INPUT");

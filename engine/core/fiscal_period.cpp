@@ -75,7 +75,7 @@ Result<DateRange> period_so_far(PeriodKind kind, std::string_view date,
       return DateRange{year.from, std::string(date)};
     }
   }
-  return std::unexpected(invalid_input(kInvalidPeriodKind));
+  return std::unexpected(internal_error("A period kind outside its enumeration."));
 }
 
 Result<std::int64_t> period_day_count(std::string_view from, std::string_view to) {

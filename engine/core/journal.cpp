@@ -56,17 +56,15 @@ AccountIndex index_accounts(const std::vector<PostingAccount>& accounts) {
 
 Status check_line(const JournalLine& line, const AccountIndex& accounts) {
   if (line.amount == 0) {
-    return std::unexpected(
-        ledger_rule("INVALID_AMOUNT",
-                    "Line amount must be a non-zero integer, got " + std::to_string(line.amount)));
+    return std::unexpected(invalid_amount("Line amount must be a non-zero integer, got " +
+                                          std::to_string(line.amount)));
   }
   const auto found = accounts.find(line.account_id);
   if (found == accounts.end()) {
-    return std::unexpected(ledger_rule("UNKNOWN_ACCOUNT", "Unknown account " + line.account_id));
+    return std::unexpected(unknown_account("Unknown account " + line.account_id));
   }
   if (found->second->archived) {
-    return std::unexpected(
-        ledger_rule("ARCHIVED_ACCOUNT", "Account " + found->second->code + " is archived"));
+    return std::unexpected(archived_account("Account " + found->second->code + " is archived"));
   }
   if (line.memo) TAVORO_TRY(check_input_size(line.memo->size(), kMaxMemoBytes));
   return {};
@@ -206,11 +204,10 @@ class EntryTextWriter {
 Status check_journal_entry(const JournalDraft& draft, const PostingContext& context) {
   TAVORO_TRY(check_entry_size(draft));
   if (context.lock_date && draft.date <= *context.lock_date) {
-    return std::unexpected(
-        ledger_rule("PERIOD_LOCKED", "Books are locked up to " + *context.lock_date));
+    return std::unexpected(period_locked("Books are locked up to " + *context.lock_date));
   }
   if (draft.lines.size() < 2) {
-    return std::unexpected(ledger_rule("TOO_FEW_LINES", "An entry needs at least two lines"));
+    return std::unexpected(too_few_lines("An entry needs at least two lines"));
   }
   const AccountIndex accounts = index_accounts(context.accounts);
   // At most 100,000 lines of 64-bit amounts: the 128-bit total cannot overflow.
@@ -220,8 +217,7 @@ Status check_journal_entry(const JournalDraft& draft, const PostingContext& cont
     total += line.amount;
   }
   if (total != 0) {
-    return std::unexpected(
-        ledger_rule("UNBALANCED", "Debits and credits differ by " + wide_decimal(total)));
+    return std::unexpected(unbalanced("Debits and credits differ by " + wide_decimal(total)));
   }
   return {};
 }

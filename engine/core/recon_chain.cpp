@@ -12,7 +12,7 @@ namespace tavoro::core {
 
 Result<std::string> recon_detail_text(const Json& detail) {
   Result<std::string> text = journal_canonical_json(detail);
-  if (!text) return std::unexpected(fixed_error(FixedError::StorageError));
+  if (!text) return std::unexpected(storage_error());
   if (text->size() > kMaxReconDetailBytes) {
     return std::unexpected(invalid_input(
         "This record is too large to share with your other devices. Shorten its notes and try "
@@ -25,7 +25,7 @@ Result<std::string> recon_event_hash(const ReconEvent& event) {
   const Json hashed = Json::array({kReconChainDomain, event.id, event.device_id, event.seq,
                                    event.at, event.action, event.detail, event.prev_hash});
   const Result<std::string> text = journal_canonical_json(hashed);
-  if (!text) return std::unexpected(fixed_error(FixedError::StorageError));
+  if (!text) return std::unexpected(storage_error());
   const Sha256Digest digest = sha256(*text);
   return to_hex_lower(digest);
 }

@@ -9,6 +9,7 @@ namespace tavoro::core {
 namespace {
 
 using enum MethodKind;
+using enum MethodFact;
 
 constexpr MethodEntry kMethods[] = {
 #include "core/registry_table.inc"
@@ -128,6 +129,11 @@ const MethodEntry* find_method(std::string_view name) {
     if (entry.name == name) return &entry;
   }
   return nullptr;
+}
+
+bool method_has(std::string_view name, MethodFact fact) {
+  const MethodEntry* entry = find_method(name);
+  return entry != nullptr && entry->has(fact);
 }
 
 std::span<const MethodEntry> method_table() {

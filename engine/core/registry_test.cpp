@@ -245,5 +245,56 @@ TEST(Grants, OwnerAndAdminLackOnlyTheirExcludedGrants) {
   EXPECT_TRUE(holds(grant_names(), "etims.sign"));
 }
 
+// How many rows carry each fact: each column replaced a fixed list of methods, so
+// a row gaining or losing a fact shows here.
+TEST(RegistryFacts, RowCountsPerFact) {
+  struct Case {
+    MethodFact fact;
+    int rows;
+  };
+  const Case cases[] = {
+      {MethodFact::Batchable, 82},        {MethodFact::TillFree, 11},
+      {MethodFact::BranchOpen, 34},       {MethodFact::HostServed, 5},
+      {MethodFact::NoArgument, 17},       {MethodFact::OneArgument, 28},
+      {MethodFact::AiCeiling, 35},        {MethodFact::AiFree, 22},
+      {MethodFact::AiOwnGrant, 9},        {MethodFact::AiWhileOff, 2},
+      {MethodFact::ApiSurface, 39},       {MethodFact::ExtensionSurface, 10},
+      {MethodFact::PrincipalCeiling, 22},
+  };
+  for (const Case& c : cases) {
+    const auto rows =
+        std::ranges::count_if(method_table(), [&](const MethodEntry& e) { return e.has(c.fact); });
+    EXPECT_EQ(rows, c.rows) << static_cast<int>(c.fact);
+  }
+}
+
+// The rules the columns must keep between them.
+TEST(RegistryFacts, ColumnsAgreeWithTheirRules) {
+  for (const MethodEntry& e : method_table()) {
+    // A method open to the assistant is not above its ceiling.
+    if (e.has(MethodFact::AiFree) || e.has(MethodFact::AiOwnGrant)) {
+      EXPECT_FALSE(e.has(MethodFact::AiCeiling)) << e.name;
+    }
+    // The own-grant rows have a grant to check.
+    if (e.has(MethodFact::AiOwnGrant)) {
+      EXPECT_FALSE(e.permission.empty()) << e.name;
+    }
+    // Extensions reach a subset of what api keys reach.
+    if (e.has(MethodFact::ExtensionSurface)) {
+      EXPECT_TRUE(e.has(MethodFact::ApiSurface)) << e.name;
+    }
+    // The argument limits are rules of the self-service methods (which need no
+    // grant: the caller's own employee record decides), one limit per method.
+    if (e.has(MethodFact::NoArgument) || e.has(MethodFact::OneArgument)) {
+      EXPECT_TRUE(e.permission.empty()) << e.name;
+      EXPECT_FALSE(e.has(MethodFact::NoArgument) && e.has(MethodFact::OneArgument)) << e.name;
+    }
+  }
+  EXPECT_FALSE(find_method("batch")->has(MethodFact::Batchable));
+  EXPECT_TRUE(method_has("getInvoice", MethodFact::Batchable));
+  EXPECT_FALSE(method_has("GetInvoice", MethodFact::Batchable));
+  EXPECT_FALSE(method_has("", MethodFact::TillFree));
+}
+
 }  // namespace
 }  // namespace tavoro::core

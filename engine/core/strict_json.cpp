@@ -117,7 +117,7 @@ Result<Json> parse_json_refusing_duplicates(std::string_view text) {
   const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
   if (parsed) return builder.take_root();
   if (builder.failure() == Failure::RepeatedMember) {
-    return std::unexpected(invalid_input(kCheckFields));
+    return std::unexpected(fields_error());
   }
   return std::unexpected(invalid_input(kNotValidJson));
 }

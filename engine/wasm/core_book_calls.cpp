@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/account_type.hpp"
+#include "core/arg_record.hpp"
 #include "core/bank_rules.hpp"
 #include "core/csv_rows.hpp"
 #include "core/report_rows.hpp"
@@ -12,15 +13,41 @@
 #include "wasm/core_calls.hpp"
 #include "wasm/module_args.hpp"
 
-namespace tavoro::wasm::core_calls {
-namespace {
+// The screens' plain records, declared beside the core types they fill (the
+// reader finds a record's member list by the record's namespace); internal to
+// this module.
+namespace tavoro::core {
 
-Result<core::AccountType> read_account_type(const Json& value) {
-  const std::string word = TAVORO_TRY(read_text(value));
-  const auto type = core::parse_account_type(word);
-  if (!type) return std::unexpected(wrong_argument());
+static Result<AccountType> read_account_type(const Json& value) {
+  const std::string word = TAVORO_TRY(as_text(value));
+  const auto type = parse_account_type(word);
+  if (!type) return std::unexpected(fields_error());
   return *type;
 }
+
+static constexpr auto record_fields(RecordTag<ReportAccount>) {
+  using A = ReportAccount;
+  return fields(member<&A::id, as_text>("id"), member<&A::code, as_text>("code"),
+                member<&A::name, as_text>("name"), member<&A::type, read_account_type>("type"));
+}
+
+// A rule as the screens pass it: its condition as stored, its priority 0 when
+// absent.
+static constexpr auto record_fields(RecordTag<BankRule>) {
+  using R = BankRule;
+  return fields(member<&R::match, rule_match_from_json>("match"),
+                member<&R::priority, wasm::read_integer>("priority", Presence::Optional));
+}
+
+static constexpr auto record_fields(RecordTag<ReportPeriod>) {
+  using P = ReportPeriod;
+  return fields(member<&P::start, as_text>("from"), member<&P::end, as_text>("to"));
+}
+
+}  // namespace tavoro::core
+
+namespace tavoro::wasm::core_calls {
+namespace {
 
 // A list of at most `limit` items, each read by `read_item`.
 template <class T, class Reader>
@@ -38,12 +65,7 @@ Result<std::vector<T>> read_items(const Json& value, std::uint64_t limit, Reader
 
 // Chart rows as the screens hold them; members other than these are ignored.
 Result<core::ReportAccount> read_account(const Json& value) {
-  core::ReportAccount account;
-  account.id = TAVORO_TRY(read_text(member(value, "id")));
-  account.code = TAVORO_TRY(read_text(member(value, "code")));
-  account.name = TAVORO_TRY(read_text(member(value, "name")));
-  account.type = TAVORO_TRY(read_account_type(member(value, "type")));
-  return account;
+  return core::read_record<core::ReportAccount>(value, core::UnknownMembers::Ignored);
 }
 
 Result<std::vector<core::ReportAccount>> read_accounts(const Json& value) {
@@ -52,7 +74,7 @@ Result<std::vector<core::ReportAccount>> read_accounts(const Json& value) {
 
 // {accountId: signed balance}.
 Result<core::Balances> read_balances(const Json& value) {
-  if (!value.is_object()) return std::unexpected(wrong_argument());
+  if (!value.is_object()) return std::unexpected(core::fields_error());
   TAVORO_TRY(core::check_input_size(value.size(), core::kMaxReportInputs));
   core::Balances balances;
   for (const auto& [account_id, amount] : value.items()) {
@@ -87,12 +109,7 @@ Result<core::RuleLine> read_rule_line(const Json& value) {
 }
 
 Result<core::BankRule> read_bank_rule(const Json& value) {
-  core::BankRule rule;
-  rule.match = TAVORO_TRY(core::rule_match_from_json(member(value, "match")));
-  const std::optional<std::int64_t> priority =
-      TAVORO_TRY(read_optional_integer(member(value, "priority")));
-  rule.priority = priority.value_or(0);
-  return rule;
+  return core::read_record<core::BankRule>(value, core::UnknownMembers::Ignored);
 }
 
 // A cell as text: texts as they are, numbers in JSON's form, nothing for null.
@@ -102,7 +119,7 @@ Result<std::string> read_cell(const Json& value) {
   if (value.is_number() || value.is_boolean()) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
-  return std::unexpected(wrong_argument());
+  return std::unexpected(core::fields_error());
 }
 
 Result<std::vector<std::string>> read_row(const Json& value) {
@@ -120,7 +137,7 @@ Result<Json> statement_from_balances(const Json& args, Build build) {
 }  // namespace
 
 Result<Json> natural_balance(const Json& args) {
-  const core::AccountType type = TAVORO_TRY(read_account_type(arg(args, 0)));
+  const core::AccountType type = TAVORO_TRY(core::read_account_type(arg(args, 0)));
   const core::Amount balance = TAVORO_TRY(read_amount_value(arg(args, 1)));
   const core::Amount natural = TAVORO_TRY(core::normal_side_amount(type, balance));
   return natural;
@@ -129,10 +146,7 @@ Result<Json> natural_balance(const Json& args) {
 Result<Json> balances_by_account(const Json& args) {
   const auto entries =
       TAVORO_TRY(read_items<core::ReportEntry>(arg(args, 0), core::kMaxReportInputs, read_entry));
-  const Json period = TAVORO_TRY(read_options(arg(args, 1)));
-  core::ReportPeriod range;
-  range.start = TAVORO_TRY(read_optional_text(member(period, "from")));
-  range.end = TAVORO_TRY(read_optional_text(member(period, "to")));
+  const auto range = TAVORO_TRY(read_options<core::ReportPeriod>(arg(args, 1)));
   const core::Balances balances = TAVORO_TRY(core::account_balances_between(entries, range));
   Json out = Json::object();
   for (const auto& [account_id, amount] : balances.items()) out[account_id] = amount;
@@ -165,7 +179,7 @@ Result<Json> categorize(const Json& args) {
 Result<Json> rule_key_from(const Json& args) {
   const std::string text = TAVORO_TRY(read_text(arg(args, 0)));
   const auto most_words = TAVORO_TRY(read_optional_integer(arg(args, 1)));
-  if (most_words && *most_words < 0) return std::unexpected(wrong_argument());
+  if (most_words && *most_words < 0) return std::unexpected(core::fields_error());
   // Anything above the largest allowed count is refused as that count plus one is.
   const std::optional<std::size_t> limit =
       most_words ? std::optional<std::size_t>(static_cast<std::size_t>(std::min<std::int64_t>(
@@ -181,7 +195,7 @@ Result<Json> to_csv(const Json& args) {
   const auto numeric_columns = TAVORO_TRY(read_items<std::size_t>(
       arg(args, 1), core::kMaxReportInputs, [](const Json& value) -> Result<std::size_t> {
         const std::uint64_t column = TAVORO_TRY(read_count(value));
-        if (column > core::kMaxReportInputs) return std::unexpected(wrong_argument());
+        if (column > core::kMaxReportInputs) return std::unexpected(core::fields_error());
         return static_cast<std::size_t>(column);
       }));
   std::string csv = TAVORO_TRY(core::write_csv_rows(rows, numeric_columns));

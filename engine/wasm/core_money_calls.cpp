@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/amount_text.hpp"
+#include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/fiscal_period.hpp"
 #include "core/money.hpp"
@@ -33,6 +34,48 @@ Result<std::string> read_fiscal_year_start(const Json& value) {
   return read_text_or(value, core::kDefaultFiscalYearStart);
 }
 
+struct FormatOptions {
+  std::string locale = std::string(kDefaultLocale);
+  bool with_symbol = false;
+};
+
+constexpr auto record_fields(core::RecordTag<FormatOptions>) {
+  using O = FormatOptions;
+  return core::fields(
+      core::member<&O::locale, core::as_text>("locale", core::Presence::Optional),
+      core::member<&O::with_symbol, core::as_bool>("withSymbol", core::Presence::Optional));
+}
+
+struct ParseOptions {
+  std::string decimal_separator = "auto";
+};
+
+constexpr auto record_fields(core::RecordTag<ParseOptions>) {
+  return core::fields(core::member<&ParseOptions::decimal_separator, core::as_text>(
+      "decimalSeparator", core::Presence::Optional));
+}
+
+struct PeriodOptions {
+  std::string fiscal_year_start = std::string(core::kDefaultFiscalYearStart);
+};
+
+constexpr auto record_fields(core::RecordTag<PeriodOptions>) {
+  return core::fields(core::member<&PeriodOptions::fiscal_year_start, core::as_text>(
+      "fiscalYearStart", core::Presence::Optional));
+}
+
+// The period of a projection: its end required, its start optional.
+struct ProjectionPeriod {
+  std::string to;
+  std::optional<std::string> from;
+};
+
+constexpr auto record_fields(core::RecordTag<ProjectionPeriod>) {
+  using P = ProjectionPeriod;
+  return core::fields(core::member<&P::to, core::as_text>("to"),
+                      core::member<&P::from, core::as_text>("from"));
+}
+
 // A dated table row: where it starts, and where it sits in the caller's list.
 struct DatedRow {
   std::string start_date;
@@ -44,20 +87,18 @@ struct DatedRow {
 Result<Json> format_amount(const Json& args) {
   const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
   const std::string currency = TAVORO_TRY(read_text(arg(args, 1)));
-  const Json options = TAVORO_TRY(read_options(arg(args, 2)));
-  const std::string locale = TAVORO_TRY(read_text_or(member(options, "locale"), kDefaultLocale));
-  const bool with_symbol = TAVORO_TRY(read_flag_or(member(options, "withSymbol"), false));
-  std::string text = TAVORO_TRY(core::format_amount_text(amount, currency, locale, with_symbol));
+  const auto options = TAVORO_TRY(read_options<FormatOptions>(arg(args, 2)));
+  std::string text =
+      TAVORO_TRY(core::format_amount_text(amount, currency, options.locale, options.with_symbol));
   return text;
 }
 
 Result<Json> parse_amount(const Json& args) {
   const std::string text = TAVORO_TRY(read_text(arg(args, 0)));
   const std::string currency = TAVORO_TRY(read_text(arg(args, 1)));
-  const Json options = TAVORO_TRY(read_options(arg(args, 2)));
-  const std::string word = TAVORO_TRY(read_text_or(member(options, "decimalSeparator"), "auto"));
-  const auto separator = core::parse_decimal_separator(word);
-  if (!separator) return std::unexpected(wrong_argument());
+  const auto options = TAVORO_TRY(read_options<ParseOptions>(arg(args, 2)));
+  const auto separator = core::parse_decimal_separator(options.decimal_separator);
+  if (!separator) return std::unexpected(core::fields_error());
   const core::Amount amount = TAVORO_TRY(core::parse_amount_text(text, currency, *separator));
   return amount;
 }
@@ -108,9 +149,9 @@ Result<Json> period_for(const Json& args) {
   const auto kind = core::parse_period_kind(word);
   if (!kind) return std::unexpected(core::invalid_input(core::kInvalidPeriodKind));
   const std::string date = TAVORO_TRY(read_text(arg(args, 1)));
-  const Json options = TAVORO_TRY(read_options(arg(args, 2)));
-  const std::string start = TAVORO_TRY(read_fiscal_year_start(member(options, "fiscalYearStart")));
-  const core::DateRange period = TAVORO_TRY(core::period_so_far(*kind, date, start));
+  const auto options = TAVORO_TRY(read_options<PeriodOptions>(arg(args, 2)));
+  const core::DateRange period =
+      TAVORO_TRY(core::period_so_far(*kind, date, options.fiscal_year_start));
   return core::to_json(period);
 }
 
@@ -158,9 +199,11 @@ Result<Json> value_at(const Json& args) {
 
 Result<Json> project_to_year(const Json& args) {
   const core::Amount amount = TAVORO_TRY(read_amount_value(arg(args, 0)));
-  const Json period = TAVORO_TRY(read_options(arg(args, 1)));
-  const std::string end = TAVORO_TRY(read_date(member(period, "to")));
-  const auto start = TAVORO_TRY(read_optional_date(member(period, "from")));
+  const auto period =
+      TAVORO_TRY(core::read_record<ProjectionPeriod>(arg(args, 1), core::UnknownMembers::Ignored));
+  const std::string end = TAVORO_TRY(core::parse_iso_date(period.to));
+  std::optional<std::string> start;
+  if (period.from) start = TAVORO_TRY(core::parse_iso_date(*period.from));
   const auto alt_start = TAVORO_TRY(read_optional_date(arg(args, 2)));
   const core::Annualised projected =
       TAVORO_TRY(core::annualise_amount(amount, end, start, alt_start));

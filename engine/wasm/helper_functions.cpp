@@ -19,12 +19,27 @@ Json clock_json(const core::SyncClock& clock) {
   return Json{{"node", clock.node}, {"ms", clock.ms}, {"counter", clock.counter}};
 }
 
-// {node, ms, counter} as the page keeps it between steps.
+// {node, ms, counter} as the page keeps it between steps; other members are
+// ignored.
+struct ClockMembers {
+  std::string node;
+  std::uint64_t ms = 0;
+  std::uint64_t counter = 0;
+};
+
+constexpr auto record_fields(core::RecordTag<ClockMembers>) {
+  using C = ClockMembers;
+  return core::fields(core::member<&C::node, core::as_text>("node"),
+                      core::member<&C::ms, read_count>("ms"),
+                      core::member<&C::counter, read_count>("counter"));
+}
+
 Result<core::SyncClock> read_clock(const Json& value) {
-  const std::string node = TAVORO_TRY(read_text(member(value, "node")));
-  core::SyncClock clock = TAVORO_TRY(core::new_sync_clock(node));
-  clock.ms = TAVORO_TRY(read_count(member(value, "ms")));
-  const std::uint64_t counter = TAVORO_TRY(read_count(member(value, "counter")));
+  const ClockMembers members =
+      TAVORO_TRY(core::read_record<ClockMembers>(value, core::UnknownMembers::Ignored));
+  core::SyncClock clock = TAVORO_TRY(core::new_sync_clock(members.node));
+  clock.ms = members.ms;
+  const std::uint64_t counter = members.counter;
   if (clock.ms > core::kMaxHlcMs || counter > core::kMaxHlcCounter) {
     return std::unexpected(core::invalid_input(core::kInvalidSyncClock));
   }
@@ -82,7 +97,7 @@ Result<Json> new_node_id(const Json& args) {
   std::vector<std::uint8_t> bytes;
   for (const Json& item : *list) {
     const std::uint64_t byte = TAVORO_TRY(read_count(item));
-    if (byte > kMaxByte) return std::unexpected(wrong_argument());
+    if (byte > kMaxByte) return std::unexpected(core::fields_error());
     bytes.push_back(static_cast<std::uint8_t>(byte));
   }
   std::string node = TAVORO_TRY(core::node_id_from_bytes(bytes));

@@ -20,10 +20,6 @@ bool is_negative_zero(const Json& value) {
 
 }  // namespace
 
-core::EngineError wrong_argument() {
-  return core::invalid_input(core::kCheckFields);
-}
-
 const Json& arg(const Json& args, std::size_t index) {
   if (!args.is_array() || index >= args.size()) return null_value();
   return args[index];
@@ -36,7 +32,7 @@ const Json& member(const Json& object, std::string_view key) {
 }
 
 Result<std::string> read_text(const Json& value) {
-  if (!value.is_string()) return std::unexpected(wrong_argument());
+  if (!value.is_string()) return std::unexpected(core::fields_error());
   return value.get_ref<const std::string&>();
 }
 
@@ -53,17 +49,17 @@ Result<std::optional<std::string>> read_optional_text(const Json& value) {
 
 Result<std::int64_t> read_integer(const Json& value) {
   if (is_negative_zero(value)) return 0;
-  if (!value.is_number_integer()) return std::unexpected(wrong_argument());
+  if (!value.is_number_integer()) return std::unexpected(core::fields_error());
   if (value.is_number_unsigned()) {
     const auto unsigned_value = value.get<std::uint64_t>();
     if (unsigned_value > static_cast<std::uint64_t>(core::kMaxSafeAmount)) {
-      return std::unexpected(wrong_argument());
+      return std::unexpected(core::fields_error());
     }
     return static_cast<std::int64_t>(unsigned_value);
   }
   const auto signed_value = value.get<std::int64_t>();
   if (signed_value < -core::kMaxSafeAmount || signed_value > core::kMaxSafeAmount) {
-    return std::unexpected(wrong_argument());
+    return std::unexpected(core::fields_error());
   }
   return signed_value;
 }
@@ -89,24 +85,12 @@ Result<core::Amount> read_amount_value(const Json& value) {
 
 Result<std::uint64_t> read_count(const Json& value) {
   const std::int64_t number = TAVORO_TRY(read_integer(value));
-  if (number < 0) return std::unexpected(wrong_argument());
+  if (number < 0) return std::unexpected(core::fields_error());
   return static_cast<std::uint64_t>(number);
 }
 
-Result<bool> read_flag_or(const Json& value, bool fallback) {
-  if (value.is_null()) return fallback;
-  if (!value.is_boolean()) return std::unexpected(wrong_argument());
-  return value.get<bool>();
-}
-
-Result<Json> read_options(const Json& value) {
-  if (value.is_null()) return Json::object();
-  if (!value.is_object()) return std::unexpected(wrong_argument());
-  return value;
-}
-
 Result<const Json*> read_list(const Json& value) {
-  if (!value.is_array()) return std::unexpected(wrong_argument());
+  if (!value.is_array()) return std::unexpected(core::fields_error());
   return &value;
 }
 

@@ -1,6 +1,6 @@
-// Reading the positional arguments of one module call: texts, whole numbers,
-// amounts, flags and option records, each failing with the argument readers' one
-// sentence when the value is of the wrong kind.
+// Reading the positional arguments of one module call: texts, whole numbers and
+// amounts, each failing with the argument readers' one sentence when the value is
+// of the wrong kind; option objects are records read by the core reader.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
@@ -18,14 +19,11 @@ namespace tavoro::wasm {
 using core::Json;
 using core::Result;
 
-// INVALID_INPUT core::kCheckFields.
-core::EngineError wrong_argument();
-
 // The argument at `index`, or a null value when the call gave fewer.
 const Json& arg(const Json& args, std::size_t index);
 
 // The member of an object, or a null value when it is absent (or the value is
-// not an object).
+// not an object). For the plain rows whose amounts keep their own refusals.
 const Json& member(const Json& object, std::string_view key);
 
 Result<std::string> read_text(const Json& value);
@@ -43,10 +41,13 @@ Result<core::Amount> read_amount_value(const Json& value);
 // A whole number from 0 to 2^53 - 1.
 Result<std::uint64_t> read_count(const Json& value);
 
-Result<bool> read_flag_or(const Json& value, bool fallback);
-
-// An object, or an empty one when absent.
-Result<Json> read_options(const Json& value);
+// An options record: absent (null) leaves every option at its default; members
+// other than the record's are ignored, as the pages pass wider objects.
+template <class Options>
+Result<Options> read_options(const Json& value) {
+  if (core::detail::is_null(value)) return Options{};
+  return core::read_record<Options>(value, core::UnknownMembers::Ignored);
+}
 // A list; anything else fails.
 Result<const Json*> read_list(const Json& value);
 

@@ -24,7 +24,7 @@ core::Result<core::Json> read_arguments(std::string_view args_text) {
     return std::unexpected(core::invalid_input(core::kInputTooLarge));
   }
   core::Json args = TAVORO_TRY(core::parse_json_refusing_duplicates(args_text));
-  if (!args.is_array()) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!args.is_array()) return std::unexpected(core::fields_error());
   // The list of arguments is one level above the arguments themselves.
   if (deeper_than(args, kMaxArgumentsDepth + 1)) {
     return std::unexpected(core::invalid_input(core::kInputTooLarge));

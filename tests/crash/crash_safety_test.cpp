@@ -121,7 +121,7 @@ std::vector<std::uint64_t> crash_rows_in(db::BooksContext& books) {
       [&found](db::RowMap&& row) -> core::Result<db::RowFlow> {
         const auto key = db::row_str(row, "key");
         const auto value = db::row_str(row, "value");
-        if (!key || !value) return std::unexpected(db::storage_error());
+        if (!key || !value) return std::unexpected(core::storage_error());
         std::uint64_t index = 0;
         std::from_chars(key->data() + kCrashKeyPrefix.size(), key->data() + key->size(), index);
         EXPECT_EQ(*key, crash_key(index));

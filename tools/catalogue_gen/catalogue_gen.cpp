@@ -98,7 +98,7 @@ std::string catalogue_source() {
   append_permissions(out);
   append_roles(out);
   append_method_list(out, "BATCH_METHODS", [](const core::MethodEntry& entry) {
-    return db::is_batchable_method(entry.name);
+    return entry.has(core::MethodFact::Batchable);
   });
   append_method_list(out, "BRANCH_SCOPED_METHODS", [](const core::MethodEntry& entry) {
     return db::open_to_restricted_member(entry.name, &entry);

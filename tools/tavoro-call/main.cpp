@@ -91,7 +91,7 @@ Json failure_line(const tavoro::core::EngineError& error) {
 tavoro::core::Result<std::vector<Json>> read_arguments(std::string_view text) {
   const Json parsed = TAVORO_TRY(tavoro::core::parse_json_refusing_duplicates(text));
   if (!parsed.is_array()) {
-    return std::unexpected(tavoro::core::invalid_input(tavoro::db::kInvalidRequest));
+    return std::unexpected(tavoro::core::invalid_request());
   }
   return std::vector<Json>(parsed.begin(), parsed.end());
 }
@@ -116,26 +116,24 @@ tavoro::core::Result<Json> run(const Invocation& invocation) {
   return tavoro::db::dispatch(books, invocation.method, args);
 }
 
-tavoro::core::EngineError invalid_request() {
-  return tavoro::core::invalid_input(tavoro::db::kInvalidRequest);
-}
-
 // One request line: exactly an object with a text method, an optional array of
 // arguments and an optional actor (null for the device owner).
 tavoro::core::Result<Json> serve_line(tavoro::db::BooksContext& books, std::string_view line) {
   const Json request = TAVORO_TRY(tavoro::core::parse_json_refusing_duplicates(line));
-  if (!request.is_object()) return std::unexpected(invalid_request());
+  if (!request.is_object()) return std::unexpected(tavoro::core::invalid_request());
   for (const auto& member : request.items()) {
     const std::string& key = member.key();
     if (key != "method" && key != "args" && key != "actor") {
-      return std::unexpected(invalid_request());
+      return std::unexpected(tavoro::core::invalid_request());
     }
   }
   const auto method = request.find("method");
   const auto args = request.find("args");
   const auto actor = request.find("actor");
-  if (method == request.end() || !method->is_string()) return std::unexpected(invalid_request());
-  if (args != request.end() && !args->is_array()) return std::unexpected(invalid_request());
+  if (method == request.end() || !method->is_string())
+    return std::unexpected(tavoro::core::invalid_request());
+  if (args != request.end() && !args->is_array())
+    return std::unexpected(tavoro::core::invalid_request());
   books.session_actor.reset();
   if (actor != request.end() && !actor->is_null()) {
     books.session_actor = TAVORO_TRY(tavoro::core::actor_from_json(*actor));

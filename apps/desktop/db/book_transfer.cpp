@@ -28,10 +28,6 @@ constexpr char kRollbackJournalVersion = 1;
 constexpr std::string_view kNextTxn = "SELECT COALESCE(MAX(txn),0)+1 FROM sync_outbox";
 constexpr std::string_view kSetTxn = "UPDATE tavoro_sync_context SET txn=? WHERE singleton=1";
 
-core::EngineError invalid_database() {
-  return core::fixed_error(core::FixedError::InvalidDatabase);
-}
-
 core::Status replace_with_file(db::BooksContext& book, std::string_view file, std::int64_t now_ms) {
   db::Connection copy = TAVORO_TRY(db::prove_book_file(book, file, now_ms));
   return db::replace_main_database(book.connection, copy);
@@ -46,7 +42,7 @@ core::Status restart_device_state(db::BooksContext& book) {
   const std::int64_t now_ms = TAVORO_TRY(db::clock_now_ms(book));
   TAVORO_TRY(db::enable_sync_clock(book.connection, state, now_ms));
   const SqlValue next = TAVORO_TRY(db::query_scalar(book.connection, kNextTxn));
-  if (!std::holds_alternative<std::int64_t>(next)) return std::unexpected(db::storage_error());
+  if (!std::holds_alternative<std::int64_t>(next)) return std::unexpected(core::storage_error());
   TAVORO_TRY(db::sql_execute(book.connection, kSetTxn, {next}));
   return {};
 }
@@ -65,7 +61,7 @@ core::Result<std::string> export_database(db::BooksContext& book) {
   }
   std::string image = TAVORO_TRY(db::serialize_main_database(book.connection));
   if (image.size() > kMaxDatabaseFileBytes) return too_large();
-  if (image.size() < kMinDatabaseFileBytes) return std::unexpected(invalid_database());
+  if (image.size() < kMinDatabaseFileBytes) return std::unexpected(core::invalid_database());
   image[kWriteVersionOffset] = kRollbackJournalVersion;
   image[kReadVersionOffset] = kRollbackJournalVersion;
   return image;

@@ -43,14 +43,14 @@ core::Result<std::optional<std::string>> attachment_reply(db::BooksContext& book
                                                           std::span<const core::Json> args) {
   const core::Json& id = db::argument_at(args, 0);
   if (!id.is_string() || !core::check_identifier(id.get_ref<const std::string&>())) {
-    return std::unexpected(core::invalid_input(db::kInvalidRequest));
+    return std::unexpected(core::invalid_request());
   }
   const std::optional<db::StoredAttachment> file =
       TAVORO_TRY(db::load_attachment(books, id.get_ref<const std::string&>()));
   if (!file) return std::nullopt;
   const std::string meta =
       TAVORO_TRY(db::compact_json_text(db::serialize_served_attachment_meta(*file)));
-  if (meta.size() > kMaxAttachmentHeaderBytes) return std::unexpected(db::storage_error());
+  if (meta.size() > kMaxAttachmentHeaderBytes) return std::unexpected(core::storage_error());
   std::string reply;
   reply.reserve(4 + meta.size() + file->bytes.size());
   append_u32_le(reply, static_cast<std::uint32_t>(meta.size()));

@@ -16,7 +16,7 @@ CommandReply db_failure(const core::EngineError& error) {
 
 core::Result<BooksIntake> intake_of(const CommandCall& call) {
   if (call.raw) return read_raw_request(*call.raw);
-  if (!call.arguments) return std::unexpected(core::invalid_input(db::kInvalidRequest));
+  if (!call.arguments) return std::unexpected(core::invalid_request());
   return read_envelope(*call.arguments);
 }
 
@@ -24,12 +24,12 @@ CommandReply db_request(NativeBooks& books, const std::optional<std::filesystem:
                         const CommandCall& call) {
   const core::Result<BooksIntake> intake = intake_of(call);
   if (!intake) return db_failure(intake.error());
-  if (!roaming) return db_failure(db::storage_error());
+  if (!roaming) return db_failure(core::storage_error());
   core::Result<BooksReply> reply = [&]() -> core::Result<BooksReply> {
     try {
       return books.books_worker(*roaming / kBooksFolderName, intake->business_id, intake->request);
     } catch (...) {
-      return std::unexpected(db::storage_error());
+      return std::unexpected(core::storage_error());
     }
   }();
   if (!reply) return db_failure(reply.error());

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/registry.hpp"
 #include "core/result.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
@@ -51,19 +52,28 @@ struct HostServed {
   HostMethod serve;
 };
 
-// The JSON-body methods the host answers itself, in the order they are compared.
+// The JSON-body methods the host answers itself (the registry rows marked
+// HostServed; importDatabase and addAttachment come as raw bodies instead).
 constexpr HostServed kHostServed[] = {
     {"status", serve_status},
     {"exportDatabase", serve_export},
     {"getAttachment", serve_attachment},
 };
 
+const HostServed* host_served(std::string_view method) {
+  for (const HostServed& served : kHostServed) {
+    if (served.method == method) return &served;
+  }
+  return nullptr;
+}
+
 core::Result<BooksReply> serve_call(db::BooksContext& books, std::string_view business_id,
                                     const CallRequest& call) {
-  for (const HostServed& served : kHostServed) {
-    if (call.method != served.method) continue;
-    TAVORO_TRY(db::check_dispatch_call(books, call.method, call.args));
-    return served.serve(books, business_id, call.args);
+  if (core::method_has(call.method, core::MethodFact::HostServed)) {
+    if (const HostServed* served = host_served(call.method)) {
+      TAVORO_TRY(db::check_dispatch_call(books, call.method, call.args));
+      return served->serve(books, business_id, call.args);
+    }
   }
   const core::Json reply = TAVORO_TRY(db::dispatch(books, call.method, call.args));
   return json_reply(reply);
@@ -96,6 +106,11 @@ core::Result<BooksReply> route(db::BooksContext& books, std::string_view busines
 
 }  // namespace
 
+bool host_serves(std::string_view method) {
+  return host_served(method) != nullptr || method == kImportDatabaseMethod ||
+         method == kAddAttachmentMethod;
+}
+
 NativeBooks::NativeBooks(db::HostClock clock, db::HostIdSource ids)
     : clock_(std::move(clock)), ids_(std::move(ids)) {}
 
@@ -111,13 +126,13 @@ core::Result<BooksReply> NativeBooks::books_worker(const std::filesystem::path& 
   // Checked here too: the id becomes a folder name.
   TAVORO_TRY(db::check_business_id(business_id));
   std::lock_guard lock(mutex_);
-  if (broken_) return std::unexpected(db::storage_error());
+  if (broken_) return std::unexpected(core::storage_error());
   try {
     db::BooksContext* books = TAVORO_TRY(book_of(books_folder, business_id));
     return route(*books, business_id, request);
   } catch (...) {
     broken_ = true;
-    return std::unexpected(db::storage_error());
+    return std::unexpected(core::storage_error());
   }
 }
 
@@ -127,7 +142,7 @@ core::Result<db::BooksContext*> NativeBooks::book_of(const std::filesystem::path
   const std::filesystem::path folder = books_folder / business_id;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(db::storage_error());
+  if (error) return std::unexpected(core::storage_error());
   auto opened = db::open_books_file((folder / kBookFileName).string(), clock_, ids_);
   if (!opened) return std::unexpected(std::move(opened).error());
   // Only now does the earlier book close.

@@ -67,4 +67,8 @@ class NativeBooks {
 // {code, message}, code first: the failure answer of db_request.
 std::string serialize_db_error(const core::EngineError& error);
 
+// Whether the host answers the method itself rather than the engine's command
+// groups: exactly the registry rows marked HostServed.
+bool host_serves(std::string_view method);
+
 }  // namespace tavoro::desktop

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/registry.hpp"
 #include "db/base/connection.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/fixed_host.hpp"
@@ -234,6 +235,15 @@ TEST_F(Holder, TheTillLockHoldsForTheMethodsTheHostServes) {
 TEST(DbErrorPayload, CodeFirstThenMessage) {
   EXPECT_EQ(serialize_db_error(core::EngineError{"TILL_LOCKED", "Enter your PIN to use the till."}),
             R"({"code":"TILL_LOCKED","message":"Enter your PIN to use the till."})");
+}
+
+// The host's own table of methods and the registry's HostServed column name the
+// same methods, so a method the host answers is never left to the command groups.
+TEST(HostServedMethods, TheHostServesExactlyTheRegistryRowsMarkedSo) {
+  for (const core::MethodEntry& entry : core::method_table()) {
+    EXPECT_EQ(host_serves(entry.name), entry.has(core::MethodFact::HostServed)) << entry.name;
+  }
+  EXPECT_FALSE(host_serves("unknownMethod"));
 }
 
 }  // namespace

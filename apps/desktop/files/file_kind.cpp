@@ -5,8 +5,8 @@
 
 namespace tavoro::desktop::files {
 
-db::RecordResult<ChooseFileArgs> read_choose_file_args(const core::Json& arguments) {
-  return db::read_record_detail<ChooseFileArgs>(arguments);
+core::RecordResult<ChooseFileArgs> read_choose_file_args(const core::Json& arguments) {
+  return core::read_record_detail<ChooseFileArgs>(arguments);
 }
 
 core::Json serialize_file_selection(const FileSelection& selection) {

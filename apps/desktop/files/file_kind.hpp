@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/arg_record.hpp"
 #include "core/enum_words.hpp"
 #include "core/json.hpp"
-#include "db/base/arg_record.hpp"
 
 namespace tavoro::desktop::files {
 
@@ -40,16 +40,17 @@ struct ChooseFileArgs {
   bool operator==(const ChooseFileArgs&) const = default;
 };
 
-constexpr auto record_fields(db::RecordTag<ChooseFileArgs>) {
+constexpr auto record_fields(core::RecordTag<ChooseFileArgs>) {
   using R = ChooseFileArgs;
-  return db::fields(db::member<&R::kind, db::as_word<FileKind, kFileKindWords>>("kind"),
-                    db::member<&R::access, db::as_word<GrantAccess, kGrantAccessWords>>("access"),
-                    db::member<&R::suggested_name, db::as_text>("suggestedName"));
+  return core::fields(
+      core::member<&R::kind, core::as_word<FileKind, kFileKindWords>>("kind"),
+      core::member<&R::access, core::as_word<GrantAccess, kGrantAccessWords>>("access"),
+      core::member<&R::suggested_name, core::as_text>("suggestedName"));
 }
 
 // For the command handler's argument step: an unknown word, a missing `kind` or
 // `access`, or any other member is a failure it words as its argument error.
-db::RecordResult<ChooseFileArgs> read_choose_file_args(const core::Json& arguments);
+core::RecordResult<ChooseFileArgs> read_choose_file_args(const core::Json& arguments);
 
 // The answer of `choose_file` when a file was chosen.
 struct FileSelection {

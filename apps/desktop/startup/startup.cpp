@@ -66,12 +66,12 @@ std::optional<NativeTimings> Startup::native_timings() const {
 }
 
 core::Result<double> as_number(const core::Json& value) {
-  if (!value.is_number()) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!value.is_number()) return std::unexpected(core::fields_error());
   return value.get<double>();
 }
 
-db::RecordResult<RendererTimings> read_renderer_timings(const core::Json& metrics) {
-  return db::read_record_detail<RendererTimings>(metrics);
+core::RecordResult<RendererTimings> read_renderer_timings(const core::Json& metrics) {
+  return core::read_record_detail<RendererTimings>(metrics);
 }
 
 }  // namespace tavoro::desktop::startup

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/base/arg_record.hpp"
 #include "desktop/lib/desktop_error.hpp"
 #include "desktop/platform/clock.hpp"
 #include "desktop/platform/environment.hpp"
@@ -101,23 +101,23 @@ struct RendererTimings {
 // Any JSON number, as a 64-bit float.
 core::Result<double> as_number(const core::Json& value);
 
-constexpr auto record_fields(db::RecordTag<RendererTimings>) {
+constexpr auto record_fields(core::RecordTag<RendererTimings>) {
   using R = RendererTimings;
-  return db::fields(
-      db::member<&R::time_origin_ms, as_number>("timeOriginMs"),
-      db::member<&R::first_paint_ms, as_number>("firstPaintMs"),
-      db::member<&R::entry_script_ms, as_number>("entryScriptMs"),
-      db::member<&R::main_module_ms, as_number>("mainModuleMs"),
-      db::member<&R::engine_ms, as_number>("engineMs"),
-      db::member<&R::engine_fetch_ms, as_number>("engineFetchMs"),
-      db::member<&R::keychain_ms, as_number>("keychainMs"),
-      db::member<&R::frontend_ready_ms, as_number>("frontendReadyMs"),
-      db::member<&R::outcome, db::as_word<StartupOutcome, kStartupOutcomeWords>>("outcome"));
+  return core::fields(
+      core::member<&R::time_origin_ms, as_number>("timeOriginMs"),
+      core::member<&R::first_paint_ms, as_number>("firstPaintMs"),
+      core::member<&R::entry_script_ms, as_number>("entryScriptMs"),
+      core::member<&R::main_module_ms, as_number>("mainModuleMs"),
+      core::member<&R::engine_ms, as_number>("engineMs"),
+      core::member<&R::engine_fetch_ms, as_number>("engineFetchMs"),
+      core::member<&R::keychain_ms, as_number>("keychainMs"),
+      core::member<&R::frontend_ready_ms, as_number>("frontendReadyMs"),
+      core::member<&R::outcome, core::as_word<StartupOutcome, kStartupOutcomeWords>>("outcome"));
 }
 
 // For the command handler's argument step: exactly the nine members, each of its
 // type, the outcome one of the three words; a failure is its argument error.
-db::RecordResult<RendererTimings> read_renderer_timings(const core::Json& metrics);
+core::RecordResult<RendererTimings> read_renderer_timings(const core::Json& metrics);
 
 // ---- startup_complete ------------------------------------------------------------
 

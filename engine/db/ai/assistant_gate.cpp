@@ -4,60 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "core/registry.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {
-
-using Grants = std::span<const std::string_view>;
-
-constexpr std::string_view kForbidden[] = {
-    "aiChangeFile",
-    "exportDatabase",
-    "importDatabase",
-    "exportEmployeesCsv",
-    "exportPayrollCsv",
-    "stockExportCsv",
-    "restoreRules",
-    "approvePayroll",
-    "approvePayrollRun",
-    "decideApproval",
-    "decide_approval",
-    "saveEmployee",
-    "setBusinessProfile",
-    "setMeta",
-    "setModules",
-    "setModuleEnabled",
-    "aiEnabledSave",
-    "aiPolicySave",
-    "aiPrefsSave",
-    "aiModeSave",
-    "aiChangeReviewed",
-    "deleteBook",
-    "saveRole",
-    "inviteMember",
-    "removeMember",
-    "grantSupportAccess",
-    "supplierPaymentDetails",
-    "saveSupplierPaymentDetails",
-    "exportSupplierPaymentDetailsCsv",
-    "exportDimensionsCsv",
-    "requestsCsv",
-    "billsExportCsv",
-    "exportPurchaseLines",
-    "assetExportCsv",
-    "assetImportCsv",
-    "budgetExportCsv",
-    "budgetImportCsv",
-    "stockLocationsCsv",
-    "extInstall",
-    "extUpgrade",
-    "extSetEnabled",
-    "extBind",
-    "extUninstall",
-};
-static_assert(std::size(kForbidden) == 43);
 
 constexpr std::string_view kAssetsEdit[] = {"assets.edit"};
 constexpr std::string_view kBudgetsEdit[] = {"budgets.edit"};
@@ -73,12 +25,7 @@ constexpr std::string_view kRequestsCreate[] = {"requests.create"};
 constexpr std::string_view kNeedsApprovalsManage[] = {"approvals.manage"};
 constexpr std::string_view kSettingsEdit[] = {"settings.edit"};
 
-struct MethodGrants {
-  std::string_view method;
-  Grants grants;
-};
-
-constexpr MethodGrants kMethodTable[] = {
+constexpr AiMethodGrants kMethodTable[] = {
     {"createAsset", kAssetsEdit},
     {"runDepreciation", kAssetsEdit},
     {"undoDepreciation", kAssetsEdit},
@@ -155,13 +102,17 @@ static_assert(std::size(kMethodTable) == 71);
 
 }  // namespace
 
+std::span<const AiMethodGrants> ai_method_table() {
+  return kMethodTable;
+}
+
 bool ai_forbidden_method(std::string_view method) {
   return method.starts_with("import") || method.starts_with("sync") ||
-         std::ranges::find(kForbidden, method) != std::end(kForbidden);
+         core::method_has(method, core::MethodFact::AiCeiling);
 }
 
 std::optional<std::span<const std::string_view>> ai_method_permissions(std::string_view method) {
-  for (const MethodGrants& row : kMethodTable) {
+  for (const AiMethodGrants& row : kMethodTable) {
     if (row.method == method) return row.grants;
   }
   return std::nullopt;
@@ -171,17 +122,16 @@ core::Status ai_require_permission(const BooksContext& books, std::string_view g
   if (grant.empty() || !books.session_actor) return {};
   const auto& grants = books.session_actor->permissions;
   if (std::ranges::find(grants, grant) != grants.end()) return {};
-  return std::unexpected(core::coded_error(kNoPermissionCode, kAiRoleCannot));
+  return std::unexpected(core::no_permission(kAiRoleCannot));
 }
 
 core::Status ai_check_method(const BooksContext& books, std::string_view method) {
   if (ai_forbidden_method(method)) {
-    return std::unexpected(core::coded_error(kAiCeilingCode, kAiNotAvailable));
+    return std::unexpected(core::ai_ceiling(kAiNotAvailable));
   }
   const auto grants = ai_method_permissions(method);
   if (!grants) {
-    return std::unexpected(
-        core::coded_error(kOutOfCoverageCode, "This action is not in the assistant catalogue."));
+    return std::unexpected(core::out_of_coverage("This action is not in the assistant catalogue."));
   }
   for (std::string_view grant : *grants) TAVORO_TRY(ai_require_permission(books, grant));
   return {};

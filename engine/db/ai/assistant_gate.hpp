@@ -12,16 +12,26 @@
 
 namespace tavoro::db {
 
-inline constexpr std::string_view kAiCeilingCode = "AI_CEILING";
-inline constexpr std::string_view kOutOfCoverageCode = "OUT_OF_COVERAGE";
-inline constexpr std::string_view kNoPermissionCode = "NO_PERMISSION";
 inline constexpr std::string_view kAiNotAvailable =
     "This action is not available through the assistant.";
 inline constexpr std::string_view kAiRoleCannot =
     "Your role cannot perform this action. Tell the user what permission is needed.";
 
-// The 43 named methods and every method whose name begins "import" or "sync".
+// Every method whose name begins "import" or "sync", and the registry rows marked
+// AiCeiling: the exports, settings, approval and extension methods only a person
+// may call.
 bool ai_forbidden_method(std::string_view method);
+
+// A row of the assistant's method table: a change method it may run as a step of
+// an approved plan, with the grants the step needs (all of them, in order). The
+// grants differ from the registry's for some rows, so the table stays beside the
+// gate; its test ties every name to a registry row.
+struct AiMethodGrants {
+  std::string_view method;
+  std::span<const std::string_view> grants;
+};
+
+std::span<const AiMethodGrants> ai_method_table();
 
 // The grants (all required, in order) of a method of the assistant's method
 // table; none for any other method.

@@ -232,8 +232,7 @@ std::optional<std::string_view> find_ai_read(std::string_view method) {
 core::Status ai_require_read_permission(const BooksContext& books, std::string_view method) {
   const std::optional<std::string_view> grant = find_ai_read(method);
   if (!grant) {
-    return std::unexpected(
-        core::coded_error(kOutOfCoverageCode, "This read is not in the assistant catalogue."));
+    return std::unexpected(core::out_of_coverage("This read is not in the assistant catalogue."));
   }
   return ai_require_permission(books, *grant);
 }

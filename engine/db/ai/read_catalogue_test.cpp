@@ -44,7 +44,7 @@ TEST(AiMethodGate, TableMethodsAreRegistryWrites) {
   }
   EXPECT_TRUE(ai_forbidden_method("importDatabase"));
   EXPECT_TRUE(ai_forbidden_method("syncAnything"));
-  EXPECT_TRUE(ai_forbidden_method("decide_approval"));
+  EXPECT_TRUE(ai_forbidden_method("decideApproval"));
   EXPECT_FALSE(ai_forbidden_method("SetMeta"));
   ASSERT_TRUE(ai_method_permissions("matchStatementLine"));
   EXPECT_EQ(ai_method_permissions("matchStatementLine")->size(), 2u);

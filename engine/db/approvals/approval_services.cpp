@@ -14,7 +14,7 @@ core::Status require_permission(BooksContext& ctx, std::string_view permission) 
       ctx.session_actor->permissions.end()) {
     return {};
   }
-  return std::unexpected(core::fixed_error(core::FixedError::ApprovalForbidden));
+  return std::unexpected(core::approval_forbidden());
 }
 
 core::Status settle_open_approval_submissions(BooksContext&) {

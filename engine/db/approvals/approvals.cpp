@@ -29,10 +29,6 @@ constexpr std::array kKinds{
 
 constexpr ApprovalKind kExtensionRecordKind{"x.", true};
 
-core::EngineError unregistered() {
-  return core::fixed_error(core::FixedError::ApprovalUnregistered);
-}
-
 }  // namespace
 
 core::Result<ApprovalKind> approval_kind(std::string_view kind) {
@@ -40,12 +36,12 @@ core::Result<ApprovalKind> approval_kind(std::string_view kind) {
     if (entry.kind == kind) return entry;
   }
   if (kind.starts_with(kExtensionRecordPrefix)) return kExtensionRecordKind;
-  return std::unexpected(unregistered());
+  return std::unexpected(core::approval_unregistered());
 }
 
 core::Result<ApprovalDocumentScope> describe_approval_document(BooksContext&, std::string_view,
                                                                std::string_view) {
-  return std::unexpected(unregistered());
+  return std::unexpected(core::approval_unregistered());
 }
 
 }  // namespace tavoro::db

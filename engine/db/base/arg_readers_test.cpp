@@ -22,7 +22,7 @@ Json parse(std::string_view text) {
 }
 
 const core::EngineError kFields = core::invalid_input(core::kCheckFields);
-const core::EngineError kBadDate = core::coded_error(kInvalidDateCode, kInvalidDateMessage);
+const core::EngineError kBadDate = core::invalid_date(core::kInvalidDateMessage);
 
 // The value of a read that must succeed (a default value after a failed check).
 template <class T>
@@ -86,14 +86,14 @@ TEST(ArgReaders, EtimsDocumentInput) {
   EtimsEnqueueInput credit = sale;
   credit.kind = EtimsDocumentKind::CreditNote;
   credit.original_ref = "INV-0001";
-  credit.payload = RawJson(parse(R"({"items":[{"qty":2}]})"));
+  credit.payload = core::RawJson(parse(R"({"items":[{"qty":2}]})"));
   const std::string_view as_object =
       R"({"kind":"credit_note","invoiceId":"inv-1","ref":"INV-0001","originalRef":"INV-0001",
           "payload":{"items":[{"qty":2}]},"subtotal":10000,"tax":1600})";
-  const std::string_view as_list =
+  const std::string_view as_array =
       R"(["credit_note","inv-1","INV-0001","INV-0001",{"items":[{"qty":2}]},10000,1600])";
   EXPECT_EQ(read_etims_document_input(parse(as_object)), credit);
-  EXPECT_EQ(read_etims_document_input(parse(as_list)), credit);
+  EXPECT_EQ(read_etims_document_input(parse(as_array)), credit);
 
   // Only a member named payload is spared the input check; in the list form the
   // payload has no name, so the dates inside it are checked.
@@ -109,7 +109,7 @@ TEST(ArgReaders, EtimsDocumentInput) {
                  "list too short");
   expect_refused(read_etims_document_input(parse(
                      R"({"kind":"sale","invoiceId":"inv-1","ref":"R","subtotal":1.5,"tax":0})")),
-                 core::coded_error(kInvalidAmountCode, kInvalidAmountMessage), "fraction");
+                 core::invalid_amount(core::kInvalidAmountMessage), "fraction");
 }
 
 TEST(ArgReaders, FromToInput) {
@@ -153,11 +153,11 @@ TEST(ArgReaders, EnumerationsAsWordOrUnitObject) {
                                       R"({"items":null,"movements":null})", "1", "{}"}) {
     expect_refused(read_stock_export_kind_arg(parse(text)), kFields, text);
   }
-  EXPECT_EQ(read_checked_value<as_post_on>(parse(R"("payDate")")), PostOn::PayDate);
-  EXPECT_EQ(read_checked_value<as_post_on>(parse(R"({"payDate":null})")), PostOn::PayDate);
-  expect_refused(read_checked_value<as_post_on>(parse(R"({"payDate":true})")), kFields,
+  EXPECT_EQ(core::read_checked_value<as_post_on>(parse(R"("payDate")")), PostOn::PayDate);
+  EXPECT_EQ(core::read_checked_value<as_post_on>(parse(R"({"payDate":null})")), PostOn::PayDate);
+  expect_refused(core::read_checked_value<as_post_on>(parse(R"({"payDate":true})")), kFields,
                  "unit with a value");
-  EXPECT_EQ(read_checked_value<as_short_run_basis>(parse(R"("perPeriod")")),
+  EXPECT_EQ(core::read_checked_value<as_short_run_basis>(parse(R"("perPeriod")")),
             ShortRunBasis::PerPeriod);
 }
 
@@ -175,7 +175,7 @@ TEST(ArgReaders, TextIdMap) {
 
 template <class Record>
 void expect_reads(std::string_view text, const Record& expected) {
-  const core::Result<Record> read = read_checked_record<Record>(parse(text));
+  const core::Result<Record> read = core::read_checked_record<Record>(parse(text));
   ASSERT_TRUE(read) << text << ": " << read.error().message;
   EXPECT_EQ(*read, expected) << text;
 }
@@ -208,22 +208,24 @@ TEST(QueryRecords, EachReadsItsMembers) {
 }
 
 TEST(QueryRecords, RefusalsOfTheReaders) {
-  const auto extra = read_checked_record<SalesSummaryQuery>(
+  const auto extra = core::read_checked_record<SalesSummaryQuery>(
       parse(R"({"from":"2024-01-01","to":"2024-03-31","branchId":"b-1"})"));
   expect_refused(extra, kFields, "extra member");
-  const auto month13 =
-      read_checked_record<SalesSummaryQuery>(parse(R"({"from":"2024-13-01","to":"2024-03-31"})"));
+  const auto month13 = core::read_checked_record<SalesSummaryQuery>(
+      parse(R"({"from":"2024-13-01","to":"2024-03-31"})"));
   expect_refused(month13, kBadDate, "month 13");
-  expect_refused(read_checked_record<MoneyHistoryQuery>(parse(R"({"limit":4294967296})")), kFields,
-                 "limit over 32 bits");
-  expect_refused(read_checked_record<MoneyHistoryQuery>(parse(R"({"limit":1,"direction":"up"})")),
-                 kFields, "direction");
-  expect_refused(read_checked_record<ReceivablesSummaryQuery>(parse(R"({"asAt":"2024-05-31"})")),
-                 kFields, "missing dueWithinDays");
-  expect_refused(read_checked_record<PayrollNextQuery>(parse(R"({"today":null})")), kFields,
+  expect_refused(core::read_checked_record<MoneyHistoryQuery>(parse(R"({"limit":4294967296})")),
+                 kFields, "limit over 32 bits");
+  expect_refused(
+      core::read_checked_record<MoneyHistoryQuery>(parse(R"({"limit":1,"direction":"up"})")),
+      kFields, "direction");
+  expect_refused(
+      core::read_checked_record<ReceivablesSummaryQuery>(parse(R"({"asAt":"2024-05-31"})")),
+      kFields, "missing dueWithinDays");
+  expect_refused(core::read_checked_record<PayrollNextQuery>(parse(R"({"today":null})")), kFields,
                  "null for a required date");
   expect_refused(
-      read_checked_record<SaveDimension>(parse(R"({"kind":"region","code":"X","name":"X"})")),
+      core::read_checked_record<SaveDimension>(parse(R"({"kind":"region","code":"X","name":"X"})")),
       kFields, "dimension kind");
 }
 

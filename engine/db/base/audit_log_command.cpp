@@ -15,7 +15,7 @@ static core::Result<core::Json> audit_log_command(BooksContext& books, std::stri
                                                   std::span<const core::Json> args) {
   const core::Json& argument = argument_at(args, 0);
   AuditLogQuery query{};
-  if (!argument.is_null()) query = TAVORO_TRY(read_checked_record<AuditLogQuery>(argument));
+  if (!argument.is_null()) query = TAVORO_TRY(core::read_checked_record<AuditLogQuery>(argument));
   return audit_log_page(books, query);
 }
 

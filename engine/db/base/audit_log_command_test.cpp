@@ -133,7 +133,7 @@ TEST_F(AuditLogCommandTest, RefusedQueries) {
       {{{"cursor", "x"}, {"actorId", std::string(257, 'a')}}, bad_cursor},
       {{{"actorId", std::string(257, 'a')}}, core::invalid_input(core::kTextTooLong)},
       {{{"from", "2024-02-30"}},
-       core::coded_error("INVALID_DATE", "Enter a valid date in YYYY-MM-DD format")},
+       (core::EngineError{"INVALID_DATE", "Enter a valid date in YYYY-MM-DD format"})},
       {{{"limit", -1}}, fields},
       {{{"limit", 1.5}}, fields},
       {{{"cursor", 2}}, fields},

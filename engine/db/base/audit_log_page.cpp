@@ -46,14 +46,14 @@ core::Json audit_text_json(const std::optional<std::string>& text) {
 core::Result<core::Json> stored_detail(const std::optional<std::string>& text) {
   if (!text) return core::Json(nullptr);
   core::Json parsed = core::Json::parse(*text, nullptr, false);
-  if (parsed.is_discarded()) return std::unexpected(storage_error());
+  if (parsed.is_discarded()) return std::unexpected(core::storage_error());
   return parsed;
 }
 
 core::Result<core::Json> audit_row_json(const RowMap& row) {
   const auto id = row.find("id");
   if (id == row.end() || !std::holds_alternative<std::int64_t>(id->second)) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   const std::string_view at = TAVORO_TRY(row_str(row, "at"));
   const std::string_view action = TAVORO_TRY(row_str(row, "action"));

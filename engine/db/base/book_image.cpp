@@ -15,7 +15,7 @@ namespace {
 Result<std::int64_t> pragma_integer(Connection& connection, std::string_view sql) {
   const SqlValue value = TAVORO_TRY(query_scalar(connection, sql));
   const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr || *number < 0) return std::unexpected(storage_error());
+  if (number == nullptr || *number < 0) return std::unexpected(core::storage_error());
   return *number;
 }
 
@@ -37,7 +37,7 @@ Status backup_all_pages(Connection& target, Connection& source) {
     backup.reset();
     const bool unfinished =
         stepped == SQLITE_OK || stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED;
-    return std::unexpected(unfinished ? storage_error() : core::sqlite_error(stepped));
+    return std::unexpected(unfinished ? core::storage_error() : core::sqlite_error(stepped));
   }
   const int finished = sqlite3_backup_finish(backup.release());
   if (finished != SQLITE_OK) return std::unexpected(core::sqlite_error(finished));
@@ -59,7 +59,7 @@ Result<std::string> serialize_main_database(Connection& connection) {
     return copy_image(shared, size);
   }
   unsigned char* copied = sqlite3_serialize(connection.handle(), "main", &size, 0);
-  if (copied == nullptr) return std::unexpected(storage_error());
+  if (copied == nullptr) return std::unexpected(core::storage_error());
   const std::unique_ptr<unsigned char, decltype(&sqlite3_free)> owned(copied, sqlite3_free);
   return copy_image(copied, size);
 }

@@ -16,10 +16,6 @@
 namespace tavoro::db {
 namespace {
 
-core::EngineError invalid_database() {
-  return core::fixed_error(core::FixedError::InvalidDatabase);
-}
-
 constexpr std::string_view kTableNames =
     "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name";
 constexpr std::string_view kSchemaRows =
@@ -28,7 +24,7 @@ constexpr std::string_view kSchemaRows =
 Result<std::int64_t> integer_scalar(Connection& connection, std::string_view sql) {
   const SqlValue value = TAVORO_TRY(query_scalar(connection, sql));
   const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr) return std::unexpected(storage_error());
+  if (number == nullptr) return std::unexpected(core::storage_error());
   return *number;
 }
 
@@ -61,7 +57,7 @@ Result<std::set<std::string, std::less<>>> table_names(Connection& connection) {
   std::set<std::string, std::less<>> names;
   TAVORO_TRY(query_each_row(connection, kTableNames, {}, [&names](RowMap&& row) -> Result<RowFlow> {
     auto name = row_str(row, "name");
-    if (!name) return std::unexpected(invalid_database());
+    if (!name) return std::unexpected(core::invalid_database());
     names.emplace(*name);
     return RowFlow::Continue;
   }));
@@ -71,17 +67,17 @@ Result<std::set<std::string, std::less<>>> table_names(Connection& connection) {
 Status check_identity(Connection& connection) {
   const std::int64_t application_id =
       TAVORO_TRY(integer_scalar(connection, "PRAGMA application_id"));
-  if (application_id != kBooksApplicationId) return std::unexpected(invalid_database());
+  if (application_id != kBooksApplicationId) return std::unexpected(core::invalid_database());
   const std::int64_t user_version = TAVORO_TRY(integer_scalar(connection, "PRAGMA user_version"));
-  if (user_version != kBooksUserVersion) return std::unexpected(invalid_database());
+  if (user_version != kBooksUserVersion) return std::unexpected(core::invalid_database());
   const Result<SchemaProof>& proof = built_in_schema_proof();
   if (!proof) return std::unexpected(proof.error());
   const SchemaProof& expected = *proof;
   const auto names = TAVORO_TRY(table_names(connection));
-  if (names != expected.table_names) return std::unexpected(invalid_database());
+  if (names != expected.table_names) return std::unexpected(core::invalid_database());
   const std::string fingerprint = TAVORO_TRY(schema_fingerprint(connection));
   if (fingerprint != expected.fingerprint) {
-    return std::unexpected(invalid_database());
+    return std::unexpected(core::invalid_database());
   }
   return check_database_integrity(connection);
 }
@@ -138,7 +134,7 @@ Status load_book_image(Connection& connection, std::span<const std::uint8_t> ima
   // SQLite owns the copy from here on and frees it with the connection, or at
   // once when it refuses it.
   auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(image.empty() ? 1 : image.size()));
-  if (copy == nullptr) return std::unexpected(storage_error());
+  if (copy == nullptr) return std::unexpected(core::storage_error());
   if (!image.empty()) std::memcpy(copy, image.data(), image.size());
   const auto size = static_cast<sqlite3_int64>(image.size());
   const int rc =
@@ -152,11 +148,11 @@ Status check_database_integrity(Connection& connection) {
   const auto check = TAVORO_TRY(query_all_rows(connection, "PRAGMA quick_check(1)"));
   const bool ok = check.size() == 1 && check.front().size() == 1 &&
                   check.front().begin()->second == SqlValue{std::string("ok")};
-  if (!ok) return std::unexpected(invalid_database());
+  if (!ok) return std::unexpected(core::invalid_database());
   const std::optional<RowMap> broken_key =
       TAVORO_TRY(query_first_row(connection, "PRAGMA foreign_key_check"));
   if (broken_key) {
-    return std::unexpected(invalid_database());
+    return std::unexpected(core::invalid_database());
   }
   return {};
 }

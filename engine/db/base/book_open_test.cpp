@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::query_int;
 
-const core::EngineError kInvalidDatabase = core::fixed_error(core::FixedError::InvalidDatabase);
+const core::EngineError kInvalidDatabase = core::invalid_database();
 
 class BookFileTest : public ::testing::Test {
  protected:

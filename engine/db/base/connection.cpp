@@ -14,9 +14,12 @@
 namespace tavoro::db {
 namespace {
 
-core::EngineError connection_storage_error() {
-  return core::fixed_error(core::FixedError::StorageError);
-}
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
 
 // True when the text after a prepared statement holds another statement.
 bool holds_more_statements(sqlite3* db, const char* tail) {
@@ -87,7 +90,7 @@ class StatementCache {
   Result<StatementLease> prepare(std::string_view sql) {
     // Longer texts cannot even be handed over; the connection's own limit is lower.
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      return std::unexpected(connection_storage_error());
+      return std::unexpected(core::storage_error());
     }
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
@@ -100,7 +103,7 @@ class StatementCache {
     const std::string rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
     if (statement == nullptr || holds_more_statements(db_, rest.c_str())) {
       sqlite3_finalize(statement);
-      return std::unexpected(connection_storage_error());
+      return std::unexpected(core::storage_error());
     }
     return StatementLease(*this, std::string(sql), statement);
   }
@@ -251,7 +254,7 @@ Result<Connection> configure_books_connection(Connection connection) {
   for (const LimitSetting& limit : kLimits) {
     sqlite3_limit(db, limit.id, limit.value);
     if (sqlite3_limit(db, limit.id, -1) != limit.value)
-      return std::unexpected(connection_storage_error());
+      return std::unexpected(core::storage_error());
   }
   const char* pragmas =
       sqlite_json_functions_innocuous() ? kConnectionPragmas : kConnectionPragmasTrustingSchema;

@@ -21,9 +21,9 @@ struct ChainHead {
 
 core::Result<std::int64_t> row_integer(const RowMap& row, std::string_view column) {
   const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(storage_error());
+  if (found == row.end()) return std::unexpected(core::storage_error());
   const auto* number = std::get_if<std::int64_t>(&found->second);
-  if (number == nullptr) return std::unexpected(storage_error());
+  if (number == nullptr) return std::unexpected(core::storage_error());
   return *number;
 }
 
@@ -36,7 +36,7 @@ core::Result<ChainHead> next_link(BooksContext& ctx, const std::string& device_i
   const std::int64_t seq = TAVORO_TRY(row_integer(*last, "seq"));
   const std::string_view hash = TAVORO_TRY(row_str(*last, "hash"));
   // The next seq would pass the largest the chain allows.
-  if (seq >= core::kMaxReconSeq) return std::unexpected(storage_error());
+  if (seq >= core::kMaxReconSeq) return std::unexpected(core::storage_error());
   return ChainHead{seq + 1, std::string(hash)};
 }
 

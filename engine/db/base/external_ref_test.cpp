@@ -30,8 +30,7 @@ TEST(FindByExternalRef, StatementsComeFromTheFamilyTable) {
     statements.emplace_back(sql);
     if (reference == "known") return std::string("inv-1");
     if (reference == "broken") return std::string("bad\nid");
-    if (reference == "disk")
-      return std::unexpected(core::fixed_error(core::FixedError::StorageError));
+    if (reference == "disk") return std::unexpected(core::storage_error());
     return std::nullopt;
   };
   EXPECT_EQ(*find_by_external_ref("invoice", "known", query), "inv-1");

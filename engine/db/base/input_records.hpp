@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/arg_record.hpp"
 #include "core/dims.hpp"
 #include "core/entry_source.hpp"
 #include "core/journal.hpp"
 #include "core/money.hpp"
-#include "db/base/arg_record.hpp"
-#include "db/base/raw_json.hpp"
+#include "core/raw_json.hpp"
 
 namespace tavoro::db {
 
@@ -42,12 +42,13 @@ inline constexpr std::array<std::string_view, 2> kShortRunBasisWords{"monthToDat
 enum class StockExportKind : std::uint8_t { Items, Movements };
 inline constexpr std::array<std::string_view, 2> kStockExportKindWords{"items", "movements"};
 
-inline constexpr auto as_etims_document_kind = as_word<EtimsDocumentKind, kEtimsDocumentKindWords>;
-inline constexpr auto as_dimension_kind = as_word<DimensionKind, kDimensionKindWords>;
-inline constexpr auto as_money_direction = as_word<MoneyDirection, kMoneyDirectionWords>;
-inline constexpr auto as_post_on = as_word<PostOn, kPostOnWords>;
-inline constexpr auto as_short_run_basis = as_word<ShortRunBasis, kShortRunBasisWords>;
-inline constexpr auto as_stock_export_kind = as_word<StockExportKind, kStockExportKindWords>;
+inline constexpr auto as_etims_document_kind =
+    core::as_word<EtimsDocumentKind, kEtimsDocumentKindWords>;
+inline constexpr auto as_dimension_kind = core::as_word<DimensionKind, kDimensionKindWords>;
+inline constexpr auto as_money_direction = core::as_word<MoneyDirection, kMoneyDirectionWords>;
+inline constexpr auto as_post_on = core::as_word<PostOn, kPostOnWords>;
+inline constexpr auto as_short_run_basis = core::as_word<ShortRunBasis, kShortRunBasisWords>;
+inline constexpr auto as_stock_export_kind = core::as_word<StockExportKind, kStockExportKindWords>;
 
 // ---- records -------------------------------------------------------------------
 
@@ -57,20 +58,22 @@ struct EtimsEnqueueInput {
   std::string invoice_id;
   std::string ref;
   std::optional<std::string> original_ref;  // the signed document a credit note corrects
-  std::optional<RawJson> payload;
+  std::optional<core::RawJson> payload;
   core::Amount subtotal = 0;
   core::Amount tax = 0;
 
   bool operator==(const EtimsEnqueueInput&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<EtimsEnqueueInput>) {
+constexpr auto record_fields(core::RecordTag<EtimsEnqueueInput>) {
   using R = EtimsEnqueueInput;
-  return list_fields(
-      member<&R::kind, as_etims_document_kind>("kind"),
-      member<&R::invoice_id, as_identifier>("invoiceId"), member<&R::ref, as_text>("ref"),
-      member<&R::original_ref, as_text>("originalRef"), member<&R::payload, as_raw>("payload"),
-      member<&R::subtotal, as_amount>("subtotal"), member<&R::tax, as_amount>("tax"));
+  return core::list_fields(core::member<&R::kind, as_etims_document_kind>("kind"),
+                           core::member<&R::invoice_id, core::as_identifier>("invoiceId"),
+                           core::member<&R::ref, core::as_text>("ref"),
+                           core::member<&R::original_ref, core::as_text>("originalRef"),
+                           core::member<&R::payload, core::as_raw>("payload"),
+                           core::member<&R::subtotal, core::as_amount>("subtotal"),
+                           core::member<&R::tax, core::as_amount>("tax"));
 }
 
 struct EntryRange {
@@ -80,9 +83,9 @@ struct EntryRange {
   bool operator==(const EntryRange&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<EntryRange>) {
-  return list_fields(member<&EntryRange::from, as_date>("from"),
-                     member<&EntryRange::to, as_date>("to"));
+constexpr auto record_fields(core::RecordTag<EntryRange>) {
+  return core::list_fields(core::member<&EntryRange::from, core::as_date>("from"),
+                           core::member<&EntryRange::to, core::as_date>("to"));
 }
 
 struct SaveDimension {
@@ -96,38 +99,14 @@ struct SaveDimension {
   bool operator==(const SaveDimension&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<SaveDimension>) {
+constexpr auto record_fields(core::RecordTag<SaveDimension>) {
   using R = SaveDimension;
-  return fields(member<&R::id, as_identifier>("id"), member<&R::kind, as_dimension_kind>("kind"),
-                member<&R::code, as_text>("code"), member<&R::name, as_text>("name"),
-                member<&R::archived, as_bool>("archived"),
-                member<&R::is_default, as_bool>("isDefault"));
-}
-
-// ---- the journal entry draft (EntryDraft) ----------------------------------------
-
-constexpr auto record_fields(RecordTag<core::Dims>) {
-  using R = core::Dims;
-  return fields(member<&R::branch, as_text>("branch"),
-                member<&R::department, as_text>("department"),
-                member<&R::project, as_text>("project"));
-}
-
-constexpr auto record_fields(RecordTag<core::JournalLine>) {
-  using R = core::JournalLine;
-  return fields(member<&R::account_id, as_text>("accountId"),
-                member<&R::amount, as_amount>("amount"), member<&R::memo, as_text>("memo"),
-                member<&R::contact_id, as_text>("contactId"),
-                member<&R::dims, as_record<core::Dims>>("dims", Presence::Optional));
-}
-
-constexpr auto record_fields(RecordTag<core::JournalDraft>) {
-  using R = core::JournalDraft;
-  return fields(member<&R::date, as_date>("date"), member<&R::memo, as_text>("memo"),
-                member<&R::lines, as_list<as_record<core::JournalLine>>>("lines"),
-                member<&R::source, as_enum<core::parse_entry_source>>("source"),
-                member<&R::source_ref, as_text>("sourceRef"),
-                member<&R::reverses_id, as_text>("reversesId"));
+  return core::fields(core::member<&R::id, core::as_identifier>("id"),
+                      core::member<&R::kind, as_dimension_kind>("kind"),
+                      core::member<&R::code, core::as_text>("code"),
+                      core::member<&R::name, core::as_text>("name"),
+                      core::member<&R::archived, core::as_bool>("archived"),
+                      core::member<&R::is_default, core::as_bool>("isDefault"));
 }
 
 // A report or list narrowed to one branch, department or project.
@@ -139,11 +118,45 @@ struct DimensionFilter {
   bool operator==(const DimensionFilter&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<DimensionFilter>) {
+constexpr auto record_fields(core::RecordTag<DimensionFilter>) {
   using R = DimensionFilter;
-  return fields(member<&R::branch_id, as_identifier>("branchId"),
-                member<&R::department_id, as_identifier>("departmentId"),
-                member<&R::project_id, as_identifier>("projectId"));
+  return core::fields(core::member<&R::branch_id, core::as_identifier>("branchId"),
+                      core::member<&R::department_id, core::as_identifier>("departmentId"),
+                      core::member<&R::project_id, core::as_identifier>("projectId"));
 }
 
 }  // namespace tavoro::db
+
+// ---- the journal entry draft (EntryDraft) ----------------------------------------
+// Records of core types are declared in core, where the reader looks for them.
+
+namespace tavoro::core {
+
+constexpr auto record_fields(core::RecordTag<core::Dims>) {
+  using R = core::Dims;
+  return core::fields(core::member<&R::branch, core::as_text>("branch"),
+                      core::member<&R::department, core::as_text>("department"),
+                      core::member<&R::project, core::as_text>("project"));
+}
+
+constexpr auto record_fields(core::RecordTag<core::JournalLine>) {
+  using R = core::JournalLine;
+  return core::fields(
+      core::member<&R::account_id, core::as_text>("accountId"),
+      core::member<&R::amount, core::as_amount>("amount"),
+      core::member<&R::memo, core::as_text>("memo"),
+      core::member<&R::contact_id, core::as_text>("contactId"),
+      core::member<&R::dims, core::as_record<core::Dims>>("dims", core::Presence::Optional));
+}
+
+constexpr auto record_fields(core::RecordTag<core::JournalDraft>) {
+  using R = core::JournalDraft;
+  return core::fields(
+      core::member<&R::date, core::as_date>("date"), core::member<&R::memo, core::as_text>("memo"),
+      core::member<&R::lines, core::as_list<core::as_record<core::JournalLine>>>("lines"),
+      core::member<&R::source, core::as_enum<core::parse_entry_source>>("source"),
+      core::member<&R::source_ref, core::as_text>("sourceRef"),
+      core::member<&R::reverses_id, core::as_text>("reversesId"));
+}
+
+}  // namespace tavoro::core

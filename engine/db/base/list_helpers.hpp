@@ -33,7 +33,7 @@ core::Result<std::vector<detail::loaded_t<Load, const std::string&>>> payroll_ru
   runs.reserve(rows.size());
   for (const Row& row : rows) {
     const std::optional<std::string> id = read_id(row);
-    if (!id) return std::unexpected(core::fixed_error(core::FixedError::StorageError));
+    if (!id) return std::unexpected(core::storage_error());
     auto run = load_payroll_run(*id);
     if (!run) return std::unexpected(std::move(run).error());
     runs.push_back(std::move(*run));

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
-#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -279,7 +279,8 @@ core::Result<ModuleChange> plan_module_change(const ModuleSwitchState& state, st
 core::Result<ModuleChangeRequest> read_module_change_args(std::span<const core::Json> args) {
   const core::Json missing = nullptr;
   std::string id = TAVORO_TRY(require_text_value(args.size() > 0 ? args[0] : missing));
-  const bool enable = TAVORO_TRY(read_checked_value<as_bool>(args.size() > 1 ? args[1] : missing));
+  const bool enable =
+      TAVORO_TRY(core::read_checked_value<core::as_bool>(args.size() > 1 ? args[1] : missing));
   return ModuleChangeRequest{std::move(id), enable};
 }
 

@@ -100,7 +100,7 @@ TEST(ModuleSwitch, BookWithoutCompanyRecord) {
 
 TEST(ModuleSwitch, UnreadableCompanyRecordFailsOnlyPackBoundReads) {
   ModuleSwitchState state = book("ke", {{"etims", true}});
-  state.pack_id = std::unexpected(core::fixed_error(core::FixedError::StorageError));
+  state.pack_id = std::unexpected(core::storage_error());
   EXPECT_EQ(read_module_switch(state, module("etims")).error().code, "STORAGE_ERROR");
   EXPECT_TRUE(*read_module_switch(state, module("sales")));
   EXPECT_FALSE(*read_module_switch(state, module("assets")));
@@ -130,7 +130,7 @@ TEST(FeatureEnabled, NamesTheFirstModuleFoundOff) {
       continue;
     }
     ASSERT_FALSE(result) << c.feature;
-    EXPECT_EQ(result.error(), core::coded_error("MODULE_OFF", *c.message)) << c.feature;
+    EXPECT_EQ(result.error(), (core::EngineError{"MODULE_OFF", *c.message})) << c.feature;
   }
   EXPECT_EQ(feature_enabled(book("ke"), "Sales", nullptr).error().message, "Unknown feature");
 }
@@ -188,8 +188,8 @@ TEST(PlanModuleChange, SwitchingOnAddsRequirementsFirst) {
 TEST(PlanModuleChange, SwitchingOffIsRefusedWhileSomethingNeedsIt) {
   // Both self_service and payroll need hr: the first in table order is named.
   EXPECT_EQ(plan_module_change(book("ke"), "hr", false, nullptr).error(),
-            core::coded_error("MODULE_DEPENDENCY",
-                              "Switch off Self-service before switching off People"));
+            (core::EngineError{"MODULE_DEPENDENCY",
+                               "Switch off Self-service before switching off People"}));
   // A dependent that is itself off does not hold the module.
   EXPECT_EQ(plan_module_change(book("ke"), "approvals", false, nullptr)->disable,
             std::vector<std::string>{});
@@ -217,7 +217,7 @@ TEST(PlanModuleChange, SwitchedOnExtensionsHoldTheirModules) {
   EXPECT_EQ(reads, 2);  // switching on never reads the extensions
 
   const SwitchedOnExtensions failing = []() -> core::Result<std::vector<SwitchedOnExtension>> {
-    return std::unexpected(core::fixed_error(core::FixedError::StorageError));
+    return std::unexpected(core::storage_error());
   };
   EXPECT_EQ(plan_module_change(book("ke"), "stock", false, failing).error().code, "STORAGE_ERROR");
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "db/base/arg_record.hpp"
+#include "core/arg_record.hpp"
 #include "db/base/input_records.hpp"
 
 namespace tavoro::db {
@@ -24,14 +24,15 @@ struct MoneyHistoryQuery {
   bool operator==(const MoneyHistoryQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<MoneyHistoryQuery>) {
+constexpr auto record_fields(core::RecordTag<MoneyHistoryQuery>) {
   using R = MoneyHistoryQuery;
-  return fields(member<&R::limit, as_int<std::uint32_t>>("limit"),
-                member<&R::offset, as_row_offset>("offset"),
-                member<&R::money_account_id, as_identifier>("moneyAccountId"),
-                member<&R::search, as_text>("search"), member<&R::from, as_date>("from"),
-                member<&R::to, as_date>("to"),
-                member<&R::direction, as_money_direction>("direction"));
+  return core::fields(core::member<&R::limit, core::as_int<std::uint32_t>>("limit"),
+                      core::member<&R::offset, core::as_row_offset>("offset"),
+                      core::member<&R::money_account_id, core::as_identifier>("moneyAccountId"),
+                      core::member<&R::search, core::as_text>("search"),
+                      core::member<&R::from, core::as_date>("from"),
+                      core::member<&R::to, core::as_date>("to"),
+                      core::member<&R::direction, as_money_direction>("direction"));
 }
 
 struct PracticeSummaryQuery {
@@ -40,8 +41,8 @@ struct PracticeSummaryQuery {
   bool operator==(const PracticeSummaryQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<PracticeSummaryQuery>) {
-  return fields(member<&PracticeSummaryQuery::period_end, as_date>("periodEnd"));
+constexpr auto record_fields(core::RecordTag<PracticeSummaryQuery>) {
+  return core::fields(core::member<&PracticeSummaryQuery::period_end, core::as_date>("periodEnd"));
 }
 
 struct MonthlyTotalsInput {
@@ -51,9 +52,10 @@ struct MonthlyTotalsInput {
   bool operator==(const MonthlyTotalsInput&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<MonthlyTotalsInput>) {
-  return fields(member<&MonthlyTotalsInput::months, as_int<std::int64_t>>("months"),
-                member<&MonthlyTotalsInput::to, as_date>("to"));
+constexpr auto record_fields(core::RecordTag<MonthlyTotalsInput>) {
+  return core::fields(
+      core::member<&MonthlyTotalsInput::months, core::as_int<std::int64_t>>("months"),
+      core::member<&MonthlyTotalsInput::to, core::as_date>("to"));
 }
 
 // The date window of the sales reads and of counts: an optional day, the books'
@@ -64,8 +66,8 @@ struct DateWindowQuery {
   bool operator==(const DateWindowQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<DateWindowQuery>) {
-  return fields(member<&DateWindowQuery::today, as_date>("today"));
+constexpr auto record_fields(core::RecordTag<DateWindowQuery>) {
+  return core::fields(core::member<&DateWindowQuery::today, core::as_date>("today"));
 }
 
 struct DimensionQuery {
@@ -75,9 +77,9 @@ struct DimensionQuery {
   bool operator==(const DimensionQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<DimensionQuery>) {
-  return fields(member<&DimensionQuery::kind, as_dimension_kind>("kind"),
-                member<&DimensionQuery::archived, as_bool>("archived"));
+constexpr auto record_fields(core::RecordTag<DimensionQuery>) {
+  return core::fields(core::member<&DimensionQuery::kind, as_dimension_kind>("kind"),
+                      core::member<&DimensionQuery::archived, core::as_bool>("archived"));
 }
 
 struct AuditLogQuery {
@@ -90,12 +92,13 @@ struct AuditLogQuery {
   bool operator==(const AuditLogQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<AuditLogQuery>) {
+constexpr auto record_fields(core::RecordTag<AuditLogQuery>) {
   using R = AuditLogQuery;
-  return fields(member<&R::from, as_date>("from"), member<&R::to, as_date>("to"),
-                member<&R::actor_id, as_text>("actorId"),
-                member<&R::limit, as_int<std::uint32_t>>("limit"),
-                member<&R::cursor, as_text>("cursor"));
+  return core::fields(core::member<&R::from, core::as_date>("from"),
+                      core::member<&R::to, core::as_date>("to"),
+                      core::member<&R::actor_id, core::as_text>("actorId"),
+                      core::member<&R::limit, core::as_int<std::uint32_t>>("limit"),
+                      core::member<&R::cursor, core::as_text>("cursor"));
 }
 
 struct PayrollNextQuery {
@@ -104,8 +107,8 @@ struct PayrollNextQuery {
   bool operator==(const PayrollNextQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<PayrollNextQuery>) {
-  return fields(member<&PayrollNextQuery::today, as_date>("today"));
+constexpr auto record_fields(core::RecordTag<PayrollNextQuery>) {
+  return core::fields(core::member<&PayrollNextQuery::today, core::as_date>("today"));
 }
 
 struct ApprovalInboxRowsQuery {
@@ -114,8 +117,9 @@ struct ApprovalInboxRowsQuery {
   bool operator==(const ApprovalInboxRowsQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<ApprovalInboxRowsQuery>) {
-  return fields(member<&ApprovalInboxRowsQuery::limit, as_int<std::uint32_t>>("limit"));
+constexpr auto record_fields(core::RecordTag<ApprovalInboxRowsQuery>) {
+  return core::fields(
+      core::member<&ApprovalInboxRowsQuery::limit, core::as_int<std::uint32_t>>("limit"));
 }
 
 struct StockAlertsQuery {
@@ -125,9 +129,10 @@ struct StockAlertsQuery {
   bool operator==(const StockAlertsQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<StockAlertsQuery>) {
-  return fields(member<&StockAlertsQuery::location_id, as_identifier>("locationId"),
-                member<&StockAlertsQuery::limit, as_int<std::uint32_t>>("limit"));
+constexpr auto record_fields(core::RecordTag<StockAlertsQuery>) {
+  return core::fields(
+      core::member<&StockAlertsQuery::location_id, core::as_identifier>("locationId"),
+      core::member<&StockAlertsQuery::limit, core::as_int<std::uint32_t>>("limit"));
 }
 
 // Also the argument of peopleToday, which names the same one member.
@@ -138,8 +143,8 @@ struct ReceivablesAgeingQuery {
 };
 using PeopleTodayQuery = ReceivablesAgeingQuery;
 
-constexpr auto record_fields(RecordTag<ReceivablesAgeingQuery>) {
-  return fields(member<&ReceivablesAgeingQuery::as_at, as_date>("asAt"));
+constexpr auto record_fields(core::RecordTag<ReceivablesAgeingQuery>) {
+  return core::fields(core::member<&ReceivablesAgeingQuery::as_at, core::as_date>("asAt"));
 }
 
 struct SalesSummaryQuery {
@@ -149,9 +154,9 @@ struct SalesSummaryQuery {
   bool operator==(const SalesSummaryQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<SalesSummaryQuery>) {
-  return fields(member<&SalesSummaryQuery::from, as_date>("from"),
-                member<&SalesSummaryQuery::to, as_date>("to"));
+constexpr auto record_fields(core::RecordTag<SalesSummaryQuery>) {
+  return core::fields(core::member<&SalesSummaryQuery::from, core::as_date>("from"),
+                      core::member<&SalesSummaryQuery::to, core::as_date>("to"));
 }
 
 struct ReceivablesSummaryQuery {
@@ -161,10 +166,11 @@ struct ReceivablesSummaryQuery {
   bool operator==(const ReceivablesSummaryQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<ReceivablesSummaryQuery>) {
+constexpr auto record_fields(core::RecordTag<ReceivablesSummaryQuery>) {
   using R = ReceivablesSummaryQuery;
-  return fields(member<&R::as_at, as_date>("asAt"),
-                member<&R::due_within_days, as_int<std::uint32_t>>("dueWithinDays"));
+  return core::fields(
+      core::member<&R::as_at, core::as_date>("asAt"),
+      core::member<&R::due_within_days, core::as_int<std::uint32_t>>("dueWithinDays"));
 }
 
 }  // namespace tavoro::db

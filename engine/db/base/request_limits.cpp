@@ -62,21 +62,10 @@ Status check_array(const Json::array_t& items, std::size_t depth, RequestTotals&
   return {};
 }
 
-// The positions fit the small buffer's bytes.
-static_assert(kMaxObjectMembers <= std::size_t{std::numeric_limits<std::uint8_t>::max()} + 1);
-
-template <class Positions>
-void sort_by_name(Positions& positions, const Json::object_t& members) {
-  std::ranges::sort(positions, [&members](std::size_t a, std::size_t b) {
-    return (members.begin() + static_cast<std::ptrdiff_t>(a))->first <
-           (members.begin() + static_cast<std::ptrdiff_t>(b))->first;
-  });
-}
-
 Status check_object(const Json& object, std::size_t depth, RequestTotals& totals) {
   const auto& members = object.get_ref<const Json::object_t&>();
   if (members.size() > kMaxObjectMembers) return refuse_request(kTooManyFields);
-  const MemberKeyOrder order(object);
+  const core::MemberKeyOrder order(object);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto& [name, value] = *(members.begin() + static_cast<std::ptrdiff_t>(order[i]));
     add_saturating(totals.text_bytes, name.size());
@@ -93,20 +82,6 @@ Status check_object(const Json& object, std::size_t depth, RequestTotals& totals
 }
 
 }  // namespace
-
-MemberKeyOrder::MemberKeyOrder(const Json& object) {
-  const auto& members = object.get_ref<const Json::object_t&>();
-  size_ = members.size();
-  if (size_ <= kMaxObjectMembers) {
-    const std::span<std::uint8_t> positions(small_.data(), size_);
-    std::iota(positions.begin(), positions.end(), std::uint8_t{0});
-    sort_by_name(positions, members);
-  } else {
-    large_.resize(size_);
-    std::iota(large_.begin(), large_.end(), std::size_t{0});
-    sort_by_name(large_, members);
-  }
-}
 
 Status check_request_size(const Json& value, std::size_t depth, RequestTotals& totals) {
   add_saturating(totals.values, 1);

@@ -12,6 +12,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/member_key_order.hpp"
 
 namespace tavoro::db {
 
@@ -19,6 +20,7 @@ inline constexpr std::size_t kMaxRequestDepth = 64;  // the argument itself is d
 inline constexpr std::uint64_t kMaxRequestValues = 1'000'000;
 inline constexpr std::uint64_t kMaxRequestTextBytes = 33'554'432;  // 32 MiB
 inline constexpr std::size_t kMaxObjectMembers = 256;
+static_assert(kMaxObjectMembers <= core::kMemberOrderInlineCount);
 inline constexpr std::size_t kMaxArrayItems = 100'000;
 inline constexpr std::size_t kMaxTextBytes = 1'048'576;  // 1 MiB
 inline constexpr std::size_t kMaxMemberNameBytes = 256;
@@ -41,27 +43,9 @@ struct RequestTotals {
   std::uint64_t text_bytes = 0;
 };
 
-// The positions of an object's members in ascending byte order of their
-// names: the order both argument checks walk members in, so the refusal a
-// request meets never hangs on the order its writer happened to put them in.
-// An object within the member limit is sorted without allocating.
-class MemberKeyOrder {
- public:
-  explicit MemberKeyOrder(const core::Json& object);
-  std::size_t size() const { return size_; }
-  std::size_t operator[](std::size_t index) const {
-    return large_.empty() ? small_[index] : large_[index];
-  }
-
- private:
-  std::array<std::uint8_t, kMaxObjectMembers> small_{};
-  std::vector<std::size_t> large_;
-  std::size_t size_ = 0;
-};
-
 // Checks one value at `depth` and adds it to the totals; the first limit passed
 // gives INVALID_INPUT with that limit's sentence. Objects' members are checked
-// in key order (MemberKeyOrder). Allocates nothing.
+// in key order (core::MemberKeyOrder). Allocates nothing.
 core::Status check_request_size(const core::Json& value, std::size_t depth, RequestTotals& totals);
 
 // Every argument of one call in order, at depth 0, with one pair of totals.

@@ -70,7 +70,7 @@ int bind_value(sqlite3_stmt* statement, int index, const SqlValue& value) {
 Status bind_params(sqlite3_stmt* statement, SqlParams params) {
   int index = 0;
   for (const SqlValue& value : params.values()) {
-    if (index == std::numeric_limits<int>::max()) return std::unexpected(storage_error());
+    if (index == std::numeric_limits<int>::max()) return std::unexpected(core::storage_error());
     ++index;
     if (const int rc = bind_value(statement, index, value); rc != SQLITE_OK) {
       return std::unexpected(core::sqlite_error(rc));
@@ -117,8 +117,8 @@ Result<RowMap> read_row(sqlite3_stmt* statement) {
   const int columns = sqlite3_column_count(statement);
   for (int column = 0; column < columns; ++column) {
     const char* name = sqlite3_column_name(statement, column);
-    if (name == nullptr) return std::unexpected(storage_error());
-    if (!read_column(statement, column, row[name])) return std::unexpected(storage_error());
+    if (name == nullptr) return std::unexpected(core::storage_error());
+    if (!read_column(statement, column, row[name])) return std::unexpected(core::storage_error());
   }
   return row;
 }
@@ -170,9 +170,7 @@ bool all_text_is_utf8(const core::Json& value) {
 
 constexpr std::string_view kAssistantPrefix = "assistant.";
 
-core::EngineError assistant_key_error() {
-  return core::coded_error("NO_PERMISSION", "Use the assistant state methods.");
-}
+constexpr std::string_view kUseAssistantMethods = "Use the assistant state methods.";
 
 const core::Actor* acting_session(const BooksContext& ctx) {
   return ctx.session_actor ? &*ctx.session_actor : nullptr;
@@ -182,7 +180,8 @@ Status check_meta_write(const BooksContext& ctx, std::string_view key, std::stri
   if (key == "rewards.lineage") {
     return std::unexpected(core::invalid_input("A book's Rewards lineage cannot be changed"));
   }
-  if (key.starts_with(kAssistantPrefix)) return std::unexpected(assistant_key_error());
+  if (key.starts_with(kAssistantPrefix))
+    return std::unexpected(core::no_permission(kUseAssistantMethods));
   if (key == "ai.enabled") {
     TAVORO_TRY(core::require_settings_edit(acting_session(ctx)));
     if (value != "true" && value != "false") {
@@ -194,10 +193,6 @@ Status check_meta_write(const BooksContext& ctx, std::string_view key, std::stri
 }
 
 }  // namespace
-
-core::EngineError storage_error() {
-  return core::fixed_error(core::FixedError::StorageError);
-}
 
 SqlValue sql_optional_text(const std::optional<std::string>& text) {
   if (!text) return SqlValue{};
@@ -270,23 +265,23 @@ Result<std::optional<std::string_view>> ColumnRow::optional_text(int column) con
   sqlite3_value* const cell = value(column);
   const int type = sqlite3_value_type(cell);
   if (type == SQLITE_NULL) return std::nullopt;
-  if (type != SQLITE_TEXT) return std::unexpected(storage_error());
+  if (type != SQLITE_TEXT) return std::unexpected(core::storage_error());
   const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
   const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
   const std::string_view text = data == nullptr ? std::string_view() : std::string_view(data, size);
-  if (!is_ascii(text) && !is_utf8(text)) return std::unexpected(storage_error());
+  if (!is_ascii(text) && !is_utf8(text)) return std::unexpected(core::storage_error());
   return text;
 }
 
 Result<std::string_view> ColumnRow::text(int column) const {
   const std::optional<std::string_view> text = TAVORO_TRY(optional_text(column));
-  if (!text) return std::unexpected(storage_error());
+  if (!text) return std::unexpected(core::storage_error());
   return *text;
 }
 
 Result<std::int64_t> ColumnRow::integer(int column) const {
   sqlite3_value* const cell = value(column);
-  if (sqlite3_value_type(cell) != SQLITE_INTEGER) return std::unexpected(storage_error());
+  if (sqlite3_value_type(cell) != SQLITE_INTEGER) return std::unexpected(core::storage_error());
   return static_cast<std::int64_t>(sqlite3_value_int64(cell));
 }
 
@@ -322,26 +317,26 @@ Status query_each_column_row(Connection& connection, std::string_view sql, SqlPa
 
 Result<std::string_view> row_str(const RowMap& row, std::string_view column) {
   const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(storage_error());
+  if (found == row.end()) return std::unexpected(core::storage_error());
   const auto* text = std::get_if<std::string>(&found->second);
-  if (text == nullptr) return std::unexpected(storage_error());
+  if (text == nullptr) return std::unexpected(core::storage_error());
   return std::string_view(*text);
 }
 
 Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view column) {
   const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(storage_error());
+  if (found == row.end()) return std::unexpected(core::storage_error());
   if (std::holds_alternative<std::monostate>(found->second)) return std::nullopt;
   const auto* text = std::get_if<std::string>(&found->second);
-  if (text == nullptr) return std::unexpected(storage_error());
+  if (text == nullptr) return std::unexpected(core::storage_error());
   return *text;
 }
 
 Result<std::int64_t> row_int(const RowMap& row, std::string_view column) {
   const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(storage_error());
+  if (found == row.end()) return std::unexpected(core::storage_error());
   const auto* number = std::get_if<std::int64_t>(&found->second);
-  if (number == nullptr) return std::unexpected(storage_error());
+  if (number == nullptr) return std::unexpected(core::storage_error());
   return *number;
 }
 
@@ -367,13 +362,14 @@ Result<std::string> new_id(const BooksContext& ctx) {
 }
 
 Result<std::optional<std::string>> get_meta_value(BooksContext& ctx, std::string_view key) {
-  if (key.starts_with(kAssistantPrefix)) return std::unexpected(assistant_key_error());
+  if (key.starts_with(kAssistantPrefix))
+    return std::unexpected(core::no_permission(kUseAssistantMethods));
   TAVORO_TRY(core::check_text_length(key.size(), kMaxMetaKeyBytes));
   SqlValue value = TAVORO_TRY(
       query_scalar(ctx.connection, "SELECT value FROM meta WHERE key=?", {std::string(key)}));
   if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
   auto* text = std::get_if<std::string>(&value);
-  if (text == nullptr) return std::unexpected(storage_error());
+  if (text == nullptr) return std::unexpected(core::storage_error());
   return std::move(*text);
 }
 
@@ -389,7 +385,7 @@ Status set_meta_value(BooksContext& ctx, std::string_view key, std::string_view 
 }
 
 Result<std::string> compact_json_text(const core::Json& value) {
-  if (!all_text_is_utf8(value)) return std::unexpected(storage_error());
+  if (!all_text_is_utf8(value)) return std::unexpected(core::storage_error());
   return value.dump(-1, ' ', false, core::Json::error_handler_t::replace);
 }
 

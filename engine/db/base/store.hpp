@@ -144,6 +144,4 @@ Status set_meta_value(BooksContext& ctx, std::string_view key, std::string_view 
 // it is STORAGE_ERROR.
 Result<std::string> compact_json_text(const core::Json& value);
 
-core::EngineError storage_error();
-
 }  // namespace tavoro::db

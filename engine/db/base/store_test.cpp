@@ -15,7 +15,7 @@ namespace {
 using test_support::FixedHost;
 using StoreTest = test_support::BooksTest;
 
-const core::EngineError kStorageError = core::fixed_error(core::FixedError::StorageError);
+const core::EngineError kStorageError = core::storage_error();
 const core::EngineError kInvalidClock{"INVALID_INPUT", "Invalid clock time"};
 
 // The value of a successful result; a failure fails the test.
@@ -210,7 +210,7 @@ TEST_F(StoreTest, AiSwitchNeedsTheSettingsGrant) {
   ctx->session_actor = core::Actor{"m1", "Member", core::ActorVia::direct(), "Clerk", {}, {}};
   EXPECT_EQ(set_meta_value(*ctx, "ai.enabled", "true"),
             std::unexpected(
-                core::coded_error("NO_PERMISSION", "Your role cannot change book settings.")));
+                (core::EngineError{"NO_PERMISSION", "Your role cannot change book settings."})));
   EXPECT_TRUE(set_meta_value(*ctx, "business.timezone", "Africa/Nairobi"));
   ctx->session_actor->permissions = {"settings.edit"};
   EXPECT_TRUE(set_meta_value(*ctx, "ai.enabled", "true"));

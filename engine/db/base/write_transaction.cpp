@@ -50,7 +50,7 @@ Status undo_level(Connection& connection, Status failure) {
 Result<std::int64_t> integer_value(Connection& connection, std::string_view sql) {
   const SqlValue value = TAVORO_TRY(query_scalar(connection, sql));
   const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr) return std::unexpected(storage_error());
+  if (number == nullptr) return std::unexpected(core::storage_error());
   return *number;
 }
 
@@ -205,7 +205,7 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   if (outermost) {
     TAVORO_TRY(prepare_outermost(ctx));
   } else if (ctx.write_depth == std::numeric_limits<std::uint32_t>::max()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   const std::uint32_t depth_at_entry = ctx.write_depth;
   const std::vector<LevelMark> marks = mark_level(ctx);

@@ -182,7 +182,7 @@ TEST_F(WriteTest, WithSyncOnTheClaimWaitsForTheSpacesRuling) {
                                 c.pending_claim = claim("claim-t", {}, {"je"});
                                 return {};
                               }),
-            std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase)));
+            std::unexpected(core::invalid_database()));
   EXPECT_EQ(count("SELECT count(*) FROM meta WHERE key='lost'"), 0);
 }
 
@@ -203,7 +203,7 @@ TEST_F(WriteTest, AFailedDeferredIntegrityCheckKeepsTheBookReadOnly) {
       "PRAGMA foreign_keys=ON; PRAGMA query_only=ON;"));
   ctx->integrity_check_pending = true;
   EXPECT_EQ(write_transaction(*ctx, [](BooksContext& c) { return put_meta(c, "first"); }),
-            std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase)));
+            std::unexpected(core::invalid_database()));
   EXPECT_TRUE(ctx->integrity_check_pending);
   EXPECT_EQ(count("PRAGMA query_only"), 1);
 }
@@ -261,8 +261,7 @@ TEST_F(SyncContextTest, AStoredSyncStateSwitchesCaptureOnWithTheClockRestored) {
 
 TEST_F(SyncContextTest, AnUnreadableSyncStateFailsTheOpenAndLeavesNoContext) {
   ASSERT_TRUE(sql_execute(*db, "INSERT INTO meta VALUES('sync.state','{\"v\":1}')"));
-  EXPECT_EQ(init_sync_context(*db, 1'000),
-            std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase)));
+  EXPECT_EQ(init_sync_context(*db, 1'000), std::unexpected(core::invalid_database()));
   EXPECT_EQ(test_support::query_int(
                 *db, "SELECT count(*) FROM sqlite_temp_schema WHERE name='tavoro_sync_context'"),
             0);

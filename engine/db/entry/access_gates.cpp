@@ -13,8 +13,10 @@
 #include "core/result.hpp"
 #include "db/ai/ai.hpp"
 #include "db/approvals/approvals.hpp"
+#include "db/approvals/branch_scope.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/books.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/entry/surface_op.hpp"
 #include "db/ext/ext.hpp"
 #include "db/workflows/workflows.hpp"
@@ -26,83 +28,8 @@ using core::ActorViaKind;
 
 // ---- extension guard --------------------------------------------------------
 
-struct SurfaceMethod {
-  std::string_view method;
-  bool extensions = false;  // every row admits api keys
-};
-
-constexpr std::array kPrincipalSurface{
-    SurfaceMethod{"upsertContact", true},
-    SurfaceMethod{"createInvoice", true},
-    SurfaceMethod{"createCreditNote", true},
-    SurfaceMethod{"recordInvoicePayment", true},
-    SurfaceMethod{"createBill", true},
-    SurfaceMethod{"createPurchaseOrder", true},
-    SurfaceMethod{"recordMoney", true},
-    SurfaceMethod{"transferMoney", true},
-    SurfaceMethod{"transferStock", true},
-    SurfaceMethod{"budgetRemaining", true},
-    SurfaceMethod{"listContacts"},
-    SurfaceMethod{"stockItems"},
-    SurfaceMethod{"saveStockItem"},
-    SurfaceMethod{"listAccounts"},
-    SurfaceMethod{"listDimensions"},
-    SurfaceMethod{"listInvoices"},
-    SurfaceMethod{"getInvoice"},
-    SurfaceMethod{"issueInvoice"},
-    SurfaceMethod{"voidInvoice"},
-    SurfaceMethod{"invoiceFiscal"},
-    SurfaceMethod{"salesCheckout"},
-    SurfaceMethod{"listCreditNotes"},
-    SurfaceMethod{"listInvoicePayments"},
-    SurfaceMethod{"undoInvoicePayment"},
-    SurfaceMethod{"listBills"},
-    SurfaceMethod{"getBill"},
-    SurfaceMethod{"voidBill"},
-    SurfaceMethod{"recordBillPayment"},
-    SurfaceMethod{"undoBillPayment"},
-    SurfaceMethod{"closePurchaseOrder"},
-    SurfaceMethod{"reverseEntry"},
-    SurfaceMethod{"stockByLocation"},
-    SurfaceMethod{"recordStockMove"},
-    SurfaceMethod{"reverseStockTransfer"},
-    SurfaceMethod{"profitAndLoss"},
-    SurfaceMethod{"balanceSheet"},
-    SurfaceMethod{"vatReturnWorksheet"},
-    SurfaceMethod{"agedReceivables"},
-    SurfaceMethod{"approvalInbox"},
-};
-static_assert(kPrincipalSurface.size() == 39);
-
-constexpr std::string_view kCeilingExports[] = {
-    "exportDatabase",
-    "exportEmployeesCsv",
-    "exportPayrollCsv",
-    "stockExportCsv",
-    "exportSupplierPaymentDetailsCsv",
-    "exportDimensionsCsv",
-    "requestsCsv",
-    "billsExportCsv",
-    "exportPurchaseLines",
-    "assetExportCsv",
-    "budgetExportCsv",
-    "stockLocationsCsv",
-};
 constexpr std::string_view kCeilingGrants[] = {"etims.sign", "team.manage", "books.close"};
 constexpr std::string_view kCeilingPrefixes[] = {"ai", "ext", "wf"};
-constexpr std::string_view kCeilingMethods[] = {
-    "getMeta",
-    "setMeta",
-    "batch",
-    "setLockDate",
-    "setModuleEnabled",
-    "saveApprovalPolicy",
-    "deleteApprovalPolicy",
-    "decideApproval",
-    "decideMyApproval",
-    "withdrawApproval",
-    "recordExport",
-};
 
 constexpr std::string_view kExtUse = "ext.use";
 constexpr std::string_view kOpenWithoutGrant = "listAccounts";
@@ -112,26 +39,24 @@ bool holds(const Range& names, std::string_view name) {
   return std::ranges::find(names, name) != std::ranges::end(names);
 }
 
-core::Status refuse_access(std::string_view code, std::string_view message) {
-  return std::unexpected(core::coded_error(code, message));
-}
-
 core::Status principal_refusal_without_grant() {
-  return refuse_access("NO_PERMISSION",
-                       "This key or workflow does not hold the permission this action "
-                       "needs.");
+  return std::unexpected(
+      core::no_permission("This key or workflow does not hold the permission this action "
+                          "needs."));
 }
 
-bool on_principal_surface(std::string_view method, ActorViaKind kind) {
+bool on_principal_surface(std::string_view method, const core::MethodEntry* entry,
+                          ActorViaKind kind) {
   if (is_ext_record_method(method)) return true;
-  const auto row = std::ranges::find(kPrincipalSurface, method, &SurfaceMethod::method);
-  return row != kPrincipalSurface.end() && (kind == ActorViaKind::ApiKey || row->extensions);
+  if (entry == nullptr) return false;
+  return entry->has(kind == ActorViaKind::ApiKey ? core::MethodFact::ApiSurface
+                                                 : core::MethodFact::ExtensionSurface);
 }
 
 bool above_principal_ceiling(std::string_view method, const core::MethodEntry& entry) {
-  return ai_forbidden_method(method) || holds(kCeilingExports, method) ||
+  return ai_forbidden_method(method) || entry.has(core::MethodFact::PrincipalCeiling) ||
          entry.kind == core::MethodKind::Admin || entry.kind == core::MethodKind::LocalOnly ||
-         holds(kCeilingGrants, entry.permission) || holds(kCeilingMethods, method) ||
+         holds(kCeilingGrants, entry.permission) ||
          std::ranges::any_of(kCeilingPrefixes, [method](std::string_view prefix) {
            return method.starts_with(prefix);
          });
@@ -149,14 +74,14 @@ core::Status check_principal_grant(const core::Actor& actor, std::string_view me
 }
 
 core::Status check_principal_call(const core::Actor& actor, std::string_view method) {
-  if (!on_principal_surface(method, actor.via.kind)) {
-    return refuse_access("OUT_OF_SURFACE", "This action is not part of the public surface.");
-  }
   const core::MethodEntry* entry = core::find_method(method);
+  if (!on_principal_surface(method, entry, actor.via.kind)) {
+    return std::unexpected(core::out_of_surface("This action is not part of the public surface."));
+  }
   if (entry == nullptr) return principal_refusal_without_grant();
   TAVORO_TRY(check_principal_grant(actor, method, *entry));
   if (above_principal_ceiling(method, *entry)) {
-    return refuse_access("PRINCIPAL_CEILING", "This action needs a signed-in person.");
+    return std::unexpected(core::principal_ceiling("This action needs a signed-in person."));
   }
   return {};
 }
@@ -168,17 +93,9 @@ bool same_station(const EtimsStationIdentity& a, const EtimsStationIdentity& b) 
          std::tie(b.install_id, b.device_id, b.serial, b.tin, b.branch_code, b.name);
 }
 
-core::EngineError forbidden() {
-  return core::fixed_error(core::FixedError::Forbidden);
-}
-
 // ---- self-service gate ----------------------------------------------------------
 
 constexpr std::string_view kDeathReason = "death";
-
-core::EngineError not_linked() {
-  return core::fixed_error(core::FixedError::NotLinked);
-}
 
 core::Result<std::optional<EmployeeRecord>> linked_employee(BooksContext& books,
                                                             std::string_view user_id) {
@@ -188,19 +105,15 @@ core::Result<std::optional<EmployeeRecord>> linked_employee(BooksContext& books,
   return claim_employee_link(books, user_id);
 }
 
-core::EngineError storage_failure() {
-  return core::fixed_error(core::FixedError::StorageError);
-}
-
 // The exit date after a death; otherwise the end of February of the year after
 // the exit: the day before 1 March, whatever length February has that year.
 // None when that year lies beyond the calendar (reading never ends). A stored
 // exit date that is not a date is the book's fault.
 core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& exit) {
-  if (!exit.date) return std::unexpected(storage_failure());
+  if (!exit.date) return std::unexpected(core::storage_error());
   if (exit.reason == kDeathReason) return *exit.date;
   const auto exit_day = core::date_from_text(*exit.date);
-  if (!exit_day) return std::unexpected(storage_failure());
+  if (!exit_day) return std::unexpected(core::storage_error());
   const std::int32_t next_year = exit_day->year + 1;
   if (next_year > core::kLastDateYear) return std::nullopt;
   const core::CalendarDay march_first{.year = next_year, .month = 3, .day = 1};
@@ -215,9 +128,8 @@ core::Status extension_guard(const BooksContext& books, std::string_view method,
   const WorkflowSession* workflows = books.find_state<WorkflowSession>();
   const bool run_active = workflows != nullptr && workflows->workflow_run_active;
   if (!run_active && carries_reserved_source_ref(args)) {
-    return refuse_access(
-        "SOURCE_REF_RESERVED",
-        "Only a workflow run can mark a document as made from an extension record.");
+    return std::unexpected(core::source_ref_reserved(
+        "Only a workflow run can mark a document as made from an extension record."));
   }
   if (!books.session_actor) return {};
   const core::Actor& actor = *books.session_actor;
@@ -226,18 +138,18 @@ core::Status extension_guard(const BooksContext& books, std::string_view method,
   TAVORO_TRY(check_principal_call(actor, method));
   const std::vector<std::string>* key_methods = api_key_methods(books);
   if (kind == ActorViaKind::ApiKey && key_methods && !holds(*key_methods, method)) {
-    return refuse_access("OUT_OF_SURFACE", "This key is not allowed to use this action.");
+    return std::unexpected(core::out_of_surface("This key is not allowed to use this action."));
   }
   return {};
 }
 
 core::Result<EtimsStationLink> etims_station_gate(BooksContext& books) {
   const LocalEtimsStation* local = local_etims_station(books);
-  if (local == nullptr) return std::unexpected(forbidden());
+  if (local == nullptr) return std::unexpected(core::forbidden());
   const EtimsStationStatus status = TAVORO_TRY(etims_station_status(books));
-  if (!status.link) return std::unexpected(forbidden());
+  if (!status.link) return std::unexpected(core::forbidden());
   if (!same_station(local->identity, status.link->station) || local->link_id != status.link->id) {
-    return std::unexpected(forbidden());
+    return std::unexpected(core::forbidden());
   }
   return *status.link;
 }
@@ -246,15 +158,15 @@ core::Status check_employment_access(const EmployeeAsOf& employee, std::string_v
                                      SelfServiceAccess access) {
   const std::optional<EmployeeExit>& exit = employee.exit;
   if (exit && exit->reason == kDeathReason && exit->date && *exit->date <= today) {
-    return std::unexpected(not_linked());
+    return std::unexpected(core::not_linked());
   }
   if (!employee.employment_ended) return {};
   if (access == SelfServiceAccess::Write) {
-    return std::unexpected(core::fixed_error(core::FixedError::LeaverReadOnly));
+    return std::unexpected(core::leaver_read_only());
   }
-  if (!exit) return std::unexpected(storage_failure());
+  if (!exit) return std::unexpected(core::storage_error());
   const std::optional<std::string> last_day = TAVORO_TRY(last_reading_day(*exit));
-  if (last_day && today > *last_day) return std::unexpected(not_linked());
+  if (last_day && today > *last_day) return std::unexpected(core::not_linked());
   return {};
 }
 
@@ -262,7 +174,7 @@ core::Result<EmployeeAsOf> check_self_service_access(BooksContext& books,
                                                      SelfServiceAccess access) {
   const core::Actor actor = current_actor(books);
   const std::optional<EmployeeRecord> employee = TAVORO_TRY(linked_employee(books, actor.id));
-  if (!employee) return std::unexpected(not_linked());
+  if (!employee) return std::unexpected(core::not_linked());
   const std::string today = TAVORO_TRY(books_today(books));
   EmployeeAsOf as_of = TAVORO_TRY(employee_as_of(books, *employee, today));
   TAVORO_TRY(check_employment_access(as_of, today, access));
@@ -272,10 +184,6 @@ core::Result<EmployeeAsOf> check_self_service_access(BooksContext& books,
 core::Result<std::optional<std::string>> parse_optional_date(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   return core::parse_iso_date(*text);
-}
-
-core::EngineError coded_invalid_input(std::string_view message) {
-  return core::coded_error("INVALID_INPUT", message);
 }
 
 }  // namespace tavoro::db

@@ -44,7 +44,4 @@ core::Status check_employment_access(const EmployeeAsOf& employee, std::string_v
 // Absent stays absent; a text is read with core::parse_iso_date.
 core::Result<std::optional<std::string>> parse_optional_date(std::optional<std::string_view> text);
 
-// INVALID_INPUT with the given sentence.
-core::EngineError coded_invalid_input(std::string_view message);
-
 }  // namespace tavoro::db

@@ -152,7 +152,6 @@ TEST(ParseOptionalDate, AbsentStaysAbsent) {
   ASSERT_TRUE(leap_day);
   EXPECT_EQ(*leap_day, "2024-02-29");
   EXPECT_FALSE(parse_optional_date("2023-02-29"));
-  EXPECT_EQ(coded_invalid_input("x"), core::invalid_input("x"));
 }
 
 }  // namespace

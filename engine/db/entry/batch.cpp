@@ -6,8 +6,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
+#include "core/registry.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_reply.hpp"
@@ -17,122 +18,34 @@
 namespace tavoro::db {
 
 // A step is {"method", "args"} or the list [method, args].
-constexpr auto record_fields(RecordTag<BatchStep>) {
-  return list_fields(member<&BatchStep::method, as_text>("method"),
-                     member<&BatchStep::args, as_list<as_raw>>("args"));
+constexpr auto record_fields(core::RecordTag<BatchStep>) {
+  return core::list_fields(core::member<&BatchStep::method, core::as_text>("method"),
+                           core::member<&BatchStep::args, core::as_list<core::as_raw>>("args"));
 }
 
 namespace {
 
-constexpr std::string_view kBatchableMethods[] = {
-    "listDimensions",
-    "saveDimension",
-    "importDimensionsCsv",
-    "exportDimensionsCsv",
-    "profitAndLoss",
-    "trialBalance",
-    "balanceSheet",
-    "accountActivity",
-    "createBill",
-    "getBill",
-    "listBills",
-    "updateDraftBill",
-    "issueBill",
-    "voidBill",
-    "replaceBill",
-    "recordBillPayment",
-    "getSupplierPayment",
-    "listSupplierPayments",
-    "applySupplierCredit",
-    "undoBillPayment",
-    "agedPayables",
-    "billsDue",
-    "supplierStatement",
-    "createPurchaseOrder",
-    "getPurchaseOrder",
-    "listPurchaseOrders",
-    "updatePurchaseOrder",
-    "approvePurchaseOrder",
-    "sendPurchaseOrder",
-    "closePurchaseOrder",
-    "receivePurchaseOrder",
-    "getGoodsReceipt",
-    "listGoodsReceipts",
-    "undoGoodsReceipt",
-    "billFromPurchaseOrder",
-    "billMatchWarnings",
-    "listAccounts",
-    "listEntries",
-    "postEntry",
-    "reverseEntry",
-    "balances",
-    "moneyHistory",
-    "recordMoney",
-    "recategorize",
-    "listStatementLines",
-    "postStatementLines",
-    "ignoreStatementLines",
-    "restoreStatementLines",
-    "postTransfer",
-    "matchStatementLine",
-    "linkStatementLine",
-    "listRules",
-    "addRule",
-    "deleteRule",
-    "applyRules",
-    "listContacts",
-    "upsertContact",
-    "listInvoices",
-    "getInvoice",
-    "createInvoice",
-    "updateDraftInvoice",
-    "issueInvoice",
-    "recordInvoicePayment",
-    "listInvoicePayments",
-    "undoInvoicePayment",
-    "voidInvoice",
-    "getQuote",
-    "createQuote",
-    "updateQuote",
-    "setQuoteStatus",
-    "deleteQuote",
-    "convertQuote",
-    "listRecurring",
-    "saveRecurring",
-    "setRecurringPaused",
-    "deleteRecurring",
-    "stockItems",
-    "saveStockItem",
-    "stockExportCsv",
-    "recordStockMove",
-    "getMeta",
-    "setMeta",
-};
-static_assert(std::size(kBatchableMethods) == 82);
-
 constexpr std::string_view kNotBatchable = "This request can't be part of a batch";
 constexpr std::string_view kStepNotRun = "A batch step refers to a step that has not run";
 
-core::EngineError batch_refusal(std::string_view message) {
-  return core::invalid_input(message);
-}
-
 core::Result<std::vector<BatchStep>> read_steps(const core::Json& argument) {
-  auto steps = read_checked_value<as_list<as_record<BatchStep>>>(argument);
-  if (!steps) return std::unexpected(batch_refusal(kNotBatchable));
+  auto steps = core::read_checked_value<core::as_list<core::as_record<BatchStep>>>(argument);
+  if (!steps) return std::unexpected(core::invalid_input(kNotBatchable));
   for (const BatchStep& step : *steps) {
-    if (!is_batchable_method(step.method)) return std::unexpected(batch_refusal(kNotBatchable));
+    if (!is_batchable_method(step.method))
+      return std::unexpected(core::invalid_input(kNotBatchable));
   }
   return std::move(*steps);
 }
 
 core::Status check_batch_size(std::size_t steps, const std::optional<std::string>& label) {
-  if (steps == 0) return std::unexpected(batch_refusal("Nothing to apply"));
+  if (steps == 0) return std::unexpected(core::invalid_input("Nothing to apply"));
   if (steps > kMaxBatchSteps) {
-    return std::unexpected(batch_refusal("Too many changes at once. Apply them in smaller groups"));
+    return std::unexpected(
+        core::invalid_input("Too many changes at once. Apply them in smaller groups"));
   }
   if (label && label->size() > kMaxBatchLabelBytes) {
-    return std::unexpected(batch_refusal("Shorten the batch label"));
+    return std::unexpected(core::invalid_input("Shorten the batch label"));
   }
   return {};
 }
@@ -175,12 +88,12 @@ std::optional<std::size_t> step_index(const core::Json& index, std::size_t steps
 core::Result<core::Json> resolve_result_ref(const core::Json& ref,
                                             std::span<const core::Json> results) {
   const std::optional<std::size_t> index = step_index(*ref.find("$result"), results.size());
-  if (!index) return std::unexpected(batch_refusal(kStepNotRun));
+  if (!index) return std::unexpected(core::invalid_input(kStepNotRun));
   core::Json value = results[*index];
   const auto path = ref.find("path");
   if (path == ref.end()) return value;
   if (!path->is_array()) {
-    return std::unexpected(batch_refusal("A batch result path must be an array"));
+    return std::unexpected(core::invalid_input("A batch result path must be an array"));
   }
   for (const core::Json& element : *path) value = step_into(value, element);
   return value;
@@ -189,14 +102,14 @@ core::Result<core::Json> resolve_result_ref(const core::Json& ref,
 }  // namespace
 
 bool is_batchable_method(std::string_view method) {
-  return std::ranges::find(kBatchableMethods, method) != std::end(kBatchableMethods);
+  return core::method_has(method, core::MethodFact::Batchable);
 }
 
 core::Result<core::Json> resolve_batch_refs(const core::Json& value,
                                             std::span<const core::Json> results,
                                             std::size_t depth) {
   if (depth > kMaxBatchRefDepth) {
-    return std::unexpected(batch_refusal("This batch is too deeply nested"));
+    return std::unexpected(core::invalid_input("This batch is too deeply nested"));
   }
   if (value.is_array()) {
     core::Json resolved = core::Json::array();
@@ -228,7 +141,7 @@ core::Result<core::Json> apply_batch_steps(BooksContext& books, std::span<const 
   for (const BatchStep& step : steps) {
     std::vector<core::Json> args;
     args.reserve(step.args.size());
-    for (const RawJson& arg : step.args) {
+    for (const core::RawJson& arg : step.args) {
       core::Json resolved_arg = TAVORO_TRY(resolve_batch_refs(arg.value(), results, 0));
       args.push_back(std::move(resolved_arg));
     }
@@ -249,7 +162,7 @@ core::Result<core::Json> batch_command(BooksContext& books, std::span<const core
                                        const BatchStepCall& call) {
   const std::vector<BatchStep> steps = TAVORO_TRY(read_steps(argument_at(args, 0)));
   const std::optional<std::string> label =
-      TAVORO_TRY(read_checked_value<as_optional<as_text>>(argument_at(args, 1)));
+      TAVORO_TRY(core::read_checked_value<core::as_optional<core::as_text>>(argument_at(args, 1)));
   TAVORO_TRY(check_batch_size(steps.size(), label));
   return write_transaction_reply(
       books, [&](BooksContext& inner) { return apply_batch_steps(inner, steps, label, call); });

@@ -13,8 +13,8 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/raw_json.hpp"
 #include "db/base/books_context.hpp"
-#include "db/base/raw_json.hpp"
 
 namespace tavoro::db {
 
@@ -24,10 +24,11 @@ inline constexpr std::size_t kMaxBatchRefDepth = 64;
 
 struct BatchStep {
   std::string method;
-  std::vector<RawJson> args;
+  std::vector<core::RawJson> args;
 };
 
-// Whether the method may be a step (82 methods; batch itself is not one).
+// Whether the method may be a step: its registry row says so (batch itself does
+// not).
 bool is_batchable_method(std::string_view method);
 
 // How a step is called: the engine entry (dispatch), nested in the batch's write.

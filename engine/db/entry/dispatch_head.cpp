@@ -27,11 +27,16 @@ namespace tavoro::db {
 namespace {
 
 using core::MethodEntry;
+using core::MethodFact;
 using core::MethodKind;
 
 template <class Range>
 bool head_holds(const Range& names, std::string_view name) {
   return std::ranges::find(names, name) != std::ranges::end(names);
+}
+
+bool has_fact(const MethodEntry* entry, MethodFact fact) {
+  return entry != nullptr && entry->has(fact);
 }
 
 bool via_assistant(const BooksContext& books) {
@@ -40,10 +45,6 @@ bool via_assistant(const BooksContext& books) {
 
 // ---- step 1: till lock ------------------------------------------------------------
 
-constexpr std::string_view kTillFreeMethods[] = {
-    "posTill", "posSwitchCashier", "posLockTill", "saveStaffPin", "batch",          "setMeta",
-    "syncKey", "syncRead",         "syncAck",     "syncApply",    "exportDatabase",
-};
 constexpr std::string_view kSalesRole = "Sales";
 
 bool till_hand_is_device(const BooksContext& books) {
@@ -58,57 +59,33 @@ bool sales_role_grant(std::string_view grant) {
   return false;
 }
 
-core::Status manager_pin_required() {
-  return std::unexpected(core::fixed_error(core::FixedError::ManagerPinRequired));
-}
-
 core::Status check_cashier_may_call(const MethodEntry* entry) {
-  if (entry == nullptr || entry->kind == MethodKind::LocalOnly) return manager_pin_required();
+  if (entry == nullptr || entry->kind == MethodKind::LocalOnly)
+    return std::unexpected(core::manager_pin_required());
   if (entry->permission.empty() || sales_role_grant(entry->permission)) return {};
-  return manager_pin_required();
+  return std::unexpected(core::manager_pin_required());
 }
 
-core::Status check_till_lock(BooksContext& books, std::string_view method,
-                             const MethodEntry* entry) {
-  if (!till_hand_is_device(books) || head_holds(kTillFreeMethods, method)) return {};
+core::Status check_till_lock(BooksContext& books, const MethodEntry* entry) {
+  if (!till_hand_is_device(books) || has_fact(entry, MethodFact::TillFree)) return {};
   if (entry != nullptr && entry->kind == MethodKind::Read) return {};
   const bool pins_in_use = TAVORO_TRY(any_active_staff_pin(books));
   if (!pins_in_use) return {};
   const std::optional<TillHandCashier> cashier = TAVORO_TRY(current_till_cashier(books));
-  if (!cashier) return std::unexpected(core::fixed_error(core::FixedError::TillLocked));
+  if (!cashier) return std::unexpected(core::till_locked());
   if (cashier->role == TillRole::Manager) return {};
   return check_cashier_may_call(entry);
 }
 
 // ---- step 2: assistant ceiling -------------------------------------------------
 
-constexpr std::string_view kAssistantFreeMethods[] = {
-    "aiPlan",        "aiFind",        "aiResolve",      "aiCheck",       "aiExplain",
-    "aiMetric",      "aiGet",         "aiReport",       "aiChangeSave",  "aiChangeGet",
-    "aiChangeList",  "aiChangeApply", "aiChangeReject", "aiChangeUndo",  "aiTurnUndo",
-    "aiThreadTaint", "aiUnreviewed",  "aiAliases",      "aiAliasesSave", "aiPrefs",
-    "aiEnabled",     "recordExport",
-};
-static_assert(std::size(kAssistantFreeMethods) == 22);
-constexpr std::string_view kOlderDirectChangeMethods[] = {
-    "aiCategorise",    "aiUpdateTransaction", "aiSplitTransaction",
-    "aiCreateContact", "aiUpdateContact",
-};
-constexpr std::string_view kApprovalRuleMethods[] = {"aiApprovalRule", "aiApprovalRuleSave"};
-constexpr std::string_view kBillCaptureMethods[] = {"aiBillCapture", "aiBillCaptureSave"};
-constexpr std::string_view kMethodsWhileAssistantOff[] = {"aiEnabled", "aiBookContext"};
 constexpr std::string_view kAssistantModule = "ai";
 
-core::Status ai_refusal(std::string_view code, std::string_view message) {
-  return std::unexpected(core::coded_error(code, message));
-}
-
-core::Status check_assistant_switched_on(BooksContext& books, std::string_view method,
-                                         const MethodEntry* entry) {
-  if (head_holds(kMethodsWhileAssistantOff, method)) return {};
+core::Status check_assistant_switched_on(BooksContext& books, const MethodEntry* entry) {
+  if (has_fact(entry, MethodFact::AiWhileOff)) return {};
   const bool assistant_on = TAVORO_TRY(ai_enabled(books));
   if (!assistant_on) {
-    return ai_refusal("MODULE_OFF", "The assistant is switched off for this book.");
+    return std::unexpected(core::assistant_switched_off());
   }
   TAVORO_TRY(feature_enabled(books, kAssistantModule));
   return entry ? feature_enabled(books, entry->module) : core::Status{};
@@ -121,27 +98,23 @@ core::Status check_assistant_coverage(const BooksContext& books, std::string_vie
     if (workflows != nullptr && workflows->applying_approved_change) {
       return ai_check_method(books, method);
     }
-    return ai_refusal(kAiCeilingCode, "Propose a change and use the approval pipeline.");
+    return std::unexpected(core::ai_ceiling("Propose a change and use the approval pipeline."));
   }
   if (find_ai_read(method)) return ai_require_read_permission(books, method);
-  if (head_holds(kOlderDirectChangeMethods, method)) {
-    return ai_require_permission(books, entry ? entry->permission : std::string_view());
-  }
-  if (head_holds(kApprovalRuleMethods, method))
-    return ai_require_permission(books, "approvals.manage");
-  if (head_holds(kBillCaptureMethods, method))
-    return ai_require_permission(books, "purchases.edit");
-  if (head_holds(kAssistantFreeMethods, method)) return {};
-  return ai_refusal(kOutOfCoverageCode, "This method is not available through the assistant.");
+  if (has_fact(entry, MethodFact::AiOwnGrant))
+    return ai_require_permission(books, entry->permission);
+  if (has_fact(entry, MethodFact::AiFree)) return {};
+  return std::unexpected(
+      core::out_of_coverage("This method is not available through the assistant."));
 }
 
 core::Status check_assistant_ceiling(BooksContext& books, std::string_view method,
                                      const MethodEntry* entry, std::span<const core::Json> args) {
   if (!via_assistant(books)) return {};
-  if (ai_forbidden_method(method)) return ai_refusal(kAiCeilingCode, kAiNotAvailable);
-  TAVORO_TRY(check_assistant_switched_on(books, method, entry));
+  if (ai_forbidden_method(method)) return std::unexpected(core::ai_ceiling(kAiNotAvailable));
+  TAVORO_TRY(check_assistant_switched_on(books, entry));
   if (method == "aiChangeApply" && argument_at(args, 2) == "tap") {
-    return ai_refusal(kAiCeilingCode, "Only the signed-in person can approve this change.");
+    return std::unexpected(core::ai_ceiling("Only the signed-in person can approve this change."));
   }
   return check_assistant_coverage(books, method, entry);
 }
@@ -155,48 +128,9 @@ constexpr std::string_view kHrModules[] = {
 constexpr std::string_view kSelfServiceModule = "self_service";
 constexpr std::string_view kStationGrant = "etims.sign";
 
-constexpr std::string_view kSelfServiceNoArgument[] = {
-    "myProfile",        "myDocuments",         "myPolicies",   "myTeam",        "myHome",
-    "myDataExport",     "myDataExportPdf",     "myContracts",  "myCaseLetters", "myPrivacyNotice",
-    "myProfileChanges", "myEmploymentLetters", "myShiftSwaps", "myGoals",       "myTraining",
-    "myIncidents",      "myApprovals",
-};
-static_assert(std::size(kSelfServiceNoArgument) == 17);
-constexpr std::string_view kSelfServiceOneArgument[] = {
-    "myPayslips",
-    "myPayslipPdf",
-    "myP9",
-    "myLeave",
-    "myTeamCalendar",
-    "myDocumentFile",
-    "myContractPdf",
-    "myAttendance",
-    "requestProfileChange",
-    "withdrawProfileChange",
-    "requestEmploymentLetter",
-    "withdrawEmploymentLetter",
-    "myEmploymentLetterPdf",
-    "acknowledgePolicy",
-    "acknowledgeContract",
-    "acknowledgePrivacyNotice",
-    "myShifts",
-    "shiftSwapOptions",
-    "requestShiftSwap",
-    "respondShiftSwap",
-    "withdrawShiftSwap",
-    "addMyAttachment",
-    "myCaseLetterPdf",
-    "myReviewPdf",
-    "mySelfReview",
-    "signMyReview",
-    "addMyCheckIn",
-    "reportMyIncident",
-};
-static_assert(std::size(kSelfServiceOneArgument) == 28);
-
 core::Status check_name_and_count(std::string_view method, std::span<const core::Json> args) {
   if (method.size() > kMaxMethodNameBytes || args.size() > kMaxMethodArguments) {
-    return std::unexpected(core::invalid_input(kInvalidRequest));
+    return std::unexpected(core::invalid_request());
   }
   return {};
 }
@@ -250,10 +184,10 @@ core::Status check_member_grant(const BooksContext& books, const MethodEntry* en
   return require_hr_permission(books, entry->permission);
 }
 
-core::Status check_self_service_arguments(std::string_view method,
+core::Status check_self_service_arguments(const MethodEntry* entry,
                                           std::span<const core::Json> args) {
-  const bool too_many = (args.size() >= 1 && head_holds(kSelfServiceNoArgument, method)) ||
-                        (args.size() >= 2 && head_holds(kSelfServiceOneArgument, method));
+  const bool too_many = (args.size() >= 1 && has_fact(entry, MethodFact::NoArgument)) ||
+                        (args.size() >= 2 && has_fact(entry, MethodFact::OneArgument));
   if (too_many) return std::unexpected(core::invalid_input("Unexpected self-service arguments"));
   return {};
 }
@@ -269,7 +203,7 @@ core::Status check_self_service_gate(BooksContext& books, const MethodEntry* ent
 // Every check before the command groups, in the head's order.
 core::Status check_call(BooksContext& books, std::string_view method, const MethodEntry* entry,
                         std::span<const core::Json> args) {
-  TAVORO_TRY(check_till_lock(books, method, entry));
+  TAVORO_TRY(check_till_lock(books, entry));
   TAVORO_TRY(check_assistant_ceiling(books, method, entry, args));
   TAVORO_TRY(check_name_and_count(method, args));
   TAVORO_TRY(check_request_arguments(args));
@@ -280,7 +214,7 @@ core::Status check_call(BooksContext& books, std::string_view method, const Meth
   TAVORO_TRY(check_station(books, entry));
   TAVORO_TRY(check_hr_gate(books, method, entry));
   TAVORO_TRY(check_member_grant(books, entry));
-  TAVORO_TRY(check_self_service_arguments(method, args));
+  TAVORO_TRY(check_self_service_arguments(entry, args));
   return check_self_service_gate(books, entry);
 }
 
@@ -292,7 +226,7 @@ core::Result<core::Json> offer_to_command_groups(BooksContext& books, std::strin
     std::optional<core::Json> reply = TAVORO_TRY(group.serve(books, method, args));
     if (reply) return std::move(*reply);
   }
-  return std::unexpected(core::invalid_input(kUnknownRequest));
+  return std::unexpected(core::invalid_input(core::kUnknownRequest));
 }
 
 core::Status check_dispatch_call(BooksContext& books, std::string_view method,

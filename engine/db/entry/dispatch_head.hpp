@@ -21,9 +21,6 @@ namespace tavoro::db {
 inline constexpr std::size_t kMaxMethodNameBytes = 64;
 inline constexpr std::size_t kMaxMethodArguments = 4;
 
-inline constexpr std::string_view kInvalidRequest = "Invalid database request";
-inline constexpr std::string_view kUnknownRequest = "Unknown database request";
-
 // Called by the engine entry (and by the write body of a method that workflows
 // listen to); every other caller goes through dispatch.
 core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/registry.hpp"
+#include "db/ai/assistant_gate.hpp"
 #include "db/entry/head_steps.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/ext/ext.hpp"
@@ -206,9 +208,9 @@ TEST_F(HeadTest, NoActiveStaffPinMeansNoTillLock) {
 }
 
 TEST_F(HeadTest, NameAndArgumentLimitsAreInclusive) {
-  expect_refused(call(std::string(64, 'n')), "INVALID_INPUT", kUnknownRequest,
+  expect_refused(call(std::string(64, 'n')), "INVALID_INPUT", core::kUnknownRequest,
                  "a 64-byte name reaches the groups");
-  expect_refused(call("noSuchMethod", "[1,2,3,4]"), "INVALID_INPUT", kUnknownRequest,
+  expect_refused(call("noSuchMethod", "[1,2,3,4]"), "INVALID_INPUT", core::kUnknownRequest,
                  "four arguments reach the groups");
 }
 
@@ -412,6 +414,20 @@ TEST_F(MetaKeyTest, RemoteRules) {
   ctx->session_actor.reset();
   const std::vector<Json> args = {Json("sync.state")};
   EXPECT_TRUE(check_meta_key_access(*ctx, "getMeta", args)) << "the device owner reads any key";
+}
+
+// The per-method tables that carry more than a fact (a query, a list of grants)
+// stay beside their step; every name in them is still a registry row.
+TEST(HeadTables, NameOnlyRegistryRows) {
+  for (std::string_view method : branch_checked_methods()) {
+    EXPECT_NE(core::find_method(method), nullptr) << method;
+  }
+  for (const AiMethodGrants& row : ai_method_table()) {
+    EXPECT_NE(core::find_method(row.method), nullptr) << row.method;
+    EXPECT_FALSE(core::method_has(row.method, core::MethodFact::AiCeiling)) << row.method;
+  }
+  EXPECT_EQ(branch_checked_methods().size(), 31U);
+  EXPECT_EQ(ai_method_table().size(), 71U);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(EntryTest, InDispatchIsRestoredAfterAFailure) {
 TEST_F(EntryTest, BatchStepsReEnterTheEntryNested) {
   const auto result = call("batch", R"([[{"method":"listAccounts","args":[1,2,3,4,5]}]])");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message, kInvalidRequest) << "the step passed the head again";
+  EXPECT_EQ(result.error().message, core::kInvalidRequest) << "the step passed the head again";
   EXPECT_FALSE(ctx->in_dispatch);
   EXPECT_EQ(ctx->write_depth, 0u);
 }
@@ -207,7 +207,7 @@ TEST_F(EntryTest, EveryRegistryNameHasAtMostOneGroup) {
     ++unserved;
     const auto through_groups = offer_to_command_groups(*ctx, entry.name, {});
     ASSERT_FALSE(through_groups) << entry.name;
-    EXPECT_EQ(through_groups.error().message, kUnknownRequest) << entry.name;
+    EXPECT_EQ(through_groups.error().message, core::kUnknownRequest) << entry.name;
 
     const auto through_entry = call(entry.name);
     ASSERT_FALSE(through_entry) << entry.name;
@@ -215,7 +215,7 @@ TEST_F(EntryTest, EveryRegistryNameHasAtMostOneGroup) {
     EXPECT_EQ(through_entry.error().code, self_service ? "NOT_LINKED" : "INVALID_INPUT")
         << entry.name;
     if (!self_service) {
-      EXPECT_EQ(through_entry.error().message, kUnknownRequest) << entry.name;
+      EXPECT_EQ(through_entry.error().message, core::kUnknownRequest) << entry.name;
     }
   }
   EXPECT_EQ(core::method_table().size(), core::kMethodCount);

@@ -19,44 +19,6 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
-constexpr std::string_view kOpenMethods[] = {
-    "batch",
-    "company",
-    "status",
-    "listModules",
-    "getMeta",
-    "getBusinessProfile",
-    "listAccounts",
-    "resolveAccounts",
-    "listDimensions",
-    "etimsStationStatus",
-    "switchDocument",
-    "recordExport",
-    "employeeDirectory",
-    "stockItems",
-    "stockTracked",
-    "posDiscountLimit",
-    "approvalNeeded",
-    "renderApprovalPolicy",
-    "decideMyApproval",
-    "branchScope",
-    "listInvoices",
-    "listBills",
-    "posSessions",
-    "posSales",
-    "posCurrentSession",
-    "posHeld",
-    "stockMoves",
-    "createInvoice",
-    "createBill",
-    "posOpenSession",
-    "recordStockMove",
-    "getAttachment",
-    "addAttachment",
-    "deleteAttachment",
-};
-static_assert(std::size(kOpenMethods) == 34);
-
 constexpr std::string_view kInvoiceBranch = "SELECT branch_id FROM invoices WHERE id=?";
 constexpr std::string_view kInvoicePaymentBranch =
     "SELECT i.branch_id FROM invoice_payments p JOIN invoices i ON i.id=p.invoice_id WHERE p.id=?";
@@ -133,12 +95,9 @@ constexpr std::string_view kScopeSelfServiceModule = "self_service";
 constexpr std::string_view kPeopleGrantPrefix = "people.";
 constexpr std::string_view kScopeAssistantModule = "ai";
 
-core::Status branch_forbidden() {
-  return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
-}
-
 core::Status within_scope(const BooksContext& books, const std::optional<std::string>& branch) {
-  return branch_in_scope(books, branch) ? core::Status{} : branch_forbidden();
+  if (branch_in_scope(books, branch)) return {};
+  return std::unexpected(core::branch_forbidden());
 }
 
 std::optional<std::string> text_of(const core::Json& value) {
@@ -169,7 +128,7 @@ core::Status check_optional_field(BooksContext& books, std::span<const core::Jso
 
 core::Status check_till(BooksContext& books, std::span<const core::Json> args) {
   const std::optional<std::string> till = argument_field(args, "till");
-  if (!till) return branch_forbidden();
+  if (!till) return std::unexpected(core::branch_forbidden());
   const std::string name = TAVORO_TRY(valid_till_name(*till));
   const TillBranch branch = TAVORO_TRY(till_branch(books, name));
   if (branch.has_session) TAVORO_TRY(within_scope(books, branch.branch_id));
@@ -178,7 +137,8 @@ core::Status check_till(BooksContext& books, std::span<const core::Json> args) {
 
 core::Status check_report(const BooksContext& books, std::span<const core::Json> args) {
   const core::Json& options = argument_at(args, 1);
-  if (scope_text_member(options, "byDimension") == "branch") return branch_forbidden();
+  if (scope_text_member(options, "byDimension") == "branch")
+    return std::unexpected(core::branch_forbidden());
   const core::Json* filter = nullptr;
   if (options.is_object()) {
     const auto found = options.find("filter");
@@ -190,13 +150,14 @@ core::Status check_report(const BooksContext& books, std::span<const core::Json>
 core::Status check_approval_document(BooksContext& books, std::span<const core::Json> args) {
   const std::optional<std::string> kind = text_of(argument_at(args, 0));
   const std::optional<std::string> document_id = text_of(argument_at(args, 1));
-  if (!kind || !document_id) return branch_forbidden();
+  if (!kind || !document_id) return std::unexpected(core::branch_forbidden());
   const ApprovalKind entry = TAVORO_TRY(approval_kind(*kind));
   if (!entry.names_module) return {};
   const ApprovalDocumentScope scope =
       TAVORO_TRY(describe_approval_document(books, *kind, *document_id));
   if (scope.branch_id) return within_scope(books, scope.branch_id);
-  return scope.requester_id == current_actor(books).id ? core::Status{} : branch_forbidden();
+  if (scope.requester_id == current_actor(books).id) return {};
+  return std::unexpected(core::branch_forbidden());
 }
 
 core::Status run_document_check(BooksContext& books, const BranchCheckRow& row,
@@ -221,13 +182,20 @@ core::Status run_document_check(BooksContext& books, const BranchCheckRow& row,
     case DocumentCheck::ApprovalDocument:
       return check_approval_document(books, args);
   }
-  return branch_forbidden();
+  return std::unexpected(core::internal_error("A branch check row names no known check."));
 }
 
 }  // namespace
 
+std::vector<std::string_view> branch_checked_methods() {
+  std::vector<std::string_view> names;
+  for (const BranchCheckRow& row : kBranchChecks)
+    names.insert(names.end(), row.methods.begin(), row.methods.end());
+  return names;
+}
+
 bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry) {
-  if (std::ranges::find(kOpenMethods, method) != std::end(kOpenMethods)) return true;
+  if (entry != nullptr && entry->has(core::MethodFact::BranchOpen)) return true;
   if (branch_check_of(method) != nullptr) return true;
   if (entry == nullptr) return false;
   return entry->module == kScopeSelfServiceModule ||
@@ -242,7 +210,7 @@ std::optional<std::string> argument_field(std::span<const core::Json> args, std:
 
 core::Status check_document_branch(BooksContext& books, std::string_view query,
                                    const std::optional<std::string>& id) {
-  if (!id) return branch_forbidden();
+  if (!id) return std::unexpected(core::branch_forbidden());
   const std::optional<RowMap> row =
       TAVORO_TRY(query_first_row(books.connection, query, {SqlValue(*id)}));
   if (!row) return {};
@@ -253,7 +221,7 @@ core::Status check_document_branch(BooksContext& books, std::string_view query,
 core::Status check_branch_scope(BooksContext& books, std::string_view method,
                                 const core::MethodEntry* entry, std::span<const core::Json> args) {
   if (!session_branch_scope(books)) return {};
-  if (!open_to_restricted_member(method, entry)) return branch_forbidden();
+  if (!open_to_restricted_member(method, entry)) return std::unexpected(core::branch_forbidden());
   const BranchCheckRow* row = branch_check_of(method);
   return row ? run_document_check(books, *row, args) : core::Status{};
 }

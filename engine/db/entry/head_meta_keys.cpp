@@ -58,8 +58,8 @@ constexpr std::string_view kReadablePrefixes[] = {
 };
 
 core::Status not_remote() {
-  return std::unexpected(core::coded_error(
-      kNoPermissionCode, "This setting is not available through remote metadata."));
+  return std::unexpected(
+      core::no_permission("This setting is not available through remote metadata."));
 }
 
 bool never_remote(std::string_view key) {

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -16,6 +17,10 @@ namespace tavoro::db {
 // document may still be checked); `entry` is the method's registry row or nullptr.
 // The interface's catalogue is generated from this rule.
 bool open_to_restricted_member(std::string_view method, const core::MethodEntry* entry);
+
+// The methods whose document the branch scope checks, from its table of checks
+// (which stays beside the step: each row carries its query).
+std::vector<std::string_view> branch_checked_methods();
 
 // Step 6: applies only to an actor restricted to some branches. `entry` is the
 // method's registry row or nullptr.

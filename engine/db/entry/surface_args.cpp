@@ -160,7 +160,7 @@ core::Result<std::string> vat_date(SurfaceArgContext& context) {
   if (context.call_date) return *context.call_date;
   if (!context.today) {
     if (!context.books_today) {
-      return std::unexpected(core::coded_error("INTERNAL", "The books' date is not available."));
+      return std::unexpected(core::internal_error("The books' date is not available."));
     }
     context.today = TAVORO_TRY(context.books_today());
   }
@@ -175,7 +175,7 @@ core::Result<Json> line_vat_rate(SurfaceArgContext& context, const CheckedSurfac
   }
   const std::string date = TAVORO_TRY(vat_date(context));
   if (!context.line_vat_rate) {
-    return std::unexpected(core::coded_error("INTERNAL", "VAT rates are not available."));
+    return std::unexpected(core::internal_error("VAT rates are not available."));
   }
   const std::int64_t rate_bps =
       TAVORO_TRY(context.line_vat_rate(tax_class->get_ref<const std::string&>(), date));
@@ -274,7 +274,7 @@ core::Result<std::optional<Json>> absent_value(SurfaceArgContext& context, const
   }
   if (rule.required) {
     return std::unexpected(
-        surface_missing_value(std::string(prefix) + std::string(rule.name) + " is required"));
+        core::missing_value(std::string(prefix) + std::string(rule.name) + " is required"));
   }
   return std::nullopt;
 }
@@ -374,7 +374,7 @@ core::Result<Json> check_surface_value(SurfaceArgContext& context, const Surface
     case SurfaceArgKind::LineAmount:
       return line_unit_price(value, checked, name);
   }
-  return std::unexpected(refuse(name, " is not a field of this op"));
+  return std::unexpected(core::internal_error("A surface argument kind outside its enumeration."));
 }
 
 core::Result<CheckedSurfaceArgs> check_surface_args(SurfaceArgContext& context,
@@ -398,10 +398,6 @@ core::Result<CheckedSurfaceArgs> check_surface_args(SurfaceArgContext& context,
     }
   }
   return checked;
-}
-
-core::EngineError surface_missing_value(std::string_view message) {
-  return core::coded_error("MISSING_VALUE", message);
 }
 
 void place_surface_arg(std::vector<Json>& args, SurfacePlacement placement, std::uint8_t position,

@@ -60,9 +60,6 @@ core::Result<core::Json> check_surface_value(SurfaceArgContext& context, const S
                                              const CheckedSurfaceArgs& checked,
                                              std::string_view prefix);
 
-// MISSING_VALUE with the sentence given: a required member or lookup target absent.
-core::EngineError surface_missing_value(std::string_view message);
-
 // Whole: the value becomes argument `position`; Field: argument `position` is
 // made an object (unless it is one) and gets the member; Lookup: nothing.
 // Missing positions are filled with null.

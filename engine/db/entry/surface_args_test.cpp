@@ -166,7 +166,7 @@ TEST(SurfaceArgs, RequiredMembersMissingOrNull) {
   for (std::string_view body : {R"({"lines":[{}]})", R"({"date":null,"lines":[{}]})"}) {
     SurfaceArgContext context = book.context();
     EXPECT_EQ(checked_object(context, "invoices.create@1", body).error(),
-              core::coded_error("MISSING_VALUE", "date is required"));
+              (core::EngineError{"MISSING_VALUE", "date is required"}));
   }
   SurfaceArgContext context = book.context();
   const auto line_missing = checked_object(
@@ -174,7 +174,7 @@ TEST(SurfaceArgs, RequiredMembersMissingOrNull) {
       R"({"date":"2024-01-05","lines":[{"description":"a","quantity":"1","unitPrice":"1.00",
           "taxClass":"exempt","priceBasis":"exclusive"},{"quantity":"1"}]})");
   EXPECT_EQ(line_missing.error(),
-            core::coded_error("MISSING_VALUE", "lines[1].description is required"));
+            (core::EngineError{"MISSING_VALUE", "lines[1].description is required"}));
 }
 
 constexpr std::string_view kInvoiceLine =

@@ -21,13 +21,9 @@ constexpr std::string_view kWorkflowContactMembers[] = {"id", "paymentTermsDays"
 constexpr std::string_view kPagingMembers[] = {"limit", "cursor", "updatedSince"};
 constexpr std::string_view kNotFound = "That record was not found.";
 
-core::EngineError out_of_surface() {
-  return core::coded_error("OUT_OF_SURFACE", "This op is not part of the public surface.");
-}
-
-core::EngineError service_missing() {
-  return core::coded_error("INTERNAL", "This action is not available yet.");
-}
+constexpr std::string_view kNotOnSurface = "This op is not part of the public surface.";
+// A host that answers public calls without the service this op needs.
+constexpr std::string_view kServiceMissing = "This action is not available yet.";
 
 template <std::size_t N>
 bool listed(const std::string_view (&names)[N], std::string_view name) {
@@ -149,7 +145,7 @@ core::Result<std::optional<std::string>> lookup_ref(const SurfaceOp& op, const P
 
 core::Result<std::optional<std::string>> find_ref(const SurfaceHost& host, const SurfaceOp& op,
                                                   const std::string& reference) {
-  if (!host.external_ref_query) return std::unexpected(service_missing());
+  if (!host.external_ref_query) return std::unexpected(core::internal_error(kServiceMissing));
   return find_by_external_ref(*surface_ref_family(op), reference, host.external_ref_query);
 }
 
@@ -177,7 +173,7 @@ core::Status resolve_look_target(const SurfaceHost& host, const SurfaceOp& op,
   const bool no_lookup_member =
       accepts_external_ref(op) && placed.id == nullptr && placed.external_ref == nullptr;
   if (pick_without_target || no_lookup_member) {
-    return std::unexpected(surface_missing_value("Send id or externalRef."));
+    return std::unexpected(core::missing_value("Send id or externalRef."));
   }
   return {};
 }
@@ -236,7 +232,8 @@ core::Result<ReplyData> reply_data(const SurfaceOp& op, const Json& reply, const
 core::Result<Json> call_surface_op(const SurfaceHost& host, std::string_view op_name,
                                    const Json& body) {
   const SurfaceOp* op = find_surface_op(op_name);
-  if (op == nullptr || op->method.empty()) return std::unexpected(out_of_surface());
+  if (op == nullptr || op->method.empty())
+    return std::unexpected(core::out_of_surface(kNotOnSurface));
   if (host.extension_guard) TAVORO_TRY(host.extension_guard(op->method));
   const Json members = TAVORO_TRY(body_object(body));
   const SplitBody split = split_members(*op, members);
@@ -255,7 +252,7 @@ core::Result<Json> call_surface_op(const SurfaceHost& host, std::string_view op_
   const auto reference = TAVORO_TRY(lookup_ref(*op, placed));
   TAVORO_TRY(resolve_look_target(host, *op, reference, placed));
   const bool found_replay = TAVORO_TRY(replays_record(host, *op, reference));
-  if (!host.call) return std::unexpected(service_missing());
+  if (!host.call) return std::unexpected(core::internal_error(kServiceMissing));
   const Json reply = TAVORO_TRY(host.call(op->method, placed.args));
   const ReplyData page = TAVORO_TRY(reply_data(*op, reply, placed, paging));
   Json answer = Json::object();

@@ -27,7 +27,7 @@ struct RecordingBook {
     h.call = [this](std::string_view method, const std::vector<Json>& args) -> core::Result<Json> {
       calls.emplace_back(method, Json(args));
       if (reply.is_object() && reply.contains("fail")) {
-        return std::unexpected(core::coded_error("LEDGER_RULE", reply["fail"].get<std::string>()));
+        return std::unexpected(core::EngineError{"LEDGER_RULE", reply["fail"].get<std::string>()});
       }
       return reply;
     };
@@ -69,7 +69,7 @@ TEST(CallSurfaceOp, RefusalsBeforeTheEngineCall) {
   };
   const auto invalid = [](std::string_view m) { return core::invalid_input(m); };
   const core::EngineError out =
-      core::coded_error("OUT_OF_SURFACE", "This op is not part of the public surface.");
+      (core::EngineError{"OUT_OF_SURFACE", "This op is not part of the public surface."});
   const std::vector<Case> cases = {
       {"contacts.list", "{}", out},
       {"contacts.list@2", "{}", out},
@@ -89,8 +89,8 @@ TEST(CallSurfaceOp, RefusalsBeforeTheEngineCall) {
        invalid("from and to are dates (YYYY-MM-DD)")},
       {"reports.profitAndLoss@1", R"({"from":5,"to":"x"})", invalid("from is a date (YYYY-MM-DD)")},
       {"contacts.list@1", R"({"limit":0})", invalid("limit is a whole number from 1 to 100")},
-      {"invoices.get@1", "{}", core::coded_error("MISSING_VALUE", "Send id or externalRef.")},
-      {"contacts.get@1", "null", core::coded_error("MISSING_VALUE", "Send id or externalRef.")},
+      {"invoices.get@1", "{}", (core::EngineError{"MISSING_VALUE", "Send id or externalRef."})},
+      {"contacts.get@1", "null", (core::EngineError{"MISSING_VALUE", "Send id or externalRef."})},
       {"invoices.get@1", R"({"externalRef":"unknown"})",
        core::not_found("Nothing was made with that externalRef.")},
       {"payments.record@1",
@@ -110,7 +110,7 @@ TEST(CallSurfaceOp, RefusalsBeforeTheEngineCall) {
 TEST(CallSurfaceOp, GuardRunsOnTheMethodBeforeTheBody) {
   RecordingBook book;
   book.guard_refusal =
-      core::coded_error("OUT_OF_SURFACE", "This key is not allowed to use this action.");
+      (core::EngineError{"OUT_OF_SURFACE", "This key is not allowed to use this action."});
   EXPECT_EQ(book.call("invoices.list@1", "[]").error(), *book.guard_refusal);
   EXPECT_EQ(book.guarded, std::vector<std::string>{"listInvoices"});
 }
@@ -251,7 +251,7 @@ TEST(CallSurfaceOp, EngineErrorsPassThroughUnchanged) {
   RecordingBook book;
   book.reply = Json{{"fail", "Dates before the lock date are closed"}};
   EXPECT_EQ(book.call("money.reverse@1", R"({"entryId":"e1"})").error(),
-            core::coded_error("LEDGER_RULE", "Dates before the lock date are closed"));
+            (core::EngineError{"LEDGER_RULE", "Dates before the lock date are closed"}));
 }
 
 }  // namespace

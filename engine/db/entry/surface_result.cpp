@@ -138,10 +138,6 @@ std::vector<Json> key_values(const std::vector<const Json*>& keys) {
   return values;
 }
 
-core::EngineError paging_error(std::string_view message) {
-  return core::invalid_input(message);
-}
-
 const Json* paging_member(const Json& paging, std::string_view name) {
   if (!paging.is_object()) return nullptr;
   const auto found = paging.find(name);
@@ -152,7 +148,7 @@ core::Result<std::size_t> read_limit(const Json* value) {
   if (value == nullptr) return kDefaultSurfaceLimit;
   const std::int64_t limit = whole_number(*value).value_or(0);
   if (limit < 1 || limit > static_cast<std::int64_t>(kMaxSurfaceLimit)) {
-    return std::unexpected(paging_error("limit is a whole number from 1 to 100"));
+    return std::unexpected(core::invalid_input("limit is a whole number from 1 to 100"));
   }
   return static_cast<std::size_t>(limit);
 }
@@ -161,23 +157,23 @@ core::Result<std::optional<std::string>> read_updated_since(const SurfaceOp& op,
                                                             const Json* value) {
   if (value == nullptr) return std::nullopt;
   if (op.update_field.empty()) {
-    return std::unexpected(paging_error(
+    return std::unexpected(core::invalid_input(
         "updatedSince is not available for this op yet: its rows carry no update time"));
   }
   const bool readable =
       value->is_string() && (core::parse_rfc3339_seconds(value->get_ref<const std::string&>()) ||
                              core::parse_iso_date(value->get_ref<const std::string&>()));
   if (!readable) {
-    return std::unexpected(paging_error("updatedSince is a timestamp (RFC 3339) or a date"));
+    return std::unexpected(core::invalid_input("updatedSince is a timestamp (RFC 3339) or a date"));
   }
   return value->get_ref<const std::string&>();
 }
 
 core::Result<std::optional<std::vector<Json>>> read_cursor(const Json* value) {
   if (value == nullptr) return std::nullopt;
-  if (!value->is_string()) return std::unexpected(paging_error("cursor is a string"));
+  if (!value->is_string()) return std::unexpected(core::invalid_input("cursor is a string"));
   auto keys = decode_surface_cursor(value->get_ref<const std::string&>());
-  if (!keys) return std::unexpected(paging_error("cursor is not one this op returned"));
+  if (!keys) return std::unexpected(core::invalid_input("cursor is not one this op returned"));
   return keys;
 }
 

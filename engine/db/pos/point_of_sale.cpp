@@ -39,7 +39,7 @@ std::string till_hand(const BooksContext& books) {
 core::Result<TillRole> till_role(std::string_view stored) {
   if (stored == "cashier") return TillRole::Cashier;
   if (stored == "manager") return TillRole::Manager;
-  return std::unexpected(storage_error());
+  return std::unexpected(core::storage_error());
 }
 
 bool is_control(char32_t code_point) {

@@ -28,10 +28,6 @@ constexpr std::size_t kMaxActionBytes = 64;
 constexpr std::string_view kSyncHeadLabel = "tavoro sync heads 1";
 static_assert(kSyncHeadLabel.size() == 19);
 
-core::EngineError invalid_sync_claim() {
-  return core::invalid_input(kInvalidSyncClaim);
-}
-
 bool valid_action(std::string_view action) {
   return !action.empty() && action.size() <= kMaxActionBytes &&
          std::ranges::all_of(action,
@@ -42,7 +38,7 @@ bool valid_action(std::string_view action) {
 core::Result<PendingClaim*> open_claim(BooksContext& ctx, std::string_view action,
                                        const core::Json* effect) {
   if (ctx.pending_claim) return &*ctx.pending_claim;
-  if (ctx.write_depth == 0) return std::unexpected(invalid_sync_claim());
+  if (ctx.write_depth == 0) return std::unexpected(core::invalid_sync_claim());
   PendingClaim claim;
   claim.id = TAVORO_TRY(new_id(ctx));
   claim.action = std::string(action);
@@ -88,12 +84,12 @@ std::optional<std::string> current_claim_id(const BooksContext& ctx) {
 
 core::Status add_claim_doc(BooksContext& ctx, std::string_view key) {
   if (ctx.adopted_claim_id) return {};
-  if (!ctx.pending_claim) return std::unexpected(invalid_sync_claim());
+  if (!ctx.pending_claim) return std::unexpected(core::invalid_sync_claim());
   std::vector<ClaimDoc>& documents = ctx.pending_claim->documents;
   if (std::ranges::any_of(documents, [&](const ClaimDoc& doc) { return doc.doc == key; })) {
     return {};
   }
-  if (documents.size() >= kMaxClaimDocs) return std::unexpected(invalid_sync_claim());
+  if (documents.size() >= kMaxClaimDocs) return std::unexpected(core::invalid_sync_claim());
   std::string base = TAVORO_TRY(pending_claim_of_document(ctx, key));
   documents.push_back(ClaimDoc{std::string(key), std::move(base)});
   return {};
@@ -101,7 +97,7 @@ core::Status add_claim_doc(BooksContext& ctx, std::string_view key) {
 
 core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
                              std::string_view action, const core::Json& effect) {
-  if (!valid_action(action)) return std::unexpected(invalid_sync_claim());
+  if (!valid_action(action)) return std::unexpected(core::invalid_sync_claim());
   std::ranges::sort(keys);
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   for (const std::string& key : keys) TAVORO_TRY(check_claim_doc_key(key));
@@ -112,7 +108,7 @@ core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
 
 core::Status set_sync_claim_doc(BooksContext& ctx, std::string_view date) {
   if (ctx.adopted_claim_id) return {};
-  if (!ctx.pending_claim) return std::unexpected(invalid_sync_claim());
+  if (!ctx.pending_claim) return std::unexpected(core::invalid_sync_claim());
   std::optional<std::string>& earliest = ctx.pending_claim->earliest;
   if (!earliest || date < *earliest) earliest = std::string(date);
   return {};

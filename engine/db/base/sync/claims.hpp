@@ -19,7 +19,6 @@ namespace tavoro::db {
 
 struct BooksContext;
 
-inline constexpr std::string_view kInvalidSyncClaim = "Invalid sync claim";
 inline constexpr std::string_view kLockDocument = "lock";
 
 // Document kinds by the number callers pass; kind 27 is the period lock, whose

@@ -49,8 +49,8 @@ TEST(ClaimKeys, HeadKeysAreOpaqueAndPerBook) {
 
 TEST_F(ClaimsTest, OutsideAWriteThereIsNoClaim) {
   EXPECT_FALSE(current_write_claim(*ctx));
-  EXPECT_EQ(add_claim_doc(*ctx, "entry:e").error().message, kInvalidSyncClaim);
-  EXPECT_EQ(set_sync_claim_doc(*ctx, "2024-01-01").error().message, kInvalidSyncClaim);
+  EXPECT_EQ(add_claim_doc(*ctx, "entry:e").error().message, core::kInvalidSyncClaim);
+  EXPECT_EQ(set_sync_claim_doc(*ctx, "2024-01-01").error().message, core::kInvalidSyncClaim);
   EXPECT_EQ(current_claim_id(*ctx), std::nullopt);
 }
 
@@ -92,7 +92,7 @@ TEST_F(ClaimsTest, AClaimHoldsAtMost512Documents) {
     return add_claim_doc(books, "entry:512");
   });
   ASSERT_FALSE(filled);
-  EXPECT_EQ(filled.error().message, kInvalidSyncClaim);
+  EXPECT_EQ(filled.error().message, core::kInvalidSyncClaim);
   EXPECT_EQ(count("SELECT count(*) FROM doc_claims"), 0);
 }
 

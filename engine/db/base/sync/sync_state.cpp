@@ -20,19 +20,16 @@ constexpr std::size_t kMaxSeriesLetters = 3;
 constexpr std::uint64_t kCursorLimit = 9'007'199'254'740'992;  // 2^53
 constexpr std::uint64_t kMaxStateVersion = 255;
 
-core::EngineError unreadable() {
-  return core::invalid_input(core::kCheckFields);
-}
-
 Result<std::string> text_member(const core::Json& object, const char* name) {
   const auto found = object.find(name);
-  if (found == object.end() || !found->is_string()) return std::unexpected(unreadable());
+  if (found == object.end() || !found->is_string()) return std::unexpected(core::fields_error());
   return found->get_ref<const std::string&>();
 }
 
 Result<std::uint64_t> unsigned_member(const core::Json& object, const char* name) {
   const auto found = object.find(name);
-  if (found == object.end() || !found->is_number_unsigned()) return std::unexpected(unreadable());
+  if (found == object.end() || !found->is_number_unsigned())
+    return std::unexpected(core::fields_error());
   return found->get<std::uint64_t>();
 }
 
@@ -59,14 +56,15 @@ Status check_business_id(std::string_view text) {
 }
 
 Result<SyncState> sync_state_from_json(const core::Json& value) {
-  if (!value.is_object() || !has_only_known_members(value)) return std::unexpected(unreadable());
+  if (!value.is_object() || !has_only_known_members(value))
+    return std::unexpected(core::fields_error());
   SyncState state;
   const std::uint64_t version = TAVORO_TRY(unsigned_member(value, "v"));
-  if (version > kMaxStateVersion) return std::unexpected(unreadable());
+  if (version > kMaxStateVersion) return std::unexpected(core::fields_error());
   state.v = static_cast<std::uint8_t>(version);
   state.space_id = TAVORO_TRY(text_member(value, "spaceId"));
   state.business_id = TAVORO_TRY(text_member(value, "businessId"));
-  if (!is_business_id(state.business_id)) return std::unexpected(unreadable());
+  if (!is_business_id(state.business_id)) return std::unexpected(core::fields_error());
   state.node = TAVORO_TRY(text_member(value, "node"));
   state.series = TAVORO_TRY(text_member(value, "series"));
   state.cursor = TAVORO_TRY(unsigned_member(value, "cursor"));
@@ -75,9 +73,9 @@ Result<SyncState> sync_state_from_json(const core::Json& value) {
 
 Result<SyncState> parse_sync_state(std::string_view text) {
   const core::Json value = core::Json::parse(text, nullptr, false);
-  auto state = value.is_discarded() ? Result<SyncState>(std::unexpected(unreadable()))
+  auto state = value.is_discarded() ? Result<SyncState>(std::unexpected(core::fields_error()))
                                     : sync_state_from_json(value);
-  if (!state) return std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase));
+  if (!state) return std::unexpected(core::invalid_database());
   return state;
 }
 

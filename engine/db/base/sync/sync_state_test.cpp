@@ -7,7 +7,7 @@
 namespace tavoro::db {
 namespace {
 
-const core::EngineError kInvalidDatabase = core::fixed_error(core::FixedError::InvalidDatabase);
+const core::EngineError kInvalidDatabase = core::invalid_database();
 
 TEST(SyncState, StoredTextReadsBackOrIsADamagedBook) {
   const auto state = parse_sync_state(

@@ -41,7 +41,7 @@ core::Status check_attachment_branch(BooksContext& books, std::string_view attac
   const auto in_scope = [&books](RowMap&& row) -> core::Result<RowFlow> {
     const std::optional<std::string> branch_id = TAVORO_TRY(row_text(row, "branch_id"));
     if (!branch_in_scope(books, branch_id)) {
-      return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
+      return std::unexpected(core::branch_forbidden());
     }
     return RowFlow::Continue;
   };

@@ -25,13 +25,13 @@ core::Result<std::vector<std::uint8_t>> as_file_bytes(const core::Json& value) {
     const std::string& text = value.get_ref<const std::string&>();
     return std::vector<std::uint8_t>(text.begin(), text.end());
   }
-  return as_list<as_int<std::uint8_t>>(value);
+  return core::as_list<core::as_int<std::uint8_t>>(value);
 }
 
 static core::Result<core::Json> add_attachment_command(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
   const AttachmentInput input =
-      TAVORO_TRY(read_checked_record<AttachmentInput>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<AttachmentInput>(argument_at(args, 0)));
   const std::string id = TAVORO_TRY(
       check_entry_attachment(books, NewAttachment{input.bytes, input.mime, input.entry_id}));
   return core::Json{{"id", id}};

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
@@ -30,10 +30,11 @@ struct AttachmentInput {
 
 core::Result<std::vector<std::uint8_t>> as_file_bytes(const core::Json& value);
 
-constexpr auto record_fields(RecordTag<AttachmentInput>) {
+constexpr auto record_fields(core::RecordTag<AttachmentInput>) {
   using R = AttachmentInput;
-  return fields(member<&R::entry_id, as_identifier>("entryId"), member<&R::mime, as_text>("mime"),
-                member<&R::bytes, as_file_bytes>("bytes"));
+  return core::fields(core::member<&R::entry_id, core::as_identifier>("entryId"),
+                      core::member<&R::mime, core::as_text>("mime"),
+                      core::member<&R::bytes, as_file_bytes>("bytes"));
 }
 
 // The methods of this file and their bodies.

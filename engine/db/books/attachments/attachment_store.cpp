@@ -37,13 +37,13 @@ core::Status check_entry_lines_in_scope(BooksContext& books, std::string_view en
     any_line = true;
     const std::optional<std::string> branch_id = TAVORO_TRY(row_text(row, "branch_id"));
     if (!branch_in_scope(books, branch_id)) {
-      return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
+      return std::unexpected(core::branch_forbidden());
     }
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, "SELECT branch_id FROM entry_lines WHERE entry_id=?",
                             {text_value(entry_id)}, in_scope));
-  if (!any_line) return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
+  if (!any_line) return std::unexpected(core::branch_forbidden());
   return {};
 }
 
@@ -149,7 +149,7 @@ core::Result<std::optional<StoredAttachment>> load_attachment(BooksContext& book
   if (!row) return std::optional<StoredAttachment>();
   const auto stored = row->find("bytes");
   auto* bytes = stored == row->end() ? nullptr : std::get_if<Blob>(&stored->second);
-  if (bytes == nullptr) return std::unexpected(storage_error());
+  if (bytes == nullptr) return std::unexpected(core::storage_error());
   AttachmentMeta meta = TAVORO_TRY(read_meta_row(*row));
   return StoredAttachment{std::move(meta), std::move(*bytes)};
 }

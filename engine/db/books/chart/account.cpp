@@ -22,14 +22,14 @@ core::Result<Account> read_account_row(const RowMap& row) {
   account.name = TAVORO_TRY(row_str(row, "name"));
   const std::string_view type_word = TAVORO_TRY(row_str(row, "type"));
   const std::optional<core::AccountType> type = core::parse_account_type(type_word);
-  if (!type) return std::unexpected(storage_error());
+  if (!type) return std::unexpected(core::storage_error());
   account.type = *type;
   account.parent_id = TAVORO_TRY(row_text(row, "parent_id"));
   account.tax_tag = TAVORO_TRY(row_text(row, "tax_tag"));
   const std::optional<std::string> role = TAVORO_TRY(row_text(row, "role"));
   if (role) {
     account.role = core::parse_account_role(*role);
-    if (!account.role) return std::unexpected(storage_error());
+    if (!account.role) return std::unexpected(core::storage_error());
   }
   const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
   account.archived = archived != 0;

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/books/chart/account_words.hpp"
 #include "db/books/chart/create_account.hpp"
@@ -12,13 +12,15 @@
 namespace tavoro::db {
 namespace {}  // namespace
 
-constexpr auto record_fields(RecordTag<CreateAccount>) {
+constexpr auto record_fields(core::RecordTag<CreateAccount>) {
   using R = CreateAccount;
-  return fields(member<&R::code, as_text>("code"), member<&R::name, as_text>("name"),
-                member<&R::type, as_account_type>("type"),
-                member<&R::parent_id, as_text>("parentId"),
-                member<&R::role, as_account_role>("role"), member<&R::tax_tag, as_text>("taxTag"),
-                member<&R::archived, as_bool>("archived"));
+  return core::fields(core::member<&R::code, core::as_text>("code"),
+                      core::member<&R::name, core::as_text>("name"),
+                      core::member<&R::type, as_account_type>("type"),
+                      core::member<&R::parent_id, core::as_text>("parentId"),
+                      core::member<&R::role, as_account_role>("role"),
+                      core::member<&R::tax_tag, core::as_text>("taxTag"),
+                      core::member<&R::archived, core::as_bool>("archived"));
 }
 
 static core::Result<core::Json> list_accounts_command(BooksContext& books, std::string_view,
@@ -33,7 +35,8 @@ static core::Result<core::Json> list_accounts_command(BooksContext& books, std::
 
 static core::Result<core::Json> create_account_command(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
-  const CreateAccount input = TAVORO_TRY(read_checked_record<CreateAccount>(argument_at(args, 0)));
+  const CreateAccount input =
+      TAVORO_TRY(core::read_checked_record<CreateAccount>(argument_at(args, 0)));
   const Account account = TAVORO_TRY(create_account(books, input));
   return serialize_account(account);
 }

@@ -7,24 +7,24 @@
 
 #include "core/account_role.hpp"
 #include "core/account_type.hpp"
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
-#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 
 inline core::Result<core::AccountType> account_type_from_word(std::string_view word) {
   const std::optional<core::AccountType> type = core::parse_account_type(word);
-  if (!type) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!type) return std::unexpected(core::fields_error());
   return *type;
 }
 
 inline core::Result<core::AccountRole> account_role_from_word(std::string_view word) {
   const std::optional<core::AccountRole> role = core::parse_account_role(word);
-  if (!role) return std::unexpected(core::invalid_input(core::kCheckFields));
+  if (!role) return std::unexpected(core::fields_error());
   return *role;
 }
 
-inline constexpr auto as_account_type = &as_enum<&account_type_from_word>;
-inline constexpr auto as_account_role = &as_enum<&account_role_from_word>;
+inline constexpr auto as_account_type = &core::as_enum<&account_type_from_word>;
+inline constexpr auto as_account_role = &core::as_enum<&account_role_from_word>;
 
 }  // namespace tavoro::db

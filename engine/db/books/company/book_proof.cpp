@@ -30,10 +30,6 @@ constexpr std::string_view kCompanyQuery = "SELECT value FROM meta WHERE key='co
 constexpr std::string_view kSyncStateQuery = "SELECT value FROM meta WHERE key='sync.state'";
 constexpr std::string_view kDropSyncKeys = "DELETE FROM meta WHERE substr(key,1,5)='sync.'";
 
-core::EngineError invalid_database() {
-  return core::fixed_error(core::FixedError::InvalidDatabase);
-}
-
 std::optional<std::string> text_of(const SqlValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
   return std::nullopt;
@@ -86,7 +82,7 @@ core::Status check_company(Connection& copy) {
   const bool fits = !company.name.empty() && company.name.size() <= kMaxCompanyNameBytes &&
                     company.created_at.size() <= kMaxCompanyCreatedAtBytes &&
                     core::parse_rfc3339_seconds(company.created_at).has_value();
-  if (!fits) return std::unexpected(invalid_database());
+  if (!fits) return std::unexpected(core::invalid_database());
   return {};
 }
 
@@ -106,12 +102,12 @@ core::Result<Connection> prove_book_file(BooksContext& book, std::string_view fi
                                          std::int64_t now_ms) {
   if (file.size() < kMinBookFileBytes || file.size() > kMaxBookFileBytes ||
       !file.starts_with(kSqliteHeader)) {
-    return std::unexpected(invalid_database());
+    return std::unexpected(core::invalid_database());
   }
   Connection copy = TAVORO_TRY(load_copy(file));
   // Every failure met while proving the copy is the file's, whatever SQLite
   // called it.
-  if (!prove_copy(book, copy, now_ms)) return std::unexpected(invalid_database());
+  if (!prove_copy(book, copy, now_ms)) return std::unexpected(core::invalid_database());
   return copy;
 }
 

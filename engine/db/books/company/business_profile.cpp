@@ -5,9 +5,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/email_address.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
@@ -16,17 +16,20 @@
 
 namespace tavoro::db {
 
-constexpr auto record_fields(RecordTag<BusinessProfile>) {
+constexpr auto record_fields(core::RecordTag<BusinessProfile>) {
   using R = BusinessProfile;
-  return fields(member<&R::phone, as_text>("phone"), member<&R::email, as_text>("email"),
-                member<&R::address, as_text>("address"), member<&R::tax_id, as_text>("taxId"),
-                member<&R::vat_registered, as_bool>("vatRegistered"),
-                member<&R::allow_negative_stock, as_bool>("allowNegativeStock", Presence::Optional),
-                member<&R::till_number, as_text>("tillNumber"),
-                member<&R::paybill, as_text>("paybill"),
-                member<&R::paybill_account, as_text>("paybillAccount"),
-                member<&R::bank_details, as_text>("bankDetails"),
-                member<&R::logo_data_url, as_text>("logoDataUrl"));
+  return core::fields(core::member<&R::phone, core::as_text>("phone"),
+                      core::member<&R::email, core::as_text>("email"),
+                      core::member<&R::address, core::as_text>("address"),
+                      core::member<&R::tax_id, core::as_text>("taxId"),
+                      core::member<&R::vat_registered, core::as_bool>("vatRegistered"),
+                      core::member<&R::allow_negative_stock, core::as_bool>(
+                          "allowNegativeStock", core::Presence::Optional),
+                      core::member<&R::till_number, core::as_text>("tillNumber"),
+                      core::member<&R::paybill, core::as_text>("paybill"),
+                      core::member<&R::paybill_account, core::as_text>("paybillAccount"),
+                      core::member<&R::bank_details, core::as_text>("bankDetails"),
+                      core::member<&R::logo_data_url, core::as_text>("logoDataUrl"));
 }
 
 namespace {
@@ -57,19 +60,16 @@ constexpr std::array<std::string_view, 5> kLogoPrefixes{
     "data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,",
     "data:image/gif;base64,", "data:image/svg+xml;base64,"};
 
-core::EngineError profile_refused(std::string_view message) {
-  return core::invalid_input(message);
-}
-
 // The value a patch member leaves in the profile's object.
 core::Result<core::Json> patched_value(const ProfileField& field, const core::Json& value) {
   if (field.value == ProfileValue::Flag) {
     if (!value.is_boolean())
-      return std::unexpected(profile_refused("Choose whether the business is VAT registered"));
+      return std::unexpected(core::invalid_input("Choose whether the business is VAT registered"));
     return value;
   }
   if (value.is_null()) return value;
-  if (!value.is_string()) return std::unexpected(profile_refused("Enter text or clear this field"));
+  if (!value.is_string())
+    return std::unexpected(core::invalid_input("Enter text or clear this field"));
   const std::string_view trimmed = trim_white_space(value.get_ref<const std::string&>());
   if (trimmed.empty()) return core::Json(nullptr);
   TAVORO_TRY(check_text_limit(trimmed, field.max_bytes));
@@ -78,30 +78,32 @@ core::Result<core::Json> patched_value(const ProfileField& field, const core::Js
 
 core::Status check_shapes(const BusinessProfile& profile) {
   if (profile.email && !core::is_valid_email(*profile.email)) {
-    return std::unexpected(profile_refused("Enter a valid email address"));
+    return std::unexpected(core::invalid_input("Enter a valid email address"));
   }
   const auto has_image_prefix = [&profile](std::string_view prefix) {
     return profile.logo_data_url->starts_with(prefix);
   };
   if (profile.logo_data_url && !std::ranges::any_of(kLogoPrefixes, has_image_prefix)) {
-    return std::unexpected(profile_refused("The logo must be a PNG, JPEG, WebP, GIF or SVG image"));
+    return std::unexpected(
+        core::invalid_input("The logo must be a PNG, JPEG, WebP, GIF or SVG image"));
   }
   return {};
 }
 
 core::Result<BusinessProfile> patched_profile(BooksContext& books, const core::Json& patch) {
-  if (!patch.is_object()) return std::unexpected(profile_refused("Choose business profile fields"));
+  if (!patch.is_object())
+    return std::unexpected(core::invalid_input("Choose business profile fields"));
   const BusinessProfile current = TAVORO_TRY(get_business_profile(books));
   core::Json merged = serialize_business_profile(current);
   for (const auto& [key, value] : patch.get_ref<const core::Json::object_t&>()) {
     const auto field = std::ranges::find(kProfileFields, key, &ProfileField::key);
     if (field == kProfileFields.end()) {
-      return std::unexpected(profile_refused("Unknown business profile field"));
+      return std::unexpected(core::invalid_input("Unknown business profile field"));
     }
     merged[key] = TAVORO_TRY(patched_value(*field, value));
   }
-  auto profile = read_record_detail<BusinessProfile>(merged);
-  if (!profile) return std::unexpected(profile_refused("Check the business profile fields"));
+  auto profile = core::read_record_detail<BusinessProfile>(merged);
+  if (!profile) return std::unexpected(core::invalid_input("Check the business profile fields"));
   TAVORO_TRY(check_shapes(*profile));
   return std::move(*profile);
 }
@@ -113,8 +115,9 @@ core::Result<BusinessProfile> get_business_profile(BooksContext& books) {
       TAVORO_TRY(get_meta_value(books, kBusinessProfileMetaKey));
   if (!text) return BusinessProfile{};
   const core::Json value = core::Json::parse(*text, nullptr, false);
-  auto profile = read_record_detail<BusinessProfile>(value);  // a discarded value is no object
-  if (!profile) return std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase));
+  auto profile =
+      core::read_record_detail<BusinessProfile>(value);  // a discarded value is no object
+  if (!profile) return std::unexpected(core::invalid_database());
   return std::move(*profile);
 }
 

@@ -85,7 +85,7 @@ core::Result<bool> has_table(BooksContext& books, std::string_view table) {
 
 core::Result<std::int64_t> count_rows(BooksContext& books, std::string_view sql, SqlParams params) {
   const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, params));
-  if (!std::holds_alternative<std::int64_t>(value)) return std::unexpected(storage_error());
+  if (!std::holds_alternative<std::int64_t>(value)) return std::unexpected(core::storage_error());
   return std::get<std::int64_t>(value);
 }
 
@@ -147,7 +147,7 @@ core::Result<std::optional<CloseStock>> stock_part(BooksContext& books, const Cl
   if (!has_counts) return std::nullopt;
   const std::optional<RowMap> row =
       TAVORO_TRY(query_first_row(books.connection, kStockCounts, {period.start, period.end}));
-  if (!row) return std::unexpected(storage_error());  // an aggregate always answers a row
+  if (!row) return std::unexpected(core::storage_error());  // an aggregate always answers a row
   CloseStock stock;
   stock.tracked_items = TAVORO_TRY(row_int(*row, "tracked"));
   if (stock.tracked_items == 0) return std::nullopt;

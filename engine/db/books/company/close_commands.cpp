@@ -48,7 +48,7 @@ static core::Result<core::Json> close_checklist_command(BooksContext& books, std
 static core::Result<core::Json> mark_taxes_reviewed_command(BooksContext& books, std::string_view,
                                                             std::span<const core::Json> args) {
   const std::string period_end = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
-  const bool reviewed = TAVORO_TRY(read_checked_value<as_bool>(argument_at(args, 1)));
+  const bool reviewed = TAVORO_TRY(core::read_checked_value<core::as_bool>(argument_at(args, 1)));
   TAVORO_TRY(mark_taxes_reviewed(books, period_end, reviewed));
   return checklist_reply(books, period_end);
 }

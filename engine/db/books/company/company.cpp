@@ -3,22 +3,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
 
 namespace tavoro::db {
 
-constexpr auto record_fields(RecordTag<Company>) {
+constexpr auto record_fields(core::RecordTag<Company>) {
   using R = Company;
-  return fields(member<&R::name, as_text>("name"), member<&R::pack_id, as_text>("packId"),
-                member<&R::pack_version, as_text>("packVersion"),
-                member<&R::currency, as_text>("currency"),
-                member<&R::fiscal_year_start, as_text>("fiscalYearStart"),
-                member<&R::created_at, as_text>("createdAt"),
-                member<&R::start_date, as_date>("startDate", Presence::Required),
-                member<&R::lock_date, as_text>("lockDate"));
+  return core::fields(
+      core::member<&R::name, core::as_text>("name"),
+      core::member<&R::pack_id, core::as_text>("packId"),
+      core::member<&R::pack_version, core::as_text>("packVersion"),
+      core::member<&R::currency, core::as_text>("currency"),
+      core::member<&R::fiscal_year_start, core::as_text>("fiscalYearStart"),
+      core::member<&R::created_at, core::as_text>("createdAt"),
+      core::member<&R::start_date, core::as_date>("startDate", core::Presence::Required),
+      core::member<&R::lock_date, core::as_text>("lockDate"));
 }
 
 core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
@@ -26,19 +28,19 @@ core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
   if (!text) return std::nullopt;
   const core::Json company = core::Json::parse(*text, nullptr, false);
   if (company.is_discarded() || !company.is_object()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   const auto pack = company.find("packId");
   if (pack == company.end() || !pack->is_string()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   return pack->get_ref<const std::string&>();
 }
 
 core::Result<Company> read_company(std::string_view text) {
   const core::Json value = core::Json::parse(text, nullptr, false);
-  auto company = read_record_detail<Company>(value);  // a discarded value is no object
-  if (!company) return std::unexpected(core::fixed_error(core::FixedError::InvalidDatabase));
+  auto company = core::read_record_detail<Company>(value);  // a discarded value is no object
+  if (!company) return std::unexpected(core::invalid_database());
   return std::move(*company);
 }
 

@@ -19,7 +19,8 @@ static core::Result<core::Json> company_command(BooksContext& books, std::string
 
 static core::Result<core::Json> update_company_command(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
-  const CompanyPatch patch = TAVORO_TRY(read_checked_record<CompanyPatch>(argument_at(args, 0)));
+  const CompanyPatch patch =
+      TAVORO_TRY(core::read_checked_record<CompanyPatch>(argument_at(args, 0)));
   const Company company = TAVORO_TRY(update_company(books, patch));
   return serialize_company(company);
 }

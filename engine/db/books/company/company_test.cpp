@@ -101,7 +101,7 @@ TEST_F(CompanyTest, UpdateRefusals) {
       {R"(["Duka"])", core::invalid_input(kCheckFieldsMessage)},
       {R"([])", core::invalid_input(kCheckFieldsMessage)},
       {R"([{"startDate":"2024-02-30"}])",
-       core::coded_error("INVALID_DATE", "Enter a valid date in YYYY-MM-DD format")},
+       (core::EngineError{"INVALID_DATE", "Enter a valid date in YYYY-MM-DD format"})},
   };
   for (const auto& c : cases) EXPECT_EQ(refused("updateCompany", c.args), c.error) << c.args;
   EXPECT_EQ(stored_meta(kCompanyMetaKey), kDukaCompany);

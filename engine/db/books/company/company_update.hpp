@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/company/company.hpp"
 
@@ -24,9 +24,9 @@ struct CompanyPatch {
   bool operator==(const CompanyPatch&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<CompanyPatch>) {
-  return fields(member<&CompanyPatch::name, as_text>("name"),
-                member<&CompanyPatch::start_date, as_date>("startDate"));
+constexpr auto record_fields(core::RecordTag<CompanyPatch>) {
+  return core::fields(core::member<&CompanyPatch::name, core::as_text>("name"),
+                      core::member<&CompanyPatch::start_date, core::as_date>("startDate"));
 }
 
 // Applies the patch to the book's company and stores it (lockDate null) with the

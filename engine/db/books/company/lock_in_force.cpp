@@ -50,9 +50,8 @@ core::Status check_lock_date(BooksContext& books, std::string_view date) {
 core::Status check_date_against_lock(const std::optional<std::string>& lock,
                                      std::string_view date) {
   if (lock && date <= *lock) {
-    return std::unexpected(core::coded_error(
-        "PERIOD_LOCKED",
-        std::string(kPeriodLockedPrefix) + *lock + "; this transaction cannot be changed"));
+    return std::unexpected(core::period_locked(std::string(kPeriodLockedPrefix) + *lock +
+                                               "; this transaction cannot be changed"));
   }
   return {};
 }

@@ -25,7 +25,7 @@ constexpr std::string_view kApprovalsManage = "approvals.manage";
 core::Result<StoredModuleSwitch> stored_switch_from_row(const RowMap& row) {
   const auto enabled = row.find("enabled");
   if (enabled == row.end() || !std::holds_alternative<std::int64_t>(enabled->second)) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   StoredModuleSwitch stored;
   stored.enabled = std::get<std::int64_t>(enabled->second) != 0;

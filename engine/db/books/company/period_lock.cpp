@@ -29,23 +29,20 @@ constexpr std::string_view kHistoryQuery =
     "JOIN doc_claims w ON w.id=l.winner AND w.action=? WHERE e.action IN "
     "('period.lock','period.reopen') ORDER BY e.at DESC,e.seq DESC LIMIT 100";
 
-core::EngineError invalid_claim() {
-  return core::invalid_input(kInvalidSyncClaim);
-}
-
 core::Status record_lock_change(BooksContext& books, const std::optional<std::string>& date,
                                 const std::optional<std::string>& previous, bool reopen,
                                 const std::optional<std::string>& reason) {
   // A claim opened earlier in this write carries another action and effect, so
   // the change would be audited but never count.
-  if (books.pending_claim || books.adopted_claim_id) return std::unexpected(invalid_claim());
+  if (books.pending_claim || books.adopted_claim_id)
+    return std::unexpected(core::invalid_sync_claim());
   const core::Json effect{{"date", optional_text_json(date)},
                           {"previous", optional_text_json(previous)},
                           {"reopen", reopen}};
   TAVORO_TRY(claim_documents(books, {std::string(kLockDocument)}, kLockClaimAction, effect));
   if (date) TAVORO_TRY(set_sync_claim_doc(books, *date));
   const std::optional<std::string> claim = current_claim_id(books);
-  if (!claim) return std::unexpected(invalid_claim());
+  if (!claim) return std::unexpected(core::invalid_sync_claim());
   const core::Json detail{{"date", optional_text_json(date)},
                           {"previous", optional_text_json(previous)},
                           {"reason", optional_text_json(reason)},

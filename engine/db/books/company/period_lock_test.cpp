@@ -108,7 +108,7 @@ TEST_F(LockTest, AWriteThatAlreadyClaimedOtherDocumentsCannotMoveTheLock) {
     TAVORO_TRY(claim_documents(books, {"entry:e-1"}, "post", Json::object()));
     return set_lock_date(books, "2025-01-31", std::nullopt, false, std::nullopt);
   };
-  EXPECT_EQ(write_transaction(*ctx, body).error(), core::invalid_input(kInvalidSyncClaim));
+  EXPECT_EQ(write_transaction(*ctx, body).error(), core::invalid_sync_claim());
   EXPECT_EQ(count("SELECT count(*) FROM doc_claims"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM audit_log"), 0);
 }

@@ -73,7 +73,7 @@ core::Status check_dimension_ids(BooksContext& books, const core::Dims& dims) {
 core::Status check_branch_in_scope(const BooksContext& books,
                                    const std::optional<std::string>& branch) {
   if (branch_in_scope(books, branch)) return {};
-  return std::unexpected(core::fixed_error(core::FixedError::BranchForbidden));
+  return std::unexpected(core::branch_forbidden());
 }
 
 core::Result<std::optional<std::string>> DocumentBranchDefault::get(BooksContext& books) {

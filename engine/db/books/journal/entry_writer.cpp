@@ -21,10 +21,6 @@ namespace {
 
 using core::JournalLine;
 
-core::EngineError entry_refused(std::string_view message) {
-  return core::invalid_input(message);
-}
-
 bool negates(const JournalLine& line, const JournalLine& original) {
   return line.account_id == original.account_id && line.contact_id == original.contact_id &&
          static_cast<core::Wide>(line.amount) + original.amount == 0;
@@ -38,17 +34,18 @@ bool has_dimensions(const core::Dims& dims) {
 // faults is told about its amounts.
 core::Status match_reversed_lines(std::vector<JournalLine>& lines,
                                   const std::vector<JournalLine>& originals) {
-  if (lines.size() != originals.size()) return std::unexpected(entry_refused(kReversalMustNegate));
+  if (lines.size() != originals.size())
+    return std::unexpected(core::invalid_input(kReversalMustNegate));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!negates(lines[i], originals[i]))
-      return std::unexpected(entry_refused(kReversalMustNegate));
+      return std::unexpected(core::invalid_input(kReversalMustNegate));
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     core::Dims& dims = lines[i].dims;
     if (!has_dimensions(dims)) {
       dims = originals[i].dims;
     } else if (dims != originals[i].dims) {
-      return std::unexpected(entry_refused(kReversalKeepsDimensions));
+      return std::unexpected(core::invalid_input(kReversalKeepsDimensions));
     }
   }
   return {};
@@ -98,8 +95,8 @@ core::Status check_opening_date(const EntryDraft& draft, const std::optional<Com
   const std::string day_before = TAVORO_TRY(core::add_days(*company->start_date, -1));
   if (draft.date == day_before) return {};
   return std::unexpected(
-      entry_refused("Opening balances are what each account held at the end of " + day_before +
-                    ", the day before your books start. Date them on that day"));
+      core::invalid_input("Opening balances are what each account held at the end of " +
+                          day_before + ", the day before your books start. Date them on that day"));
 }
 
 core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
@@ -171,7 +168,7 @@ core::Result<JournalEntry> post_entry_with_approval(BooksContext& books, EntryDr
     const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
     const auto policy = TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt));
     if (policy) {
-      return std::unexpected(core::fixed_error(core::FixedError::ApprovalRequired));
+      return std::unexpected(core::approval_required());
     }
   }
   return post_entry(books, std::move(draft));

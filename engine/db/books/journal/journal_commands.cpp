@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "core/arg_record.hpp"
+#include "core/command_input.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
-#include "db/base/arg_record.hpp"
-#include "db/base/command_input.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/books/journal/entry_writer.hpp"
@@ -25,11 +25,11 @@ struct DocumentDims {
   std::optional<std::string> project_id;
 };
 
-constexpr auto record_fields(RecordTag<DocumentDims>) {
+constexpr auto record_fields(core::RecordTag<DocumentDims>) {
   using R = DocumentDims;
-  return list_fields(member<&R::branch_id, as_text>("branchId"),
-                     member<&R::department_id, as_text>("departmentId"),
-                     member<&R::project_id, as_text>("projectId"));
+  return core::list_fields(core::member<&R::branch_id, core::as_text>("branchId"),
+                           core::member<&R::department_id, core::as_text>("departmentId"),
+                           core::member<&R::project_id, core::as_text>("projectId"));
 }
 
 namespace {
@@ -38,10 +38,10 @@ namespace {
 // as journal lines name them ({branch, department, project}) or as the document
 // inputs do ({branchId, departmentId, projectId}, or the three in a list).
 core::Result<std::optional<core::Dims>> read_default_dims(const core::Json& argument) {
-  TAVORO_TRY(check_command_input(argument));
+  TAVORO_TRY(core::check_command_input(argument));
   if (argument.is_null()) return std::nullopt;
-  if (auto dims = read_record<core::Dims>(argument)) return std::move(*dims);
-  DocumentDims given = TAVORO_TRY(read_record<DocumentDims>(argument));
+  if (auto dims = core::read_record<core::Dims>(argument)) return std::move(*dims);
+  DocumentDims given = TAVORO_TRY(core::read_record<DocumentDims>(argument));
   return core::Dims{std::move(given.branch_id), std::move(given.department_id),
                     std::move(given.project_id)};
 }
@@ -98,7 +98,7 @@ static core::Result<core::Json> reverse_entry_command(BooksContext& books, std::
                                                       std::span<const core::Json> args) {
   const std::string entry_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::optional<std::string> date =
-      TAVORO_TRY(read_checked_value<as_optional<as_date>>(argument_at(args, 1)));
+      TAVORO_TRY(core::read_checked_value<core::as_optional<core::as_date>>(argument_at(args, 1)));
   const JournalEntry reversal = TAVORO_TRY(guard_manual_reversal(books, entry_id, date));
   return serialize_entry(reversal);
 }

@@ -8,8 +8,8 @@
 #include <span>
 #include <utility>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
@@ -21,15 +21,15 @@ namespace {
 using core::Json;
 
 template <class Record>
-constexpr auto kFieldsOf = record_fields(RecordTag<Record>{}).fields;
+constexpr auto kFieldsOf = record_fields(core::RecordTag<Record>{}).fields;
 
 // The members the record knows; anything else is dropped, not refused.
-Json known_members(const Json& value, std::span<const ErasedField> fields) {
+Json known_members(const Json& value, std::span<const core::ErasedField> fields) {
   if (!value.is_object()) return value;
   Json kept = Json::object();
   for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
     const bool known = std::ranges::any_of(
-        fields, [&name](const ErasedField& field) { return field.name == name; });
+        fields, [&name](const core::ErasedField& field) { return field.name == name; });
     if (known) kept[name] = member;
   }
   return kept;
@@ -64,7 +64,7 @@ core::Result<EntryDraft> read_entry_draft(const Json& value) {
   if (kept.is_object() && kept.contains("lines") && kept["lines"].is_array()) {
     for (Json& line : kept["lines"]) line = known_line_members(line);
   }
-  return read_record<core::JournalDraft>(kept);
+  return core::read_record<core::JournalDraft>(kept);
 }
 
 Json serialize_entry(const JournalEntry& entry) {
@@ -114,7 +114,7 @@ core::Result<std::string> load_entry_date(BooksContext& books, std::string_view 
     return std::unexpected(core::invalid_input(kEntryNotFound));
   }
   auto* text = std::get_if<std::string>(&date);
-  if (text == nullptr) return std::unexpected(storage_error());
+  if (text == nullptr) return std::unexpected(core::storage_error());
   TAVORO_TRY(check_lock_date(books, *text));
   return std::move(*text);
 }

@@ -16,7 +16,7 @@ core::Result<std::optional<ApprovalPolicyRef>> find_approval_policy(
 }
 
 core::Result<core::Json> hold_journal_for_approval(BooksContext&, const EntryDraft&) {
-  return std::unexpected(core::fixed_error(core::FixedError::ApprovalRequired));
+  return std::unexpected(core::approval_required());
 }
 
 core::Status SignedOffMatchCheck::check(BooksContext& books, std::string_view account_id,

@@ -53,7 +53,7 @@ core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string 
   const JournalChainHead head = TAVORO_TRY(last_entry_seq_hash(books));
   core::SealMetadata meta;
   meta.id = TAVORO_TRY(new_id(books));
-  if (head.seq == kLastSeq) return std::unexpected(storage_error());
+  if (head.seq == kLastSeq) return std::unexpected(core::storage_error());
   meta.seq = head.seq + 1;
   meta.created_at = TAVORO_TRY(clock_now_text(books));
   if (books.session_actor) {
@@ -72,7 +72,7 @@ core::Result<JournalChainHead> last_entry_seq_hash(BooksContext& books) {
       query_first_row(books.connection, "SELECT seq,hash FROM entries ORDER BY seq DESC LIMIT 1"));
   if (!row) return JournalChainHead{};
   const std::int64_t seq = TAVORO_TRY(row_int(*row, "seq"));
-  if (seq < 0 || seq > kLastSeq) return std::unexpected(storage_error());
+  if (seq < 0 || seq > kLastSeq) return std::unexpected(core::storage_error());
   const std::string_view hash = TAVORO_TRY(row_str(*row, "hash"));
   return JournalChainHead{static_cast<std::uint32_t>(seq), std::string(hash)};
 }

@@ -108,7 +108,7 @@ bool is_identifier(std::string_view text) {
 
 core::Status read_identifier(const ColumnRow& row, int column, std::string& target) {
   const std::string_view text = TAVORO_TRY(row.text(column));
-  if (!is_identifier(text)) return std::unexpected(storage_error());
+  if (!is_identifier(text)) return std::unexpected(core::storage_error());
   assign_text(target, text);
   return {};
 }
@@ -116,7 +116,7 @@ core::Status read_identifier(const ColumnRow& row, int column, std::string& targ
 core::Status read_optional_identifier(const ColumnRow& row, int column,
                                       std::optional<std::string>& target) {
   const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
-  if (text && !is_identifier(*text)) return std::unexpected(storage_error());
+  if (text && !is_identifier(*text)) return std::unexpected(core::storage_error());
   assign_optional(target, text);
   return {};
 }
@@ -124,7 +124,7 @@ core::Status read_optional_identifier(const ColumnRow& row, int column,
 core::Result<std::uint32_t> read_seq(const ColumnRow& row) {
   const std::int64_t seq = TAVORO_TRY(row.integer(kSeq));
   if (seq < 0 || seq > std::numeric_limits<std::uint32_t>::max()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   return static_cast<std::uint32_t>(seq);
 }
@@ -145,7 +145,7 @@ core::Status read_entry_content(const ColumnRow& row, JournalEntry& entry) {
   TAVORO_TRY(read_text(row, kMemo, draft.memo));
   const std::string_view source_word = TAVORO_TRY(row.text(kSource));
   const auto source = core::parse_entry_source(source_word);
-  if (!source) return std::unexpected(storage_error());
+  if (!source) return std::unexpected(core::storage_error());
   draft.source = *source;
   TAVORO_TRY(read_optional(row, kSourceRef, draft.source_ref));
   TAVORO_TRY(read_optional(row, kReversesId, draft.reverses_id));

@@ -7,33 +7,38 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/book_dates.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
 
-inline constexpr auto as_budget_status = as_word<BudgetStatus, kBudgetStatusWords>;
+inline constexpr auto as_budget_status = core::as_word<BudgetStatus, kBudgetStatusWords>;
 
-constexpr auto record_fields(RecordTag<StoredBudgetLine>) {
+constexpr auto record_fields(core::RecordTag<StoredBudgetLine>) {
   using L = StoredBudgetLine;
-  return fields(member<&L::account_id, as_text>("accountId"), member<&L::month, as_text>("month"),
-                member<&L::branch, as_text>("branch"), member<&L::amount, as_amount>("amount"));
+  return core::fields(core::member<&L::account_id, core::as_text>("accountId"),
+                      core::member<&L::month, core::as_text>("month"),
+                      core::member<&L::branch, core::as_text>("branch"),
+                      core::member<&L::amount, core::as_amount>("amount"));
 }
 
-constexpr auto record_fields(RecordTag<StoredBudget>) {
+constexpr auto record_fields(core::RecordTag<StoredBudget>) {
   using B = StoredBudget;
-  return fields(member<&B::id, as_text>("id"), member<&B::family_id, as_text>("familyId"),
-                member<&B::name, as_text>("name"), member<&B::year, as_int<std::int32_t>>("year"),
-                member<&B::version, as_int<std::uint32_t>>("version"),
-                member<&B::version_series, as_text>("versionSeries"),
-                member<&B::approval_epoch, as_int<std::uint32_t>>("approvalEpoch"),
-                member<&B::status, as_budget_status>("status"),
-                member<&B::fiscal_start, as_text>("fiscalStart"),
-                member<&B::lines, as_list<as_record<StoredBudgetLine>>>("lines"),
-                member<&B::note, as_text>("note"));
+  return core::fields(
+      core::member<&B::id, core::as_text>("id"),
+      core::member<&B::family_id, core::as_text>("familyId"),
+      core::member<&B::name, core::as_text>("name"),
+      core::member<&B::year, core::as_int<std::int32_t>>("year"),
+      core::member<&B::version, core::as_int<std::uint32_t>>("version"),
+      core::member<&B::version_series, core::as_text>("versionSeries"),
+      core::member<&B::approval_epoch, core::as_int<std::uint32_t>>("approvalEpoch"),
+      core::member<&B::status, as_budget_status>("status"),
+      core::member<&B::fiscal_start, core::as_text>("fiscalStart"),
+      core::member<&B::lines, core::as_list<core::as_record<StoredBudgetLine>>>("lines"),
+      core::member<&B::note, core::as_text>("note"));
 }
 
 namespace {
@@ -44,21 +49,22 @@ constexpr std::size_t kMaxDayDigits = 9;
 
 core::Result<StoredBudget> budget_of_text(std::string_view text) {
   const core::Json parsed = core::Json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::unexpected(storage_error());
-  auto budget = read_record<StoredBudget>(parsed);
-  if (!budget) return std::unexpected(storage_error());
+  if (parsed.is_discarded()) return std::unexpected(core::storage_error());
+  auto budget = core::read_record<StoredBudget>(parsed);
+  if (!budget) return std::unexpected(core::storage_error());
   return std::move(*budget);
 }
 
 // The DD of MM-DD as a number; a stored start that has none is damage.
 core::Result<std::uint32_t> fiscal_day(std::string_view fiscal_start) {
-  if (fiscal_start.size() < 2) return std::unexpected(storage_error());
+  if (fiscal_start.size() < 2) return std::unexpected(core::storage_error());
   const std::string_view digits =
       fiscal_start.size() > kFiscalDayOffset ? fiscal_start.substr(kFiscalDayOffset) : "";
-  if (digits.empty() || digits.size() > kMaxDayDigits) return std::unexpected(storage_error());
+  if (digits.empty() || digits.size() > kMaxDayDigits)
+    return std::unexpected(core::storage_error());
   std::uint32_t day = 0;
   for (const char c : digits) {
-    if (c < '0' || c > '9') return std::unexpected(storage_error());
+    if (c < '0' || c > '9') return std::unexpected(core::storage_error());
     day = day * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return day;

@@ -19,8 +19,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kTooLargeCode = "TOO_LARGE";
-constexpr std::string_view kMissingValueCode = "MISSING_VALUE";
 constexpr std::string_view kOutsideCalendar =
     "This comparison period is outside the supported calendar.";
 constexpr std::string_view kTooManyGroups =
@@ -139,7 +137,7 @@ core::Result<std::string> period_reference(BooksContext& books, const Comparison
     const std::int64_t requested = TAVORO_TRY(core::days_between(from, request.period.to));
     const std::int64_t compared = TAVORO_TRY(core::days_between(dates.from, dates.to));
     if (requested != compared) {
-      return std::unexpected(core::coded_error(kOutOfCoverageCode, kDayCounts));
+      return std::unexpected(core::out_of_coverage(kDayCounts));
     }
   }
   MetricQuery query = request.query;
@@ -184,7 +182,7 @@ core::Result<StoredBudget> approved_budget_for(BooksContext& books, std::string_
   std::erase_if(budgets,
                 [&](const StoredBudget& budget) { return !covers_period(budget, from, to); });
   if (budgets.size() != 1) {
-    return std::unexpected(core::coded_error(kMissingValueCode, kBudgetChoice));
+    return std::unexpected(core::missing_value(kBudgetChoice));
   }
   return std::move(budgets.front());
 }
@@ -206,7 +204,7 @@ core::Result<std::string> budget_reference(BooksContext& books, const Comparison
   TAVORO_TRY(ai_require_permission(books, "budgets.view"));
   TAVORO_TRY(feature_enabled(books, "budgets"));
   if (!budget_scope_ok(request)) {
-    return std::unexpected(core::coded_error(kOutOfCoverageCode, kBudgetScope));
+    return std::unexpected(core::out_of_coverage(kBudgetScope));
   }
   const std::string& from = *request.period.from;
   const StoredBudget budget = TAVORO_TRY(approved_budget_for(books, from, request.period.to));
@@ -220,7 +218,7 @@ core::Result<std::string> budget_reference(BooksContext& books, const Comparison
     const std::optional<core::Amount> contribution = budget_contribution(measure, row);
     if (!contribution) {
       if (reads_budgets) continue;
-      return std::unexpected(core::coded_error(kOutOfCoverageCode, kBudgetMeasure));
+      return std::unexpected(core::out_of_coverage(kBudgetMeasure));
     }
     if (!filter.account_ids.empty() &&
         std::ranges::find(filter.account_ids, row.account_id) == filter.account_ids.end()) {
@@ -266,16 +264,15 @@ core::Result<std::string> apply_metric_comparison(BooksContext& books,
                                                   std::vector<MetricRow>& rows) {
   const std::optional<std::size_t> limit = metric_row_limit(request.query);
   if (limit && request.group_count > *limit) {
-    return std::unexpected(core::coded_error(kTooLargeCode, kTooManyGroups));
+    return std::unexpected(core::too_large(kTooManyGroups));
   }
   if (request.query.filter.include_pending) {
-    return std::unexpected(core::coded_error(kOutOfCoverageCode, kPendingCompared));
+    return std::unexpected(core::out_of_coverage(kPendingCompared));
   }
-  if (!request.period.from)
-    return std::unexpected(core::coded_error(kMissingValueCode, kUnbounded));
+  if (!request.period.from) return std::unexpected(core::missing_value(kUnbounded));
   const std::optional<MetricCompare> kind = core::parse_enum_word<MetricCompare>(
       kMetricCompareWords, request.query.compare.value_or(std::string()));
-  if (!kind) return std::unexpected(core::coded_error(kOutOfCoverageCode, kUnknownCompare));
+  if (!kind) return std::unexpected(core::out_of_coverage(kUnknownCompare));
   MetricGroups reference;
   std::string note;
   if (*kind == MetricCompare::Budget) {
@@ -285,7 +282,7 @@ core::Result<std::string> apply_metric_comparison(BooksContext& books,
   }
   TAVORO_TRY(merge_reference(rows, reference));
   if (limit && rows.size() > *limit) {
-    return std::unexpected(core::coded_error(kTooLargeCode, kTooManyRows));
+    return std::unexpected(core::too_large(kTooManyRows));
   }
   return note;
 }

@@ -6,7 +6,7 @@
 namespace tavoro::db {
 
 core::Result<MetricQuery> parse_metric_query(const core::Json& argument) {
-  return read_record<MetricQuery>(argument);
+  return core::read_record<MetricQuery>(argument);
 }
 
 bool groups_by(const MetricQuery& query, MetricDimension dimension) {

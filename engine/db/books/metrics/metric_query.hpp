@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/books/metrics/read_query.hpp"
 
 namespace tavoro::db {
@@ -47,18 +47,19 @@ struct MetricQuery {
   bool operator==(const MetricQuery&) const = default;
 };
 
-inline constexpr auto as_metric_basis = as_word<MetricBasis, kMetricBasisWords>;
-inline constexpr auto as_metric_dimension = as_word<MetricDimension, kMetricDimensionWords>;
+inline constexpr auto as_metric_basis = core::as_word<MetricBasis, kMetricBasisWords>;
+inline constexpr auto as_metric_dimension = core::as_word<MetricDimension, kMetricDimensionWords>;
 
-constexpr auto record_fields(RecordTag<MetricQuery>) {
+constexpr auto record_fields(core::RecordTag<MetricQuery>) {
   using Q = MetricQuery;
-  constexpr Presence kOptional = Presence::Optional;
-  return list_fields(member<&Q::measure, as_text>("measure"),
-                     member<&Q::basis, as_metric_basis>("basis", kOptional),
-                     member<&Q::group_by, as_list<as_metric_dimension>>("groupBy", kOptional),
-                     member<&Q::filter, as_record<ListQuery>>("filter", kOptional),
-                     member<&Q::period, as_record<ReadPeriod>>("period"),
-                     member<&Q::compare, as_text>("compare"));
+  constexpr core::Presence kOptional = core::Presence::Optional;
+  return core::list_fields(
+      core::member<&Q::measure, core::as_text>("measure"),
+      core::member<&Q::basis, as_metric_basis>("basis", kOptional),
+      core::member<&Q::group_by, core::as_list<as_metric_dimension>>("groupBy", kOptional),
+      core::member<&Q::filter, core::as_record<ListQuery>>("filter", kOptional),
+      core::member<&Q::period, core::as_record<ReadPeriod>>("period"),
+      core::member<&Q::compare, core::as_text>("compare"));
 }
 
 // The query from the method's one argument; null (no argument) is refused.

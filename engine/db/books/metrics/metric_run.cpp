@@ -20,7 +20,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kRunTooLargeCode = "TOO_LARGE";
 constexpr std::string_view kUnknownFamily = "Choose a registered metric family.";
 constexpr std::string_view kTooManyGroupings = "Group by at most two dimensions.";
 constexpr std::string_view kUnsupportedFilter =
@@ -37,14 +36,10 @@ constexpr std::string_view kPendingNote =
 constexpr std::string_view kDefinition =
     "Posted ledger lines, including recorded reversals; split entries count by line.";
 
-core::EngineError coded(std::string_view code, std::string_view message) {
-  return core::coded_error(code, message);
-}
-
 core::Status check_supported_filter(const ListQuery& filter) {
   const bool document_fields = filter.text || !filter.status.empty() || !filter.item_ids.empty() ||
                                filter.location_id || filter.mine || filter.cursor || filter.sort;
-  if (document_fields) return std::unexpected(coded(kOutOfCoverageCode, kUnsupportedFilter));
+  if (document_fields) return std::unexpected(core::out_of_coverage(kUnsupportedFilter));
   return {};
 }
 
@@ -67,7 +62,7 @@ struct AmountBounds {
 core::Result<AmountBounds> filter_bounds(const ListQuery& filter) {
   if (filter.account_ids.size() > kMaxMetricFilterIds ||
       filter.contact_ids.size() > kMaxMetricFilterIds) {
-    return std::unexpected(coded(kRunTooLargeCode, kTooManyIds));
+    return std::unexpected(core::too_large(kTooManyIds));
   }
   AmountBounds bounds;
   bounds.min = TAVORO_TRY(amount_bound(filter.min));
@@ -99,7 +94,7 @@ struct CheckedMetric {
 core::Result<const MetricFamily*> checked_family(BooksContext& books,
                                                  std::string_view family_method) {
   const MetricFamily* family = find_metric_family(family_method);
-  if (!family) return std::unexpected(coded(kOutOfCoverageCode, kUnknownFamily));
+  if (!family) return std::unexpected(core::out_of_coverage(kUnknownFamily));
   TAVORO_TRY(ai_require_permission(books, family->permission));
   TAVORO_TRY(feature_enabled(books, family->module));
   return family;
@@ -109,7 +104,7 @@ core::Result<CheckedMetric> check_metric(BooksContext& books, std::string_view f
                                          const MetricQuery& query) {
   const MetricFamily* family = TAVORO_TRY(checked_family(books, family_method));
   if (query.group_by.size() > kMaxMetricGroupings) {
-    return std::unexpected(coded(kRunTooLargeCode, kTooManyGroupings));
+    return std::unexpected(core::too_large(kTooManyGroupings));
   }
   TAVORO_TRY(check_supported_filter(query.filter));
   if (query.period && (query.filter.from || query.filter.to)) {
@@ -117,7 +112,7 @@ core::Result<CheckedMetric> check_metric(BooksContext& books, std::string_view f
   }
   ResolvedReadPeriod period = TAVORO_TRY(resolve_read_period(books, requested_period(query)));
   const MetricMeasure* measure = find_metric_measure(query.measure);
-  if (!measure) return std::unexpected(coded(kOutOfCoverageCode, kUnknownMeasure));
+  if (!measure) return std::unexpected(core::out_of_coverage(kUnknownMeasure));
   const AmountBounds bounds = TAVORO_TRY(filter_bounds(query.filter));
   return CheckedMetric{*family, *measure, std::move(period), bounds};
 }

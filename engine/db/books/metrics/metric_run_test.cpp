@@ -279,7 +279,7 @@ TEST_F(MetricRunTest, GrantsAndModulesOfTheFamily) {
   const auto unknown = run_metric(books(), "metricWeather", spend);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(),
-            core::coded_error("OUT_OF_COVERAGE", "Choose a registered metric family."));
+            (core::EngineError{"OUT_OF_COVERAGE", "Choose a registered metric family."}));
   ctx->session_actor = member_actor({"reports.view"});
   const auto no_grant = run_metric(books(), "metricMoney", spend);
   ASSERT_FALSE(no_grant);

@@ -20,10 +20,6 @@ constexpr int kMoneyAccountColumn = 2;
 constexpr int kCategoryColumn = 3;
 constexpr std::size_t kStatementMonthChars = 7;
 
-core::EngineError out_of_coverage(std::string_view message) {
-  return core::coded_error(kOutOfCoverageCode, message);
-}
-
 core::Status check_suggestions_apply(const MetricSelection& selection) {
   const ListQuery& filter = selection.query.filter;
   const std::string_view family = selection.family.method;
@@ -31,10 +27,10 @@ core::Status check_suggestions_apply(const MetricSelection& selection) {
   const bool no_tags = !filter.branch_id && !filter.department_id && !filter.project_id;
   const bool groupings_ok = std::ranges::all_of(selection.query.group_by, statement_lines_carry);
   if (!family_ok || !no_tags || !filter.contact_ids.empty() || !groupings_ok) {
-    return std::unexpected(out_of_coverage(kNoAllocations));
+    return std::unexpected(core::out_of_coverage(kNoAllocations));
   }
   if (selection.measure.statement == StatementFlow::None) {
-    return std::unexpected(out_of_coverage(kNoSuggestion));
+    return std::unexpected(core::out_of_coverage(kNoSuggestion));
   }
   return {};
 }
@@ -77,8 +73,9 @@ core::Result<std::string> statement_group_value(const ColumnRow& row, MetricDime
       return std::string(date.substr(0, kStatementMonthChars));
     }
     default:
-      // Refused before the query runs.
-      return std::unexpected(out_of_coverage(kNoAllocations));
+      // The other groupings are refused before the query runs.
+      return std::unexpected(
+          core::internal_error("A statement grouped by an unchecked dimension."));
   }
 }
 

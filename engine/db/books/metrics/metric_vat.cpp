@@ -23,7 +23,7 @@ std::optional<Wide> scaled(Wide running, Wide vat, Wide net) {
 }  // namespace
 
 core::Result<core::Amount> vat_share(const VatShareInput& line) {
-  if (line.net_total == 0) return std::unexpected(storage_error());
+  if (line.net_total == 0) return std::unexpected(core::storage_error());
   const Wide prefix = line.net_prefix;
   const std::optional<Wide> through = scaled(prefix, line.vat_total, line.net_total);
   const std::optional<Wide> before = scaled(prefix - line.amount, line.vat_total, line.net_total);
@@ -31,7 +31,7 @@ core::Result<core::Amount> vat_share(const VatShareInput& line) {
   if (!through || !before || __builtin_sub_overflow(*through, *before, &share) ||
       share < std::numeric_limits<std::int64_t>::min() ||
       share > std::numeric_limits<std::int64_t>::max()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   return core::safe_amount(share);
 }

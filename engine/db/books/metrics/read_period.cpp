@@ -114,7 +114,7 @@ core::Result<Span> preset_span(ReadPreset preset, const Landmarks& marks) {
     case ReadPreset::AllTime:
       return Span{std::nullopt, marks.today_text};
   }
-  return std::unexpected(period_error());
+  return std::unexpected(core::internal_error("A read preset outside its enumeration."));
 }
 
 core::Result<ResolvedReadPeriod> explicit_period(std::string_view today, const ReadPeriod& period) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 
@@ -74,41 +74,44 @@ struct ListQuery {
   bool operator==(const ListQuery&) const = default;
 };
 
-inline constexpr auto as_read_preset = as_word<ReadPreset, kReadPresetWords>;
+inline constexpr auto as_read_preset = core::as_word<ReadPreset, kReadPresetWords>;
 
-constexpr auto record_fields(RecordTag<ReadPeriod>) {
-  return list_fields(member<&ReadPeriod::preset, as_read_preset>("preset"),
-                     member<&ReadPeriod::from, as_text>("from"),
-                     member<&ReadPeriod::to, as_text>("to"));
+constexpr auto record_fields(core::RecordTag<ReadPeriod>) {
+  return core::list_fields(core::member<&ReadPeriod::preset, as_read_preset>("preset"),
+                           core::member<&ReadPeriod::from, core::as_text>("from"),
+                           core::member<&ReadPeriod::to, core::as_text>("to"));
 }
 
-constexpr auto record_fields(RecordTag<ReadSort>) {
-  return list_fields(member<&ReadSort::by, as_text>("by"),
-                     member<&ReadSort::descending, as_bool>("descending"));
+constexpr auto record_fields(core::RecordTag<ReadSort>) {
+  return core::list_fields(core::member<&ReadSort::by, core::as_text>("by"),
+                           core::member<&ReadSort::descending, core::as_bool>("descending"));
 }
 
-constexpr auto record_fields(RecordTag<ListQuery>) {
+constexpr auto record_fields(core::RecordTag<ListQuery>) {
   using Q = ListQuery;
-  constexpr Presence kOptional = Presence::Optional;
-  return list_fields(
-      member<&Q::from, as_text>("from"), member<&Q::to, as_text>("to"),
-      member<&Q::contact_ids, as_text_list>("contactIds", kOptional),
-      member<&Q::account_ids, as_text_list>("accountIds", kOptional),
-      member<&Q::item_ids, as_text_list>("itemIds", kOptional),
-      member<&Q::status, as_text_list>("status", kOptional), member<&Q::text, as_text>("text"),
-      member<&Q::min, as_text>("min"), member<&Q::max, as_text>("max"),
-      member<&Q::branch_id, as_text>("branchId"),
-      member<&Q::department_id, as_text>("departmentId"),
-      member<&Q::project_id, as_text>("projectId"), member<&Q::location_id, as_text>("locationId"),
-      member<&Q::mine, as_bool>("mine", kOptional),
-      member<&Q::include_pending, as_bool>("includePending", kOptional),
-      member<&Q::sort, as_record<ReadSort>>("sort"), member<&Q::cursor, as_text>("cursor"),
-      member<&Q::limit, as_int<std::uint32_t>>("limit"));
+  constexpr core::Presence kOptional = core::Presence::Optional;
+  return core::list_fields(
+      core::member<&Q::from, core::as_text>("from"), core::member<&Q::to, core::as_text>("to"),
+      core::member<&Q::contact_ids, core::as_text_list>("contactIds", kOptional),
+      core::member<&Q::account_ids, core::as_text_list>("accountIds", kOptional),
+      core::member<&Q::item_ids, core::as_text_list>("itemIds", kOptional),
+      core::member<&Q::status, core::as_text_list>("status", kOptional),
+      core::member<&Q::text, core::as_text>("text"), core::member<&Q::min, core::as_text>("min"),
+      core::member<&Q::max, core::as_text>("max"),
+      core::member<&Q::branch_id, core::as_text>("branchId"),
+      core::member<&Q::department_id, core::as_text>("departmentId"),
+      core::member<&Q::project_id, core::as_text>("projectId"),
+      core::member<&Q::location_id, core::as_text>("locationId"),
+      core::member<&Q::mine, core::as_bool>("mine", kOptional),
+      core::member<&Q::include_pending, core::as_bool>("includePending", kOptional),
+      core::member<&Q::sort, core::as_record<ReadSort>>("sort"),
+      core::member<&Q::cursor, core::as_text>("cursor"),
+      core::member<&Q::limit, core::as_int<std::uint32_t>>("limit"));
 }
 
 // A ListQuery from one value; any refusal is INVALID_INPUT core::kCheckFields.
 inline core::Result<ListQuery> parse_list_query(const core::Json& value) {
-  return read_record<ListQuery>(value);
+  return core::read_record<ListQuery>(value);
 }
 
 }  // namespace tavoro::db

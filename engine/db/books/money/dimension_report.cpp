@@ -34,7 +34,7 @@ core::Result<Dimension> read_dimension_row(const RowMap& row) {
   const std::string_view kind_word = TAVORO_TRY(row_str(row, "kind"));
   const std::optional<DimensionKind> kind =
       core::parse_enum_word<DimensionKind>(kDimensionKindWords, kind_word);
-  if (!kind) return std::unexpected(storage_error());
+  if (!kind) return std::unexpected(core::storage_error());
   Dimension dimension;
   dimension.kind = *kind;
   dimension.id = TAVORO_TRY(row_str(row, "id"));
@@ -62,7 +62,7 @@ core::Json serialize_dimension(const Dimension& dimension) {
 
 core::Result<DimensionReportOptions> parse_dimension_report_options(const core::Json& argument) {
   if (argument.is_null()) return DimensionReportOptions{};
-  return read_checked_record<DimensionReportOptions>(argument);
+  return core::read_checked_record<DimensionReportOptions>(argument);
 }
 
 std::string dims_where_clause(const DimensionFilter& filter, std::string_view alias,

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/store.hpp"
@@ -40,10 +40,10 @@ struct DimensionReportOptions {
   bool operator==(const DimensionReportOptions&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<DimensionReportOptions>) {
+constexpr auto record_fields(core::RecordTag<DimensionReportOptions>) {
   using R = DimensionReportOptions;
-  return fields(member<&R::filter, as_record<DimensionFilter>>("filter"),
-                member<&R::by_dimension, as_dimension_kind>("byDimension"));
+  return core::fields(core::member<&R::filter, core::as_record<DimensionFilter>>("filter"),
+                      core::member<&R::by_dimension, as_dimension_kind>("byDimension"));
 }
 
 // Null or absent: no filter and no split. Any other shape, an unknown member or

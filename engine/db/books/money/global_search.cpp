@@ -126,7 +126,7 @@ core::Status read_field(const RowMap& row, const HitField& field, core::Json& hi
   switch (field.kind) {
     case Column::Id: {
       const std::string_view id = TAVORO_TRY(row_str(row, field.column));
-      if (!core::check_identifier(id)) return std::unexpected(storage_error());
+      if (!core::check_identifier(id)) return std::unexpected(core::storage_error());
       hit[std::string(field.key)] = std::string(id);
       return {};
     }
@@ -151,7 +151,7 @@ core::Status read_field(const RowMap& row, const HitField& field, core::Json& hi
       return {};
     }
   }
-  return std::unexpected(storage_error());
+  return std::unexpected(core::internal_error("A search column kind outside its enumeration."));
 }
 
 core::Result<core::Json> run_list(BooksContext& books, std::string_view sql, SqlParams params,

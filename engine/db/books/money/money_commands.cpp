@@ -18,17 +18,16 @@
 namespace tavoro::db {
 namespace {
 
-enum class MoneySuggestionSource : std::uint8_t { Rule, Ai, User };
+enum class SuggestionSource : std::uint8_t { Rule, Ai, User };
 constexpr std::array<std::string_view, 3> kMoneySuggestionSourceWords{"rule", "ai", "user"};
-constexpr auto as_money_suggestion_source =
-    as_word<MoneySuggestionSource, kMoneySuggestionSourceWords>;
+constexpr auto as_suggestion_source = core::as_word<SuggestionSource, kMoneySuggestionSourceWords>;
 
 }  // namespace
 
 static core::Result<core::Json> record_money_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json> args) {
   const RecordMoneyInput input =
-      TAVORO_TRY(read_checked_record<RecordMoneyInput>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<RecordMoneyInput>(argument_at(args, 0)));
   const JournalEntry recorded = TAVORO_TRY(record_money(books, input));
   return serialize_entry(recorded);
 }
@@ -36,7 +35,7 @@ static core::Result<core::Json> record_money_command(BooksContext& books, std::s
 static core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json> args) {
   const RecategorizeInput input =
-      TAVORO_TRY(read_checked_record<RecategorizeInput>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<RecategorizeInput>(argument_at(args, 0)));
   const JournalEntry replacement = TAVORO_TRY(recategorize(books, input));
   return serialize_entry(replacement);
 }
@@ -46,9 +45,9 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
   const std::vector<std::string> line_ids =
       TAVORO_TRY(read_checked_text_list_arg(argument_at(args, 0)));
   const std::string account_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
-  const MoneySuggestionSource source =
-      TAVORO_TRY(read_checked_value<as_money_suggestion_source>(argument_at(args, 2)));
-  if (source == MoneySuggestionSource::Rule) {
+  const SuggestionSource source =
+      TAVORO_TRY(core::read_checked_value<as_suggestion_source>(argument_at(args, 2)));
+  if (source == SuggestionSource::Rule) {
     return std::unexpected(core::invalid_input("Choose an AI or user suggestion"));
   }
   TAVORO_TRY(get_active_account(books, account_id));

@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/arg_record.hpp"
 #include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/schema_presence.hpp"
 #include "db/base/text_rules.hpp"
@@ -152,7 +152,7 @@ core::Result<MoneyHistory> search_entries(BooksContext& books, const MoneyHistor
       query_scalar(books.connection, "SELECT COUNT(*)" + std::string(kLinesOfEntries) + where.sql,
                    where.params));
   const auto* count = std::get_if<std::int64_t>(&total);
-  if (count == nullptr) return std::unexpected(storage_error());
+  if (count == nullptr) return std::unexpected(core::storage_error());
   history.total = *count;
   if (query.limit == 0) return history;
 
@@ -178,7 +178,7 @@ core::Result<MoneyHistoryRow> read_money_history_row(BooksContext& books, const 
   read.entry_id = TAVORO_TRY(row_str(row, "entry_id"));
   read.money_account_id = TAVORO_TRY(row_str(row, "account_id"));
   read.date = TAVORO_TRY(row_str(row, "date"));
-  if (!core::parse_iso_date(read.date)) return std::unexpected(storage_error());
+  if (!core::parse_iso_date(read.date)) return std::unexpected(core::storage_error());
   read.other_account_ids =
       TAVORO_TRY(other_account_ids(books, read.entry_id, read.money_account_id));
   const std::int64_t invoice_linked = TAVORO_TRY(row_int(row, "invoice_linked"));
@@ -191,7 +191,7 @@ core::Result<MoneyHistoryRow> read_money_history_row(BooksContext& books, const 
   read.amount = TAVORO_TRY(core::safe_amount(amount));
   const std::string_view source_word = TAVORO_TRY(row_str(row, "source"));
   const auto source = core::parse_entry_source(source_word);
-  if (!source) return std::unexpected(storage_error());
+  if (!source) return std::unexpected(core::storage_error());
   read.source = *source;
   read.statement_line_id = TAVORO_TRY(row_text(row, "statement_line_id"));
   return read;
@@ -206,7 +206,7 @@ core::Json serialize_money_history(const MoneyHistory& history) {
 static core::Result<core::Json> money_history_command(BooksContext& books, std::string_view,
                                                       std::span<const core::Json> args) {
   const MoneyHistoryQuery query =
-      TAVORO_TRY(read_checked_record<MoneyHistoryQuery>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<MoneyHistoryQuery>(argument_at(args, 0)));
   const DimensionReportOptions options =
       TAVORO_TRY(parse_dimension_report_options(argument_at(args, 1)));
   const DimensionFilter filter = options.filter.value_or(DimensionFilter{});

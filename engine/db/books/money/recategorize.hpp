@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/journal.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {
@@ -20,10 +20,10 @@ struct RecategorizeInput {
   bool operator==(const RecategorizeInput&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<RecategorizeInput>) {
+constexpr auto record_fields(core::RecordTag<RecategorizeInput>) {
   using R = RecategorizeInput;
-  return list_fields(member<&R::entry_id, as_identifier>("entryId"),
-                     member<&R::new_account_id, as_identifier>("newAccountId"));
+  return core::list_fields(core::member<&R::entry_id, core::as_identifier>("entryId"),
+                           core::member<&R::new_account_id, core::as_identifier>("newAccountId"));
 }
 
 // The guards (ownership, shape, lock, money side, new category, VAT side), then

@@ -121,7 +121,7 @@ core::Result<VatAnalysis> check_vat_category(BooksContext& books,
 
   const auto category_line = std::ranges::find_if(
       lines, [&](const core::JournalLine& line) { return line.account_id == category.id; });
-  if (category_line == lines.end()) return std::unexpected(storage_error());
+  if (category_line == lines.end()) return std::unexpected(core::storage_error());
   category_line->amount = money_out ? checked.net : -checked.net;
   if (checked.net == 0) {
     TAVORO_TRY(refuse_money("The VAT must be less than the amount it is part of"));

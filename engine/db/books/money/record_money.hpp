@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/dims.hpp"
 #include "core/error.hpp"
 #include "core/journal.hpp"
 #include "core/vat_amount.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/input_records.hpp"
 #include "db/books/chart/account.hpp"
@@ -46,37 +46,47 @@ struct RecordMoneyInput {
   bool operator==(const RecordMoneyInput&) const = default;
 };
 
-inline constexpr auto as_tax_class = as_word<core::TaxClass, core::kTaxClassWords>;
+inline constexpr auto as_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
 
-constexpr auto record_fields(RecordTag<core::VatIncluded>) {
+}  // namespace tavoro::db
+
+// Records of core types are declared in core, where the reader looks for them.
+namespace tavoro::core {
+
+constexpr auto record_fields(core::RecordTag<core::VatIncluded>) {
   using R = core::VatIncluded;
-  return list_fields(member<&R::tax_class, as_tax_class>("class"),
-                     member<&R::rate_bps, as_int<std::int64_t>>("rateBps"),
-                     member<&R::vat, as_amount>("vat"),
-                     member<&R::override_reason, as_text>("overrideReason"));
+  return core::list_fields(core::member<&R::tax_class, db::as_tax_class>("class"),
+                           core::member<&R::rate_bps, core::as_int<std::int64_t>>("rateBps"),
+                           core::member<&R::vat, core::as_amount>("vat"),
+                           core::member<&R::override_reason, core::as_text>("overrideReason"));
 }
 
-constexpr auto record_fields(RecordTag<QuickEvidence>) {
+}  // namespace tavoro::core
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<QuickEvidence>) {
   using R = QuickEvidence;
-  return list_fields(member<&R::supplier_name, as_text>("supplierName"),
-                     member<&R::supplier_tax_id, as_text>("supplierTaxId"),
-                     member<&R::invoice_ref, as_text>("invoiceRef"));
+  return core::list_fields(core::member<&R::supplier_name, core::as_text>("supplierName"),
+                           core::member<&R::supplier_tax_id, core::as_text>("supplierTaxId"),
+                           core::member<&R::invoice_ref, core::as_text>("invoiceRef"));
 }
 
-constexpr auto record_fields(RecordTag<RecordMoneyInput>) {
+constexpr auto record_fields(core::RecordTag<RecordMoneyInput>) {
   using R = RecordMoneyInput;
-  return list_fields(
-      member<&R::dims, as_record<core::Dims>>("dims"),
-      member<&R::direction, as_money_direction>("direction"),
-      member<&R::amount, as_amount>("amount"),
-      member<&R::money_account_id, as_identifier>("moneyAccountId"),
-      member<&R::category_account_id, as_identifier>("categoryAccountId"),
-      member<&R::date, as_date>("date"), member<&R::memo, as_text>("memo"),
-      member<&R::contact_id, as_identifier>("contactId"),
-      member<&R::evidence, as_record<QuickEvidence>>("evidence"),
-      member<&R::attachment_ids, as_list<as_identifier>>("attachmentIds", Presence::Optional),
-      member<&R::vat, as_record<core::VatIncluded>>("vat"),
-      member<&R::reference, as_text>("reference"));
+  return core::list_fields(
+      core::member<&R::dims, core::as_record<core::Dims>>("dims"),
+      core::member<&R::direction, as_money_direction>("direction"),
+      core::member<&R::amount, core::as_amount>("amount"),
+      core::member<&R::money_account_id, core::as_identifier>("moneyAccountId"),
+      core::member<&R::category_account_id, core::as_identifier>("categoryAccountId"),
+      core::member<&R::date, core::as_date>("date"), core::member<&R::memo, core::as_text>("memo"),
+      core::member<&R::contact_id, core::as_identifier>("contactId"),
+      core::member<&R::evidence, core::as_record<QuickEvidence>>("evidence"),
+      core::member<&R::attachment_ids, core::as_list<core::as_identifier>>(
+          "attachmentIds", core::Presence::Optional),
+      core::member<&R::vat, core::as_record<core::VatIncluded>>("vat"),
+      core::member<&R::reference, core::as_text>("reference"));
 }
 
 enum class VatSide { Output, Input };

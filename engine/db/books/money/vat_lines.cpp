@@ -25,9 +25,9 @@ core::Wide magnitude(core::Amount amount) {
 core::Result<core::CheckedVat> read_vat_row(const RowMap& row) {
   const std::string_view class_word = TAVORO_TRY(row_str(row, "tax_class"));
   const std::optional<core::TaxClass> tax_class = core::parse_tax_class(class_word);
-  if (!tax_class) return std::unexpected(storage_error());
+  if (!tax_class) return std::unexpected(core::storage_error());
   const std::int64_t rate = TAVORO_TRY(row_int(row, "rate_bps"));
-  if (rate < INT32_MIN || rate > INT32_MAX) return std::unexpected(storage_error());
+  if (rate < INT32_MIN || rate > INT32_MAX) return std::unexpected(core::storage_error());
   const std::int64_t net = TAVORO_TRY(row_int(row, "net"));
   const std::int64_t vat = TAVORO_TRY(row_int(row, "vat"));
   core::CheckedVat checked{.rate_bps = rate, .tax_class = *tax_class};

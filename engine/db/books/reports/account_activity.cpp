@@ -37,7 +37,7 @@ core::Result<core::Amount> sum_of(BooksContext& books, const std::string& sql,
                                   const std::vector<SqlValue>& params) {
   const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, params));
   const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr) return std::unexpected(storage_error());
+  if (number == nullptr) return std::unexpected(core::storage_error());
   return core::safe_amount(*number);
 }
 
@@ -92,7 +92,7 @@ core::Result<ActivitySummary> summarise(BooksContext& books, const ActivityQuery
                       "coalesce(-SUM(CASE WHEN l.amount<0 THEN l.amount END),0) AS credit" +
                           lines,
                       params));
-  if (!row) return std::unexpected(storage_error());
+  if (!row) return std::unexpected(core::storage_error());
   ActivitySummary summary;
   summary.count = TAVORO_TRY(row_int(*row, "count"));
   const std::int64_t net = TAVORO_TRY(row_int(*row, "net"));

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/money/dimension_report.hpp"
 
@@ -29,13 +29,14 @@ struct AccountActivityInput {
   bool operator==(const AccountActivityInput&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<AccountActivityInput>) {
+constexpr auto record_fields(core::RecordTag<AccountActivityInput>) {
   using R = AccountActivityInput;
-  return fields(member<&R::account_id, as_identifier>("accountId"),
-                member<&R::contact_id, as_identifier>("contactId"),
-                member<&R::from, as_date>("from"), member<&R::to, as_date>("to"),
-                member<&R::limit, as_int<std::uint32_t>>("limit"),
-                member<&R::offset, as_int<std::uint32_t>>("offset"));
+  return core::fields(core::member<&R::account_id, core::as_identifier>("accountId"),
+                      core::member<&R::contact_id, core::as_identifier>("contactId"),
+                      core::member<&R::from, core::as_date>("from"),
+                      core::member<&R::to, core::as_date>("to"),
+                      core::member<&R::limit, core::as_int<std::uint32_t>>("limit"),
+                      core::member<&R::offset, core::as_int<std::uint32_t>>("offset"));
 }
 
 // {total, columns} of {opening, closing, debit, credit, count, rows}. Refused in

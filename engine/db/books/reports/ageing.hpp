@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
 #include "core/ordering.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/money/dimension_report.hpp"
 
@@ -58,11 +58,11 @@ struct PayablesQuery {
   bool operator==(const PayablesQuery&) const = default;
 };
 
-constexpr auto record_fields(RecordTag<PayablesQuery>) {
+constexpr auto record_fields(core::RecordTag<PayablesQuery>) {
   using R = PayablesQuery;
-  return fields(member<&R::as_at, as_date>("asAt"),
-                member<&R::contact_id, as_identifier>("contactId"),
-                member<&R::dims, as_record<DimensionFilter>>("dims"));
+  return core::fields(core::member<&R::as_at, core::as_date>("asAt"),
+                      core::member<&R::contact_id, core::as_identifier>("contactId"),
+                      core::member<&R::dims, core::as_record<DimensionFilter>>("dims"));
 }
 
 // {asAt, suppliers: [{contactId, supplierName, current, days1To30, days31To60,

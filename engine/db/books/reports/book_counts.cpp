@@ -29,7 +29,7 @@ core::Result<core::Json> book_counts(BooksContext& books, std::string_view today
     sql += "0 AS unpaid,0 AS overdue";
   }
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(books.connection, sql, params));
-  if (!row) return std::unexpected(storage_error());
+  if (!row) return std::unexpected(core::storage_error());
   core::Json counts = core::Json::object();
   counts["entries"] = TAVORO_TRY(row_int(*row, "entries"));
   counts["pendingStatementLines"] = TAVORO_TRY(row_int(*row, "pending"));

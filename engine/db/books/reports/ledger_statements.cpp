@@ -52,7 +52,7 @@ core::Result<std::vector<core::ReportAccount>> report_chart(BooksContext& books)
     const ColumnRow& row = rows.row();
     const std::string_view type_word = TAVORO_TRY(row.text(3));
     const std::optional<core::AccountType> type = core::parse_account_type(type_word);
-    if (!type) return std::unexpected(storage_error());
+    if (!type) return std::unexpected(core::storage_error());
     core::ReportAccount account;
     account.id = TAVORO_TRY(row.text(0));
     account.code = TAVORO_TRY(row.text(1));

@@ -26,7 +26,7 @@ namespace {
 core::Result<std::int64_t> count_of(BooksContext& books, const std::string& sql, SqlParams params) {
   const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, params));
   const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr) return std::unexpected(storage_error());
+  if (number == nullptr) return std::unexpected(core::storage_error());
   return *number;
 }
 
@@ -89,7 +89,7 @@ core::Result<core::Json> practice_bank(BooksContext& books, std::string_view mon
       "SELECT COALESCE(SUM(date<=?1),0) AS month,MIN(CASE WHEN date<=?1 THEN date END) AS oldest,"
       "COUNT(*) AS inbox FROM statement_lines WHERE status='new'",
       {std::string(period_end)}));
-  if (!waiting) return std::unexpected(storage_error());
+  if (!waiting) return std::unexpected(core::storage_error());
   core::Json bank = core::Json::object();
   bank["statementLines"] = TAVORO_TRY(row_int(*waiting, "month"));
   bank["bookLines"] = TAVORO_TRY(unmatched_book_lines(books, period_end));
@@ -117,7 +117,7 @@ core::Result<core::Json> practice_paye(BooksContext& books, std::string_view mon
         "SELECT COUNT(*) AS runs,COALESCE(SUM(period=?1),0) AS this_month FROM payroll_runs "
         "WHERE entry_id IS NOT NULL AND reversal_entry_id IS NULL",
         {std::string(month)}));
-    if (!row) return std::unexpected(storage_error());
+    if (!row) return std::unexpected(core::storage_error());
     runs = TAVORO_TRY(row_int(*row, "runs"));
     this_month = TAVORO_TRY(row_int(*row, "this_month"));
   }
@@ -151,7 +151,7 @@ core::Result<core::Json> practice_etims(BooksContext& books) {
       "AS failed,"
       "MIN(CASE WHEN state IN ('pending_etims','PENDING','SUBMITTED') THEN created_at END) "
       "AS oldest FROM etims_outbox"));
-  if (!row) return std::unexpected(storage_error());
+  if (!row) return std::unexpected(core::storage_error());
   etims["total"] = TAVORO_TRY(row_int(*row, "total"));
   etims["waiting"] = TAVORO_TRY(row_int(*row, "waiting"));
   etims["failed"] = TAVORO_TRY(row_int(*row, "failed"));

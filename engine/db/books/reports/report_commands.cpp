@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/query_records.hpp"
 #include "db/books/company/books_today.hpp"
@@ -55,7 +55,7 @@ static core::Result<core::Json> ledger_statement_command(BooksContext& books,
 static core::Result<core::Json> account_activity_command(BooksContext& books, std::string_view,
                                                          std::span<const core::Json> args) {
   const AccountActivityInput input =
-      TAVORO_TRY(read_checked_record<AccountActivityInput>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<AccountActivityInput>(argument_at(args, 0)));
   const DimensionReportOptions options = TAVORO_TRY(options_at(args));
   return account_activity_report(books, input, options);
 }
@@ -63,7 +63,7 @@ static core::Result<core::Json> account_activity_command(BooksContext& books, st
 static core::Result<core::Json> monthly_totals_command(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
   const MonthlyTotalsInput input =
-      TAVORO_TRY(read_checked_record<MonthlyTotalsInput>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<MonthlyTotalsInput>(argument_at(args, 0)));
   const DimensionReportOptions options = TAVORO_TRY(options_at(args));
   return monthly_totals(books, input, options);
 }
@@ -73,7 +73,7 @@ static core::Result<core::Json> counts_command(BooksContext& books, std::string_
   const core::Json& argument = argument_at(args, 0);
   std::optional<std::string> today;
   if (!argument.is_null()) {
-    const DateWindowQuery window = TAVORO_TRY(read_checked_record<DateWindowQuery>(argument));
+    const DateWindowQuery window = TAVORO_TRY(core::read_checked_record<DateWindowQuery>(argument));
     today = window.today;
   }
   if (!today) today = TAVORO_TRY(books_today(books));
@@ -83,27 +83,28 @@ static core::Result<core::Json> counts_command(BooksContext& books, std::string_
 static core::Result<core::Json> practice_summary_command(BooksContext& books, std::string_view,
                                                          std::span<const core::Json> args) {
   const PracticeSummaryQuery query =
-      TAVORO_TRY(read_checked_record<PracticeSummaryQuery>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<PracticeSummaryQuery>(argument_at(args, 0)));
   return practice_summary(books, query.period_end);
 }
 
 static core::Result<core::Json> aged_receivables_command(BooksContext& books, std::string_view,
                                                          std::span<const core::Json> args) {
   const ReceivablesAgeingQuery query =
-      TAVORO_TRY(read_checked_record<ReceivablesAgeingQuery>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<ReceivablesAgeingQuery>(argument_at(args, 0)));
   return aged_receivables(books, query.as_at);
 }
 
 static core::Result<core::Json> aged_payables_command(BooksContext& books, std::string_view,
                                                       std::span<const core::Json> args) {
-  const PayablesQuery query = TAVORO_TRY(read_checked_record<PayablesQuery>(argument_at(args, 0)));
+  const PayablesQuery query =
+      TAVORO_TRY(core::read_checked_record<PayablesQuery>(argument_at(args, 0)));
   return aged_payables(books, query);
 }
 
 static core::Result<core::Json> receivables_summary_command(BooksContext& books, std::string_view,
                                                             std::span<const core::Json> args) {
   const ReceivablesSummaryQuery query =
-      TAVORO_TRY(read_checked_record<ReceivablesSummaryQuery>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<ReceivablesSummaryQuery>(argument_at(args, 0)));
   const DimensionReportOptions options = TAVORO_TRY(options_at(args));
   return receivables_summary(books, query, options);
 }

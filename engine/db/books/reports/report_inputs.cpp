@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
-#include "db/base/arg_record.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -18,9 +18,9 @@ struct PeriodRecord {
   std::string to;
 };
 
-constexpr auto record_fields(RecordTag<PeriodRecord>) {
-  return list_fields(member<&PeriodRecord::from, as_date>("from"),
-                     member<&PeriodRecord::to, as_date>("to"));
+constexpr auto record_fields(core::RecordTag<PeriodRecord>) {
+  return core::list_fields(core::member<&PeriodRecord::from, core::as_date>("from"),
+                           core::member<&PeriodRecord::to, core::as_date>("to"));
 }
 
 // Callers send periods built for display with other members beside the two
@@ -38,8 +38,8 @@ core::Json period_members(const core::Json& argument) {
 }  // namespace
 
 core::Result<LedgerPeriod> read_report_period_arg(const core::Json& argument) {
-  TAVORO_TRY(check_command_input(argument));
-  const PeriodRecord read = TAVORO_TRY(read_record<PeriodRecord>(period_members(argument)));
+  TAVORO_TRY(core::check_command_input(argument));
+  const PeriodRecord read = TAVORO_TRY(core::read_record<PeriodRecord>(period_members(argument)));
   LedgerPeriod period;
   if (read.from) period.from = *read.from;
   period.to = read.to;
@@ -47,7 +47,7 @@ core::Result<LedgerPeriod> read_report_period_arg(const core::Json& argument) {
 }
 
 core::Result<std::string> read_as_at_arg(const core::Json& argument) {
-  return read_checked_value<as_text>(argument);
+  return core::read_checked_value<core::as_text>(argument);
 }
 
 core::Status add_to(core::Amount& total, core::Amount amount) {

@@ -5,48 +5,26 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/store.hpp"
 #include "db/books/rules/nested_record.hpp"
 
 namespace tavoro::db {
 namespace {
 
-constexpr std::array<std::string_view, 6> kRuleMatchMembers = {
-    "descriptionIncludes", "descriptionRegex", "direction",
-    "minAbsAmount",        "maxAbsAmount",     "sources"};
+// A target by id or by code: an untagged choice, so members of neither kind are
+// ignored, and an id wins over a code.
+struct RuleTargetMembers {
+  std::optional<std::string> account_id;
+  std::optional<std::string> account_code;
+};
 
-core::EngineError fields_error() {
-  return core::invalid_input(core::kCheckFields);
-}
-
-// The condition's members that the reader knows, as an object.
-std::optional<core::Json> known_match_members(const core::Json& value) {
-  core::Json known = core::Json::object();
-  if (value.is_array()) {
-    if (value.size() > kRuleMatchMembers.size()) return std::nullopt;
-    for (std::size_t i = 0; i < value.size(); ++i)
-      known[std::string(kRuleMatchMembers[i])] = value[i];
-    return known;
-  }
-  if (!value.is_object()) return std::nullopt;
-  for (const std::string_view name : kRuleMatchMembers) {
-    const std::string key(name);
-    if (const auto member = value.find(key); member != value.end()) known[key] = *member;
-  }
-  return known;
-}
-
-// The target member's text, or none when the object lacks it; a member that is
-// not text fails rather than falling back to the other kind of target.
-core::Result<std::optional<std::string>> target_text(const core::Json& object,
-                                                     std::string_view name) {
-  const auto member = object.find(std::string(name));
-  if (member == object.end()) return std::nullopt;
-  if (!member->is_string()) return std::unexpected(fields_error());
-  return member->get_ref<const std::string&>();
+constexpr auto record_fields(core::RecordTag<RuleTargetMembers>) {
+  using T = RuleTargetMembers;
+  return core::fields(core::member<&T::account_id, core::as_text>("accountId"),
+                      core::member<&T::account_code, core::as_text>("accountCode"));
 }
 
 core::Json rule_target_json(const RuleTarget& target) {
@@ -58,29 +36,27 @@ core::Json rule_target_json(const RuleTarget& target) {
 
 }  // namespace
 
-constexpr auto record_fields(RecordTag<CategoryRule>) {
+constexpr auto record_fields(core::RecordTag<CategoryRule>) {
   using R = CategoryRule;
-  return fields(
-      member<&R::id, as_identifier>("id"), member<&R::priority, as_int<std::int32_t>>("priority"),
-      member<&R::match, read_rule_match>("match"), member<&R::target, read_rule_target>("target"),
-      member<&R::label, as_text>("label"));
+  return core::fields(core::member<&R::id, core::as_identifier>("id"),
+                      core::member<&R::priority, core::as_int<std::int32_t>>("priority"),
+                      core::member<&R::match, read_rule_match>("match"),
+                      core::member<&R::target, read_rule_target>("target"),
+                      core::member<&R::label, core::as_text>("label"));
 }
 
 core::Result<core::RuleMatch> read_rule_match(const core::Json& value) {
-  const std::optional<core::Json> known = known_match_members(value);
-  if (!known) return std::unexpected(fields_error());
-  core::Result<core::RuleMatch> match = core::rule_match_from_json(*known);
-  if (!match) return std::unexpected(fields_error());
-  return std::move(*match);
+  // Unknown members of a condition are ignored, so a rule saved by a newer
+  // version still reads.
+  return core::read_rule_match(value, core::UnknownMembers::Ignored);
 }
 
 core::Result<RuleTarget> read_rule_target(const core::Json& value) {
-  if (!value.is_object()) return std::unexpected(fields_error());
-  std::optional<std::string> id = TAVORO_TRY(target_text(value, "accountId"));
-  if (id) return AccountIdTarget{std::move(*id)};
-  std::optional<std::string> code = TAVORO_TRY(target_text(value, "accountCode"));
-  if (code) return AccountCodeTarget{std::move(*code)};
-  return std::unexpected(fields_error());
+  RuleTargetMembers target =
+      TAVORO_TRY(core::read_record<RuleTargetMembers>(value, core::UnknownMembers::Ignored));
+  if (target.account_id) return AccountIdTarget{std::move(*target.account_id)};
+  if (target.account_code) return AccountCodeTarget{std::move(*target.account_code)};
+  return std::unexpected(core::fields_error());
 }
 
 core::Result<CategoryRule> read_category_rule(const core::Json& value) {

@@ -6,16 +6,17 @@
 
 namespace tavoro::db {
 
-std::expected<void, RecordFailure> read_known_fields(const core::Json& value, RecordLayout layout,
-                                                     void* record) {
-  if (!value.is_object()) return read_fields(value, layout, record);
+std::expected<void, core::RecordFailure> read_known_fields(const core::Json& value,
+                                                           core::RecordLayout layout,
+                                                           void* record) {
+  if (!value.is_object()) return core::read_fields(value, layout, record);
   core::Json known = core::Json::object();
   for (auto member = value.begin(); member != value.end(); ++member) {
     const bool named = std::ranges::any_of(
-        layout.fields, [&](const ErasedField& field) { return field.name == member.key(); });
+        layout.fields, [&](const core::ErasedField& field) { return field.name == member.key(); });
     if (named) known[member.key()] = member.value();
   }
-  return read_fields(known, layout, record);
+  return core::read_fields(known, layout, record);
 }
 
 }  // namespace tavoro::db

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/account_role.hpp"
+#include "core/arg_record.hpp"
 #include "core/bank_rules.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
@@ -55,19 +55,20 @@ struct LearnRuleInput {
   std::optional<LearnScope> scope;  // counterparty when absent
 };
 
-constexpr auto record_fields(RecordTag<AddRuleInput>) {
+constexpr auto record_fields(core::RecordTag<AddRuleInput>) {
   using R = AddRuleInput;
-  return fields(member<&R::priority, as_int<std::int32_t>>("priority"),
-                member<&R::match, read_rule_match>("match"),
-                member<&R::account_id, as_identifier>("accountId"),
-                member<&R::label, as_text>("label"));
+  return core::fields(core::member<&R::priority, core::as_int<std::int32_t>>("priority"),
+                      core::member<&R::match, read_rule_match>("match"),
+                      core::member<&R::account_id, core::as_identifier>("accountId"),
+                      core::member<&R::label, core::as_text>("label"));
 }
 
-constexpr auto record_fields(RecordTag<LearnRuleInput>) {
+constexpr auto record_fields(core::RecordTag<LearnRuleInput>) {
   using R = LearnRuleInput;
-  return fields(member<&R::line_id, as_identifier>("lineId"),
-                member<&R::account_id, as_identifier>("accountId"),
-                member<&R::scope, as_word<LearnScope, kLearnScopeWords>>("scope"));
+  return core::fields(
+      core::member<&R::line_id, core::as_identifier>("lineId"),
+      core::member<&R::account_id, core::as_identifier>("accountId"),
+      core::member<&R::scope, core::as_word<LearnScope, kLearnScopeWords>>("scope"));
 }
 
 // A pattern the matcher would quietly never match is refused while the user
@@ -118,7 +119,8 @@ static core::Result<core::Json> list_rules_command(BooksContext& books, std::str
 
 static core::Result<core::Json> add_rule_command(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
-  const AddRuleInput input = TAVORO_TRY(read_checked_record<AddRuleInput>(argument_at(args, 0)));
+  const AddRuleInput input =
+      TAVORO_TRY(core::read_checked_record<AddRuleInput>(argument_at(args, 0)));
   const Account account = TAVORO_TRY(get_active_account(books, input.account_id));
   const std::string id = TAVORO_TRY(new_id(books));
   const CategoryRule rule{id, input.priority, input.match, AccountIdTarget{account.id},
@@ -141,7 +143,7 @@ static core::Result<core::Json> delete_rule_command(BooksContext& books, std::st
 static core::Result<core::Json> restore_rules_command(BooksContext& books, std::string_view,
                                                       std::span<const core::Json> args) {
   const std::vector<CategoryRule> rules =
-      TAVORO_TRY(read_checked_value<as_list<read_category_rule>>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_value<core::as_list<read_category_rule>>(argument_at(args, 0)));
   if (rules.size() > core::kMaxBankRules) {
     return std::unexpected(core::invalid_input(kTooManyRules));
   }
@@ -158,7 +160,7 @@ static core::Result<core::Json> restore_rules_command(BooksContext& books, std::
 static core::Result<core::Json> learn_rule_command(BooksContext& books, std::string_view,
                                                    std::span<const core::Json> args) {
   const LearnRuleInput input =
-      TAVORO_TRY(read_checked_record<LearnRuleInput>(argument_at(args, 0)));
+      TAVORO_TRY(core::read_checked_record<LearnRuleInput>(argument_at(args, 0)));
   const StoredStatementLine line = TAVORO_TRY(get_statement_line(books, input.line_id));
   const Account account = TAVORO_TRY(get_active_account(books, input.account_id));
   if (account.id == line.money_account_id) {

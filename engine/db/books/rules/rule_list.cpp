@@ -17,13 +17,13 @@ core::Result<CategoryRule> read_rule_row(const RowMap& row) {
   const std::int64_t priority = TAVORO_TRY(row_int(row, "priority"));
   if (priority < std::numeric_limits<std::int32_t>::min() ||
       priority > std::numeric_limits<std::int32_t>::max()) {
-    return std::unexpected(storage_error());
+    return std::unexpected(core::storage_error());
   }
   rule.priority = static_cast<std::int32_t>(priority);
   const std::string_view match_json = TAVORO_TRY(row_str(row, "match_json"));
   const core::Json match = core::Json::parse(match_json, nullptr, false);
   core::Result<core::RuleMatch> read = read_rule_match(match);  // discarded reads as no object
-  if (!read) return std::unexpected(storage_error());
+  if (!read) return std::unexpected(core::storage_error());
   rule.match = std::move(*read);
   const std::string_view account_id = TAVORO_TRY(row_str(row, "account_id"));
   rule.target = AccountIdTarget{std::string(account_id)};

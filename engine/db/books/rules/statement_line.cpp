@@ -25,10 +25,10 @@ core::Result<std::optional<std::string>> row_optional_identifier(const RowMap& r
 core::Result<std::optional<core::Amount>> row_optional_amount(const RowMap& row,
                                                               std::string_view column) {
   const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(storage_error());
+  if (found == row.end()) return std::unexpected(core::storage_error());
   if (std::holds_alternative<std::monostate>(found->second)) return std::nullopt;
   const auto* number = std::get_if<std::int64_t>(&found->second);
-  if (number == nullptr) return std::unexpected(storage_error());
+  if (number == nullptr) return std::unexpected(core::storage_error());
   const core::Amount amount = TAVORO_TRY(core::safe_amount(*number));
   return amount;
 }
@@ -38,7 +38,7 @@ core::Result<std::optional<Enum>> row_optional_word(const RowMap& row, std::stri
   const std::optional<std::string> word = TAVORO_TRY(row_text(row, column));
   if (!word) return std::nullopt;
   const std::optional<Enum> value = core::parse_enum_word<Enum>(Words, *word);
-  if (!value) return std::unexpected(storage_error());
+  if (!value) return std::unexpected(core::storage_error());
   return value;
 }
 
@@ -60,7 +60,7 @@ core::Result<StoredStatementLine> read_statement_line_row(const RowMap& row) {
   line.money_account_id = TAVORO_TRY(row_identifier(row, "money_account_id"));
   const auto status = TAVORO_TRY(
       (row_optional_word<StatementLineStatus, kStatementLineStatusWords>(row, "status")));
-  if (!status) return std::unexpected(storage_error());
+  if (!status) return std::unexpected(core::storage_error());
   line.status = *status;
   line.suggested_account_id = TAVORO_TRY(row_optional_identifier(row, "suggested_account_id"));
   line.suggestion_source = TAVORO_TRY(

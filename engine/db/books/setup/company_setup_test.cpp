@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/command_input.hpp"
 #include "core/error.hpp"
-#include "db/base/command_input.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
@@ -143,7 +143,7 @@ TEST_F(CompanySetupTest, RefusalsBeforeTheWrite) {
       {Json::array({"Duka", "ke"}), "Choose the date your books start"},
       {Json(nullptr), "Choose the date your books start"},
       {with("startDate", nullptr), core::kCheckFields},
-      {with("startDate", "2024-02-30"), kInvalidDateMessage},
+      {with("startDate", "2024-02-30"), core::kInvalidDateMessage},
       {with("country", "KE"), core::kCheckFields},
       {with("accounts", Json::array({{{"code", "1"}, {"name", "A"}, {"type", "cash"}}})),
        core::kCheckFields},

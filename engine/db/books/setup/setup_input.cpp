@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/base/arg_record.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/chart/account_words.hpp"
@@ -37,30 +37,34 @@ bool valid_currency_and_year(const SetupInput& input) {
 
 }  // namespace
 
-constexpr auto record_fields(RecordTag<AccountTemplate>) {
+constexpr auto record_fields(core::RecordTag<AccountTemplate>) {
   using R = AccountTemplate;
-  return fields(member<&R::code, as_text>("code"), member<&R::name, as_text>("name"),
-                member<&R::type, as_account_type>("type"),
-                member<&R::role, as_account_role>("role"), member<&R::tax_tag, as_text>("taxTag"),
-                member<&R::parent, as_text>("parent"));
+  return core::fields(core::member<&R::code, core::as_text>("code"),
+                      core::member<&R::name, core::as_text>("name"),
+                      core::member<&R::type, as_account_type>("type"),
+                      core::member<&R::role, as_account_role>("role"),
+                      core::member<&R::tax_tag, core::as_text>("taxTag"),
+                      core::member<&R::parent, core::as_text>("parent"));
 }
 
-constexpr auto record_fields(RecordTag<SetupInput>) {
+constexpr auto record_fields(core::RecordTag<SetupInput>) {
   using R = SetupInput;
-  return fields(member<&R::name, as_text>("name"), member<&R::pack_id, as_text>("packId"),
-                member<&R::pack_version, as_text>("packVersion"),
-                member<&R::currency, as_text>("currency"),
-                member<&R::fiscal_year_start, as_text>("fiscalYearStart"),
-                member<&R::start_date, as_date>("startDate"),
-                member<&R::accounts, as_list<as_nested_record<AccountTemplate>>>("accounts"),
-                member<&R::rules, as_list<read_category_rule>>("rules"));
+  return core::fields(
+      core::member<&R::name, core::as_text>("name"),
+      core::member<&R::pack_id, core::as_text>("packId"),
+      core::member<&R::pack_version, core::as_text>("packVersion"),
+      core::member<&R::currency, core::as_text>("currency"),
+      core::member<&R::fiscal_year_start, core::as_text>("fiscalYearStart"),
+      core::member<&R::start_date, core::as_date>("startDate"),
+      core::member<&R::accounts, core::as_list<as_nested_record<AccountTemplate>>>("accounts"),
+      core::member<&R::rules, core::as_list<read_category_rule>>("rules"));
 }
 
 core::Result<SetupInput> read_setup_input(const core::Json& argument) {
   if (!argument.is_object() || !argument.contains("startDate")) {
     return std::unexpected(core::invalid_input(kChooseStartDate));
   }
-  SetupInput input = TAVORO_TRY(read_checked_record<SetupInput>(argument));
+  SetupInput input = TAVORO_TRY(core::read_checked_record<SetupInput>(argument));
   TAVORO_TRY(check_required_text(input.name, kMaxBusinessNameBytes, kSetupNeedsBusinessName));
   TAVORO_TRY(check_text_limit(input.pack_id, kMaxPackIdBytes));
   TAVORO_TRY(check_text_limit(input.pack_version, kMaxPackVersionBytes));

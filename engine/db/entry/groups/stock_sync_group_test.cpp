@@ -59,7 +59,7 @@ TEST_F(StockSyncGroupTest, MetaKeyRules) {
   const core::EngineError enter_text = core::invalid_input("Enter a text value");
   const core::EngineError too_long = core::invalid_input(core::kTextTooLong);
   const core::EngineError assistant_key =
-      core::coded_error("NO_PERMISSION", "Use the assistant state methods.");
+      (core::EngineError{"NO_PERMISSION", "Use the assistant state methods."});
   const std::vector<Case> refusals = {
       {"get without key", "getMeta", {}, enter_text},
       {"get with number", "getMeta", {5}, enter_text},
@@ -99,7 +99,7 @@ TEST_F(StockSyncGroupTest, TheAiSwitchNeedsTheSettingsGrantOfAMember) {
   ctx->session_actor = core::Actor{"m1", "Achieng", {}, "Staff", {"reports.view"}, {}};
   EXPECT_EQ(call("setMeta", {"ai.enabled", "false"}),
             std::unexpected(
-                core::coded_error("NO_PERMISSION", "Your role cannot change book settings.")));
+                (core::EngineError{"NO_PERMISSION", "Your role cannot change book settings."})));
   ctx->session_actor->permissions.push_back("settings.edit");
   EXPECT_EQ(reply("setMeta", {"ai.enabled", "false"}), Json(nullptr));
 }

@@ -8,11 +8,9 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 
-inline constexpr std::string_view kInvalidDateCode = "INVALID_DATE";
 inline constexpr std::string_view kInvalidDateMessage = "Enter a valid date in YYYY-MM-DD format";
-inline constexpr std::string_view kInvalidAmountCode = "INVALID_AMOUNT";
 inline constexpr std::string_view kInvalidAmountMessage =
     "Enter an amount in whole minor units, greater than zero where required";
 
@@ -26,4 +24,4 @@ inline constexpr std::string_view kInvalidAmountMessage =
 // size guard, which bounds the depth it recurses to.
 core::Status check_command_input(const core::Json& value);
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -1,4 +1,4 @@
-#include "db/base/command_input.hpp"
+#include "core/command_input.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/dates.hpp"
+#include "core/member_key_order.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
-#include "db/base/request_limits.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
 
 using core::Json;
@@ -58,10 +58,10 @@ Status check_member(std::string_view name, const Json& value) {
   if (is_one_of(kUncheckedMembers, name) || is_step_reference(value)) return {};
   if (value.is_null()) return {};
   if (is_one_of(kDateMembers, name) && !is_date(value)) {
-    return std::unexpected(core::coded_error(kInvalidDateCode, kInvalidDateMessage));
+    return std::unexpected(core::invalid_date(kInvalidDateMessage));
   }
   if (is_one_of(kAmountMembers, name) && !core::read_amount(value)) {
-    return std::unexpected(core::coded_error(kInvalidAmountCode, kInvalidAmountMessage));
+    return std::unexpected(core::invalid_amount(kInvalidAmountMessage));
   }
   return check_command_input(value);
 }
@@ -84,4 +84,4 @@ Status check_command_input(const Json& value) {
   return {};
 }
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -2,7 +2,10 @@
 // once (name, target member or setter, kind, presence) and one walk reads any
 // record from a JSON object, or, for a record that allows it, from an array of
 // values in member order. Unknown, repeated, missing and ill-typed members are
-// refused; the argument readers show every refusal as core::kCheckFields.
+// refused; the argument readers show every refusal as kCheckFields. A reader of
+// a stored or received record may instead word each refusal itself from the
+// RecordFailure (read_record_detail), or read a record whose conventions ignore
+// unknown members (UnknownMembers::Ignored).
 //
 // Declaring a record:
 //
@@ -32,17 +35,19 @@
 #include <utility>
 #include <vector>
 
+#include "core/command_input.hpp"
 #include "core/enum_words.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
-#include "db/base/command_input.hpp"
-#include "db/base/raw_json.hpp"
+#include "core/raw_json.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 
 enum class Presence : std::uint8_t { Required, Optional };
 enum class ListForm : std::uint8_t { ObjectOnly, ObjectOrList };
+// Unknown members are refused unless a reader's record conventions ignore them.
+enum class UnknownMembers : std::uint8_t { Refused, Ignored };
 
 // Why a record did not read. Argument readers drop it for kCheckFields; the few
 // readers that word their own message (a missing `businessId`, say) look at it.
@@ -71,16 +76,17 @@ inline constexpr std::size_t kMaxRecordFields = 256;
 struct ErasedField {
   std::string_view name;
   Presence presence = Presence::Required;
-  bool (*read)(const core::Json& value, void* record) = nullptr;  // value is never null
+  bool (*read)(const Json& value, void* record) = nullptr;  // value is never null
 };
 
 struct RecordLayout {
   std::span<const ErasedField> fields;
   ListForm list_form = ListForm::ObjectOnly;
+  UnknownMembers unknown = UnknownMembers::Refused;
 };
 
 // The walk: fills `record` (a Record* of the layout's record type) member by member.
-std::expected<void, RecordFailure> read_fields(const core::Json& value, RecordLayout layout,
+std::expected<void, RecordFailure> read_fields(const Json& value, RecordLayout layout,
                                                void* record);
 
 template <class Record>
@@ -102,7 +108,7 @@ namespace detail {
 template <class T>
 struct ResultValue;
 template <class T>
-struct ResultValue<core::Result<T>> {
+struct ResultValue<Result<T>> {
   using type = T;
 };
 
@@ -121,13 +127,13 @@ struct TargetOf<Member Record::*> {
       kIsOptional<Member> ? Presence::Optional : Presence::Required;
 };
 template <class Record, class Value>
-struct TargetOf<core::Status (*)(Record&, Value)> {
+struct TargetOf<Status (*)(Record&, Value)> {
   using record = Record;
   static constexpr Presence presence = Presence::Required;
 };
 
 template <auto Target, auto Read>
-bool read_into(const core::Json& value, void* record) {
+bool read_into(const Json& value, void* record) {
   using Record = typename TargetOf<decltype(Target)>::record;
   auto read = Read(value);
   if (!read) return false;
@@ -151,26 +157,24 @@ constexpr bool names_distinct(const RecordFields<Record, N>& record) {
 }
 
 // Helpers of the kinds that need the complete JSON type; defined in the source.
-std::optional<core::Wide> whole_number(const core::Json& value);
-bool visit_items(const core::Json& value, void* context,
-                 bool (*visit)(void* context, const core::Json& item));
+std::optional<Wide> whole_number(const Json& value);
+bool visit_items(const Json& value, void* context, bool (*visit)(void* context, const Json& item));
 // The text of an enumeration given as "word" or as {"word": null}.
-std::optional<std::string_view> enum_word_text(const core::Json& value);
-core::EngineError fields_error();
-bool is_null(const core::Json& value);
+std::optional<std::string_view> enum_word_text(const Json& value);
+bool is_null(const Json& value);
 
 }  // namespace detail
 
 // The value type a kind reads.
 template <auto Read>
 using read_value_t =
-    typename detail::ResultValue<std::invoke_result_t<decltype(Read), const core::Json&>>::type;
+    typename detail::ResultValue<std::invoke_result_t<decltype(Read), const Json&>>::type;
 
 template <auto Target>
 using record_of_t = typename detail::TargetOf<decltype(Target)>::record;
 
-// One member: Target is &Record::member or a setter core::Status(Record&, T);
-// Read is a kind below (or any core::Result<T>(const core::Json&)).
+// One member: Target is &Record::member or a setter Status(Record&, T);
+// Read is a kind below (or any Result<T>(const Json&)).
 template <auto Target, auto Read>
 constexpr Field<record_of_t<Target>> member(
     std::string_view name, Presence presence = detail::TargetOf<decltype(Target)>::presence) {
@@ -191,82 +195,84 @@ constexpr RecordFields<Record, 1 + sizeof...(More)> list_fields(Field<Record> fi
 // ---- reading -----------------------------------------------------------------
 
 template <class Record>
-RecordResult<Record> read_record_detail(const core::Json& value) {
+RecordResult<Record> read_record_detail(const Json& value,
+                                        UnknownMembers unknown = UnknownMembers::Refused) {
   static constexpr auto kRecord = record_fields(RecordTag<Record>{});
   static_assert(kRecord.fields.size() <= kMaxRecordFields);
   static_assert(detail::names_distinct(kRecord), "a record names each member once");
   Record record{};
-  auto walked = read_fields(value, RecordLayout{kRecord.fields, kRecord.list_form}, &record);
+  auto walked =
+      read_fields(value, RecordLayout{kRecord.fields, kRecord.list_form, unknown}, &record);
   if (!walked) return std::unexpected(std::move(walked).error());
   return record;
 }
 
 // Without the input check: for values already checked or not from a caller.
 template <class Record>
-core::Result<Record> read_record(const core::Json& value) {
-  auto record = read_record_detail<Record>(value);
-  if (!record) return std::unexpected(detail::fields_error());
+Result<Record> read_record(const Json& value, UnknownMembers unknown = UnknownMembers::Refused) {
+  auto record = read_record_detail<Record>(value, unknown);
+  if (!record) return std::unexpected(fields_error());
   return std::move(*record);
 }
 
 // An argument reader: the input check (its INVALID_DATE / INVALID_AMOUNT error
 // unchanged), then any kind; a reading failure gives INVALID_INPUT kCheckFields.
 template <auto Read>
-core::Result<read_value_t<Read>> read_checked_value(const core::Json& argument) {
+Result<read_value_t<Read>> read_checked_value(const Json& argument) {
   if (auto checked = check_command_input(argument); !checked) {
     return std::unexpected(std::move(checked).error());
   }
   auto read = Read(argument);
-  if (!read) return std::unexpected(detail::fields_error());
+  if (!read) return std::unexpected(fields_error());
   return std::move(*read);
 }
 
 // The argument reader of a record: the input check, then the record.
 template <class Record>
-core::Result<Record> read_checked_record(const core::Json& argument);
+Result<Record> read_checked_record(const Json& argument);
 
 // ---- kinds ---------------------------------------------------------------------
 // Each reads one non-null value; every failure is INVALID_INPUT kCheckFields.
 
-core::Result<std::string> as_text(const core::Json& value);
-// Text that passes core::check_identifier.
-core::Result<std::string> as_identifier(const core::Json& value);
-// Text that core::parse_iso_date accepts.
-core::Result<std::string> as_date(const core::Json& value);
-// A JSON whole number within the safe range (core::read_amount).
-core::Result<core::Amount> as_amount(const core::Json& value);
-core::Result<bool> as_bool(const core::Json& value);
+Result<std::string> as_text(const Json& value);
+// Text that passes check_identifier.
+Result<std::string> as_identifier(const Json& value);
+// Text that parse_iso_date accepts.
+Result<std::string> as_date(const Json& value);
+// A JSON whole number within the safe range (read_amount).
+Result<Amount> as_amount(const Json& value);
+Result<bool> as_bool(const Json& value);
 // Any value, kept as given.
-core::Result<RawJson> as_raw(const core::Json& value);
+Result<RawJson> as_raw(const Json& value);
 // Any JSON number as a count of rows to skip: below zero gives 0, a fraction its
 // whole part, and beyond 2^53 - 1 that number; only a value that is not a number
 // fails.
-core::Result<std::uint64_t> as_row_offset(const core::Json& value);
+Result<std::uint64_t> as_row_offset(const Json& value);
 
 // A JSON whole number that fits T (a count when T is unsigned); fractions,
 // including 1.0, and numbers out of T's range fail.
 template <std::integral T>
-core::Result<T> as_int(const core::Json& value) {
-  const std::optional<core::Wide> number = detail::whole_number(value);
-  if (!number || *number < static_cast<core::Wide>(std::numeric_limits<T>::min()) ||
-      *number > static_cast<core::Wide>(std::numeric_limits<T>::max())) {
-    return std::unexpected(detail::fields_error());
+Result<T> as_int(const Json& value) {
+  const std::optional<Wide> number = detail::whole_number(value);
+  if (!number || *number < static_cast<Wide>(std::numeric_limits<T>::min()) ||
+      *number > static_cast<Wide>(std::numeric_limits<T>::max())) {
+    return std::unexpected(fields_error());
   }
   return static_cast<T>(*number);
 }
 
 // A JSON array whose every item reads with Item.
 template <auto Item>
-core::Result<std::vector<read_value_t<Item>>> as_list(const core::Json& value) {
+Result<std::vector<read_value_t<Item>>> as_list(const Json& value) {
   using Items = std::vector<read_value_t<Item>>;
   Items items;
-  const bool read = detail::visit_items(value, &items, [](void* context, const core::Json& item) {
+  const bool read = detail::visit_items(value, &items, [](void* context, const Json& item) {
     auto one = Item(item);
     if (!one) return false;
     static_cast<Items*>(context)->push_back(std::move(*one));
     return true;
   });
-  if (!read) return std::unexpected(detail::fields_error());
+  if (!read) return std::unexpected(fields_error());
   return items;
 }
 
@@ -274,13 +280,13 @@ inline constexpr auto as_text_list = &as_list<as_text>;
 
 // A nested record, read by its own member list.
 template <class Record>
-core::Result<Record> as_record(const core::Json& value) {
+Result<Record> as_record(const Json& value) {
   return read_record<Record>(value);
 }
 
 // Null reads as absent; anything else as Read. For arguments that may be null.
 template <auto Read>
-core::Result<std::optional<read_value_t<Read>>> as_optional(const core::Json& value) {
+Result<std::optional<read_value_t<Read>>> as_optional(const Json& value) {
   using Value = std::optional<read_value_t<Read>>;
   if (detail::is_null(value)) return Value();
   auto read = Read(value);
@@ -290,22 +296,22 @@ core::Result<std::optional<read_value_t<Read>>> as_optional(const core::Json& va
 
 // An enumeration, given as its word ("payDate") or as an object whose one member
 // is named by the word and holds null ({"payDate": null}). Parse maps the word
-// to the value (core::Result<Enum>(std::string_view)).
+// to the value (Result<Enum>(std::string_view)).
 template <auto Parse>
-auto as_enum(const core::Json& value)
-    -> core::Result<typename detail::ResultValue<decltype(Parse(std::string_view()))>::type> {
+auto as_enum(const Json& value)
+    -> Result<typename detail::ResultValue<decltype(Parse(std::string_view()))>::type> {
   const std::optional<std::string_view> word = detail::enum_word_text(value);
-  if (!word) return std::unexpected(detail::fields_error());
+  if (!word) return std::unexpected(fields_error());
   auto parsed = Parse(*word);
-  if (!parsed) return std::unexpected(detail::fields_error());
+  if (!parsed) return std::unexpected(fields_error());
   return *parsed;
 }
 
 // The Parse of an enumeration whose words sit in a table in enumerator order.
 template <class Enum, const auto& Words>
-core::Result<Enum> enum_from_word(std::string_view word) {
-  const std::optional<Enum> value = core::parse_enum_word<Enum>(Words, word);
-  if (!value) return std::unexpected(detail::fields_error());
+Result<Enum> enum_from_word(std::string_view word) {
+  const std::optional<Enum> value = parse_enum_word<Enum>(Words, word);
+  if (!value) return std::unexpected(fields_error());
   return *value;
 }
 
@@ -313,8 +319,8 @@ template <class Enum, const auto& Words>
 inline constexpr auto as_word = &as_enum<&enum_from_word<Enum, Words>>;
 
 template <class Record>
-core::Result<Record> read_checked_record(const core::Json& argument) {
+Result<Record> read_checked_record(const Json& argument) {
   return read_checked_value<as_record<Record>>(argument);
 }
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -1,14 +1,14 @@
-#include "db/base/raw_json.hpp"
+#include "core/raw_json.hpp"
 
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-namespace tavoro::db {
+namespace tavoro::core {
 
-RawJson::RawJson() : value_(std::make_unique<core::Json>()) {}
-RawJson::RawJson(core::Json value) : value_(std::make_unique<core::Json>(std::move(value))) {}
-RawJson::RawJson(const RawJson& other) : value_(std::make_unique<core::Json>(*other.value_)) {}
+RawJson::RawJson() : value_(std::make_unique<Json>()) {}
+RawJson::RawJson(Json value) : value_(std::make_unique<Json>(std::move(value))) {}
+RawJson::RawJson(const RawJson& other) : value_(std::make_unique<Json>(*other.value_)) {}
 // Swapping keeps the moved-from holder valid: it takes this side's null value.
 RawJson::RawJson(RawJson&& other) noexcept : RawJson() {
   value_.swap(other.value_);
@@ -30,4 +30,4 @@ bool RawJson::operator==(const RawJson& other) const {
   return *value_ == *other.value_;
 }
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -7,24 +7,24 @@
 
 #include "core/json.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 
 class RawJson {
  public:
   RawJson();  // JSON null
-  explicit RawJson(core::Json value);
+  explicit RawJson(Json value);
   RawJson(const RawJson& other);
   RawJson(RawJson&& other) noexcept;
   RawJson& operator=(const RawJson& other);
   RawJson& operator=(RawJson&& other) noexcept;
   ~RawJson();
 
-  const core::Json& value() const { return *value_; }
+  const Json& value() const { return *value_; }
 
   bool operator==(const RawJson& other) const;
 
  private:
-  std::unique_ptr<core::Json> value_;  // never null, also after a move
+  std::unique_ptr<Json> value_;  // never null, also after a move
 };
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core

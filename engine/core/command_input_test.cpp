@@ -1,4 +1,4 @@
-#include "db/base/command_input.hpp"
+#include "core/command_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
-
-using core::Json;
 
 enum class Outcome { Passes, BadDate, BadAmount };
 
@@ -20,12 +18,12 @@ struct InputCase {
   Outcome outcome;
 };
 
-Outcome outcome_of(const core::Status& checked) {
+Outcome outcome_of(const Status& checked) {
   if (checked) return Outcome::Passes;
-  if (checked.error() == core::coded_error(kInvalidDateCode, kInvalidDateMessage)) {
+  if (checked.error() == invalid_date(kInvalidDateMessage)) {
     return Outcome::BadDate;
   }
-  EXPECT_EQ(checked.error(), core::coded_error(kInvalidAmountCode, kInvalidAmountMessage));
+  EXPECT_EQ(checked.error(), invalid_amount(kInvalidAmountMessage));
   return Outcome::BadAmount;
 }
 
@@ -76,4 +74,4 @@ TEST(CommandInput, DatesAndAmountsByMemberName) {
 }
 
 }  // namespace
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -1,4 +1,4 @@
-#include "db/base/arg_record.hpp"
+#include "core/arg_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,15 @@
 
 #include "core/strict_json.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
 
-using core::Json;
-
-struct Line {
+struct SampleLine {
   std::string item;
-  core::Amount amount = 0;
+  Amount amount = 0;
   std::optional<std::string> note;
 
-  bool operator==(const Line&) const = default;
+  bool operator==(const SampleLine&) const = default;
 };
 
 enum class Colour : std::uint8_t { Red, Green };
@@ -31,7 +29,7 @@ constexpr std::array<std::string_view, 2> kColourWords{"red", "green"};
 struct Sample {
   std::string code;  // upper-case only, through a setter
   std::optional<std::uint32_t> count;
-  std::vector<Line> lines;
+  std::vector<SampleLine> lines;
   bool active = true;  // optional with a default
   std::vector<std::string> tags;
   std::optional<Colour> colour;
@@ -41,25 +39,25 @@ struct Sample {
   bool operator==(const Sample&) const = default;
 };
 
-core::Status set_code(Sample& sample, std::string code) {
+Status set_code(Sample& sample, std::string code) {
   for (const char c : code) {
-    if (c < 'A' || c > 'Z') return std::unexpected(core::invalid_input("upper case"));
+    if (c < 'A' || c > 'Z') return std::unexpected(invalid_input("upper case"));
   }
   sample.code = std::move(code);
   return {};
 }
 
-constexpr auto record_fields(RecordTag<Line>) {
-  return list_fields(member<&Line::item, as_text>("item"),
-                     member<&Line::amount, as_amount>("amount"),
-                     member<&Line::note, as_text>("note"));
+constexpr auto record_fields(RecordTag<SampleLine>) {
+  return list_fields(member<&SampleLine::item, as_text>("item"),
+                     member<&SampleLine::amount, as_amount>("amount"),
+                     member<&SampleLine::note, as_text>("note"));
 }
 
 constexpr auto record_fields(RecordTag<Sample>) {
   using R = Sample;
   return fields(member<&set_code, as_text>("code"),
                 member<&R::count, as_int<std::uint32_t>>("count"),
-                member<&R::lines, as_list<as_record<Line>>>("lines"),
+                member<&R::lines, as_list<as_record<SampleLine>>>("lines"),
                 member<&R::active, as_bool>("active", Presence::Optional),
                 member<&R::tags, as_text_list>("tags", Presence::Optional),
                 member<&R::colour, as_word<Colour, kColourWords>>("colour"),
@@ -81,9 +79,9 @@ TEST(ArgRecord, ReadsEveryKindOfMember) {
   ASSERT_TRUE(sample) << sample.error().message;
   EXPECT_EQ(sample->code, "AB");
   EXPECT_EQ(sample->count, 4294967295U);
-  EXPECT_EQ(
-      sample->lines,
-      (std::vector<Line>{{"pen", -5, std::nullopt}, {"ink", 7, "blue"}, {"cap", 1, std::nullopt}}));
+  EXPECT_EQ(sample->lines,
+            (std::vector<SampleLine>{
+                {"pen", -5, std::nullopt}, {"ink", 7, "blue"}, {"cap", 1, std::nullopt}}));
   EXPECT_FALSE(sample->active);
   EXPECT_EQ(sample->tags, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(sample->colour, Colour::Green);
@@ -144,32 +142,55 @@ TEST(ArgRecord, RefusalsNameTheirFaultAndMember) {
     EXPECT_EQ(detail.error(), c.failure) << c.json;
     const auto shown = read_record<Sample>(record_json(c.json));
     ASSERT_FALSE(shown);
-    EXPECT_EQ(shown.error(), core::invalid_input(core::kCheckFields)) << c.json;
+    EXPECT_EQ(shown.error(), invalid_input(kCheckFields)) << c.json;
+  }
+}
+
+// A reader whose record conventions ignore unknown members skips them and only
+// them: the members the record has are still checked, and the nested records
+// keep their own refusal.
+TEST(ArgRecord, IgnoringUnknownMembersStillChecksTheKnownOnes) {
+  const auto read = read_record_detail<Sample>(
+      record_json(R"({"code": "A", "lines": [], "Code": "B", "later": {"x": 1}})"),
+      UnknownMembers::Ignored);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->code, "A");
+  const std::vector<FailureCase> cases = {
+      {R"({"lines": [], "Code": "A"})", {RecordFault::MissingMember, "code"}},
+      {R"({"code": "a", "lines": [], "x": 1})", {RecordFault::BadValue, "code"}},
+      {R"({"code": "A", "lines": [{"item": "pen", "amount": 1, "x": 0}]})",
+       {RecordFault::BadValue, "lines"}},
+      {R"(["A"])", {RecordFault::WrongShape, ""}},
+  };
+  for (const FailureCase& c : cases) {
+    const auto detail = read_record_detail<Sample>(record_json(c.json), UnknownMembers::Ignored);
+    ASSERT_FALSE(detail) << c.json;
+    EXPECT_EQ(detail.error(), c.failure) << c.json;
   }
 }
 
 TEST(ArgRecord, ListFormTakesValuesInMemberOrder) {
   using enum RecordFault;
-  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen", 3])")), (Line{"pen", 3, std::nullopt}));
-  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen", 3, null])")),
-            (Line{"pen", 3, std::nullopt}));
-  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen"])")).error(),
+  EXPECT_EQ(read_record_detail<SampleLine>(record_json(R"(["pen", 3])")),
+            (SampleLine{"pen", 3, std::nullopt}));
+  EXPECT_EQ(read_record_detail<SampleLine>(record_json(R"(["pen", 3, null])")),
+            (SampleLine{"pen", 3, std::nullopt}));
+  EXPECT_EQ(read_record_detail<SampleLine>(record_json(R"(["pen"])")).error(),
             (RecordFailure{MissingMember, "amount"}));
-  EXPECT_EQ(read_record_detail<Line>(record_json(R"(["pen", 3, "n", 4])")).error(),
+  EXPECT_EQ(read_record_detail<SampleLine>(record_json(R"(["pen", 3, "n", 4])")).error(),
             (RecordFailure{TooManyValues, ""}));
-  EXPECT_EQ(read_record_detail<Line>(record_json(R"([3, "pen"])")).error(),
+  EXPECT_EQ(read_record_detail<SampleLine>(record_json(R"([3, "pen"])")).error(),
             (RecordFailure{BadValue, "item"}));
 }
 
 TEST(ArgRecord, RepeatedMemberIsRefusedWhileParsing) {
-  const auto parsed =
-      core::parse_json_refusing_duplicates(R"({"code": "A", "lines": [], "code": "B"})");
+  const auto parsed = parse_json_refusing_duplicates(R"({"code": "A", "lines": [], "code": "B"})");
   ASSERT_FALSE(parsed);
-  EXPECT_EQ(parsed.error(), core::invalid_input(core::kCheckFields));
-  const auto in_line = core::parse_json_refusing_duplicates(
+  EXPECT_EQ(parsed.error(), invalid_input(kCheckFields));
+  const auto in_line = parse_json_refusing_duplicates(
       R"({"code": "A", "lines": [{"item": "a", "amount": 1, "amount": 2}]})");
   ASSERT_FALSE(in_line);
-  EXPECT_EQ(in_line.error(), core::invalid_input(core::kCheckFields));
+  EXPECT_EQ(in_line.error(), invalid_input(kCheckFields));
 }
 
 TEST(ArgRecord, CheckedReadingRunsTheInputCheckFirst) {
@@ -182,8 +203,8 @@ TEST(ArgRecord, CheckedReadingRunsTheInputCheckFirst) {
   const auto bad_due = read_checked_record<Sample>(
       record_json(R"({"code": "A", "lines": [], "due": "2024-13-01"})"));
   ASSERT_FALSE(bad_due);
-  EXPECT_EQ(bad_due.error(), core::invalid_input(core::kCheckFields));
+  EXPECT_EQ(bad_due.error(), invalid_input(kCheckFields));
 }
 
 }  // namespace
-}  // namespace tavoro::db
+}  // namespace tavoro::core

@@ -1,4 +1,4 @@
-#include "db/base/arg_record.hpp"
+#include "core/arg_record.hpp"
 
 #include <bitset>
 
@@ -7,10 +7,9 @@
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
 
-namespace tavoro::db {
+namespace tavoro::core {
 namespace {
 
-using core::Json;
 using Walk = std::expected<void, RecordFailure>;
 
 Walk fault(RecordFault kind, std::string_view member) {
@@ -33,10 +32,12 @@ Walk read_one(const ErasedField& field, const Json& value, void* record) {
   return {};
 }
 
-Walk read_object(const Json::object_t& members, std::span<const ErasedField> fields, void* record) {
+Walk read_object(const Json::object_t& members, std::span<const ErasedField> fields,
+                 UnknownMembers unknown, void* record) {
   std::bitset<kMaxRecordFields> seen;
   for (const auto& [name, value] : members) {
     const std::optional<std::size_t> index = find_field(fields, name);
+    if (!index && unknown == UnknownMembers::Ignored) continue;
     if (!index) return fault(RecordFault::UnknownMember, name);
     // The parsed DOM never repeats a name (the strict parser refuses it first);
     // a value built in code still gets the same answer.
@@ -65,15 +66,16 @@ Walk read_list(const Json::array_t& values, std::span<const ErasedField> fields,
 }
 
 template <class T>
-core::Result<T> refused() {
-  return std::unexpected(detail::fields_error());
+Result<T> refused() {
+  return std::unexpected(fields_error());
 }
 
 }  // namespace
 
 Walk read_fields(const Json& value, RecordLayout layout, void* record) {
   if (value.is_object())
-    return read_object(value.get_ref<const Json::object_t&>(), layout.fields, record);
+    return read_object(value.get_ref<const Json::object_t&>(), layout.fields, layout.unknown,
+                       record);
   if (value.is_array() && layout.list_form == ListForm::ObjectOrList) {
     return read_list(value.get_ref<const Json::array_t&>(), layout.fields, record);
   }
@@ -82,15 +84,11 @@ Walk read_fields(const Json& value, RecordLayout layout, void* record) {
 
 namespace detail {
 
-core::EngineError fields_error() {
-  return core::invalid_input(core::kCheckFields);
-}
-
 bool is_null(const Json& value) {
   return value.is_null();
 }
 
-std::optional<core::Wide> whole_number(const Json& value) {
+std::optional<Wide> whole_number(const Json& value) {
   if (value.is_number_unsigned()) return value.get_ref<const Json::number_unsigned_t&>();
   if (value.is_number_integer()) return value.get_ref<const Json::number_integer_t&>();
   return std::nullopt;
@@ -114,43 +112,43 @@ std::optional<std::string_view> enum_word_text(const Json& value) {
 
 }  // namespace detail
 
-core::Result<std::string> as_text(const Json& value) {
+Result<std::string> as_text(const Json& value) {
   if (!value.is_string()) return refused<std::string>();
   return value.get_ref<const std::string&>();
 }
 
-core::Result<std::string> as_identifier(const Json& value) {
+Result<std::string> as_identifier(const Json& value) {
   if (!value.is_string()) return refused<std::string>();
   const auto& text = value.get_ref<const std::string&>();
-  if (!core::check_identifier(text)) return refused<std::string>();
+  if (!check_identifier(text)) return refused<std::string>();
   return text;
 }
 
-core::Result<std::string> as_date(const Json& value) {
+Result<std::string> as_date(const Json& value) {
   if (!value.is_string()) return refused<std::string>();
-  auto date = core::parse_iso_date(value.get_ref<const std::string&>());
+  auto date = parse_iso_date(value.get_ref<const std::string&>());
   if (!date) return refused<std::string>();
   return std::move(*date);
 }
 
-core::Result<core::Amount> as_amount(const Json& value) {
-  const core::Result<core::Amount> amount = core::read_amount(value);
-  if (!amount) return refused<core::Amount>();
+Result<Amount> as_amount(const Json& value) {
+  const Result<Amount> amount = read_amount(value);
+  if (!amount) return refused<Amount>();
   return *amount;
 }
 
-core::Result<bool> as_bool(const Json& value) {
+Result<bool> as_bool(const Json& value) {
   if (!value.is_boolean()) return refused<bool>();
   return value.get_ref<const Json::boolean_t&>();
 }
 
-core::Result<RawJson> as_raw(const Json& value) {
+Result<RawJson> as_raw(const Json& value) {
   return RawJson(value);
 }
 
-core::Result<std::uint64_t> as_row_offset(const Json& value) {
+Result<std::uint64_t> as_row_offset(const Json& value) {
   constexpr std::uint64_t kMaxRowOffset = 9'007'199'254'740'991;
-  if (const std::optional<core::Wide> whole = detail::whole_number(value)) {
+  if (const std::optional<Wide> whole = detail::whole_number(value)) {
     if (*whole < 0) return 0;
     return *whole > kMaxRowOffset ? kMaxRowOffset : static_cast<std::uint64_t>(*whole);
   }
@@ -162,4 +160,4 @@ core::Result<std::uint64_t> as_row_offset(const Json& value) {
   return static_cast<std::uint64_t>(number);
 }
 
-}  // namespace tavoro::db
+}  // namespace tavoro::core
