@@ -1,7 +1,8 @@
 // What dispatch needs of the approvals layer while it has not landed: the kind
 // catalogue (as far as whether a kind names a module) and the description of a
 // document by its kind's approval handler, of which the branch-scope check reads
-// the requester and the branch.
+// the requester and the branch; and what the journal asks of policies and
+// requests (journal_approvals.hpp).
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/error.hpp"
 #include "db/approvals/approval_services.hpp"
 #include "db/approvals/branch_scope.hpp"
+#include "db/approvals/journal_approvals.hpp"
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {

@@ -47,7 +47,8 @@ std::optional<std::string> argument_field(std::span<const core::Json> args, std:
 bool meta_rule_matches(std::string_view key, std::span<const std::string_view> rules);
 
 // The one-parameter query's branch_id for the id must lie within the actor's
-// branch scope (a null branch does not); no row passes; an absent id is
+// branch scope (a null branch does not); no row passes, and so does an empty
+// query (the owning domain keeps no such document yet); an absent id is
 // BRANCH_FORBIDDEN. Storage failures are returned as they are.
 core::Status check_document_branch(BooksContext& books, std::string_view query,
                                    const std::optional<std::string>& id);

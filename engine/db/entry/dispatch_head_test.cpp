@@ -28,14 +28,6 @@ const std::vector<std::string> kNoGrants;
 
 class HeadTest : public test_support::DispatchTest {
  public:
-  void active_pin(std::string_view role = "cashier") {
-    make_till_tables();
-    exec("INSERT INTO staff_pins VALUES('s-1','Wanjiru','" + std::string(role) + "',1)");
-  }
-  void cashier_in(std::string_view role) {
-    active_pin(role);
-    exec("INSERT INTO pos_till_cashier VALUES('device','s-1','2024-03-01T08:00:00.000Z')");
-  }
   void expect_refused(const core::Result<Json>& result, std::string_view code,
                       std::string_view message, std::string_view label) {
     ASSERT_FALSE(result) << label;
@@ -81,14 +73,6 @@ TEST_F(HeadTest, FirstFailingCheckDecides) {
   };
   const auto none = [](HeadTest&) {};
   const std::vector<Case> cases = {
-      {"till lock before the argument count", [](HeadTest& t) { t.active_pin(); }, "postEntry",
-       "[1,2,3,4,5]", "TILL_LOCKED", "Enter your PIN to use the till."},
-      {"cashier posting money", [](HeadTest& t) { t.cashier_in("cashier"); }, "postEntry", "[]",
-       "MANAGER_PIN_REQUIRED", "A manager's PIN is needed for this."},
-      {"cashier on a device-local method", [](HeadTest& t) { t.cashier_in("cashier"); },
-       "syncTurnOn", "[]", "MANAGER_PIN_REQUIRED", "A manager's PIN is needed for this."},
-      {"cashier on an unknown name", [](HeadTest& t) { t.cashier_in("cashier"); }, "noSuchMethod",
-       "[]", "MANAGER_PIN_REQUIRED", "A manager's PIN is needed for this."},
       {"assistant ceiling before the argument count", assistant(), "setMeta", "[1,2,3,4,5]",
        "AI_CEILING", "This action is not available through the assistant."},
       {"assistant approving by tap", assistant(), "aiChangeApply", R"(["c-1","h","tap"])",
@@ -180,31 +164,13 @@ TEST_F(HeadTest, FirstFailingCheckDecides) {
   }
 }
 
-TEST_F(HeadTest, TillLockLetsTillFreeAndReadMethodsThrough) {
-  active_pin();
-  for (std::string_view method :
-       {"listInvoices", "posTill", "batch", "setMeta", "exportDatabase"}) {
-    expect_not_refused_with(call(method), "TILL_LOCKED", method);
-  }
-  ctx->session_actor = member_actor(kNoGrants);
-  expect_not_refused_with(call("postEntry"), "TILL_LOCKED", "a member is not held by the till");
-}
-
-TEST_F(HeadTest, TillLockFollowsTheCashiersRole) {
-  cashier_in("cashier");
-  for (std::string_view method : {"posCheckout", "recordExport", "exportDatabase"}) {
-    expect_not_refused_with(call(method), "MANAGER_PIN_REQUIRED", method);
-  }
-  exec("UPDATE staff_pins SET till_role='manager'");
-  expect_not_refused_with(call("postEntry"), "MANAGER_PIN_REQUIRED", "manager");
-  exec("UPDATE staff_pins SET till_role='owner'");
-  EXPECT_EQ(call("postEntry").error().code, "STORAGE_ERROR");
-}
-
+// No staff PIN exists before the till's staff land, so the till holds nothing.
 TEST_F(HeadTest, NoActiveStaffPinMeansNoTillLock) {
-  make_till_tables();
-  exec("INSERT INTO staff_pins VALUES('s-1','Wanjiru','cashier',0)");
-  expect_not_refused_with(call("postEntry"), "TILL_LOCKED", "inactive PIN");
+  for (std::string_view method : {"postEntry", "syncTurnOn", "noSuchMethod"}) {
+    const auto result = call(method);
+    expect_not_refused_with(result, "TILL_LOCKED", method);
+    expect_not_refused_with(result, "MANAGER_PIN_REQUIRED", method);
+  }
 }
 
 TEST_F(HeadTest, NameAndArgumentLimitsAreInclusive) {
@@ -267,12 +233,6 @@ TEST_F(HeadTest, MembersNeedTheGrantTheRegistryNames) {
   }
 }
 
-TEST_F(HeadTest, SelfServiceLinkedEmployeePassesTheGate) {
-  exec("CREATE TABLE employees(id TEXT PRIMARY KEY, data_json TEXT NOT NULL, user_id TEXT)");
-  exec("INSERT INTO employees VALUES('e-1','{}','device-owner')");
-  expect_not_refused_with(call("myProfile"), "NOT_LINKED", "linked device owner");
-}
-
 // ---- branch scope --------------------------------------------------------------
 
 class BranchScopeTest : public HeadTest {
@@ -280,15 +240,6 @@ class BranchScopeTest : public HeadTest {
   void SetUp() override {
     HeadTest::SetUp();
     ctx->session_actor = member_actor(kNoGrants, {{"b-1"}});
-    exec(
-        "CREATE TABLE invoices(id TEXT PRIMARY KEY, branch_id TEXT);"
-        "INSERT INTO invoices VALUES('inv-1','b-1'),('inv-2','b-2'),('inv-3',NULL);"
-        "CREATE TABLE pos_sessions(id TEXT PRIMARY KEY, till TEXT, branch_id TEXT, opened_at "
-        "TEXT);"
-        "INSERT INTO pos_sessions VALUES('ps-1','Front','b-2','2024-01-01'),"
-        "('ps-2','Front','b-1','2024-02-01'),('ps-3','Back','b-2','2024-02-01');"
-        "CREATE TABLE pos_held(id TEXT PRIMARY KEY, branch_id TEXT);"
-        "INSERT INTO pos_held VALUES('h-1','b-1'),('h-2','b-2');");
   }
   core::Status check(std::string_view method, std::string_view args) {
     const std::vector<Json> list = json_args(args);
@@ -303,10 +254,11 @@ TEST_F(BranchScopeTest, DocumentChecks) {
     std::string code;  // empty: passes
   };
   const std::vector<Case> cases = {
-      {"getInvoice", R"(["inv-1"])", ""},
-      {"getInvoice", R"(["inv-2"])", "BRANCH_FORBIDDEN"},
-      {"getInvoice", R"(["inv-3"])", "BRANCH_FORBIDDEN"},
+      // No invoice, payment, bill, till session, held or finished sale exists
+      // before sales, purchases and the till land, so an id names nothing.
       {"getInvoice", R"(["inv-none"])", ""},
+      {"undoInvoicePayment", R"(["pay-none"])", ""},
+      {"getBill", R"(["bill-none"])", ""},
       {"getInvoice", R"([])", "BRANCH_FORBIDDEN"},
       {"getInvoice", R"([7])", "BRANCH_FORBIDDEN"},
       {"profitAndLoss", R"([{}])", "BRANCH_FORBIDDEN"},
@@ -317,12 +269,13 @@ TEST_F(BranchScopeTest, DocumentChecks) {
       {"posHold", R"([{}])", "BRANCH_FORBIDDEN"},
       {"posHold", R"([{"till":"  "}])", "INVALID_INPUT"},
       {"posHold", R"([{"till":" Front "}])", ""},
-      {"posHold", R"([{"till":"Back"}])", "BRANCH_FORBIDDEN"},
-      {"posHold", R"([{"till":"New"}])", ""},
-      {"posHold", R"([{"till":"New","id":"h-2"}])", "BRANCH_FORBIDDEN"},
-      {"posCheckout", R"([{"sessionId":"ps-2"}])", ""},
-      {"posCheckout", R"([{"sessionId":"ps-2","heldId":"h-2"}])", "BRANCH_FORBIDDEN"},
-      {"posCloseSession", R"([{"sessionId":"ps-1"}])", "BRANCH_FORBIDDEN"},
+      {"posHold", R"([{"till":"New","id":"h-2"}])", ""},
+      {"posCheckout", R"([{"sessionId":"ps-2","heldId":"h-2"}])", ""},
+      {"posCheckout", R"([{"heldId":"h-2"}])", "BRANCH_FORBIDDEN"},
+      {"posReturn", R"([{"sessionId":"ps-2","saleId":"s-1"}])", ""},
+      {"posReturn", R"([{"sessionId":"ps-2"}])", "BRANCH_FORBIDDEN"},
+      {"posCloseSession", R"([{"sessionId":"ps-1"}])", ""},
+      {"posCloseSession", R"([{}])", "BRANCH_FORBIDDEN"},
       {"submitForApproval", R"([{"branchId":"b-1"}])", ""},
       {"submitForApproval", R"([{}])", "BRANCH_FORBIDDEN"},
       {"approvalState", R"(["leave_request","lr-1"])", ""},
@@ -345,6 +298,21 @@ TEST_F(BranchScopeTest, DocumentChecks) {
       EXPECT_EQ(result.error().code, c.code) << label;
     }
   }
+}
+
+// A document's branch must lie within the scope; a document without a branch
+// is outside every scope; an id that names none passes.
+TEST_F(BranchScopeTest, TheDocumentsBranchDecides) {
+  constexpr std::string_view kBranchOf =
+      "SELECT CASE ?1 WHEN 'd-1' THEN 'b-1' WHEN 'd-2' THEN 'b-2' END AS branch_id "
+      "WHERE ?1 IN ('d-1','d-2','d-3')";
+  EXPECT_TRUE(check_document_branch(*ctx, kBranchOf, "d-1"));
+  for (const char* id : {"d-2", "d-3"}) {
+    EXPECT_EQ(check_document_branch(*ctx, kBranchOf, id).error().code, "BRANCH_FORBIDDEN") << id;
+  }
+  EXPECT_TRUE(check_document_branch(*ctx, kBranchOf, "d-none"));
+  EXPECT_EQ(check_document_branch(*ctx, kBranchOf, std::nullopt).error().code, "BRANCH_FORBIDDEN");
+  EXPECT_TRUE(check_document_branch(*ctx, "", "d-2")) << "a domain that keeps no such document";
 }
 
 TEST_F(BranchScopeTest, UnrestrictedActorsSkipTheStep) {

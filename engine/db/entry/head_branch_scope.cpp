@@ -1,7 +1,7 @@
 // The branch-scope step of the dispatcher head: which methods a member
 // restricted to some branches may call at all, and the document check that ties
-// a call to one branch. Table and column names come only from the fixed
-// statements below.
+// a call to one branch. The statements that read a document's branch come
+// from the domains that keep the documents.
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
@@ -13,20 +13,16 @@
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/head_steps.hpp"
 #include "db/pos/pos.hpp"
+#include "db/purchases/purchases.hpp"
+#include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 namespace {
 
 using Names = std::span<const std::string_view>;
 
-constexpr std::string_view kInvoiceBranch = "SELECT branch_id FROM invoices WHERE id=?";
-constexpr std::string_view kInvoicePaymentBranch =
-    "SELECT i.branch_id FROM invoice_payments p JOIN invoices i ON i.id=p.invoice_id WHERE p.id=?";
-constexpr std::string_view kBillBranch = "SELECT branch_id FROM bills WHERE id=?";
-constexpr std::string_view kSessionBranch = "SELECT branch_id FROM pos_sessions WHERE id=?";
-constexpr std::string_view kHeldBranch = "SELECT branch_id FROM pos_held WHERE id=?";
-constexpr std::string_view kSaleBranch =
-    "SELECT s.branch_id FROM pos_sales p JOIN pos_sessions s ON s.id=p.session_id WHERE p.id=?";
+// The statement of the owning domain that reads a document's branch.
+using BranchQuery = std::string_view (*)();
 
 enum class DocumentCheck {
   FirstArgument,  // the first argument is the id for `query`
@@ -42,7 +38,7 @@ enum class DocumentCheck {
 struct BranchCheckRow {
   Names methods;
   DocumentCheck check;
-  std::string_view query;
+  BranchQuery query;
   std::string_view field;
 };
 
@@ -68,20 +64,21 @@ constexpr std::string_view kSubmit[] = {"submitForApproval"};
 constexpr std::string_view kApprovalDocument[] = {"approvalState", "approvalHistory"};
 
 constexpr std::array kBranchChecks{
-    BranchCheckRow{kInvoiceMethods, DocumentCheck::FirstArgument, kInvoiceBranch, {}},
-    BranchCheckRow{kInvoicePaymentMethods, DocumentCheck::FirstArgument, kInvoicePaymentBranch, {}},
-    BranchCheckRow{kBillMethods, DocumentCheck::FirstArgument, kBillBranch, {}},
-    BranchCheckRow{kSessionReport, DocumentCheck::FirstArgument, kSessionBranch, {}},
-    BranchCheckRow{kCloseSession, DocumentCheck::Field, kSessionBranch, "sessionId"},
-    BranchCheckRow{kCheckout, DocumentCheck::PosCheckout, {}, {}},
-    BranchCheckRow{kReturn, DocumentCheck::PosReturn, {}, {}},
-    BranchCheckRow{kSaleMethods, DocumentCheck::FirstArgument, kSaleBranch, {}},
-    BranchCheckRow{kReturnPreview, DocumentCheck::Field, kSaleBranch, "saleId"},
-    BranchCheckRow{kDropHeld, DocumentCheck::FirstArgument, kHeldBranch, {}},
-    BranchCheckRow{kHold, DocumentCheck::PosHold, {}, {}},
-    BranchCheckRow{kBranchScopedReports, DocumentCheck::Report, {}, {}},
-    BranchCheckRow{kSubmit, DocumentCheck::SubmitForApproval, {}, {}},
-    BranchCheckRow{kApprovalDocument, DocumentCheck::ApprovalDocument, {}, {}},
+    BranchCheckRow{kInvoiceMethods, DocumentCheck::FirstArgument, invoice_branch_sql, {}},
+    BranchCheckRow{
+        kInvoicePaymentMethods, DocumentCheck::FirstArgument, invoice_payment_branch_sql, {}},
+    BranchCheckRow{kBillMethods, DocumentCheck::FirstArgument, bill_branch_sql, {}},
+    BranchCheckRow{kSessionReport, DocumentCheck::FirstArgument, pos_session_branch_sql, {}},
+    BranchCheckRow{kCloseSession, DocumentCheck::Field, pos_session_branch_sql, "sessionId"},
+    BranchCheckRow{kCheckout, DocumentCheck::PosCheckout, nullptr, {}},
+    BranchCheckRow{kReturn, DocumentCheck::PosReturn, nullptr, {}},
+    BranchCheckRow{kSaleMethods, DocumentCheck::FirstArgument, pos_sale_branch_sql, {}},
+    BranchCheckRow{kReturnPreview, DocumentCheck::Field, pos_sale_branch_sql, "saleId"},
+    BranchCheckRow{kDropHeld, DocumentCheck::FirstArgument, pos_held_branch_sql, {}},
+    BranchCheckRow{kHold, DocumentCheck::PosHold, nullptr, {}},
+    BranchCheckRow{kBranchScopedReports, DocumentCheck::Report, nullptr, {}},
+    BranchCheckRow{kSubmit, DocumentCheck::SubmitForApproval, nullptr, {}},
+    BranchCheckRow{kApprovalDocument, DocumentCheck::ApprovalDocument, nullptr, {}},
 };
 
 constexpr std::size_t document_checked_method_count() {
@@ -120,10 +117,10 @@ const BranchCheckRow* branch_check_of(std::string_view method) {
 }
 
 core::Status check_optional_field(BooksContext& books, std::span<const core::Json> args,
-                                  std::string_view field, std::string_view query) {
+                                  std::string_view field, BranchQuery query) {
   const std::optional<std::string> id = argument_field(args, field);
   if (!id) return {};
-  return check_document_branch(books, query, id);
+  return check_document_branch(books, query(), id);
 }
 
 core::Status check_till(BooksContext& books, std::span<const core::Json> args) {
@@ -132,7 +129,7 @@ core::Status check_till(BooksContext& books, std::span<const core::Json> args) {
   const std::string name = TAVORO_TRY(valid_till_name(*till));
   const TillBranch branch = TAVORO_TRY(till_branch(books, name));
   if (branch.has_session) TAVORO_TRY(within_scope(books, branch.branch_id));
-  return check_optional_field(books, args, "id", kHeldBranch);
+  return check_optional_field(books, args, "id", pos_held_branch_sql);
 }
 
 core::Status check_report(const BooksContext& books, std::span<const core::Json> args) {
@@ -164,15 +161,17 @@ core::Status run_document_check(BooksContext& books, const BranchCheckRow& row,
                                 std::span<const core::Json> args) {
   switch (row.check) {
     case DocumentCheck::FirstArgument:
-      return check_document_branch(books, row.query, text_of(argument_at(args, 0)));
+      return check_document_branch(books, row.query(), text_of(argument_at(args, 0)));
     case DocumentCheck::Field:
-      return check_document_branch(books, row.query, argument_field(args, row.field));
+      return check_document_branch(books, row.query(), argument_field(args, row.field));
     case DocumentCheck::PosCheckout:
-      TAVORO_TRY(check_document_branch(books, kSessionBranch, argument_field(args, "sessionId")));
-      return check_optional_field(books, args, "heldId", kHeldBranch);
+      TAVORO_TRY(check_document_branch(books, pos_session_branch_sql(),
+                                       argument_field(args, "sessionId")));
+      return check_optional_field(books, args, "heldId", pos_held_branch_sql);
     case DocumentCheck::PosReturn:
-      TAVORO_TRY(check_document_branch(books, kSessionBranch, argument_field(args, "sessionId")));
-      return check_document_branch(books, kSaleBranch, argument_field(args, "saleId"));
+      TAVORO_TRY(check_document_branch(books, pos_session_branch_sql(),
+                                       argument_field(args, "sessionId")));
+      return check_document_branch(books, pos_sale_branch_sql(), argument_field(args, "saleId"));
     case DocumentCheck::PosHold:
       return check_till(books, args);
     case DocumentCheck::Report:
@@ -211,6 +210,7 @@ std::optional<std::string> argument_field(std::span<const core::Json> args, std:
 core::Status check_document_branch(BooksContext& books, std::string_view query,
                                    const std::optional<std::string>& id) {
   if (!id) return std::unexpected(core::branch_forbidden());
+  if (query.empty()) return {};  // the owning domain keeps no such document yet
   const std::optional<RowMap> row =
       TAVORO_TRY(query_first_row(books.connection, query, {SqlValue(*id)}));
   if (!row) return {};

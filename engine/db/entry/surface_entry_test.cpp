@@ -31,16 +31,19 @@ TEST_F(SurfaceEntryTest, TheRealExtensionGuardRunsFirst) {
             "A workflow may not change name with contacts.update@1");
 }
 
+// The external-reference families still read the sales table directly (see
+// base/external_ref.cpp), so this case keeps a table of the invoices' ids and
+// references until the families move behind the domains.
 TEST_F(SurfaceEntryTest, ExternalReferencesAreLookedUpInTheBook) {
   exec(
-      "CREATE TABLE invoices(id TEXT PRIMARY KEY, external_ref TEXT, branch_id TEXT);"
-      "INSERT INTO invoices VALUES('inv-1','ORD-1','b-2');");
+      "CREATE TABLE invoices(id TEXT PRIMARY KEY, external_ref TEXT);"
+      "INSERT INTO invoices VALUES('inv-1','ORD-1');");
   ctx->session_actor = member_actor({"sales.view"}, {{"b-1"}});
   EXPECT_EQ(refusal("invoices.get@1", R"({"externalRef":" ORD-2 "})").message,
             "Nothing was made with that externalRef.");
-  // The id found is the engine call's first argument, which the head's branch
-  // check then reads.
-  EXPECT_EQ(refusal("invoices.get@1", R"({"externalRef":"ORD-1"})").code, "BRANCH_FORBIDDEN");
+  // The id found becomes the engine call, which no domain serves yet.
+  EXPECT_EQ(refusal("invoices.get@1", R"({"externalRef":"ORD-1"})").message,
+            "Unknown database request");
 }
 
 TEST_F(SurfaceEntryTest, LineVatRatesComeFromTheBook) {

@@ -1,5 +1,5 @@
-// Stand-in: The employee-record redaction of replies and the balances of pay runs,
-// waiting for the payroll records.
+// Stand-in: The employee-record redaction of replies and the pay runs with their balances,
+// waiting for the payroll records: no run, nothing owed.
 #include "db/payroll/payroll.hpp"
 
 namespace tavoro::db {
@@ -11,6 +11,14 @@ core::Status redact_reply(core::Json&, BooksContext&) {
 core::Result<std::vector<PayrollPayeeBalance>> payroll_run_balances(BooksContext&,
                                                                     std::string_view) {
   return std::vector<PayrollPayeeBalance>{};
+}
+
+core::Result<std::vector<PayrollRunState>> payroll_runs_of_month(BooksContext&, std::string_view) {
+  return std::vector<PayrollRunState>{};
+}
+
+core::Result<PostedRunCounts> posted_run_counts(BooksContext&, std::string_view) {
+  return PostedRunCounts{};
 }
 
 }  // namespace tavoro::db

@@ -1,8 +1,10 @@
 // What dispatch needs of the payroll employees while they have not landed: the
 // redaction of employee records in every reply; and what the month-end close
-// needs of pay runs: what a run still owes each payee.
+// and the practice view need of pay runs: the runs of a month, how many have
+// been posted, and what a run still owes each payee.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +34,25 @@ struct PayrollPayeeBalance {
 // before pay runs land: none.
 core::Result<std::vector<PayrollPayeeBalance>> payroll_run_balances(BooksContext& books,
                                                                     std::string_view run_id);
+
+// A pay run of a period that has not been reversed, with its status word
+// ("draft" until it is posted).
+struct PayrollRunState {
+  std::string id;
+  std::string status;
+};
+
+// The runs of the month (YYYY-MM) that have not been reversed. None before pay
+// runs land.
+core::Result<std::vector<PayrollRunState>> payroll_runs_of_month(BooksContext& books,
+                                                                 std::string_view month);
+
+// The posted runs that stand (posted, not reversed), and how many of them are
+// of the month (YYYY-MM). None before pay runs land.
+struct PostedRunCounts {
+  std::int64_t runs = 0;
+  std::int64_t of_month = 0;
+};
+core::Result<PostedRunCounts> posted_run_counts(BooksContext& books, std::string_view month);
 
 }  // namespace tavoro::db

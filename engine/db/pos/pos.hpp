@@ -1,8 +1,9 @@
 // What dispatch needs of the point of sale while that domain has not landed: the
-// till lock's two reads, a till's branch, the till-name rule and the VAT rate of
-// a public-surface line. The reads run their real statements once the domain's
-// tables exist and answer "nothing there" until then. The till's session state
-// is declared beside it (pos_session.hpp).
+// till lock's two reads, a till's branch and the branches of its documents, the
+// till-name rule and the VAT rate of a public-surface line. No PIN, cashier or
+// session can exist before the till's staff and sessions land, so the reads
+// answer "nothing there". The till's session state is declared beside it
+// (pos_session.hpp).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 namespace tavoro::db {
 
-// Whether a staff PIN is active; no while the book has no staff_pins table.
+// Whether a staff PIN is active.
 core::Result<bool> any_active_staff_pin(BooksContext& books);
 
 // The cashier switched in on this till hand.
@@ -39,6 +40,13 @@ struct TillBranch {
   std::optional<std::string> branch_id;
 };
 core::Result<TillBranch> till_branch(BooksContext& books, std::string_view till);
+
+// Statements of one parameter, the document's id, that select its branch_id:
+// of a till session, of a held sale, and of a sale (its session's branch).
+// Empty while there is no such document, which the branch scope lets through.
+std::string_view pos_session_branch_sql();
+std::string_view pos_held_branch_sql();
+std::string_view pos_sale_branch_sql();
 
 inline constexpr std::size_t kMaxTillNameBytes = 80;
 

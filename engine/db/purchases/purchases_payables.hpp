@@ -37,8 +37,4 @@ core::Result<std::vector<OpenBillPosition>> open_bill_positions(
 core::Result<std::vector<SupplierCredit>> supplier_payment_credits(
     BooksContext& books, std::string_view as_at, const std::optional<std::string>& contact_id);
 
-// The tables whose rows own journal entries of the purchases ledger (an
-// entry, or the reversal of one), which the payables outside bills leave out.
-inline constexpr std::string_view kPurchaseEntryOwners[] = {"bills", "supplier_payments"};
-
 }  // namespace tavoro::db

@@ -1,8 +1,10 @@
 // What dispatch needs of the tax subsystem while its eTIMS station records have
-// not landed: the link of the station this book is linked to, and this device's
-// own station, which a host that runs one sets for the session.
+// not landed: the link of the station this book is linked to, what the practice
+// view reads of the books' eTIMS outbox, and this device's own station, which a
+// host that runs one sets for the session.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,5 +56,18 @@ struct EtimsStationStatus {
 
 // No station can be linked before the station records land: no link.
 core::Result<EtimsStationStatus> etims_station_status(BooksContext& books);
+
+// The fiscal documents of the outbox: all of them, those waiting for KRA
+// (pending or submitted, no error) with the creation time of the oldest, and
+// those that failed (rejected, or stopped short of completion by an error).
+struct EtimsOutboxSummary {
+  std::int64_t total = 0;
+  std::int64_t waiting = 0;
+  std::int64_t failed = 0;
+  std::optional<std::string> oldest_waiting;
+};
+
+// The outbox holds nothing before invoices can be issued to eTIMS.
+core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext& books);
 
 }  // namespace tavoro::db

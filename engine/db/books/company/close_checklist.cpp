@@ -1,7 +1,6 @@
-// Computing the close checklist and keeping the tax-review mark. Statement
-// lines, reconciliations, stock and payroll belong to subsystems whose tables a
-// book may not hold yet: each part asks whether its tables exist and reads as
-// empty while they do not (nothing can be in a table that does not exist).
+// Computing the close checklist and keeping the tax-review mark. The
+// reconciliations, stock counts, employees and pay runs are asked of the bank,
+// stock, HR and payroll domains.
 #include "db/books/company/close_checklist.hpp"
 
 #include <algorithm>
@@ -14,12 +13,13 @@
 #include "db/bank/bank.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/device_events.hpp"
-#include "db/base/schema_presence.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/company.hpp"
+#include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -35,32 +35,6 @@ constexpr std::string_view kChecklistMoneyAccounts =
     "AND (EXISTS(SELECT 1 FROM account_daily d WHERE d.account_id=a.id AND d.date<=?1) OR "
     "EXISTS(SELECT 1 FROM statement_lines s WHERE s.money_account_id=a.id AND s.date<=?1)) ORDER "
     "BY a.code";
-
-// The same before the book holds statement lines.
-constexpr std::string_view kMoneyAccountsWithoutStatements =
-    "SELECT a.id,a.name,0 AS has_statements FROM accounts a WHERE a.archived=0 AND a.role IN "
-    "('cash','bank','mobileMoney') AND EXISTS(SELECT 1 FROM account_daily d WHERE "
-    "d.account_id=a.id AND d.date<=?1) ORDER BY a.code";
-
-constexpr std::string_view kSignedReconciliations =
-    "SELECT id,as_at,status FROM reconciliations WHERE money_account_id=? AND status<>'draft' "
-    "ORDER BY as_at DESC";
-
-constexpr std::string_view kStockCounts =
-    "SELECT COUNT(*) AS tracked,COALESCE(SUM(i.quantity<0),0) AS oversold,COALESCE(SUM(EXISTS("
-    "SELECT 1 FROM stock_counts c WHERE c.item_id=i.id AND c.date BETWEEN ?1 AND ?2)),0) AS "
-    "counted,(SELECT MAX(c.date) FROM stock_counts c JOIN stock_items t ON t.id=c.item_id WHERE "
-    "t.archived=0 AND t.track_quantity=1 AND c.date<=?2) AS last_count FROM stock_items i WHERE "
-    "i.archived=0 AND i.track_quantity=1";
-
-// Employed at some time in the month: started by its end, not ended before its start.
-constexpr std::string_view kActiveEmployees =
-    "SELECT COUNT(*) FROM employees WHERE json_extract(data_json,'$.active')=1 AND "
-    "COALESCE(json_extract(data_json,'$.startDate'),'')<=?1 AND (json_extract(data_json,"
-    "'$.endDate') IS NULL OR json_extract(data_json,'$.endDate')>=?2)";
-
-constexpr std::string_view kMonthRuns =
-    "SELECT id,status FROM payroll_runs WHERE period=? AND reversal_entry_id IS NULL";
 
 constexpr std::string_view kNewestTaxesMark =
     "SELECT CASE WHEN json_valid(detail) THEN json_extract(detail,'$.reviewed') END AS reviewed "
@@ -79,10 +53,6 @@ core::Result<ClosePeriod> close_period(std::string_view period_end) {
   return ClosePeriod{month + "-01", std::move(end), std::move(month)};
 }
 
-core::Result<bool> has_table(BooksContext& books, std::string_view table) {
-  return book_has_table(books.connection, table);
-}
-
 core::Result<std::int64_t> count_rows(BooksContext& books, std::string_view sql, SqlParams params) {
   const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, params));
   if (!std::holds_alternative<std::int64_t>(value)) return std::unexpected(core::storage_error());
@@ -96,35 +66,10 @@ core::Result<std::int64_t> checked_total(std::initializer_list<core::Wide> parts
   return core::safe_amount(total);
 }
 
-// The as-at date of the newest non-draft reconciliation that still stands: a
-// locked one at once, another one unless it changed since its sign-off.
-core::Result<std::optional<std::string>> reconciled_to(BooksContext& books,
-                                                       const std::string& account_id) {
-  const bool has_reconciliations = TAVORO_TRY(has_table(books, "reconciliations"));
-  if (!has_reconciliations) return std::nullopt;
-  std::optional<std::string> taken;
-  const auto walk = [&](RowMap&& row) -> core::Result<RowFlow> {
-    const std::string_view status = TAVORO_TRY(row_str(row, "status"));
-    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-    if (status != "locked") {
-      const bool changed = TAVORO_TRY(reconciliation_changed_since_sign_off(books, id));
-      if (changed) return RowFlow::Continue;
-    }
-    const std::string_view as_at = TAVORO_TRY(row_str(row, "as_at"));
-    taken = std::string(as_at);
-    return RowFlow::Stop;
-  };
-  TAVORO_TRY(query_each_row(books.connection, kSignedReconciliations, {account_id}, walk));
-  return taken;
-}
-
 core::Result<std::vector<CloseAccount>> money_accounts(BooksContext& books,
-                                                       const ClosePeriod& period,
-                                                       bool has_statement_lines) {
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      has_statement_lines ? kChecklistMoneyAccounts : kMoneyAccountsWithoutStatements,
-      {period.end}));
+                                                       const ClosePeriod& period) {
+  const std::vector<RowMap> rows =
+      TAVORO_TRY(query_all_rows(books.connection, kChecklistMoneyAccounts, {period.end}));
   std::vector<CloseAccount> accounts;
   accounts.reserve(rows.size());
   for (const RowMap& row : rows) {
@@ -141,20 +86,13 @@ core::Result<std::vector<CloseAccount>> money_accounts(BooksContext& books,
 }
 
 core::Result<std::optional<CloseStock>> stock_part(BooksContext& books, const ClosePeriod& period) {
-  const bool has_items = TAVORO_TRY(has_table(books, "stock_items"));
-  if (!has_items) return std::nullopt;
-  const bool has_counts = TAVORO_TRY(has_table(books, "stock_counts"));
-  if (!has_counts) return std::nullopt;
-  const std::optional<RowMap> row =
-      TAVORO_TRY(query_first_row(books.connection, kStockCounts, {period.start, period.end}));
-  if (!row) return std::unexpected(core::storage_error());  // an aggregate always answers a row
-  CloseStock stock;
-  stock.tracked_items = TAVORO_TRY(row_int(*row, "tracked"));
-  if (stock.tracked_items == 0) return std::nullopt;
-  stock.counted_items = TAVORO_TRY(row_int(*row, "counted"));
-  stock.last_count = TAVORO_TRY(row_text(*row, "last_count"));
-  stock.oversold_items = TAVORO_TRY(row_int(*row, "oversold"));
-  return stock;
+  const std::optional<StockCountStatus> status =
+      TAVORO_TRY(stock_count_status(books, period.start, period.end));
+  if (!status || status->tracked_items == 0) return std::nullopt;
+  return CloseStock{.tracked_items = status->tracked_items,
+                    .counted_items = status->counted_items,
+                    .last_count = status->last_count,
+                    .oversold_items = status->oversold_items};
 }
 
 // Adds what a posted run still owes: net pay of employees, and everyone else.
@@ -172,26 +110,16 @@ core::Result<std::optional<ClosePayroll>> payroll_part(BooksContext& books,
                                                        const ClosePeriod& period) {
   ClosePayroll payroll;
   payroll.period = period.month;
-  const bool has_employees = TAVORO_TRY(has_table(books, "employees"));
-  if (has_employees) {
-    payroll.active_employees =
-        TAVORO_TRY(count_rows(books, kActiveEmployees, {period.end, period.start}));
-  }
-  std::vector<RowMap> runs;
-  const bool has_runs = TAVORO_TRY(has_table(books, "payroll_runs"));
-  if (has_runs) {
-    runs = TAVORO_TRY(query_all_rows(books.connection, kMonthRuns, {period.month}));
-  }
+  payroll.active_employees = TAVORO_TRY(active_employee_count(books, period.start, period.end));
+  const std::vector<PayrollRunState> runs = TAVORO_TRY(payroll_runs_of_month(books, period.month));
   if (payroll.active_employees == 0 && runs.empty()) return std::nullopt;
-  for (const RowMap& run : runs) {
-    const std::string_view status = TAVORO_TRY(row_str(run, "status"));
-    if (status == "draft") {
+  for (const PayrollRunState& run : runs) {
+    if (run.status == "draft") {
       ++payroll.draft_runs;
       continue;
     }
     ++payroll.posted_runs;
-    const std::string_view run_id = TAVORO_TRY(row_str(run, "id"));
-    TAVORO_TRY(add_run_balances(books, run_id, payroll));
+    TAVORO_TRY(add_run_balances(books, run.id, payroll));
   }
   return payroll;
 }
@@ -262,11 +190,8 @@ core::Result<CloseChecklist> close_checklist(BooksContext& books, std::string_vi
   list.lock_date = company.lock_date;
   list.period_start = period.start;
   list.period_end = period.end;
-  const bool has_statement_lines = TAVORO_TRY(has_table(books, "statement_lines"));
-  if (has_statement_lines) {
-    list.to_review = TAVORO_TRY(count_rows(books, kLinesToReview, {period.end}));
-  }
-  list.accounts = TAVORO_TRY(money_accounts(books, period, has_statement_lines));
+  list.to_review = TAVORO_TRY(count_rows(books, kLinesToReview, {period.end}));
+  list.accounts = TAVORO_TRY(money_accounts(books, period));
   list.stock = TAVORO_TRY(stock_part(books, period));
   list.payroll = TAVORO_TRY(payroll_part(books, period));
   const BusinessProfile profile = TAVORO_TRY(get_business_profile(books));

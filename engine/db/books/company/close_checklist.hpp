@@ -81,9 +81,9 @@ struct CloseChecklist {
 
 // The checklist of a period end, which must be a valid date (refused with
 // parse_iso_date's message before anything is read); "No company" without one.
-// Records whose tables the book does not hold yet (statement lines,
-// reconciliations, stock, employees, pay runs) read as empty. Stock and payroll
-// sums beyond the safe range are INVALID_AMOUNT.
+// Reconciliations, stock counts, employees and pay runs are what the bank,
+// stock, HR and payroll domains answer. Stock and payroll sums beyond the safe
+// range are INVALID_AMOUNT.
 core::Result<CloseChecklist> close_checklist(BooksContext& books, std::string_view period_end);
 
 // Whether the newest mark of the month ("YYYY-MM") says reviewed; false when the

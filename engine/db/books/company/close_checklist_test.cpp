@@ -126,25 +126,9 @@ TEST_F(ChecklistTest, MoneyAccountsActiveByThePeriodEnd) {
   EXPECT_EQ(list["checks"][1].dump(), check("reconciled", false, 2).dump());
 }
 
-// The tables of reconciliations, stock and payroll with the columns the
-// checklist reads, as their subsystems will keep them (statement lines exist).
-class ChecklistWithNeighboursTest : public ChecklistTest {
- protected:
-  void SetUp() override {
-    ChecklistTest::SetUp();
-    exec(
-        "CREATE TABLE reconciliations(id TEXT PRIMARY KEY, money_account_id TEXT, as_at TEXT, "
-        "status TEXT);"
-        "CREATE TABLE stock_items(id TEXT PRIMARY KEY, archived INTEGER, track_quantity INTEGER, "
-        "quantity INTEGER);"
-        "CREATE TABLE stock_counts(item_id TEXT, date TEXT);"
-        "CREATE TABLE employees(id TEXT PRIMARY KEY, data_json TEXT);"
-        "CREATE TABLE payroll_runs(id TEXT PRIMARY KEY, period TEXT, status TEXT, "
-        "reversal_entry_id TEXT);");
-  }
-};
-
-TEST_F(ChecklistWithNeighboursTest, StatementLinesAndReconciliations) {
+// Statement lines are the bank domain's own table; no reconciliation stands
+// until bank matching lands, so no account is reconciled yet.
+TEST_F(ChecklistTest, StatementLinesFillTheInboxAndBringTheirAccounts) {
   money_account("bank", "1010", "bank", "2024-12-01");
   money_account("mpesa", "1030", "mobileMoney", "2024-12-01");
   exec(
@@ -154,77 +138,25 @@ TEST_F(ChecklistWithNeighboursTest, StatementLinesAndReconciliations) {
       "('s1','st','f1','csv','card','2025-03-05','x',1,'new','t'),"
       "('s2','st','f2','csv','bank','2025-03-30','x',1,'new','t'),"
       "('s3','st','f3','csv','bank','2025-04-01','x',1,'new','t'),"
-      "('s4','st','f4','csv','bank','2025-03-02','x',1,'posted','t');"
-      "INSERT INTO reconciliations VALUES('r1','bank','2025-03-31','locked'),"
-      "('r2','bank','2025-04-30','draft'),('r3','mpesa','2025-03-30','reviewed');");
+      "('s4','st','f4','csv','bank','2025-03-02','x',1,'posted','t');");
   const Json list = checklist("2025-03-31");
   EXPECT_EQ(list["toReview"], 2);
   ASSERT_EQ(list["accounts"].size(), 3u);
   // The card account is here only through its statement line.
   EXPECT_EQ(list["accounts"][0].dump(), (Json{{"accountId", "bank"},
                                               {"name", "Acc 1010"},
-                                              {"reconciledTo", "2025-03-31"},
+                                              {"reconciledTo", nullptr},
                                               {"hasStatements", true},
-                                              {"done", true}})
+                                              {"done", false}})
                                             .dump());
   EXPECT_EQ(list["accounts"][1]["accountId"], "mpesa");
-  EXPECT_EQ(list["accounts"][1]["reconciledTo"], "2025-03-30");
-  EXPECT_EQ(list["accounts"][1]["done"], false);
+  EXPECT_EQ(list["accounts"][1]["hasStatements"], false);
   EXPECT_EQ(list["accounts"][2]["accountId"], "card");
   EXPECT_EQ(list["accounts"][2]["hasStatements"], true);
   EXPECT_EQ(list["checks"][0].dump(), check("inbox", false, 2).dump());
-  EXPECT_EQ(list["checks"][1].dump(), check("reconciled", false, 2).dump());
-}
-
-TEST_F(ChecklistWithNeighboursTest, StockCountsAndOversoldItems) {
-  std::string items;
-  for (int i = 0; i < 11; ++i) {
-    const std::string id = "i" + std::to_string(i);
-    // i10 is archived; i0 and i1 are oversold; i0 to i6 were counted this month.
-    items += "INSERT INTO stock_items VALUES('" + id + "'," + (i == 10 ? "1" : "0") + ",1," +
-             (i < 2 ? "-1" : "5") + ");";
-    if (i < 7) items += "INSERT INTO stock_counts VALUES('" + id + "','2025-03-20');";
-  }
-  exec(items +
-       "INSERT INTO stock_items VALUES('service',0,0,0);"
-       "INSERT INTO stock_counts VALUES('i8','2025-02-27'),('i10','2025-03-25');");
-  const Json list = checklist("2025-03-31");
-  EXPECT_EQ(list["stock"].dump(), (Json{{"trackedItems", 10},
-                                        {"countedItems", 7},
-                                        {"lastCount", "2025-03-20"},
-                                        {"oversoldItems", 2}})
-                                      .dump());
-  EXPECT_EQ(list["checks"][1].dump(), check("stock", false, 5).dump());
-}
-
-TEST_F(ChecklistWithNeighboursTest, PayrollOfTheMonth) {
-  exec(R"(INSERT INTO employees VALUES('e1','{"active":true,"startDate":"2024-06-01"}'),)"
-       R"(('e2','{"active":true,"startDate":"2025-04-01"}'),)"
-       R"(('e3','{"active":true,"startDate":"2024-01-01","endDate":"2025-02-28"}'),)"
-       R"(('e4','{"active":false,"startDate":"2024-01-01"}'))");
-  Json list = checklist("2025-03-31");
-  EXPECT_EQ(list["payroll"].dump(), (Json{{"period", "2025-03"},
-                                          {"activeEmployees", 1},
-                                          {"postedRuns", 0},
-                                          {"draftRuns", 0},
-                                          {"netUnpaid", 0},
-                                          {"statutoryUnpaid", 0}})
-                                        .dump());
-  EXPECT_EQ(list["checks"][1].dump(), check("payroll", false, 1).dump());
-
-  exec(
-      "INSERT INTO payroll_runs VALUES('p1','2025-03','draft',NULL),"
-      "('p0','2025-03','approved','rev-1'),('p2','2025-02','approved',NULL)");
-  list = checklist("2025-03-31");
-  EXPECT_EQ(list["payroll"]["draftRuns"], 1);
-  EXPECT_EQ(list["payroll"]["postedRuns"], 0);
-  EXPECT_EQ(list["checks"][1].dump(), check("payroll", false, 1).dump());
-
-  exec("UPDATE payroll_runs SET status='approved' WHERE id='p1'");
-  list = checklist("2025-03-31");
-  EXPECT_EQ(list["payroll"]["postedRuns"], 1);
-  EXPECT_EQ(list["checks"][1].dump(), check("payroll", true, 0).dump());
-  EXPECT_EQ(checklist("2023-12-31")["payroll"], nullptr);  // nobody employed yet, no run
+  EXPECT_EQ(list["checks"][1].dump(), check("reconciled", false, 3).dump());
+  EXPECT_EQ(list["stock"], nullptr);
+  EXPECT_EQ(list["payroll"], nullptr);
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/bank/bank.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/document_dims.hpp"
-#include "db/books/journal/journal_neighbours.hpp"
 #include "db/books/journal/journal_post.hpp"
 
 namespace tavoro::db {
@@ -112,9 +113,8 @@ core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
   // Every line shares the draft's date, so the lock is asked once: the first
   // line it refuses would be the first line.
   if (!draft.lines.empty()) TAVORO_TRY(check_date_against_lock(lock, draft.date));
-  SignedOffMatchCheck signed_off;
   for (const JournalLine& line : draft.lines) {
-    TAVORO_TRY(signed_off.check(books, line.account_id, draft.date));
+    TAVORO_TRY(check_signed_off_match(books, line.account_id, draft.date));
   }
   core::PostingContext posting;
   posting.accounts = TAVORO_TRY(posting_accounts(books, draft.lines));

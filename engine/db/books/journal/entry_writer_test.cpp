@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/books/journal/document_dims.hpp"
-#include "db/books/journal/journal_neighbours.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db {
@@ -20,14 +20,6 @@ using test_support::draft_text;
 
 class EntryWriterTest : public test_support::JournalTest {
  public:
-  // A signed-off reconciliation of cash as at the date, as bank matching keeps it.
-  void sign_off_cash(std::string_view as_at) {
-    exec(
-        "CREATE TABLE reconciliations(id TEXT PRIMARY KEY, money_account_id TEXT, as_at TEXT, "
-        "status TEXT); INSERT INTO reconciliations VALUES('r-1','cash','" +
-        std::string(as_at) + "','locked')");
-  }
-
   // An entry to reverse: cash 500 under branch b-1 against sales.
   std::string original() {
     add_dimension("b-1", "branch");
@@ -106,16 +98,9 @@ TEST_F(EntryWriterTest, TheFirstFailingCheckIsReported) {
       {"line date locked",
        [](EntryWriterTest& t) {
          t.lock_books("2024-01-31");
-         t.sign_off_cash("2024-02-28");
          return draft_text("2024-01-31", R"([{"accountId":"cash","amount":0}])");
        },
        "PERIOD_LOCKED", "Books are locked up to 2024-01-31; this transaction cannot be changed"},
-      {"signed-off bank match",
-       [](EntryWriterTest& t) {
-         t.sign_off_cash("2024-02-28");
-         return draft_text("2024-02-28", R"([{"accountId":"cash","amount":0}])");
-       },
-       "INVALID_INPUT", std::string(kSignedOffMatch)},
       {"memo size",
        [](EntryWriterTest&) {
          return R"({"date":"2024-02-10","source":"manual","lines":[],"memo":")" +
@@ -180,15 +165,6 @@ TEST_F(EntryWriterTest, ALockedDayRefusesAndTheNextDayPosts) {
   lock_books("2024-01-31");
   EXPECT_EQ(post(draft_text("2024-01-31")).error().code, "PERIOD_LOCKED");
   EXPECT_TRUE(post(draft_text("2024-02-01")));
-}
-
-TEST_F(EntryWriterTest, ASignedOffMatchHoldsOnlyUpToItsDate) {
-  sign_off_cash("2024-02-10");
-  EXPECT_EQ(post(draft_text("2024-02-10")).error().message, kSignedOffMatch);
-  EXPECT_TRUE(post(draft_text("2024-02-11")));
-  EXPECT_TRUE(post(draft_text("2024-02-10", R"([{"accountId":"rent","amount":5},
-      {"accountId":"sales","amount":-5}])")))
-      << "another account is not held";
 }
 
 TEST_F(EntryWriterTest, OpeningBalancesAreDatedTheDayBeforeTheBooksStart) {

@@ -8,11 +8,11 @@
 #include "core/arg_record.hpp"
 #include "core/command_input.hpp"
 #include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/books/journal/entry_writer.hpp"
-#include "db/books/journal/journal_neighbours.hpp"
 #include "db/books/journal/journal_range.hpp"
 #include "db/books/journal/reversal.hpp"
 

@@ -1,67 +1,26 @@
-// Reversals and the guard of manual reversals. The guard reads the tables of
-// documents that post entries; a table that is not in the book yet holds no
-// document, so it is skipped.
+// Reversals and the guard of manual reversals. The guard asks the domains
+// whose documents post entries (requests, purchases, sales, stock) whether one
+// of theirs owns the entry.
 #include "db/books/journal/reversal.hpp"
 
 #include <nlohmann/json.hpp>
-#include <span>
 #include <utility>
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
-#include "db/base/schema_presence.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/bank/bank.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
-#include "db/books/journal/journal_neighbours.hpp"
+#include "db/purchases/purchases.hpp"
+#include "db/sales/sales.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
-
-// A document table and the query that finds a row of it naming the entry (?1).
-struct OwnerQuery {
-  std::string_view table;
-  std::string_view sql;
-};
-
-constexpr OwnerQuery kRequestOwners[] = {
-    {"request_events",
-     "SELECT 1 FROM request_events WHERE EXISTS (SELECT 1 FROM json_each(request_events.data_json, "
-     "'$.fulfilment.entryIds') WHERE value=?1) OR json_extract(data_json,'$.entryId')=?1 LIMIT 1"},
-};
-
-constexpr OwnerQuery kPurchaseOwners[] = {
-    {"bills", "SELECT 1 FROM bills WHERE entry_id=?1 OR reversal_entry_id=?1 LIMIT 1"},
-    {"supplier_payments",
-     "SELECT 1 FROM supplier_payments WHERE entry_id=?1 OR reversal_entry_id=?1 LIMIT 1"},
-    {"goods_receipts",
-     "SELECT 1 FROM goods_receipts WHERE entry_id=?1 OR reversal_entry_id=?1 LIMIT 1"},
-    {"bill_adjustments", "SELECT 1 FROM bill_adjustments WHERE entry_id=?1 LIMIT 1"},
-};
-
-constexpr OwnerQuery kSalesOwners[] = {
-    {"invoices", "SELECT 1 FROM invoices WHERE entry_id=?1 OR cogs_entry_id=?1 LIMIT 1"},
-    {"invoice_payments",
-     "SELECT 1 FROM invoice_payments WHERE entry_id=?1 OR reversal_entry_id=?1 LIMIT 1"},
-};
-
-constexpr OwnerQuery kStockOwners[] = {
-    {"stock_moves", "SELECT 1 FROM stock_moves WHERE entry_id=?1 LIMIT 1"},
-};
-
-core::Result<bool> owned_by(BooksContext& books, std::span<const OwnerQuery> owners,
-                            std::string_view entry_id) {
-  for (const OwnerQuery& owner : owners) {
-    const bool has_table = TAVORO_TRY(book_has_table(books.connection, owner.table));
-    if (!has_table) continue;
-    const SqlValue found =
-        TAVORO_TRY(query_scalar(books.connection, owner.sql, {std::string(entry_id)}));
-    if (!std::holds_alternative<std::monostate>(found)) return true;
-  }
-  return false;
-}
 
 core::Status refuse_reversal(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
@@ -80,7 +39,7 @@ core::Status check_source(BooksContext& books, const JournalEntry& entry) {
       return refuse_reversal(
           "This entry belongs to a fiscal invoice correction. Correct it from the invoice");
     case core::EntrySource::Stock: {
-      const bool stock_owned = TAVORO_TRY(owned_by(books, kStockOwners, entry.meta.id));
+      const bool stock_owned = TAVORO_TRY(entry_of_stock_move(books, entry.meta.id));
       if (!stock_owned) return {};
       return refuse_reversal("This entry belongs to stock. Correct it from the stock item");
     }
@@ -96,7 +55,7 @@ core::Status check_source(BooksContext& books, const JournalEntry& entry) {
 }
 
 core::Status check_manual_reversal(BooksContext& books, std::string_view entry_id) {
-  const bool request_owned = TAVORO_TRY(owned_by(books, kRequestOwners, entry_id));
+  const bool request_owned = TAVORO_TRY(entry_of_request(books, entry_id));
   if (request_owned) return refuse_reversal("Use the request to undo fulfilment or payment");
   const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
   if (entry.draft.reverses_id) return refuse_reversal(kReversalOfReversal);
@@ -150,14 +109,6 @@ core::Result<JournalEntry> guard_manual_reversal(BooksContext& books, std::strin
                                                  const std::optional<std::string>& date) {
   TAVORO_TRY(check_manual_reversal(books, entry_id));
   return reverse_entry(books, entry_id, date);
-}
-
-core::Result<bool> entry_of_purchase_document(BooksContext& books, std::string_view entry_id) {
-  return owned_by(books, kPurchaseOwners, entry_id);
-}
-
-core::Result<bool> entry_of_sales_document(BooksContext& books, std::string_view entry_id) {
-  return owned_by(books, kSalesOwners, entry_id);
 }
 
 std::string collapse_spaces(std::string_view text) {

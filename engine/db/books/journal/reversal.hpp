@@ -31,14 +31,6 @@ core::Result<JournalEntry> reverse_entry(BooksContext& books, std::string_view e
 core::Result<JournalEntry> guard_manual_reversal(BooksContext& books, std::string_view entry_id,
                                                  const std::optional<std::string>& date);
 
-// Whether a bill, supplier payment, goods receipt or bill adjustment posted or
-// reversed through the entry.
-core::Result<bool> entry_of_purchase_document(BooksContext& books, std::string_view entry_id);
-
-// Whether an invoice (or its cost of sales) or an invoice payment posted or
-// reversed through the entry.
-core::Result<bool> entry_of_sales_document(BooksContext& books, std::string_view entry_id);
-
 // The text's words (split at runs of Unicode white space) joined by single
 // spaces; white space only gives the empty text.
 std::string collapse_spaces(std::string_view text);

@@ -98,43 +98,6 @@ TEST_F(ReversalTest, TheManualRoadRefusesEntriesThatDocumentsOwn) {
   }
 }
 
-TEST_F(ReversalTest, DocumentTablesClaimTheirEntriesOnceTheyExist) {
-  exec(
-      "CREATE TABLE request_events(id TEXT, data_json TEXT);"
-      "CREATE TABLE bills(id TEXT, entry_id TEXT, reversal_entry_id TEXT);"
-      "CREATE TABLE invoice_payments(id TEXT, entry_id TEXT, reversal_entry_id TEXT);"
-      "CREATE TABLE stock_moves(id TEXT, entry_id TEXT);");
-  const std::string fulfilled = posted_id(draft_text());
-  const std::string paid = posted_id(draft_text());
-  const std::string billed = posted_id(draft_text());
-  const std::string invoiced = posted_id(draft_text());
-  const std::string stocked = posted_as("stock");
-  exec("INSERT INTO request_events VALUES('q','{\"fulfilment\":{\"entryIds\":[\"" + fulfilled +
-       "\"]}}'),('q2','{\"entryId\":\"" + paid +
-       "\"}');"
-       "INSERT INTO bills VALUES('b', NULL, '" +
-       billed +
-       "');"
-       "INSERT INTO invoice_payments VALUES('p', '" +
-       invoiced +
-       "', NULL);"
-       "INSERT INTO stock_moves VALUES('m', '" +
-       stocked + "');");
-  const struct {
-    std::string id;
-    std::string_view message;
-  } cases[] = {
-      {fulfilled, "Use the request to undo fulfilment or payment"},
-      {paid, "Use the request to undo fulfilment or payment"},
-      {billed, "Use the bill, payment or goods receipt to reverse this entry"},
-      {invoiced, "This entry belongs to an invoice. Void the invoice instead"},
-      {stocked, "This entry belongs to stock. Correct it from the stock item"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(reverse(c.id).error().message, c.message) << c.message;
-  // The request's own undo goes round the guard.
-  EXPECT_TRUE(reverse_entry(books(), fulfilled, std::nullopt));
-}
-
 TEST(CollapseSpaces, JoinsWordsWithSingleSpaces) {
   EXPECT_EQ(collapse_spaces("  Mama \t Mboga\u00a0\u00a0 Stores \n"), "Mama Mboga Stores");
   EXPECT_EQ(collapse_spaces(" \t\n "), "");

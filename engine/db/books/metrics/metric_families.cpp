@@ -5,28 +5,29 @@
 #include <algorithm>
 #include <array>
 
+#include "db/assets/assets.hpp"
+
 namespace tavoro::db {
 namespace {
 
 constexpr std::array<MetricFamily, 8> kFamilies{{
-    {kLedgerFamily, "ledger", "reports.view", "", "Full ledger", "1=1", ""},
+    {kLedgerFamily, "ledger", "reports.view", "", "Full ledger", "1=1", nullptr},
     {kMoneyFamily, "money", "money.view", "", "Money accounts",
-     "a.role IN ('cash','bank','mobileMoney')", ""},
+     "a.role IN ('cash','bank','mobileMoney')", nullptr},
     {"metricSales", "sales", "sales.view", "sales", "Sales documents only",
-     "COALESCE(original.source,e.source) IN ('invoice','payment')", ""},
+     "COALESCE(original.source,e.source) IN ('invoice','payment')", nullptr},
     {"metricPurchases", "purchases", "purchases.view", "purchases", "Bills only",
-     "COALESCE(original.source,e.source)='bill'", ""},
+     "COALESCE(original.source,e.source)='bill'", nullptr},
     {"metricPayroll", "payroll", "payroll.view", "payroll", "Payroll",
-     "COALESCE(original.source,e.source)='payroll'", ""},
-    {"metricAssets", "assets", "assets.view", "assets", "Asset postings only",
-     "EXISTS(SELECT 1 FROM asset_events ev WHERE ev.entry_id=COALESCE(original.id,e.id))",
-     "asset_events"},
+     "COALESCE(original.source,e.source)='payroll'", nullptr},
+    {"metricAssets", "assets", "assets.view", "assets", "Asset postings only", "",
+     asset_entries_sql},
     {"metricStock", "stock", "stock.view", "stock", "Stock valuation ledger", "a.role='inventory'",
-     ""},
+     nullptr},
     {"metricTax", "tax", "tax.view", "", "Tax accounts",
      "a.role IN ('vatInput','vatOutput','whtPayable','vatWithholdingPayable',"
      "'vatWithheldByCustomers')",
-     ""},
+     nullptr},
 }};
 
 }  // namespace

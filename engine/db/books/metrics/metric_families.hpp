@@ -16,8 +16,10 @@ struct MetricFamily {
   // Over the posted-line query's aliases l (line), e (entry), a (account) and
   // original (the entry a reversal undoes).
   std::string_view condition;
-  // A table of a neighbouring domain the condition reads; empty when none.
-  std::string_view reads_table;
+  // The statement of a neighbouring domain that selects the ids of the entries
+  // of this family (the condition then holds for lines of those entries, or of
+  // reversals of them); none when the condition alone selects the family.
+  std::string_view (*domain_entries)() = nullptr;
 };
 
 inline constexpr std::string_view kLedgerFamily = "metricLedger";

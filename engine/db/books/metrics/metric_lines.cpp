@@ -5,7 +5,6 @@
 #include "db/books/metrics/metric_lines.hpp"
 
 #include "core/result.hpp"
-#include "db/base/schema_presence.hpp"
 #include "db/books/metrics/metric_vat.hpp"
 
 namespace tavoro::db {
@@ -21,12 +20,13 @@ constexpr std::string_view kFrom =
 // Columns before the grouping columns: amount, type, role, entry id, date.
 constexpr int kFirstGroupColumn = 5;
 
-// Nothing can stand in a table that does not exist yet, so a family that reads
-// one selects nothing until its domain lands.
-core::Result<std::string_view> family_condition(BooksContext& books, const MetricFamily& family) {
-  if (family.reads_table.empty()) return family.condition;
-  const bool present = TAVORO_TRY(book_has_table(books.connection, family.reads_table));
-  return present ? family.condition : std::string_view("0");
+// A family whose entries a neighbouring domain names selects nothing while that
+// domain names none.
+std::string family_condition(const MetricFamily& family) {
+  if (family.domain_entries == nullptr) return std::string(family.condition);
+  const std::string_view entries = family.domain_entries();
+  if (entries.empty()) return "0";
+  return "COALESCE(original.id,e.id) IN (" + std::string(entries) + ")";
 }
 
 std::string select_list(const MetricQuery& query) {
@@ -44,11 +44,10 @@ std::string select_list(const MetricQuery& query) {
   return out;
 }
 
-core::Result<SqlWhere> posted_conditions(BooksContext& books, const MetricSelection& selection) {
+SqlWhere posted_conditions(const MetricSelection& selection) {
   const ListQuery& filter = selection.query.filter;
   SqlWhere where;
-  const std::string_view family = TAVORO_TRY(family_condition(books, selection.family));
-  where.add(family);
+  where.add(family_condition(selection.family));
   where.add(selection.measure.condition);
   where.add_period("e.date", selection.period);
   if (filter.branch_id) where.add("l.branch_id=?", *filter.branch_id);
@@ -109,9 +108,8 @@ struct PostedLineQuery {
 };
 
 // The statement and its parameters, in placeholder order.
-core::Result<PostedLineQuery> posted_line_query(BooksContext& books,
-                                                const MetricSelection& selection) {
-  SqlWhere where = TAVORO_TRY(posted_conditions(books, selection));
+PostedLineQuery posted_line_query(const MetricSelection& selection) {
+  SqlWhere where = posted_conditions(selection);
   std::string sql = select_list(selection.query) + std::string(kFrom) + where.clause() +
                     " ORDER BY e.id,l.line_no";
   return PostedLineQuery{std::move(sql), std::move(where.params())};
@@ -120,7 +118,7 @@ core::Result<PostedLineQuery> posted_line_query(BooksContext& books,
 }  // namespace
 
 core::Result<MetricSums> sum_posted_lines(BooksContext& books, const MetricSelection& selection) {
-  const PostedLineQuery query = TAVORO_TRY(posted_line_query(books, selection));
+  const PostedLineQuery query = posted_line_query(selection);
   MetricSums sums;
   const std::size_t groupings = selection.query.group_by.size();
   const ColumnRowHandler fold = [&](const ColumnRow& row) -> core::Result<RowFlow> {

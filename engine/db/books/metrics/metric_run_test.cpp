@@ -297,22 +297,17 @@ TEST_F(MetricRunTest, GrantsAndModulesOfTheFamily) {
   EXPECT_EQ(off.error().code, "MODULE_OFF");
 }
 
-// Asset and stock families read their own lines: asset events name whole
-// entries, the stock family lines on the inventory account.
+// Asset and stock families read their own lines: the asset register names
+// whole entries (none before it lands), the stock family lines on the
+// inventory account.
 TEST_F(MetricRunTest, AssetAndStockFamilies) {
   post({"e8", "2024-02-15", "manual", {{"stock", 400}, {"bank", -400}}});
   EXPECT_EQ(row_values(metric_ok("metricStock", R"({"measure":"balance","groupBy":["account"]})")),
             (RowValues{{"stock", 400}}));
   set_module("assets", true);
   EXPECT_TRUE(metric_ok("metricAssets", R"({"measure":"balance"})")["rows"].empty());
-  exec(
-      "CREATE TABLE asset_events(id TEXT PRIMARY KEY, asset_id TEXT NOT NULL, entry_id TEXT NOT "
-      "NULL, kind TEXT NOT NULL, branch TEXT, cost INTEGER NOT NULL, depreciation INTEGER NOT "
-      "NULL);"
-      "INSERT INTO asset_events VALUES('ev1','a1','e8','addition',NULL,400,0)");
-  EXPECT_EQ(
-      row_values(metric_ok("metricAssets", R"({"measure":"cash_out","groupBy":["account"]})")),
-      (RowValues{{"bank", 400}}));
+  EXPECT_TRUE(
+      metric_ok("metricAssets", R"({"measure":"cash_out","groupBy":["account"]})")["rows"].empty());
 }
 
 }  // namespace

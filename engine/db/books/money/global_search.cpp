@@ -1,6 +1,6 @@
-// searchAll: one bounded query per kind of record, each behind its grant.
-// Invoices, contacts, bills, purchase orders and stock items are read only
-// once their subsystems keep those tables; until then their lists are empty.
+// searchAll: one bounded query per kind of record, each behind its grant. The
+// journal's entries are searched here; invoices and contacts, bills and
+// purchase orders, and stock items by the sales, purchases and stock domains.
 #include "db/books/money/global_search.hpp"
 
 #include <algorithm>
@@ -13,18 +13,20 @@
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/method_binding.hpp"
-#include "db/base/schema_presence.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/money/caller_grant.hpp"
 #include "db/books/money/search_text.hpp"
+#include "db/purchases/purchases.hpp"
+#include "db/sales/sales.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
 
 // How a stored column becomes a member of a hit.
-enum class Column : std::uint8_t { Id, Text, OptionalText, Amount, Flag };
+enum class Column : std::uint8_t { Id, Text, Amount };
 
 struct HitField {
   std::string_view key;
@@ -32,75 +34,27 @@ struct HitField {
   Column kind;
 };
 
-// One list besides the journal's: who may see it, the tables it needs, its
-// fixed query (?1 the pattern, then ?2 the trimmed text when `with_text`, then
-// the number of hits) and how a row reads.
+// One list besides the journal's: who may see it, and the domain that searches
+// it (the LIKE pattern, the trimmed text, the number of hits).
 struct SearchList {
   std::string_view key;
   std::string_view grant;
-  std::span<const std::string_view> tables;
-  std::string_view sql;
-  bool with_text = false;
-  std::span<const HitField> fields;
+  core::Result<core::Json> (*search)(BooksContext& books, std::string_view pattern,
+                                     std::string_view text, std::int64_t limit);
 };
 
 constexpr HitField kEntryFields[] = {{"entryId", "id", Column::Id},
                                      {"date", "date", Column::Text},
                                      {"memo", "memo", Column::Text},
                                      {"amount", "amount", Column::Amount}};
-constexpr HitField kInvoiceFields[] = {{"id", "id", Column::Id},
-                                       {"number", "number", Column::Text},
-                                       {"customerName", "customer_name", Column::Text},
-                                       {"total", "total", Column::Amount},
-                                       {"status", "status", Column::Text}};
-constexpr HitField kContactFields[] = {
-    {"id", "id", Column::Id}, {"name", "name", Column::Text}, {"kind", "kind", Column::Text}};
-constexpr HitField kBillFields[] = {{"id", "id", Column::Id},
-                                    {"number", "number", Column::Text},
-                                    {"supplierName", "supplier", Column::Text},
-                                    {"supplierNumber", "supplier_number", Column::OptionalText},
-                                    {"total", "total", Column::Amount},
-                                    {"status", "status", Column::Text}};
-constexpr HitField kPurchaseOrderFields[] = {{"id", "id", Column::Id},
-                                             {"number", "number", Column::Text},
-                                             {"supplierName", "supplier", Column::Text},
-                                             {"total", "total", Column::Amount},
-                                             {"status", "status", Column::Text}};
-constexpr HitField kItemFields[] = {{"id", "id", Column::Id},
-                                    {"name", "name", Column::Text},
-                                    {"sku", "sku", Column::OptionalText},
-                                    {"archived", "archived", Column::Flag}};
 
-constexpr std::string_view kInvoiceTables[] = {"invoices"};
-constexpr std::string_view kContactTables[] = {"contacts"};
-constexpr std::string_view kBillTables[] = {"bills", "contacts"};
-constexpr std::string_view kPurchaseOrderTables[] = {"purchase_orders", "contacts"};
-constexpr std::string_view kItemTables[] = {"stock_items"};
-
+// The lists besides the journal's, each behind its grant, in the reply's order.
 constexpr SearchList kSearchLists[] = {
-    {"invoices", "sales.view", kInvoiceTables,
-     "SELECT id,number,customer_name,total,status FROM invoices WHERE number LIKE ?1 ESCAPE '\\' "
-     "OR customer_name LIKE ?1 ESCAPE '\\' ORDER BY issue_date DESC,number DESC LIMIT ?2",
-     false, kInvoiceFields},
-    {"contacts", "people.view", kContactTables,
-     "SELECT id,name,kind FROM contacts WHERE name LIKE ?1 ESCAPE '\\' OR phone=?2 OR email LIKE "
-     "?1 ESCAPE '\\' OR tax_id=?2 ORDER BY name COLLATE NOCASE LIMIT ?3",
-     true, kContactFields},
-    {"bills", "purchases.view", kBillTables,
-     "SELECT b.id,b.number,c.name AS supplier,b.supplier_number,b.total,b.status FROM bills b "
-     "JOIN contacts c ON c.id=b.contact_id WHERE b.number LIKE ?1 ESCAPE '\\' OR "
-     "b.supplier_number LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' ORDER BY b.issue_date "
-     "DESC,b.number DESC LIMIT ?2",
-     false, kBillFields},
-    {"purchaseOrders", "purchases.view", kPurchaseOrderTables,
-     "SELECT p.id,p.number,c.name AS supplier,p.total,p.status FROM purchase_orders p JOIN "
-     "contacts c ON c.id=p.contact_id WHERE p.number LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 "
-     "ESCAPE '\\' ORDER BY p.date DESC,p.number DESC LIMIT ?2",
-     false, kPurchaseOrderFields},
-    {"items", "stock.view", kItemTables,
-     "SELECT id,name,sku,archived FROM stock_items WHERE name LIKE ?1 ESCAPE '\\' OR sku LIKE ?1 "
-     "ESCAPE '\\' ORDER BY archived,name COLLATE NOCASE LIMIT ?2",
-     false, kItemFields},
+    {"invoices", "sales.view", search_invoices},
+    {"contacts", "people.view", search_contacts},
+    {"bills", "purchases.view", search_bills},
+    {"purchaseOrders", "purchases.view", search_purchase_orders},
+    {"items", "stock.view", search_stock_items},
 };
 
 constexpr std::string_view kEntriesHead =
@@ -135,19 +89,9 @@ core::Status read_field(const RowMap& row, const HitField& field, core::Json& hi
       hit[std::string(field.key)] = std::string(text);
       return {};
     }
-    case Column::OptionalText: {
-      const std::optional<std::string> text = TAVORO_TRY(row_text(row, field.column));
-      hit[std::string(field.key)] = text ? core::Json(*text) : core::Json(nullptr);
-      return {};
-    }
     case Column::Amount: {
       const std::int64_t amount = TAVORO_TRY(row_int(row, field.column));
       hit[std::string(field.key)] = TAVORO_TRY(core::safe_amount(amount));
-      return {};
-    }
-    case Column::Flag: {
-      const std::int64_t flag = TAVORO_TRY(row_int(row, field.column));
-      hit[std::string(field.key)] = flag != 0;
       return {};
     }
   }
@@ -165,14 +109,6 @@ core::Result<core::Json> run_list(BooksContext& books, std::string_view sql, Sql
   };
   TAVORO_TRY(query_each_row(books.connection, sql, params, add));
   return hits;
-}
-
-core::Result<bool> tables_present(BooksContext& books, std::span<const std::string_view> tables) {
-  for (const std::string_view table : tables) {
-    const bool has_table = TAVORO_TRY(book_has_table(books.connection, table));
-    if (!has_table) return false;
-  }
-  return true;
 }
 
 core::Result<core::Json> search_entries_list(BooksContext& books, const std::string& pattern,
@@ -207,12 +143,7 @@ core::Result<core::Json> search_all(BooksContext& books, std::string_view text,
   }
   for (const SearchList& list : kSearchLists) {
     if (!caller_has_grant(books, list.grant)) continue;
-    const bool present = TAVORO_TRY(tables_present(books, list.tables));
-    if (!present) continue;
-    std::vector<SqlValue> params{SqlValue(pattern)};
-    if (list.with_text) params.emplace_back(std::string(trimmed));
-    params.emplace_back(limit);
-    results[std::string(list.key)] = TAVORO_TRY(run_list(books, list.sql, params, list.fields));
+    results[std::string(list.key)] = TAVORO_TRY(list.search(books, pattern, trimmed, limit));
   }
   return results;
 }

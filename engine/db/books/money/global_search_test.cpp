@@ -35,26 +35,6 @@ class SearchAll : public test_support::DispatchTest {
     return out;
   }
 
-  // The tables of the subsystems that keep invoices, contacts, bills, purchase
-  // orders and stock items, with one record each that the text "Kamau" finds.
-  void make_other_records() {
-    exec(
-        "CREATE TABLE invoices(id TEXT PRIMARY KEY, number TEXT, customer_name TEXT, total "
-        "INTEGER, status TEXT, issue_date TEXT);"
-        "CREATE TABLE contacts(id TEXT PRIMARY KEY, name TEXT, kind TEXT, phone TEXT, email TEXT, "
-        "tax_id TEXT);"
-        "CREATE TABLE bills(id TEXT PRIMARY KEY, number TEXT, contact_id TEXT, supplier_number "
-        "TEXT, total INTEGER, status TEXT, issue_date TEXT);"
-        "CREATE TABLE purchase_orders(id TEXT PRIMARY KEY, number TEXT, contact_id TEXT, total "
-        "INTEGER, status TEXT, date TEXT);"
-        "CREATE TABLE stock_items(id TEXT PRIMARY KEY, name TEXT, sku TEXT, archived INTEGER);"
-        "INSERT INTO invoices VALUES('inv-1','INV-7','Kamau Stores',1160,'issued','2024-01-05');"
-        "INSERT INTO contacts VALUES('c-1','Kamau Stores','both','0722000111',NULL,'P051');"
-        "INSERT INTO bills VALUES('bill-1','B-3','c-1',NULL,500,'open','2024-01-06');"
-        "INSERT INTO purchase_orders VALUES('po-1','PO-2','c-1',900,'sent','2024-01-07');"
-        "INSERT INTO stock_items VALUES('it-1','Kamau tea','KT-1',0);");
-  }
-
   static constexpr std::string_view kEmpty =
       R"({"entries":[],"invoices":[],"contacts":[],"bills":[],"purchaseOrders":[],"items":[]})";
 };
@@ -110,32 +90,18 @@ TEST_F(SearchAll, PayrollStaysHiddenWithoutItsGrant) {
   EXPECT_EQ(ids(search(R"(["Wanjiru"])")["entries"]).size(), 3U);
 }
 
-TEST_F(SearchAll, EachListBehindItsGrantOnceItsTablesExist) {
-  EXPECT_EQ(search(R"(["Kamau"])").dump(), kEmpty) << "no such tables yet";
-  make_other_records();
-  const Json all = search(R"(["Kamau"])");
-  EXPECT_EQ(all["invoices"].dump(),
-            R"([{"id":"inv-1","number":"INV-7","customerName":"Kamau Stores","total":1160,)"
-            R"("status":"issued"}])");
-  EXPECT_EQ(all["contacts"].dump(), R"([{"id":"c-1","name":"Kamau Stores","kind":"both"}])");
-  EXPECT_EQ(all["bills"].dump(), R"([{"id":"bill-1","number":"B-3","supplierName":"Kamau Stores",)"
-                                 R"("supplierNumber":null,"total":500,"status":"open"}])");
-  EXPECT_EQ(ids(all["purchaseOrders"], "id"), (Ids{"po-1"}));
-  EXPECT_EQ(all["items"].dump(),
-            R"([{"id":"it-1","name":"Kamau tea","sku":"KT-1","archived":false}])");
-  // A phone number or tax id matches only whole.
-  EXPECT_EQ(ids(search(R"(["0722000111"])")["contacts"], "id"), (Ids{"c-1"}));
-  EXPECT_EQ(ids(search(R"(["0722"])")["contacts"], "id"), Ids{});
-
-  books().session_actor = test_support::member_actor({"reports.view", "money.view"});
+// Invoices, contacts, bills, purchase orders and items come from the sales,
+// purchases and stock domains, which find nothing before they land; the
+// reply keeps every list in its place.
+TEST_F(SearchAll, TheOtherListsStayEmptyAndEntriesNeedTheirGrant) {
+  entry({"e-k", "2024-01-05", "Kamau Stores", {{"acc-rent", 10}, {"acc-cash", -10}}});
+  EXPECT_EQ(search(R"(["Kamau"])").dump(),
+            R"({"entries":[{"entryId":"e-k","date":"2024-01-05","memo":"Kamau Stores",)"
+            R"("amount":10}],"invoices":[],"contacts":[],"bills":[],"purchaseOrders":[],)"
+            R"("items":[]})");
+  books().session_actor = test_support::member_actor(
+      {"reports.view", "sales.view", "people.view", "purchases.view", "stock.view"});
   EXPECT_EQ(search(R"(["Kamau"])").dump(), kEmpty);
-  books().session_actor = test_support::member_actor({"reports.view", "purchases.view"});
-  const Json purchases = search(R"(["Kamau"])");
-  EXPECT_EQ(purchases["bills"].size(), 1U);
-  EXPECT_EQ(purchases["purchaseOrders"].size(), 1U);
-  EXPECT_EQ(purchases["invoices"].size() + purchases["contacts"].size() +
-                purchases["items"].size() + purchases["entries"].size(),
-            0U);
 }
 
 TEST_F(SearchAll, HitsPerListAndRefusals) {

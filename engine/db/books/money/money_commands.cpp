@@ -7,7 +7,6 @@
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/method_binding.hpp"
-#include "db/base/schema_presence.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
@@ -52,9 +51,6 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
   }
   TAVORO_TRY(get_active_account(books, account_id));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    // Statement lines arrive with bank statements; without them there is nothing to mark.
-    const bool has_lines = TAVORO_TRY(book_has_table(inner.connection, "statement_lines"));
-    if (!has_lines) return {};
     const std::string source_word(kMoneySuggestionSourceWords[static_cast<std::size_t>(source)]);
     for (const std::string& id : line_ids) {
       TAVORO_TRY(sql_execute(inner.connection,

@@ -8,12 +8,13 @@
 #include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/bank/bank.hpp"
 #include "db/base/method_binding.hpp"
-#include "db/base/schema_presence.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/money/search_text.hpp"
+#include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -29,17 +30,7 @@ constexpr std::string_view kMoneyAccounts =
     "l.account_id IN (SELECT id FROM accounts WHERE role IN ('cash','bank','mobileMoney'))";
 constexpr std::string_view kRowColumns =
     "SELECT l.branch_id,l.department_id,l.project_id,e.id AS entry_id,e.date,"
-    "COALESCE(l.memo,e.memo) AS memo,e.source,l.account_id,l.amount,";
-// Read only once bank statements and sales keep these tables; until then no
-// line is matched and no entry belongs to an invoice.
-constexpr std::string_view kMatchedStatementLine =
-    "(SELECT s.statement_line_id FROM match_items m JOIN match_groups g ON g.id=m.group_id "
-    "JOIN match_items s ON s.group_id=g.id JOIN statement_lines sl ON sl.id=s.statement_line_id "
-    "WHERE m.entry_id=e.id AND m.line_no=l.line_no AND sl.money_account_id=l.account_id "
-    "AND g.status='confirmed' LIMIT 1)";
-constexpr std::string_view kInvoiceEntry = "EXISTS(SELECT 1 FROM invoices i WHERE i.entry_id=e.id)";
-constexpr std::string_view kInvoicePaymentEntry =
-    "EXISTS(SELECT 1 FROM invoice_payments p WHERE p.entry_id=e.id)";
+    "COALESCE(l.memo,e.memo) AS memo,e.source,l.account_id,l.amount,l.line_no";
 
 std::string parameter(std::vector<SqlValue>& params, SqlValue value) {
   params.push_back(std::move(value));
@@ -80,25 +71,6 @@ core::Result<LineConditions> line_conditions(const MoneyHistoryQuery& query,
   }
   add(dims_where_clause(filter, "l", where.params, split));
   return where;
-}
-
-// The select list's last two columns, from the tables the book holds today.
-core::Result<std::string> row_select(Connection& connection) {
-  bool matching = true;
-  for (const std::string_view table : {"match_items", "match_groups", "statement_lines"}) {
-    if (!matching) break;
-    matching = TAVORO_TRY(book_has_table(connection, table));
-  }
-  const bool invoices = TAVORO_TRY(book_has_table(connection, "invoices"));
-  const bool payments = TAVORO_TRY(book_has_table(connection, "invoice_payments"));
-  std::string sql(kRowColumns);
-  sql += matching ? std::string(kMatchedStatementLine) : "NULL";
-  sql += " AS statement_line_id,(";
-  sql += invoices ? kInvoiceEntry : "0";
-  sql += " OR ";
-  sql += payments ? kInvoicePaymentEntry : "0";
-  sql += ") AS invoice_linked";
-  return sql;
 }
 
 core::Result<std::vector<std::string>> other_account_ids(BooksContext& books,
@@ -157,7 +129,7 @@ core::Result<MoneyHistory> search_entries(BooksContext& books, const MoneyHistor
   if (query.limit == 0) return history;
 
   const std::optional<std::string> lock_date = TAVORO_TRY(company_lock_date(books));
-  std::string sql = TAVORO_TRY(row_select(books.connection));
+  std::string sql(kRowColumns);
   sql += kLinesOfEntries;
   sql += where.sql;
   sql += " ORDER BY e.date DESC,e.seq DESC,l.line_no LIMIT " +
@@ -181,8 +153,9 @@ core::Result<MoneyHistoryRow> read_money_history_row(BooksContext& books, const 
   if (!core::parse_iso_date(read.date)) return std::unexpected(core::storage_error());
   read.other_account_ids =
       TAVORO_TRY(other_account_ids(books, read.entry_id, read.money_account_id));
-  const std::int64_t invoice_linked = TAVORO_TRY(row_int(row, "invoice_linked"));
-  read.reversible = invoice_linked == 0 && (!lock_date || read.date > *lock_date);
+  // An entry of an invoice or its payment is undone from the invoice.
+  const bool invoice_linked = TAVORO_TRY(entry_of_sales_document(books, read.entry_id));
+  read.reversible = !invoice_linked && (!lock_date || read.date > *lock_date);
   read.dims.branch = TAVORO_TRY(row_text(row, "branch_id"));
   read.dims.department = TAVORO_TRY(row_text(row, "department_id"));
   read.dims.project = TAVORO_TRY(row_text(row, "project_id"));
@@ -193,7 +166,9 @@ core::Result<MoneyHistoryRow> read_money_history_row(BooksContext& books, const 
   const auto source = core::parse_entry_source(source_word);
   if (!source) return std::unexpected(core::storage_error());
   read.source = *source;
-  read.statement_line_id = TAVORO_TRY(row_text(row, "statement_line_id"));
+  const std::int64_t line_no = TAVORO_TRY(row_int(row, "line_no"));
+  read.statement_line_id =
+      TAVORO_TRY(matched_statement_line(books, read.entry_id, line_no, read.money_account_id));
   return read;
 }
 

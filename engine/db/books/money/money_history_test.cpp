@@ -124,7 +124,7 @@ TEST_F(MoneyHistoryTest, ReversedEntriesAndTheirReversalsDropOut) {
   EXPECT_EQ(page["total"], 1);
 }
 
-TEST_F(MoneyHistoryTest, ReversibleUntilTheLockAndNeverForInvoices) {
+TEST_F(MoneyHistoryTest, ReversibleAfterTheLockDate) {
   entry({"e-on", "2024-01-31", "On the lock date", {{"acc-bank", 10}, {"acc-sales", -10}}});
   entry({"e-after", "2024-02-01", "After it", {{"acc-bank", 20}, {"acc-sales", -20}}});
   entry({"e-paid", "2024-02-02", "Invoice paid", {{"acc-bank", 30}, {"acc-sales", -30}}});
@@ -142,32 +142,19 @@ TEST_F(MoneyHistoryTest, ReversibleUntilTheLockAndNeverForInvoices) {
       "\"createdAt\":\"2024-03-01T09:30:00.000Z\",\"startDate\":\"2024-01-01\","
       "\"lockDate\":null}')");
   EXPECT_EQ(reversible(), (std::vector<bool>{true, true, false}));
-
-  // Once sales keeps its payments, an invoice payment undoes only through its invoice.
-  exec(
-      "CREATE TABLE invoices(id TEXT PRIMARY KEY, entry_id TEXT);"
-      "CREATE TABLE invoice_payments(id TEXT PRIMARY KEY, entry_id TEXT);"
-      "INSERT INTO invoice_payments VALUES('pay-1','e-paid');");
-  EXPECT_EQ(reversible(), (std::vector<bool>{false, true, false}));
 }
 
-TEST_F(MoneyHistoryTest, ConfirmedStatementMatchesOnTheSameAccount) {
+// Until bank matching lands no journal line is matched, so no row names a
+// statement line, even one posted to its entry.
+TEST_F(MoneyHistoryTest, NoRowNamesAStatementLineBeforeMatching) {
   entry({"e-1", "2024-01-05", "Deposit", {{"acc-bank", 100}, {"acc-sales", -100}}});
-  entry({"e-2", "2024-01-06", "Deposit", {{"acc-bank", 200}, {"acc-sales", -200}}});
-  EXPECT_FALSE(history(R"({"limit":10})")["rows"][0].contains("statementLineId"));
   exec(
-      "CREATE TABLE match_groups(id TEXT PRIMARY KEY, status TEXT);"
-      "CREATE TABLE match_items(group_id TEXT, entry_id TEXT, line_no INTEGER, "
-      "statement_line_id TEXT);"
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
-      "description,amount,imported_at) VALUES('sl-1','st','f1','csv','acc-bank','2024-01-05',"
-      "'x',100,'t'),('sl-2','st','f2','csv','acc-bank','2024-01-06','x',200,'t');"
-      "INSERT INTO match_groups VALUES('g-1','confirmed'),('g-2','suggested');"
-      "INSERT INTO match_items VALUES('g-1','e-1',1,NULL),('g-1',NULL,NULL,'sl-1'),"
-      "('g-2','e-2',1,NULL),('g-2',NULL,NULL,'sl-2');");
+      "description,amount,status,entry_id,imported_at) VALUES('sl-1','st','f1','csv','acc-bank',"
+      "'2024-01-05','x',100,'posted','e-1','t');");
   const Json rows = history(R"({"limit":10})")["rows"];
-  EXPECT_FALSE(rows[0].contains("statementLineId")) << "an unconfirmed match";
-  EXPECT_EQ(rows[1]["statementLineId"], "sl-1");
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_FALSE(rows[0].contains("statementLineId"));
 }
 
 TEST_F(MoneyHistoryTest, SplitByDimensionGivesAColumnPerValueAndTheUnassigned) {

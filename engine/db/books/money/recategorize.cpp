@@ -6,7 +6,6 @@
 
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
-#include "db/base/schema_presence.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
@@ -15,6 +14,8 @@
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/reversal.hpp"
 #include "db/books/money/vat_lines.hpp"
+#include "db/purchases/purchases.hpp"
+#include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -54,8 +55,6 @@ core::Result<std::optional<std::size_t>> find_vat_line(BooksContext& books,
 // The statement line posted to the entry names its money side.
 core::Result<std::optional<std::string>> statement_money_account(BooksContext& books,
                                                                  std::string_view entry_id) {
-  const bool has_lines = TAVORO_TRY(book_has_table(books.connection, "statement_lines"));
-  if (!has_lines) return std::nullopt;
   const SqlValue account = TAVORO_TRY(query_scalar(
       books.connection, "SELECT money_account_id FROM statement_lines WHERE entry_id=? LIMIT 1",
       {std::string(entry_id)}));
@@ -149,13 +148,10 @@ core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Re
       TAVORO_TRY(entry_vat_signed_rows(books, old_entry.meta.id, rewrite.kind));
   TAVORO_TRY(insert_entry_vat(books, posted.meta.id, rewrite.kind, rows));
 
-  const bool has_lines = TAVORO_TRY(book_has_table(books.connection, "statement_lines"));
-  if (has_lines) {
-    TAVORO_TRY(sql_execute(books.connection,
-                           "UPDATE statement_lines SET entry_id=?1,suggested_account_id=?2,"
-                           "suggestion_source='user' WHERE entry_id=?3",
-                           {posted.meta.id, rewrite.new_account.id, old_entry.meta.id}));
-  }
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE statement_lines SET entry_id=?1,suggested_account_id=?2,"
+                         "suggestion_source='user' WHERE entry_id=?3",
+                         {posted.meta.id, rewrite.new_account.id, old_entry.meta.id}));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE attachments SET entry_id=? WHERE entry_id=?",
                          {posted.meta.id, old_entry.meta.id}));
   const auto& old_lines = old_entry.draft.lines;

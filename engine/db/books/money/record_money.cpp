@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "db/base/schema_presence.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
@@ -13,6 +12,7 @@
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/purchases/purchases.hpp"
+#include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -42,15 +42,6 @@ std::string_view tax_class_label(core::TaxClass tax_class) {
       return "No VAT";
   }
   return "";
-}
-
-// Contacts belong to sales; until their table exists no contact can be named.
-core::Result<bool> contact_exists(BooksContext& books, std::string_view id) {
-  const bool has_contacts = TAVORO_TRY(book_has_table(books.connection, "contacts"));
-  if (!has_contacts) return false;
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT 1 FROM contacts WHERE id=?", {std::string(id)}));
-  return row.has_value();
 }
 
 core::Status check_attachments_free(BooksContext& books, const std::vector<std::string>& ids) {

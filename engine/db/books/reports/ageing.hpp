@@ -1,6 +1,6 @@
-// Who owes the business and whom it owes, and for how long: the open amount
-// of each issued sales invoice as at a date, and the receivables and payables
-// ageing built on such open amounts, five buckets by days past due.
+// Who owes the business and whom it owes, and for how long: the receivables
+// and payables ageing built on the open amounts of invoices and bills (the
+// sales and purchases ledgers keep them), five buckets by days past due.
 #pragma once
 
 #include <array>
@@ -18,27 +18,9 @@
 #include "core/ordering.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/money/dimension_report.hpp"
+#include "db/sales/sales.hpp"
 
 namespace tavoro::db {
-
-// One issued invoice as at a date. Its receivable debit lines, grouped by
-// dimension combination, weigh how its open amount spreads over dimensions.
-struct OpenInvoice {
-  std::string invoice_id;
-  std::string contact_id;
-  std::string issue_date;
-  std::string due_date;
-  std::vector<core::ProRataPart> weights;
-  core::Amount net = 0;          // total less credits, never below 0
-  core::Amount outstanding = 0;  // net less payments, never below 0
-};
-
-// Every invoice issued on or before the date whose entry is dated on or before
-// it and still stands at it (fully settled ones included), by invoice id.
-// Payments and credits count when dated on or before the date and still
-// standing at it; an entry whose sync claim lost never counts.
-core::Result<std::vector<OpenInvoice>> open_invoices_as_at(BooksContext& books,
-                                                           std::string_view as_at);
 
 inline constexpr std::size_t kAgeingBuckets = 5;
 
@@ -71,8 +53,5 @@ constexpr auto record_fields(core::RecordTag<PayablesQuery>) {
 // bills' matching shares count: supplier credit and the payables held outside
 // bills are left out.
 core::Result<core::Json> aged_payables(BooksContext& books, const PayablesQuery& query);
-
-// The name of a contact; "Contact not found" when there is none.
-core::Result<std::string> contact_name(BooksContext& books, std::string_view contact_id);
 
 }  // namespace tavoro::db

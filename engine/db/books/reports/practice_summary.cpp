@@ -1,6 +1,6 @@
-// The practice summary. Statement matches, bills, purchase evidence, pay runs
-// and the fiscal outbox belong to domains that may not have their tables in
-// the book yet; each read leaves out what a missing table cannot hold.
+// The practice summary. Statement matches, bills and purchase evidence, pay
+// runs and the fiscal outbox are asked of the bank, purchases, payroll and tax
+// domains.
 #include "db/books/reports/practice_summary.hpp"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/base/schema_presence.hpp"
+#include "db/bank/bank.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/business_profile.hpp"
@@ -19,6 +19,8 @@
 #include "db/books/company/filed_kra_periods.hpp"
 #include "db/books/money/caller_grant.hpp"
 #include "db/payroll/payroll.hpp"
+#include "db/purchases/purchases.hpp"
+#include "db/tax/tax.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -45,15 +47,8 @@ core::Result<std::int64_t> unmatched_book_lines(BooksContext& books, std::string
       "ON s.account_id=l.account_id "
       "WHERE e.date>=s.first AND e.date<=min(s.last,?1)";
   sql += kLiveWork;
-  const bool has_items = TAVORO_TRY(book_has_table(books.connection, "match_items"));
-  if (has_items) {
-    const bool has_groups = TAVORO_TRY(book_has_table(books.connection, "match_groups"));
-    if (has_groups) {
-      sql +=
-          " AND NOT EXISTS(SELECT 1 FROM match_items mi JOIN match_groups mg ON mg.id=mi.group_id "
-          "WHERE mi.entry_id=l.entry_id AND mi.line_no=l.line_no AND mg.status='confirmed')";
-    }
-  }
+  const std::string_view matched = matched_book_lines_sql();
+  if (!matched.empty()) sql += " AND (l.entry_id,l.line_no) NOT IN (" + std::string(matched) + ")";
   return count_of(books, sql, {std::string(period_end)});
 }
 
@@ -67,18 +62,8 @@ core::Result<std::int64_t> missing_receipts(BooksContext& books, std::string_vie
       " AND EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a ON a.id=l.account_id "
       "WHERE l.entry_id=e.id AND l.amount>0 AND a.type='expense')"
       " AND NOT EXISTS(SELECT 1 FROM attachments t WHERE t.entry_id=e.id)";
-  const bool has_bills = TAVORO_TRY(book_has_table(books.connection, "bills"));
-  if (has_bills) {
-    sql +=
-        " AND NOT EXISTS(SELECT 1 FROM bills b WHERE b.entry_id=e.id "
-        "AND (b.attachment_id IS NOT NULL OR b.etims_purchase_id IS NOT NULL))";
-  }
-  const bool has_evidence = TAVORO_TRY(book_has_table(books.connection, "purchase_evidence"));
-  if (has_evidence) {
-    sql +=
-        " AND NOT EXISTS(SELECT 1 FROM purchase_evidence p WHERE p.entry_id=e.id "
-        "AND (p.invoice_ref IS NOT NULL OR p.informal_seller=1))";
-  }
+  const std::string_view evidenced = evidenced_entries_sql();
+  if (!evidenced.empty()) sql += " AND e.id NOT IN (" + std::string(evidenced) + ")";
   return count_of(books, sql, {std::string(month_start), std::string(period_end)});
 }
 
@@ -108,56 +93,30 @@ bool counted_due(const PayrollDue& due) {
 
 core::Result<core::Json> practice_paye(BooksContext& books, std::string_view month) {
   core::Json paye = core::Json::object();
-  std::int64_t runs = 0;
-  std::int64_t this_month = 0;
-  const bool has_runs = TAVORO_TRY(book_has_table(books.connection, "payroll_runs"));
-  if (has_runs) {
-    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-        books.connection,
-        "SELECT COUNT(*) AS runs,COALESCE(SUM(period=?1),0) AS this_month FROM payroll_runs "
-        "WHERE entry_id IS NOT NULL AND reversal_entry_id IS NULL",
-        {std::string(month)}));
-    if (!row) return std::unexpected(core::storage_error());
-    runs = TAVORO_TRY(row_int(*row, "runs"));
-    this_month = TAVORO_TRY(row_int(*row, "this_month"));
-  }
+  const PostedRunCounts posted = TAVORO_TRY(posted_run_counts(books, month));
   core::Amount owed = 0;
   const PayrollDue* earliest = nullptr;
   std::vector<PayrollDue> dues;
-  if (runs > 0) dues = TAVORO_TRY(payroll_due(books));
+  if (posted.runs > 0) dues = TAVORO_TRY(payroll_due(books));
   for (const PayrollDue& due : dues) {
     if (!counted_due(due)) continue;
     owed = TAVORO_TRY(core::add_amounts(owed, due.outstanding));
     if (earliest == nullptr || due.due_date < earliest->due_date) earliest = &due;
   }
-  paye["hasPayroll"] = runs > 0;
+  paye["hasPayroll"] = posted.runs > 0;
   paye["owed"] = owed;
   paye["dueDate"] = earliest ? core::Json(earliest->due_date) : core::Json(nullptr);
   paye["period"] = earliest ? core::Json(earliest->period) : core::Json(nullptr);
-  paye["periodRunPosted"] = this_month > 0;
+  paye["periodRunPosted"] = posted.of_month > 0;
   return paye;
 }
 
 core::Result<core::Json> practice_etims(BooksContext& books) {
-  core::Json etims{{"total", 0}, {"waiting", 0}, {"failed", 0}, {"oldestWaiting", nullptr}};
-  const bool has_outbox = TAVORO_TRY(book_has_table(books.connection, "etims_outbox"));
-  if (!has_outbox) return etims;
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT COUNT(*) AS total,"
-      "COALESCE(SUM(state IN ('pending_etims','PENDING','SUBMITTED') AND error_code IS NULL),0) "
-      "AS waiting,"
-      "COALESCE(SUM(state='FAILED' OR (state<>'COMPLETED' AND error_code IS NOT NULL)),0) "
-      "AS failed,"
-      "MIN(CASE WHEN state IN ('pending_etims','PENDING','SUBMITTED') THEN created_at END) "
-      "AS oldest FROM etims_outbox"));
-  if (!row) return std::unexpected(core::storage_error());
-  etims["total"] = TAVORO_TRY(row_int(*row, "total"));
-  etims["waiting"] = TAVORO_TRY(row_int(*row, "waiting"));
-  etims["failed"] = TAVORO_TRY(row_int(*row, "failed"));
-  const std::optional<std::string> oldest = TAVORO_TRY(row_text(*row, "oldest"));
-  etims["oldestWaiting"] = optional_text_json(oldest);
-  return etims;
+  const EtimsOutboxSummary outbox = TAVORO_TRY(etims_outbox_summary(books));
+  return core::Json{{"total", outbox.total},
+                    {"waiting", outbox.waiting},
+                    {"failed", outbox.failed},
+                    {"oldestWaiting", optional_text_json(outbox.oldest_waiting)}};
 }
 
 core::Result<core::Json> practice_filed(BooksContext& books) {

@@ -12,10 +12,10 @@ namespace {
 
 using core::Json;
 
-class PracticeSummaryTest : public test_support::SalesReportsTest {
+class PracticeSummaryTest : public test_support::ReportsTest {
  public:
   void SetUp() override {
-    SalesReportsTest::SetUp();
+    ReportsTest::SetUp();
     set_company("2024-01-01");
   }
 
@@ -84,49 +84,35 @@ TEST_F(PracticeSummaryTest, BankWorkLeftForTheMonth) {
   statement_line("sl-3", "2024-02-03");  // after the month: in the inbox only
   statement_line("sl-4", "2024-03-30", "ignored");
   book("2024-01-04", {{"bank", 10}, {"sales", -10}});  // before the first statement line
-  const std::string matched = book("2024-01-06", {{"bank", 20}, {"sales", -20}});
+  book("2024-01-06", {{"bank", 20}, {"sales", -20}});
   book("2024-01-07", {{"bank", 30}, {"sales", -30}});
   book("2024-01-08", {{"cash", 30}, {"sales", -30}});  // no statements for cash
   book("2024-01-09", {{"rent", 40}, {"bank", -40}});
   const std::string receipted = book("2024-01-10", {{"rent", 50}, {"cash", -50}});
   exec("INSERT INTO attachments(id,entry_id,mime,bytes,created_at) VALUES('a-1','" + receipted +
        "','image/png',x'00','t')");
-  exec(
-      "CREATE TABLE match_groups(id TEXT PRIMARY KEY, status TEXT);"
-      "CREATE TABLE match_items(group_id TEXT, entry_id TEXT, line_no INTEGER,"
-      " statement_line_id TEXT);"
-      "INSERT INTO match_groups VALUES('g-1','confirmed');"
-      "INSERT INTO match_items VALUES('g-1','" +
-      matched + "',1,'sl-2');");
+  // No journal line is matched before bank matching lands: every bank line
+  // inside the statements' dates is left to match.
   EXPECT_EQ(summary("2024-01-31")["bank"],
-            Json::parse(R"({"statementLines":1,"bookLines":2,"oldest":"2024-01-05",
+            Json::parse(R"({"statementLines":1,"bookLines":3,"oldest":"2024-01-05",
                             "reviewInbox":2,"missingReceipts":1})"));
 }
 
+// The outbox stays empty and no pay run is posted until eTIMS records and pay
+// runs land; the filings are the book's own.
 TEST_F(PracticeSummaryTest, FiscalOutboxFilingsAndPayRuns) {
-  exec(
-      "CREATE TABLE etims_outbox(id TEXT PRIMARY KEY, state TEXT, error_code TEXT,"
-      " created_at TEXT);"
-      "INSERT INTO etims_outbox VALUES('e-1','COMPLETED',NULL,'2024-01-01T08:00:00Z'),"
-      "('e-2','FAILED',NULL,'2024-01-02T08:00:00Z'),"
-      "('e-3','PENDING','E11','2024-01-03T08:00:00Z'),"
-      "('e-4','SUBMITTED',NULL,'2024-01-04T08:00:00Z');"
-      "CREATE TABLE payroll_runs(id TEXT PRIMARY KEY, period TEXT, entry_id TEXT,"
-      " reversal_entry_id TEXT);"
-      "INSERT INTO payroll_runs VALUES('r-1','2024-01','x',NULL),('r-2','2024-02','y','z');");
   exec(
       R"(INSERT INTO meta(key,value) VALUES('kra.filings','[{"workingId":"vat3","period":"2024-01"},)"
       R"({"workingId":"vat3","period":"2024-01","sandbox":true},)"
       R"({"workingId":"vat3","period":"2023-12","sandbox":true},)"
       R"({"workingId":"paye","period":"2024-01"}]'))");
   const Json result = summary("2024-01-31");
-  EXPECT_EQ(result["etims"], Json::parse(R"({"total":4,"waiting":1,"failed":2,
-                                             "oldestWaiting":"2024-01-03T08:00:00Z"})"));
+  EXPECT_EQ(result["etims"],
+            Json::parse(R"({"total":0,"waiting":0,"failed":0,"oldestWaiting":null})"));
   EXPECT_EQ(result["filed"], Json::parse(R"([{"workingId":"vat3","period":"2024-01"},
                                              {"workingId":"paye","period":"2024-01"}])"));
-  EXPECT_EQ(result["paye"]["hasPayroll"], true);
-  EXPECT_EQ(result["paye"]["periodRunPosted"], true);
-  EXPECT_EQ(summary("2024-02-29")["paye"]["periodRunPosted"], false);
+  EXPECT_EQ(result["paye"], Json::parse(R"({"hasPayroll":false,"owed":0,"dueDate":null,
+                                            "period":null,"periodRunPosted":false})"));
 }
 
 TEST_F(PracticeSummaryTest, ABookWithoutCompanyHasNoSummary) {
@@ -134,7 +120,7 @@ TEST_F(PracticeSummaryTest, ABookWithoutCompanyHasNoSummary) {
   EXPECT_EQ(refusal("practiceSummary", R"([{"periodEnd":"2024-01-31"}])").message, "No company");
 }
 
-class BookCountsTest : public test_support::SalesReportsTest {};
+class BookCountsTest : public PracticeSummaryTest {};
 
 // Before sales lands the book holds no invoice, payment, credit note or contact.
 class WithoutSalesTablesTest : public test_support::ReportsTest {};
@@ -155,22 +141,14 @@ TEST_F(WithoutSalesTablesTest, ReportsAnswerWhatTheJournalHolds) {
 TEST_F(BookCountsTest, CountsRowsPresentInTheBook) {
   EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":0,"pendingStatementLines":0,
                                                    "unpaidInvoices":0,"overdueInvoices":0})"));
-  add_contact("c-1", "Wanjiru");
   reverse(book("2024-02-01", {{"cash", 10}, {"sales", -10}}), "2024-02-02");
-  invoice("INV-1", "c-1", "2024-02-01", "2024-02-29", 100);
-  invoice("INV-2", "c-1", "2024-02-01", "2024-03-01", 100);
-  invoice("INV-3", "c-1", "2024-02-01", "2024-02-01", 100);
-  exec("UPDATE invoices SET status='partially_paid' WHERE id='inv-INV-2'");
-  exec("UPDATE invoices SET status='paid' WHERE id='inv-INV-3'");
-  exec(
-      "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,status,"
-      "lines_json,subtotal,tax,total) VALUES('d-1','D-1','c-1','C','2024-01-01','2024-01-01',"
-      "'draft','[]',0,0,0),('v-1','V-1','c-1','C','2024-01-01','2024-01-01','void','[]',0,0,0)");
-  // Without a day the books' today (2024-03-01) decides what is overdue.
-  EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":5,"pendingStatementLines":0,
-                                                   "unpaidInvoices":2,"overdueInvoices":1})"));
-  EXPECT_EQ(reply("counts", R"([{"today":"2024-03-02"}])")["overdueInvoices"], 2);
-  EXPECT_EQ(reply("counts", R"([{"today":"2024-02-29"}])")["overdueInvoices"], 0);
+  statement_line("sl-1", "2024-02-05");
+  statement_line("sl-2", "2024-02-06", "posted");
+  statement_line("sl-3", "2024-02-07", "ignored");
+  // No invoice is unpaid before sales lands, whatever the day.
+  EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":2,"pendingStatementLines":1,
+                                                   "unpaidInvoices":0,"overdueInvoices":0})"));
+  EXPECT_EQ(reply("counts", R"([{"today":"2024-03-02"}])")["overdueInvoices"], 0);
   EXPECT_EQ(refusal("counts", R"([{"today":"2024-02-30"}])").code, "INVALID_DATE");
   EXPECT_EQ(refusal("counts", R"([{"day":"2024-02-01"}])").message, core::kCheckFields);
 }

@@ -63,15 +63,6 @@ class DispatchTest : public BooksTest {
     ASSERT_TRUE(done) << done.error().message;
   }
 
-  // staff_pins and pos_till_cashier as the point of sale keeps them.
-  void make_till_tables() {
-    exec(
-        "CREATE TABLE staff_pins(id TEXT PRIMARY KEY, name TEXT NOT NULL, till_role TEXT NOT "
-        "NULL, active INTEGER NOT NULL);"
-        "CREATE TABLE pos_till_cashier(hand TEXT PRIMARY KEY, staff_id TEXT NOT NULL, since TEXT "
-        "NOT NULL);");
-  }
-
   void set_module(std::string_view id, bool enabled) {
     const auto done =
         sql_execute(db(), "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,?,?)",

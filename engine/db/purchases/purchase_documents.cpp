@@ -1,0 +1,39 @@
+// Stand-in: The purchases ledger's documents, waiting for bills: none posted, kept or found.
+#include "db/purchases/purchase_documents.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace tavoro::db {
+
+core::Result<bool> entry_of_purchase_document(BooksContext&, std::string_view) {
+  return false;
+}
+
+core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(BooksContext&,
+                                                                               std::string_view) {
+  return std::vector<std::optional<std::string>>{};
+}
+
+std::string_view purchase_ledger_entries_sql() {
+  return {};
+}
+
+std::string_view evidenced_entries_sql() {
+  return {};
+}
+
+core::Result<core::Json> search_bills(BooksContext&, std::string_view, std::string_view,
+                                      std::int64_t) {
+  return core::Json::array();
+}
+
+core::Result<core::Json> search_purchase_orders(BooksContext&, std::string_view, std::string_view,
+                                                std::int64_t) {
+  return core::Json::array();
+}
+
+std::string_view bill_branch_sql() {
+  return {};
+}
+
+}  // namespace tavoro::db

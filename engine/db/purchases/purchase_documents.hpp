@@ -1,0 +1,53 @@
+// What other parts of the engine ask of the purchases ledger's documents
+// (bills, supplier payments, goods receipts, bill adjustments, purchase orders
+// and purchase evidence): which entries they posted, the branches of the bills
+// a file is evidence of, and the global search over bills and orders. Until
+// bills land there is none of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+// Whether a bill, supplier payment, goods receipt or bill adjustment posted or
+// reversed through the entry.
+core::Result<bool> entry_of_purchase_document(BooksContext& books, std::string_view entry_id);
+
+// The branch of every bill that keeps the file as its evidence (none for a
+// bill without a branch).
+core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(
+    BooksContext& books, std::string_view attachment_id);
+
+// A statement of one column that selects the id of every entry a bill or a
+// supplier payment posted or reversed through, for a reader to use as a
+// subquery; empty while there is none.
+std::string_view purchase_ledger_entries_sql();
+
+// A statement of one column that selects the id of every entry whose bill or
+// purchase evidence holds a receipt (a file, a purchase fetched from eTIMS,
+// the supplier's invoice reference, or a seller marked informal), for a
+// reader to use as a subquery; empty while there is none.
+std::string_view evidenced_entries_sql();
+
+// The global search's hits among bills ({id, number, supplierName,
+// supplierNumber, total, status}) and purchase orders ({id, number,
+// supplierName, total, status}), newest first: `pattern` is the LIKE pattern
+// of the text (escaped with '\'), at most `limit` hits.
+core::Result<core::Json> search_bills(BooksContext& books, std::string_view pattern,
+                                      std::string_view text, std::int64_t limit);
+core::Result<core::Json> search_purchase_orders(BooksContext& books, std::string_view pattern,
+                                                std::string_view text, std::int64_t limit);
+
+// A statement of one parameter, a bill's id, that selects the bill's
+// branch_id; empty while there is no bill, which the branch scope lets through.
+std::string_view bill_branch_sql();
+
+}  // namespace tavoro::db

@@ -1,0 +1,46 @@
+// Stand-in: The sales ledger, waiting for contacts and invoices: no contact, no invoice.
+#include "db/sales/sales.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace tavoro::db {
+
+core::Result<std::vector<OpenInvoice>> open_invoices_as_at(BooksContext&, std::string_view) {
+  return std::vector<OpenInvoice>{};
+}
+
+core::Result<std::string> contact_name(BooksContext&, std::string_view) {
+  return std::unexpected(core::invalid_input("Contact not found"));
+}
+
+core::Result<bool> contact_exists(BooksContext&, std::string_view) {
+  return false;
+}
+
+core::Result<bool> entry_of_sales_document(BooksContext&, std::string_view) {
+  return false;
+}
+
+core::Result<InvoiceCounts> invoice_counts(BooksContext&, std::string_view) {
+  return InvoiceCounts{};
+}
+
+core::Result<core::Json> search_invoices(BooksContext&, std::string_view, std::string_view,
+                                         std::int64_t) {
+  return core::Json::array();
+}
+
+core::Result<core::Json> search_contacts(BooksContext&, std::string_view, std::string_view,
+                                         std::int64_t) {
+  return core::Json::array();
+}
+
+std::string_view invoice_branch_sql() {
+  return {};
+}
+
+std::string_view invoice_payment_branch_sql() {
+  return {};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,27 @@
+// Stand-in: The stock ledger, waiting for items and moves: nothing tracked, moved or found.
+#include "db/stock/stock.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace tavoro::db {
+
+core::Result<std::optional<StockCountStatus>> stock_count_status(BooksContext&, std::string_view,
+                                                                 std::string_view) {
+  return std::nullopt;
+}
+
+core::Result<bool> entry_of_stock_move(BooksContext&, std::string_view) {
+  return false;
+}
+
+core::Status reverse_entry_stock_moves(BooksContext&, const core::SealedEntry&,
+                                       const core::SealedEntry&) {
+  return {};
+}
+
+core::Result<core::Json> search_stock_items(BooksContext&, std::string_view, std::string_view,
+                                            std::int64_t) {
+  return core::Json::array();
+}
+
+}  // namespace tavoro::db
