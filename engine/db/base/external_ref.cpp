@@ -1,5 +1,4 @@
-// externalRef texts and the reference families. Table names and statements come
-// only from the family table below; the reference itself is always bound.
+// externalRef texts and the reference families.
 #include "db/base/external_ref.hpp"
 
 #include <algorithm>
@@ -15,25 +14,9 @@ namespace {
 constexpr std::string_view kBadExternalRef =
     "externalRef is 1 to 100 letters, digits or - _ . / : #";
 
-struct RefFamily {
-  std::string_view family;
-  std::string_view table;
-  std::string_view query;
-};
-
-constexpr std::array<RefFamily, 6> kRefFamilies = {{
-    {"bill", "bills", "SELECT id FROM bills WHERE external_ref=?"},
-    {"contact", "contacts", "SELECT id FROM contacts WHERE external_ref=?"},
-    {"creditNote", "credit_notes", "SELECT id FROM credit_notes WHERE external_ref=?"},
-    {"invoice", "invoices", "SELECT id FROM invoices WHERE external_ref=?"},
-    {"item", "stock_items", "SELECT id FROM stock_items WHERE external_ref=?"},
-    {"payment", "invoice_payments", "SELECT id FROM invoice_payments WHERE external_ref=?"},
-}};
-
-const RefFamily* find_family(std::string_view family) {
-  const auto* found = std::ranges::find(kRefFamilies, family, &RefFamily::family);
-  return found == kRefFamilies.end() ? nullptr : found;
-}
+// The closed set of reference families; each domain looks up its own records.
+constexpr std::array<std::string_view, 6> kRefFamilies = {"bill",    "contact", "creditNote",
+                                                          "invoice", "item",    "payment"};
 
 bool is_external_ref_char(char c) {
   return is_ascii_letter(c) || is_ascii_digit(c) || std::string_view("-_./:#").contains(c);
@@ -51,23 +34,17 @@ core::Result<std::optional<std::string>> parse_external_ref(std::optional<std::s
   return std::string(trimmed);
 }
 
-std::optional<std::string_view> external_ref_table(std::string_view family) {
-  const RefFamily* found = find_family(family);
-  if (found == nullptr) return std::nullopt;
-  return found->table;
-}
-
-core::Result<std::string_view> external_ref_query(std::string_view family) {
-  const RefFamily* found = find_family(family);
-  if (found == nullptr) return std::unexpected(core::invalid_input("Unknown reference family"));
-  return found->query;
+bool is_external_ref_family(std::string_view family) {
+  return std::ranges::find(kRefFamilies, family) != kRefFamilies.end();
 }
 
 core::Result<std::optional<std::string>> find_by_external_ref(std::string_view family,
                                                               std::string_view reference,
-                                                              const ExternalRefQuery& run_query) {
-  const std::string_view sql = TAVORO_TRY(external_ref_query(family));
-  std::optional<std::string> id = TAVORO_TRY(run_query(sql, reference));
+                                                              const ExternalRefLookup& look_up) {
+  if (!is_external_ref_family(family)) {
+    return std::unexpected(core::invalid_input("Unknown reference family"));
+  }
+  std::optional<std::string> id = TAVORO_TRY(look_up(family, reference));
   if (id) TAVORO_TRY(core::check_identifier(*id));
   return id;
 }

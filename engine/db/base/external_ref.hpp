@@ -1,6 +1,6 @@
 // The externalRef of records made from outside the interface: its text rule, the
-// six reference families with their tables (a closed mapping, the only source of
-// those table names) and the look-up of a record by its reference.
+// six reference families and the look-up of a record by its reference, which
+// the domain keeping each family answers.
 #pragma once
 
 #include <cstddef>
@@ -20,23 +20,19 @@ inline constexpr std::size_t kMaxExternalRefChars = 100;
 // "externalRef is 1 to 100 letters, digits or - _ . / : #".
 core::Result<std::optional<std::string>> parse_external_ref(std::optional<std::string_view> text);
 
-// The table holding the records of a family, or none outside the six.
-std::optional<std::string_view> external_ref_table(std::string_view family);
+// One of the six families: bill, contact, creditNote, invoice, item, payment.
+bool is_external_ref_family(std::string_view family);
 
-// The fixed statement "SELECT id FROM {table} WHERE external_ref=?" of a family;
-// INVALID_INPUT "Unknown reference family" outside the six.
-core::Result<std::string_view> external_ref_query(std::string_view family);
+// The id of a family's record made with the reference, or none, as the domain
+// that keeps that family answers it (a storage failure passes through).
+using ExternalRefLookup = std::function<core::Result<std::optional<std::string>>(
+    std::string_view family, std::string_view reference)>;
 
-// Runs one of those fixed statements with the reference as its one bound
-// parameter: the text of the first row's id, none without a row, or the storage
-// error. A stored id that is not text is to be reported as an invalid identifier.
-using ExternalRefQuery = std::function<core::Result<std::optional<std::string>>(
-    std::string_view sql, std::string_view reference)>;
-
-// The id of the family's record made with the reference, or none. The id read
-// must be a valid identifier.
+// The id of the family's record made with the reference, or none; INVALID_INPUT
+// "Unknown reference family" outside the six. The id read must be a valid
+// identifier.
 core::Result<std::optional<std::string>> find_by_external_ref(std::string_view family,
                                                               std::string_view reference,
-                                                              const ExternalRefQuery& run_query);
+                                                              const ExternalRefLookup& look_up);
 
 }  // namespace tavoro::db

@@ -22,44 +22,28 @@ TEST(ParseExternalRef, TrimsThenChecksTheCharacters) {
   }
 }
 
-TEST(FindByExternalRef, StatementsComeFromTheFamilyTable) {
-  std::vector<std::string> statements;
-  const ExternalRefQuery query =
-      [&](std::string_view sql,
+TEST(FindByExternalRef, AsksTheFamilysLookUpAndChecksTheId) {
+  std::vector<std::string> asked;
+  const ExternalRefLookup look_up =
+      [&](std::string_view family,
           std::string_view reference) -> core::Result<std::optional<std::string>> {
-    statements.emplace_back(sql);
+    asked.emplace_back(family);
     if (reference == "known") return std::string("inv-1");
     if (reference == "broken") return std::string("bad\nid");
     if (reference == "disk") return std::unexpected(core::storage_error());
     return std::nullopt;
   };
-  EXPECT_EQ(*find_by_external_ref("invoice", "known", query), "inv-1");
-  EXPECT_EQ(*find_by_external_ref("item", "other", query), std::nullopt);
-  EXPECT_EQ(find_by_external_ref("bill", "broken", query).error().message,
+  EXPECT_EQ(*find_by_external_ref("invoice", "known", look_up), "inv-1");
+  EXPECT_EQ(*find_by_external_ref("item", "other", look_up), std::nullopt);
+  EXPECT_EQ(find_by_external_ref("bill", "broken", look_up).error().message,
             "Identifier must contain 1 to 256 printable characters");
-  EXPECT_EQ(find_by_external_ref("payment", "disk", query).error().code, "STORAGE_ERROR");
-  EXPECT_EQ(statements,
-            (std::vector<std::string>{"SELECT id FROM invoices WHERE external_ref=?",
-                                      "SELECT id FROM stock_items WHERE external_ref=?",
-                                      "SELECT id FROM bills WHERE external_ref=?",
-                                      "SELECT id FROM invoice_payments WHERE external_ref=?"}));
+  EXPECT_EQ(find_by_external_ref("payment", "disk", look_up).error().code, "STORAGE_ERROR");
+  EXPECT_EQ(asked, (std::vector<std::string>{"invoice", "item", "bill", "payment"}));
   for (std::string_view family : {"supplierPayment", "Invoice", "invoices", ""}) {
-    EXPECT_EQ(find_by_external_ref(family, "known", query).error(),
+    EXPECT_EQ(find_by_external_ref(family, "known", look_up).error(),
               core::invalid_input("Unknown reference family"));
   }
-  EXPECT_EQ(statements.size(), 4u);  // no statement for an unknown family
-}
-
-TEST(ExternalRefTable, SixFamiliesEachWithItsOwnStatement) {
-  const std::vector<std::pair<std::string_view, std::string_view>> families = {
-      {"bill", "bills"},       {"contact", "contacts"}, {"creditNote", "credit_notes"},
-      {"invoice", "invoices"}, {"item", "stock_items"}, {"payment", "invoice_payments"}};
-  for (const auto& [family, table] : families) {
-    EXPECT_EQ(external_ref_table(family), table);
-    EXPECT_EQ(*external_ref_query(family),
-              "SELECT id FROM " + std::string(table) + " WHERE external_ref=?");
-  }
-  EXPECT_EQ(external_ref_table("stock"), std::nullopt);
+  EXPECT_EQ(asked.size(), 4u);  // an unknown family is never asked
 }
 
 }  // namespace

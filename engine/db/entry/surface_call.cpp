@@ -145,8 +145,8 @@ core::Result<std::optional<std::string>> lookup_ref(const SurfaceOp& op, const P
 
 core::Result<std::optional<std::string>> find_ref(const SurfaceHost& host, const SurfaceOp& op,
                                                   const std::string& reference) {
-  if (!host.external_ref_query) return std::unexpected(core::internal_error(kServiceMissing));
-  return find_by_external_ref(*surface_ref_family(op), reference, host.external_ref_query);
+  if (!host.external_ref_lookup) return std::unexpected(core::internal_error(kServiceMissing));
+  return find_by_external_ref(*surface_ref_family(op), reference, host.external_ref_lookup);
 }
 
 bool accepts_external_ref(const SurfaceOp& op) {

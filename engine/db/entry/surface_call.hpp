@@ -24,11 +24,11 @@ using SurfaceGuard = std::function<core::Status(std::string_view method)>;
 // What a call needs of the open book, as narrow services.
 struct SurfaceHost {
   SurfaceEngineCall call;
-  SurfaceGuard extension_guard;         // none: nothing to guard
-  ExternalRefQuery external_ref_query;  // runs find_by_external_ref's statement
-  LineVatRateFn line_vat_rate;          // the VAT rate of a line's tax class
-  BooksTodayFn books_today;             // the books' date when the body has none
-  bool acting_as_extension = false;     // the actor's via begins "ext:"
+  SurfaceGuard extension_guard;           // none: nothing to guard
+  ExternalRefLookup external_ref_lookup;  // a family's record by its externalRef
+  LineVatRateFn line_vat_rate;            // the VAT rate of a line's tax class
+  BooksTodayFn books_today;               // the books' date when the body has none
+  bool acting_as_extension = false;       // the actor's via begins "ext:"
 };
 
 // The reply {data, next (list ops, when more rows follow), meta {op, replayed}},

@@ -36,10 +36,10 @@ struct RecordingBook {
       if (guard_refusal) return std::unexpected(*guard_refusal);
       return {};
     };
-    h.external_ref_query =
-        [this](std::string_view sql,
+    h.external_ref_lookup =
+        [this](std::string_view family,
                std::string_view reference) -> core::Result<std::optional<std::string>> {
-      const auto found = refs.find(std::string(sql) + "|" + std::string(reference));
+      const auto found = refs.find(std::string(family) + "|" + std::string(reference));
       if (found == refs.end()) return std::nullopt;
       return found->second;
     };
@@ -57,9 +57,9 @@ struct RecordingBook {
   }
 };
 
-const std::string kInvoicesSql = "SELECT id FROM invoices WHERE external_ref=?";
-const std::string kContactsSql = "SELECT id FROM contacts WHERE external_ref=?";
-const std::string kPaymentsSql = "SELECT id FROM invoice_payments WHERE external_ref=?";
+const std::string kInvoices = "invoice";
+const std::string kContacts = "contact";
+const std::string kPayments = "payment";
 
 TEST(CallSurfaceOp, RefusalsBeforeTheEngineCall) {
   struct Case {
@@ -139,7 +139,7 @@ TEST(CallSurfaceOp, ReplayedByReferenceOrByTheMethod) {
       "amount":"10.00","externalRef":" PAY-7 "})";
   RecordingBook book;
   EXPECT_EQ((*book.call("payments.record@1", body))["meta"]["replayed"], false);
-  book.refs[kPaymentsSql + "|PAY-7"] = "pay-1";
+  book.refs[kPayments + "|PAY-7"] = "pay-1";
   EXPECT_EQ((*book.call("payments.record@1", body))["meta"]["replayed"], true);
   EXPECT_EQ(book.calls[1].second, Json::parse(R"(["inv-1",{"date":"2024-01-05",
       "moneyAccountId":"bank","amount":1000,"externalRef":" PAY-7 "}])"));
@@ -151,7 +151,7 @@ TEST(CallSurfaceOp, ReplayedByReferenceOrByTheMethod) {
 
 TEST(CallSurfaceOp, LookOpsFindTheirRecordByReference) {
   RecordingBook book;
-  book.refs[kInvoicesSql + "|ORD-9"] = "inv-by-ref";
+  book.refs[kInvoices + "|ORD-9"] = "inv-by-ref";
   book.reply = Json{{"id", "inv-by-ref"}};
   EXPECT_EQ((*book.call("invoices.get@1", R"({"id":"inv-2","externalRef":" ORD-9"})"))["data"],
             Json::parse(R"({"id":"inv-by-ref"})"));
@@ -168,7 +168,7 @@ TEST(CallSurfaceOp, PickOpsPickTheRowById) {
   RecordingBook book;
   book.reply = Json::parse(R"([{"id":"c1","name":"Ann","kind":"customer"},
                                {"id":"c2","name":"Ben","phone":null}])");
-  book.refs[kContactsSql + "|C-9"] = "c2";
+  book.refs[kContacts + "|C-9"] = "c2";
   EXPECT_EQ((*book.call("contacts.get@1", R"({"id":"c1"})"))["data"],
             Json::parse(R"({"id":"c1","kind":"customer","name":"Ann"})"));
   EXPECT_EQ((*book.call("contacts.get@1", R"({"externalRef":" C-9 "})"))["data"]["name"], "Ben");

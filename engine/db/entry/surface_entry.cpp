@@ -10,20 +10,37 @@
 #include "db/entry/access_gates.hpp"
 #include "db/entry/entry.hpp"
 #include "db/pos/pos.hpp"
+#include "db/purchases/purchases.hpp"
+#include "db/sales/sales.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
 
-// The id of the first row. An id stored as anything but text answers an empty
-// id, which the look-up refuses as an invalid identifier.
-core::Result<std::optional<std::string>> first_id(BooksContext& books, std::string_view sql,
-                                                  std::string_view reference) {
-  const std::optional<RowMap> row =
-      TAVORO_TRY(query_first_row(books.connection, sql, {SqlValue(std::string(reference))}));
-  if (!row) return std::nullopt;
-  const auto id = row->find("id");
-  if (id == row->end() || !std::holds_alternative<std::string>(id->second)) return std::string();
-  return std::get<std::string>(id->second);
+using RefLookup = core::Result<std::optional<std::string>> (*)(BooksContext&, std::string_view);
+
+struct FamilyLookup {
+  std::string_view family;
+  RefLookup look_up;
+};
+
+// Each reference family and the domain that keeps its records.
+constexpr FamilyLookup kFamilyLookups[] = {
+    {"bill", bill_id_by_external_ref},
+    {"contact", contact_id_by_external_ref},
+    {"creditNote", credit_note_id_by_external_ref},
+    {"invoice", invoice_id_by_external_ref},
+    {"item", stock_item_id_by_external_ref},
+    {"payment", invoice_payment_id_by_external_ref},
+};
+
+core::Result<std::optional<std::string>> look_up_external_ref(BooksContext& books,
+                                                              std::string_view family,
+                                                              std::string_view reference) {
+  for (const FamilyLookup& row : kFamilyLookups) {
+    if (row.family == family) return row.look_up(books, reference);
+  }
+  return std::unexpected(core::internal_error("a reference family without a look-up"));
 }
 
 }  // namespace
@@ -36,8 +53,8 @@ SurfaceHost surface_host_for(BooksContext& books) {
   host.extension_guard = [&books](std::string_view method) {
     return extension_guard(books, method, {});
   };
-  host.external_ref_query = [&books](std::string_view sql, std::string_view reference) {
-    return first_id(books, sql, reference);
+  host.external_ref_lookup = [&books](std::string_view family, std::string_view reference) {
+    return look_up_external_ref(books, family, reference);
   };
   host.line_vat_rate = [&books](std::string_view tax_class, std::string_view date) {
     return api_line_vat_rate(books, tax_class, date);

@@ -31,19 +31,15 @@ TEST_F(SurfaceEntryTest, TheRealExtensionGuardRunsFirst) {
             "A workflow may not change name with contacts.update@1");
 }
 
-// The external-reference families still read the sales table directly (see
-// base/external_ref.cpp), so this case keeps a table of the invoices' ids and
-// references until the families move behind the domains.
-TEST_F(SurfaceEntryTest, ExternalReferencesAreLookedUpInTheBook) {
-  exec(
-      "CREATE TABLE invoices(id TEXT PRIMARY KEY, external_ref TEXT);"
-      "INSERT INTO invoices VALUES('inv-1','ORD-1');");
-  ctx->session_actor = member_actor({"sales.view"}, {{"b-1"}});
-  EXPECT_EQ(refusal("invoices.get@1", R"({"externalRef":" ORD-2 "})").message,
-            "Nothing was made with that externalRef.");
-  // The id found becomes the engine call, which no domain serves yet.
-  EXPECT_EQ(refusal("invoices.get@1", R"({"externalRef":"ORD-1"})").message,
-            "Unknown database request");
+// The families' records are looked up by the domains that keep them; none is
+// kept yet, so every reference finds nothing, without touching the book.
+TEST_F(SurfaceEntryTest, ExternalReferencesAreLookedUpByTheirDomains) {
+  ctx->session_actor = member_actor({"sales.view", "purchases.view"}, {{"b-1"}});
+  for (const std::string_view op : {"invoices.get@1", "contacts.get@1", "bills.get@1"}) {
+    EXPECT_EQ(refusal(op, R"({"externalRef":" ORD-2 "})").message,
+              "Nothing was made with that externalRef.")
+        << op;
+  }
 }
 
 TEST_F(SurfaceEntryTest, LineVatRatesComeFromTheBook) {

@@ -36,4 +36,8 @@ std::string_view bill_branch_sql() {
   return {};
 }
 
+core::Result<std::optional<std::string>> bill_id_by_external_ref(BooksContext&, std::string_view) {
+  return std::nullopt;
+}
+
 }  // namespace tavoro::db

@@ -50,4 +50,9 @@ core::Result<core::Json> search_purchase_orders(BooksContext& books, std::string
 // branch_id; empty while there is no bill, which the branch scope lets through.
 std::string_view bill_branch_sql();
 
+// The id of the bill made from outside with `reference` (its externalRef), or
+// none.
+core::Result<std::optional<std::string>> bill_id_by_external_ref(BooksContext& books,
+                                                                 std::string_view reference);
+
 }  // namespace tavoro::db

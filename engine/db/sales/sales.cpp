@@ -43,4 +43,24 @@ std::string_view invoice_payment_branch_sql() {
   return {};
 }
 
+core::Result<std::optional<std::string>> contact_id_by_external_ref(BooksContext&,
+                                                                    std::string_view) {
+  return std::nullopt;
+}
+
+core::Result<std::optional<std::string>> invoice_id_by_external_ref(BooksContext&,
+                                                                    std::string_view) {
+  return std::nullopt;
+}
+
+core::Result<std::optional<std::string>> credit_note_id_by_external_ref(BooksContext&,
+                                                                        std::string_view) {
+  return std::nullopt;
+}
+
+core::Result<std::optional<std::string>> invoice_payment_id_by_external_ref(BooksContext&,
+                                                                            std::string_view) {
+  return std::nullopt;
+}
+
 }  // namespace tavoro::db

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,5 +68,16 @@ core::Result<core::Json> search_contacts(BooksContext& books, std::string_view p
 // there is no such document, which the branch scope lets through.
 std::string_view invoice_branch_sql();
 std::string_view invoice_payment_branch_sql();
+
+// The id of the record made from outside with `reference` (its externalRef),
+// or none: a contact, an invoice, a credit note, an invoice payment.
+core::Result<std::optional<std::string>> contact_id_by_external_ref(BooksContext& books,
+                                                                    std::string_view reference);
+core::Result<std::optional<std::string>> invoice_id_by_external_ref(BooksContext& books,
+                                                                    std::string_view reference);
+core::Result<std::optional<std::string>> credit_note_id_by_external_ref(BooksContext& books,
+                                                                        std::string_view reference);
+core::Result<std::optional<std::string>> invoice_payment_id_by_external_ref(
+    BooksContext& books, std::string_view reference);
 
 }  // namespace tavoro::db

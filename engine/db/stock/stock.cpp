@@ -24,4 +24,9 @@ core::Result<core::Json> search_stock_items(BooksContext&, std::string_view, std
   return core::Json::array();
 }
 
+core::Result<std::optional<std::string>> stock_item_id_by_external_ref(BooksContext&,
+                                                                       std::string_view) {
+  return std::nullopt;
+}
+
 }  // namespace tavoro::db

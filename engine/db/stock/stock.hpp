@@ -44,4 +44,9 @@ core::Status reverse_entry_stock_moves(BooksContext& books, const core::SealedEn
 core::Result<core::Json> search_stock_items(BooksContext& books, std::string_view pattern,
                                             std::string_view text, std::int64_t limit);
 
+// The id of the item made from outside with `reference` (its externalRef), or
+// none.
+core::Result<std::optional<std::string>> stock_item_id_by_external_ref(BooksContext& books,
+                                                                       std::string_view reference);
+
 }  // namespace tavoro::db
