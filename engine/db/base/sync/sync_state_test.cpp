@@ -7,7 +7,7 @@
 namespace tavoro::db {
 namespace {
 
-const core::EngineError kInvalidDatabase = core::invalid_database();
+const core::EngineError kUnreadableSyncState = core::invalid_database();
 
 TEST(SyncState, StoredTextReadsBackOrIsADamagedBook) {
   const auto state = parse_sync_state(
@@ -27,7 +27,7 @@ TEST(SyncState, StoredTextReadsBackOrIsADamagedBook) {
       R"({"v":1,"spaceId":"s","businessId":"duka2024","node":"ab12cd34","series":"","cursor":0,"x":1})",
   };
   for (const std::string& text : refused) {
-    EXPECT_EQ(parse_sync_state(text), std::unexpected(kInvalidDatabase)) << text;
+    EXPECT_EQ(parse_sync_state(text), std::unexpected(kUnreadableSyncState)) << text;
   }
 }
 

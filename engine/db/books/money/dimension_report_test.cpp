@@ -50,9 +50,9 @@ TEST(DimensionReport, OptionsReadNullAsNothingAndRefuseStrangers) {
   }
 }
 
-class SplitColumns : public test_support::BooksTest {};
+class DimensionSplitColumns : public test_support::BooksTest {};
 
-TEST_F(SplitColumns, EveryValueOfTheKindByCodeThenTheUnassignedColumn) {
+TEST_F(DimensionSplitColumns, EveryValueOfTheKindByCodeThenTheUnassignedColumn) {
   EXPECT_EQ(dimension_columns(*ctx, DimensionKind::Project)->size(), 1U);
   test_support::insert_dimension(db(), "b-2", "branch", "WEST", true);
   test_support::insert_dimension(db(), "b-1", "branch", "EAST");

@@ -37,7 +37,7 @@ constexpr std::string_view kSetup = R"([{
   "rules": []
 }])";
 
-struct Line {
+struct RuleLine {
   std::string id;
   std::string description;
   std::int64_t amount = -100;
@@ -60,7 +60,7 @@ class RuleCommandsTest : public DispatchTest {
     return id && std::holds_alternative<std::string>(*id) ? std::get<std::string>(*id) : "";
   }
 
-  void add_line(const Line& line) {
+  void add_line(const RuleLine& line) {
     const SqlValue suggested =
         line.suggested_code ? SqlValue(account(*line.suggested_code)) : SqlValue();
     const auto added = sql_execute(
