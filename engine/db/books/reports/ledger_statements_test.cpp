@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/command_input.hpp"
 #include "core/result.hpp"
 #include "db/books/reports/account_balances.hpp"
 #include "db/books/reports/reports_fixture.hpp"
@@ -275,12 +276,17 @@ TEST_F(LedgerStatementsTest, ArgumentsAreCheckedBeforeAnythingIsRead) {
       {"balances", R"([{"to":"2024-01-31"},{"filter":{"branch":"east"}}])", "INVALID_INPUT"},
       {"balanceSheet", R"([20240131])", "INVALID_INPUT"},
       {"balanceSheet", "[]", "INVALID_INPUT"},
+      {"balanceSheet", R"(["not a date"])", "INVALID_DATE"},
+      {"balanceSheet", R"(["2024-02-30"])", "INVALID_DATE"},
+      {"balanceSheet", R"(["2024-1-31"])", "INVALID_DATE"},
   };
   for (const Case& c : cases) {
     const core::EngineError error = refusal(c.method, c.args);
     EXPECT_EQ(error.code, c.code) << c.method << " " << c.args;
     if (c.code == "INVALID_INPUT") {
       EXPECT_EQ(error.message, core::kCheckFields) << c.args;
+    } else {
+      EXPECT_EQ(error.message, core::kInvalidDateMessage) << c.args;
     }
   }
   // A period may carry other members, or come as [from, to].

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "core/arg_record.hpp"
+#include "core/command_input.hpp"
+#include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 
@@ -46,8 +48,14 @@ core::Result<LedgerPeriod> read_report_period_arg(const core::Json& argument) {
   return period;
 }
 
+// The as-at date is compared with stored dates as text, so anything but a real
+// day would quietly answer for some other span.
 core::Result<std::string> read_as_at_arg(const core::Json& argument) {
-  return core::read_checked_value<core::as_text>(argument);
+  std::string as_at = TAVORO_TRY(core::read_checked_value<core::as_text>(argument));
+  if (!core::parse_iso_date(as_at)) {
+    return std::unexpected(core::invalid_date(core::kInvalidDateMessage));
+  }
+  return as_at;
 }
 
 core::Status add_to(core::Amount& total, core::Amount amount) {
