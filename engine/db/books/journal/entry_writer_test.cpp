@@ -272,6 +272,25 @@ TEST_F(EntryWriterTest, ContactsMustBeIdentifiersToBeReadBack) {
   EXPECT_EQ(count("SELECT count(*) FROM entries"), 0);
 }
 
+// Until the sales ledger holds contacts no contact id names one, so every line
+// that carries one is refused, whatever the entry's source.
+TEST_F(EntryWriterTest, TheMethodRefusesAContactTheBookDoesNotHold) {
+  const std::string drafts[] = {
+      draft_text("2024-02-10", R"([{"accountId":"cash","amount":5,"contactId":"c-1"},
+          {"accountId":"sales","amount":-5}])"),
+      R"({"date":"2024-02-10","memo":"m","source":"transfer","lines":[
+          {"accountId":"cash","amount":5},{"accountId":"rent","amount":-5,"contactId":"c-2"}]})",
+  };
+  for (const std::string& draft : drafts) {
+    const auto refused = post(draft);
+    ASSERT_FALSE(refused) << draft;
+    EXPECT_EQ(refused.error().code, "INVALID_INPUT");
+    EXPECT_EQ(refused.error().message, "Contact not found");
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM entries"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='journal.post'"), 0);
+}
+
 // Counts the statements the connection starts whose text holds `needle`.
 class StatementCounter {
  public:

@@ -12,9 +12,11 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_range.hpp"
 #include "db/books/journal/reversal.hpp"
+#include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 
@@ -70,6 +72,26 @@ bool names_a_document(const EntryDraft& draft) {
   return draft.source_ref.has_value() || draft.reverses_id.has_value();
 }
 
+// A line's contact is sealed into the entry for good, so it must name a contact
+// of the book; asked inside the write that stores (or holds) the entry.
+core::Status check_line_contacts(BooksContext& books, const EntryDraft& draft) {
+  for (const core::JournalLine& line : draft.lines) {
+    if (!line.contact_id) continue;
+    const bool known = TAVORO_TRY(contact_exists(books, *line.contact_id));
+    if (!known) return std::unexpected(core::invalid_input("Contact not found"));
+  }
+  return {};
+}
+
+core::Result<core::Json> post_or_hold(BooksContext& books, EntryDraft draft) {
+  if (draft.source != core::EntrySource::Opening) {
+    const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
+    const auto policy = TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt));
+    if (policy) return hold_journal_for_approval(books, draft);
+  }
+  return post_and_reply(books, std::move(draft));
+}
+
 }  // namespace
 
 static core::Result<core::Json> post_entry_command(BooksContext& books, std::string_view,
@@ -85,13 +107,14 @@ static core::Result<core::Json> post_entry_command(BooksContext& books, std::str
     return std::unexpected(
         core::invalid_input("Use the document's own action to record or reverse it"));
   }
-  if (source == core::EntrySource::Opening) return post_and_reply(books, std::move(draft));
-  const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
-  const auto policy = TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt));
-  if (policy) {
-    return hold_journal_for_approval(books, draft);
-  }
-  return post_and_reply(books, std::move(draft));
+  core::Json reply;
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_line_contacts(inner, draft));
+    reply = TAVORO_TRY(post_or_hold(inner, std::move(draft)));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return reply;
 }
 
 static core::Result<core::Json> reverse_entry_command(BooksContext& books, std::string_view,

@@ -31,8 +31,12 @@ class ReversalTest : public test_support::JournalTest {
 };
 
 TEST_F(ReversalTest, AReversalNegatesEveryLineOnTheEntrysDate) {
-  const std::string id = posted_id(draft_text("2024-02-10", R"([{"accountId":"cash","amount":500,
-      "memo":"notes","contactId":"c-1"},{"accountId":"sales","amount":-500}])"));
+  // Through the writer: postEntry itself refuses a contact the book does not hold.
+  const auto original = post_entry(books(), test_support::draft_of(draft_text("2024-02-10", R"([
+      {"accountId":"cash","amount":500,"memo":"notes","contactId":"c-1"},
+      {"accountId":"sales","amount":-500}])")));
+  ASSERT_TRUE(original) << original.error().message;
+  const std::string id = original->meta.id;
   const auto reply = reverse(id);
   ASSERT_TRUE(reply) << reply.error().message;
   EXPECT_EQ((*reply)["date"], "2024-02-10");
