@@ -17,12 +17,14 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "crash_rows.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
 #include "db/entry/entry.hpp"
+#include "fakes/temp_dir.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::crash {
@@ -141,7 +143,12 @@ class CrashSafetyTest : public ::testing::Test {
     dir = pattern;
     book = (dir / "books.sqlite3").string();
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  // The writer of each round is killed and reaped before the round's checks,
+  // so nothing writes here any more; the removal never throws.
+  void TearDown() override {
+    std::error_code error;
+    EXPECT_TRUE(fakes::remove_folder(dir, error)) << dir << ": " << error.message();
+  }
 
   std::filesystem::path dir;
   std::string book;

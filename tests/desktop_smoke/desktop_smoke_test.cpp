@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "fakes/temp_dir.hpp"
 
 namespace {
 
@@ -72,10 +75,34 @@ int free_loopback_port() {
   return ntohs(address.sin_port);
 }
 
+// Members of a group may outlive its leader by a moment: the keyring daemon
+// takes its own files away as it ends. The test process adopts the group's
+// orphans (it is their subreaper) so that each can be reaped here, and the wait
+// ends when no member is left, killing what lingers after ten seconds.
+void await_group_end(pid_t group) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  bool killed = false;
+  while (kill(-group, 0) == 0) {
+    while (waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (killed) {
+        ADD_FAILURE() << "process group " << group << " did not end";
+        return;
+      }
+      kill(-group, SIGKILL);
+      killed = true;
+      deadline = std::chrono::steady_clock::now() + 5s;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
 // A child in a process group of its own, ended with the whole group.
 class Child {
  public:
   Child(std::vector<std::string> argv, std::vector<std::string> environment) {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     pid_ = fork();
     if (pid_ != 0) return;
     setpgid(0, 0);
@@ -102,14 +129,17 @@ class Child {
     return std::nullopt;
   }
 
+  // Ends the whole group and returns once every member of it has ended.
   void stop() {
     if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
+    const pid_t group = pid_;
+    kill(-group, SIGTERM);
     if (!wait_for(10s)) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      kill(-group, SIGKILL);
+      waitpid(group, nullptr, 0);
     }
     pid_ = -1;
+    await_group_end(group);
   }
 
  private:
@@ -127,16 +157,13 @@ std::string scratch_home() {
   return home;
 }
 
-// The keyring daemon of the program's session may still be taking its files
-// away while the home is removed; a file gone under the walk is not a failure,
-// so the walk is tried again rather than throwing.
+// Called once the program's group has ended (Child::stop), so the keyring
+// daemon is no longer taking its files away; the removal never throws.
 void remove_scratch(const std::string& home) {
   std::error_code error;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    std::filesystem::remove_all(home, error);
-    if (!error) return;
+  if (!tavoro::fakes::remove_folder(home, error)) {
+    ADD_FAILURE() << "could not remove " << home << ": " << error.message();
   }
-  ADD_FAILURE() << "could not remove " << home << ": " << error.message();
 }
 
 // `command` under Xvfb on a private session bus whose Secret Service is a fresh
@@ -340,6 +367,24 @@ TEST(DesktopStart, WritesItsStartupReportWhenAsked) {
   EXPECT_TRUE(parsed["native"]["nativeSplashPresentedMs"].is_number()) << text;
   EXPECT_EQ(text.find(' '), std::string::npos) << "written compactly";
   program.stop();
+  remove_scratch(home);
+}
+
+// Stands in for the keyring daemon: a member of the group that, told to end,
+// takes a moment and then removes its own folder. Stopping the group returns
+// only after it has done so, so the home is never removed under it.
+TEST(DesktopStart, StoppingWaitsForEveryMemberOfTheGroup) {
+  const std::string home = scratch_home();
+  const std::string own = home + "/runtime/keyring";
+  std::filesystem::create_directories(own);
+  Child group({"sh", "-c",
+               "(trap 'sleep 0.5; rm -rf \"$0\"; exit 0' TERM; while :; do sleep 0.05; done) &"
+               " exec sleep 60",
+               own},
+              {});
+  std::this_thread::sleep_for(300ms);  // the member has set its trap
+  group.stop();
+  EXPECT_FALSE(std::filesystem::exists(own)) << "a member of the group was still at work";
   remove_scratch(home);
 }
 
