@@ -1,12 +1,14 @@
 // Costs of the journal on a book file opened as the books host opens it (WAL,
 // the host's clock and ids): posting a four-line manual entry through the
 // postEntry method (checks, seal, audit, sync claim), and walking the hash
-// chain of a large journal with verifyChain, whose peak memory must not grow
+// chain of a large journal with verifyChain (and with it the check of the daily
+// balances and entry states against the lines), whose peak memory must not grow
 // with the journal.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,13 +80,24 @@ void BM_PostEntryThroughDispatch(benchmark::State& state) {
 // Wall time: the WAL's checkpoints are part of posting.
 BENCHMARK(BM_PostEntryThroughDispatch)->UseRealTime();
 
-// A journal of `count` sealed four-line entries on the fast road.
+// One of the 1,008 days of 2022 to 2024 that have a 1st to a 28th.
+std::string spread_date(std::int64_t n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(2022 + (n / 336) % 3),
+                static_cast<int>(1 + (n / 28) % 12), static_cast<int>(1 + n % 28));
+  return text;
+}
+
+// A journal of `count` sealed four-line entries on the fast road, spread over
+// three years so the daily tables hold a row per account and day.
 void fill_journal(BooksContext& books, std::int64_t count) {
   exec_or_abort(books, kChart);
   std::int64_t made = 0;
   append_sealed_entries(books, [&]() -> std::optional<core::JournalDraft> {
     if (made == count) return std::nullopt;
-    return four_line_draft(made++);
+    core::JournalDraft draft = four_line_draft(made);
+    draft.date = spread_date(made++);
+    return draft;
   });
 }
 

@@ -140,7 +140,7 @@ static core::Result<core::Json> list_entries_command(BooksContext& books, std::s
 
 static core::Result<core::Json> verify_chain_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json>) {
-  const std::optional<ChainBreak> broken = TAVORO_TRY(verify_chain(books));
+  const std::optional<BookBreak> broken = TAVORO_TRY(verify_chain(books));
   return serialize_chain_result(broken);
 }
 

@@ -65,7 +65,7 @@ core::Result<bool> take_stored_lines(RowCursor& lines, bool& has_line, JournalEn
 // makes each entry exactly what the joined read would give; false when
 // anything is off (a break, an entry or line out of its place, a value that
 // does not read), for the joined walk to judge.
-core::Result<bool> chain_sound_as_stored(BooksContext& books) {
+core::Result<bool> chain_sound_as_stored(BooksContext& books, DerivedTally& tally) {
   RowCursor entries = TAVORO_TRY(RowCursor::open(books.connection, kEntriesInStoredOrder));
   RowCursor lines = TAVORO_TRY(RowCursor::open(books.connection, kLinesInStoredOrder));
   bool has_line = TAVORO_TRY(lines.next());
@@ -78,19 +78,20 @@ core::Result<bool> chain_sound_as_stored(BooksContext& books) {
     const bool lines_in_place = TAVORO_TRY(take_stored_lines(lines, has_line, entry));
     if (!lines_in_place) return false;
     if (walk.step(entry, true)) return false;
+    tally.add_entry(entry);
   }
   return !has_line;
 }
 
 // The walk over the joined rows, entry by entry in seq order: the first break.
-core::Result<std::optional<ChainBreak>> first_break(BooksContext& books) {
+core::Result<std::optional<BookBreak>> first_break(BooksContext& books) {
   ChainWalk walk;
-  std::optional<ChainBreak> broken;
+  std::optional<BookBreak> broken;
   EntryRowFold fold(EntryRowFold::Unreadable::Keep,
                     [&](FoldedEntry& folded) -> core::Result<RowFlow> {
                       auto reason = walk.step(folded.entry, folded.readable);
                       if (!reason) return RowFlow::Continue;
-                      broken = ChainBreak{folded.entry.meta.seq, std::move(*reason)};
+                      broken = BookBreak{folded.entry.meta.seq, std::move(*reason)};
                       return RowFlow::Stop;
                     });
   TAVORO_TRY(fold_entry_rows(books, kEntryRowsInSeqOrder, {}, fold));
@@ -114,18 +115,36 @@ core::Result<std::vector<JournalEntry>> list_entries_in_range(
   return entries;
 }
 
-core::Result<std::optional<ChainBreak>> verify_chain(BooksContext& books) {
-  const bool sound = TAVORO_TRY(chain_sound_as_stored(books));
-  if (sound) return std::nullopt;
-  return first_break(books);
+core::Result<std::optional<BookBreak>> verify_chain(BooksContext& books) {
+  const std::uint64_t key = TAVORO_TRY(derived_tally_key(books));
+  DerivedTally tally(key);
+  const bool sound = TAVORO_TRY(chain_sound_as_stored(books, tally));
+  if (!sound) {
+    std::optional<BookBreak> broken = TAVORO_TRY(first_break(books));
+    if (broken) return broken;
+  }
+  const std::optional<RowMap> head = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT coalesce(max(seq),0) AS seq FROM entries"));
+  std::int64_t head_seq = 0;
+  if (head) head_seq = TAVORO_TRY(row_int(*head, "seq"));
+  std::optional<BookBreak> missing =
+      TAVORO_TRY(missing_newest_entries(books, static_cast<std::uint32_t>(head_seq)));
+  if (missing) return missing;
+  // The tally holds the journal only when the walk as stored ran to its end.
+  if (sound) {
+    const bool tallied = TAVORO_TRY(tally.matches_stored(books));
+    if (tallied) return std::nullopt;
+  }
+  return first_derived_difference(books);
 }
 
-core::Json serialize_chain_result(const std::optional<ChainBreak>& broken) {
+core::Json serialize_chain_result(const std::optional<BookBreak>& broken) {
   core::Json json = core::Json::object();
   json["ok"] = !broken;
   if (broken) {
-    json["brokenAtSeq"] = broken->seq;
+    if (broken->seq) json["brokenAtSeq"] = *broken->seq;
     json["reason"] = broken->reason;
+    for (const auto& [name, value] : broken->where.items()) json[name] = value;
   }
   return json;
 }

@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/books/journal/derived_tables.hpp"
 #include "db/books/journal/journal_entry.hpp"
 
 namespace tavoro::db {
@@ -26,21 +27,20 @@ core::Result<std::vector<JournalEntry>> list_entries_in_range(
     BooksContext& books, const std::optional<std::string>& from,
     const std::optional<std::string>& to);
 
-struct ChainBreak {
-  std::uint32_t seq = 0;  // as stored on the entry where the walk stopped
-  std::string reason;
-
-  bool operator==(const ChainBreak&) const = default;
-};
-
 // The first break of the chain, or none when it is sound (also when empty):
 // walking in seq order, the n-th entry must have seq n ("expected seq n"), the
 // previous entry's hash as prevHash ("prevHash does not match previous entry")
 // and a hash that its stored content gives again ("content does not match
-// hash"; also for content that no longer reads).
-core::Result<std::optional<ChainBreak>> verify_chain(BooksContext& books);
+// hash"; also for content that no longer reads); its seq is the one stored on
+// the entry where the walk stopped. A sound chain must then reach the last
+// entry the device event chain records ("expected seq" the first missing, with
+// `lastRecordedSeq`), and the derived tables must be what its lines give (see
+// derived_tables.hpp).
+core::Result<std::optional<BookBreak>> verify_chain(BooksContext& books);
 
-// {"ok": true}, or {"ok": false, "brokenAtSeq", "reason"}.
-core::Json serialize_chain_result(const std::optional<ChainBreak>& broken);
+// {"ok": true}, or {"ok": false, "brokenAtSeq", "reason"} and the members that
+// place a derived table's difference; `brokenAtSeq` is left out when no entry
+// stands behind the difference (a stored row that no line gives).
+core::Json serialize_chain_result(const std::optional<BookBreak>& broken);
 
 }  // namespace tavoro::db

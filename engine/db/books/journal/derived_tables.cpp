@@ -1,0 +1,429 @@
+// The derived tables' fingerprints and, when they disagree, the grouped reads
+// that name the first difference. Entry states follow the entries_state
+// trigger, replayed per reversal tree (an entry reversed, its reversals, the
+// conflict entries that undo them), so the reads hold one tree at a time.
+#include "db/books/journal/derived_tables.hpp"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/base/device_events.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::uint64_t kTallyPrime = (std::uint64_t{1} << 61) - 1;
+
+std::uint64_t tally_mul(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  std::uint64_t folded =
+      static_cast<std::uint64_t>(product & kTallyPrime) + static_cast<std::uint64_t>(product >> 61);
+  if (folded >= kTallyPrime) folded -= kTallyPrime;
+  return folded;
+}
+
+std::uint64_t tally_add(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t sum = a + b;
+  return sum >= kTallyPrime ? sum - kTallyPrime : sum;
+}
+
+std::uint64_t tally_residue(std::int64_t value) {
+  const std::int64_t prime = static_cast<std::int64_t>(kTallyPrime);
+  const std::int64_t rest = value % prime;
+  return static_cast<std::uint64_t>(rest < 0 ? rest + prime : rest);
+}
+
+// A keyed hash of the fields of a row's key, each field closed by a byte that
+// no identifier or date holds, so ("ab","c") and ("a","bc") differ.
+class TallyHash {
+ public:
+  explicit TallyHash(std::uint64_t key) : state_(key ^ 0xcbf29ce484222325ULL) {}
+
+  TallyHash& field(std::string_view text) {
+    for (const char c : text) mix(static_cast<unsigned char>(c));
+    mix(0xff);
+    return *this;
+  }
+
+  std::uint64_t value() const {
+    std::uint64_t z = state_ + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    return z % kTallyPrime;
+  }
+
+ private:
+  void mix(unsigned char byte) { state_ = (state_ ^ byte) * 0x100000001b3ULL; }
+
+  std::uint64_t state_;
+};
+
+std::uint64_t state_hash(std::uint64_t key, std::string_view entry_id, std::int64_t live,
+                         std::optional<std::string_view> reversed_by) {
+  TallyHash hash(key);
+  hash.field(entry_id).field(live == 1 ? "1" : (live == 0 ? "0" : "?"));
+  // A null reversal is a field no identifier can be.
+  if (reversed_by) {
+    hash.field(*reversed_by);
+  } else {
+    hash.field("\x01");
+  }
+  return hash.value();
+}
+
+// One entry of a reversal tree, with its state as stored and as the trigger
+// would have left it.
+struct TreeEntry {
+  std::string id;
+  std::uint32_t seq = 0;
+  bool conflict = false;
+  std::optional<std::string> reverses_id;
+  bool has_stored = false;
+  std::int64_t stored_live = 0;
+  std::optional<std::string> stored_reversed_by;
+  std::int64_t live = 1;
+  std::optional<std::string> reversed_by;
+
+  bool state_as_stored() const {
+    return has_stored && stored_live == live && stored_reversed_by == reversed_by;
+  }
+};
+
+// Entries reversed by another that reverse nothing themselves: the roots of
+// the reversal trees. The reversals come off their partial index.
+constexpr std::string_view kReversalRoots =
+    "SELECT t.id FROM (SELECT DISTINCT reverses_id AS id FROM entries WHERE reverses_id IS NOT "
+    "NULL) x JOIN entries t ON t.id=x.id WHERE t.reverses_id IS NULL";
+
+constexpr std::string_view kReversalTree =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION SELECT e.id FROM entries e JOIN tree t ON "
+    "e.reverses_id=t.id) "
+    "SELECT e.id,e.seq,e.source,e.reverses_id,s.entry_id IS NOT NULL,s.live,s.reversed_by "
+    "FROM tree JOIN entries e ON e.id=tree.id LEFT JOIN entry_state s ON s.entry_id=e.id "
+    "ORDER BY e.seq";
+
+TreeEntry* tree_entry(std::vector<TreeEntry>& tree, std::size_t upto, std::string_view id) {
+  for (std::size_t i = 0; i < upto; ++i) {
+    if (tree[i].id == id) return &tree[i];
+  }
+  return nullptr;
+}
+
+// The entries_state trigger, run over the tree's entries in seq order.
+void replay_entry_states(std::vector<TreeEntry>& tree) {
+  for (std::size_t at = 0; at < tree.size(); ++at) {
+    TreeEntry& added = tree[at];
+    added.live = 1;
+    added.reversed_by.reset();
+    if (!added.reverses_id) continue;
+    TreeEntry* target = tree_entry(tree, at, *added.reverses_id);
+    if (target == nullptr) continue;
+    if (added.conflict || !target->reversed_by) {
+      target->live = 0;
+      target->reversed_by = added.id;
+    }
+    if (!added.conflict || !target->reverses_id) continue;
+    TreeEntry* undone = tree_entry(tree, at, *target->reverses_id);
+    if (undone == nullptr) continue;
+    if (undone->reversed_by == target->id) {
+      std::optional<std::string> next;
+      for (std::size_t i = 0; i < at; ++i) {
+        const TreeEntry& other = tree[i];
+        if (other.reverses_id != undone->id || other.conflict || other.live != 1 ||
+            other.id == target->id) {
+          continue;
+        }
+        if (!next || other.id < *next) next = other.id;
+      }
+      undone->reversed_by = std::move(next);
+    }
+    undone->live = undone->reversed_by ? 0 : 1;
+  }
+}
+
+core::Result<std::vector<TreeEntry>> read_reversal_tree(BooksContext& books,
+                                                        std::string_view root) {
+  std::vector<TreeEntry> tree;
+  TAVORO_TRY(query_each_column_row(
+      books.connection, kReversalTree, {std::string(root)},
+      [&tree](const ColumnRow& row) -> core::Result<RowFlow> {
+        TreeEntry& entry = tree.emplace_back();
+        entry.id = TAVORO_TRY(row.text(0));
+        entry.seq = static_cast<std::uint32_t>(TAVORO_TRY(row.integer(1)));
+        entry.conflict = TAVORO_TRY(row.text(2)) == "conflict";
+        const std::optional<std::string_view> reverses = TAVORO_TRY(row.optional_text(3));
+        if (reverses) entry.reverses_id = std::string(*reverses);
+        entry.has_stored = TAVORO_TRY(row.integer(4)) == 1;
+        if (entry.has_stored) {
+          entry.stored_live = row.is_null(5) ? -1 : TAVORO_TRY(row.integer(5));
+          const std::optional<std::string_view> by = TAVORO_TRY(row.optional_text(6));
+          if (by) entry.stored_reversed_by = std::string(*by);
+        }
+        return RowFlow::Continue;
+      }));
+  replay_entry_states(tree);
+  return tree;
+}
+
+// Each reversal tree replayed, in no set order.
+template <class Visit>
+core::Status each_reversal_tree(BooksContext& books, Visit&& visit) {
+  return query_each_column_row(
+      books.connection, kReversalRoots, {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view root = TAVORO_TRY(row.text(0));
+        std::vector<TreeEntry> tree = TAVORO_TRY(read_reversal_tree(books, root));
+        visit(tree);
+        return RowFlow::Continue;
+      });
+}
+
+// The first row of a comparison of grouped lines with a stored table: its key
+// columns, then the seq of the first entry behind it (null for a stored row
+// that no line gives).
+constexpr std::string_view kFirstDailyDifference =
+    "WITH derived(account_id,date,signed) AS (SELECT l.account_id,e.date,sum(l.amount) FROM "
+    "entry_lines l JOIN entries e ON e.id=l.entry_id GROUP BY l.account_id,e.date), "
+    "stored(account_id,date,signed) AS (SELECT account_id,date,signed FROM account_daily), "
+    "differs(account_id,date) AS (SELECT account_id,date FROM (SELECT * FROM derived EXCEPT "
+    "SELECT * FROM stored) UNION SELECT account_id,date FROM (SELECT * FROM stored EXCEPT "
+    "SELECT * FROM derived)) "
+    "SELECT d.account_id,d.date,(SELECT min(e.seq) FROM entry_lines l JOIN entries e ON "
+    "e.id=l.entry_id WHERE l.account_id=d.account_id AND e.date=d.date) FROM differs d "
+    "ORDER BY d.account_id,d.date LIMIT 1";
+
+constexpr std::string_view kFirstDimsDifference =
+    "WITH derived(account_id,date,branch_id,department_id,project_id,signed) AS (SELECT "
+    "l.account_id,e.date,COALESCE(l.branch_id,''),COALESCE(l.department_id,''),"
+    "COALESCE(l.project_id,''),sum(l.amount) FROM entry_lines l JOIN entries e ON "
+    "e.id=l.entry_id GROUP BY 1,2,3,4,5), "
+    "stored AS (SELECT account_id,date,branch_id,department_id,project_id,signed FROM "
+    "account_daily_dims), "
+    "differs(account_id,date,branch_id,department_id,project_id) AS (SELECT "
+    "account_id,date,branch_id,department_id,project_id FROM (SELECT * FROM derived EXCEPT "
+    "SELECT * FROM stored) UNION SELECT account_id,date,branch_id,department_id,project_id FROM "
+    "(SELECT * FROM stored EXCEPT SELECT * FROM derived)) "
+    "SELECT d.account_id,d.date,d.branch_id,d.department_id,d.project_id,(SELECT min(e.seq) FROM "
+    "entry_lines l JOIN entries e ON e.id=l.entry_id WHERE l.account_id=d.account_id AND "
+    "e.date=d.date AND COALESCE(l.branch_id,'')=d.branch_id AND "
+    "COALESCE(l.department_id,'')=d.department_id AND COALESCE(l.project_id,'')=d.project_id) "
+    "FROM differs d ORDER BY 1,2,3,4,5 LIMIT 1";
+
+// Entries outside every reversal tree stand, with no reversal.
+constexpr std::string_view kFirstPlainStateDifference =
+    "SELECT e.seq,e.id FROM entries e LEFT JOIN entry_state s ON s.entry_id=e.id WHERE "
+    "e.reverses_id IS NULL AND NOT EXISTS (SELECT 1 FROM entries r WHERE r.reverses_id=e.id) "
+    "AND (s.entry_id IS NULL OR s.live IS NOT 1 OR s.reversed_by IS NOT NULL) ORDER BY e.seq "
+    "LIMIT 1";
+
+constexpr std::string_view kFirstStrayState =
+    "SELECT s.entry_id FROM entry_state s WHERE NOT EXISTS (SELECT 1 FROM entries e WHERE "
+    "e.id=s.entry_id) ORDER BY s.entry_id LIMIT 1";
+
+std::optional<std::uint32_t> optional_seq(const ColumnRow& row, int column) {
+  if (row.is_null(column)) return std::nullopt;
+  const auto seq = row.integer(column);
+  if (!seq) return std::nullopt;
+  return static_cast<std::uint32_t>(*seq);
+}
+
+core::Result<std::optional<BookBreak>> first_daily_difference(BooksContext& books) {
+  std::optional<BookBreak> found;
+  TAVORO_TRY(query_each_column_row(
+      books.connection, kFirstDailyDifference, {},
+      [&found](const ColumnRow& row) -> core::Result<RowFlow> {
+        BookBreak difference{optional_seq(row, 2), std::string(kDailyBalanceDiffers)};
+        difference.where["table"] = "account_daily";
+        difference.where["accountId"] = std::string(TAVORO_TRY(row.text(0)));
+        difference.where["date"] = std::string(TAVORO_TRY(row.text(1)));
+        found = std::move(difference);
+        return RowFlow::Stop;
+      }));
+  return found;
+}
+
+core::Result<std::optional<BookBreak>> first_dims_difference(BooksContext& books) {
+  std::optional<BookBreak> found;
+  TAVORO_TRY(query_each_column_row(
+      books.connection, kFirstDimsDifference, {},
+      [&found](const ColumnRow& row) -> core::Result<RowFlow> {
+        BookBreak difference{optional_seq(row, 5), std::string(kDimsBalanceDiffers)};
+        difference.where["table"] = "account_daily_dims";
+        difference.where["accountId"] = std::string(TAVORO_TRY(row.text(0)));
+        difference.where["date"] = std::string(TAVORO_TRY(row.text(1)));
+        static constexpr const char* kDimsMembers[] = {"branchId", "departmentId", "projectId"};
+        for (int i = 0; i < 3; ++i) {
+          const std::string_view value = TAVORO_TRY(row.text(2 + i));
+          difference.where[kDimsMembers[i]] =
+              value.empty() ? core::Json(nullptr) : core::Json(std::string(value));
+        }
+        found = std::move(difference);
+        return RowFlow::Stop;
+      }));
+  return found;
+}
+
+BookBreak state_difference(std::optional<std::uint32_t> seq, std::string entry_id) {
+  BookBreak difference{seq, std::string(kEntryStateDiffers)};
+  difference.where["table"] = "entry_state";
+  difference.where["entryId"] = std::move(entry_id);
+  return difference;
+}
+
+core::Result<std::optional<BookBreak>> first_state_difference(BooksContext& books) {
+  std::optional<BookBreak> found;
+  TAVORO_TRY(query_each_column_row(books.connection, kFirstPlainStateDifference, {},
+                                   [&found](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     const std::string_view id = TAVORO_TRY(row.text(1));
+                                     found =
+                                         state_difference(optional_seq(row, 0), std::string(id));
+                                     return RowFlow::Stop;
+                                   }));
+  TAVORO_TRY(each_reversal_tree(books, [&found](const std::vector<TreeEntry>& tree) {
+    for (const TreeEntry& entry : tree) {
+      if (entry.state_as_stored()) continue;
+      if (!found || !found->seq || entry.seq < *found->seq) {
+        found = state_difference(entry.seq, entry.id);
+      }
+      return;
+    }
+  }));
+  if (found) return found;
+  TAVORO_TRY(query_each_column_row(books.connection, kFirstStrayState, {},
+                                   [&found](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     const std::string_view id = TAVORO_TRY(row.text(0));
+                                     found = state_difference(std::nullopt, std::string(id));
+                                     return RowFlow::Stop;
+                                   }));
+  return found;
+}
+
+}  // namespace
+
+void DerivedTally::add_entry(const JournalEntry& entry) {
+  for (const core::JournalLine& line : entry.draft.lines) {
+    TallyHash hash(key_);
+    hash.field(line.account_id).field(entry.draft.date);
+    const std::uint64_t amount = tally_residue(line.amount);
+    daily_ = tally_add(daily_, tally_mul(amount, hash.value()));
+    hash.field(line.dims.branch.value_or(""))
+        .field(line.dims.department.value_or(""))
+        .field(line.dims.project.value_or(""));
+    dims_ = tally_add(dims_, tally_mul(amount, hash.value()));
+  }
+  states_ = tally_add(states_, state_hash(key_, entry.meta.id, 1, std::nullopt));
+}
+
+core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
+  std::uint64_t daily = 0;
+  std::uint64_t dims = 0;
+  std::uint64_t states = 0;
+  std::uint64_t expected_states = states_;
+  bool readable = true;
+  TAVORO_TRY(query_each_column_row(
+      books.connection, "SELECT account_id,date,signed FROM account_daily", {},
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const auto account = row.text(0);
+        const auto date = row.text(1);
+        const auto signed_total = row.integer(2);
+        if (!account || !date || !signed_total) {
+          readable = false;
+          return RowFlow::Stop;
+        }
+        TallyHash hash(key_);
+        hash.field(*account).field(*date);
+        daily = tally_add(daily, tally_mul(tally_residue(*signed_total), hash.value()));
+        return RowFlow::Continue;
+      }));
+  if (!readable || daily != daily_) return false;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT account_id,date,branch_id,department_id,project_id,signed FROM account_daily_dims",
+      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        TallyHash hash(key_);
+        for (int column = 0; column < 5; ++column) {
+          const auto text = row.text(column);
+          if (!text) {
+            readable = false;
+            return RowFlow::Stop;
+          }
+          hash.field(*text);
+        }
+        const auto signed_total = row.integer(5);
+        if (!signed_total) {
+          readable = false;
+          return RowFlow::Stop;
+        }
+        dims = tally_add(dims, tally_mul(tally_residue(*signed_total), hash.value()));
+        return RowFlow::Continue;
+      }));
+  if (!readable || dims != dims_) return false;
+  TAVORO_TRY(query_each_column_row(books.connection,
+                                   "SELECT entry_id,live,reversed_by FROM entry_state", {},
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     const auto id = row.text(0);
+                                     const auto live = row.integer(1);
+                                     const auto by = row.optional_text(2);
+                                     if (!id || !live || !by) {
+                                       readable = false;
+                                       return RowFlow::Stop;
+                                     }
+                                     states = tally_add(states, state_hash(key_, *id, *live, *by));
+                                     return RowFlow::Continue;
+                                   }));
+  if (!readable) return false;
+  // A reversed entry was tallied as standing: swap in its replayed state.
+  TAVORO_TRY(each_reversal_tree(books, [&](const std::vector<TreeEntry>& tree) {
+    for (const TreeEntry& entry : tree) {
+      if (entry.live == 1 && !entry.reversed_by) continue;
+      const std::uint64_t standing = state_hash(key_, entry.id, 1, std::nullopt);
+      expected_states = tally_add(expected_states, kTallyPrime - standing);
+      const std::optional<std::string_view> by =
+          entry.reversed_by ? std::optional<std::string_view>(*entry.reversed_by) : std::nullopt;
+      expected_states = tally_add(expected_states, state_hash(key_, entry.id, entry.live, by));
+    }
+  }));
+  return states == expected_states;
+}
+
+core::Result<std::uint64_t> derived_tally_key(BooksContext& books) {
+  const std::string id = TAVORO_TRY(new_id(books));
+  TallyHash hash(0x5bd1e995ULL);
+  hash.field(id);
+  return hash.value() ^ (static_cast<std::uint64_t>(id.size()) << 56);
+}
+
+core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& books) {
+  std::optional<BookBreak> found = TAVORO_TRY(first_daily_difference(books));
+  if (found) return found;
+  found = TAVORO_TRY(first_dims_difference(books));
+  if (found) return found;
+  return first_state_difference(books);
+}
+
+core::Result<std::optional<BookBreak>> missing_newest_entries(BooksContext& books,
+                                                              std::uint32_t head_seq) {
+  const std::optional<std::string> device = TAVORO_TRY(get_meta_value(books, kReconDeviceKey));
+  if (!device) return std::nullopt;
+  // The device's newest posting, found from the top of its chain (the action
+  // index would have every posting sorted).
+  const std::optional<RowMap> last = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT json_extract(detail,'$.lastSeq') AS last_seq FROM recon_events WHERE device_id=? "
+      "AND +action='journal.post' AND json_valid(detail) ORDER BY seq DESC LIMIT 1",
+      {*device}));
+  if (!last) return std::nullopt;
+  const auto recorded = row_int(*last, "last_seq");
+  if (!recorded || *recorded <= static_cast<std::int64_t>(head_seq)) return std::nullopt;
+  BookBreak missing{head_seq + 1, "expected seq " + std::to_string(head_seq + 1)};
+  missing.where["lastRecordedSeq"] = *recorded;
+  return missing;
+}
+
+}  // namespace tavoro::db

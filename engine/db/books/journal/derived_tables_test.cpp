@@ -1,0 +1,178 @@
+#include "db/books/journal/derived_tables.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/journal.hpp"
+#include "db/books/journal/journal_range.hpp"
+#include "db/books/testing/journal_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::draft_text;
+
+// A small book: plain entries on two dates, a line with a branch, and an
+// entry reversed twice whose first reversal a conflict entry undid, so the
+// states hold every turn of the entries_state trigger.
+class DerivedTablesTest : public test_support::JournalTest {
+ public:
+  void SetUp() override {
+    JournalTest::SetUp();
+    add_dimension("b-1", "branch");
+    add_dimension("b-2", "branch");
+  }
+
+  void post_book() {
+    posted_id(draft_text("2024-02-12"));
+    posted_id(draft_text(
+        "2024-02-10",
+        R"([{"accountId":"cash","amount":700,"dims":{"branch":"b-1"}},{"accountId":"sales","amount":-500},{"accountId":"rent","amount":-200}])"));
+    posted_id(draft_text("2024-02-10"));
+    const JournalEntry x = entry(posted_id(draft_text("2024-02-11")));
+    const JournalEntry r1 = post_direct(reversal_of(x, core::EntrySource::Reversal));
+    post_direct(reversal_of(x, core::EntrySource::Reversal));
+    post_direct(reversal_of(r1, core::EntrySource::Conflict));
+  }
+
+  JournalEntry post_direct(EntryDraft draft) {
+    auto posted = post_entry(*ctx, std::move(draft));
+    EXPECT_TRUE(posted) << posted.error().message;
+    return posted ? *posted : JournalEntry{};
+  }
+
+  EntryDraft reversal_of(const JournalEntry& reversed, core::EntrySource source) {
+    auto draft = core::reversal_entry(reversed, reversed.draft.date, std::nullopt);
+    EXPECT_TRUE(draft);
+    draft->source = source;
+    return *draft;
+  }
+
+  std::string id_at(int seq) {
+    const auto value =
+        query_scalar(db(), "SELECT id FROM entries WHERE seq=" + std::to_string(seq));
+    const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    return text ? *text : std::string();
+  }
+
+  Json verify() {
+    const auto reply = call("verifyChain");
+    EXPECT_TRUE(reply) << reply.error().message;
+    return reply ? *reply : Json();
+  }
+};
+
+TEST_F(DerivedTablesTest, TheTallyOfAnUntouchedBookMatchesItsTables) {
+  post_book();
+  const auto entries = list_entries_in_range(*ctx, std::nullopt, std::nullopt);
+  ASSERT_TRUE(entries);
+  DerivedTally tally(12345);
+  for (const JournalEntry& posted : *entries) tally.add_entry(posted);
+  EXPECT_EQ(tally.matches_stored(*ctx), true);
+  const auto located = first_derived_difference(*ctx);
+  ASSERT_TRUE(located);
+  EXPECT_FALSE(*located);
+  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+
+  // One cent more on one day is enough.
+  exec("UPDATE account_daily SET signed=signed+1 WHERE account_id='rent'");
+  EXPECT_EQ(tally.matches_stored(*ctx), false);
+}
+
+TEST_F(DerivedTablesTest, AnEditedDerivedRowIsNamedByAccountAndDate) {
+  const struct {
+    std::string_view tamper;
+    std::string sql;
+    std::string expected;
+  } cases[] = {
+      {"daily amount",
+       "UPDATE account_daily SET signed=signed+100000000 WHERE account_id='cash' AND "
+       "date='2024-02-10'",
+       R"({"ok":false,"brokenAtSeq":2,"reason":"daily balance does not match the journal",)"
+       R"("table":"account_daily","accountId":"cash","date":"2024-02-10"})"},
+      {"daily row no line gives",
+       "INSERT INTO account_daily(account_id,date,signed) VALUES('bank','2024-01-05',1)",
+       R"({"ok":false,"reason":"daily balance does not match the journal",)"
+       R"("table":"account_daily","accountId":"bank","date":"2024-01-05"})"},
+      {"daily row gone", "DELETE FROM account_daily WHERE account_id='sales' AND date='2024-02-12'",
+       R"({"ok":false,"brokenAtSeq":1,"reason":"daily balance does not match the journal",)"
+       R"("table":"account_daily","accountId":"sales","date":"2024-02-12"})"},
+      {"dims amount", "UPDATE account_daily_dims SET signed=signed-1 WHERE branch_id='b-1'",
+       R"({"ok":false,"brokenAtSeq":2,"reason":"daily balance by dimension does not match the )"
+       R"(journal","table":"account_daily_dims","accountId":"cash","date":"2024-02-10",)"
+       R"("branchId":"b-1","departmentId":null,"projectId":null})"},
+      {"dims moved to another branch",
+       "UPDATE account_daily_dims SET branch_id='b-2' WHERE branch_id='b-1'",
+       R"({"ok":false,"brokenAtSeq":2,"reason":"daily balance by dimension does not match the )"
+       R"(journal","table":"account_daily_dims","accountId":"cash","date":"2024-02-10",)"
+       R"("branchId":"b-1","departmentId":null,"projectId":null})"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    post_book();
+    exec(c.sql);
+    EXPECT_EQ(verify(), Json::parse(c.expected)) << c.tamper;
+  }
+}
+
+TEST_F(DerivedTablesTest, AnEditedEntryStateIsNamedAtItsEntry) {
+  const struct {
+    std::string_view tamper;
+    std::string sql;  // ?1 is the id of the entry at seq 3
+    int seq;
+  } cases[] = {
+      {"standing entry taken out",
+       "UPDATE entry_state SET live=0,reversed_by='x' WHERE entry_id=?1", 3},
+      {"standing entry's state gone", "DELETE FROM entry_state WHERE entry_id=?1", 3},
+      // Seq 4 was reversed by seq 5 and 6, and the conflict entry at 7 undid 5.
+      {"reversed entry standing again",
+       "UPDATE entry_state SET live=1,reversed_by=NULL WHERE entry_id=(SELECT id FROM entries "
+       "WHERE seq=4)",
+       4},
+      {"undone reversal standing again",
+       "UPDATE entry_state SET live=1,reversed_by=NULL WHERE entry_id=(SELECT id FROM entries "
+       "WHERE seq=5)",
+       5},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    post_book();
+    std::string sql = c.sql;
+    const std::string id = id_at(3);
+    if (const auto at = sql.find("?1"); at != std::string::npos) sql.replace(at, 2, "'" + id + "'");
+    exec(sql);
+    Json expected{{"ok", false},
+                  {"brokenAtSeq", c.seq},
+                  {"reason", kEntryStateDiffers},
+                  {"table", "entry_state"},
+                  {"entryId", id_at(c.seq)}};
+    EXPECT_EQ(verify(), expected) << c.tamper;
+  }
+
+  SetUp();
+  post_book();
+  exec("INSERT INTO entry_state(entry_id,live,reversed_by) VALUES('ghost',1,NULL)");
+  EXPECT_EQ(verify(), Json::parse(R"({"ok":false,"reason":"entry state does not match the )"
+                                  R"(journal","table":"entry_state","entryId":"ghost"})"));
+}
+
+// The newest entries deleted with everything the triggers kept for them: the
+// chain that is left is sound, but the device events recorded more.
+TEST_F(DerivedTablesTest, DeletingTheNewestEntriesIsNamed) {
+  post_book();
+  exec(
+      "DROP TRIGGER entries_immutable_d; DROP TRIGGER lines_immutable_d;"
+      "DELETE FROM entry_lines WHERE entry_id IN (SELECT id FROM entries WHERE seq>=6);"
+      "DELETE FROM entry_state WHERE entry_id IN (SELECT id FROM entries WHERE seq>=6);"
+      "DELETE FROM entries WHERE seq>=6;");
+  EXPECT_EQ(
+      verify(),
+      Json::parse(R"({"ok":false,"brokenAtSeq":6,"reason":"expected seq 6","lastRecordedSeq":7})"));
+}
+
+}  // namespace
+}  // namespace tavoro::db
