@@ -151,23 +151,30 @@ void replay_entry_states(std::vector<TreeEntry>& tree) {
 core::Result<std::vector<TreeEntry>> read_reversal_tree(BooksContext& books,
                                                         std::string_view root) {
   std::vector<TreeEntry> tree;
-  TAVORO_TRY(query_each_column_row(
-      books.connection, kReversalTree, {std::string(root)},
-      [&tree](const ColumnRow& row) -> core::Result<RowFlow> {
-        TreeEntry& entry = tree.emplace_back();
-        entry.id = TAVORO_TRY(row.text(0));
-        entry.seq = static_cast<std::uint32_t>(TAVORO_TRY(row.integer(1)));
-        entry.conflict = TAVORO_TRY(row.text(2)) == "conflict";
-        const std::optional<std::string_view> reverses = TAVORO_TRY(row.optional_text(3));
-        if (reverses) entry.reverses_id = std::string(*reverses);
-        entry.has_stored = TAVORO_TRY(row.integer(4)) == 1;
-        if (entry.has_stored) {
-          entry.stored_live = row.is_null(5) ? -1 : TAVORO_TRY(row.integer(5));
-          const std::optional<std::string_view> by = TAVORO_TRY(row.optional_text(6));
-          if (by) entry.stored_reversed_by = std::string(*by);
-        }
-        return RowFlow::Continue;
-      }));
+  TAVORO_TRY(query_each_column_row(books.connection, kReversalTree, {std::string(root)},
+                                   [&tree](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     TreeEntry& entry = tree.emplace_back();
+                                     const std::string_view id = TAVORO_TRY(row.text(0));
+                                     entry.id = std::string(id);
+                                     const std::int64_t seq = TAVORO_TRY(row.integer(1));
+                                     entry.seq = static_cast<std::uint32_t>(seq);
+                                     const std::string_view status = TAVORO_TRY(row.text(2));
+                                     entry.conflict = status == "conflict";
+                                     const std::optional<std::string_view> reverses =
+                                         TAVORO_TRY(row.optional_text(3));
+                                     if (reverses) entry.reverses_id = std::string(*reverses);
+                                     const std::int64_t has_stored = TAVORO_TRY(row.integer(4));
+                                     entry.has_stored = has_stored == 1;
+                                     if (entry.has_stored) {
+                                       entry.stored_live = -1;
+                                       if (!row.is_null(5))
+                                         entry.stored_live = TAVORO_TRY(row.integer(5));
+                                       const std::optional<std::string_view> by =
+                                           TAVORO_TRY(row.optional_text(6));
+                                       if (by) entry.stored_reversed_by = std::string(*by);
+                                     }
+                                     return RowFlow::Continue;
+                                   }));
   replay_entry_states(tree);
   return tree;
 }
@@ -240,8 +247,10 @@ core::Result<std::optional<BookBreak>> first_daily_difference(BooksContext& book
       [&found](const ColumnRow& row) -> core::Result<RowFlow> {
         BookBreak difference{optional_seq(row, 2), std::string(kDailyBalanceDiffers)};
         difference.where["table"] = "account_daily";
-        difference.where["accountId"] = std::string(TAVORO_TRY(row.text(0)));
-        difference.where["date"] = std::string(TAVORO_TRY(row.text(1)));
+        const std::string_view account_id = TAVORO_TRY(row.text(0));
+        const std::string_view date = TAVORO_TRY(row.text(1));
+        difference.where["accountId"] = std::string(account_id);
+        difference.where["date"] = std::string(date);
         found = std::move(difference);
         return RowFlow::Stop;
       }));
@@ -255,8 +264,10 @@ core::Result<std::optional<BookBreak>> first_dims_difference(BooksContext& books
       [&found](const ColumnRow& row) -> core::Result<RowFlow> {
         BookBreak difference{optional_seq(row, 5), std::string(kDimsBalanceDiffers)};
         difference.where["table"] = "account_daily_dims";
-        difference.where["accountId"] = std::string(TAVORO_TRY(row.text(0)));
-        difference.where["date"] = std::string(TAVORO_TRY(row.text(1)));
+        const std::string_view account_id = TAVORO_TRY(row.text(0));
+        const std::string_view date = TAVORO_TRY(row.text(1));
+        difference.where["accountId"] = std::string(account_id);
+        difference.where["date"] = std::string(date);
         static constexpr const char* kDimsMembers[] = {"branchId", "departmentId", "projectId"};
         for (int i = 0; i < 3; ++i) {
           const std::string_view value = TAVORO_TRY(row.text(2 + i));
