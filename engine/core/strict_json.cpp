@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -16,12 +17,19 @@ namespace {
 // names so that a hostile object of many members still parses in linear time.
 constexpr std::size_t kLinearScanMembers = 8;
 
-enum class Failure { None, NotJson, RepeatedMember };
+enum class Failure { None, NotJson, RepeatedMember, OutOfBounds };
 
 // Builds the value from nlohmann's parse events, as its own DOM builder does, but
-// appends members itself so that a repeated name is seen before it is merged.
+// gathers an object's members itself so that a repeated name is seen before it is
+// merged, and stops at the first value past the bounds, before it is built.
+//
+// The members gathered are moved into their object when it closes: appending to
+// the object as it grows would copy every earlier member (with everything under
+// it) whenever the vector moves, since a member's name is const.
 class StrictDomBuilder {
  public:
+  explicit StrictDomBuilder(const JsonBounds& bounds) : bounds_(bounds) {}
+
   bool null() { return place(Json(nullptr)) != nullptr; }
   bool boolean(bool value) { return place(Json(value)) != nullptr; }
   bool number_integer(Json::number_integer_t value) { return place(Json(value)) != nullptr; }
@@ -35,16 +43,20 @@ class StrictDomBuilder {
 
   bool start_object(std::size_t /*members*/) { return open(Json::object()); }
   bool start_array(std::size_t /*items*/) { return open(Json::array()); }
-  bool end_object() { return close(); }
+  bool end_object() {
+    Open& top = open_.back();
+    auto& members = top.container->get_ref<Json::object_t&>();
+    members.reserve(top.members.size());
+    // The vector's own append: ordered_map's insert would search again.
+    for (auto& [name, value] : top.members) members.emplace_back(std::move(name), std::move(value));
+    return close();
+  }
   bool end_array() { return close(); }
 
   bool key(Json::string_t& name) {
     Open& top = open_.back();
-    auto& members = top.container->get_ref<Json::object_t&>();
-    if (is_repeat(top, members, name)) return fail(Failure::RepeatedMember);
-    // The vector's own append: ordered_map's insert would search again.
-    members.emplace_back(std::move(name), Json());
-    top.slot = &members.back().second;
+    if (is_repeat(top, name)) return fail(Failure::RepeatedMember);
+    top.members.emplace_back(std::move(name), Json());
     return true;
   }
 
@@ -60,11 +72,16 @@ class StrictDomBuilder {
  private:
   struct Open {
     Json* container = nullptr;
-    Json* slot = nullptr;  // the value of the member named last (objects only)
+    // An object's members so far; the last one's value is the one being read.
+    std::vector<std::pair<std::string, Json>> members;
     std::unordered_set<std::string> names;
   };
 
   Json* place(Json value) {
+    if (++values_ > bounds_.max_values) {
+      failure_ = Failure::OutOfBounds;
+      return nullptr;
+    }
     if (open_.empty()) {
       root_ = std::move(value);
       return &root_;
@@ -75,13 +92,16 @@ class StrictDomBuilder {
       items.push_back(std::move(value));
       return &items.back();
     }
-    *top.slot = std::move(value);
-    return top.slot;
+    Json& slot = top.members.back().second;
+    slot = std::move(value);
+    return &slot;
   }
 
   bool open(Json container) {
+    if (open_.size() >= bounds_.max_depth) return fail(Failure::OutOfBounds);
     Json* placed = place(std::move(container));
-    open_.push_back(Open{placed, nullptr, {}});
+    if (placed == nullptr) return false;
+    open_.push_back(Open{placed, {}, {}});
     return true;
   }
 
@@ -90,7 +110,8 @@ class StrictDomBuilder {
     return true;
   }
 
-  static bool is_repeat(Open& top, const Json::object_t& members, const std::string& name) {
+  static bool is_repeat(Open& top, const std::string& name) {
+    const auto& members = top.members;
     if (members.size() < kLinearScanMembers) {
       return std::ranges::any_of(members, [&](const auto& member) { return member.first == name; });
     }
@@ -105,19 +126,27 @@ class StrictDomBuilder {
     return false;
   }
 
+  JsonBounds bounds_;
   Json root_;
   std::vector<Open> open_;
+  std::uint64_t values_ = 0;
   Failure failure_ = Failure::None;
 };
 
 }  // namespace
 
-Result<Json> parse_json_refusing_duplicates(std::string_view text) {
-  StrictDomBuilder builder;
+Result<Json> parse_json_refusing_duplicates(std::string_view text, const JsonBounds& bounds) {
+  StrictDomBuilder builder(bounds);
   const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
   if (parsed) return builder.take_root();
-  if (builder.failure() == Failure::RepeatedMember) {
-    return std::unexpected(fields_error());
+  switch (builder.failure()) {
+    case Failure::RepeatedMember:
+      return std::unexpected(fields_error());
+    case Failure::OutOfBounds:
+      return std::unexpected(invalid_input(bounds.refusal));
+    case Failure::None:
+    case Failure::NotJson:
+      break;
   }
   return std::unexpected(invalid_input(kNotValidJson));
 }

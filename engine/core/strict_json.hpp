@@ -3,6 +3,9 @@
 // caught while parsing, event by event.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -14,10 +17,20 @@ namespace tavoro::core {
 // text, ill-formed UTF-8 in a string, a number too large for a double).
 inline constexpr std::string_view kNotValidJson = "This text is not valid JSON";
 
+// What a parse may build before it stops. Both are checked as the text is read,
+// so a value too deep or too large is never built (nor copied, nor freed) whole:
+// an unbounded depth would let a few kilobytes of brackets exhaust the stack of
+// whatever walks the value afterwards.
+struct JsonBounds {
+  std::size_t max_depth = 512;  // arrays and objects open at once
+  std::uint64_t max_values = std::numeric_limits<std::uint64_t>::max();
+  std::string_view refusal = kInputTooLarge;  // the sentence a value past either gets
+};
+
 // The value the text holds, members in their written order. A member name
 // repeated within one object gives INVALID_INPUT kCheckFields (the sentence every
-// argument reader gives); text that is not JSON gives INVALID_INPUT kNotValidJson.
-// Nesting depth is not limited here: the request size guard bounds it.
-Result<Json> parse_json_refusing_duplicates(std::string_view text);
+// argument reader gives); text that is not JSON gives INVALID_INPUT kNotValidJson;
+// a value past the bounds gives INVALID_INPUT with the bounds' refusal.
+Result<Json> parse_json_refusing_duplicates(std::string_view text, const JsonBounds& bounds = {});
 
 }  // namespace tavoro::core

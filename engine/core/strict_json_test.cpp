@@ -88,5 +88,67 @@ TEST(StrictJson, RefusesTextThatIsNotJson) {
   }
 }
 
+// Opening `levels` containers, each written as `opening`, and closing them when
+// `closing` is given.
+std::string nested(std::string_view opening, std::size_t levels, std::string_view closing = "") {
+  std::string text;
+  text.reserve((opening.size() + closing.size()) * levels + 1);
+  for (std::size_t i = 0; i < levels; ++i) text += opening;
+  text += "0";
+  for (std::size_t i = 0; !closing.empty() && i < levels; ++i) text += closing;
+  return text;
+}
+
+TEST(StrictJson, RefusesNestingPastTheBoundBeforeBuildingIt) {
+  constexpr std::size_t kMillion = 1'000'000;
+  const JsonBounds tight{.max_depth = 3, .refusal = "too deep"};
+  const struct {
+    std::string text;
+    JsonBounds bounds;
+    std::string_view refusal;
+  } cases[] = {
+      {nested("[", kMillion), {}, kInputTooLarge},
+      {nested("{\"a\":", kMillion), {}, kInputTooLarge},
+      {nested("[", kMillion, "]"), {}, kInputTooLarge},
+      {nested("{\"a\":", kMillion, "}"), tight, "too deep"},
+      {"{\"x\":1,\"y\":" + nested("[", kMillion, "]") + "}", tight, "too deep"},
+      {nested("[", 4, "]"), tight, "too deep"},
+      {nested("[", 513, "]"), {}, kInputTooLarge},
+  };
+  for (const auto& [text, bounds, refusal] : cases) {
+    const auto value = parse_json_refusing_duplicates(text, bounds);
+    ASSERT_FALSE(value) << text.substr(0, 16);
+    EXPECT_EQ(value.error(), invalid_input(refusal)) << text.substr(0, 16);
+  }
+  EXPECT_TRUE(parse_json_refusing_duplicates(nested("[", 3, "]"), tight));
+  EXPECT_TRUE(parse_json_refusing_duplicates(nested("{\"a\":", 512, "}")));
+}
+
+TEST(StrictJson, RefusesTheValueOneOverTheCount) {
+  const JsonBounds four{.max_values = 4, .refusal = "too many"};
+  for (const std::string_view text : {"[1,2,3]", R"({"a":{"b":[]}})", R"(["a",{}])"}) {
+    EXPECT_TRUE(parse_json_refusing_duplicates(text, four)) << text;
+  }
+  for (const std::string_view text : {"[1,2,3,4]", R"({"a":{"b":[null,1]}})", "[[[[[]]]]]"}) {
+    const auto value = parse_json_refusing_duplicates(text, four);
+    ASSERT_FALSE(value) << text;
+    EXPECT_EQ(value.error(), invalid_input("too many")) << text;
+  }
+}
+
+// A member after a deep one must not copy the deep one (an object's members used
+// to be copied, recursively, each time the object grew).
+TEST(StrictJson, MembersAfterADeepMemberLeaveItWhere) {
+  constexpr std::size_t kLevels = 200'000;
+  const std::string text =
+      "{\"deep\":" + nested("[", kLevels, "]") + ",\"b\":1,\"c\":2,\"d\":{\"e\":3}}";
+  const auto value = parse_json_refusing_duplicates(text, {.max_depth = kLevels + 1});
+  ASSERT_TRUE(value) << value.error().message;
+  EXPECT_EQ(value->size(), 4U);
+  EXPECT_EQ((*value)["b"], 1);
+  EXPECT_EQ((*value)["d"]["e"], 3);
+  EXPECT_TRUE((*value)["deep"].is_array());
+}
+
 }  // namespace
 }  // namespace tavoro::core

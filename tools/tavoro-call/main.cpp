@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "call_input.hpp"
 #include "core/actor.hpp"
 #include "core/result.hpp"
-#include "core/strict_json.hpp"
 #include "db/base/books_file.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/entry.hpp"
@@ -88,59 +88,24 @@ Json failure_line(const tavoro::core::EngineError& error) {
   return Json{{"ok", false}, {"code", error.code}, {"message", error.message}};
 }
 
-tavoro::core::Result<std::vector<Json>> read_arguments(std::string_view text) {
-  const Json parsed = TAVORO_TRY(tavoro::core::parse_json_refusing_duplicates(text));
-  if (!parsed.is_array()) {
-    return std::unexpected(tavoro::core::invalid_request());
-  }
-  return std::vector<Json>(parsed.begin(), parsed.end());
-}
-
-tavoro::core::Result<std::optional<tavoro::core::Actor>> read_actor(
-    const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  const Json parsed = TAVORO_TRY(tavoro::core::parse_json_refusing_duplicates(*text));
-  return tavoro::core::actor_from_json(parsed);
-}
-
 tavoro::core::Result<tavoro::db::BooksContext> open_book(const Invocation& invocation) {
   return tavoro::db::open_books_file(invocation.book, tavoro::tools::utc_now_rfc3339,
                                      tavoro::tools::random_uuid_v4);
 }
 
 tavoro::core::Result<Json> run(const Invocation& invocation) {
-  const std::vector<Json> args = TAVORO_TRY(read_arguments(invocation.args));
-  std::optional<tavoro::core::Actor> actor = TAVORO_TRY(read_actor(invocation.actor));
+  const std::vector<Json> args = TAVORO_TRY(tavoro::tools::read_arguments(invocation.args));
+  std::optional<tavoro::core::Actor> actor =
+      TAVORO_TRY(tavoro::tools::read_actor(invocation.actor));
   tavoro::db::BooksContext books = TAVORO_TRY(open_book(invocation));
   books.session_actor = std::move(actor);
   return tavoro::db::dispatch(books, invocation.method, args);
 }
 
-// One request line: exactly an object with a text method, an optional array of
-// arguments and an optional actor (null for the device owner).
 tavoro::core::Result<Json> serve_line(tavoro::db::BooksContext& books, std::string_view line) {
-  const Json request = TAVORO_TRY(tavoro::core::parse_json_refusing_duplicates(line));
-  if (!request.is_object()) return std::unexpected(tavoro::core::invalid_request());
-  for (const auto& member : request.items()) {
-    const std::string& key = member.key();
-    if (key != "method" && key != "args" && key != "actor") {
-      return std::unexpected(tavoro::core::invalid_request());
-    }
-  }
-  const auto method = request.find("method");
-  const auto args = request.find("args");
-  const auto actor = request.find("actor");
-  if (method == request.end() || !method->is_string())
-    return std::unexpected(tavoro::core::invalid_request());
-  if (args != request.end() && !args->is_array())
-    return std::unexpected(tavoro::core::invalid_request());
-  books.session_actor.reset();
-  if (actor != request.end() && !actor->is_null()) {
-    books.session_actor = TAVORO_TRY(tavoro::core::actor_from_json(*actor));
-  }
-  const std::vector<Json> positional =
-      args == request.end() ? std::vector<Json>() : std::vector<Json>(args->begin(), args->end());
-  return tavoro::db::dispatch(books, method->get_ref<const std::string&>(), positional);
+  tavoro::tools::LineRequest request = TAVORO_TRY(tavoro::tools::read_line_request(line));
+  books.session_actor = std::move(request.actor);
+  return tavoro::db::dispatch(books, request.method, request.args);
 }
 
 int serve_lines(const Invocation& invocation) {
@@ -151,9 +116,10 @@ int serve_lines(const Invocation& invocation) {
   }
   print_json(Json{{"ready", true}, {"sqliteVersion", sqlite3_libversion()}});
   std::fflush(stdout);
-  for (std::string line; std::getline(std::cin, line);) {
-    if (line.ends_with('\r')) line.pop_back();
-    const tavoro::core::Result<Json> reply = serve_line(*books, line);
+  while (const auto line = tavoro::tools::next_request_line(std::cin)) {
+    const tavoro::core::Result<Json> reply =
+        *line ? serve_line(*books, **line)
+              : tavoro::core::Result<Json>(std::unexpected(line->error()));
     print_json(reply ? Json{{"ok", true}, {"result", *reply}} : failure_line(reply.error()));
     std::fflush(stdout);
   }

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "call_input.hpp"
+#include "db/base/request_limits.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::tools {
@@ -155,6 +159,75 @@ TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
   EXPECT_EQ(lines[5], Json::parse(R"({"ok":false,"code":"INVALID_INPUT",)"
                                   R"("message":"Invalid database request"})"));
   EXPECT_EQ(lines[6]["message"], "This text is not valid JSON");
+}
+
+constexpr std::size_t kMillion = 1'000'000;
+
+std::string repeated(std::string_view part, std::size_t times) {
+  std::string text;
+  text.reserve(part.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+// Far past the nesting limit, in arrays and in objects, bare and closed.
+std::vector<std::string> deep_values() {
+  return {repeated("[", kMillion), repeated("{\"a\":", kMillion),
+          repeated("[", kMillion) + repeated("]", kMillion),
+          repeated("{\"a\":", kMillion) + "0" + repeated("}", kMillion)};
+}
+
+TEST_F(TavoroCallTest, LinesRefuseDeepRequestsAndServeTheNext) {
+  std::string input;
+  for (const std::string& deep : deep_values()) {
+    input += deep + "\n";
+    input += R"({"method":"company","args":[)" + deep + "]}\n";
+    input += R"({"method":"company","actor":)" + deep + "}\n";
+  }
+  input += "{\"method\":\"company\"}\n";
+  const ProgramRun run = run_program({"--book", book, "--lines"}, input);
+  EXPECT_EQ(run.exit_status, 0);
+  const std::vector<Json> lines = reply_lines(run.out);
+  ASSERT_EQ(lines.size(), 14u) << run.out.substr(0, 200);
+  for (std::size_t i = 1; i < 13; ++i) {
+    EXPECT_EQ(lines[i], Json::parse(R"({"ok":false,"code":"INVALID_INPUT",)"
+                                    R"("message":"This request is too large or deeply nested"})"))
+        << i;
+  }
+  EXPECT_EQ(lines[13]["ok"], true);
+}
+
+// The command line cannot carry a million brackets, so the readers behind ARGS
+// and --actor are given them directly.
+TEST(CallInput, ArgumentsAndActorRefuseDeepValues) {
+  for (const std::string& deep : deep_values()) {
+    for (const std::string& args : {deep, "[" + deep + "]"}) {
+      const auto read = read_arguments(args);
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error(), core::invalid_input(db::kTooLargeOrDeep));
+    }
+    const auto actor = read_actor(deep);
+    ASSERT_FALSE(actor);
+    EXPECT_EQ(actor.error(), core::invalid_input(db::kTooLargeOrDeep));
+  }
+}
+
+TEST(CallInput, ALineTooLongIsRefusedUnreadAndTheNextIsRead) {
+  const std::size_t limit = db::kMaxRequestJsonBytes;
+  const std::string longest = "[" + std::string(limit - 2, ' ') + "]";
+  std::istringstream in(longest + "\r\n" + longest + " \n" + longest + " \r\n[1]");
+  const auto first = next_request_line(in);
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ((*first)->size(), limit);
+  for (int i = 0; i < 2; ++i) {
+    const auto over = next_request_line(in);
+    ASSERT_TRUE(over && !*over) << i;
+    EXPECT_EQ(over->error(), core::invalid_input(db::kTooLargeOrDeep));
+  }
+  const auto last = next_request_line(in);
+  ASSERT_TRUE(last && *last);
+  EXPECT_EQ(**last, "[1]");
+  EXPECT_FALSE(next_request_line(in));
 }
 
 TEST(HostServices, ClockAndIdsHaveTheirTextForms) {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/compiler_warnings.hpp"
-#include "core/strict_json.hpp"
+#include "db/base/request_limits.hpp"
 
 namespace tavoro::desktop {
 namespace {
@@ -169,11 +169,18 @@ std::expected<CommandCall, SchemeResponse> command_call(const platform::SchemeRe
     call.raw = RawBody{request.body, request.headers};
     return call;
   }
+  // Read with the engine's request bounds (db_request carries engine requests),
+  // so a body too deep or of too many values stops while it is read.
+  static_assert(kMaxJsonBodyBytes <= db::kMaxRequestJsonBytes);
+  const std::string too_large = "The arguments of " + call.name + " are too large.";
   if (request.body.size() > kMaxJsonBodyBytes) {
-    return std::unexpected(text_response(413, "The arguments of " + call.name + " are too large."));
+    return std::unexpected(text_response(413, too_large));
   }
   auto arguments = request.body.empty() ? core::Result<core::Json>(core::Json::object())
-                                        : core::parse_json_refusing_duplicates(request.body);
+                                        : db::parse_request_json(request.body);
+  if (!arguments && arguments.error().message == db::kTooLargeOrDeep) {
+    return std::unexpected(text_response(413, too_large));
+  }
   if (!arguments || !arguments->is_object()) {
     return std::unexpected(
         text_response(422, "The arguments of " + call.name + " must be one JSON object."));

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 namespace tavoro::desktop {
 namespace {
@@ -158,6 +160,36 @@ TEST(CommandRequests, MalformedCallsAreRefusedBeforeRouting) {
   wrong_method.method = "GET";
   EXPECT_EQ(command_call(wrong_method).error().status, 405);
   EXPECT_EQ(command_call(post("/app_version", "application/json", "")).error().status, 405);
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+  std::string text;
+  text.reserve(part.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+TEST(CommandRequests, DeepOrOversizedBodiesAreRefusedAsTooLarge) {
+  constexpr std::size_t kMillion = 1'000'000;
+  const std::string envelope = R"({"businessId":"b","method":"company","args":[)";
+  std::string padded(kMaxJsonBodyBytes + 1, ' ');  // valid JSON, refused for its length alone
+  padded.front() = '{';
+  padded.back() = '}';
+  for (const std::string& body : {
+           repeated("[", kMillion),
+           repeated("{\"a\":", kMillion),
+           envelope + repeated("[", kMillion) + repeated("]", kMillion) + "]}",
+           envelope + repeated("{\"a\":", kMillion) + "0" + repeated("}", kMillion) + "]}",
+           padded,
+       }) {
+    const auto call = command_call(post("/ipc/db_request", "application/json", body));
+    ASSERT_FALSE(call) << body.substr(0, 60);
+    EXPECT_EQ(call.error().status, 413) << body.substr(0, 60);
+    EXPECT_EQ(call.error().body, "The arguments of db_request are too large.");
+  }
+  padded.pop_back();
+  padded.back() = '}';
+  EXPECT_TRUE(command_call(post("/ipc/db_request", "application/json", padded)));
 }
 
 TEST(CommandResponses, EachKindHasItsStatusAndType) {

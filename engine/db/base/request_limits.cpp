@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "core/strict_json.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -98,6 +99,17 @@ Status check_request_arguments(std::span<const Json> arguments) {
   RequestTotals totals;
   for (const Json& argument : arguments) TAVORO_TRY(check_request_size(argument, 0, totals));
   return {};
+}
+
+core::Result<Json> parse_request_json(std::string_view text) {
+  if (text.size() > kMaxRequestJsonBytes) {
+    return std::unexpected(core::invalid_input(kTooLargeOrDeep));
+  }
+  // An argument holds containers at depths 0 to kMaxRequestDepth.
+  const core::JsonBounds bounds{.max_depth = kMaxRequestDepth + 1 + kRequestEnvelopeDepth,
+                                .max_values = kMaxRequestValues + kRequestEnvelopeValues,
+                                .refusal = kTooLargeOrDeep};
+  return core::parse_json_refusing_duplicates(text, bounds);
 }
 
 }  // namespace tavoro::db

@@ -27,6 +27,13 @@ inline constexpr std::size_t kMaxMemberNameBytes = 256;
 inline constexpr std::size_t kMaxAttachmentBytes = 1'572'864;
 // The member whose array value is an attachment's bytes rather than values.
 inline constexpr std::string_view kAttachmentMember = "bytes";
+// The text of a request (its arguments, or an envelope holding them) is refused
+// past this many bytes before it is read.
+inline constexpr std::size_t kMaxRequestJsonBytes = 67'108'864;  // 64 MiB
+// Around the arguments, a request's text may hold an envelope object and its
+// list of arguments, and a few values of its own (method, business, actor).
+inline constexpr std::size_t kRequestEnvelopeDepth = 2;
+inline constexpr std::uint64_t kRequestEnvelopeValues = 1'024;
 
 inline constexpr std::string_view kTooLargeOrDeep = "This request is too large or deeply nested";
 inline constexpr std::string_view kTooMuchText = "This request contains too much text";
@@ -50,5 +57,13 @@ core::Status check_request_size(const core::Json& value, std::size_t depth, Requ
 
 // Every argument of one call in order, at depth 0, with one pair of totals.
 core::Status check_request_arguments(std::span<const core::Json> arguments);
+
+// Reads a request's JSON text (duplicate members refused as by
+// core::parse_json_refusing_duplicates), refusing with kTooLargeOrDeep text past
+// kMaxRequestJsonBytes before reading it, and nesting or values that no
+// check_request_arguments could pass, inside their envelope, as soon as they are
+// read. The bounds are loose by the envelope: the exact limits stay
+// check_request_arguments' to apply.
+core::Result<core::Json> parse_request_json(std::string_view text);
 
 }  // namespace tavoro::db

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -204,6 +205,63 @@ TEST(RequestSize, CountersSaturateInsteadOfWrapping) {
   RequestTotals texts{0, kMax - 1};
   EXPECT_EQ(refusal(Json("abc"), texts), kTooMuchText);
   EXPECT_EQ(texts.text_bytes, kMax);
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+  std::string text;
+  text.reserve(part.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+// A request envelope around one argument written as `argument`.
+std::string envelope(std::string_view argument) {
+  return R"({"businessId":"b","method":"m","args":[)" + std::string(argument) + "]}";
+}
+
+std::optional<std::string> text_refusal(std::string_view text) {
+  const core::Result<Json> parsed = parse_request_json(text);
+  if (parsed) return std::nullopt;
+  EXPECT_EQ(parsed.error().code, "INVALID_INPUT");
+  return parsed.error().message;
+}
+
+TEST(RequestText, NestingPastTheLimitIsRefusedWhileReading) {
+  constexpr std::size_t kMillion = 1'000'000;
+  EXPECT_EQ(text_refusal(repeated("[", kMillion)), kTooLargeOrDeep);
+  EXPECT_EQ(text_refusal(repeated("{\"a\":", kMillion)), kTooLargeOrDeep);
+  EXPECT_EQ(text_refusal(envelope(repeated("[", kMillion) + repeated("]", kMillion))),
+            kTooLargeOrDeep);
+  // The deepest argument the size guard passes still reads inside its envelope.
+  const std::size_t deepest = kMaxRequestDepth + 1;
+  const core::Result<Json> read =
+      parse_request_json(envelope(repeated("[", deepest) + repeated("]", deepest)));
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_TRUE(check_request_arguments((*read)["args"].get_ref<const Json::array_t&>()));
+  EXPECT_EQ(text_refusal(envelope(repeated("[", deepest + 1) + repeated("]", deepest + 1))),
+            kTooLargeOrDeep);
+}
+
+TEST(RequestText, ValuesPastTheLimitAreRefusedWhileReading) {
+  // The argument and its items: as many values as one call may carry.
+  const std::string most = "[" + repeated("0,", kMaxRequestValues - 2) + "0]";
+  const core::Result<Json> read = parse_request_json(envelope(most));
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ((*read)["args"][0].size(), kMaxRequestValues - 1);
+  const std::string too_many =
+      "[" + repeated("0,", kMaxRequestValues + kRequestEnvelopeValues) + "0]";
+  EXPECT_EQ(text_refusal(too_many), kTooLargeOrDeep);
+}
+
+TEST(RequestText, TextPastTheByteLimitIsRefusedUnread) {
+  // Valid JSON padded with spaces: only its length can refuse it.
+  std::string text(kMaxRequestJsonBytes, ' ');
+  text.front() = '[';
+  text.back() = ']';
+  EXPECT_EQ(text_refusal(text), std::nullopt);
+  text.back() = ' ';
+  text += ']';
+  EXPECT_EQ(text_refusal(text), kTooLargeOrDeep);
 }
 
 }  // namespace
