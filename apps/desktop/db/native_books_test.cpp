@@ -118,8 +118,10 @@ TEST_F(Holder, OneBookIsOpenTheBusinessAskedForLast) {
   EXPECT_EQ(books.open_business(), "firstshop");
   EXPECT_EQ(folder.read("brokenshop/books.sqlite3"), std::string(8192, 'x')) << "nothing removed";
   exec_in_file("foreignshp", "CREATE TABLE customers(name TEXT)");
+  const std::string foreign = folder.read("foreignshp/books.sqlite3");
   expect_error(call("foreignshp", "status"), "INVALID_DATABASE",
                "This file does not hold Tavoro books");
+  EXPECT_EQ(folder.read("foreignshp/books.sqlite3"), foreign) << "a refused file is not written";
   EXPECT_EQ(books.open_business(), "firstshop");
   EXPECT_EQ(json("firstshop", "getMeta", Json::array({"checklist.bank"})), "first");
 }
