@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/damaged_record.hpp"
+
 namespace tavoro::core {
 namespace {
 
@@ -71,6 +73,10 @@ EngineError payroll_confirmation_required() {
 }
 EngineError invalid_database() {
   return make("INVALID_DATABASE", "This file does not hold Tavoro books");
+}
+EngineError damaged_record(std::string_view record) {
+  return make("INVALID_DATABASE", "The " + std::string(record) +
+                                      " of these books is damaged. Restore them from a backup.");
 }
 EngineError purchase_confirmation_required() {
   return make("PURCHASE_CONFIRMATION_REQUIRED",

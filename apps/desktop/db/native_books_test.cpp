@@ -82,18 +82,72 @@ TEST_F(Holder, StatusOfANewBusinessCreatesItsBook) {
   EXPECT_EQ(books.open_business(), "shop2024");
 }
 
+// Written past setMeta, as an older build or a hand edit could have left it.
+constexpr std::string_view kStoreMetaSql =
+    "INSERT INTO meta(key,value) VALUES('{}','{}') ON CONFLICT(key) DO UPDATE SET "
+    "value=excluded.value";
+
+std::string store_meta_sql(std::string_view key, std::string_view value) {
+  std::string sql(kStoreMetaSql);
+  sql.replace(sql.find("{}"), 2, key);
+  sql.replace(sql.find("{}"), 2, value);
+  return sql;
+}
+
 TEST_F(Holder, StatusShowsTheCompanyRecord) {
-  json("shop2024", "setMeta",
-       Json::array({"company",
-                    R"({"createdAt":"2024-03-01T09:30:00.000Z","name":"Duka","packId":"ke",)"
-                    R"("packVersion":"1","currency":"KES","fiscalYearStart":"01-01",)"
-                    R"("startDate":"2024-01-01","lockDate":null})"}));
+  json("shop2024", "status");
+  exec_in_file(
+      "shop2024",
+      store_meta_sql("company", R"({"createdAt":"2024-03-01T09:30:00.000Z","name":"Duka","packId":)"
+                                R"("ke","packVersion":"1","currency":"KES","fiscalYearStart":)"
+                                R"("01-01","startDate":"2024-01-01","lockDate":null})"));
   EXPECT_EQ(json("shop2024", "status")["company"].dump(),
             R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES",)"
             R"("fiscalYearStart":"01-01","createdAt":"2024-03-01T09:30:00.000Z",)"
             R"("startDate":"2024-01-01","lockDate":null})");
-  json("shop2024", "setMeta", Json::array({"company", R"({"name":"Duka"})"}));
-  expect_error(call("shop2024", "status"), "INVALID_DATABASE");
+  exec_in_file("shop2024", store_meta_sql("company", R"({"name":"Duka"})"));
+  expect_error(call("shop2024", "status"), "INVALID_DATABASE",
+               "The company record of these books is damaged. Restore them from a backup.");
+}
+
+TEST_F(Holder, SetMetaOfGarbageUnderAnEngineRecordLeavesTheBookUsable) {
+  for (std::string_view key : {"company", "sync.state", "business.profile"}) {
+    for (std::string_view garbage : {"garbage", "{}", R"(["sync.state","garbage"])"}) {
+      expect_error(call("shop2024", "setMeta", Json::array({key, garbage})), "INVALID_INPUT");
+      EXPECT_EQ(json("shop2024", "getMeta", Json::array({key})), nullptr) << key;
+    }
+  }
+  // Opened afresh, the book still answers.
+  json("othershop", "status");
+  EXPECT_EQ(json("shop2024", "status")["company"], nullptr);
+  EXPECT_TRUE(json("shop2024", "listModules").is_array());
+  EXPECT_TRUE(json("shop2024", "getBusinessProfile").is_object());
+}
+
+TEST_F(Holder, ABookWithADamagedRecordOpensAndNamesIt) {
+  const struct {
+    std::string_view key;
+    std::string_view method;
+    std::string_view message;
+  } damaged[] = {
+      {"company", "listModules",
+       "The company record of these books is damaged. Restore them from a backup."},
+      {"business.profile", "getBusinessProfile",
+       "The business profile of these books is damaged. Restore them from a backup."},
+      // Read again by every write that records a claim; the open itself passes.
+      {"sync.state", "", ""},
+  };
+  for (const auto& [key, method, message] : damaged) {
+    json("shop2024", "status");
+    exec_in_file("shop2024", store_meta_sql(key, "garbage"));
+    // A fresh open of the file, as after a restart.
+    json("othershop", "status");
+    EXPECT_EQ(json("shop2024", "getMeta", Json::array({key})), "garbage") << key;
+    if (!method.empty()) {
+      expect_error(call("shop2024", std::string(method)), "INVALID_DATABASE", message);
+    }
+    exec_in_file("shop2024", "DELETE FROM meta WHERE key='" + std::string(key) + "'");
+  }
 }
 
 TEST_F(Holder, OtherMethodsGoThroughTheEngineEntry) {
@@ -118,8 +172,10 @@ TEST_F(Holder, OneBookIsOpenTheBusinessAskedForLast) {
   EXPECT_EQ(books.open_business(), "firstshop");
   EXPECT_EQ(folder.read("brokenshop/books.sqlite3"), std::string(8192, 'x')) << "nothing removed";
   exec_in_file("foreignshp", "CREATE TABLE customers(name TEXT)");
+  const std::string foreign = folder.read("foreignshp/books.sqlite3");
   expect_error(call("foreignshp", "status"), "INVALID_DATABASE",
                "This file does not hold Tavoro books");
+  EXPECT_EQ(folder.read("foreignshp/books.sqlite3"), foreign) << "a refused file is not written";
   EXPECT_EQ(books.open_business(), "firstshop");
   EXPECT_EQ(json("firstshop", "getMeta", Json::array({"checklist.bank"})), "first");
 }

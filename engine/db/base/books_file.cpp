@@ -29,8 +29,10 @@ core::Result<BooksContext> open_books_file(const std::string& path, HostClock cl
                                            HostIdSource ids) {
   Connection opened = TAVORO_TRY(Connection::open_file(path));
   Connection connection = TAVORO_TRY(configure_books_connection(std::move(opened)));
-  TAVORO_TRY(sql_execute_batch(connection, kFilePragmas));
+  // The file is proven before WAL mode is asked for: that pragma rewrites the
+  // header, and a file that is not a book must be left exactly as it was.
   TAVORO_TRY(prepare_books_database(connection));
+  TAVORO_TRY(sql_execute_batch(connection, kFilePragmas));
   BooksContext books(std::move(connection), std::move(clock), std::move(ids));
   const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(books));
   TAVORO_TRY(init_sync_context(books.connection, now_ms));

@@ -1,6 +1,7 @@
 // Opening a book file the way the desktop's books host does: created when
-// missing, configured, in WAL mode, proven (or given its schema when empty), and
-// wrapped in a books context with its sync context. The limits of a whole book
+// missing, configured, proven (or given its schema when empty) before anything
+// can write to it, then put in WAL mode and wrapped in a books context with its
+// sync context. The limits of a whole book
 // brought in as one file are here too; its proof is the books' (book_proof.hpp).
 #pragma once
 

@@ -141,10 +141,15 @@ Status fill_sync_context(Connection& connection, std::int64_t now_ms) {
       sql_execute(connection, "UPDATE tavoro_sync_context SET txn=? WHERE singleton=1", {txn}));
   const SqlValue stored =
       TAVORO_TRY(query_scalar(connection, "SELECT value FROM meta WHERE key='sync.state'"));
-  if (const auto* text = std::get_if<std::string>(&stored)) {
-    const SyncState state = TAVORO_TRY(parse_sync_state(*text));
-    TAVORO_TRY(enable_sync_clock(connection, state, now_ms));
-  } else {
+  const auto* text = std::get_if<std::string>(&stored);
+  // A damaged state leaves capture off but still opens the book, so the user can
+  // read it and restore a backup; a write that records a claim reads the state
+  // again and is refused there, naming the damaged settings.
+  const Result<SyncState> state =
+      text ? parse_sync_state(*text) : Result<SyncState>(std::unexpected(core::storage_error()));
+  if (state) {
+    TAVORO_TRY(enable_sync_clock(connection, *state, now_ms));
+  } else if (text == nullptr) {
     TAVORO_TRY(raise_clock_floor_from_extension_stamps(connection));
   }
   return sync_trigger_sql(connection);

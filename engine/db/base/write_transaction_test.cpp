@@ -5,10 +5,12 @@
 #include <limits>
 #include <string>
 
+#include "core/damaged_record.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/hlc.hpp"
 #include "db/base/sync/sync_clock.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/base/testing/books_fixture.hpp"
 
 namespace tavoro::db {
@@ -182,7 +184,7 @@ TEST_F(WriteTest, WithSyncOnTheClaimWaitsForTheSpacesRuling) {
                                 c.pending_claim = claim("claim-t", {}, {"je"});
                                 return {};
                               }),
-            std::unexpected(core::invalid_database()));
+            std::unexpected(core::damaged_record(kSyncStateRecordName)));
   EXPECT_EQ(count("SELECT count(*) FROM meta WHERE key='lost'"), 0);
 }
 
@@ -259,14 +261,16 @@ TEST_F(SyncContextTest, AStoredSyncStateSwitchesCaptureOnWithTheClockRestored) {
             SqlValue{std::string("ab12cd34")});
 }
 
-TEST_F(SyncContextTest, AnUnreadableSyncStateFailsTheOpenAndLeavesNoContext) {
-  ASSERT_TRUE(sql_execute(*db, "INSERT INTO meta VALUES('sync.state','{\"v\":1}')"));
-  EXPECT_EQ(init_sync_context(*db, 1'000), std::unexpected(core::invalid_database()));
-  EXPECT_EQ(test_support::query_int(
-                *db, "SELECT count(*) FROM sqlite_temp_schema WHERE name='tavoro_sync_context'"),
-            0);
-  ASSERT_TRUE(sql_execute(*db, "DELETE FROM meta"));
-  EXPECT_TRUE(init_sync_context(*db, 1'000));
+TEST_F(SyncContextTest, AnUnreadableSyncStateStillOpensWithCaptureOff) {
+  // The book must open so that the user can read it and restore; the writes
+  // that need the state refuse, naming it.
+  for (const char* stored : {R"({"v":1})", "garbage", R"(["sync.state","garbage"])"}) {
+    ASSERT_TRUE(sql_execute(*db, "INSERT OR REPLACE INTO meta VALUES('sync.state',?)",
+                            {std::string(stored)}));
+    ASSERT_TRUE(init_sync_context(*db, 1'000)) << stored;
+    EXPECT_EQ(value("enabled"), 0) << stored;
+    ASSERT_TRUE(sql_execute_batch(*db, "DROP TABLE temp.tavoro_sync_context"));
+  }
 }
 
 TEST_F(SyncContextTest, TheClockFloorOnlyRises) {

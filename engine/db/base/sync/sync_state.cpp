@@ -5,6 +5,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/damaged_record.hpp"
 #include "core/result.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
@@ -75,7 +76,7 @@ Result<SyncState> parse_sync_state(std::string_view text) {
   const core::Json value = core::Json::parse(text, nullptr, false);
   auto state = value.is_discarded() ? Result<SyncState>(std::unexpected(core::fields_error()))
                                     : sync_state_from_json(value);
-  if (!state) return std::unexpected(core::invalid_database());
+  if (!state) return std::unexpected(core::damaged_record(kSyncStateRecordName));
   return state;
 }
 

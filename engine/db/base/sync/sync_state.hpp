@@ -29,6 +29,8 @@ struct SyncState {
 };
 
 inline constexpr std::string_view kSyncStateKey = "sync.state";
+// How a damaged state is named to the user.
+inline constexpr std::string_view kSyncStateRecordName = "device sync settings";
 
 // Business ids are the core's (core/books_layout.hpp).
 using core::is_business_id;
@@ -45,7 +47,8 @@ Status check_business_id(std::string_view text);
 // argument-record sentence.
 Result<SyncState> sync_state_from_json(const core::Json& value);
 
-// The stored text as a state; anything unreadable is INVALID_DATABASE.
+// The stored text as a state; anything unreadable is INVALID_DATABASE naming the
+// device sync settings (core::damaged_record).
 Result<SyncState> parse_sync_state(std::string_view text);
 
 // v 1, spaceId 1 to 256 bytes, cursor below 2^53, series up to 3 letters A-Z

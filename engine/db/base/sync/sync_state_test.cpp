@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "core/damaged_record.hpp"
+
 namespace tavoro::db {
 namespace {
 
-const core::EngineError kUnreadableSyncState = core::invalid_database();
+const core::EngineError kUnreadableSyncState = core::damaged_record(kSyncStateRecordName);
 
 TEST(SyncState, StoredTextReadsBackOrIsADamagedBook) {
   const auto state = parse_sync_state(

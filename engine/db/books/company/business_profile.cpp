@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/damaged_record.hpp"
 #include "core/email_address.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
@@ -117,7 +118,7 @@ core::Result<BusinessProfile> get_business_profile(BooksContext& books) {
   const core::Json value = core::Json::parse(*text, nullptr, false);
   auto profile =
       core::read_record_detail<BusinessProfile>(value);  // a discarded value is no object
-  if (!profile) return std::unexpected(core::invalid_database());
+  if (!profile) return std::unexpected(core::damaged_record("business profile"));
   return std::move(*profile);
 }
 

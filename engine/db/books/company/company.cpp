@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/damaged_record.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
@@ -27,12 +28,9 @@ core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
   const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
   if (!text) return std::nullopt;
   const core::Json company = core::Json::parse(*text, nullptr, false);
-  if (company.is_discarded() || !company.is_object()) {
-    return std::unexpected(core::storage_error());
-  }
-  const auto pack = company.find("packId");
-  if (pack == company.end() || !pack->is_string()) {
-    return std::unexpected(core::storage_error());
+  const auto pack = company.is_object() ? company.find("packId") : company.end();
+  if (!company.is_object() || pack == company.end() || !pack->is_string()) {
+    return std::unexpected(core::damaged_record(kCompanyRecordName));
   }
   return pack->get_ref<const std::string&>();
 }
@@ -40,7 +38,7 @@ core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
 core::Result<Company> read_company(std::string_view text) {
   const core::Json value = core::Json::parse(text, nullptr, false);
   auto company = core::read_record_detail<Company>(value);  // a discarded value is no object
-  if (!company) return std::unexpected(core::invalid_database());
+  if (!company) return std::unexpected(core::damaged_record(kCompanyRecordName));
   return std::move(*company);
 }
 

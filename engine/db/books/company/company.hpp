@@ -15,11 +15,12 @@
 namespace tavoro::db {
 
 inline constexpr std::string_view kCompanyMetaKey = "company";
+// How a damaged record is named to the user.
+inline constexpr std::string_view kCompanyRecordName = "company record";
 
 // `packId` of the company record kept under the meta key "company"; none while
-// the book has no record. A record that is not a JSON object with a text packId
-// is STORAGE_ERROR: a
-// stored row that does not have the shape the schema promises.
+// the book has no record. A stored text that is not a JSON object with a text
+// packId fails naming the damaged company record, as read_company does.
 core::Result<std::optional<std::string>> company_pack_id(BooksContext& books);
 
 // The company record kept as JSON text under the meta key "company". A record
@@ -40,11 +41,12 @@ struct Company {
 // The record a stored text holds: a JSON object of the record's members and no
 // others, every one present but lockDate, the six texts as text, startDate a
 // valid date, lockDate text or null (and ignored). Anything else is
-// INVALID_DATABASE.
+// INVALID_DATABASE naming the company record (core::damaged_record): the book
+// still opens, and the user learns which record to restore.
 core::Result<Company> read_company(std::string_view text);
 
 // The book's record, none while it has none, with lockDate the lock in force; a
-// stored value that is not a record is INVALID_DATABASE.
+// stored value that is not a record fails as read_company does.
 core::Result<std::optional<Company>> get_company(BooksContext& books);
 
 // The same, where a book without a company fails with INVALID_INPUT "No company".

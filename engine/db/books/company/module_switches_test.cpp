@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/damaged_record.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"
+#include "db/books/company/company.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -51,13 +53,14 @@ TEST_F(ModuleSwitchesTest, ABookOfAnotherPackOrWithoutCompanyStartsNarrower) {
 }
 
 TEST_F(ModuleSwitchesTest, AnUnreadableCompanyRecordFailsOnlyReadsThatNeedThePack) {
+  const core::EngineError damaged = core::damaged_record(kCompanyRecordName);
   set_company("not json");
-  EXPECT_EQ(test("hr").error().code, "STORAGE_ERROR");
+  EXPECT_EQ(test("hr").error(), damaged);
   EXPECT_TRUE(test("sales"));  // on in every pack: the record is not read
   EXPECT_EQ(test("consolidation").error(), core::module_off("Group reports"));
-  EXPECT_EQ(list_modules(*ctx).error().code, "STORAGE_ERROR");
+  EXPECT_EQ(list_modules(*ctx).error(), damaged);
   set_company(R"({"name":"Duka"})");
-  EXPECT_EQ(test("hr").error().code, "STORAGE_ERROR");
+  EXPECT_EQ(test("hr").error(), damaged);
 }
 
 TEST_F(ModuleSwitchesTest, PreviewWritesNothingAndSetWritesThePlannedRows) {

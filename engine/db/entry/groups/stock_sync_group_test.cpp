@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/registry.hpp"
@@ -79,7 +81,27 @@ TEST_F(StockSyncGroupTest, MetaKeyRules) {
        core::invalid_input("Choose on or off.")},
       {"set long key", "setMeta", {key_257, "x"}, too_long},
       {"set long value", "setMeta", {"notes", value_max + "v"}, too_long},
+      {"set an unknown zone",
+       "setMeta",
+       {"business.timezone", "Mars/Olympus"},
+       core::invalid_input("Choose a valid book time zone.")},
   };
+  // Records the engine reads back are written only by the methods that own them.
+  const std::string_view garbage[] = {"garbage", "{}", R"(["sync.state","garbage"])"};
+  const std::pair<std::string_view, std::string_view> owned[] = {
+      {"company", "The company record is changed through company set-up."},
+      {"business.profile", "The business profile is changed through its own settings."},
+      {"accounts.defaultRoles", "Default account roles are set by company set-up."},
+      {"recon.device", "This device's reconciliation identity cannot be changed."},
+      {"sync.state", "Device sync settings are changed by turning sync on or off."},
+      {"sync.key", "Device sync settings are changed by turning sync on or off."},
+  };
+  for (const auto& [key, refusal] : owned) {
+    for (std::string_view text : garbage) {
+      EXPECT_EQ(call("setMeta", {key, text}), std::unexpected(core::invalid_input(refusal)))
+          << key << " " << text;
+    }
+  }
   for (const Case& c : refusals) {
     EXPECT_EQ(call(c.method, c.args), std::unexpected(c.error)) << c.name;
   }
@@ -91,7 +113,9 @@ TEST_F(StockSyncGroupTest, MetaKeyRules) {
   EXPECT_EQ(reply("getMeta", {key_256}), Json(value_max));
   EXPECT_EQ(reply("setMeta", {"ai.enabled", "true", "ignored"}), Json(nullptr));
   EXPECT_EQ(reply("getMeta", {"ai.enabled"}), Json("true"));
-  EXPECT_EQ(meta_rows(), 2);
+  EXPECT_EQ(reply("setMeta", {"business.timezone", "Africa/Nairobi"}), Json(nullptr));
+  EXPECT_EQ(reply("setMeta", {"business.timezone", ""}), Json(nullptr));
+  EXPECT_EQ(meta_rows(), 3);
   EXPECT_EQ(count("SELECT count(*) FROM audit_log"), 0);
 }
 
