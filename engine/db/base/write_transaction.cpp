@@ -3,6 +3,8 @@
 // context created at open.
 #include "db/base/write_transaction.hpp"
 
+#include <sqlite3.h>
+
 #include <limits>
 #include <utility>
 #include <variant>
@@ -20,6 +22,13 @@
 namespace tavoro::db {
 namespace {
 
+// The outermost write takes the write lock as it begins: a deferred transaction
+// that reads first fails at once, without waiting out the busy timeout, when
+// another connection wrote in between, and whatever it checked before the lock
+// was held may no longer be true when it writes.
+constexpr std::string_view kBeginWrite = "BEGIN IMMEDIATE";
+constexpr std::string_view kCommitWrite = "COMMIT";
+constexpr std::string_view kRollbackWrite = "ROLLBACK";
 constexpr std::string_view kSavepoint = "SAVEPOINT tavoro_write";
 constexpr std::string_view kRelease = "RELEASE tavoro_write";
 constexpr std::string_view kUndoLevel = "ROLLBACK TO tavoro_write; RELEASE tavoro_write";
@@ -83,16 +92,35 @@ Status record_claim(BooksContext& ctx) {
   return refresh_claimed_documents(ctx, keys);
 }
 
-Status prepare_outermost(BooksContext& ctx) {
+// Opens the transaction of an outermost write, the write lock held. Waiting for
+// another writer is bounded by the connection's busy timeout. Every attempt
+// takes its transaction number first, whether or not it then commits. A
+// connection that is already inside a transaction (a caller's own) keeps it, and
+// the write's level is a savepoint in it.
+Result<bool> prepare_outermost(BooksContext& ctx) {
   TAVORO_TRY(allow_writes(ctx));
   TAVORO_TRY(install_sync_triggers_once(ctx));
   const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
   TAVORO_TRY(begin_sync_txn(ctx.connection, now_ms));
+  const bool owns_transaction = sqlite3_get_autocommit(ctx.connection.handle()) != 0;
+  if (owns_transaction) TAVORO_TRY(run_level_statement(ctx.connection, kBeginWrite));
   ctx.pending_claim.reset();
   for (std::size_t i = 0; i < ctx.domain_states.size(); ++i) {
     if (DomainStateHooks* hooks = ctx.domain_states.hooks_at(i)) hooks->outermost_write_begun(ctx);
   }
-  return {};
+  return owns_transaction;
+}
+
+// Ends the transaction prepare_outermost opened: committed when the write
+// succeeded, else rolled back. A failed commit is rolled back and reported.
+Status finish_outermost(Connection& connection, Status result) {
+  if (result) {
+    result = run_level_statement(connection, kCommitWrite);
+    if (result) return {};
+  }
+  if (sqlite3_get_autocommit(connection.handle()) != 0) return result;
+  if (auto undone = sql_execute_batch(connection, kRollbackWrite); !undone) return undone;
+  return result;
 }
 
 // The marks the domain states gave a level as it opened. A state created inside
@@ -207,8 +235,9 @@ Status init_sync_context(Connection& connection, std::int64_t now_ms) {
 
 Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   const bool outermost = ctx.write_depth == 0;
+  bool owns_transaction = false;
   if (outermost) {
-    TAVORO_TRY(prepare_outermost(ctx));
+    owns_transaction = TAVORO_TRY(prepare_outermost(ctx));
   } else if (ctx.write_depth == std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(core::storage_error());
   }
@@ -216,6 +245,7 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   const std::vector<LevelMark> marks = mark_level(ctx);
   ++ctx.write_depth;
   Status result = run_level(ctx, body, outermost);
+  if (owns_transaction) result = finish_outermost(ctx.connection, std::move(result));
   ctx.write_depth = depth_at_entry;
   if (!result) {
     for (const LevelMark& level : marks) level.hooks->write_level_undone(level.mark);

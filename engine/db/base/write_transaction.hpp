@@ -1,9 +1,9 @@
-// Every change to a book runs inside write_transaction: one savepoint per nesting
-// level, so a failed inner level undoes only itself. The outermost level stamps
-// the sync context and records the write's sync claim. The domain states' write
-// hooks (db/base/domain_states.hpp) run as levels open and roll back and as the
-// outermost write opens and ends. Also the per-connection sync context and the
-// one-time work a host may defer to the first write.
+// Every change to a book runs inside write_transaction: one transaction holding
+// the write lock, one savepoint per nesting level, so a failed inner level undoes only itself. The
+// outermost level stamps the sync context and records the write's sync claim. The domain states'
+// write hooks (db/base/domain_states.hpp) run as levels open and roll back and as the outermost
+// write opens and ends. Also the per-connection sync context and the one-time work a host may defer
+// to the first write.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,10 @@ namespace tavoro::db {
 using WriteBody = std::function<Status(BooksContext&)>;
 
 // Runs the body inside a savepoint; its error is returned unchanged after the
-// rollback (only a failed rollback replaces it).
+// rollback (only a failed rollback replaces it). The outermost level begins
+// IMMEDIATE, so the body runs with the book's write lock held and what it checks
+// stays true until it commits; another writer is waited for up to the busy
+// timeout, and after that the write fails with STORAGE_ERROR and changes nothing.
 Status write_transaction(BooksContext& ctx, const WriteBody& body);
 
 // Runs the deferred integrity check; once nothing is deferred any more the

@@ -100,13 +100,19 @@ core::Result<Company> change_lock_date(BooksContext& books, const std::optional<
                                        const std::optional<std::string>& reason) {
   if (date) TAVORO_TRY(core::parse_iso_date(*date));
   const std::optional<std::string> note = trimmed_reason(reason);
-  const Company company = TAVORO_TRY(require_company(books));
-  const std::optional<std::string>& previous = company.lock_date;
-  if (date == previous) return company;
-  if (note) TAVORO_TRY(check_text_limit(*note, kMaxLockReasonBytes));
-  const bool reopen = previous && (!date || *date < *previous);
-  if (reopen && !note) return std::unexpected(core::invalid_input(kReopenNeedsReason));
-  TAVORO_TRY(set_lock_date(books, date, previous, reopen, note));
+  // The lock in force is read with the write lock held, so whether this is a
+  // reopen (and needs its reason) is decided against the lock it replaces. The
+  // change counts once its claim is recorded, as the outermost write ends.
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const Company company = TAVORO_TRY(require_company(inner));
+    const std::optional<std::string>& previous = company.lock_date;
+    if (date == previous) return {};
+    if (note) TAVORO_TRY(check_text_limit(*note, kMaxLockReasonBytes));
+    const bool reopen = previous && (!date || *date < *previous);
+    if (reopen && !note) return std::unexpected(core::invalid_input(kReopenNeedsReason));
+    return set_lock_date(inner, date, previous, reopen, note);
+  };
+  TAVORO_TRY(write_transaction(books, body));
   return require_company(books);
 }
 

@@ -148,14 +148,22 @@ core::Result<core::Amount> journal_debit_total(std::span<const JournalLine> line
 }
 
 core::Result<JournalEntry> post_entry(BooksContext& books, EntryDraft draft) {
-  TAVORO_TRY(check_reversal_lines(books, draft));
-  return post_checked_entry(books, std::move(draft));
+  std::optional<JournalEntry> posted;
+  const auto body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_reversal_lines(inner, draft));
+    posted = TAVORO_TRY(post_checked_entry(inner, std::move(draft)));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return std::move(*posted);
 }
 
 core::Result<JournalEntry> post_checked_entry(BooksContext& books, EntryDraft draft) {
-  TAVORO_TRY(check_ledger_rules(books, draft));
   std::optional<JournalEntry> posted;
+  // The lock and the ledger rules are read with the write lock held: another
+  // process may lock the period between a read before the write and the write.
   const auto body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_ledger_rules(inner, draft));
     posted = TAVORO_TRY(journal_post(inner, std::move(draft)));
     return {};
   };

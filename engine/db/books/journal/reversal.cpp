@@ -87,16 +87,20 @@ core::Result<JournalEntry> post_reversal(BooksContext& books, const JournalEntry
 
 core::Result<JournalEntry> reverse_entry(BooksContext& books, std::string_view entry_id,
                                          const std::optional<std::string>& date) {
-  const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
-  const bool reversed = TAVORO_TRY(entry_is_reversed(books, entry_id));
-  if (reversed) return std::unexpected(core::invalid_input(kAlreadyReversed));
-  if (entry.draft.reverses_id) return std::unexpected(core::invalid_input(kReversalOfReversal));
-  if (date) TAVORO_TRY(core::parse_iso_date(*date));
-  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Entry, entry.meta.id));
-  core::Json effect = core::Json::object();
-  effect["entry"] = entry.meta.id;
   std::optional<JournalEntry> posted;
+  // "Reversed once" is read with the write lock held: two processes that both
+  // read it before writing would both reverse the entry.
   const auto body = [&](BooksContext& inner) -> core::Status {
+    const JournalEntry entry = TAVORO_TRY(get_entry(inner, entry_id));
+    const bool reversed = TAVORO_TRY(entry_is_reversed(inner, entry_id));
+    if (reversed) return std::unexpected(core::invalid_input(kAlreadyReversed));
+    if (entry.draft.reverses_id) {
+      return std::unexpected(core::invalid_input(kReversalOfReversal));
+    }
+    if (date) TAVORO_TRY(core::parse_iso_date(*date));
+    const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Entry, entry.meta.id));
+    core::Json effect = core::Json::object();
+    effect["entry"] = entry.meta.id;
     TAVORO_TRY(claim_documents(inner, {key}, "reverse", effect));
     posted = TAVORO_TRY(post_reversal(inner, entry, date.value_or(entry.draft.date)));
     return {};
@@ -107,8 +111,14 @@ core::Result<JournalEntry> reverse_entry(BooksContext& books, std::string_view e
 
 core::Result<JournalEntry> guard_manual_reversal(BooksContext& books, std::string_view entry_id,
                                                  const std::optional<std::string>& date) {
-  TAVORO_TRY(check_manual_reversal(books, entry_id));
-  return reverse_entry(books, entry_id, date);
+  std::optional<JournalEntry> posted;
+  const auto body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_manual_reversal(inner, entry_id));
+    posted = TAVORO_TRY(reverse_entry(inner, entry_id, date));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return std::move(*posted);
 }
 
 std::string collapse_spaces(std::string_view text) {

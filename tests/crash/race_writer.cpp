@@ -1,0 +1,139 @@
+// The two-writer test's writer: opens a book file as the books host does and
+// makes COUNT calls through the engine entry, one kind per run:
+//   post     posts a journal dated 2024-05-15 (a refusal for the lock is expected)
+//   lock     locks the books to 2024-05-31, then reopens them, COUNT times
+//   reverse  reverses every entry whose memo is "Target", in seq order (a refusal
+//            because another writer reversed it first is expected)
+// A STORAGE_ERROR is counted and the run goes on; the count is printed last, as
+// "storage N". Any other failure is printed as CODE: message and ends the run
+// with status 1.
+//   tavoro_race_writer BOOK MODE COUNT
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/entry.hpp"
+#include "host_services.hpp"
+
+namespace {
+
+using tavoro::core::Json;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+std::optional<std::uint64_t> read_count(std::string_view text) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// STORAGE_ERROR replies seen so far.
+std::uint64_t storage_errors = 0;
+
+// True when the failure may be counted and the run go on.
+bool counted(const tavoro::core::EngineError& error) {
+  if (error.code != "STORAGE_ERROR") return false;
+  ++storage_errors;
+  return true;
+}
+
+int fail(const tavoro::core::EngineError& error) {
+  std::fprintf(stderr, "%s: %s\n", error.code.c_str(), error.message.c_str());
+  return kExitFailure;
+}
+
+std::optional<std::string> first_text(tavoro::db::BooksContext& books, std::string_view sql) {
+  const auto value = tavoro::db::query_scalar(books.connection, sql);
+  if (!value) return std::nullopt;
+  const auto* text = std::get_if<std::string>(&*value);
+  if (text == nullptr) return std::nullopt;
+  return *text;
+}
+
+int post(tavoro::db::BooksContext& books, std::uint64_t count) {
+  const std::optional<std::string> rent =
+      first_text(books, "SELECT id FROM accounts WHERE code='6000'");
+  const std::optional<std::string> cash =
+      first_text(books, "SELECT id FROM accounts WHERE code='1000'");
+  if (!rent || !cash) return kExitFailure;
+  const Json draft{
+      {"date", "2024-05-15"},
+      {"memo", "Rent"},
+      {"source", "manual"},
+      {"lines",
+       {{{"accountId", *rent}, {"amount", 100}}, {{"accountId", *cash}, {"amount", -100}}}}};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto reply = tavoro::db::dispatch(books, "postEntry", std::vector<Json>{draft});
+    if (!reply && reply.error().code != "PERIOD_LOCKED" && !counted(reply.error())) {
+      return fail(reply.error());
+    }
+  }
+  return 0;
+}
+
+int lock(tavoro::db::BooksContext& books, std::uint64_t count) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto locked =
+        tavoro::db::dispatch(books, "setLockDate", std::vector<Json>{"2024-05-31", nullptr});
+    if (!locked && !counted(locked.error())) return fail(locked.error());
+    const auto reopened =
+        tavoro::db::dispatch(books, "setLockDate", std::vector<Json>{nullptr, "Checking"});
+    if (!reopened && !counted(reopened.error())) return fail(reopened.error());
+  }
+  return 0;
+}
+
+int reverse(tavoro::db::BooksContext& books, std::uint64_t count) {
+  std::vector<std::string> targets;
+  const auto read = tavoro::db::query_each_row(
+      books.connection, "SELECT id FROM entries WHERE memo='Target' ORDER BY seq", {},
+      [&targets](tavoro::db::RowMap&& row) -> tavoro::core::Result<tavoro::db::RowFlow> {
+        const std::string_view id = TAVORO_TRY(tavoro::db::row_str(row, "id"));
+        targets.emplace_back(id);
+        return tavoro::db::RowFlow::Continue;
+      });
+  if (!read) return fail(read.error());
+  if (targets.size() > count) targets.resize(count);
+  for (const std::string& id : targets) {
+    const auto reply = tavoro::db::dispatch(books, "reverseEntry", std::vector<Json>{id});
+    if (!reply && reply.error().message != "This entry has already been reversed" &&
+        !counted(reply.error())) {
+      return fail(reply.error());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<std::uint64_t> count = argc == 4 ? read_count(argv[3]) : std::nullopt;
+  const std::string_view mode = argc == 4 ? argv[2] : "";
+  if (!count || (mode != "post" && mode != "lock" && mode != "reverse")) {
+    std::fputs("usage: tavoro_race_writer BOOK post|lock|reverse COUNT\n", stderr);
+    return kExitUsage;
+  }
+  auto books = tavoro::db::open_books_file(argv[1], tavoro::tools::utc_now_rfc3339,
+                                           tavoro::tools::random_uuid_v4);
+  if (!books) return fail(books.error());
+  int status = 0;
+  if (mode == "post") {
+    status = post(*books, *count);
+  } else if (mode == "lock") {
+    status = lock(*books, *count);
+  } else {
+    status = reverse(*books, *count);
+  }
+  std::printf("storage %llu\n", static_cast<unsigned long long>(storage_errors));
+  return status;
+}

@@ -1,0 +1,186 @@
+// Two processes writing one book file at once: each check that guards a write
+// must hold when the write commits, and a writer that waits for the other one
+// (well within the busy timeout) must never be refused. Bounded in calls and in
+// time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "db/base/books_file.hpp"
+#include "db/base/store.hpp"
+#include "db/base/testing/pack_fixture.hpp"
+#include "db/entry/entry.hpp"
+#include "host_services.hpp"
+
+namespace tavoro::crash {
+namespace {
+
+using core::Json;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kPosts = 150;
+constexpr std::uint64_t kLockRounds = 75;
+constexpr std::uint64_t kTargets = 150;
+constexpr auto kWritersBudget = std::chrono::seconds(120);
+
+struct RaceWriter {
+  pid_t pid = -1;
+  std::filesystem::path out;
+};
+
+std::int64_t count_of(db::BooksContext& books, std::string_view sql) {
+  const auto value = db::query_scalar(books.connection, sql);
+  const auto* number = value ? std::get_if<std::int64_t>(&*value) : nullptr;
+  EXPECT_NE(number, nullptr) << sql;
+  return number ? *number : -1;
+}
+
+RaceWriter start_race_writer(const std::filesystem::path& dir, const std::string& book,
+                             const std::string& mode, std::uint64_t count, int index) {
+  RaceWriter writer;
+  writer.out = dir / ("writer-" + std::to_string(index) + ".txt");
+  std::array<std::string, 4> words{TAVORO_RACE_WRITER, book, mode, std::to_string(count)};
+  const std::string out = writer.out.string();
+  writer.pid = fork();
+  if (writer.pid == 0) {
+    if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    std::array<char*, 5> argv{words[0].data(), words[1].data(), words[2].data(), words[3].data(),
+                              nullptr};
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return writer;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits for every writer until the budget is spent (then kills them) and checks
+// each ended cleanly and was never refused with STORAGE_ERROR.
+void finish_writers(std::vector<RaceWriter>& writers) {
+  const Clock::time_point deadline = Clock::now() + kWritersBudget;
+  for (RaceWriter& writer : writers) {
+    int status = 0;
+    while (waitpid(writer.pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(writer.pid, SIGKILL);
+        waitpid(writer.pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string out = read_file(writer.out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("storage 0\n"), std::string::npos) << out;
+  }
+}
+
+class TwoWritersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavoro-writers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    book = (dir / "books.sqlite3").string();
+    auto opened = open_book();
+    ASSERT_TRUE(opened) << opened.error().message;
+    const Json pack = db::test_support::read_pack("ke");
+    call(*opened, "setupCompany",
+         Json::array({db::test_support::setup_input_of(pack, "2024-01-01")}));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  core::Result<db::BooksContext> open_book() {
+    return db::open_books_file(book, tools::utc_now_rfc3339, tools::random_uuid_v4);
+  }
+
+  static Json call(db::BooksContext& books, std::string_view method, const Json& args) {
+    const auto reply = db::dispatch(books, method, std::vector<Json>(args.begin(), args.end()));
+    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
+    return reply ? *reply : Json();
+  }
+
+  static std::string account_id(db::BooksContext& books, std::string_view code) {
+    const auto id = db::query_scalar(books.connection, "SELECT id FROM accounts WHERE code=?",
+                                     {std::string(code)});
+    const auto* text = id ? std::get_if<std::string>(&*id) : nullptr;
+    EXPECT_NE(text, nullptr) << "no account " << code;
+    return text ? *text : std::string();
+  }
+
+  std::filesystem::path dir;
+  std::string book;
+};
+
+TEST_F(TwoWritersTest, NoEntryIsCommittedIntoAPeriodTheOtherWriterLocked) {
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "post", kPosts, 0),
+                                  start_race_writer(dir, book, "lock", kLockRounds, 1)};
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  // Writes commit one after the other, so the audit rows are in commit order:
+  // each posting is judged against the lock change audited last before it.
+  const std::int64_t posted =
+      count_of(*books, "SELECT COUNT(*) FROM audit_log WHERE action='journal.post'");
+  const std::int64_t locked_posts = count_of(
+      *books,
+      "SELECT COUNT(*) FROM audit_log p JOIN entries e ON "
+      "e.seq=json_extract(p.detail,'$.lastSeq') WHERE p.action='journal.post' AND "
+      "e.date<='2024-05-31' AND (SELECT l.action FROM audit_log l WHERE l.id<p.id AND "
+      "l.action IN ('period.lock','period.reopen') ORDER BY l.id DESC LIMIT 1)='period.lock'");
+  EXPECT_GT(posted, 0);
+  EXPECT_EQ(locked_posts, 0) << "of " << posted << " postings";
+}
+
+TEST_F(TwoWritersTest, AnEntryReversedByTwoWritersAtOnceIsReversedOnce) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    const std::string rent = account_id(*books, "6000");
+    const std::string cash = account_id(*books, "1000");
+    const Json draft{
+        {"date", "2024-06-10"},
+        {"memo", "Target"},
+        {"source", "manual"},
+        {"lines",
+         {{{"accountId", rent}, {"amount", 250}}, {{"accountId", cash}, {"amount", -250}}}}};
+    for (std::uint64_t i = 0; i < kTargets; ++i) call(*books, "postEntry", Json::array({draft}));
+  }
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "reverse", kTargets, 0),
+                                  start_race_writer(dir, book, "reverse", kTargets, 1)};
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COUNT(*) FROM (SELECT reverses_id FROM entries WHERE "
+                     "reverses_id IS NOT NULL GROUP BY reverses_id HAVING COUNT(*)>1)"),
+            0);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COUNT(DISTINCT e.reverses_id) FROM entries e JOIN entries t ON "
+                     "t.id=e.reverses_id WHERE t.memo='Target'"),
+            static_cast<std::int64_t>(kTargets));
+  EXPECT_EQ(call(*books, "verifyChain", Json::array())["ok"], true);
+}
+
+}  // namespace
+}  // namespace tavoro::crash
