@@ -39,19 +39,6 @@ class DerivedTablesTest : public test_support::JournalTest {
     post_direct(reversal_of(r1, core::EntrySource::Conflict));
   }
 
-  JournalEntry post_direct(EntryDraft draft) {
-    auto posted = post_entry(*ctx, std::move(draft));
-    EXPECT_TRUE(posted) << posted.error().message;
-    return posted ? *posted : JournalEntry{};
-  }
-
-  EntryDraft reversal_of(const JournalEntry& reversed, core::EntrySource source) {
-    auto draft = core::reversal_entry(reversed, reversed.draft.date, std::nullopt);
-    EXPECT_TRUE(draft);
-    draft->source = source;
-    return *draft;
-  }
-
   std::string id_at(int seq) {
     const auto value =
         query_scalar(db(), "SELECT id FROM entries WHERE seq=" + std::to_string(seq));

@@ -25,20 +25,6 @@ class JournalEntryTest : public test_support::JournalTest {
     return keys;
   }
 
-  // Posts through the writer, for sources and shapes the method refuses.
-  JournalEntry post_direct(EntryDraft draft) {
-    auto posted = post_entry(*ctx, std::move(draft));
-    EXPECT_TRUE(posted) << posted.error().message;
-    return posted ? *posted : JournalEntry{};
-  }
-
-  EntryDraft reversal_of(const JournalEntry& entry, core::EntrySource source) {
-    auto draft = core::reversal_entry(entry, entry.draft.date, std::nullopt);
-    EXPECT_TRUE(draft);
-    draft->source = source;
-    return *draft;
-  }
-
   std::int64_t live(std::string_view id) {
     return count("SELECT live FROM entry_state WHERE entry_id='" + std::string(id) + "'");
   }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/journal.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
@@ -70,6 +72,20 @@ class JournalTest : public DispatchTest {
          R"("packVersion":"1","currency":"KES","fiscalYearStart":"01-01",)"
          R"("createdAt":"2024-01-01T00:00:00.000Z","startDate":")" +
          std::string(start_date) + R"(","lockDate":null}'))");
+  }
+
+  // Posts through the writer, for sources and shapes the method refuses.
+  JournalEntry post_direct(EntryDraft draft) {
+    auto posted = post_entry(*ctx, std::move(draft));
+    EXPECT_TRUE(posted) << posted.error().message;
+    return posted ? *posted : JournalEntry{};
+  }
+
+  EntryDraft reversal_of(const JournalEntry& entry, core::EntrySource source) {
+    auto draft = core::reversal_entry(entry, entry.draft.date, std::nullopt);
+    EXPECT_TRUE(draft);
+    draft->source = source;
+    return *draft;
   }
 
   core::Result<core::Json> post(std::string_view draft, std::string_view dims = "null") {
