@@ -17,6 +17,7 @@
 #include "db/base/text_util.hpp"
 #include "db/books/books.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/entry/name_lists.hpp"
 #include "db/entry/surface_op.hpp"
 #include "db/ext/ext.hpp"
 #include "db/workflows/workflows.hpp"
@@ -33,11 +34,6 @@ constexpr std::string_view kCeilingPrefixes[] = {"ai", "ext", "wf"};
 
 constexpr std::string_view kExtUse = "ext.use";
 constexpr std::string_view kOpenWithoutGrant = "listAccounts";
-
-template <class Range>
-bool holds(const Range& names, std::string_view name) {
-  return std::ranges::find(names, name) != std::ranges::end(names);
-}
 
 core::Status principal_refusal_without_grant() {
   return std::unexpected(
@@ -56,7 +52,7 @@ bool on_principal_surface(std::string_view method, const core::MethodEntry* entr
 bool above_principal_ceiling(std::string_view method, const core::MethodEntry& entry) {
   return ai_forbidden_method(method) || entry.has(core::MethodFact::PrincipalCeiling) ||
          entry.kind == core::MethodKind::Admin || entry.kind == core::MethodKind::LocalOnly ||
-         holds(kCeilingGrants, entry.permission) ||
+         names_hold(kCeilingGrants, entry.permission) ||
          std::ranges::any_of(kCeilingPrefixes, [method](std::string_view prefix) {
            return method.starts_with(prefix);
          });
@@ -69,7 +65,7 @@ core::Status check_principal_grant(const core::Actor& actor, std::string_view me
   if (entry.permission.empty()) {
     return method == kOpenWithoutGrant ? core::Status{} : principal_refusal_without_grant();
   }
-  if (holds(actor.permissions, entry.permission)) return {};
+  if (names_hold(actor.permissions, entry.permission)) return {};
   return principal_refusal_without_grant();
 }
 
@@ -137,7 +133,7 @@ core::Status extension_guard(const BooksContext& books, std::string_view method,
   if (kind != ActorViaKind::ApiKey && kind != ActorViaKind::Extension) return {};
   TAVORO_TRY(check_principal_call(actor, method));
   const std::vector<std::string>* key_methods = api_key_methods(books);
-  if (kind == ActorViaKind::ApiKey && key_methods && !holds(*key_methods, method)) {
+  if (kind == ActorViaKind::ApiKey && key_methods && !names_hold(*key_methods, method)) {
     return std::unexpected(core::out_of_surface("This key is not allowed to use this action."));
   }
   return {};

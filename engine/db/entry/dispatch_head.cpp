@@ -17,6 +17,7 @@
 #include "db/entry/access_gates.hpp"
 #include "db/entry/command_group.hpp"
 #include "db/entry/head_steps.hpp"
+#include "db/entry/name_lists.hpp"
 #include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/pos/pos.hpp"
@@ -29,11 +30,6 @@ namespace {
 using core::MethodEntry;
 using core::MethodFact;
 using core::MethodKind;
-
-template <class Range>
-bool head_holds(const Range& names, std::string_view name) {
-  return std::ranges::find(names, name) != std::ranges::end(names);
-}
 
 bool has_fact(const MethodEntry* entry, MethodFact fact) {
   return entry != nullptr && entry->has(fact);
@@ -54,7 +50,7 @@ bool till_hand_is_device(const BooksContext& books) {
 
 bool sales_role_grant(std::string_view grant) {
   for (const core::BuiltinRole& role : core::builtin_roles()) {
-    if (role.name == kSalesRole) return head_holds(role.grants, grant);
+    if (role.name == kSalesRole) return names_hold(role.grants, grant);
   }
   return false;
 }
@@ -153,7 +149,7 @@ core::Status check_station(BooksContext& books, const MethodEntry* entry) {
 
 core::Status check_hr_gate(const BooksContext& books, std::string_view method,
                            const MethodEntry* entry) {
-  if (entry == nullptr || entry->permission.empty() || !head_holds(kHrModules, entry->module) ||
+  if (entry == nullptr || entry->permission.empty() || !names_hold(kHrModules, entry->module) ||
       is_ai_check_method(method)) {
     return {};
   }
@@ -168,7 +164,7 @@ core::Status check_hr_gate(const BooksContext& books, std::string_view method,
 // every grant. Refused as the HR gate refuses.
 core::Status check_member_grant(const BooksContext& books, const MethodEntry* entry) {
   if (!books.session_actor || entry == nullptr || entry->permission.empty() ||
-      holds(kHrModules, entry->module)) {
+      names_hold(kHrModules, entry->module)) {
     return {};
   }
   switch (books.session_actor->via.kind) {
