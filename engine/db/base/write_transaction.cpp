@@ -32,6 +32,9 @@ constexpr std::string_view kRollbackWrite = "ROLLBACK";
 constexpr std::string_view kSavepoint = "SAVEPOINT tavoro_write";
 constexpr std::string_view kRelease = "RELEASE tavoro_write";
 constexpr std::string_view kUndoLevel = "ROLLBACK TO tavoro_write; RELEASE tavoro_write";
+constexpr std::string_view kPassCommittedTxn =
+    "UPDATE tavoro_sync_context SET txn=(SELECT MAX(txn)+1 FROM sync_outbox) "
+    "WHERE singleton=1 AND txn<=(SELECT MAX(txn) FROM sync_outbox)";
 constexpr std::string_view kQueryOnlyOff = "PRAGMA query_only=OFF";
 constexpr std::string_view kQueryOnlyOn = "PRAGMA query_only=ON";
 
@@ -92,25 +95,6 @@ Status record_claim(BooksContext& ctx) {
   return refresh_claimed_documents(ctx, keys);
 }
 
-// Opens the transaction of an outermost write, the write lock held. Waiting for
-// another writer is bounded by the connection's busy timeout. Every attempt
-// takes its transaction number first, whether or not it then commits. A
-// connection that is already inside a transaction (a caller's own) keeps it, and
-// the write's level is a savepoint in it.
-Result<bool> prepare_outermost(BooksContext& ctx) {
-  TAVORO_TRY(allow_writes(ctx));
-  TAVORO_TRY(install_sync_triggers_once(ctx));
-  const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
-  TAVORO_TRY(begin_sync_txn(ctx.connection, now_ms));
-  const bool owns_transaction = sqlite3_get_autocommit(ctx.connection.handle()) != 0;
-  if (owns_transaction) TAVORO_TRY(run_level_statement(ctx.connection, kBeginWrite));
-  ctx.pending_claim.reset();
-  for (std::size_t i = 0; i < ctx.domain_states.size(); ++i) {
-    if (DomainStateHooks* hooks = ctx.domain_states.hooks_at(i)) hooks->outermost_write_begun(ctx);
-  }
-  return owns_transaction;
-}
-
 // Ends the transaction prepare_outermost opened: committed when the write
 // succeeded, else rolled back. A failed commit is rolled back and reported.
 Status finish_outermost(Connection& connection, Status result) {
@@ -121,6 +105,31 @@ Status finish_outermost(Connection& connection, Status result) {
   if (sqlite3_get_autocommit(connection.handle()) != 0) return result;
   if (auto undone = sql_execute_batch(connection, kRollbackWrite); !undone) return undone;
   return result;
+}
+
+// Opens the transaction of an outermost write, the write lock held. Waiting for
+// another writer is bounded by the connection's busy timeout. Every attempt
+// takes its transaction number first, whether or not it then commits; once the
+// lock is held the number is lifted past any another connection committed to
+// the outbox since this one opened, so two processes writing one book never
+// share one. A connection that is already inside a transaction (a caller's own)
+// keeps it, and the write's level is a savepoint in it.
+Result<bool> prepare_outermost(BooksContext& ctx) {
+  TAVORO_TRY(allow_writes(ctx));
+  TAVORO_TRY(install_sync_triggers_once(ctx));
+  const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
+  TAVORO_TRY(begin_sync_txn(ctx.connection, now_ms));
+  const bool owns_transaction = sqlite3_get_autocommit(ctx.connection.handle()) != 0;
+  if (owns_transaction) TAVORO_TRY(run_level_statement(ctx.connection, kBeginWrite));
+  if (Status lifted = run_level_statement(ctx.connection, kPassCommittedTxn); !lifted) {
+    if (owns_transaction) lifted = finish_outermost(ctx.connection, std::move(lifted));
+    return std::unexpected(std::move(lifted).error());
+  }
+  ctx.pending_claim.reset();
+  for (std::size_t i = 0; i < ctx.domain_states.size(); ++i) {
+    if (DomainStateHooks* hooks = ctx.domain_states.hooks_at(i)) hooks->outermost_write_begun(ctx);
+  }
+  return owns_transaction;
 }
 
 // The marks the domain states gave a level as it opened. A state created inside

@@ -32,7 +32,8 @@ Status allow_writes(BooksContext& ctx);
 Status install_sync_triggers_once(BooksContext& ctx);
 
 // Stamps the wall clock of the write and takes the next transaction number; a
-// time above 999,999,999,999,999 ms is INVALID_INPUT "Invalid clock time".
+// time above 999,999,999,999,999 ms is
+// INVALID_INPUT "Invalid clock time".
 Status begin_sync_txn(Connection& connection, std::int64_t wall_ms);
 
 // Creates the connection's sync context (temporary table tavoro_sync_context):

@@ -95,6 +95,25 @@ TEST_F(WriteTest, EveryOutermostAttemptTakesTheNextTransactionNumber) {
   EXPECT_EQ(context_value(db(), "wall"), 1'709'285'401'250);
 }
 
+TEST_F(WriteTest, ATransactionNumberPassesWhatAnotherWriterCommitted) {
+  const std::int64_t start = context_value(db(), "txn");
+  // Another process writing the same book committed its transaction start + 10.
+  ASSERT_TRUE(sql_execute(db(),
+                          "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op) VALUES(?,?,'meta','[]','i')",
+                          {start + 10, std::string("000000000000005.000000.ab12cd34")}));
+  std::int64_t seen = 0;
+  ASSERT_TRUE(write_transaction(*ctx, [&](BooksContext& c) -> Status {
+    seen = context_value(c.connection, "txn");
+    return {};
+  }));
+  EXPECT_EQ(seen, start + 11);
+  ASSERT_TRUE(write_transaction(*ctx, [&](BooksContext& c) -> Status {
+    seen = context_value(c.connection, "txn");
+    return {};
+  }));
+  EXPECT_EQ(seen, start + 12);
+}
+
 TEST_F(WriteTest, AnUnreadableClockStopsTheWriteBeforeAnythingOpens) {
   const std::int64_t txn = context_value(db(), "txn");
   host->now = "yesterday";

@@ -94,14 +94,16 @@ bool is_media_type(std::string_view mime) {
 core::Result<std::string> store_attachment(BooksContext& books, const NewAttachment& upload,
                                            AttachmentScope scope) {
   TAVORO_TRY(check_upload(upload));
-  if (upload.entry_id) TAVORO_TRY(load_entry_date(books, *upload.entry_id));
-  std::optional<std::string> branch;
-  if (scope == AttachmentScope::Money && session_branch_scope(books)) {
-    if (upload.entry_id) TAVORO_TRY(check_entry_lines_in_scope(books, *upload.entry_id));
-    branch = TAVORO_TRY(DocumentBranchDefault().get(books));
-  }
   std::string id;
+  // The entry's lock and scope are read inside the write, where a second writer
+  // cannot change them before the file is tied to the entry.
   const WriteBody insert = [&](BooksContext& inner) -> core::Status {
+    if (upload.entry_id) TAVORO_TRY(load_entry_date(inner, *upload.entry_id));
+    std::optional<std::string> branch;
+    if (scope == AttachmentScope::Money && session_branch_scope(inner)) {
+      if (upload.entry_id) TAVORO_TRY(check_entry_lines_in_scope(inner, *upload.entry_id));
+      branch = TAVORO_TRY(DocumentBranchDefault().get(inner));
+    }
     id = TAVORO_TRY(new_id(inner));
     const std::string now = TAVORO_TRY(clock_now_text(inner));
     TAVORO_TRY(sql_execute(
@@ -123,15 +125,17 @@ core::Result<std::string> check_entry_attachment(BooksContext& books, const NewA
 
 core::Status check_attachment_access(BooksContext& books, std::string_view attachment_id,
                                      std::string_view entry_id) {
-  const SqlValue people_file = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT 1 FROM attachments WHERE id=? AND scope='hr'",
-                   {text_value(attachment_id)}));
-  if (!std::holds_alternative<std::monostate>(people_file)) return refuse_attachment(kPeopleFile);
-  TAVORO_TRY(check_hr_attachment_access(books, attachment_id, AttachmentAccess::Change));
-  TAVORO_TRY(load_entry_date(books, entry_id));
-  const std::optional<std::string> current = TAVORO_TRY(stored_entry_of(books, attachment_id));
-  if (current) TAVORO_TRY(load_entry_date(books, *current));
   const WriteBody link = [&](BooksContext& inner) -> core::Status {
+    const SqlValue people_file = TAVORO_TRY(
+        query_scalar(inner.connection, "SELECT 1 FROM attachments WHERE id=? AND scope='hr'",
+                     {text_value(attachment_id)}));
+    if (!std::holds_alternative<std::monostate>(people_file)) {
+      return refuse_attachment(kPeopleFile);
+    }
+    TAVORO_TRY(check_hr_attachment_access(inner, attachment_id, AttachmentAccess::Change));
+    TAVORO_TRY(load_entry_date(inner, entry_id));
+    const std::optional<std::string> current = TAVORO_TRY(stored_entry_of(inner, attachment_id));
+    if (current) TAVORO_TRY(load_entry_date(inner, *current));
     TAVORO_TRY(sql_execute(inner.connection, "UPDATE attachments SET entry_id=? WHERE id=?",
                            {text_value(entry_id), text_value(attachment_id)}));
     return {};
@@ -170,14 +174,14 @@ core::Result<std::vector<AttachmentMeta>> list_attachments(BooksContext& books,
 }
 
 core::Status delete_attachment(BooksContext& books, std::string_view id) {
-  TAVORO_TRY(check_hr_attachment_access(books, id, AttachmentAccess::Change));
-  TAVORO_TRY(check_attachment_branch(books, id));
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT entry_id FROM attachments WHERE id=?", {text_value(id)}));
-  if (!row) return {};
-  const std::optional<std::string> entry = TAVORO_TRY(row_text(*row, "entry_id"));
-  if (entry) TAVORO_TRY(load_entry_date(books, *entry));
   const WriteBody remove = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_hr_attachment_access(inner, id, AttachmentAccess::Change));
+    TAVORO_TRY(check_attachment_branch(inner, id));
+    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+        inner.connection, "SELECT entry_id FROM attachments WHERE id=?", {text_value(id)}));
+    if (!row) return {};
+    const std::optional<std::string> entry = TAVORO_TRY(row_text(*row, "entry_id"));
+    if (entry) TAVORO_TRY(load_entry_date(inner, *entry));
     TAVORO_TRY(
         sql_execute(inner.connection, "DELETE FROM attachments WHERE id=?", {text_value(id)}));
     return {};

@@ -139,9 +139,12 @@ core::Json serialize_business_profile(const BusinessProfile& profile) {
 }
 
 core::Result<BusinessProfile> set_business_profile(BooksContext& books, const core::Json& patch) {
-  const BusinessProfile profile = TAVORO_TRY(patched_profile(books, patch));
-  const std::string text = TAVORO_TRY(compact_json_text(serialize_business_profile(profile)));
-  const WriteBody store = [&text](BooksContext& inner) {
+  // Read, patch and store under one lock, so a second writer's change to
+  // other fields is not lost.
+  BusinessProfile profile;
+  const WriteBody store = [&](BooksContext& inner) -> core::Status {
+    profile = TAVORO_TRY(patched_profile(inner, patch));
+    const std::string text = TAVORO_TRY(compact_json_text(serialize_business_profile(profile)));
     return set_meta_value(inner, kBusinessProfileMetaKey, text);
   };
   TAVORO_TRY(write_transaction(books, store));

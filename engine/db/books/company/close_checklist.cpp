@@ -211,11 +211,11 @@ core::Result<bool> read_taxes_reviewed(BooksContext& books, std::string_view mon
 
 core::Status mark_taxes_reviewed(BooksContext& books, std::string_view period_end, bool reviewed) {
   const ClosePeriod period = TAVORO_TRY(close_period(period_end));
-  TAVORO_TRY(require_company(books));
-  const bool already = TAVORO_TRY(read_taxes_reviewed(books, period.month));
-  if (already == reviewed) return {};
   const core::Json detail{{"month", period.month}, {"reviewed", reviewed}};
-  const WriteBody mark = [&detail](BooksContext& inner) -> core::Status {
+  const WriteBody mark = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(require_company(inner));
+    const bool already = TAVORO_TRY(read_taxes_reviewed(inner, period.month));
+    if (already == reviewed) return {};
     TAVORO_TRY(write_audit_log(inner, kTaxesReviewedAction, detail));
     return append_recon_event(inner, kTaxesReviewedAction, detail);
   };

@@ -50,8 +50,9 @@ core::Result<Company> patched_company(BooksContext& books, const CompanyPatch& p
 }  // namespace
 
 core::Result<Company> update_company(BooksContext& books, const CompanyPatch& patch) {
-  const Company company = TAVORO_TRY(patched_company(books, patch));
-  const WriteBody store = [&company](BooksContext& inner) -> core::Status {
+  Company company;
+  const WriteBody store = [&](BooksContext& inner) -> core::Status {
+    company = TAVORO_TRY(patched_company(inner, patch));
     TAVORO_TRY(save_company(inner, company));
     const core::Json detail{{"name", company.name},
                             {"startDate", optional_text_json(company.start_date)}};

@@ -99,16 +99,16 @@ static core::Result<core::Json> post_entry_command(BooksContext& books, std::str
   EntryDraft draft = TAVORO_TRY(read_checked_entry_draft_arg(argument_at(args, 0)));
   const std::optional<core::Dims> defaults = TAVORO_TRY(read_default_dims(argument_at(args, 1)));
   if (defaults) apply_default_dims(draft, *defaults);
-  TAVORO_TRY(check_reversal_lines(books, draft));
-  const core::EntrySource source = draft.source;
-  if (names_a_document(draft) ||
-      (source != core::EntrySource::Manual && source != core::EntrySource::Transfer &&
-       source != core::EntrySource::Opening)) {
-    return std::unexpected(
-        core::invalid_input("Use the document's own action to record or reverse it"));
-  }
   core::Json reply;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_reversal_lines(inner, draft));
+    const core::EntrySource source = draft.source;
+    if (names_a_document(draft) ||
+        (source != core::EntrySource::Manual && source != core::EntrySource::Transfer &&
+         source != core::EntrySource::Opening)) {
+      return std::unexpected(
+          core::invalid_input("Use the document's own action to record or reverse it"));
+    }
     TAVORO_TRY(check_line_contacts(inner, draft));
     reply = TAVORO_TRY(post_or_hold(inner, std::move(draft)));
     return {};

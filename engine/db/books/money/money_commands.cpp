@@ -49,8 +49,8 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
   if (source == SuggestionSource::Rule) {
     return std::unexpected(core::invalid_input("Choose an AI or user suggestion"));
   }
-  TAVORO_TRY(get_active_account(books, account_id));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(get_active_account(inner, account_id));
     const std::string source_word(kMoneySuggestionSourceWords[static_cast<std::size_t>(source)]);
     for (const std::string& id : line_ids) {
       TAVORO_TRY(sql_execute(inner.connection,

@@ -167,9 +167,10 @@ core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Re
   return posted;
 }
 
-}  // namespace
-
-core::Result<core::SealedEntry> recategorize(BooksContext& books, const RecategorizeInput& input) {
+// Every check reads inside the write, so a second writer cannot lock the period,
+// reverse the entry or retire the account between the check and the rewrite.
+core::Result<core::SealedEntry> recategorize_in_write(BooksContext& books,
+                                                      const RecategorizeInput& input) {
   const core::SealedEntry entry = TAVORO_TRY(get_entry(books, input.entry_id));
   TAVORO_TRY(refuse_by_owner(books, entry));
   const EntryShape shape = TAVORO_TRY(entry_shape(books, entry));
@@ -205,9 +206,15 @@ core::Result<core::SealedEntry> recategorize(BooksContext& books, const Recatego
                                                                    : core::AccountRole::VatInput));
     }
   }
+  return recategorize_entry(books, rewrite);
+}
+
+}  // namespace
+
+core::Result<core::SealedEntry> recategorize(BooksContext& books, const RecategorizeInput& input) {
   std::optional<core::SealedEntry> replacement;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    replacement = TAVORO_TRY(recategorize_entry(inner, rewrite));
+    replacement = TAVORO_TRY(recategorize_in_write(inner, input));
     return {};
   }));
   return std::move(*replacement);

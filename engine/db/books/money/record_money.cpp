@@ -135,7 +135,12 @@ core::Result<VatAnalysis> check_vat_category(BooksContext& books,
   return analysis;
 }
 
-core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input) {
+namespace {
+
+// Every read the entry depends on (accounts, contact, attachments, the VAT
+// category) is made inside the write, after the lock is held.
+core::Result<core::SealedEntry> record_money_in_write(BooksContext& books,
+                                                      const RecordMoneyInput& input) {
   if (input.amount < 1) TAVORO_TRY(refuse_money("Enter an amount greater than zero"));
   if (input.money_account_id == input.category_account_id) {
     TAVORO_TRY(refuse_money("Choose a category different from the money account"));
@@ -152,12 +157,7 @@ core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMo
   const core::Amount signed_amount =
       input.direction == MoneyDirection::In ? input.amount : -input.amount;
   if (signed_amount < 0 && (input.evidence || money.role == core::AccountRole::Payables)) {
-    std::optional<core::SealedEntry> posted;
-    TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-      posted = TAVORO_TRY(record_money_purchase(inner, input, money, category));
-      return {};
-    }));
-    return std::move(*posted);
+    return record_money_purchase(books, input, money, category);
   }
 
   std::vector<core::JournalLine> lines = money_lines(input, money, signed_amount);
@@ -179,22 +179,27 @@ core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMo
   draft.lines = std::move(lines);
   fill_missing_dims(draft.lines, input.dims.value_or(core::Dims{}));
 
+  core::SealedEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
+  if (analysis) {
+    const core::CheckedVat row = analysis->checked;
+    TAVORO_TRY(insert_entry_vat(
+        books, entry.meta.id, analysis->side == VatSide::Output ? VatKind::Sale : VatKind::Purchase,
+        std::span(&row, 1)));
+    TAVORO_TRY(
+        record_vat_override(books, entry.meta.id, input.amount, *input.vat, row.rate_bps, row.vat));
+  }
+  for (const std::string& attachment : input.attachment_ids) {
+    TAVORO_TRY(check_attachment_access(books, attachment, entry.meta.id));
+  }
+  return entry;
+}
+
+}  // namespace
+
+core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input) {
   std::optional<core::SealedEntry> posted;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    core::SealedEntry entry = TAVORO_TRY(post_entry_with_approval(inner, std::move(draft)));
-    if (analysis) {
-      const core::CheckedVat row = analysis->checked;
-      TAVORO_TRY(
-          insert_entry_vat(inner, entry.meta.id,
-                           analysis->side == VatSide::Output ? VatKind::Sale : VatKind::Purchase,
-                           std::span(&row, 1)));
-      TAVORO_TRY(record_vat_override(inner, entry.meta.id, input.amount, *input.vat, row.rate_bps,
-                                     row.vat));
-    }
-    for (const std::string& attachment : input.attachment_ids) {
-      TAVORO_TRY(check_attachment_access(inner, attachment, entry.meta.id));
-    }
-    posted = std::move(entry);
+    posted = TAVORO_TRY(record_money_in_write(inner, input));
     return {};
   }));
   return std::move(*posted);

@@ -121,13 +121,15 @@ static core::Result<core::Json> add_rule_command(BooksContext& books, std::strin
                                                  std::span<const core::Json> args) {
   const AddRuleInput input =
       TAVORO_TRY(core::read_checked_record<AddRuleInput>(argument_at(args, 0)));
-  const Account account = TAVORO_TRY(get_active_account(books, input.account_id));
-  const std::string id = TAVORO_TRY(new_id(books));
-  const CategoryRule rule{id, input.priority, input.match, AccountIdTarget{account.id},
-                          input.label};
-  TAVORO_TRY(check_rules_for_matching(std::span(&rule, 1)));
-  TAVORO_TRY(check_pattern_usable(rule.match));
-  const WriteBody body = [&](BooksContext& inner) { return save_rule(inner, rule, account.id); };
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const Account account = TAVORO_TRY(get_active_account(inner, input.account_id));
+    const std::string id = TAVORO_TRY(new_id(inner));
+    const CategoryRule rule{id, input.priority, input.match, AccountIdTarget{account.id},
+                            input.label};
+    TAVORO_TRY(check_rules_for_matching(std::span(&rule, 1)));
+    TAVORO_TRY(check_pattern_usable(rule.match));
+    return save_rule(inner, rule, account.id);
+  };
   TAVORO_TRY(write_transaction(books, body));
   return core::Json(nullptr);
 }
@@ -161,21 +163,21 @@ static core::Result<core::Json> learn_rule_command(BooksContext& books, std::str
                                                    std::span<const core::Json> args) {
   const LearnRuleInput input =
       TAVORO_TRY(core::read_checked_record<LearnRuleInput>(argument_at(args, 0)));
-  const StoredStatementLine line = TAVORO_TRY(get_statement_line(books, input.line_id));
-  const Account account = TAVORO_TRY(get_active_account(books, input.account_id));
-  if (account.id == line.money_account_id) {
-    return std::unexpected(core::invalid_input(kSameAsMoneyAccount));
-  }
-  if (account.role == core::AccountRole::Receivables) {
-    return std::unexpected(core::invalid_input(kReceivablesRule));
-  }
-  const LearntRule learnt =
-      TAVORO_TRY(learnt_rule_for(line, account, input.scope.value_or(LearnScope::Counterparty)));
-  // A phrase too long for the matcher would make every later run of the rules fail.
-  const CategoryRule probe{{}, 0, learnt.match, AccountIdTarget{account.id}, std::nullopt};
-  TAVORO_TRY(check_rules_for_matching(std::span(&probe, 1)));
   LearnRuleResult result;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const StoredStatementLine line = TAVORO_TRY(get_statement_line(inner, input.line_id));
+    const Account account = TAVORO_TRY(get_active_account(inner, input.account_id));
+    if (account.id == line.money_account_id) {
+      return std::unexpected(core::invalid_input(kSameAsMoneyAccount));
+    }
+    if (account.role == core::AccountRole::Receivables) {
+      return std::unexpected(core::invalid_input(kReceivablesRule));
+    }
+    const LearntRule learnt =
+        TAVORO_TRY(learnt_rule_for(line, account, input.scope.value_or(LearnScope::Counterparty)));
+    // A phrase too long for the matcher would make every later run of the rules fail.
+    const CategoryRule probe{{}, 0, learnt.match, AccountIdTarget{account.id}, std::nullopt};
+    TAVORO_TRY(check_rules_for_matching(std::span(&probe, 1)));
     result = TAVORO_TRY(learn_rule(inner, line, account, learnt));
     return {};
   };

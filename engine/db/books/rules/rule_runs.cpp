@@ -84,10 +84,10 @@ core::Result<std::vector<StoredStatementLine>> selected_lines(BooksContext& book
 core::Result<std::int64_t> apply_bank_rules(BooksContext& books, const WaitingLineFilter& filter) {
   const auto* by_id = std::get_if<WaitingLinesById>(&filter);
   if (by_id != nullptr && by_id->ids.empty()) return 0;
-  const std::vector<CategoryRule> rules = TAVORO_TRY(list_rules(books));
   const Selection selection = TAVORO_TRY(selection_of(filter));
   std::int64_t changed = 0;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const std::vector<CategoryRule> rules = TAVORO_TRY(list_rules(inner));
     const std::vector<StoredStatementLine> lines = TAVORO_TRY(selected_lines(inner, selection));
     changed = TAVORO_TRY(apply_rules_to_lines(inner, lines, rules));
     return {};

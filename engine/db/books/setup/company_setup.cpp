@@ -141,19 +141,21 @@ core::Status write_setup(BooksContext& books, const SetupInput& input, const Cha
 }  // namespace
 
 core::Result<Company> setup_company(BooksContext& books, const core::Json& argument) {
-  const std::optional<Company> existing = TAVORO_TRY(get_company(books));
-  if (existing) return std::unexpected(core::invalid_input(kAlreadySetUp));
-  const SetupInput input = TAVORO_TRY(read_setup_input(argument));
+  // A second window or process may set the books up meanwhile: the check
+  // that none is set up is made with the write lock held.
   Company company;
-  company.name = input.name;
-  company.pack_id = input.pack_id;
-  company.pack_version = input.pack_version;
-  company.currency = input.currency;
-  company.fiscal_year_start = input.fiscal_year_start;
-  company.created_at = TAVORO_TRY(clock_now_text(books));
-  company.start_date = input.start_date;
-  const ChartPlan plan = TAVORO_TRY(plan_chart(books, input.accounts));
-  const WriteBody body = [&](BooksContext& inner) {
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const std::optional<Company> existing = TAVORO_TRY(get_company(inner));
+    if (existing) return std::unexpected(core::invalid_input(kAlreadySetUp));
+    const SetupInput input = TAVORO_TRY(read_setup_input(argument));
+    company.name = input.name;
+    company.pack_id = input.pack_id;
+    company.pack_version = input.pack_version;
+    company.currency = input.currency;
+    company.fiscal_year_start = input.fiscal_year_start;
+    company.created_at = TAVORO_TRY(clock_now_text(inner));
+    company.start_date = input.start_date;
+    const ChartPlan plan = TAVORO_TRY(plan_chart(inner, input.accounts));
     return write_setup(inner, input, plan, company);
   };
   TAVORO_TRY(write_transaction(books, body));

@@ -160,6 +160,8 @@ TEST_F(CompanySetupTest, RefusalsBeforeTheWrite) {
       {with("currency", "USD"), "Choose a valid currency and financial year start"},
       {with("fiscalYearStart", "13-01"), "Choose a valid currency and financial year start"},
       {with("fiscalYearStart", "02-30"), "Choose a valid currency and financial year start"},
+      // A year starting on 29 February would have no start in three years of four.
+      {with("fiscalYearStart", "02-29"), "Choose a valid currency and financial year start"},
       {with("accounts", accounts), "Too many accounts or rules"},
       {with("accounts", Json::array({account(" ")})), "Enter an account code"},
       {with("accounts", Json::array({account(std::string(33, '1'))})), core::kTextTooLong},
@@ -213,9 +215,9 @@ TEST_F(CompanySetupTest, FailuresInsideTheWriteLeaveNothing) {
   EXPECT_TRUE(setup(minimal_input()));
 }
 
-TEST_F(CompanySetupTest, LeapDayYearStartAndEmptyRulesAccepted) {
+TEST_F(CompanySetupTest, LastDayOfFebruaryYearStartAndEmptyRulesAccepted) {
   Json input = minimal_input();
-  input["fiscalYearStart"] = "02-29";
+  input["fiscalYearStart"] = "02-28";
   ASSERT_TRUE(setup(input));
   EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
   EXPECT_EQ(meta("accounts.defaultRoles"), "{}");

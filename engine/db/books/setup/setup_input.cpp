@@ -24,8 +24,9 @@ inline constexpr std::string_view kTooManyAccountsOrRules = "Too many accounts o
 inline constexpr std::size_t kMaxBusinessNameBytes = 256;
 inline constexpr std::size_t kMaxPackIdBytes = 32;
 inline constexpr std::size_t kMaxPackVersionBytes = 64;
-// A leap year, so that a year starting on 29 February reads as a real day.
-inline constexpr std::string_view kYearStartProbeYear = "2024-";
+// A year without 29 February: a year starting on that day would have no start
+// in three years of four, and the period presets would fail in them.
+inline constexpr std::string_view kYearStartProbeYear = "2023-";
 inline constexpr std::array<std::string_view, 3> kSetupCurrencies = {"KES", "ZAR", "NGN"};
 
 bool valid_currency_and_year(const SetupInput& input) {
