@@ -24,8 +24,10 @@ export interface RouterContext {
 
 type Raw = Record<string, unknown>;
 
+type RouteComponent = ReturnType<typeof lazyRouteComponent>;
+
 // Until a screen of its own lands, a route shows its title.
-const placeholder = lazyRouteComponent(
+const placeholder: RouteComponent = lazyRouteComponent(
   () => import("@/app/placeholder-screen"),
   "PlaceholderScreen",
 );
@@ -70,13 +72,15 @@ function screen<
   path: TPath,
   title: string,
   validateSearch: (raw: Raw) => TSearch = noSearch as unknown as (raw: Raw) => TSearch,
+  // A screen of its own, loaded on first use: `lazyRouteComponent(() => import(…), "Name")`.
+  component: RouteComponent = placeholder,
 ) {
   return createRoute({
     getParentRoute: () => parent,
     path,
     staticData: { title },
     validateSearch,
-    component: placeholder,
+    component,
   });
 }
 
