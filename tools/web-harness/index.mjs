@@ -57,17 +57,27 @@ export async function startHarness(options = {}) {
   // Containers run the tests as root, where Chromium's sandbox cannot start.
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
 
+  let closing = false;
+
   async function route(route) {
     const request = route.request();
     const url = new URL(request.url());
     if (url.origin !== ORIGIN) return route.abort("internetdisconnected");
     if (url.pathname.startsWith("/ipc/")) {
-      const answer = await host.handle({
-        method: request.method(),
-        path: url.pathname,
-        headers: await request.allHeaders(),
-        body: request.postDataBuffer() ?? Buffer.alloc(0),
-      });
+      let answer;
+      try {
+        answer = await host.handle({
+          method: request.method(),
+          path: url.pathname,
+          headers: await request.allHeaders(),
+          body: request.postDataBuffer() ?? Buffer.alloc(0),
+        });
+      } catch (error) {
+        // A request still in flight when the harness closes loses its engine;
+        // nobody waits for its answer any more. Any other failure is the test's.
+        if (closing) return undefined;
+        throw error;
+      }
       return fulfil(route, answer);
     }
     return fulfil(route, serve(url.pathname));
@@ -105,6 +115,7 @@ export async function startHarness(options = {}) {
     browser,
     openPage,
     async close() {
+      closing = true;
       await browser.close().catch(() => {});
       await books.close();
       await rm(root, { recursive: true, force: true });
