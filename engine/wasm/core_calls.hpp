@@ -29,6 +29,9 @@ Result<Json> today_iso(const Json& args);
 Result<Json> is_iso_date(const Json& args);
 Result<Json> value_at(const Json& args);
 Result<Json> project_to_year(const Json& args);
+Result<Json> standard_vat_rate(const Json& args);
+Result<Json> books_today(const Json& args);
+Result<Json> pack_time_zone(const Json& args);
 
 // Books and reports.
 Result<Json> natural_balance(const Json& args);

@@ -5,6 +5,7 @@
 
 #include "core/amount_text.hpp"
 #include "core/arg_record.hpp"
+#include "core/book_today.hpp"
 #include "core/dates.hpp"
 #include "core/fiscal_period.hpp"
 #include "core/money.hpp"
@@ -210,6 +211,25 @@ Result<Json> project_to_year(const Json& args) {
   return Json{{"amount", projected.amount},
               {"annualised", projected.annualised},
               {"fromAltStart", projected.from_alt_start}};
+}
+
+Result<Json> standard_vat_rate(const Json& args) {
+  const std::string pack = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::string date = TAVORO_TRY(read_date(arg(args, 1)));
+  const std::uint32_t rate_bps = TAVORO_TRY(core::standard_vat_rate_on(pack, date));
+  return rate_bps;
+}
+
+Result<Json> books_today(const Json& args) {
+  const std::string now = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::string zone = TAVORO_TRY(read_text(arg(args, 1)));
+  std::string today = TAVORO_TRY(core::books_today(now, zone));
+  return today;
+}
+
+Result<Json> pack_time_zone(const Json& args) {
+  const std::string pack = TAVORO_TRY(read_text(arg(args, 0)));
+  return std::string(core::pack_time_zone(pack));
 }
 
 }  // namespace tavoro::wasm::core_calls

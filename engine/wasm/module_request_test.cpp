@@ -110,6 +110,15 @@ TEST(ModuleRequest, MoneyAndDates) {
       {"isIsoDate", "[20240229]", value(false)},
       {"projectToYear", R"([1000, {"from": "2024-01-01", "to": "2024-06-30"}])",
        value({{"amount", 2'005}, {"annualised", true}, {"fromAltStart", false}})},
+      {"standardVatRate", R"(["ke", "2020-06-30"])", value(1'400)},
+      {"standardVatRate", R"(["ke", "2024-06-30"])", value(1'600)},
+      {"standardVatRate", R"(["us", "2024-06-30"])",
+       error("INVALID_INPUT", "No value in effect on 2024-06-30")},
+      {"standardVatRate", R"(["ke", "2024-6-30"])",
+       error("INVALID_INPUT", "Enter a valid date in YYYY-MM-DD format")},
+      {"booksToday", R"(["2024-01-31T22:30:00Z", "Africa/Nairobi"])", value("2024-02-01")},
+      {"packTimeZone", R"(["ke"])", value("Africa/Nairobi")},
+      {"packTimeZone", R"(["xx"])", value("UTC")},
   };
   for (const Case& c : cases) EXPECT_EQ(core_call(c.name, c.args), c.expected) << c.name << c.args;
 }

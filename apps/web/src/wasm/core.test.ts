@@ -68,6 +68,15 @@ describe("core module (the real build)", () => {
     expect(() => core.addDays("9999-12-31", 1)).toThrow("Enter a valid date in YYYY-MM-DD format");
   });
 
+  // The zone comes through the page's own time zone answers (the host imports).
+  it("reads a book's today in its zone and the packs' VAT rate tables", () => {
+    expect(core.booksToday("2024-01-31T22:30:00.000Z", core.packTimeZone("ke"))).toBe("2024-02-01");
+    expect(core.booksToday("2024-01-31T20:59:59.000Z", "Africa/Nairobi")).toBe("2024-01-31");
+    expect(core.standardVatRate("ke", "2020-06-30")).toBe(1400);
+    expect(core.standardVatRate("ke", "2024-06-30")).toBe(1600);
+    expect(() => core.standardVatRate("xx", "2024-06-30")).toThrow("No value in effect on 2024-06-30");
+  });
+
   it("builds statements and CSV with the engine's rules", () => {
     const accounts = [
       { id: "c", code: "1000", name: "Cash", type: "asset" as const },

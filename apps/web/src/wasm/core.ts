@@ -180,6 +180,18 @@ export const core = {
   projectToYear(minor: number, period: ReportPeriod & { to: string }, altStart?: string | null): Projection {
     return coreRequest("projectToYear", [minor, period, altStart ?? null]);
   },
+  /** The pack's standard VAT rate in basis points on the date; throws for a pack without a rate table. */
+  standardVatRate(packId: string, date: string): number {
+    return coreRequest("standardVatRate", [packId, date]);
+  },
+  /** The book's date of the instant ("…Z" text) in the book's time zone. */
+  booksToday(nowIso: string, zone: string): string {
+    return coreRequest("booksToday", [nowIso, zone]);
+  },
+  /** The time zone a pack's books keep when the book names none. */
+  packTimeZone(packId: string): string {
+    return coreRequest("packTimeZone", [packId]);
+  },
   /** A ledger balance in its account's natural sign. */
   naturalBalance(type: AccountType, balance: number): number {
     return coreRequest("naturalBalance", [type, balance]);
