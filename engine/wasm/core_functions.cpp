@@ -17,12 +17,10 @@ std::span<const ModuleFunction> core_functions() {
       {"periodFor", period_for},
       {"fiscalYearOf", fiscal_year_of},
       {"todayIso", today_iso},
+      {"booksToday", books_today},
       {"isIsoDate", is_iso_date},
       {"valueAt", value_at},
       {"projectToYear", project_to_year},
-      {"standardVatRate", standard_vat_rate},
-      {"booksToday", books_today},
-      {"packTimeZone", pack_time_zone},
       {"naturalBalance", natural_balance},
       {"balancesByAccount", balances_by_account},
       {"trialBalanceFromBalances", trial_balance_from_balances},
@@ -31,6 +29,7 @@ std::span<const ModuleFunction> core_functions() {
       {"categorize", categorize},
       {"ruleKeyFrom", rule_key_from},
       {"toCsv", to_csv},
+      {"standardVatRate", standard_vat_rate},
   };
   return functions;
 }

@@ -42,26 +42,14 @@ export const metaQuery = (key: string) =>
 
 const TIME_ZONE_KEY = "business.timezone";
 
-// The meta value may be the bare zone or a JSON text of it.
-function zoneFrom(stored: string | null): string | null {
-  if (!stored) return null;
-  let zone = stored;
-  try {
-    const parsed: unknown = JSON.parse(stored);
-    if (typeof parsed === "string") zone = parsed;
-  } catch {
-    // A bare zone name.
-  }
-  return zone.trim() || null;
-}
-
 /** The book's date now: the instant in the book's zone, else its pack's zone. */
-export function bookToday(company: Pick<Company, "packId"> | null | undefined, storedZone: string | null, now: Date = new Date()): string {
-  const zone = zoneFrom(storedZone) ?? core.packTimeZone(company?.packId ?? "");
+export function bookToday(company: Pick<Company, "packId"> | null | undefined, zone: string | null, now: Date = new Date()): string {
+  const packId = company?.packId ?? null;
   try {
-    return core.booksToday(now.toISOString(), zone);
+    return core.booksToday(zone, packId, now);
   } catch {
-    return core.booksToday(now.toISOString(), core.packTimeZone(company?.packId ?? ""));
+    // A zone this device cannot read: the pack's zone still gives the book's day.
+    return core.booksToday(null, packId, now);
   }
 }
 
@@ -70,5 +58,5 @@ export function useBookToday(): string | undefined {
   const company = useQuery(companyQuery);
   const zone = useQuery(metaQuery(TIME_ZONE_KEY));
   if (company.isPending || zone.isPending) return undefined;
-  return bookToday(company.data, zone.data ?? null);
+  return bookToday(company.data, typeof zone.data === "string" && zone.data ? zone.data : null);
 }

@@ -24,7 +24,6 @@ export const testCore = {
   standardVatRate: (pack: string) => (pack === "ke" ? 1600 : 0),
   inclusiveTax: (gross: number, rate: number) => Math.round((gross * rate) / (10_000 + rate)),
   booksToday: () => "2025-03-14",
-  packTimeZone: () => "Africa/Nairobi",
 };
 
 export const COMPANY = {
