@@ -54,3 +54,5 @@ export * from "./ui/cloud-status-chip";
 export * from "./ui/controls";
 export * from "./pickers/dimensions";
 export * from "./pickers/dimension-picker";
+export * from "./pickers/dimension-split";
+export * from "./pickers/dimension-split-table";
