@@ -113,6 +113,44 @@ describe("record money form", () => {
     expect(screen.getByRole("textbox", { name: "How much?" })).toHaveValue("1,160.00");
   });
 
+  it("adds a new supplier with the typed PIN before recording money out with its evidence", async () => {
+    const user = userEvent.setup();
+    open(
+      book({
+        listContacts: () => [],
+        upsertContact: () => ({ id: "s9", name: "Naivas" }),
+        setPurchaseEvidence: () => null,
+        getBusinessProfile: () => ({ vatRegistered: false }),
+      }),
+      "out",
+    );
+    await user.type(await screen.findByRole("textbox", { name: "How much?" }), "500");
+    await user.click(screen.getByRole("button", { name: /What was it for/ }));
+    await user.click(within(await screen.findByRole("listbox")).getByRole("option", { name: /Rent/ }));
+    await user.click(screen.getByRole("button", { name: "New supplier" }));
+    await user.type(screen.getByRole("textbox", { name: "New supplier: Name" }), "Naivas");
+    await user.click(screen.getByRole("button", { name: "eTIMS invoice no. and supplier PIN" }));
+    await user.type(screen.getByRole("textbox", { name: /Supplier's KRA PIN/ }), "p051234567x");
+    await user.click(screen.getByRole("button", { name: "Save to my books" }));
+    await waitFor(() => expect(engine.db.recordMoney).toHaveBeenCalled());
+    expect(engine.db.upsertContact).toHaveBeenCalledWith({ kind: "supplier", name: "Naivas", phone: null, taxId: "P051234567X" });
+    expect(engine.db.recordMoney).toHaveBeenCalledWith(
+      expect.objectContaining({
+        contactId: "s9",
+        evidence: { supplierName: "Naivas", supplierTaxId: "P051234567X", invoiceRef: null },
+      }),
+    );
+  });
+
+  it("refuses a PIN that is not A or P, nine digits and a letter", async () => {
+    const user = userEvent.setup();
+    open(book({ setPurchaseEvidence: () => null }), "out");
+    await user.click(await screen.findByRole("button", { name: "eTIMS invoice no. and supplier PIN" }));
+    await user.type(screen.getByRole("textbox", { name: /Supplier's KRA PIN/ }), "X12345");
+    await user.tab();
+    expect(screen.getByText("PIN looks wrong (format P051234567X)")).toBeInTheDocument();
+  });
+
   it("asks for an amount and a category before saving", async () => {
     const user = userEvent.setup();
     open(book());

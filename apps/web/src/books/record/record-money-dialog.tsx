@@ -3,7 +3,8 @@
 // journal entry through `recordMoney`. Built afresh each time it opens.
 import { useStore } from "@tanstack/react-form";
 import { useQuery } from "@tanstack/react-query";
-import { useRef, useState, type ChangeEvent } from "react";
+import { Link } from "@tanstack/react-router";
+import { useRef, useState, type ChangeEvent, type ReactNode } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import {
@@ -40,6 +41,7 @@ import {
   type Account,
   type Direction,
 } from "./categories";
+import { contactKind, contactOptions, contactWrite, type Contact } from "./contacts";
 import { prepareReceipt, ReceiptError, type PreparedReceipt } from "./receipt";
 import { defaultVatOn, sentVat, vatDescription, vatSettings, type TaxClass, type VatSettings } from "./vat";
 
@@ -65,6 +67,8 @@ function RecordMoneyLoader({ direction, onOpenChange }: { direction: Direction; 
   const lastAccount = useQuery(metaQuery(LAST_ACCOUNT_KEY));
   const today = useBookToday();
   const evidenceServed = useServed("setPurchaseEvidence");
+  const listContactsServed = useServed("listContacts");
+  const upsertContactServed = useServed("upsertContact");
   const reads = [company, accounts, profile, recentIn, recentOut, lastAccount];
   const failed = reads.find((read) => read.isError);
   if (failed || reads.some((read) => read.isPending) || !today || !company.data) {
@@ -93,6 +97,7 @@ function RecordMoneyLoader({ direction, onOpenChange }: { direction: Direction; 
       lastAccountId={lastAccount.data ?? null}
       today={today}
       evidenceServed={evidenceServed}
+      contactsServed={listContactsServed && upsertContactServed}
     />
   );
 }
@@ -104,6 +109,10 @@ interface FormValues {
   categoryId: string;
   date: string;
   note: string;
+  contactId: string;
+  /** A new contact's name while one is being added; null while choosing an existing one. */
+  newContactName: string | null;
+  newContactPhone: string;
   invoiceRef: string;
   supplierPin: string;
   taxClass: TaxClass;
@@ -111,6 +120,8 @@ interface FormValues {
 }
 
 const NOTE_MAX = 200;
+const CONTACT_NAME_MAX = 120;
+const CONTACT_PHONE_MAX = 30;
 const INVOICE_REF_MAX = 40;
 const PIN_MAX = 14;
 const KRA_PIN = /^[AP]\d{9}[A-Z]$/;
@@ -138,9 +149,10 @@ interface FormProps {
   lastAccountId: string | null;
   today: string;
   evidenceServed: boolean;
+  contactsServed: boolean;
 }
 
-function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, vat, recent, lastAccountId, today, evidenceServed }: FormProps) {
+function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, vat, recent, lastAccountId, today, evidenceServed, contactsServed }: FormProps) {
   const money = makeMoney(company.currency, localeForPack(company.packId));
   const kenyan = company.packId.toLowerCase() === "ke";
   const places = moneyAccounts(accounts);
@@ -158,6 +170,9 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     categoryId: "",
     date: today,
     note: "",
+    contactId: "",
+    newContactName: null,
+    newContactPhone: "",
     invoiceRef: "",
     supplierPin: "",
     taxClass: "standard",
@@ -189,6 +204,11 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     },
   });
   const values = useStore(form.store, (state) => state.values);
+  const contacts = useQuery({
+    queryKey: ["db", "contacts"],
+    queryFn: async () => ((await db.listContacts()) ?? []) as Contact[],
+    enabled: contactsServed,
+  });
   const submitting = useStore(form.store, (state) => state.isSubmitting);
 
   const out = values.direction === "out";
@@ -198,28 +218,43 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const pin = normalizePin(values.supplierPin);
   const showEtims = kenyan && out && evidenceServed;
   const hasEvidence = showEtims && (pin !== "" || values.invoiceRef.trim() !== "");
+  const contactList = contacts.data ?? [];
   const vatOn = vatTouched ?? defaultVatOn({ registered: vat.registered, category, direction: values.direction, hasEvidence });
   const vatClass = vat.classes.find((option) => option.value === values.taxClass) ?? vat.classes[0];
 
   async function save(value: FormValues): Promise<boolean> {
     let attachmentId: string | null = null;
     try {
+      const valuePin = normalizePin(value.supplierPin);
+      const existing = contactList.find((contact) => contact.id === value.contactId);
+      let contactId = value.newContactName === null ? value.contactId || null : null;
+      let contactName = value.newContactName?.trim() || existing?.name || "";
+      const write = contactsServed ? contactWrite(value.direction, { newName: value.newContactName, newPhone: value.newContactPhone, existing, pin: valuePin }) : null;
+      if (write) {
+        const saved = (await db.upsertContact(write)) as { id: string; name: string };
+        contactId = saved.id;
+        contactName = saved.name;
+        if (value.newContactName !== null) {
+          form.setFieldValue("contactId", saved.id);
+          form.setFieldValue("newContactName", null);
+        }
+        void contacts.refetch();
+      }
       if (receipt) attachmentId = ((await db.addAttachment({ mime: receipt.mime, bytes: receipt.bytes })) as { id: string }).id;
       const memo = value.note.trim();
       const dims = normalizeDimensions(value.dims);
       const invoiceRef = value.invoiceRef.trim();
-      const valuePin = normalizePin(value.supplierPin);
-      const withEvidence = showEtims && value.direction === "out" && (valuePin !== "" || invoiceRef !== "");
+      const withEvidence = showEtims && value.direction === "out" && (contactName !== "" || valuePin !== "" || invoiceRef !== "");
       const entry = (await db.recordMoney({
         direction: value.direction,
         amount: value.amount,
         moneyAccountId: value.moneyAccountId,
         categoryAccountId: value.categoryId,
         date: value.date,
-        contactId: null,
+        contactId,
         vat: sentVat(vat, vatOn, value.taxClass),
         ...(memo ? { memo } : {}),
-        ...(withEvidence ? { evidence: { supplierName: null, supplierTaxId: valuePin || null, invoiceRef: invoiceRef || null } } : {}),
+        ...(withEvidence ? { evidence: { supplierName: contactName || null, supplierTaxId: valuePin || null, invoiceRef: invoiceRef || null } } : {}),
         ...(attachmentId ? { attachmentIds: [attachmentId] } : {}),
         ...(dims ? { dims } : {}),
       })) as { id: string };
@@ -304,6 +339,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               listeners={{
                 onChange: () => {
                   form.setFieldValue("categoryId", "");
+                  form.setFieldValue("contactId", "");
                   setEtimsOpen(false);
                   setVatTouched(null);
                 },
@@ -401,6 +437,48 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               </form.AppField>
             </FieldRow>
 
+            {contactsServed && (
+              <ContactSection
+                direction={values.direction}
+                adding={values.newContactName !== null}
+                onAdd={(adding) => form.setFieldValue("newContactName", adding ? "" : null)}
+                onRecordOnInvoice={() => onOpenChange(false)}
+                fields={
+                  values.newContactName !== null ? (
+                    <FieldRow>
+                      <form.AppField name="newContactName">
+                        {(field) => <field.TextField label={`${values.direction === "in" ? "New customer" : "New supplier"}: Name`} maxLength={CONTACT_NAME_MAX} />}
+                      </form.AppField>
+                      <form.AppField name="newContactPhone">
+                        {(field) => <field.TextField label="Phone" optional type="tel" maxLength={CONTACT_PHONE_MAX} />}
+                      </form.AppField>
+                    </FieldRow>
+                  ) : (
+                    <form.AppField
+                      name="contactId"
+                      listeners={{
+                        onChange: ({ value }) => {
+                          const chosen = contactList.find((contact) => contact.id === value);
+                          if (chosen?.taxId && !form.getFieldValue("supplierPin")) form.setFieldValue("supplierPin", chosen.taxId);
+                        },
+                      }}
+                    >
+                      {(field) => (
+                        <field.ComboboxField
+                          label={values.direction === "in" ? "Customer" : "Supplier"}
+                          optional
+                          options={contactOptions(contactList, values.direction)}
+                          placeholder={values.direction === "in" ? "Choose a customer" : "Choose a supplier"}
+                          searchPlaceholder="Search by name or phone"
+                          emptyText="No one with that name yet."
+                        />
+                      )}
+                    </form.AppField>
+                  )
+                }
+              />
+            )}
+
             <DimensionPicker value={values.dims} onChange={(dims) => form.setFieldValue("dims", dims)} autoDefault />
 
             <ReceiptSection
@@ -436,6 +514,39 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
         </form.Form>
       </form.AppForm>
     </ResponsiveDialog>
+  );
+}
+
+function ContactSection({
+  direction,
+  adding,
+  onAdd,
+  onRecordOnInvoice,
+  fields,
+}: {
+  direction: Direction;
+  adding: boolean;
+  onAdd: (adding: boolean) => void;
+  onRecordOnInvoice: () => void;
+  fields: ReactNode;
+}) {
+  const kind = contactKind(direction);
+  return (
+    <div className="flex flex-col gap-2" data-slot="contact">
+      {fields}
+      <button type="button" className="w-fit text-sm font-medium underline underline-offset-2" onClick={() => onAdd(!adding)}>
+        {adding ? "Choose an existing one" : kind === "customer" ? "New customer" : "New supplier"}
+      </button>
+      {direction === "in" && (
+        <p className="text-sm text-muted-foreground">
+          Customer paying an invoice?{" "}
+          <Link to={"/contacts" as never} search={{ tab: "owed" } as never} className="font-medium text-foreground underline underline-offset-2" onClick={onRecordOnInvoice}>
+            Record it on the invoice
+          </Link>{" "}
+          so it comes off what they owe.
+        </p>
+      )}
+    </div>
   );
 }
 
