@@ -1,7 +1,8 @@
 // The books' parts other screens open: the record form, the month-end close card, the
 // lock, reopen and opening balance dialogs, the closed periods card, and the categories
 // model and receipt preparation the money screens share.
-export { RecordMoneyDialog, type RecordMoneyDialogProps } from "./record/record-money-dialog";
+export { RecordMoneyDialog, preloadRecordMoney, useRecordMoneyPreload } from "./record/lazy-record-money";
+export type { RecordMoneyDialogProps } from "./record/record-money-dialog";
 export { MonthEndCloseCard, ClosedPeriodsCard } from "./close/close-cards";
 export { LockDialog, ReopenDialog, type LockDialogProps, type ReopenDialogProps } from "./close/lock-dialogs";
 export { OpeningBalancesDialog, type OpeningBalancesDialogProps } from "./close/opening-balances-dialog";

@@ -6,10 +6,11 @@ import { Button } from "@/kit";
 import { ClosedPeriodsCard, MonthEndCloseCard } from "./close/close-cards";
 import { OpeningBalancesDialog } from "./close/opening-balances-dialog";
 import type { Direction } from "./record/categories";
-import { RecordMoneyDialog } from "./record/record-money-dialog";
+import { RecordMoneyDialog, useRecordMoneyPreload } from "./record/lazy-record-money";
 
 export function MoneyStandIn() {
   const [direction, setDirection] = useState<Direction | null>(null);
+  useRecordMoneyPreload();
   return (
     <section className="mx-auto flex max-w-3xl flex-col gap-4 p-6">
       <h1 className="text-2xl font-semibold">Money</h1>

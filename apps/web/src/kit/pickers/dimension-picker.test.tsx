@@ -122,8 +122,10 @@ describe("report scope bar", () => {
     wrap(<Scope initial={{ filter: { kind: "branch", id: "Mombasa" }, split: null }} />);
     await user.click(await screen.findByRole("combobox", { name: "Show" }));
     expect(screen.queryByRole("option", { name: "Everything" })).toBeNull();
-    expect(screen.getByRole("option", { name: "Branch: Mombasa" })).toBeInTheDocument();
-    expect(screen.queryByRole("option", { name: "Branch: Nairobi" })).toBeNull();
+    expect(screen.getByRole("group", { name: "Branches" })).toBeInTheDocument();
+    expect(screen.getByRole("option", { name: "Mombasa" })).toBeInTheDocument();
+    expect(screen.queryByRole("option", { name: "Nairobi" })).toBeNull();
+    expect(screen.getByRole("combobox", { name: "Show" })).toHaveTextContent("Branch: Mombasa");
     expect(screen.queryByText("Columns")).toBeNull();
   });
 

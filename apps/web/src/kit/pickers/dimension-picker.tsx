@@ -19,6 +19,7 @@ import {
   EMPTY_DIMENSIONS,
   EMPTY_SCOPE,
   kindLabel,
+  kindPlural,
   NONE_VALUE,
   readLastChoice,
   restrictScope,
@@ -214,12 +215,23 @@ export function ReportScopeBar({ value, onChange, split = true, className }: Rep
   const showItems: SelectItem[] = restricted ? [] : [{ value: ALL_VALUE, label: "Everything" }];
   for (const kind of kinds) {
     for (const dimension of data.active[kind]) {
-      showItems.push({ value: `${kind}:${dimension.id}`, label: `${kindLabel(kind, data.locations)}: ${dimension.name}` });
+      showItems.push({
+        value: `${kind}:${dimension.id}`,
+        label: dimension.name,
+        group: kindPlural(kind, data.locations),
+        selectedLabel: `${kindLabel(kind, data.locations)}: ${dimension.name}`,
+      });
     }
   }
   if (value.filter && !showItems.some((item) => item.value === filterValue(value.filter))) {
     const gone = data.all.find((dimension) => dimension.id === value.filter!.id);
-    showItems.push({ value: filterValue(value.filter), label: `${kindLabel(value.filter.kind, data.locations)}: ${gone?.name ?? value.filter.id}` });
+    const name = gone?.name ?? value.filter.id;
+    showItems.push({
+      value: filterValue(value.filter),
+      label: name,
+      group: kindPlural(value.filter.kind, data.locations),
+      selectedLabel: `${kindLabel(value.filter.kind, data.locations)}: ${name}`,
+    });
   }
   const splitKinds = kinds.filter((kind) => !(restricted && kind === "branch"));
   const splitItems: SelectItem[] = [{ value: NONE_VALUE, label: "No columns" }, ...splitKinds.map((kind) => ({ value: kind, label: byLabel(kind) }))];

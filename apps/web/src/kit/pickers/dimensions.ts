@@ -114,6 +114,10 @@ export function kindLabel(kind: DimensionKind, locations = false): string {
   return kind === "branch" && locations ? "Location" : KIND_LABELS[kind];
 }
 
+export function kindPlural(kind: DimensionKind, locations = false): string {
+  return kind === "branch" && locations ? "Locations" : KIND_PLURALS[kind];
+}
+
 export const archivedLabel = (name: string) => `${name} (archived)`;
 
 export interface SelectChoice {
