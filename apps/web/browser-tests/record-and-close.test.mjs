@@ -116,3 +116,52 @@ test("the closed periods card locks the books up to the chosen day", async () =>
   );
   assert.deepEqual(page.problems, []);
 });
+
+test("money out in a VAT-registered book shows the VAT of the pack's rate", async () => {
+  const { page, call, businessId } = await pageOnSetUpBook("/money");
+  const profile = await harness.books.request(businessId, "setBusinessProfile", [{ vatRegistered: true }]);
+  assert.ok(profile.ok, profile.message);
+  await page.reload();
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.getByRole("button", { name: "Money out" }).click();
+  const dialog = page.getByRole("dialog", { name: "Record money out" });
+  await dialog.getByRole("textbox", { name: "How much?" }).fill("2,320");
+  await dialog.getByRole("combobox", { name: "What was it for?" }).fill("tokens");
+  await page.getByRole("option", { name: /^Electricity \(KPLC\)/ }).click();
+  assert.equal(await dialog.getByRole("combobox", { name: "What was it for?" }).inputValue(), "Electricity (KPLC)");
+  const vat = dialog.getByRole("switch", { name: "VAT included" });
+  // A cost without an eTIMS invoice starts without VAT; turning it on shows the part at 16%.
+  assert.equal(await vat.getAttribute("aria-checked"), "false");
+  await vat.click();
+  await dialog.getByText("KSh 320 of this is VAT at 16%.").waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "record-money-out-vat.png") });
+  await dialog.getByRole("button", { name: "Save to my books" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  const entries = await call("listEntries", [{ from: "2026-01-01", to: "2099-12-31" }]);
+  assert.equal(entries.length, 1);
+  assert.equal(entries[0].lines.length, 3, "the cost, its VAT and the money account");
+  assert.deepEqual(page.problems, []);
+});
+
+test("opening balances post one balanced entry the day before the book starts", async () => {
+  const { page, call } = await pageOnSetUpBook("/settings/business");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("button", { name: "Enter opening balances" }).click();
+  const dialog = page.getByRole("dialog", { name: "Opening balances" });
+  await dialog.getByText("What each account held at the end of 31 Dec 2025.").waitFor({ timeout: 10_000 });
+  await dialog.getByRole("button", { name: "Save balances" }).click();
+  await dialog.getByText("Enter at least one amount").waitFor();
+  await dialog.getByRole("textbox", { name: "Cash" }).fill("5,000");
+  await dialog.getByRole("textbox", { name: "M-PESA" }).fill("12,500.50");
+  await page.screenshot({ path: path.join(SHOTS, "close-opening-balances.png") });
+  await dialog.getByRole("button", { name: "Save balances" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  const [entry] = await call("listEntries", [{ from: "2025-01-01", to: "2099-12-31" }]);
+  assert.equal(entry.date, "2025-12-31");
+  assert.equal(entry.memo, "Opening balances");
+  assert.deepEqual(
+    entry.lines.map((line) => line.amount).sort((a, b) => a - b),
+    [-1_750_050, 500_000, 1_250_050],
+  );
+  assert.deepEqual(page.problems, []);
+});
