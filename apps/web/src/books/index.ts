@@ -9,3 +9,4 @@ export { OpeningBalancesDialog, type OpeningBalancesDialogProps } from "./close/
 export * from "./record/categories";
 export * from "./record/receipt";
 export { bookToday, useBookToday } from "./book-reads";
+export { BooksDialogsHost, type BooksOpeners, type RegisterOpener } from "./dialogs-host";
