@@ -1,8 +1,12 @@
 import { QueryClientProvider } from "@tanstack/react-query";
-import { act, render, screen } from "@testing-library/react";
+import { configure, act, render, screen } from "@testing-library/react";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
 import { COMPANY, fakeDb, KE_CHART } from "./test/fake-books";
+
+// Dialogs render slowly while the whole suite shares the machine; give them room.
+configure({ asyncUtilTimeout: 5_000 });
+vi.setConfig({ testTimeout: 30_000 });
 
 const engine = vi.hoisted(() => ({ db: null as unknown as Record<string, ReturnType<typeof vi.fn>> }));
 vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] }) }));

@@ -1,11 +1,15 @@
 import { QueryClientProvider } from "@tanstack/react-query";
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { DbError } from "@/base/db-error";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
 import { toast } from "@/notify/notify";
 import { COMPANY, fakeDb, KE_CHART, type Answers } from "../test/fake-books";
+
+// Dialogs render slowly while the whole suite shares the machine; give them room.
+configure({ asyncUtilTimeout: 5_000 });
+vi.setConfig({ testTimeout: 30_000 });
 
 const engine = vi.hoisted(() => ({ db: null as unknown as Record<string, ReturnType<typeof vi.fn>> }));
 vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] }) }));

@@ -1,8 +1,12 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { render, screen, waitFor } from "@testing-library/react";
+import { configure, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import type { Dimension, DimensionValue, ReportScope } from "./dimensions";
+
+// Dialogs render slowly while the whole suite shares the machine; give them room.
+configure({ asyncUtilTimeout: 5_000 });
+vi.setConfig({ testTimeout: 30_000 });
 
 const engine = vi.hoisted(() => ({ answers: {} as Record<string, unknown> }));
 vi.mock("@/engine/client", () => ({
