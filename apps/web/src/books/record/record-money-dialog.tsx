@@ -69,6 +69,8 @@ function RecordMoneyLoader({ direction, onOpenChange }: { direction: Direction; 
   const evidenceServed = useServed("setPurchaseEvidence");
   const listContactsServed = useServed("listContacts");
   const upsertContactServed = useServed("upsertContact");
+  const stockServed = useServed("stockTracked");
+  const stock = useQuery({ queryKey: ["db", "stockTracked"], queryFn: async () => (await db.stockTracked()) === true, enabled: stockServed });
   const reads = [company, accounts, profile, recentIn, recentOut, lastAccount];
   const failed = reads.find((read) => read.isError);
   if (failed || reads.some((read) => read.isPending) || !today || !company.data) {
@@ -98,6 +100,7 @@ function RecordMoneyLoader({ direction, onOpenChange }: { direction: Direction; 
       today={today}
       evidenceServed={evidenceServed}
       contactsServed={listContactsServed && upsertContactServed}
+      stockTracked={stock.data === true}
     />
   );
 }
@@ -150,9 +153,10 @@ interface FormProps {
   today: string;
   evidenceServed: boolean;
   contactsServed: boolean;
+  stockTracked: boolean;
 }
 
-function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, vat, recent, lastAccountId, today, evidenceServed, contactsServed }: FormProps) {
+function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, vat, recent, lastAccountId, today, evidenceServed, contactsServed, stockTracked }: FormProps) {
   const money = makeMoney(company.currency, localeForPack(company.packId));
   const kenyan = company.packId.toLowerCase() === "ke";
   const places = moneyAccounts(accounts);
@@ -212,7 +216,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const submitting = useStore(form.store, (state) => state.isSubmitting);
 
   const out = values.direction === "out";
-  const options = categoryOptions(accounts, values.direction, { moneyAccountId: values.moneyAccountId });
+  const options = categoryOptions(accounts, values.direction, { moneyAccountId: values.moneyAccountId, stockTracked });
   const category = accounts.find((account) => account.id === values.categoryId);
   const categoryLabel = options.find((option) => option.accountId === values.categoryId)?.label ?? "";
   const pin = normalizePin(values.supplierPin);
