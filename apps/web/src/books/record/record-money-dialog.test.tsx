@@ -80,6 +80,18 @@ describe("record money form", () => {
     expect(toast.info).toHaveBeenCalledWith("Saved: KSh 1,160 · Sales", expect.objectContaining({ action: expect.objectContaining({ label: "Undo" }) }));
   });
 
+  it("sends the rate chosen under Change rate", async () => {
+    const user = userEvent.setup();
+    open(book());
+    await fillSale(user);
+    await user.click(screen.getByRole("button", { name: "Change rate" }));
+    await user.click(screen.getByRole("combobox", { name: "VAT rate" }));
+    await user.click(await screen.findByRole("option", { name: "Zero-rated" }));
+    expect(screen.getByText("Zero-rated.")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Save to my books" }));
+    await waitFor(() => expect(engine.db.recordMoney).toHaveBeenCalledWith(expect.objectContaining({ vat: { class: "zero_rated", rateBps: 0 } })));
+  });
+
   it("sends no VAT once the switch is turned off", async () => {
     const user = userEvent.setup();
     open(book());

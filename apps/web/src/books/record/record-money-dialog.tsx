@@ -21,6 +21,7 @@ import {
   makeMoney,
   normalizeDimensions,
   ResponsiveDialog,
+  Select,
   Spinner,
   Switch,
   useAppForm,
@@ -591,20 +592,15 @@ function VatSection({
             </button>
           </p>
           {changing && (
-            <label className="flex flex-col gap-1">
-              <span>VAT rate</span>
-              <select
-                className="h-9 rounded-md border bg-background px-2 text-foreground"
+            <div className="flex flex-col gap-1">
+              <span id="vat-rate-label">VAT rate</span>
+              <Select
+                aria-labelledby="vat-rate-label"
+                items={classes.classes.map((option) => ({ value: option.value, label: option.label }))}
                 value={taxClass}
-                onChange={(event) => onClass(event.target.value as TaxClass)}
-              >
-                {classes.classes.map((option) => (
-                  <option key={option.value} value={option.value}>
-                    {option.label}
-                  </option>
-                ))}
-              </select>
-            </label>
+                onValueChange={(next) => onClass(next as TaxClass)}
+              />
+            </div>
           )}
           {claimWarning && (
             <button type="button" className="w-fit text-left font-medium text-amber-700 underline underline-offset-2" onClick={onOpenEtims}>
