@@ -75,6 +75,13 @@ test("a sale recorded in the form is an entry of the book", async () => {
   await out.getByText("Enter how much").waitFor();
   await out.getByText("Choose what it was for").waitFor();
   await page.screenshot({ path: path.join(SHOTS, "record-money-out-errors.png") });
+  await out.getByRole("button", { name: "Close" }).click();
+
+  // Below the medium width the form is a bottom drawer.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.getByRole("button", { name: "Money in" }).click();
+  await page.getByRole("dialog", { name: "Record money in" }).getByRole("textbox", { name: "How much?" }).waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "record-money-in-phone.png") });
   assert.deepEqual(page.problems, []);
 });
 
