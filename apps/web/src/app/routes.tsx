@@ -26,6 +26,11 @@ type Raw = Record<string, unknown>;
 
 type RouteComponent = ReturnType<typeof lazyRouteComponent>;
 
+// Stand-ins of the money screen and the business settings page: the record form and the
+// close parts, until those screens land.
+const moneyStandIn: RouteComponent = lazyRouteComponent(() => import("@/books/stand-ins"), "MoneyStandIn");
+const businessStandIn: RouteComponent = lazyRouteComponent(() => import("@/books/stand-ins"), "BusinessSettingsStandIn");
+
 // Until a screen of its own lands, a route shows its title.
 const placeholder: RouteComponent = lazyRouteComponent(
   () => import("@/app/placeholder-screen"),
@@ -118,7 +123,7 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "setup", "Set up your business", search.setup),
   settings.addChildren([
     screen(settings, "/", "Settings"),
-    screen(settings, "business", "Business details"),
+    screen(settings, "business", "Business details", noSearch, businessStandIn),
     screen(settings, "businesses", "Businesses on this device", search.businesses),
     screen(settings, "team", "Team", search.team),
     screen(settings, "security", "Security"),
@@ -163,7 +168,7 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "practice", "Practice"),
   screen(rootRoute, "reports", "Reports", search.reports),
   money.addChildren([
-    screen(money, "/", "Money", search.money),
+    screen(money, "/", "Money", search.money, moneyStandIn),
     screen(money, "spreadsheet", "Cash book import"),
     screen(money, "import", "Import a statement"),
     screen(money, "review", "Review statement lines"),
