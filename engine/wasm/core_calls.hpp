@@ -26,6 +26,7 @@ Result<Json> period_days(const Json& args);
 Result<Json> period_for(const Json& args);
 Result<Json> fiscal_year_of(const Json& args);
 Result<Json> today_iso(const Json& args);
+Result<Json> books_today(const Json& args);
 Result<Json> is_iso_date(const Json& args);
 Result<Json> value_at(const Json& args);
 Result<Json> project_to_year(const Json& args);

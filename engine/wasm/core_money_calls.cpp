@@ -5,6 +5,7 @@
 
 #include "core/amount_text.hpp"
 #include "core/arg_record.hpp"
+#include "core/book_today.hpp"
 #include "core/dates.hpp"
 #include "core/fiscal_period.hpp"
 #include "core/money.hpp"
@@ -175,6 +176,23 @@ Result<Json> today_iso(const Json& args) {
     return std::unexpected(core::invalid_input(kBadDate));
   }
   std::string today = TAVORO_TRY(core::date_from_days(core::days_from_civil(calendar_day)));
+  return today;
+}
+
+// The interface's "today" of a book, by the engine's own rule: the book's zone,
+// else its pack's zone, read at the host's instant.
+Result<Json> books_today(const Json& args) {
+  const std::string now = TAVORO_TRY(read_text(arg(args, 0)));
+  const Json& zone_arg = arg(args, 1);
+  const Json& pack_arg = arg(args, 2);
+  std::string zone;
+  if (!zone_arg.is_null()) zone = TAVORO_TRY(read_text(zone_arg));
+  if (zone.empty()) {
+    std::string pack;
+    if (!pack_arg.is_null()) pack = TAVORO_TRY(read_text(pack_arg));
+    zone = core::pack_time_zone(pack);
+  }
+  std::string today = TAVORO_TRY(core::books_today(now, zone));
   return today;
 }
 

@@ -152,6 +152,13 @@ export const core = {
   todayIso(date: Date = new Date()): string {
     return coreRequest("todayIso", [date.getFullYear(), date.getMonth() + 1, date.getDate()]);
   },
+  /**
+   * A book's today: the date at the moment in the book's time zone, else its pack's
+   * zone. Every default date and period of an open book starts from it.
+   */
+  booksToday(zone: string | null | undefined, packId: string | null | undefined, now: Date = new Date()): string {
+    return coreRequest("booksToday", [now.toISOString(), zone ?? null, packId ?? null]);
+  },
   addDays(date: string, days: number): string {
     return coreRequest("addDays", [date, days]);
   },
