@@ -27,7 +27,7 @@ after(async () => {
 
 async function engine(businessId, method, args = []) {
   const reply = await harness.books.request(businessId, method, args);
-  assert.ok(!reply.error, `${method}: ${JSON.stringify(reply.error)}`);
+  assert.notEqual(reply.ok, false, `${method}: ${reply.message}`);
   return reply.result;
 }
 
@@ -66,7 +66,7 @@ async function openSetUpBook(prepare) {
 }
 
 test("the owner's home of a set-up book shows the frame and the owner's cards", async () => {
-  const { page } = await openSetUpBook();
+  const { page, businessId } = await openSetUpBook();
   assert.equal(await page.getAttribute("[data-lens]", "data-lens"), "owner");
   const sidebar = await page.locator('nav[aria-label="Main"]').innerText();
   for (const label of ["Home", "Money in & out", "Invoices", "People", "Payroll", "Reports", "Settings"]) {
@@ -88,6 +88,18 @@ test("the owner's home of a set-up book shows the frame and the owner's cards", 
   await page.waitForSelector('[role="group"][aria-label="Transactions"]', { timeout: 10_000 });
   await page.screenshot({ path: path.join(SHOTS, "home-palette.png") });
   await page.keyboard.press("Escape");
+  const asked = new Set(
+    harness.host.calls.filter((call) => call.command === "db_request").map((call) => call.args?.method),
+  );
+  assert.ok(asked.has("counts") && asked.has("searchAll"), "the page's reads were recorded");
+  // The page asks the engine only what it serves.
+  asked.delete("status");
+  const unknown = [];
+  for (const method of asked) {
+    const reply = await harness.books.request(businessId, method, []);
+    if (reply.ok === false && reply.message === "Unknown database request") unknown.push(method);
+  }
+  assert.deepEqual(unknown, []);
   assert.deepEqual(page.problems, []);
 });
 

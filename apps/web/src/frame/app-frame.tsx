@@ -103,6 +103,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
 
   // Quick add: each choice by its method; the record sheet once it is plugged in.
   const recordMoney = useEntryPoint("recordMoney");
+  const backupNow = useEntryPoint("backupNow");
   const allowed: QuickAddAllowed = {
     record: facts.offers("recordMoney") && !!recordMoney,
     invoice: facts.offers("createInvoice"),
@@ -189,7 +190,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
     const cloud = businessStore.list().find((record) => record.mode === "cloud" && record.bookId === moved);
     banner = <DeviceCopyBanner cloudId={cloud?.id ?? null} />;
   } else if (nudge?.banner && (nudge.kind !== "unsafe-storage" || !facts.isCloud)) {
-    banner = <BackupBanner nudge={nudge} onLater={snooze} />;
+    banner = <BackupBanner nudge={nudge} onLater={snooze} onBackUp={backupNow} />;
   }
 
   const companyName = company?.name ?? "";

@@ -12,6 +12,8 @@ export interface EntryPoints {
   closeDialog: (periodEnd: string) => void;
   /** The opening balances dialog. */
   openingBalances: () => void;
+  /** A backup of the open book now, where backups are set up. */
+  backupNow: () => void;
 }
 
 export type EntryPointName = keyof EntryPoints;

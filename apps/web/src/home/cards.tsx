@@ -1,11 +1,66 @@
 // The home screen's cards, each drawn from reads the home screen has already gated.
 import { useState, type ReactNode } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { Button, cn, formatDay, formatMonth, type MoneyFormatter } from "@/kit";
-import { useEntryPoint } from "@/frame/entry-points";
+import {
+  Button,
+  cn,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+  formatDay,
+  formatMonth,
+  type MoneyFormatter,
+} from "@/kit";
+import { useEntryPoint, type MoneyDirection } from "@/frame/entry-points";
 import type { StepView } from "./get-started";
 import { cutQueue, groupQueue, trend, type ComingItem, type QueueGroup, type QueueItem } from "./home-model";
+import type { QuickAction, QuickActionPlan } from "./quick-actions";
 import { HomeCard } from "./tile";
+
+export function QuickActionsRow({
+  plan,
+  openRecord,
+  openQuickAdd,
+}: {
+  plan: QuickActionPlan;
+  openRecord?: (direction: MoneyDirection) => void;
+  openQuickAdd?: () => void;
+}) {
+  const navigate = useNavigate();
+  const run = (action: QuickAction) => {
+    const target = action.target;
+    if ("record" in target) openRecord?.(target.record);
+    else if ("quickAdd" in target) openQuickAdd?.();
+    else void navigate({ to: target.to, search: target.search as never });
+  };
+  if (plan.buttons.length === 0 && plan.more.length === 0) return null;
+  return (
+    <div data-slot="quick-actions" className="mb-4 flex flex-wrap gap-2">
+      {plan.buttons.map((action, at) => (
+        <Button key={action.id} size="sm" variant={at === 0 ? "default" : "outline"} onClick={() => run(action)}>
+          {action.label}
+        </Button>
+      ))}
+      {plan.more.length > 0 && (
+        <DropdownMenu placement="bottom-start">
+          <DropdownMenuTrigger>
+            <Button size="sm" variant="ghost">
+              More
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent aria-label="More actions">
+            {plan.more.map((action) => (
+              <DropdownMenuItem key={action.id} onSelect={() => run(action)}>
+                {action.label}
+              </DropdownMenuItem>
+            ))}
+          </DropdownMenuContent>
+        </DropdownMenu>
+      )}
+    </div>
+  );
+}
 
 export function NeedsCard({ items, groups, small }: { items: QueueItem[]; groups: QueueGroup[]; small: boolean }) {
   const [all, setAll] = useState(false);
@@ -185,7 +240,18 @@ export interface Owed {
   overdue: number;
 }
 
-export function OwedOweCard({ owed, owe, money }: { owed?: Owed; owe?: { netPayable: number; suppliers: number }; money: MoneyFormatter }) {
+export function OwedOweCard({
+  owed,
+  owe,
+  money,
+  paymentRuns,
+}: {
+  owed?: Owed;
+  owe?: { netPayable: number; suppliers: number };
+  money: MoneyFormatter;
+  /** Payment runs are available: "Plan payments" starts one. */
+  paymentRuns: boolean;
+}) {
   return (
     <HomeCard tile="owedOwe" title="Owed and owing">
       <div className="grid gap-4 sm:grid-cols-2">
@@ -221,7 +287,7 @@ export function OwedOweCard({ owed, owe, money }: { owed?: Owed; owe?: { netPaya
                 </p>
               </>
             )}
-            <Link to="/bills" className="text-sm text-emerald-800 underline-offset-4 hover:underline dark:text-emerald-400">
+            <Link to={paymentRuns ? "/bills/runs/new" : "/bills"} className="text-sm text-emerald-800 underline-offset-4 hover:underline dark:text-emerald-400">
               Plan payments
             </Link>
           </div>

@@ -1,6 +1,7 @@
 // The home screen of an open business ("/"): the greeting, the lens's cards from the
 // reads the gate allows, laid out in the lens's main column and rail.
-import { useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, MONEY_ACCOUNT_ROLES } from "@/base/constants";
 import { BREAKPOINTS, formatLongDate, formatMonth, makeMoney, useMinWidth } from "@/kit";
@@ -10,7 +11,8 @@ import { useBackupNudge } from "@/frame/app-frame";
 import { useEntryPoint } from "@/frame/entry-points";
 import { useFrame } from "@/frame/frame-context";
 import { moduleOn } from "@/frame/gate";
-import { parseJsonObject, useMetaValues } from "@/frame/meta";
+import { metaQuery, parseJsonObject, useMetaValues } from "@/frame/meta";
+import { gatedCall } from "@/frame/reads";
 import { core } from "@/wasm/core";
 import {
   CloseCard,
@@ -19,6 +21,7 @@ import {
   MoneyNowCard,
   NeedsCard,
   OwedOweCard,
+  QuickActionsRow,
   RecentCard,
   type CashChip,
   type MonthRow,
@@ -42,6 +45,7 @@ import {
   type QueueItem,
   type SectionId,
 } from "./home-model";
+import { planQuickActions } from "./quick-actions";
 import { TileBoundary, useTileQuery } from "./tile";
 
 const HOME_META = ["setup.moneyRoles", "setup.profile", "checklist.backup", "checklist.dismissed", BACKUP_LAST_AT_META];
@@ -104,7 +108,6 @@ export function HomeScreen() {
   const counts = frame.counts;
   const { nudge } = useBackupNudge(frame);
   const meta = useMetaValues(HOME_META, !!company && offers("getMeta"));
-  const openRecord = useEntryPoint("recordMoney");
   const openOpening = useEntryPoint("openingBalances");
 
   // Gates of the reads, each only where the engine offers the method.
@@ -159,7 +162,10 @@ export function HomeScreen() {
       profileSize: typeof profile?.size === "string" ? profile.size : null,
       switching: profile?.switching === true || typeof profile?.switchingFrom === "string",
     }),
+    // "Record" and "Enter" open sheets of their own: offered once those are plugged in.
     available: (step) =>
+      (step !== "sale" || !!frame.quick.openRecord) &&
+      (step !== "opening" || !!openOpening) &&
       stepAvailable(step, {
         offers,
         grants: gate.grants,
@@ -174,9 +180,22 @@ export function HomeScreen() {
     statementImported: false,
     mpesa: frame.packId === "ke" && moneyRoles.includes("mobileMoney"),
   });
-  const [hiddenNow, setHiddenNow] = useState(false);
-  const hidden = hiddenNow || !!meta["checklist.dismissed"];
+  const [hiddenNow, setHiddenNow] = useState<boolean | null>(null);
+  const hidden = hiddenNow ?? !!meta["checklist.dismissed"];
   const showGetStarted = gates.getStarted && checklistShows(steps, hidden);
+  const queryClient = useQueryClient();
+  const mayEditSettings = gate.grants.has("settings.edit") && offers("setMeta");
+  const writeMeta = async (key: string, value: string) => {
+    await gatedCall("setMeta", key, value);
+    await queryClient.invalidateQueries({ queryKey: metaQuery(key).queryKey });
+  };
+  // A backup found done without its checklist flag sets the flag, once.
+  const lastBackup = meta[BACKUP_LAST_AT_META];
+  const backupFlag = meta["checklist.backup"];
+  useEffect(() => {
+    if (!mayEditSettings || !lastBackup || backupFlag !== null) return;
+    void gatedCall("setMeta", "checklist.backup", lastBackup).catch(() => {});
+  }, [mayEditSettings, lastBackup, backupFlag]);
 
   // The work queue from what the engine answers today.
   const queue: QueueItem[] = [];
@@ -240,15 +259,30 @@ export function HomeScreen() {
       case "opening":
         return openOpening ? openOpening() : undefined;
       case "sale":
-        return openRecord ? openRecord("in") : undefined;
+        return frame.quick.openRecord?.("in");
       default:
         return void navigate({ to: STEP_TARGETS[step.id] ?? "/" });
     }
   };
+  // Device books keep the choice in the book, so every device of the business hides it.
   const hideChecklist = () => {
     setHiddenNow(true);
-    toast.success("Get started hidden", { action: { label: "Undo", onClick: () => setHiddenNow(false) } });
+    if (mayEditSettings) void writeMeta("checklist.dismissed", new Date().toISOString()).catch(() => {});
+    toast.success("Get started hidden", {
+      action: {
+        label: "Undo",
+        onClick: () => {
+          setHiddenNow(false);
+          if (mayEditSettings) void writeMeta("checklist.dismissed", "").catch(() => {});
+        },
+      },
+    });
   };
+  const actionPlan = planQuickActions(
+    view.actions,
+    { offers, moduleOn: on, canRecord: !!frame.quick.openRecord, canQuickAdd: !!frame.quick.openQuickAdd },
+    small,
+  );
 
   const cards: Record<SectionId, () => ReactNode> = {
     getStarted: () => <GetStartedCard steps={steps} onRun={runStep} onHide={hideChecklist} />,
@@ -261,6 +295,7 @@ export function HomeScreen() {
         owed={view.owed ? receivables.data : undefined}
         owe={wantOwe && payables.data ? { netPayable: payables.data.netPayable, suppliers: payables.data.suppliers.length } : undefined}
         money={money}
+        paymentRuns={frame.shows("/bills/runs") && offers("createPaymentRun")}
       />
     ),
     comingUp: () => <ComingUpCard items={comingUp(coming, small)} money={money} today={today} />,
@@ -289,6 +324,7 @@ export function HomeScreen() {
   return (
     <section data-lens={viewName}>
       <PageHeader title={title} description={lens === "self" ? `${greeting(hour)} · ${line}` : line} />
+      <QuickActionsRow plan={actionPlan} openRecord={frame.quick.openRecord} openQuickAdd={frame.quick.openQuickAdd} />
       {twoColumns ? (
         <div className="grid grid-cols-12 gap-4">
           <div className="col-span-8 flex flex-col gap-4">{plan.main.map(render)}</div>

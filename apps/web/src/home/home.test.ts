@@ -21,6 +21,7 @@ import {
   type SectionId,
 } from "./home-model";
 import { cashChips } from "./home-screen";
+import { planQuickActions, type QuickActionGate } from "./quick-actions";
 
 describe("lens", () => {
   it.each<[string[], boolean, string]>([
@@ -247,5 +248,32 @@ describe("get started", () => {
     expect(checklistShows(steps, false)).toBe(true);
     expect(checklistShows(steps, true)).toBe(false);
     expect(checklistShows(steps.slice(0, 1), false)).toBe(false);
+  });
+});
+
+describe("quick actions", () => {
+  const everything: QuickActionGate = { offers: () => true, moduleOn: () => true, canRecord: true, canQuickAdd: true };
+  const labels = (actions: { label: string }[]) => actions.map((action) => action.label);
+
+  it("makes the first six buttons and keeps leave actions under More", () => {
+    const plan = planQuickActions(VIEWS.owner.actions, everything, false);
+    expect(labels(plan.buttons)).toEqual(["Record a sale", "Record an expense", "New invoice", "New bill", "Run payroll", "Import M-PESA"]);
+    expect(labels(plan.more)).toEqual(["Record leave"]);
+  });
+
+  it("shows three buttons on a small screen when more than four actions remain", () => {
+    expect(planQuickActions(VIEWS.owner.actions, everything, true).buttons).toHaveLength(3);
+    expect(planQuickActions(VIEWS.simple.actions, everything, true).buttons).toHaveLength(4);
+  });
+
+  it("drops actions whose module is off, whose method is not offered, or whose sheet is not there", () => {
+    const gate: QuickActionGate = {
+      offers: (method) => method !== "createBill",
+      moduleOn: (module) => module !== "payroll",
+      canRecord: false,
+      canQuickAdd: true,
+    };
+    const plan = planQuickActions(VIEWS.owner.actions, gate, false);
+    expect(labels([...plan.buttons, ...plan.more])).toEqual(["New invoice", "Import M-PESA", "Record leave"]);
   });
 });
