@@ -88,6 +88,14 @@ test("the owner's home of a set-up book shows the frame and the owner's cards", 
   await page.waitForSelector('[role="group"][aria-label="Transactions"]', { timeout: 10_000 });
   await page.screenshot({ path: path.join(SHOTS, "home-palette.png") });
   await page.keyboard.press("Escape");
+
+  // The theme control switches the page and keeps the choice.
+  await page.locator('button[aria-label^="Theme:"]').click();
+  await page.getByRole("menuitemradio", { name: "Dark" }).click();
+  assert.equal(await page.evaluate(() => globalThis.document.documentElement.className), "dark");
+  assert.equal(await page.evaluate(() => localStorage.getItem("tavoro-theme")), "dark");
+  await page.screenshot({ path: path.join(SHOTS, "home-owner-dark.png"), fullPage: true });
+
   const asked = new Set(
     harness.host.calls.filter((call) => call.command === "db_request").map((call) => call.args?.method),
   );

@@ -6,7 +6,7 @@ import { useRouterState } from "@tanstack/react-router";
 import { pageActionDeps } from "@/app/page-actions";
 import { BACKUP_ENTRIES_META, BACKUP_LAST_AT_META, CLOUD_BACKUP_META } from "@/base/constants";
 import { activeBusiness, activeBusinessId, businessStore } from "@/device/businesses";
-import { useOnline } from "@/kit";
+import { BREAKPOINTS, useMinWidth, useOnline } from "@/kit";
 import { backupNudge, readBackupSnooze, snoozeBackup, type BackupNudge } from "./backup-nudge";
 import { AppShell, type AppShellProps } from "./app-shell";
 import { BackupBanner, BackupChip, BusinessSwitcher, DeviceCopyBanner, NewButton, SearchButton, ThemeMenu } from "./chrome";
@@ -74,6 +74,8 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const facts = useFrameFacts();
   const pathname = useRouterState({ select: (s) => s.location.pathname });
   const online = useOnline();
+  // One switcher at a time, so its keys answer once: the sidebar's, or the header's on small screens.
+  const wide = useMinWidth(BREAKPOINTS.md);
   const company = facts.status?.company ?? null;
   const hasCompany = !!company;
   const { nudge, lastAt: lastBackupAt, snooze } = useBackupNudge(facts);
@@ -201,11 +203,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         brandCollapsed={<BusinessSwitcher company={companyName} compact />}
         sections={sections}
         bottomItems={bottom}
-        header={
-          <div className="md:hidden">
-            <BusinessSwitcher company={companyName} />
-          </div>
-        }
+        header={wide ? null : <BusinessSwitcher company={companyName} />}
         headerActions={
           <>
             {nudge && !facts.isCloud && <BackupChip nudge={nudge} />}
