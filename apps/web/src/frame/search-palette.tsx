@@ -79,7 +79,7 @@ export function searchGroups(
     rows(result.bills).map((row) => ({
       key: `b${text(row.id)}`,
       title: text(row.number),
-      detail: [text(row.supplierName), text(row.supplierRef), statusWord(text(row.status))].filter(Boolean).join(" · "),
+      detail: [text(row.supplierName), text(row.supplierNumber), statusWord(text(row.status))].filter(Boolean).join(" · "),
       to: `/bills/${text(row.id)}`,
     })),
   );
@@ -89,7 +89,7 @@ export function searchGroups(
     rows(result.purchaseOrders).map((row) => ({
       key: `o${text(row.id)}`,
       title: text(row.number),
-      detail: statusWord(text(row.status)),
+      detail: [text(row.supplierName), statusWord(text(row.status))].filter(Boolean).join(" · "),
       to: `/bills/orders/${text(row.id)}`,
     })),
   );
