@@ -10,7 +10,7 @@ import { BREAKPOINTS, useMinWidth, useOnline } from "@/kit";
 import { backupNudge, readBackupSnooze, snoozeBackup, type BackupNudge } from "./backup-nudge";
 import { AppShell, type AppShellProps } from "./app-shell";
 import { BackupBanner, BackupChip, BusinessSwitcher, DeviceCopyBanner, NewButton, SearchButton, ThemeMenu } from "./chrome";
-import { useEntryPoint, type MoneyDirection } from "./entry-points";
+import { useEntryPoint, useFrameOverlays, type MoneyDirection } from "./entry-points";
 import { FrameProvider, useFrameFacts, type FrameData } from "./frame-context";
 import { parseJsonObject, useMetaValues } from "./meta";
 import { bottomItems, navSections } from "./nav";
@@ -106,6 +106,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   // Quick add: each choice by its method; the record sheet once it is plugged in.
   const recordMoney = useEntryPoint("recordMoney");
   const backupNow = useEntryPoint("backupNow");
+  const overlays = useFrameOverlays();
   const allowed: QuickAddAllowed = {
     record: facts.offers("recordMoney") && !!recordMoney,
     invoice: facts.offers("createInvoice"),
@@ -217,6 +218,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
       >
         {children}
       </AppShell>
+      {overlays.map(([id, Overlay]) => (
+        <Overlay key={id} />
+      ))}
       <Suspense fallback={null}>
         {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />}
         {quickAddOpen && (

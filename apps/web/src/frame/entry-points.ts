@@ -1,7 +1,7 @@
 // Named doors into screens that other parts of the interface own: the frame and the
 // home screen open them by name, and the owning part plugs its opener in when it
 // loads. An entry point nobody has plugged in is not offered.
-import { useSyncExternalStore } from "react";
+import { useSyncExternalStore, type ComponentType } from "react";
 
 export type MoneyDirection = "in" | "out";
 
@@ -52,4 +52,31 @@ export function useEntryPoint<K extends EntryPointName>(name: K): EntryPoints[K]
     () => version,
   );
   return openers[name];
+}
+
+// Parts that open over the frame (the record-money sheet, the close dialogs) mount
+// here, inside the frame's router, cache and gate, and plug their opener in from
+// there. A part registers once, at load, from a module the page imports at start.
+const overlays = new Map<string, ComponentType>();
+
+export function registerFrameOverlay(id: string, overlay: ComponentType): () => void {
+  overlays.set(id, overlay);
+  changed();
+  return () => {
+    if (overlays.get(id) === overlay) {
+      overlays.delete(id);
+      changed();
+    }
+  };
+}
+
+export function useFrameOverlays(): [string, ComponentType][] {
+  useSyncExternalStore(
+    (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    () => version,
+  );
+  return [...overlays];
 }

@@ -60,6 +60,11 @@ export function useFrame(): FrameData {
   return frame;
 }
 
+/** The frame's quick actions, for any screen inside it. */
+export function useQuickActions(): QuickActions {
+  return useFrame().quick;
+}
+
 /** The gate and facts of the open book, without the quick actions. */
 export function useFrameFacts(): Omit<FrameData, "quick"> {
   const status = useQuery(statusQuery).data;

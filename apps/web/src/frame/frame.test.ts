@@ -6,6 +6,8 @@ import { DbError } from "@/base/db-error";
 import { badgeText, bottomItems, capBottomItems, itemActive, navSections, type NavFacts, type NavItem } from "./nav";
 import { matchPages, paletteQuery, PALETTE_PAGES } from "./palette-pages";
 import { registerRunner, startRunners, type RunnerBook } from "./runners";
+import { entryPoint, registerEntryPoint } from "./entry-points";
+import { quickAddChoices } from "./quick-add";
 
 function gate(modules: Record<string, boolean> = {}, grants: ReadonlySet<string> = ALL_GRANTS): FrameGateContext {
   return { modules, grants, grantsLoading: false, branchRestricted: false };
@@ -215,5 +217,34 @@ describe("background runners", () => {
     expect(started).toHaveLength(2);
     unplug.forEach((fn) => fn());
     vi.useRealTimers();
+  });
+});
+
+describe("quick add and entry points", () => {
+  const none = { record: false, invoice: false, import: false, stock: false };
+
+  it("offers each choice by its method, and recording only once the sheet is plugged in", () => {
+    const labels = (allowed: typeof none, open?: () => void) =>
+      quickAddChoices(allowed, open, () => {}).map((choice) => choice.label);
+    expect(labels({ ...none, record: true })).toEqual([]);
+    expect(labels({ ...none, record: true }, () => {})).toEqual(["Record a sale", "Record an expense"]);
+    expect(labels({ record: false, invoice: true, import: true, stock: true })).toEqual([
+      "New invoice",
+      "Import M-PESA statement",
+      "Stock in",
+      "Count stock",
+    ]);
+  });
+
+  it("opens the record sheet in the chosen direction and unplugs only its own opener", () => {
+    const opened: string[] = [];
+    const unplug = registerEntryPoint("recordMoney", (direction) => opened.push(direction));
+    quickAddChoices({ ...none, record: true }, entryPoint("recordMoney"), () => {}).forEach((choice) => choice.run());
+    expect(opened).toEqual(["in", "out"]);
+    const newer = registerEntryPoint("recordMoney", () => {});
+    unplug();
+    expect(entryPoint("recordMoney")).toBeDefined();
+    newer();
+    expect(entryPoint("recordMoney")).toBeUndefined();
   });
 });
