@@ -382,15 +382,19 @@ export function GetStartedCard({
   steps,
   onRun,
   onHide,
+  compact = false,
 }: {
   steps: StepView[];
   onRun: (step: StepView) => void;
   onHide?: () => void;
+  /** The rail's form: only the next step, with "Show all steps". */
+  compact?: boolean;
 }) {
   const [all, setAll] = useState(false);
   const done = steps.filter((step) => step.done).length;
   const open = steps.filter((step) => !step.done);
-  const shown = all ? open : open.slice(0, 5);
+  const shown = all ? open : open.slice(0, compact ? 1 : 5);
+  const moreLabel = compact ? "Show all steps" : `Show all ${open.length}`;
   return (
     <HomeCard
       tile="getStarted"
@@ -423,9 +427,9 @@ export function GetStartedCard({
           </li>
         ))}
       </ul>
-      {open.length > 5 && !all && (
+      {open.length > shown.length && !all && (
         <Button variant="link" size="sm" className="px-0" onClick={() => setAll(true)}>
-          Show all {open.length}
+          {moreLabel}
         </Button>
       )}
     </HomeCard>

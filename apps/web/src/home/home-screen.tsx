@@ -251,6 +251,7 @@ export function HomeScreen() {
     }
   };
   const plan = planSections(view, visible, { noEntries: !hasEntries, emptyQueue: queue.length === 0 });
+  const twoColumns = large && plan.rail.length > 0;
 
   const runStep = (step: StepView) => {
     switch (step.id) {
@@ -285,7 +286,9 @@ export function HomeScreen() {
   );
 
   const cards: Record<SectionId, () => ReactNode> = {
-    getStarted: () => <GetStartedCard steps={steps} onRun={runStep} onHide={hideChecklist} />,
+    getStarted: () => (
+      <GetStartedCard steps={steps} onRun={runStep} onHide={hideChecklist} compact={twoColumns && plan.rail.includes("getStarted")} />
+    ),
     needs: () => <NeedsCard items={queue} groups={view.groups} small={small} />,
     moneyNow: () => (
       <MoneyNowCard cash={wantCash ? cash : undefined} months={wantMonth ? months.data : undefined} money={money} small={small} />
@@ -320,7 +323,6 @@ export function HomeScreen() {
   const hour = new Date().getHours();
   const title = lens === "self" ? "Your space" : greeting(hour);
   const line = [company?.name, formatLongDate(today)].filter(Boolean).join(" · ");
-  const twoColumns = large && plan.rail.length > 0;
   return (
     <section data-lens={viewName}>
       <PageHeader title={title} description={lens === "self" ? `${greeting(hour)} · ${line}` : line} />
