@@ -9,6 +9,7 @@ import { toast } from "@/notify/notify";
 import { PageHeader } from "@/frame/app-shell";
 import { useBackupNudge } from "@/frame/app-frame";
 import { useEntryPoint } from "@/frame/entry-points";
+import { balancesQuery, monthlyQuery } from "@/app/shared-reads";
 import { useFrame } from "@/frame/frame-context";
 import { moduleOn } from "@/frame/gate";
 import { metaQuery, parseJsonObject, useMetaValues } from "@/frame/meta";
@@ -46,8 +47,9 @@ import {
   type SectionId,
 } from "./home-model";
 import { planQuickActions } from "./quick-actions";
-import { TileBoundary, useTileQuery } from "./tile";
+import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 
+const MONTHS_SHOWN = 6;
 const HOME_META = ["setup.moneyRoles", "setup.profile", "checklist.backup", "checklist.dismissed", BACKUP_LAST_AT_META];
 
 interface Account {
@@ -131,8 +133,8 @@ export function HomeScreen() {
   const recentLimit = small ? 3 : 5;
 
   const accounts = useTileQuery<Account[]>("moneyNow", "listAccounts", [], wantCash);
-  const balances = useTileQuery<Balance[]>("moneyNow", "balances", [{ to: today }], wantCash);
-  const months = useTileQuery<MonthRow[]>("moneyNow", "monthlyTotals", [{ months: 6, to: today }], wantMonth);
+  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery(today), wantCash);
+  const months = useSharedTileQuery<MonthRow[]>("moneyNow", monthlyQuery(today, MONTHS_SHOWN), wantMonth);
   const receivables = useTileQuery<Receivables>(
     "owedOwe",
     "receivablesSummary",

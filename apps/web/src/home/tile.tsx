@@ -1,7 +1,7 @@
 // A home card's reads and its failure: a card whose read or drawing fails hides and
 // logs the failure with its name, and never takes the page down.
 import { Component, type ReactNode } from "react";
-import { useQuery, type UseQueryResult } from "@tanstack/react-query";
+import { useQuery, type QueryKey, type UseQueryResult } from "@tanstack/react-query";
 import { Card, CardContent, CardHeader, CardTitle, cn } from "@/kit";
 import { gatedCall, logTileFailure } from "@/frame/reads";
 
@@ -24,6 +24,28 @@ export function useTileQuery<T>(
     },
     enabled,
     staleTime,
+    meta: { inlineError: true },
+  });
+}
+
+/** A read shared with the screen it summarises, under that screen's key. */
+export function useSharedTileQuery<T>(
+  tile: string,
+  shared: { queryKey: QueryKey; queryFn?: unknown },
+  enabled: boolean,
+): UseQueryResult<T> {
+  const read = shared.queryFn as () => Promise<T>;
+  return useQuery({
+    queryKey: shared.queryKey,
+    queryFn: async () => {
+      try {
+        return await read();
+      } catch (error) {
+        logTileFailure(tile, error);
+        throw error;
+      }
+    },
+    enabled,
     meta: { inlineError: true },
   });
 }
