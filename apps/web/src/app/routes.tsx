@@ -110,7 +110,7 @@ const payroll = folder(rootRoute, "payroll");
 const people = folder(rootRoute, "people");
 
 export const routeTree = rootRoute.addChildren([
-  screen(rootRoute, "/", "Home"),
+  screen(rootRoute, "/", "Home", noSearch, lazyRouteComponent(() => import("@/home/home-screen"), "HomeScreen")),
   // Sign-in, account security and joining
   screen(rootRoute, "signin", "Sign in"),
   screen(rootRoute, "signin/native", "Signing in"),

@@ -40,7 +40,7 @@ export const metaQuery = (key: string) =>
     queryFn: async () => ((await db.getMeta(key)) ?? null) as string | null,
   });
 
-const TIME_ZONE_KEY = "business.timezone";
+export const BOOK_ZONE_META = "business.timezone";
 
 /** The book's date now: the instant in the book's zone, else its pack's zone. */
 export function bookToday(company: Pick<Company, "packId"> | null | undefined, zone: string | null, now: Date = new Date()): string {
@@ -56,7 +56,7 @@ export function bookToday(company: Pick<Company, "packId"> | null | undefined, z
 /** The book's today once the company and its zone are read. */
 export function useBookToday(): string | undefined {
   const company = useQuery(companyQuery);
-  const zone = useQuery(metaQuery(TIME_ZONE_KEY));
+  const zone = useQuery(metaQuery(BOOK_ZONE_META));
   if (company.isPending || zone.isPending) return undefined;
   return bookToday(company.data, typeof zone.data === "string" && zone.data ? zone.data : null);
 }

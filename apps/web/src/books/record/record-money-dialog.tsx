@@ -29,7 +29,7 @@ import {
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { accountsQuery, businessProfileQuery, companyQuery, metaQuery, useBookToday, type Company } from "../book-reads";
-import { useServed } from "../served";
+import { isServed } from "@/engine/served";
 import {
   categoryOptions,
   friendlyName,
@@ -67,10 +67,10 @@ function RecordMoneyLoader({ direction, onOpenChange }: { direction: Direction; 
   const recentOut = useQuery(metaQuery(recentKey("out")));
   const lastAccount = useQuery(metaQuery(LAST_ACCOUNT_KEY));
   const today = useBookToday();
-  const evidenceServed = useServed("setPurchaseEvidence");
-  const listContactsServed = useServed("listContacts");
-  const upsertContactServed = useServed("upsertContact");
-  const stockServed = useServed("stockTracked");
+  const evidenceServed = isServed("setPurchaseEvidence");
+  const listContactsServed = isServed("listContacts");
+  const upsertContactServed = isServed("upsertContact");
+  const stockServed = isServed("stockTracked");
   const stock = useQuery({ queryKey: ["db", "stockTracked"], queryFn: async () => (await db.stockTracked()) === true, enabled: stockServed });
   const reads = [company, accounts, profile, recentIn, recentOut, lastAccount];
   const failed = reads.find((read) => read.isError);
