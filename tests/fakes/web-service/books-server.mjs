@@ -29,7 +29,7 @@ function readCatalogue() {
   if (!existsSync(CATALOGUE)) return policies;
   const row = /"(\w+)": \{ kind: "(\w+)", module: "[\w.]*", permission: "([\w.]*)" \}/g;
   for (const [, method, kind, permission] of readFileSync(CATALOGUE, "utf8").matchAll(row)) {
-    policies.set(method, { kind, area: AREA_OF_GRANT[permission.split(".")[0]] ?? "books" });
+    policies.set(method, { kind, permission, area: AREA_OF_GRANT[permission.split(".")[0]] ?? "books" });
   }
   return policies;
 }
@@ -105,10 +105,29 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     return claims;
   }
 
-  async function callEngine(bookId, method, args) {
-    if (method !== "status") return engine.request(bookId, method, args);
+  // The member the ticket names, as the engine knows a signed-in person.
+  function actorOf(claims) {
+    return {
+      id: claims.sub,
+      name: claims.name,
+      via: claims.purpose === "ai" ? "ai" : null,
+      role: claims.role,
+      permissions: claims.perms,
+      ...(claims.branchIds ? { branchIds: claims.branchIds } : {}),
+    };
+  }
+
+  async function callEngine(bookId, method, args, claims) {
+    if (method !== "status") return engine.request(bookId, method, args, actorOf(claims));
     const reply = await engine.status(bookId);
     return reply.ok ? { ok: true, result: { ...reply.result, storage: "cloud" } } : reply;
+  }
+
+  /** The server refuses a method whose grant the member's ticket does not carry. */
+  function refusal(method, claims) {
+    const permission = policies.get(method)?.permission;
+    if (!state.settings.checkGrants || !permission || claims.perms.includes(permission)) return null;
+    return { status: 403, json: failure("NO_PERMISSION", "Your role doesn't allow this in these books.") };
   }
 
   async function rpc(ctx, book, claims) {
@@ -116,8 +135,10 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     if (typeof method !== "string" || !METHOD_NAME.test(method) || !Array.isArray(args)) {
       return { status: 400, json: failure("INVALID_INPUT", "Invalid database request") };
     }
+    const refused = refusal(method, claims);
+    if (refused) return refused;
     const key = ctx.headers["idempotency-key"];
-    if (!key) return answer(await callEngine(book.bookId, method, args));
+    if (!key) return answer(await callEngine(book.bookId, method, args, claims));
     const fingerprint = ctx.raw.toString("utf8");
     const cacheKey = `${book.bookId}\u0000${key}`;
     const earlier = state.idempotency.get(cacheKey);
@@ -128,7 +149,7 @@ export function createBooksServer({ state, engine, ticketSecret }) {
       ctx.record.replayed = true;
       return answer(await earlier.reply);
     }
-    const reply = callEngine(book.bookId, method, args).then((result) => {
+    const reply = callEngine(book.bookId, method, args, claims).then((result) => {
       if (result.ok) {
         emit(book, {
           areas: areasOf(policies, method, args),

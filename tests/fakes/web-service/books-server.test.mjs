@@ -19,7 +19,7 @@ beforeEach(async () => {
   fake.addUser({ email: "owner@example.com", twoFactor: true });
   fake.addUser({ email: "clerk@example.com" });
   book = fake.addBook({ owner: "owner@example.com", members: [{ email: "clerk@example.com", role: "staff" }] });
-  ticket = fake.ticket(book.bookId, "clerk@example.com");
+  ticket = fake.ticket(book.bookId, "owner@example.com");
 });
 
 function rpc(method, args, key) {
@@ -59,7 +59,14 @@ function openEvents() {
     outgoing.end();
   });
   const until = async (count) => {
-    while (received.length < count) await new Promise((resolve) => (waiting = resolve));
+    const deadline = Date.now() + 5_000;
+    while (received.length < count) {
+      if (Date.now() > deadline) throw new Error(`Only ${received.length} of ${count} events arrived.`);
+      await new Promise((resolve) => {
+        waiting = resolve;
+        setTimeout(resolve, 100);
+      });
+    }
   };
   return { stream, received, until };
 }
@@ -69,9 +76,9 @@ test("an rpc round trip through the engine, told to the event stream with its ke
   const { status, close } = await events.stream;
   assert.equal(status, 200);
   try {
-    const written = await rpc("setMeta", ["x.fake", "ndiyo"], "key-1");
+    const written = await rpc("setMeta", ["checklist.fake", "ndiyo"], "key-1");
     assert.deepEqual(written.json(), { ok: true, result: null });
-    assert.deepEqual((await rpc("getMeta", ["x.fake"])).json(), { ok: true, result: "ndiyo" });
+    assert.deepEqual((await rpc("getMeta", ["checklist.fake"])).json(), { ok: true, result: "ndiyo" });
     const state = (await rpc("status", [])).json().result;
     assert.deepEqual([state.businessId, state.storage, state.company], [book.bookId, "cloud", null]);
     const refused = await rpc("nosuchmethod", []);
@@ -84,10 +91,22 @@ test("an rpc round trip through the engine, told to the event stream with its ke
     assert.equal(event.seq, 1);
     assert.equal(event.request, "key-1");
     assert.deepEqual(event.areas, ["settings"]);
-    assert.equal(event.actor.email, "clerk@example.com");
+    assert.equal(event.actor.email, "owner@example.com");
   } finally {
     close();
   }
+});
+
+test("the engine acts as the ticket's member, and the server refuses what the member's grants do not allow", async () => {
+  const engineRefusal = await rpc("setMeta", ["cloud.fake", "1"], "key-cloud");
+  assert.deepEqual([engineRefusal.status, engineRefusal.json().error.code], [400, "NO_PERMISSION"]);
+  assert.match(engineRefusal.json().error.message, /remote metadata/);
+
+  ticket = fake.ticket(book.bookId, "clerk@example.com");
+  const serverRefusal = await rpc("setMeta", ["checklist.fake", "1"], "key-clerk");
+  assert.deepEqual([serverRefusal.status, serverRefusal.json().error.code], [403, "NO_PERMISSION"]);
+  assert.equal((await rpc("getMeta", ["checklist.fake"])).json().result, null);
+  assert.equal(book.events, undefined, "refused writes are not events");
 });
 
 test("a repeated idempotency key gets the first answer without a second write, even after a lost answer", async () => {
@@ -98,14 +117,14 @@ test("a repeated idempotency key gets the first answer without a second write, e
     return original(...args);
   };
   fake.script("POST /v1/books/*/rpc", { drop: "after", times: 1 });
-  await assert.rejects(rpc("setMeta", ["x.fake", "1"], "key-lost"));
-  const retried = await rpc("setMeta", ["x.fake", "1"], "key-lost");
+  await assert.rejects(rpc("setMeta", ["checklist.fake", "1"], "key-lost"));
+  const retried = await rpc("setMeta", ["checklist.fake", "1"], "key-lost");
   assert.deepEqual(retried.json(), { ok: true, result: null });
   assert.equal(engineCalls, 1);
   assert.equal(fake.requests.at(-1).replayed, true);
   assert.equal(book.events.length, 1);
 
-  const other = await rpc("setMeta", ["x.fake", "2"], "key-lost");
+  const other = await rpc("setMeta", ["checklist.fake", "2"], "key-lost");
   assert.deepEqual([other.status, other.json().error.code], [422, "IDEMPOTENCY_MISMATCH"]);
 });
 
@@ -117,7 +136,7 @@ test("event numbers count up by one unless a gap or a reset is asked for", async
     fake.skipEvents(book.bookId);
     fake.emitEvent(book.bookId, { areas: ["money"] });
     fake.resetEvents(book.bookId);
-    await rpc("setMeta", ["x.fake", "3"], "key-3");
+    await rpc("setMeta", ["checklist.fake", "3"], "key-3");
     await events.until(4);
     assert.deepEqual(
       events.received.map((event) => event.event ?? event.seq),
@@ -131,11 +150,11 @@ test("event numbers count up by one unless a gap or a reset is asked for", async
 });
 
 test("a whole-book import replaces the book; anything but SQLite is refused", async () => {
-  await rpc("setMeta", ["x.fake", "before"], "key-a");
+  await rpc("setMeta", ["checklist.fake", "before"], "key-a");
   const donor = fake.addBook({ owner: "owner@example.com" });
   const donorTicket = fake.ticket(donor.bookId, "owner@example.com");
   await fake.request("POST", `/v1/books/${donor.bookId}/rpc`, {
-    body: { method: "setMeta", args: ["x.fake", "imported"] },
+    body: { method: "setMeta", args: ["checklist.fake", "imported"] },
     headers: { authorization: `Bearer ${donorTicket}`, "idempotency-key": "key-b" },
   });
   await fake.engine.close();
@@ -149,5 +168,5 @@ test("a whole-book import replaces the book; anything but SQLite is refused", as
   const refused = await post(Buffer.from("not a database"));
   assert.deepEqual([refused.status, refused.json().error.code], [400, "INVALID_INPUT"]);
   assert.deepEqual((await post(bytes)).json(), { ok: true, result: null });
-  assert.equal((await rpc("getMeta", ["x.fake"])).json().result, "imported");
+  assert.equal((await rpc("getMeta", ["checklist.fake"])).json().result, "imported");
 });

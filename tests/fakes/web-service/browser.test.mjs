@@ -55,10 +55,10 @@ test("the desktop window calls the books server across origins and hears its eve
       const reply = await fetch(`${base}/rpc`, {
         method: "POST",
         headers: { authorization: `Bearer ${ticket}`, "content-type": "application/json", "idempotency-key": "k-1" },
-        body: JSON.stringify({ method: "setMeta", args: ["x.fake", "1"] }),
+        body: JSON.stringify({ method: "setMeta", args: ["checklist.fake", "1"] }),
         cache: "no-store",
       });
-      await heard;
+      if (reply.ok) await heard;
       source.close();
       return { reply: await reply.json(), events };
     },

@@ -73,6 +73,7 @@ export function issueTicket(ctx, book, user, purpose = "user") {
     role: member.role,
     purpose,
     perms: member.perms ?? ROLE_GRANTS[member.role] ?? [],
+    ...(member.branchIds?.length ? { branchIds: member.branchIds } : {}),
     iat,
     exp: iat + ctx.state.settings.ticketSeconds,
     jti: randomUUID(),

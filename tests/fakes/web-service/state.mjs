@@ -47,6 +47,8 @@ export function defaultSettings() {
     /** Domains that sign in with single sign-on: domain → identity provider's answer ({name} or {error}). */
     ssoDomains: {},
     cloudEnabled: true,
+    /** The books server refuses a method whose grant (in the catalogue) the ticket lacks. */
+    checkGrants: true,
     cloudBranches: true,
     ticketSeconds: 900,
     /** How long after a sign-in or a two-step proof a session may make sensitive changes. */
