@@ -64,9 +64,9 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     for (const stream of book.streams) stream.write(text);
   }
 
-  /** Tells the book's streams of a change; `skipNext` leaves a gap in the numbers. */
+  /** Tells the book's streams of a change; `skipNext` (or the `eventGaps` setting) leaves a gap in the numbers. */
   function emit(book, fields) {
-    book.seq += 1 + book.skipNext;
+    book.seq += 1 + book.skipNext + (state.settings.eventGaps ? 1 : 0);
     book.skipNext = 0;
     const event = { seq: book.seq, ...fields };
     book.events ??= [];

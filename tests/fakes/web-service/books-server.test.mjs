@@ -137,10 +137,13 @@ test("event numbers count up by one unless a gap or a reset is asked for", async
     fake.emitEvent(book.bookId, { areas: ["money"] });
     fake.resetEvents(book.bookId);
     await rpc("setMeta", ["checklist.fake", "3"], "key-3");
-    await events.until(4);
+    fake.state.settings.eventGaps = true;
+    fake.emitEvent(book.bookId);
+    fake.emitEvent(book.bookId);
+    await events.until(6);
     assert.deepEqual(
       events.received.map((event) => event.event ?? event.seq),
-      [1, 3, "reset", 4],
+      [1, 3, "reset", 4, 6, 8],
     );
   } finally {
     close();

@@ -47,6 +47,8 @@ export function defaultSettings() {
     /** Domains that sign in with single sign-on: domain → identity provider's answer ({name} or {error}). */
     ssoDomains: {},
     cloudEnabled: true,
+    /** Every book event skips one sequence number (the interface must refresh everything). */
+    eventGaps: false,
     /** The books server refuses a method whose grant (in the catalogue) the ticket lacks. */
     checkGrants: true,
     cloudBranches: true,
