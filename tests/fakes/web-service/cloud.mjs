@@ -117,7 +117,9 @@ function newBook(ctx) {
   if (!user.twoFactorEnabled) fail(403, "SECOND_FACTOR_SETUP", "Switch on two-step sign-in first.");
   const name = typeof ctx.body?.name === "string" ? ctx.body.name.trim() : "";
   if (name.length < 1 || name.length > 80) fail(400, "INVALID_INPUT", "Enter your business name.");
-  const country = ["ke", "za", "ng"].includes(ctx.body?.country) ? ctx.body.country : "ke";
+  // The set-up wizard sends its pack; a move sends the country.
+  const asked = ctx.body?.country ?? ctx.body?.packId;
+  const country = ["ke", "za", "ng"].includes(asked) ? asked : "ke";
   const orgId = typeof ctx.body?.orgId === "string" ? ctx.body.orgId : null;
   const book = createBook(ctx, { name, country, orgId, ownerId: user.id });
   ctx.state.createKeys.set(`${user.id}\u0000${key}`, { fingerprint, bookId: book.bookId });
