@@ -71,13 +71,13 @@ class EngineProcess {
     });
   }
 
-  /** {ok: true, result} or {ok: false, code, message}. */
-  async request(method, args = []) {
+  /** {ok: true, result} or {ok: false, code, message}; `actor` is who asks (none: the device owner). */
+  async request(method, args = [], actor = undefined) {
     const greeting = await this.ready;
     if (greeting.ready !== true) throw new Error(`The engine could not open ${this.bookPath}: ${greeting.message}`);
     if (this.exited) throw new Error(`The engine for ${this.bookPath} is not running.\n${this.stderr}`);
     const reply = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
-    this.child.stdin.write(`${JSON.stringify({ method, args })}\n`);
+    this.child.stdin.write(`${JSON.stringify(actor === undefined ? { method, args } : { method, args, actor })}\n`);
     return reply;
   }
 
@@ -118,8 +118,8 @@ export class EngineBooks {
   }
 
   /** Calls the engine directly (tests compare the page's answers with these). */
-  request(businessId, method, args = []) {
-    return this.engine(businessId).request(method, args);
+  request(businessId, method, args = [], actor = undefined) {
+    return this.engine(businessId).request(method, args, actor);
   }
 
   /**
