@@ -126,9 +126,12 @@ class EngineProcess {
     return reply;
   }
 
-  /** Through the engine's dispatch: {ok: true, result} or {ok: false, code, message}. */
-  request(method, args = []) {
-    return this.send({ method, args });
+  /**
+   * Through the engine's dispatch: {ok: true, result} or {ok: false, code,
+   * message}; `actor` is who asks (none: the device owner).
+   */
+  request(method, args = [], actor = undefined) {
+    return this.send(actor === undefined ? { method, args } : { method, args, actor });
   }
 
   /**
@@ -181,8 +184,8 @@ export class EngineBooks {
   }
 
   /** Calls the engine directly (tests compare the page's answers with these). */
-  request(businessId, method, args = []) {
-    return this.engine(businessId).request(method, args);
+  request(businessId, method, args = [], actor = undefined) {
+    return this.engine(businessId).request(method, args, actor);
   }
 
   /** A JSON db_request through the books holder's code (see EngineProcess.holder). */

@@ -84,6 +84,13 @@ describe("db_request through the books holder's code", () => {
     assert.equal((await host.handle(dbCall("listModules"))).status, 200, "the engine still answers");
   });
 
+  test("a direct engine call acts for the actor it names", async () => {
+    const assistant = { id: "m-1", name: "Akinyi", via: "ai", role: null, permissions: [] };
+    const refused = await books.request(BUSINESS, "setMeta", ["checklist.bank", "x"], assistant);
+    assert.equal(refused.code, "AI_CEILING");
+    assert.equal((await books.request(BUSINESS, "getMeta", ["checklist.bank"])).ok, true);
+  });
+
   test("a book exported and imported back returns to what it held", async () => {
     await host.handle(dbCall("setMeta", ["checklist.bank", "exported"]));
     const exported = await host.handle(dbCall("exportDatabase"));
