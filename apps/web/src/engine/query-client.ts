@@ -1,9 +1,8 @@
 // The page's one query cache: reads are kept until a write or a change event marks
 // them stale, never refetched on focus or retried, and reported when they fail
 // unless the screen shows the failure itself or the engine does not serve the
-// method. It sits with the engine client so
-// the hosts and the client can mark reads stale without reaching up to the routing
-// layer.
+// method. It sits with the engine client so the hosts and the client can mark
+// reads stale without reaching up to the routing layer.
 import { QueryCache, QueryClient } from "@tanstack/react-query";
 import { reportError } from "@/notify/notify";
 import { isUnservedError } from "./method-policy";
