@@ -95,7 +95,7 @@ core::Result<LineRequest> read_request(Json& request, std::size_t body_size) {
     read.actor = TAVORO_TRY(core::actor_from_json(*actor));
   }
   if (host != request.end()) {
-    read.envelope = std::move(*host);
+    read.envelope = std::make_unique<Json>(std::move(*host));
     return read;
   }
   if (raw != request.end()) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ struct RawHead {
 struct LineRequest {
   std::string method;
   std::vector<core::Json> args;
-  std::optional<core::Json> envelope;
+  std::unique_ptr<core::Json> envelope;
   std::optional<RawHead> raw;
   std::optional<core::Actor> actor;
 };
