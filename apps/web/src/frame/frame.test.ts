@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { BACKUP_SNOOZED_UNTIL_KEY } from "@/base/constants";
 import { backupChipText, backupNudge, readBackupSnooze, snoozeBackup, SNOOZE_MS, type BackupInputs } from "./backup-nudge";
-import { ALL_GRANTS, isUnknownMethod, markMethodClosed, methodOffered, resetClosedMethodsForTests, type FrameGateContext } from "./gate";
-import { DbError } from "@/base/db-error";
+import { ALL_GRANTS, markMethodClosed, methodOffered, resetClosedMethodsForTests, type FrameGateContext } from "./gate";
 import { badgeText, bottomItems, capBottomItems, itemActive, navSections, type NavFacts, type NavItem } from "./nav";
 import { matchPages, paletteQuery, PALETTE_PAGES } from "./palette-pages";
 import { registerRunner, startRunners, type RunnerBook } from "./runners";
@@ -178,12 +177,6 @@ describe("method gate", () => {
     expect(methodOffered("counts", gate({}, new Set()))).toBe(false);
     markMethodClosed("counts");
     expect(methodOffered("counts", gate())).toBe(false);
-  });
-
-  it("tells the engine's unknown request apart from other refusals", () => {
-    expect(isUnknownMethod(new DbError("Unknown database request", "INVALID_INPUT"))).toBe(true);
-    expect(isUnknownMethod(new DbError("Choose a date", "INVALID_INPUT"))).toBe(false);
-    expect(isUnknownMethod(new Error("Unknown database request"))).toBe(false);
   });
 });
 

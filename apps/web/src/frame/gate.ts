@@ -2,10 +2,8 @@
 // offered: a route by its module and grant, an engine method by the catalogue, the
 // module switches and whether the engine serves it at all.
 import { useSyncExternalStore } from "react";
-import { isDbError } from "@/base/db-error";
 import { PERMISSIONS, type Grant } from "@/engine/catalogue";
 import { methodAvailable, type MethodContext } from "@/engine/method-policy";
-import { isServed } from "@/engine/served";
 
 export interface FrameGateContext extends MethodContext {
   /** The grants are still loading: every route counts as visible, actions still use `grants`. */
@@ -93,17 +91,13 @@ export function useClosedMethodsVersion(): number {
 }
 
 export function methodOffered(method: string, ctx: FrameGateContext): boolean {
-  return isServed(method) && !closed.has(method) && methodAvailable(method, ctx);
+  return !closed.has(method) && methodAvailable(method, ctx);
 }
 
 export function allMethodsOffered(methods: readonly string[], ctx: FrameGateContext): boolean {
   return methods.every((method) => methodOffered(method, ctx));
 }
 
-/** The engine does not know the method: a closed gate, not a failure to report. */
-export function isUnknownMethod(error: unknown): boolean {
-  return isDbError(error) && error.code === "INVALID_INPUT" && error.message === "Unknown database request";
-}
 
 /** The modules of `listModules()` as switches by id. */
 export function modulesFrom(list: unknown): Record<string, boolean> {

@@ -1,7 +1,8 @@
 // Engine reads of the frame and home: a method the engine turns out not to know
 // closes its gate quietly instead of failing as an error.
 import { db } from "@/engine/client";
-import { markMethodClosed, isUnknownMethod } from "./gate";
+import { isUnservedError } from "@/engine/client";
+import { markMethodClosed } from "./gate";
 
 export class ClosedGate extends Error {
   constructor(readonly method: string) {
@@ -15,7 +16,7 @@ export async function gatedCall<T = unknown>(method: string, ...args: unknown[])
   try {
     return await run(...args);
   } catch (error) {
-    if (!isUnknownMethod(error)) throw error;
+    if (!isUnservedError(error)) throw error;
     markMethodClosed(method);
     throw new ClosedGate(method);
   }

@@ -6,7 +6,8 @@ import { ALL_GRANTS, methodOffered, resetClosedMethodsForTests } from "@/frame/g
 import { TileBoundary, useTileQuery } from "./tile";
 
 const replies = vi.hoisted(() => new Map<string, () => Promise<unknown>>());
-vi.mock("@/engine/client", () => ({
+vi.mock("@/engine/client", async (importOriginal) => ({
+  ...(await importOriginal<object>()),
   db: new Proxy({}, { get: (_target, method: string) => () => replies.get(method)!() }),
 }));
 

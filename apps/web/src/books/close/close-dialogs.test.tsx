@@ -12,7 +12,10 @@ configure({ asyncUtilTimeout: 5_000 });
 vi.setConfig({ testTimeout: 30_000 });
 
 const engine = vi.hoisted(() => ({ db: null as unknown as Record<string, ReturnType<typeof vi.fn>> }));
-vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] }) }));
+vi.mock("@/engine/client", async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  db: new Proxy({}, { get: (_, method: string) => engine.db[method] }),
+}));
 vi.mock("@/wasm/core", async () => ({ core: (await import("../test/fake-books")).testCore }));
 vi.mock("@tanstack/react-router", () => ({ Link: ({ children }: { children: ReactNode }) => <a href="#">{children}</a> }));
 

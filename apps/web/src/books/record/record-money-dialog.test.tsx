@@ -11,8 +11,15 @@ import { COMPANY, fakeDb, KE_CHART, type Answers } from "../test/fake-books";
 configure({ asyncUtilTimeout: 5_000 });
 vi.setConfig({ testTimeout: 30_000 });
 
-const engine = vi.hoisted(() => ({ db: null as unknown as Record<string, ReturnType<typeof vi.fn>> }));
-vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] }) }));
+const engine = vi.hoisted(() => ({
+  db: null as unknown as Record<string, ReturnType<typeof vi.fn>>,
+  answers: {} as Record<string, unknown>,
+}));
+// The stand-in engine serves exactly the methods its table answers.
+vi.mock("@/engine/client", () => ({
+  db: new Proxy({}, { get: (_, method: string) => engine.db[method] }),
+  methodServed: (method: string) => method in engine.answers,
+}));
 vi.mock("@/wasm/core", async () => ({ core: (await import("../test/fake-books")).testCore }));
 
 const { RecordMoneyDialog } = await import("./record-money-dialog");
@@ -33,6 +40,7 @@ function book(overrides: Answers = {}): Answers {
 }
 
 function open(answers: Answers, direction: "in" | "out" = "in") {
+  engine.answers = answers;
   engine.db = fakeDb(answers);
   queryClient.clear();
   const onOpenChange = vi.fn();

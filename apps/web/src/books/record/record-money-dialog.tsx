@@ -5,7 +5,7 @@ import { useStore } from "@tanstack/react-form";
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useRef, useState, type ChangeEvent, type ReactNode } from "react";
-import { db } from "@/engine/client";
+import { db, methodServed } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import {
   Alert,
@@ -29,7 +29,6 @@ import {
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { accountsQuery, businessProfileQuery, companyQuery, metaQuery, useBookToday, type Company } from "../book-reads";
-import { isServed } from "@/engine/served";
 import {
   categoryOptions,
   friendlyName,
@@ -67,10 +66,10 @@ function RecordMoneyLoader({ direction, onOpenChange }: { direction: Direction; 
   const recentOut = useQuery(metaQuery(recentKey("out")));
   const lastAccount = useQuery(metaQuery(LAST_ACCOUNT_KEY));
   const today = useBookToday();
-  const evidenceServed = isServed("setPurchaseEvidence");
-  const listContactsServed = isServed("listContacts");
-  const upsertContactServed = isServed("upsertContact");
-  const stockServed = isServed("stockTracked");
+  const evidenceServed = methodServed("setPurchaseEvidence");
+  const listContactsServed = methodServed("listContacts");
+  const upsertContactServed = methodServed("upsertContact");
+  const stockServed = methodServed("stockTracked");
   const stock = useQuery({ queryKey: ["db", "stockTracked"], queryFn: async () => (await db.stockTracked()) === true, enabled: stockServed });
   const reads = [company, accounts, profile, recentIn, recentOut, lastAccount];
   const failed = reads.find((read) => read.isError);
