@@ -27,10 +27,12 @@ const AREA_OF_GRANT = {
 function readCatalogue() {
   const policies = new Map();
   if (!existsSync(CATALOGUE)) return policies;
-  const row = /"(\w+)": \{ kind: "(\w+)", module: "[\w.]*", permission: "([\w.]*)" \}/g;
+  const row = /"(\w+)": \{ kind: "(\w+)", module: "[\w.]*", permission: "([\w.]*)"(?:, served: \w+)? \}/g;
   for (const [, method, kind, permission] of readFileSync(CATALOGUE, "utf8").matchAll(row)) {
     policies.set(method, { kind, permission, area: AREA_OF_GRANT[permission.split(".")[0]] ?? "books" });
   }
+  // A catalogue whose rows this reader no longer knows would let every grant pass.
+  if (policies.size === 0) throw new Error(`No method rows read from ${CATALOGUE}: its row form changed.`);
   return policies;
 }
 
