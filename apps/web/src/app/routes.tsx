@@ -16,6 +16,7 @@ import { PendingScreen } from "@/app/pending-screen";
 import { RootView } from "@/app/root-view";
 import { noSearch, search } from "@/app/search";
 import { statusQuery, type BookStatus } from "@/app/status";
+import { handoffSearch, signinSearch } from "@/signin/rules";
 import { recordReferral } from "@/base/telemetry";
 
 export interface RouterContext {
@@ -107,10 +108,28 @@ const people = folder(rootRoute, "people");
 export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "/", "Home"),
   // Sign-in, account security and joining
-  screen(rootRoute, "signin", "Sign in"),
-  screen(rootRoute, "signin/native", "Signing in"),
-  screen(rootRoute, "signin/verify", "Check your email", search.verify),
-  screen(rootRoute, "native/cb", "Finishing sign-in"),
+  screen(rootRoute, "signin", "Sign in", signinSearch, lazyRouteComponent(() => import("@/signin/signin-page"), "SignInPage")),
+  screen(
+    rootRoute,
+    "signin/native",
+    "Signing in",
+    handoffSearch,
+    lazyRouteComponent(() => import("@/signin/native-page"), "NativeHandoffPage"),
+  ),
+  screen(
+    rootRoute,
+    "signin/verify",
+    "Check your email",
+    search.verify,
+    lazyRouteComponent(() => import("@/signin/verify-page"), "VerifyPage"),
+  ),
+  screen(
+    rootRoute,
+    "native/cb",
+    "Finishing sign-in",
+    noSearch,
+    lazyRouteComponent(() => import("@/signin/native-page"), "NativeCallbackPage"),
+  ),
   screen(rootRoute, "account", "Your account"),
   screen(rootRoute, "cloud/invite", "Join a business"),
   screen(rootRoute, "recovery/stop", "Stop account recovery"),
