@@ -58,6 +58,8 @@ export interface PlanContext {
   dates: DateTools;
   /** Milliseconds since the epoch, for the acceptance time. */
   now: number;
+  /** False while the engine does not serve `saveDimension`: branches are then left for later. */
+  saveBranches?: boolean;
 }
 
 export function creationPlan(values: WizardValues, ctx: PlanContext): CreationPlan {
@@ -93,7 +95,7 @@ export function creationPlan(values: WizardValues, ctx: PlanContext): CreationPl
   return {
     setup: setupInputFor(pack, values.name, start),
     blocks,
-    branches: usesBranches(count, blocks) ? values.branches.slice(0, count) : [],
+    branches: ctx.saveBranches !== false && usesBranches(count, blocks) ? values.branches.slice(0, count) : [],
     opening: { date: dates.addDays(start, -1), amounts },
     profile: profileInputOf(values),
     meta,
