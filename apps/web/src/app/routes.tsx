@@ -16,6 +16,7 @@ import { PendingScreen } from "@/app/pending-screen";
 import { RootView } from "@/app/root-view";
 import { noSearch, search } from "@/app/search";
 import { statusQuery, type BookStatus } from "@/app/status";
+import { setupSearch } from "@/onboarding/links";
 import { handoffSearch, signinSearch } from "@/signin/rules";
 import { recordReferral } from "@/base/telemetry";
 
@@ -150,7 +151,7 @@ export const routeTree = rootRoute.addChildren([
     rootRoute,
     "setup",
     "Set up your business",
-    search.setup,
+    (raw: Raw) => setupSearch(raw, search.setup as (raw: Raw) => Record<string, string | number>),
     lazyRouteComponent(() => import("@/onboarding/setup-page"), "SetupPage"),
   ),
   settings.addChildren([

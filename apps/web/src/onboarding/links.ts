@@ -51,3 +51,14 @@ export function stopTokenOf(fragment: string): string | null {
   const value = fragment.replace(/^#/, "");
   return STOP_TOKEN.test(value) ? value : null;
 }
+
+/** The set-up page's search: the kept keys, `join` and a cloud `where`. */
+export function setupSearch(
+  raw: Record<string, unknown>,
+  kept: (raw: Record<string, unknown>) => Record<string, string | number>,
+): Record<string, string | number> {
+  const out = { ...kept(raw) };
+  if (raw.join === "1" || raw.join === 1 || raw.join === true) out.join = "1";
+  if (raw.where === "cloud") out.where = "cloud";
+  return out;
+}

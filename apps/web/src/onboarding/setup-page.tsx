@@ -2,7 +2,7 @@
 // features it uses, where its money is, and its invoice and tax details; then
 // the books are created in one run that can be repeated after a failure.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useNavigate } from "@tanstack/react-router";
+import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { SITE_URL } from "@/base/constants";
 import { db } from "@/engine/client";
@@ -18,6 +18,7 @@ import { availablePacks, packById, type CountryPack } from "@/packs/packs";
 import { InputRow } from "@/signin/parts";
 import { core } from "@/wasm/core";
 import { createBooks, creationPlan, type CreationClient } from "./create";
+import { JoinTeamDialog } from "./join-team";
 import { readIsServed } from "./served";
 import {
   appliedBlocks,
@@ -120,6 +121,12 @@ export function SetupPage() {
   const navigate = useNavigate();
   const queryClient = useQueryClient();
   const heading = useRef<HTMLHeadingElement>(null);
+  const search = useSearch({ strict: false }) as { join?: string };
+  const [joining, setJoining] = useState(search.join === "1");
+  useEffect(() => {
+    // The flag opened the dialog; it leaves the address so a reload does not reopen it.
+    if (search.join === "1") void navigate({ to: "/setup", search: (prev: Record<string, unknown>) => ({ ...prev, join: undefined }) as never, replace: true });
+  }, [search.join, navigate]);
   const cloud = useQuery({
     queryKey: ["cloud", "status"],
     queryFn: () => cloudApi.status(),
@@ -245,7 +252,8 @@ export function SetupPage() {
             )}
           </footer>
         </section>
-        {step === "business" && <OtherWaysIn />}
+        {step === "business" && <OtherWaysIn onJoin={() => setJoining(true)} />}
+        <JoinTeamDialog open={joining} onClose={() => setJoining(false)} />
       </div>
     </main>
   );
@@ -666,13 +674,13 @@ function DetailsStep({ values, set, errors }: StepProps & { errors: Record<strin
   );
 }
 
-function OtherWaysIn() {
+function OtherWaysIn({ onJoin }: { onJoin: () => void }) {
   const navigate = useNavigate();
   return (
     <nav aria-label="Other ways in" className="grid gap-2 text-sm">
       <p className="font-medium text-muted-foreground">Other ways in</p>
       <div className="flex flex-wrap gap-x-4">
-        <Button variant="link" className="px-0" onClick={() => void navigate({ to: "/setup", search: { join: "1" } as never })}>
+        <Button variant="link" className="px-0" onClick={onJoin}>
           Join a team
         </Button>
         <Button variant="link" className="px-0" onClick={() => void navigate({ to: "/signin" })}>
