@@ -15,9 +15,26 @@ import { Checkbox, Collapsible, RadioGroup, Switch } from "@/kit/ui/controls";
 import { toast } from "@/notify/notify";
 import { cloudApi } from "@/online/cloud-api";
 import { availablePacks, packById, type CountryPack } from "@/packs/packs";
-import { InputRow } from "@/signin/parts";
+import { CentredPage, InputRow, Notice } from "@/signin/parts";
+import { Spinner } from "@/kit/ui/loading";
 import { core } from "@/wasm/core";
+import { isCloudBook } from "@/device/businesses";
+import { DisabledReason as NextReason } from "@/kit/overlays/tooltip";
+import { SignInMethods } from "@/signin/methods";
+import { displayName, useSession } from "@/signin/session";
+import {
+  clearSetupSession,
+  provisionCloudBooks,
+  readDraft,
+  readPending,
+  saveDraft,
+  savePending,
+  SETUP_DONE_META,
+  WHERE_KEY,
+  type CloudStage,
+} from "./cloud-setup";
 import { createBooks, creationPlan, type CreationClient } from "./create";
+import { openBusiness } from "./open-business";
 import { JoinTeamDialog } from "./join-team";
 import { readIsServed } from "./served";
 import {
@@ -107,15 +124,78 @@ function dateTools(): DateTools {
 
 const nowMs = (): number => Date.now();
 
-function stepsFor(values: WizardValues, cloudAvailable: boolean): Step[] {
-  const where = cloudAvailable && values.size !== "" && values.size !== "solo";
+function wantsCloud(): boolean {
+  return new URLSearchParams(window.location.search).get("where") === "cloud" || sessionStorage.getItem(WHERE_KEY) === "cloud";
+}
+
+function stepsFor(values: WizardValues, cloudAvailable: boolean, resumed = false): Step[] {
+  const where = resumed || (cloudAvailable && values.size !== "" && values.size !== "solo");
   return where ? ["business", "where", "blocks", "money", "details"] : ["business", "blocks", "money", "details"];
 }
 
 export function SetupPage() {
+  // Values wait only in the tab that made new cloud books; the business is asked after.
+  const [pending] = useState(() => {
+    const waiting = readPending();
+    return waiting && isCloudBook() ? waiting : null;
+  });
+  return pending ? <FinishCloudSetup values={pending} /> : <SetupWizard />;
+}
+
+/** The new cloud business, opened after its books were made: the same creation steps, run here. */
+function FinishCloudSetup({ values }: { values: WizardValues }) {
+  const navigate = useNavigate();
+  const queryClient = useQueryClient();
+  const started = useRef(false);
+  const [error, setError] = useState<string | null>(null);
+  const run = async () => {
+    setError(null);
+    try {
+      const pack = packById(values.packId);
+      const saveBranches = await readIsServed(() => db.listDimensions!());
+      const plan = creationPlan(values, { pack, dates: dateTools(), now: nowMs(), saveBranches });
+      await createBooks(db as unknown as CreationClient, plan);
+      if ((await db.getMeta!(SETUP_DONE_META)) === null) await db.setMeta!(SETUP_DONE_META, new Date(nowMs()).toISOString());
+      clearSetupSession();
+      toast.success("Your business is ready");
+      await invalidateBooks(queryClient);
+      await navigate({ to: "/" });
+    } catch (failure) {
+      setError(failure instanceof Error ? failure.message : String(failure));
+    }
+  };
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void run();
+  });
+  return (
+    <CentredPage title={error ? "Setting up your business didn't finish" : "Setting up your business…"}>
+      {error ? (
+        <>
+          <Notice>{error}</Notice>
+          <Button onClick={() => void run()}>Try again</Button>
+        </>
+      ) : (
+        <Spinner />
+      )}
+    </CentredPage>
+  );
+}
+
+function SetupWizard() {
   const packs = useMemo(() => availablePacks(), []);
-  const [values, setValues] = useState<WizardValues>(() => initialValues(choosePack(packs)));
-  const [step, setStep] = useState<Step>("business");
+  const [resumed] = useState(() => readDraft(packs.map((p) => p.id)));
+  const [values, setValues] = useState<WizardValues>(() => {
+    const start = initialValues(choosePack(packs), wantsCloud() ? "cloud" : "device");
+    if (!resumed) return start;
+    const pack = packById((resumed.packId as string) ?? start.packId);
+    return { ...start, ...resumed, where: "cloud", moneyPlaces: recommendedPlaces(pack, resumed.size ?? "", resumed.kind ?? "") };
+  });
+  const [step, setStep] = useState<Step>(resumed ? "where" : "business");
+  const [stage, setStage] = useState<CloudStage | null>(null);
+  const [touchedWhere, setTouchedWhere] = useState(false);
+  const { session } = useSession();
   const [tried, setTried] = useState(false);
   const [creating, setCreating] = useState(false);
   const navigate = useNavigate();
@@ -134,6 +214,8 @@ export function SetupPage() {
     meta: { inlineError: true },
   });
   const cloudAvailable = cloud.data?.enabled === true;
+  // Without cloud books available the choice falls back to this device.
+  const where = cloudAvailable ? values.where : "device";
   const dimensionsServed = useQuery({
     queryKey: ["db", "served", "listDimensions"],
     queryFn: () => readIsServed(() => db.listDimensions!()),
@@ -142,7 +224,13 @@ export function SetupPage() {
   const saveBranches = dimensionsServed.data === true;
   const pack = packById(values.packId);
   const dates = useMemo(() => dateTools(), []);
-  const steps = stepsFor(values, cloudAvailable);
+  const steps = stepsFor(values, cloudAvailable, resumed !== null);
+  const cloudUsable = cloudAvailable && session !== null && session.user.twoFactorEnabled;
+  const whereBlocked = step === "where" && where === "cloud" && !cloudUsable;
+  useEffect(() => {
+    // Leaving to sign in keeps the first step's answers in this tab.
+    if (step === "where" && where === "cloud" && !session) saveDraft(values);
+  }, [step, values, session, where]);
   const index = steps.indexOf(step);
   const set = (patch: Partial<WizardValues>) => setValues((v) => ({ ...v, ...patch }));
 
@@ -152,7 +240,7 @@ export function SetupPage() {
   }, [step]);
 
   const count = branchCountOf(values);
-  const ctx = { kind: values.kind, size: values.size, branchCount: count, packId: pack.id, cloud: values.where === "cloud" };
+  const ctx = { kind: values.kind, size: values.size, branchCount: count, packId: pack.id, cloud: where === "cloud" };
   const blocks = appliedBlocks(ctx, values.blocks ?? {}, values.touched);
 
   const errors = stepErrors(step, values, blocks, pack, dates, saveBranches);
@@ -161,7 +249,8 @@ export function SetupPage() {
     if (Object.keys(errors).length > 0) return;
     setTried(false);
     if (step === "business") {
-      const where = !cloudAvailable || values.size === "solo" ? "device" : values.where;
+      const noCloud = (!cloudAvailable || values.size === "solo") && !resumed;
+      const where = noCloud ? "device" : touchedWhere || wantsCloud() ? values.where : "cloud";
       set({
         where,
         moneyPlaces: values.moneyTouched ? values.moneyPlaces : recommendedPlaces(pack, values.size, values.kind),
@@ -172,23 +261,31 @@ export function SetupPage() {
       await create();
       return;
     }
-    setStep(stepsFor(values, cloudAvailable)[index + 1] ?? step);
+    setStep(stepsFor(values, cloudAvailable, resumed !== null)[index + 1] ?? step);
   };
 
   const create = async () => {
     setCreating(true);
     try {
-      const plan = creationPlan(values, { pack, dates, now: nowMs(), saveBranches });
+      const plan = creationPlan({ ...values, where }, { pack, dates, now: nowMs(), saveBranches });
+      if (where === "cloud") {
+        const business = await provisionCloudBooks(cloudApi, values, pack, setStage);
+        savePending(values);
+        await openBusiness(business.id);
+        return;
+      }
+      clearSetupSession();
       await createBooks(db as unknown as CreationClient, plan);
       toast.success("Your business is ready");
       await invalidateBooks(queryClient);
       await navigate({ to: "/" });
     } catch (error) {
-      toast.error("Your business couldn't be created", {
-        description: error instanceof Error ? error.message : String(error),
-      });
+      const description = error instanceof Error ? error.message : String(error);
+      if (where === "cloud") toast.error("Setting up your business didn't finish", { description });
+      else toast.error("Your business couldn't be created", { description });
     } finally {
       setCreating(false);
+      setStage(null);
     }
   };
 
@@ -219,7 +316,16 @@ export function SetupPage() {
             }}
           >
             {step === "business" && <BusinessStep values={values} set={set} packs={packs} errors={shownErrors} />}
-            {step === "where" && <WhereStep values={values} set={set} />}
+            {step === "where" && (
+              <WhereStep
+                values={{ ...values, where }}
+                set={(patch) => {
+                  setTouchedWhere(true);
+                  set(patch);
+                }}
+                cloudAvailable={cloudAvailable}
+              />
+            )}
             {step === "blocks" && (
               <BlocksStep
                 values={values}
@@ -244,11 +350,15 @@ export function SetupPage() {
             {step === "details" ? (
               <DisabledReason reason="Tick the box to agree to the Terms first" disabled={!values.termsAccepted}>
                 <Button onClick={() => void next()} disabled={!values.termsAccepted || creating}>
-                  {creating ? "Creating your business…" : "Create business"}
+                  {stage === "settingUp" ? "Setting up your business…" : creating ? "Creating your business…" : "Create business"}
                 </Button>
               </DisabledReason>
             ) : (
-              <Button onClick={() => void next()}>Next</Button>
+              <NextReason reason="Sign in first" disabled={whereBlocked}>
+                <Button onClick={() => void next()} disabled={whereBlocked}>
+                  Next
+                </Button>
+              </NextReason>
             )}
           </footer>
         </section>
@@ -406,20 +516,38 @@ function BusinessStep({ values, set, packs, errors }: StepProps & { packs: Count
   );
 }
 
-function WhereStep({ values, set }: StepProps) {
+function WhereStep({ values, set, cloudAvailable }: StepProps & { cloudAvailable: boolean }) {
   const team = values.size !== "solo";
+  const { session } = useSession();
+  const options = [
+    ...(cloudAvailable
+      ? [{ value: "cloud", label: `Tavoro Cloud — Your team works together, each with a role.${team ? " Recommended" : ""}` }]
+      : []),
+    { value: "device", label: `This device — On this device only. Works offline.${team ? "" : " Recommended"}` },
+  ];
   return (
     <Question label="Where should it live?">
       <RadioGroup
         aria-label="Where should it live?"
-        options={[
-          { value: "cloud", label: `Tavoro Cloud — Your team works together, each with a role.${team ? " (Recommended)" : ""}` },
-          { value: "device", label: "This device — On this device only. Works offline." },
-        ]}
+        options={options}
         value={values.where}
         onValueChange={(where) => set({ where: where as "device" | "cloud" })}
       />
       {values.where === "device" && team && <p className="text-sm text-muted-foreground">Only you can work in device books.</p>}
+      {values.where === "cloud" &&
+        (!session ? (
+          <div className="grid gap-3 rounded-md border p-4">
+            <p className="text-sm font-medium">Sign in to use Tavoro Cloud</p>
+            <SignInMethods callback="/setup?where=cloud" size="default" />
+          </div>
+        ) : (
+          <div className="grid gap-2 text-sm">
+            <p>Signed in as {displayName(session)}</p>
+            {!session.user.twoFactorEnabled && (
+              <p>Cloud books need two-step sign-in: a code from an authenticator app after you sign in.</p>
+            )}
+          </div>
+        ))}
     </Question>
   );
 }
