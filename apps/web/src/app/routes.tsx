@@ -131,7 +131,7 @@ export const routeTree = rootRoute.addChildren([
     noSearch,
     lazyRouteComponent(() => import("@/signin/native-page"), "NativeCallbackPage"),
   ),
-  screen(rootRoute, "account", "Your account"),
+  screen(rootRoute, "account", "Your account", noSearch, lazyRouteComponent(() => import("@/signin/account-page"), "AccountPage")),
   screen(
     rootRoute,
     "cloud/invite",

@@ -22,6 +22,7 @@ import { isCloudBook } from "@/device/businesses";
 import { DisabledReason as NextReason } from "@/kit/overlays/tooltip";
 import { SignInMethods } from "@/signin/methods";
 import { displayName, useSession } from "@/signin/session";
+import { TwoStepSetupDialog } from "@/signin/two-step";
 import {
   clearSetupSession,
   provisionCloudBooks,
@@ -519,6 +520,7 @@ function BusinessStep({ values, set, packs, errors }: StepProps & { packs: Count
 function WhereStep({ values, set, cloudAvailable }: StepProps & { cloudAvailable: boolean }) {
   const team = values.size !== "solo";
   const { session } = useSession();
+  const [twoStep, setTwoStep] = useState(false);
   const options = [
     ...(cloudAvailable
       ? [{ value: "cloud", label: `Tavoro Cloud — Your team works together, each with a role.${team ? " Recommended" : ""}` }]
@@ -544,7 +546,13 @@ function WhereStep({ values, set, cloudAvailable }: StepProps & { cloudAvailable
           <div className="grid gap-2 text-sm">
             <p>Signed in as {displayName(session)}</p>
             {!session.user.twoFactorEnabled && (
-              <p>Cloud books need two-step sign-in: a code from an authenticator app after you sign in.</p>
+              <>
+                <p>Cloud books need two-step sign-in: a code from an authenticator app after you sign in.</p>
+                <Button variant="outline" className="justify-self-start" onClick={() => setTwoStep(true)}>
+                  Switch on two-step sign-in
+                </Button>
+                <TwoStepSetupDialog open={twoStep} onClose={() => setTwoStep(false)} />
+              </>
             )}
           </div>
         ))}

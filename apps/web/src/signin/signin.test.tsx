@@ -7,7 +7,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "@/engine/query-client";
 import "@/kit/test/setup";
 import { AuthError, createAuthClient } from "./auth-client";
-import { continueTarget, emailMessage, handoffSearch, readRedirect, safeNext, twoStepMessage, companyMessage } from "./rules";
+import {
+  cleanCode,
+  companyMessage,
+  continueTarget,
+  emailMessage,
+  handoffSearch,
+  proofCode,
+  readRedirect,
+  refusalScreen,
+  safeNext,
+  signinNotice,
+  twoStepMessage,
+} from "./rules";
+import { groupsOfFour, totpSecret } from "./two-step";
 import { guarded, isStepUpCancelled } from "./step-up";
 
 const router = vi.hoisted(() => ({ search: {} as Record<string, unknown>, navigate: vi.fn() }));
@@ -203,5 +216,40 @@ describe("step-up guard", () => {
     await waitFor(() => expect(result).toBe("done"));
     expect(call).toHaveBeenCalledTimes(2);
     expect(sent.find((s) => s.path === "/api/auth/two-factor/verify-totp")?.body).toEqual({ code: "654321" });
+  });
+});
+
+describe("texts and codes", () => {
+  it.each([
+    ["123 456", "123456"],
+    ["123-456", "123456"],
+    ["  abcd-efgh-1234 ", "abcd-efgh-1234"],
+    ["12345", "12345"],
+  ])("proof %j is sent as %j", (typed, sent) => {
+    expect(proofCode(typed)).toBe(sent);
+  });
+
+  it("shows the set-up key in groups of four and copies it without spaces", () => {
+    const secret = totpSecret("otpauth://totp/Tavoro:a%40b.co?secret=JBSWY3DPEHPK3PXP&issuer=Tavoro");
+    expect(secret).toBe("JBSWY3DPEHPK3PXP");
+    expect(groupsOfFour(secret)).toBe("JBSW Y3DP EHPK 3PXP");
+    expect(cleanCode(groupsOfFour(secret))).toBe(secret);
+  });
+
+  it.each([
+    [{ signin: "failed", error: "use_email_code" }, "This email already has a Tavoro account. Sign in with an email code."],
+    [{ signin: "failed", error: "access_denied", sso: true }, "Your identity provider didn't allow the sign-in. Ask your IT team to give you access to Tavoro."],
+    [{ signin: "failed", error: "invalid_saml_response" }, "Single sign-on didn't finish. Try again, or ask your IT team to check the setup."],
+    [{ signin: "failed", error: "access_denied" }, "Sign-in didn't finish. Try again."],
+    [{}, null],
+  ] as const)("round trip %j → %j", (result, notice) => {
+    expect(signinNotice(result as never)).toBe(notice);
+  });
+
+  it("counts an unknown cloud refusal as unavailable and offers the two-step gate where it helps", () => {
+    expect(refusalScreen("TEAPOT").title).toBe("These books aren't answering");
+    expect(refusalScreen("SECOND_FACTOR_SETUP").action?.label).toBe("Switch on two-step sign-in");
+    expect(refusalScreen("SESSION_TOO_OLD").action?.kind).toBe("signin");
+    expect(refusalScreen("FORBIDDEN").action).toBeUndefined();
   });
 });
