@@ -146,7 +146,13 @@ export const routeTree = rootRoute.addChildren([
     noSearch,
     lazyRouteComponent(() => import("@/onboarding/recovery-stop-page"), "RecoveryStopPage"),
   ),
-  screen(rootRoute, "staff/recovery", "Recover staff access"),
+  screen(
+    rootRoute,
+    "staff/recovery",
+    "Recover staff access",
+    noSearch,
+    lazyRouteComponent(() => import("@/onboarding/staff-recovery-page"), "StaffRecoveryPage"),
+  ),
   screen(
     rootRoute,
     "setup",

@@ -7,6 +7,8 @@ import { queryClient } from "@/engine/query-client";
 import "@/kit/test/setup";
 import { InvitePage, INVITE_TOKEN_KEY } from "./invite-page";
 import { JoinTeamDialog } from "./join-team";
+import { staffMessage } from "./staff-recovery-page";
+import { AuthError } from "@/signin/auth-client";
 
 type Reply = { status?: number; body?: unknown };
 let replies: Record<string, Reply>;
@@ -91,5 +93,17 @@ describe("accepting an invitation", () => {
     window.history.replaceState(null, "", "/cloud/invite#abc");
     wrap(<InvitePage />);
     expect(screen.getByRole("heading", { name: "This invitation link is incomplete" })).toBeVisible();
+  });
+});
+
+describe("staff console texts", () => {
+  it.each([
+    [new AuthError("NOT_FOUND", 404), "Not found"],
+    [new AuthError("SECOND_FACTOR_SETUP", 403), "Turn on two-step sign-in to use staff tools."],
+    [new AuthError("OFFLINE", 0), "Can't reach Tavoro. Check your connection."],
+    [new AuthError("CONFLICT", 409, "A change is already waiting for this account."), "A change is already waiting for this account."],
+    [new AuthError("FAILED", 500), "Try again in a minute."],
+  ])("%s → %j", (error, text) => {
+    expect(staffMessage(error)).toBe(text);
   });
 });
