@@ -202,12 +202,13 @@ function SetupWizard() {
   const navigate = useNavigate();
   const queryClient = useQueryClient();
   const heading = useRef<HTMLHeadingElement>(null);
-  const search = useSearch({ strict: false }) as { join?: string };
-  const [joining, setJoining] = useState(search.join === "1");
+  const search = useSearch({ strict: false }) as { join?: unknown };
+  const joinAsked = search.join === "1" || search.join === 1;
+  const [joining, setJoining] = useState(joinAsked);
   useEffect(() => {
     // The flag opened the dialog; it leaves the address so a reload does not reopen it.
-    if (search.join === "1") void navigate({ to: "/setup", search: (prev: Record<string, unknown>) => ({ ...prev, join: undefined }) as never, replace: true });
-  }, [search.join, navigate]);
+    if (joinAsked) void navigate({ to: "/setup", search: (prev: Record<string, unknown>) => ({ ...prev, join: undefined }) as never, replace: true });
+  }, [joinAsked, navigate]);
   const cloud = useQuery({
     queryKey: ["cloud", "status"],
     queryFn: () => cloudApi.status(),

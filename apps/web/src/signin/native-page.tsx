@@ -12,7 +12,7 @@ import { authCode, AuthError } from "./auth-client";
 import { authClient } from "./auth-client";
 import { SignInMethods } from "./methods";
 import { CentredPage, Notice } from "./parts";
-import { continueTarget, deviceNoun, isPhone, readRedirect, type HandoffSearch } from "./rules";
+import { continueTarget, deviceNoun, handoffSearch, isPhone, readRedirect, type HandoffSearch } from "./rules";
 import { displayName, signOut, useSession } from "./session";
 import { StepUpDialog } from "./step-up-dialog";
 import { guarded, isStepUpCancelled } from "./step-up";
@@ -27,7 +27,8 @@ function intentLink(url: URL): string {
 }
 
 export function NativeHandoffPage() {
-  const search = useSearch({ strict: false }) as HandoffSearch;
+  // The address as it came: the page keeps only what the hand-off link may carry.
+  const search: HandoffSearch = handoffSearch(useSearch({ strict: false }) as Record<string, unknown>);
   if ("done" in search) {
     return search.done === "1" ? (
       <CentredPage title="You're signed in">

@@ -6,11 +6,11 @@ import { STATUS_KEY } from "@/engine/query-client";
 import { Button } from "@/kit/ui/button";
 import { SignInMethods } from "./methods";
 import { CentredPage, Notice } from "./parts";
-import { signinNotice, type SigninResult } from "./rules";
+import { signinNotice, signinSearch, type SigninResult } from "./rules";
 import { displayName, signOut, useSession } from "./session";
 
 export function SignInPage() {
-  const search = useSearch({ strict: false }) as SigninResult;
+  const search: SigninResult = signinSearch(useSearch({ strict: false }) as Record<string, unknown>);
   const navigate = useNavigate();
   const { session, loading } = useSession();
   const status = useQuery({

@@ -84,7 +84,7 @@ describe("hand-off link", () => {
     [{ challenge: `${"a".repeat(42)}!`, redirect: "applink" }],
     [{ redirect: "applink" }],
   ])("%j shows the expired text", (raw) => {
-    router.search = handoffSearch(raw);
+    router.search = raw;
     wrap(<NativeHandoffPage />);
     expect(screen.getByText("This sign-in link has expired. Start again from the Tavoro app.")).toBeVisible();
   });
@@ -111,7 +111,7 @@ describe("hand-off link", () => {
   });
 
   it("refuses a foreign address from the service and stays on the page", async () => {
-    router.search = handoffSearch({ challenge, redirect: "loopback:53682" });
+    router.search = { challenge, redirect: "loopback:53682", extra: "dropped" };
     replies["/api/auth/get-session"] = signedIn();
     replies["/api/native-auth/code"] = { body: { url: "https://evil.example/cb?code=stolen" } };
     const before = window.location.href;
