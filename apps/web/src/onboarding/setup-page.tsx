@@ -35,7 +35,7 @@ import {
   type CloudStage,
 } from "./cloud-setup";
 import { createBooks, creationPlan, type CreationClient } from "./create";
-import { openBusiness } from "./open-business";
+import { addingBusiness, discardUnfinished, openBusiness } from "./open-business";
 import { JoinTeamDialog } from "./join-team";
 import { readIsServed } from "./served";
 import {
@@ -195,8 +195,9 @@ function SetupWizard() {
   });
   const [step, setStep] = useState<Step>(resumed ? "where" : "business");
   const [stage, setStage] = useState<CloudStage | null>(null);
+  const [adding] = useState(addingBusiness);
   const [touchedWhere, setTouchedWhere] = useState(false);
-  const { session } = useSession();
+  const { session } = useSession(values.where === "cloud" || resumed !== null);
   const [tried, setTried] = useState(false);
   const [creating, setCreating] = useState(false);
   const navigate = useNavigate();
@@ -209,11 +210,13 @@ function SetupWizard() {
     // The flag opened the dialog; it leaves the address so a reload does not reopen it.
     if (joinAsked) void navigate({ to: "/setup", search: (prev: Record<string, unknown>) => ({ ...prev, join: undefined }) as never, replace: true });
   }, [joinAsked, navigate]);
+  // Cloud books matter only to a team; a one-person business never asks the service.
   const cloud = useQuery({
     queryKey: ["cloud", "status"],
     queryFn: () => cloudApi.status(),
     staleTime: CLOUD_STATUS_MS,
     meta: { inlineError: true },
+    enabled: (values.size !== "" && values.size !== "solo") || resumed !== null || values.where === "cloud",
   });
   const cloudAvailable = cloud.data?.enabled === true;
   // Without cloud books available the choice falls back to this device.
@@ -296,16 +299,23 @@ function SetupWizard() {
     <main className="min-h-screen bg-muted/30 px-4 py-8">
       <div className="mx-auto grid max-w-2xl gap-6">
         <header className="grid gap-2">
-          <p className="text-sm text-muted-foreground">
-            Step {index + 1} of {steps.length}
-          </p>
+          <div className="flex items-center justify-between">
+            <p className="text-sm text-muted-foreground">
+              Step {index + 1} of {steps.length}
+            </p>
+            {adding && (
+              <Button variant="ghost" size="sm" onClick={() => void discardUnfinished()}>
+                Cancel
+              </Button>
+            )}
+          </div>
           <div className="h-1.5 overflow-hidden rounded-full bg-muted" role="progressbar" aria-valuemin={1} aria-valuemax={steps.length} aria-valuenow={index + 1}>
             <div className="h-full bg-primary transition-all" style={{ width: `${((index + 1) / steps.length) * 100}%` }} />
           </div>
         </header>
         <section className="grid gap-5 rounded-xl border bg-background p-6 shadow-sm sm:p-8">
           <h1 ref={heading} tabIndex={-1} className="text-2xl font-semibold tracking-tight outline-none">
-            {STEP_TITLES[step]}
+            {step === "business" && adding ? "Add a business" : STEP_TITLES[step]}
           </h1>
           <div
             className="grid gap-5"
@@ -364,7 +374,7 @@ function SetupWizard() {
             )}
           </footer>
         </section>
-        {step === "business" && <OtherWaysIn onJoin={() => setJoining(true)} />}
+        {step === "business" && <OtherWaysIn adding={adding} onJoin={() => setJoining(true)} />}
         <JoinTeamDialog open={joining} onClose={() => setJoining(false)} />
       </div>
     </main>
@@ -811,7 +821,7 @@ function DetailsStep({ values, set, errors }: StepProps & { errors: Record<strin
   );
 }
 
-function OtherWaysIn({ onJoin }: { onJoin: () => void }) {
+function OtherWaysIn({ adding, onJoin }: { adding: boolean; onJoin: () => void }) {
   const navigate = useNavigate();
   return (
     <nav aria-label="Other ways in" className="grid gap-2 text-sm">
@@ -820,9 +830,11 @@ function OtherWaysIn({ onJoin }: { onJoin: () => void }) {
         <Button variant="link" className="px-0" onClick={onJoin}>
           Join a team
         </Button>
-        <Button variant="link" className="px-0" onClick={() => void navigate({ to: "/signin" })}>
-          Already use Tavoro? Sign in
-        </Button>
+        {!adding && (
+          <Button variant="link" className="px-0" onClick={() => void navigate({ to: "/signin" })}>
+            Already use Tavoro? Sign in
+          </Button>
+        )}
       </div>
     </nav>
   );

@@ -19,9 +19,10 @@ export const sessionQuery = queryOptions({
   meta: { inlineError: true },
 });
 
-export function useSession(): { session: Session | null; loading: boolean } {
-  const query = useQuery(sessionQuery);
-  return { session: query.data ?? null, loading: query.isPending };
+/** The signed-in user; `enabled` false leaves the service unasked until a screen needs to know. */
+export function useSession(enabled = true): { session: Session | null; loading: boolean } {
+  const query = useQuery({ ...sessionQuery, enabled });
+  return { session: query.data ?? null, loading: enabled && query.isPending };
 }
 
 export function refreshSession(client: QueryClient = queryClient): Promise<void> {
