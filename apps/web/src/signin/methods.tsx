@@ -12,6 +12,7 @@ import { Checkbox } from "@/kit/ui/controls";
 import { authClient, authCode } from "./auth-client";
 import { InputRow, Notice } from "./parts";
 import {
+  chromeIntent,
   EMAIL_MAX,
   LEGAL_DOCUMENTS,
   companyMessage,
@@ -165,6 +166,11 @@ function WebSignIn({ callback, size = "lg", company = false, go }: SignInMethods
         ))}
       {inApp && (providers.data ?? []).includes("google") && (
         <p className="text-xs text-muted-foreground">For Google sign-in, open this page in Chrome.</p>
+      )}
+      {inApp && /Android/i.test(navigator.userAgent) && (
+        <a className="text-sm underline" href={chromeIntent(window.location.href)}>
+          Open in Chrome
+        </a>
       )}
       {emailOpen ? (
         <EmailSignIn

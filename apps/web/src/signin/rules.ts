@@ -264,3 +264,11 @@ export const LEGAL_DOCUMENTS: readonly { slug: string; title: string }[] = [
 export function isInAppBrowser(userAgent: string): boolean {
   return /FBAN|FBAV|FB_IAB|Instagram|Messenger|FBIOS/i.test(userAgent);
 }
+
+/** This page in Chrome on Android, with `src=iab` added when absent and the page itself as the fallback. */
+export function chromeIntent(address: string): string {
+  const url = new URL(address);
+  if (!url.searchParams.has("src")) url.searchParams.set("src", "iab");
+  const fallback = encodeURIComponent(url.href);
+  return `intent://${url.host}${url.pathname}${url.search}#Intent;scheme=https;package=com.android.chrome;S.browser_fallback_url=${fallback};end`;
+}

@@ -8,6 +8,7 @@ import { queryClient } from "@/engine/query-client";
 import "@/kit/test/setup";
 import { AuthError, createAuthClient } from "./auth-client";
 import {
+  chromeIntent,
   cleanCode,
   companyMessage,
   continueTarget,
@@ -244,6 +245,14 @@ describe("texts and codes", () => {
     [{}, null],
   ] as const)("round trip %j → %j", (result, notice) => {
     expect(signinNotice(result as never)).toBe(notice);
+  });
+
+  it("opens this page in Chrome marked as coming from an in-app browser", () => {
+    expect(chromeIntent("https://app.tavoro.example/signin?r=AB")).toBe(
+      "intent://app.tavoro.example/signin?r=AB&src=iab#Intent;scheme=https;package=com.android.chrome;" +
+        "S.browser_fallback_url=https%3A%2F%2Fapp.tavoro.example%2Fsignin%3Fr%3DAB%26src%3Diab;end",
+    );
+    expect(chromeIntent("https://app.tavoro.example/signin?src=ad")).toContain("?src=ad#Intent");
   });
 
   it("counts an unknown cloud refusal as unavailable and offers the two-step gate where it helps", () => {
