@@ -346,6 +346,12 @@ function SetupWizard() {
                 excluded={excludedModules(ctx)}
                 errors={shownErrors}
                 saveBranches={saveBranches}
+                offerCloud={cloudAvailable && where === "device" && values.size !== "" && values.size !== "solo"}
+                useCloud={() => {
+                  setTouchedWhere(true);
+                  set({ where: "cloud" });
+                  setStep("where");
+                }}
               />
             )}
             {step === "money" && <MoneyStep values={values} set={set} pack={pack} dates={dates} errors={shownErrors} />}
@@ -578,7 +584,16 @@ function BlocksStep({
   excluded,
   errors,
   saveBranches,
-}: StepProps & { blocks: Blocks; excluded: Set<string>; errors: Record<string, string>; saveBranches: boolean }) {
+  offerCloud,
+  useCloud,
+}: StepProps & {
+  blocks: Blocks;
+  excluded: Set<string>;
+  errors: Record<string, string>;
+  saveBranches: boolean;
+  offerCloud: boolean;
+  useCloud: () => void;
+}) {
   const [note, setNote] = useState<{ id: string; text: string } | null>(null);
   useEffect(() => {
     if (!note) return;
@@ -627,6 +642,14 @@ function BlocksStep({
   return (
     <>
       <p className="text-sm">{pickedFor(values.kind, values.size, count)}</p>
+      {offerCloud && (
+        <div className="flex flex-wrap items-center justify-between gap-2 rounded-md border px-3 py-2 text-sm">
+          <span>Self-service, leave and approvals need Tavoro Cloud.</span>
+          <Button size="sm" variant="outline" onClick={useCloud}>
+            Use Tavoro Cloud
+          </Button>
+        </div>
+      )}
       <div className="grid gap-4">{grouped(on)}</div>
       {off.length > 0 && (
         <Collapsible trigger={<span>More features · {off.length}</span>}>
