@@ -26,6 +26,7 @@ Result<Json> period_days(const Json& args);
 Result<Json> period_for(const Json& args);
 Result<Json> fiscal_year_of(const Json& args);
 Result<Json> today_iso(const Json& args);
+Result<Json> books_today(const Json& args);
 Result<Json> is_iso_date(const Json& args);
 Result<Json> value_at(const Json& args);
 Result<Json> project_to_year(const Json& args);
@@ -39,6 +40,9 @@ Result<Json> balance_sheet_from_balances(const Json& args);
 Result<Json> categorize(const Json& args);
 Result<Json> rule_key_from(const Json& args);
 Result<Json> to_csv(const Json& args);
+
+// Tax.
+Result<Json> standard_vat_rate(const Json& args);
 
 }  // namespace tavoro::wasm::core_calls
 

@@ -17,6 +17,7 @@ std::span<const ModuleFunction> core_functions() {
       {"periodFor", period_for},
       {"fiscalYearOf", fiscal_year_of},
       {"todayIso", today_iso},
+      {"booksToday", books_today},
       {"isIsoDate", is_iso_date},
       {"valueAt", value_at},
       {"projectToYear", project_to_year},
@@ -28,6 +29,7 @@ std::span<const ModuleFunction> core_functions() {
       {"categorize", categorize},
       {"ruleKeyFrom", rule_key_from},
       {"toCsv", to_csv},
+      {"standardVatRate", standard_vat_rate},
   };
   return functions;
 }

@@ -5,6 +5,7 @@
 
 #include "core/amount_text.hpp"
 #include "core/arg_record.hpp"
+#include "core/book_today.hpp"
 #include "core/dates.hpp"
 #include "core/fiscal_period.hpp"
 #include "core/money.hpp"
@@ -178,6 +179,23 @@ Result<Json> today_iso(const Json& args) {
   return today;
 }
 
+// The interface's "today" of a book, by the engine's own rule: the book's zone,
+// else its pack's zone, read at the host's instant.
+Result<Json> books_today(const Json& args) {
+  const std::string now = TAVORO_TRY(read_text(arg(args, 0)));
+  const Json& zone_arg = arg(args, 1);
+  const Json& pack_arg = arg(args, 2);
+  std::string zone;
+  if (!zone_arg.is_null()) zone = TAVORO_TRY(read_text(zone_arg));
+  if (zone.empty()) {
+    std::string pack;
+    if (!pack_arg.is_null()) pack = TAVORO_TRY(read_text(pack_arg));
+    zone = core::pack_time_zone(pack);
+  }
+  std::string today = TAVORO_TRY(core::books_today(now, zone));
+  return today;
+}
+
 Result<Json> is_iso_date(const Json& args) {
   const Json& value = arg(args, 0);
   return value.is_string() && core::parse_iso_date(value.get_ref<const std::string&>()).has_value();
@@ -210,6 +228,15 @@ Result<Json> project_to_year(const Json& args) {
   return Json{{"amount", projected.amount},
               {"annualised", projected.annualised},
               {"fromAltStart", projected.from_alt_start}};
+}
+
+// The pack's standard VAT rate on the day, from the core's dated tables, so the
+// interface never keeps a rate of its own.
+Result<Json> standard_vat_rate(const Json& args) {
+  const std::string pack = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::string date = TAVORO_TRY(read_date(arg(args, 1)));
+  const std::uint32_t rate_bps = TAVORO_TRY(core::standard_vat_rate_on(pack, date));
+  return rate_bps;
 }
 
 }  // namespace tavoro::wasm::core_calls

@@ -106,6 +106,10 @@ TEST(ModuleRequest, MoneyAndDates) {
       {"todayIso", "[2024, 2, 29]", value("2024-02-29")},
       {"todayIso", "[2023, 2, 29]",
        error("INVALID_INPUT", "Enter a valid date in YYYY-MM-DD format")},
+      {"booksToday", R"(["2024-06-30T21:30:00.000Z", "Africa/Nairobi", "za"])",
+       value("2024-07-01")},
+      {"booksToday", R"(["2024-06-30T21:30:00.000Z", null, "ke"])", value("2024-07-01")},
+      {"booksToday", R"(["2024-06-30T21:30:00.000Z", "", null])", value("2024-06-30")},
       {"isIsoDate", R"(["2024-02-29"])", value(true)},
       {"isIsoDate", "[20240229]", value(false)},
       {"projectToYear", R"([1000, {"from": "2024-01-01", "to": "2024-06-30"}])",
@@ -122,6 +126,15 @@ TEST(ModuleRequest, ValueAtTakesTheLatestRowInEffect) {
   EXPECT_EQ(core_call("valueAt", std::string("[") + rows + R"(, "2019-12-31"])"),
             error("INVALID_INPUT", "No value in effect on 2019-12-31"));
   EXPECT_EQ(core_call("valueAt", R"([[{"rate": 1}], "2024-01-01"])"), kCheckFieldsError);
+}
+
+TEST(ModuleRequest, StandardVatRateOfThePackOnTheDay) {
+  EXPECT_EQ(core_call("standardVatRate", R"(["ke", "2020-06-30"])"), value(1'400));
+  EXPECT_EQ(core_call("standardVatRate", R"(["ke", "2024-06-30"])"), value(1'600));
+  EXPECT_EQ(core_call("standardVatRate", R"(["us", "2024-06-30"])"),
+            error("INVALID_INPUT", "No value in effect on 2024-06-30"));
+  EXPECT_EQ(core_call("standardVatRate", R"(["ke", "2024-6-30"])"),
+            error("INVALID_INPUT", "Enter a valid date in YYYY-MM-DD format"));
 }
 
 TEST(ModuleRequest, BooksAndReports) {

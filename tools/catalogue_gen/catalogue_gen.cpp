@@ -1,6 +1,7 @@
 // Renders the engine's registry and the tables the dispatcher keeps beside it as
 // one TypeScript module, one row per line, so the interface offers exactly the
-// methods, grants and roles the engine enforces.
+// methods, grants and roles the engine enforces, and never a method that has no
+// body yet.
 #include "catalogue_gen.hpp"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 
 #include "core/registry.hpp"
 #include "db/entry/batch.hpp"
+#include "db/entry/bound_methods.hpp"
 #include "db/entry/head_steps.hpp"
 
 namespace tavoro::tools {
@@ -24,6 +26,8 @@ constexpr std::string_view kHeader =
     "  readonly kind: MethodKind;\n"
     "  readonly module: string;\n"
     "  readonly permission: string;\n"
+    "  /** False while nothing serves the method: it answers \"Unknown database request\". */\n"
+    "  readonly served: boolean;\n"
     "}\n";
 
 // A JavaScript string literal (JSON's string form is one).
@@ -45,12 +49,18 @@ std::string_view kind_name(core::MethodKind kind) {
   return "Read";
 }
 
+// A body bound by a domain, or the books host's own (status, export and import,
+// attachments), which the host answers after the head's checks.
+bool served(const core::MethodEntry& entry) {
+  return db::bound_body(entry.name) != nullptr || entry.has(core::MethodFact::HostServed);
+}
+
 void append_method_policies(std::string& out) {
   out += "\nconst POLICY_ROWS = {\n";
   for (const core::MethodEntry& entry : core::method_table()) {
     out += "  " + quoted(entry.name) + ": { kind: " + quoted(kind_name(entry.kind)) +
            ", module: " + quoted(entry.module) + ", permission: " + quoted(entry.permission) +
-           " },\n";
+           ", served: " + (served(entry) ? "true" : "false") + " },\n";
   }
   out +=
       "} as const;\n\n"

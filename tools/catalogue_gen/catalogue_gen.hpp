@@ -1,6 +1,7 @@
-// The interface's copy of the engine's method catalogue: the registry rows, the
-// grant labels, the built-in roles and the batch and branch-scope method lists,
-// written as the TypeScript module apps/web/src/engine/catalogue.generated.ts.
+// The interface's copy of the engine's method catalogue: the registry rows (with
+// whether anything serves each method yet), the grant labels, the built-in roles
+// and the batch and branch-scope method lists, written as the TypeScript module
+// apps/web/src/engine/catalogue.generated.ts.
 #pragma once
 
 #include <string>

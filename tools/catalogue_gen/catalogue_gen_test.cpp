@@ -43,16 +43,18 @@ TEST(CatalogueGen, CommittedModuleMatchesTheRegistry) {
       << ". " << regenerate_hint();
 }
 
+std::size_t count_of(const std::string& source, std::string_view needle) {
+  std::size_t found = 0;
+  for (std::size_t at = source.find(needle); at != std::string::npos;
+       at = source.find(needle, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
 TEST(CatalogueGen, WritesOneRowPerMethodAndTheEngineLists) {
   const std::string source = catalogue_source();
-  const auto count = [&](std::string_view needle) {
-    std::size_t found = 0;
-    for (std::size_t at = source.find(needle); at != std::string::npos;
-         at = source.find(needle, at + 1)) {
-      ++found;
-    }
-    return found;
-  };
+  const auto count = [&](std::string_view needle) { return count_of(source, needle); };
   EXPECT_EQ(count("{ kind: \"Read\""), 413U);
   EXPECT_EQ(count("{ kind: \"Write\""), 340U);
   EXPECT_EQ(count("{ kind: \"Admin\""), 23U);
@@ -60,6 +62,31 @@ TEST(CatalogueGen, WritesOneRowPerMethodAndTheEngineLists) {
   EXPECT_NE(source.find("  \"HR and payroll\": [\"hr.view\", \"hr.edit\""), std::string::npos);
   EXPECT_NE(source.find("  \"etims.sign\": \"Run the linked eTIMS station\",\n"),
             std::string::npos);
+}
+
+// Served: a body bound by a domain, or one of the books host's own methods,
+// which have no engine body; every other registry row answers "Unknown database
+// request" and is written as not served.
+TEST(CatalogueGen, MarksWhetherAnythingServesEachMethod) {
+  const std::string source = catalogue_source();
+  const auto served_of = [&](std::string_view method) -> std::string {
+    const std::string row = "  \"" + std::string(method) + "\": {";
+    const std::size_t at = source.find(row);
+    if (at == std::string::npos) return "missing";
+    const std::size_t flag = source.find("served: ", at);
+    return source.substr(flag + 8, source.find(' ', flag + 8) - flag - 8);
+  };
+  struct Case {
+    std::string_view method;
+    std::string_view served;
+  };
+  for (const Case& c : {Case{"company", "true"}, Case{"batch", "true"}, Case{"status", "true"},
+                        Case{"exportDatabase", "true"}, Case{"importDatabase", "true"},
+                        Case{"addAttachment", "true"}, Case{"getAttachment", "true"},
+                        Case{"posCheckout", "false"}, Case{"myPayslips", "false"}}) {
+    EXPECT_EQ(served_of(c.method), c.served) << c.method;
+  }
+  EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 786U);
 }
 
 }  // namespace

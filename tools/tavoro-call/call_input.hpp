@@ -4,7 +4,9 @@
 // them.
 #pragma once
 
+#include <cstddef>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,14 +24,45 @@ core::Result<std::vector<core::Json>> read_arguments(std::string_view text);
 // --actor: an actor's JSON object, or none when not given.
 core::Result<std::optional<core::Actor>> read_actor(const std::optional<std::string>& text);
 
-// One request line: exactly an object with a text method, an optional array of
-// arguments and an optional actor (null for the device owner).
+// The head of a raw body: what the desktop's db_request reads from the
+// tavoro-* headers (the entry already decoded), and the size of the body, whose
+// bytes follow the line.
+struct RawHead {
+  std::string business_id;
+  std::string method;
+  std::optional<std::string> mime;
+  std::optional<std::string> entry_id;
+  std::size_t size = 0;
+};
+
+// One request line, an object with an optional actor (null for the device
+// owner) and one of three paths:
+//   {"method", "args"?}    the engine's dispatch;
+//   {"host": ENVELOPE}     db_request's JSON envelope {businessId, method, args},
+//                          served as the desktop's books holder serves it;
+//   {"raw": HEAD}          a raw body of db_request: HEAD is {businessId, method,
+//                          mime?, entryId?, size}, and size bytes follow the line.
+// Any other member is refused.
 struct LineRequest {
   std::string method;
   std::vector<core::Json> args;
+  std::unique_ptr<core::Json> envelope;
+  std::optional<RawHead> raw;
   std::optional<core::Actor> actor;
 };
-core::Result<LineRequest> read_line_request(std::string_view line);
+
+// The request, and how many bytes follow the line: a raw head's size, known
+// even when the rest of the line is refused, so the reader can pass them by.
+struct LineRead {
+  core::Result<LineRequest> request;
+  std::size_t body_size = 0;
+};
+LineRead read_line_request(std::string_view line);
+
+// The `size` bytes that follow a raw head, or none at the end of the input.
+std::optional<std::string> read_body(std::istream& in, std::size_t size);
+// Passes by `size` bytes of the input without holding them.
+void skip_body(std::istream& in, std::size_t size);
 
 // The next line of `in` (without its line break), or none at the end. A line
 // longer than a request may be is skipped to its end and refused, so it is

@@ -9,6 +9,13 @@
 // or {"ok":false,"code","message"}. The first line it writes, once the book is
 // open, is {"ready":true,"sqliteVersion"}. Test harnesses drive the engine so,
 // as the desktop's books holder does, without a process per call.
+//
+// The books holder's own paths (the raw paths) go through the same engine host
+// code as the desktop's db_request: {"host": {businessId, method, args}} is a
+// JSON call (status, exportDatabase and getAttachment are the host's own), and
+// {"raw": {businessId, method, mime?, entryId?, size}} followed by size bytes is
+// a raw body (importDatabase, addAttachment). A reply that is bytes (a book, an
+// attachment's frame) is the line {"ok":true,"bytes":N} followed by N bytes.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -21,10 +28,13 @@
 
 #include "call_input.hpp"
 #include "core/actor.hpp"
+#include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/base/books_file.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/entry.hpp"
+#include "db/host/host.hpp"
 #include "host_services.hpp"
 
 namespace {
@@ -102,10 +112,88 @@ tavoro::core::Result<Json> run(const Invocation& invocation) {
   return tavoro::db::dispatch(books, invocation.method, args);
 }
 
-tavoro::core::Result<Json> serve_line(tavoro::db::BooksContext& books, std::string_view line) {
-  tavoro::tools::LineRequest request = TAVORO_TRY(tavoro::tools::read_line_request(line));
-  books.session_actor = std::move(request.actor);
-  return tavoro::db::dispatch(books, request.method, request.args);
+void write_text(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// A reply line: the engine's JSON as the result, or a byte reply's length with
+// its bytes after the line.
+void print_reply(const tavoro::core::Result<tavoro::db::BooksReply>& reply) {
+  if (!reply) {
+    print_json(failure_line(reply.error()));
+  } else if (reply->kind == tavoro::db::BooksReply::Kind::Bytes) {
+    print_json(Json{{"ok", true}, {"bytes", reply->body.size()}});
+    write_text(reply->body);
+  } else {
+    write_text(R"({"ok":true,"result":)");
+    write_text(reply->body);
+    write_text("}\n");
+  }
+  std::fflush(stdout);
+}
+
+tavoro::core::Result<tavoro::db::BooksReply> host_reply(tavoro::db::BooksContext& books,
+                                                        const Json& envelope) {
+  const tavoro::db::BooksIntake intake = TAVORO_TRY(tavoro::db::read_envelope(envelope));
+  return tavoro::db::serve_books_request(books, intake.business_id, intake.request);
+}
+
+// The checks of the desktop's raw intake in its order (business, method, size,
+// type, entry, method name) over the head; the body is read only once its size
+// passed, and passed by otherwise.
+tavoro::core::Result<tavoro::db::BooksReply> raw_reply(tavoro::db::BooksContext& books,
+                                                       const tavoro::tools::RawHead& head,
+                                                       std::istream& in) {
+  bool body_read = false;
+  const auto pass_body = [&] {
+    if (!body_read) tavoro::tools::skip_body(in, head.size);
+    body_read = true;
+  };
+  const auto refused = [&](tavoro::core::EngineError error) {
+    pass_body();
+    return tavoro::core::Result<tavoro::db::BooksReply>(std::unexpected(std::move(error)));
+  };
+  if (auto business = tavoro::db::check_business_id(head.business_id); !business) {
+    return refused(business.error());
+  }
+  if (auto size = tavoro::db::check_raw_body_size(head.method, head.size); !size) {
+    return refused(size.error());
+  }
+  std::optional<std::string> body = tavoro::tools::read_body(in, head.size);
+  body_read = true;
+  if (!body) return refused(tavoro::core::invalid_request());
+  const std::optional<std::string_view> mime =
+      head.mime ? std::optional<std::string_view>(*head.mime) : std::nullopt;
+  tavoro::db::BooksRequest request =
+      TAVORO_TRY(tavoro::db::read_raw_body(head.method, *body, mime));
+  if (auto* attachment = std::get_if<tavoro::db::AttachmentRequest>(&request)) {
+    if (head.entry_id) {
+      TAVORO_TRY(tavoro::core::check_identifier(*head.entry_id));
+      attachment->entry_id = *head.entry_id;
+    }
+  }
+  if (!tavoro::db::is_method_name(head.method)) return refused(tavoro::core::invalid_request());
+  return tavoro::db::serve_books_request(books, head.business_id, request);
+}
+
+void serve_line(tavoro::db::BooksContext& books, std::string_view text, std::istream& in) {
+  tavoro::tools::LineRead line = tavoro::tools::read_line_request(text);
+  if (!line.request) {
+    tavoro::tools::skip_body(in, line.body_size);
+    print_reply(std::unexpected(line.request.error()));
+    return;
+  }
+  books.session_actor = std::move(line.request->actor);
+  if (line.request->envelope) {
+    print_reply(host_reply(books, *line.request->envelope));
+  } else if (line.request->raw) {
+    print_reply(raw_reply(books, *line.request->raw, in));
+  } else {
+    const tavoro::core::Result<Json> reply =
+        tavoro::db::dispatch(books, line.request->method, line.request->args);
+    print_json(reply ? Json{{"ok", true}, {"result", *reply}} : failure_line(reply.error()));
+    std::fflush(stdout);
+  }
 }
 
 int serve_lines(const Invocation& invocation) {
@@ -117,11 +205,11 @@ int serve_lines(const Invocation& invocation) {
   print_json(Json{{"ready", true}, {"sqliteVersion", sqlite3_libversion()}});
   std::fflush(stdout);
   while (const auto line = tavoro::tools::next_request_line(std::cin)) {
-    const tavoro::core::Result<Json> reply =
-        *line ? serve_line(*books, **line)
-              : tavoro::core::Result<Json>(std::unexpected(line->error()));
-    print_json(reply ? Json{{"ok", true}, {"result", *reply}} : failure_line(reply.error()));
-    std::fflush(stdout);
+    if (*line) {
+      serve_line(*books, **line, std::cin);
+    } else {
+      print_reply(std::unexpected(line->error()));
+    }
   }
   return 0;
 }

@@ -161,6 +161,81 @@ TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
   EXPECT_EQ(lines[6]["message"], "This text is not valid JSON");
 }
 
+// Replies of --lines where a byte reply's bytes follow its line: each JSON line,
+// with the bytes of a {"bytes": N} line under "body".
+std::vector<Json> replies_with_bytes(const std::string& out) {
+  std::vector<Json> replies;
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos;) {
+    Json reply = Json::parse(out.substr(start, end - start), nullptr, false);
+    start = end + 1;
+    if (reply.contains("bytes")) {
+      const auto size = reply["bytes"].get<std::size_t>();
+      reply["body"] = out.substr(start, size);
+      start += size;
+    }
+    replies.push_back(std::move(reply));
+  }
+  return replies;
+}
+
+std::string raw_line(std::string_view business, std::string_view method, std::string_view mime,
+                     const std::string& body) {
+  Json head = {{"businessId", business}, {"method", method}, {"size", body.size()}};
+  if (!mime.empty()) head["mime"] = mime;
+  return Json{{"raw", head}}.dump() + "\n" + body;
+}
+
+std::string host_line(std::string_view method, Json args = Json::array()) {
+  return Json{{"host", {{"businessId", "shop2024"}, {"method", method}, {"args", args}}}}.dump() +
+         "\n";
+}
+
+TEST_F(TavoroCallTest, LinesReachTheBooksHoldersOwnPaths) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\0", 10);
+  const ProgramRun first = run_program(
+      {"--book", book, "--lines"},
+      host_line("status") + raw_line("shop2024", "addAttachment", "image/png", png) +
+          // Refused before its body is read; the body is passed by.
+          raw_line("../shop", "addAttachment", "image/png", "{\"method\":\"company\"}\n") +
+          raw_line("shop2024", "addAttachment", "image/png", std::string(1'572'865, 'x')) +
+          raw_line("shop2024", "setMeta", "", "{}") +
+          R"({"method":"setMeta","args":["checklist.bank","exported"]})" + "\n" +
+          host_line("exportDatabase") + R"({"host":{"businessId":"shop2024"},"method":"company"})" +
+          "\n");
+  EXPECT_EQ(first.exit_status, 0);
+  const std::vector<Json> replies = replies_with_bytes(first.out);
+  ASSERT_EQ(replies.size(), 9u) << first.out.substr(0, 400);
+  EXPECT_EQ(replies[1]["result"]["businessId"], "shop2024");
+  EXPECT_EQ(replies[1]["result"]["storage"], "native");
+  const std::string id = replies[2]["result"]["id"].get<std::string>();
+  EXPECT_EQ(replies[3]["message"], "Choose a valid business and try again.");
+  EXPECT_EQ(replies[4]["message"], "Attachments can be at most 1.5 MB");
+  EXPECT_EQ(replies[5]["message"], "Invalid database request") << "no raw body for setMeta";
+  EXPECT_EQ(replies[6], Json::parse(R"({"ok":true,"result":null})"));
+  const std::string image = replies[7].value("body", "");
+  EXPECT_TRUE(image.starts_with(std::string("SQLite format 3\0", 16)));
+  EXPECT_EQ(replies[8]["message"], "Invalid database request") << "one path per line";
+
+  const ProgramRun second = run_program(
+      {"--book", book, "--lines"},
+      host_line("getAttachment", Json::array({id})) +
+          R"({"method":"setMeta","args":["checklist.bank","changed"]})" + "\n" +
+          raw_line("shop2024", "importDatabase", "", image) +
+          R"({"method":"getMeta","args":["checklist.bank"]})" + "\n" +
+          raw_line("shop2024", "importDatabase", "", "not a book") + host_line("noSuchMethod"));
+  const std::vector<Json> after = replies_with_bytes(second.out);
+  ASSERT_EQ(after.size(), 7u) << second.out.substr(0, 400);
+  const std::string frame = after[1].value("body", "");
+  ASSERT_GE(frame.size(), 4u);
+  const auto meta_size = static_cast<std::size_t>(static_cast<unsigned char>(frame[0]));
+  EXPECT_EQ(Json::parse(frame.substr(4, meta_size))["disposition"], "inline");
+  EXPECT_EQ(frame.substr(4 + meta_size), png);
+  EXPECT_EQ(after[3]["result"]["businessId"], "shop2024") << "an import answers the status";
+  EXPECT_EQ(after[4]["result"], "exported");
+  EXPECT_EQ(after[5]["code"], "INVALID_DATABASE");
+  EXPECT_EQ(after[6]["message"], "Unknown database request");
+}
+
 constexpr std::size_t kMillion = 1'000'000;
 
 std::string repeated(std::string_view part, std::size_t times) {

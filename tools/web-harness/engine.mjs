@@ -1,10 +1,12 @@
 // The real engine behind the browser tests: one `tavoro-call --lines` process
 // per business book (as the desktop's books holder keeps one book open), each
 // book a file in a temporary folder laid out as the desktop lays out its books.
+// db_request goes through the books holder's own code (tavoro-call's raw paths),
+// so status, export and import and the attachments are answered as the desktop
+// answers them.
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, statSync } from "node:fs";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { REPO_ROOT } from "./paths.mjs";
 
 const BOOK_FILE = "books.sqlite3";
@@ -38,6 +40,52 @@ export function isBusinessId(value) {
   return typeof value === "string" && BUSINESS_ID.test(value);
 }
 
+const NEWLINE = 0x0a;
+
+/**
+ * Splits the engine's output into replies: a JSON line each, and after a line
+ * {"ok":true,"bytes":N} the N bytes of a byte reply, which the reply carries as
+ * a Buffer under `bytes`.
+ */
+export class ReplyReader {
+  constructor(onReply) {
+    this.onReply = onReply;
+    this.buffered = Buffer.alloc(0);
+    this.pending = null; // a byte reply waiting for its bytes
+  }
+
+  push(chunk) {
+    this.buffered = this.buffered.length === 0 ? chunk : Buffer.concat([this.buffered, chunk]);
+    for (;;) {
+      if (this.pending) {
+        if (this.buffered.length < this.pending.bytes) return;
+        const bytes = this.buffered.subarray(0, this.pending.bytes);
+        this.buffered = this.buffered.subarray(this.pending.bytes);
+        const reply = { ...this.pending, bytes: Buffer.from(bytes) };
+        this.pending = null;
+        this.onReply(null, reply);
+        continue;
+      }
+      const end = this.buffered.indexOf(NEWLINE);
+      if (end < 0) return;
+      const line = this.buffered.subarray(0, end).toString("utf8");
+      this.buffered = this.buffered.subarray(end + 1);
+      let reply;
+      try {
+        reply = JSON.parse(line);
+      } catch (error) {
+        this.onReply(new Error(`The engine wrote a line that is not JSON: ${line}`, { cause: error }));
+        continue;
+      }
+      if (reply?.ok === true && Number.isInteger(reply.bytes)) {
+        this.pending = reply;
+        continue;
+      }
+      this.onReply(null, reply);
+    }
+  }
+}
+
 /** One open book: requests go in as lines and replies come back in order. */
 class EngineProcess {
   constructor(binary, bookPath) {
@@ -49,17 +97,14 @@ class EngineProcess {
     this.child.stderr.on("data", (text) => {
       this.stderr += text;
     });
-    const lines = createInterface({ input: this.child.stdout });
     this.ready = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
-    lines.on("line", (line) => {
+    const reader = new ReplyReader((error, reply) => {
       const next = this.waiting.shift();
       if (!next) return;
-      try {
-        next.resolve(JSON.parse(line));
-      } catch (error) {
-        next.reject(new Error(`The engine wrote a line that is not JSON: ${line}`, { cause: error }));
-      }
+      if (error) next.reject(error);
+      else next.resolve(reply);
     });
+    this.child.stdout.on("data", (chunk) => reader.push(chunk));
     this.child.on("exit", (code, signal) => {
       this.exited = true;
       const failure = new Error(
@@ -71,14 +116,35 @@ class EngineProcess {
     });
   }
 
-  /** {ok: true, result} or {ok: false, code, message}. */
-  async request(method, args = []) {
+  async send(line, body) {
     const greeting = await this.ready;
     if (greeting.ready !== true) throw new Error(`The engine could not open ${this.bookPath}: ${greeting.message}`);
     if (this.exited) throw new Error(`The engine for ${this.bookPath} is not running.\n${this.stderr}`);
     const reply = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
-    this.child.stdin.write(`${JSON.stringify({ method, args })}\n`);
+    this.child.stdin.write(`${JSON.stringify(line)}\n`);
+    if (body) this.child.stdin.write(body);
     return reply;
+  }
+
+  /**
+   * Through the engine's dispatch: {ok: true, result} or {ok: false, code,
+   * message}; `actor` is who asks (none: the device owner).
+   */
+  request(method, args = [], actor = undefined) {
+    return this.send(actor === undefined ? { method, args } : { method, args, actor });
+  }
+
+  /**
+   * A JSON db_request as the desktop's books holder serves it: {ok: true,
+   * result}, {ok: true, bytes} (a Buffer) or {ok: false, code, message}.
+   */
+  holder(envelope) {
+    return this.send({ host: envelope });
+  }
+
+  /** A raw db_request body: `head` is {businessId, method, mime?, entryId?}. */
+  raw(head, body) {
+    return this.send({ raw: { ...head, size: body.length } }, body);
   }
 
   async sqliteVersion() {
@@ -118,30 +184,23 @@ export class EngineBooks {
   }
 
   /** Calls the engine directly (tests compare the page's answers with these). */
-  request(businessId, method, args = []) {
-    return this.engine(businessId).request(method, args);
+  request(businessId, method, args = [], actor = undefined) {
+    return this.engine(businessId).request(method, args, actor);
   }
 
-  /**
-   * The book's status as the desktop's books holder answers it: the shell
-   * composes it from the company record rather than asking the engine.
-   */
-  async status(businessId) {
-    const engine = this.engine(businessId);
-    const company = await engine.request("company", []);
-    if (!company.ok) return company;
-    return {
-      ok: true,
-      result: {
-        businessId,
-        ready: true,
-        lockedByOtherTab: false,
-        storage: "native",
-        sqliteVersion: await engine.sqliteVersion(),
-        company: company.result,
-        error: null,
-      },
-    };
+  /** A JSON db_request through the books holder's code (see EngineProcess.holder). */
+  holder(envelope) {
+    return this.engine(envelope.businessId).holder(envelope);
+  }
+
+  /** A raw db_request body through the books holder's code. */
+  raw(head, body) {
+    return this.engine(head.businessId).raw(head, body);
+  }
+
+  /** The book's status as the desktop's books holder answers it. */
+  status(businessId) {
+    return this.holder({ businessId, method: "status", args: [] });
   }
 
   async close() {

@@ -1,19 +1,20 @@
 // The desktop shell's host commands as the browser tests answer them: the
 // transport of the shell's own scheme (POST /ipc/<command>, a JSON argument
 // object or a raw body, 400 with {message, code} on a command failure) with
-// db_request going to the real engine and the other commands answered with
-// plain fixed values. Every call is recorded for the tests to look at.
+// db_request going to the real engine through the books holder's own code, the
+// sign-in commands answering as each test programs them, and the other
+// commands answered with plain fixed values. Every call is recorded for the
+// tests to look at.
 import { randomUUID } from "node:crypto";
+import { NativeAuth } from "./native-auth.mjs";
 
 export const APP_VERSION = "0.3.0";
 export const DEVICE_IDENTITY = "6f1c2a9e-4b3d-4e5f-8a6b-0c1d2e3f4a5b";
 
 const INVALID_REQUEST = { code: "INVALID_INPUT", message: "Invalid database request" };
 const INVALID_BUSINESS = { code: "INVALID_INPUT", message: "Choose a valid business and try again." };
-const METHOD_NAME = /^[A-Za-z0-9]{1,64}$/;
 const MAX_ARGUMENTS = 4;
-// Served by the shell's books holder from raw bodies or as bytes: not by the harness.
-const NOT_SERVED = new Set(["exportDatabase", "importDatabase", "getAttachment", "addAttachment"]);
+const BUSINESS_ID = /^[a-z0-9]{8,32}$/;
 
 const json = (value, status = 200) => ({ status, contentType: "application/json", body: JSON.stringify(value) });
 const failure = (error) => json({ message: error.message, code: error.code }, 400);
@@ -21,37 +22,73 @@ const refusal = (status, text) => ({ status, contentType: "text/plain; charset=u
 const notChosen = () => failure({ code: "PERMISSION_DENIED", message: "That file was not chosen." });
 
 function engineReply(reply) {
-  return reply.ok ? json(reply.result) : failure(reply);
+  if (!reply.ok) return failure(reply);
+  if (reply.bytes) return { status: 200, contentType: "application/octet-stream", body: reply.bytes };
+  return json(reply.result);
 }
 
+// The engine checks the envelope itself; the harness only needs a business id
+// to choose the book by, and answers as the intake would without one.
 async function dbRequest(books, envelope) {
+  const businessId = envelope?.businessId;
+  if (typeof businessId === "string" && BUSINESS_ID.test(businessId)) {
+    return engineReply(await books.holder(envelope));
+  }
   const keys = envelope && typeof envelope === "object" && !Array.isArray(envelope) ? Object.keys(envelope) : [];
-  const { businessId, method, args } = envelope ?? {};
+  const { method, args } = envelope ?? {};
   const wellFormed =
     keys.length === 3 &&
     typeof businessId === "string" &&
     typeof method === "string" &&
     Array.isArray(args) &&
-    args.length <= MAX_ARGUMENTS &&
-    METHOD_NAME.test(method);
-  if (!wellFormed) return failure(INVALID_REQUEST);
-  if (!/^[a-z0-9]{8,32}$/.test(businessId)) return failure(INVALID_BUSINESS);
-  if (method === "status") return engineReply(await books.status(businessId));
-  if (NOT_SERVED.has(method)) {
-    return failure({ code: "UNAVAILABLE", message: `The browser test harness does not serve ${method}.` });
+    args.length <= MAX_ARGUMENTS;
+  return failure(wellFormed ? INVALID_BUSINESS : INVALID_REQUEST);
+}
+
+// The entry header is form-urlencoded as the shell reads it ("id=" + header).
+function entryOf(header) {
+  if (header === undefined) return undefined;
+  return new URLSearchParams(`id=${header}`).get("id") ?? "";
+}
+
+// A raw body: the tavoro-* headers as the shell reads them, the bytes as they came.
+async function rawDbRequest(books, request) {
+  const header = (name) => request.headers[name];
+  const businessId = header("tavoro-business");
+  if (businessId === undefined) return failure(INVALID_REQUEST);
+  if (!BUSINESS_ID.test(businessId)) return failure(INVALID_BUSINESS);
+  // A missing method is the engine's to refuse, as the shell's intake does.
+  const head = { businessId };
+  const method = header("tavoro-method");
+  if (method !== undefined) head.method = method;
+  const mime = header("tavoro-mime");
+  if (mime !== undefined) head.mime = mime;
+  const entryId = entryOf(header("tavoro-entry"));
+  if (entryId !== undefined) head.entryId = entryId;
+  return engineReply(await books.raw(head, request.body));
+}
+
+// A command's answer, or its DesktopCommandError as the shell's failure payload.
+async function commandReply(run) {
+  try {
+    return json(await run());
+  } catch (error) {
+    if (typeof error?.code === "string") return failure(error);
+    throw error;
   }
-  return engineReply(await books.request(businessId, method, args));
 }
 
 /**
  * The harness's answers. `files` stands in for the native dialogs:
  * `files.nextChoice` ({name, bytes?}) is what the next choose_file picks (null
- * cancels); written files land in `files.written` by name.
+ * cancels); written files land in `files.written` by name. `auth` is the
+ * desktop's session, programmed per test (see native-auth.mjs).
  */
 export function createHostCommands({ books, booksDirectory }) {
   const calls = [];
   const grants = new Map();
   const files = { nextChoice: null, written: new Map() };
+  const auth = new NativeAuth();
 
   const fixed = {
     app_version: () => json(APP_VERSION),
@@ -63,9 +100,9 @@ export function createHostCommands({ books, booksDirectory }) {
     screens_apply: () => json(false),
     screens_ready: () => json(false),
     screens_failed: () => json(false),
-    native_auth_token: () => json(null),
-    native_sign_in: () => failure({ code: "CANCELLED", message: "Sign-in was cancelled." }),
-    native_sign_out: () => json(null),
+    native_auth_token: () => commandReply(() => auth.authToken()),
+    native_sign_in: () => commandReply(() => auth.signIn()),
+    native_sign_out: () => commandReply(() => auth.signOut()),
     open_external: () => json(null),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
@@ -110,16 +147,11 @@ export function createHostCommands({ books, booksDirectory }) {
       }
     }
     calls.push({ command, args, headers: request.headers });
-    if (command === "db_request") {
-      if (!isJson) {
-        return failure({ code: "UNAVAILABLE", message: "The browser test harness takes no raw engine bodies." });
-      }
-      return dbRequest(books, args);
-    }
+    if (command === "db_request") return isJson ? dbRequest(books, args) : rawDbRequest(books, request);
     const answer = fixed[command];
     if (!answer) return refusal(404, `Unknown host command ${command}.`);
     return answer(args, { ...request, rawBody: isJson ? null : request.body });
   }
 
-  return { handle, calls, files };
+  return { handle, calls, files, auth };
 }

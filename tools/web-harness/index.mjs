@@ -44,10 +44,20 @@ async function fulfil(route, answer) {
 
 /**
  * Starts Chromium and the engine side. Options: `distDir`, `engineBinary`,
- * `policy` (the security policy on HTML; false for none).
+ * `policy` (the security policy on HTML; false for none), `webService` (true
+ * starts the fake of the maker's online services for this harness and closes
+ * it with the harness; or a fake the test started itself): the browser then
+ * reaches the fake under the service address the interface is built with.
  */
 export async function startHarness(options = {}) {
   const dist = ensureWebBuild(options.distDir);
+  const ownService = options.webService === true;
+  const webService = ownService
+    ? await (await import("../../tests/fakes/web-service/index.mjs")).startWebService({
+        distDir: dist,
+        engineBinary: options.engineBinary,
+      })
+    : (options.webService ?? null);
   const root = await mkdtemp(path.join(tmpdir(), "tavoro-browser-"));
   const booksDirectory = path.join(root, "books");
   const books = new EngineBooks({ root: booksDirectory, binary: options.engineBinary ?? findEngineBinary() });
@@ -55,19 +65,35 @@ export async function startHarness(options = {}) {
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
   const { chromium } = requireFromWeb("playwright-core");
   // Containers run the tests as root, where Chromium's sandbox cannot start.
-  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ["--no-sandbox", ...(webService?.chromiumArgs ?? [])],
+  });
+
+  let closing = false;
 
   async function route(route) {
     const request = route.request();
     const url = new URL(request.url());
+    // The fake service is a real server: its answers (event streams too) come over the network.
+    if (webService && url.origin === webService.origin) return route.continue();
     if (url.origin !== ORIGIN) return route.abort("internetdisconnected");
     if (url.pathname.startsWith("/ipc/")) {
-      const answer = await host.handle({
-        method: request.method(),
-        path: url.pathname,
-        headers: await request.allHeaders(),
-        body: request.postDataBuffer() ?? Buffer.alloc(0),
-      });
+      let answer;
+      try {
+        answer = await host.handle({
+          method: request.method(),
+          path: url.pathname,
+          headers: await request.allHeaders(),
+          body: request.postDataBuffer() ?? Buffer.alloc(0),
+        });
+      } catch (error) {
+        // A request still in flight when the harness closes loses its engine;
+        // nobody waits for its answer any more. Any other failure is the test's.
+        if (closing) return undefined;
+        throw error;
+      }
       return fulfil(route, answer);
     }
     return fulfil(route, serve(url.pathname));
@@ -76,14 +102,21 @@ export async function startHarness(options = {}) {
   /**
    * A page at `pathname` in a fresh browser context (its own storage); the
    * page's uncaught errors and console errors are collected in `page.problems`.
+   * A full address on the fake service's origin opens the interface as the
+   * web service serves it to a browser (no desktop host); `cookies` go into
+   * the context first (e.g. a session cookie from the fake's `signIn`).
    */
-  async function openPage(pathname = "/") {
+  async function openPage(pathname = "/", { cookies = [] } = {}) {
     const context = await browser.newContext({ baseURL: ORIGIN });
-    await context.addInitScript(() => {
+    await context.addInitScript((desktopOrigin) => {
       // The shell's bridge object: with no invoke of its own, host commands go
       // over the page's /ipc/ transport, which the harness routes.
-      window.tavoroHost = {};
-    });
+      if (location.origin === desktopOrigin) window.tavoroHost = {};
+    }, ORIGIN);
+    if (cookies.length > 0) await context.addCookies(cookies);
+    // The real service is on the internet; its stand-in listens on loopback,
+    // which Chromium guards from pages of other origins unless allowed.
+    if (webService) await context.grantPermissions(["local-network-access"]);
     await context.route("**/*", route);
     const page = await context.newPage();
     page.problems = [];
@@ -103,9 +136,12 @@ export async function startHarness(options = {}) {
     books,
     host,
     browser,
+    webService,
     openPage,
     async close() {
+      closing = true;
       await browser.close().catch(() => {});
+      if (ownService) await webService.close();
       await books.close();
       await rm(root, { recursive: true, force: true });
     },

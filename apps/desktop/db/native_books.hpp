@@ -16,6 +16,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/host/host.hpp"
 #include "desktop/db/books_request.hpp"
 #include "desktop/db/host_callbacks.hpp"
 
@@ -26,13 +27,7 @@ inline constexpr std::string_view kBookFileName = "books.sqlite3";
 
 // The answer of a books job: JSON text, or a byte body (an exported book, an
 // attachment).
-struct BooksReply {
-  enum class Kind : std::uint8_t { Json, Bytes };
-  Kind kind = Kind::Json;
-  std::string body;
-
-  bool operator==(const BooksReply&) const = default;
-};
+using db::BooksReply;
 
 class NativeBooks {
  public:
@@ -66,9 +61,5 @@ class NativeBooks {
 
 // {code, message}, code first: the failure answer of db_request.
 std::string serialize_db_error(const core::EngineError& error);
-
-// Whether the host answers the method itself rather than the engine's command
-// groups: exactly the registry rows marked HostServed.
-bool host_serves(std::string_view method);
 
 }  // namespace tavoro::desktop

@@ -279,14 +279,5 @@ TEST(DbErrorPayload, CodeFirstThenMessage) {
             R"({"code":"TILL_LOCKED","message":"Enter your PIN to use the till."})");
 }
 
-// The host's own table of methods and the registry's HostServed column name the
-// same methods, so a method the host answers is never left to the command groups.
-TEST(HostServedMethods, TheHostServesExactlyTheRegistryRowsMarkedSo) {
-  for (const core::MethodEntry& entry : core::method_table()) {
-    EXPECT_EQ(host_serves(entry.name), entry.has(core::MethodFact::HostServed)) << entry.name;
-  }
-  EXPECT_FALSE(host_serves("unknownMethod"));
-}
-
 }  // namespace
 }  // namespace tavoro::desktop

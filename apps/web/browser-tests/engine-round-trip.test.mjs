@@ -1,6 +1,7 @@
 // The built interface in Chromium reaches the real engine through the desktop
 // host transport: an empty book answers its status and module list, keeps what
-// a write stored, and refuses an unknown request as the engine does.
+// a write stored, and refuses an unknown request as the engine does; the books
+// holder's own methods and the sign-in commands answer as the shell's do.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, test } from "node:test";
@@ -92,4 +93,72 @@ test("the other host commands answer as the shell's do", async () => {
     code: "INVALID_INPUT",
   });
   assert.ok(await page.locator("#root").count(), "any route loads the interface");
+});
+
+test("the books holder's own methods answer the page as the shell's do", async () => {
+  const page = await harness.openPage("/");
+  const answers = await page.evaluate(async (businessId) => {
+    const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
+    const raw = async (headers, body) => {
+      const response = await fetch("/ipc/db_request", {
+        method: "POST",
+        headers: { "content-type": "application/octet-stream", "tavoro-business": businessId, ...headers },
+        body,
+      });
+      return { status: response.status, body: await response.json() };
+    };
+    const call = (method, args = []) =>
+      fetch("/ipc/db_request", {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ businessId, method, args }),
+      });
+    const added = await raw({ "tavoro-method": "addAttachment", "tavoro-mime": "image/png" }, png);
+    const shown = await call("getAttachment", [added.body.id]);
+    const frame = new Uint8Array(await shown.arrayBuffer());
+    const metaLength = new DataView(frame.buffer).getUint32(0, true);
+    const exported = await call("exportDatabase");
+    const image = new Uint8Array(await exported.arrayBuffer());
+    const imported = await raw({ "tavoro-method": "importDatabase" }, image);
+    return {
+      added: added.status,
+      shownType: shown.headers.get("content-type"),
+      meta: JSON.parse(new TextDecoder().decode(frame.subarray(4, 4 + metaLength))),
+      file: [...frame.subarray(4 + metaLength)],
+      header: new TextDecoder().decode(image.subarray(0, 15)),
+      imported,
+    };
+  }, BUSINESS);
+  assert.equal(answers.added, 200);
+  assert.equal(answers.shownType, "application/octet-stream");
+  assert.equal(answers.meta.disposition, "inline");
+  assert.deepEqual(answers.file, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
+  assert.equal(answers.header, "SQLite format 3");
+  assert.equal(answers.imported.status, 200);
+  assert.equal(answers.imported.body.businessId, BUSINESS);
+  assert.deepEqual(page.problems, []);
+});
+
+test("the sign-in commands answer as the test programs them", async () => {
+  harness.host.auth.reset();
+  harness.host.auth.signInWith({ token: "browser-session-0001" });
+  const page = await harness.openPage("/");
+  const answers = await page.evaluate(async () => {
+    const call = async (command) => {
+      const response = await fetch(`/ipc/${command}`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: "{}",
+      });
+      return [response.status, await response.json()];
+    };
+    return [await call("native_sign_in"), await call("native_auth_token"), await call("native_sign_out"), await call("native_auth_token")];
+  });
+  assert.deepEqual(answers, [
+    [200, null],
+    [200, "browser-session-0001"],
+    [200, null],
+    [200, null],
+  ]);
+  assert.deepEqual(harness.host.auth.revoked, ["browser-session-0001"]);
 });

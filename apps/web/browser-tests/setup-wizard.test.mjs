@@ -2,7 +2,7 @@
 // Kenyan shop of 2–19 people with two branches, cash and M-PESA with opening
 // balances and a KRA PIN lands on home, and the book holds what was chosen.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
@@ -40,8 +40,9 @@ test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up a
   await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
   const businessId = harness.host.calls.find((call) => call.command === "db_request")?.args?.businessId;
   assert.ok(businessId, "the page asked its engine");
-  const served = await harness.books.request(businessId, "listDimensions", []);
-  const branchesServed = served.ok || served.message !== "Unknown database request";
+  // Branch names are asked only once the catalogue says the engine saves them.
+  const catalogue = readFileSync(new URL("../src/engine/catalogue.generated.ts", import.meta.url), "utf8");
+  const branchesServed = /"saveDimension": \{[^}]*served: true/.test(catalogue);
 
   await page.getByRole("button", { name: "Next" }).click();
   await page.getByText("Enter your business name").waitFor();

@@ -33,7 +33,7 @@ tester.run("import-layers", importLayersRule, {
       errors: [
         {
           message:
-            'src/kit/ui/badge.tsx (layer kit) imports "../../app/notify" of the app layer; the kit layer may import only base, notify, wasm, packs, engine, files (see import-layers.json).',
+            'src/kit/ui/badge.tsx (layer kit) imports "../../app/notify" of the app layer; the kit layer may import only base, notify, wasm, packs, device, engine, files (see import-layers.json).',
         },
       ],
     },

@@ -1,6 +1,6 @@
 // The books domain as other parts of the engine see it: the general ledger
-// (chart, company, journal, set-up, attachments, money, rules, reports and
-// metrics). The entry binds its methods from here.
+// (chart, company, dimensions, journal, set-up, attachments, money, rules,
+// reports and metrics). The entry binds its methods from here.
 #pragma once
 
 #include <span>
@@ -8,6 +8,8 @@
 #include "db/base/method_binding.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/books/dimensions/dimension_store.hpp"
+#include "db/books/dimensions/save_dimension.hpp"
 
 namespace tavoro::db {
 

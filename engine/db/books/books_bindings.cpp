@@ -4,6 +4,7 @@
 #include "db/books/company/close_commands.hpp"
 #include "db/books/company/company_commands.hpp"
 #include "db/books/company/module_commands.hpp"
+#include "db/books/dimensions/dimension_commands.hpp"
 #include "db/books/journal/journal_commands.hpp"
 #include "db/books/metrics/metric_commands.hpp"
 #include "db/books/money/global_search.hpp"
@@ -17,11 +18,11 @@ namespace tavoro::db {
 
 std::span<const BindingTable> books_bindings() {
   static const BindingTable kTables[] = {
-      account_bindings(), attachment_bindings(),    close_bindings(),
-      company_bindings(), company_setup_bindings(), global_search_bindings(),
-      journal_bindings(), metric_bindings(),        module_bindings(),
-      money_bindings(),   money_history_bindings(), report_bindings(),
-      rule_bindings(),
+      account_bindings(),       attachment_bindings(),    close_bindings(),
+      company_bindings(),       company_setup_bindings(), dimension_bindings(),
+      global_search_bindings(), journal_bindings(),       metric_bindings(),
+      module_bindings(),        money_bindings(),         money_history_bindings(),
+      report_bindings(),        rule_bindings(),
   };
   return kTables;
 }

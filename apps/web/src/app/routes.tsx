@@ -28,6 +28,11 @@ type Raw = Record<string, unknown>;
 
 type RouteComponent = ReturnType<typeof lazyRouteComponent>;
 
+// Stand-ins of the money screen and the business settings page: the record form and the
+// close parts, until those screens land.
+const moneyStandIn: RouteComponent = lazyRouteComponent(() => import("@/books/stand-ins"), "MoneyStandIn");
+const businessStandIn: RouteComponent = lazyRouteComponent(() => import("@/books/stand-ins"), "BusinessSettingsStandIn");
+
 // Until a screen of its own lands, a route shows its title.
 const placeholder: RouteComponent = lazyRouteComponent(
   () => import("@/app/placeholder-screen"),
@@ -107,7 +112,7 @@ const payroll = folder(rootRoute, "payroll");
 const people = folder(rootRoute, "people");
 
 export const routeTree = rootRoute.addChildren([
-  screen(rootRoute, "/", "Home"),
+  screen(rootRoute, "/", "Home", noSearch, lazyRouteComponent(() => import("@/home/home-screen"), "HomeScreen")),
   // Sign-in, account security and joining
   screen(rootRoute, "signin", "Sign in", signinSearch, lazyRouteComponent(() => import("@/signin/signin-page"), "SignInPage")),
   screen(
@@ -162,7 +167,7 @@ export const routeTree = rootRoute.addChildren([
   ),
   settings.addChildren([
     screen(settings, "/", "Settings"),
-    screen(settings, "business", "Business details"),
+    screen(settings, "business", "Business details", noSearch, businessStandIn),
     screen(settings, "businesses", "Businesses on this device", search.businesses),
     screen(settings, "team", "Team", search.team),
     screen(settings, "security", "Security"),
@@ -207,7 +212,7 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "practice", "Practice"),
   screen(rootRoute, "reports", "Reports", search.reports),
   money.addChildren([
-    screen(money, "/", "Money", search.money),
+    screen(money, "/", "Money", search.money, moneyStandIn),
     screen(money, "spreadsheet", "Cash book import"),
     screen(money, "import", "Import a statement"),
     screen(money, "review", "Review statement lines"),

@@ -6,11 +6,11 @@ import { activeBusiness } from "@/device/businesses";
 import type { MethodName } from "./catalogue";
 import { chooseHost, type EngineHost, type Transport } from "./hosts/choice";
 import type { RemoteTransport } from "./hosts/remote-transport";
-import { isReadMethod, methodAvailable } from "./method-policy";
+import { isReadMethod, isUnservedError, methodAvailable, methodServed } from "./method-policy";
 import { markStatusStale } from "./query-client";
 import { reportEngineSuccess } from "./telemetry-events";
 
-export { isReadMethod, methodAvailable };
+export { isReadMethod, isUnservedError, methodAvailable, methodServed };
 export type { MethodContext } from "./method-policy";
 export type { EngineHost, Transport } from "./hosts/choice";
 

@@ -1,4 +1,5 @@
-// Failed reads reach the user once through the reporter, unless the screen shows them.
+// Failed reads reach the user once through the reporter, unless the screen shows
+// them or the engine does not serve the method.
 import { DbError } from "@/base/db-error";
 import { resetReporterForTests } from "@/notify/notify";
 import { currentToasts, mountToaster, resetToastsForTests } from "@/notify/toasts";
@@ -18,5 +19,13 @@ describe("query failures", () => {
     expect(currentToasts()).toEqual([]);
     await client.fetchQuery({ queryKey: ["db", "shown"], queryFn: fail }).catch(() => {});
     expect(currentToasts().map((t) => t.title)).toEqual(["Couldn't load this page"]);
+  });
+
+  it("are a closed gate, not a failure, when the engine does not serve the method", async () => {
+    mountToaster();
+    const client = createQueryClient();
+    const unserved = () => Promise.reject(new DbError("Unknown database request", "INVALID_INPUT"));
+    await client.fetchQuery({ queryKey: ["db", "unserved"], queryFn: unserved }).catch(() => {});
+    expect(currentToasts()).toEqual([]);
   });
 });

@@ -1,10 +1,11 @@
 // The page's one query cache: reads are kept until a write or a change event marks
 // them stale, never refetched on focus or retried, and reported when they fail
-// unless the screen shows the failure itself. It sits with the engine client so
-// the hosts and the client can mark reads stale without reaching up to the routing
-// layer.
+// unless the screen shows the failure itself or the engine does not serve the
+// method. It sits with the engine client so the hosts and the client can mark
+// reads stale without reaching up to the routing layer.
 import { QueryCache, QueryClient } from "@tanstack/react-query";
 import { reportError } from "@/notify/notify";
+import { isUnservedError } from "./method-policy";
 
 declare module "@tanstack/react-query" {
   interface Register {
@@ -19,7 +20,8 @@ export function createQueryClient(): QueryClient {
   const client: QueryClient = new QueryClient({
     queryCache: new QueryCache({
       onError: (error, query) => {
-        if (query.meta?.inlineError) return;
+        // A method the engine does not serve is a closed gate, not a failure.
+        if (query.meta?.inlineError || isUnservedError(error)) return;
         reportError(error, {
           source: "operation",
           operation: "load",

@@ -52,3 +52,7 @@ export * from "./ui/stats";
 export * from "./ui/copy-field";
 export * from "./ui/cloud-status-chip";
 export * from "./ui/controls";
+export * from "./pickers/dimensions";
+export * from "./pickers/dimension-picker";
+export * from "./pickers/dimension-split";
+export * from "./pickers/dimension-split-table";

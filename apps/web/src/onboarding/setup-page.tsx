@@ -5,7 +5,9 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { SITE_URL } from "@/base/constants";
+import { bookToday } from "@/books";
 import { db } from "@/engine/client";
+import { methodServed } from "@/engine/method-policy";
 import { invalidateBooks } from "@/engine/query-client";
 import { fieldMoney } from "@/kit/field-money";
 import { formatLongDate } from "@/kit/format";
@@ -37,7 +39,6 @@ import {
 import { createBooks, creationPlan, type CreationClient } from "./create";
 import { addingBusiness, discardUnfinished, openBusiness } from "./open-business";
 import { JoinTeamDialog } from "./join-team";
-import { readIsServed } from "./served";
 import {
   appliedBlocks,
   excludedModules,
@@ -108,13 +109,14 @@ function choosePack(packs: CountryPack[]): string {
   return packs[0]?.id ?? "ke";
 }
 
-// The book's calendar from the core, read when a date is first needed (the
-// core module may still be loading when the first step shows).
-function dateTools(): DateTools {
+// The new book's calendar: its today by the chosen pack's zone (the book has no
+// zone of its own yet), read when a date is first needed, since the core module
+// may still be loading when the first step shows.
+function dateTools(packId: string): DateTools {
   let today: string | undefined;
   return {
     get today() {
-      today ??= core.todayIso();
+      today ??= bookToday({ packId }, null);
       return today;
     },
     addDays: (date, days) => core.addDays(date, days),
@@ -153,8 +155,7 @@ function FinishCloudSetup({ values }: { values: WizardValues }) {
     setError(null);
     try {
       const pack = packById(values.packId);
-      const saveBranches = await readIsServed(() => db.listDimensions!());
-      const plan = creationPlan(values, { pack, dates: dateTools(), now: nowMs(), saveBranches });
+      const plan = creationPlan(values, { pack, dates: dateTools(pack.id), now: nowMs(), saveBranches: methodServed("saveDimension") });
       await createBooks(db as unknown as CreationClient, plan);
       if ((await db.getMeta!(SETUP_DONE_META)) === null) await db.setMeta!(SETUP_DONE_META, new Date(nowMs()).toISOString());
       clearSetupSession();
@@ -221,14 +222,10 @@ function SetupWizard() {
   const cloudAvailable = cloud.data?.enabled === true;
   // Without cloud books available the choice falls back to this device.
   const where = cloudAvailable ? values.where : "device";
-  const dimensionsServed = useQuery({
-    queryKey: ["db", "served", "listDimensions"],
-    queryFn: () => readIsServed(() => db.listDimensions!()),
-    meta: { inlineError: true },
-  });
-  const saveBranches = dimensionsServed.data === true;
+  // Branch names are asked only once the engine can save them.
+  const saveBranches = methodServed("saveDimension");
   const pack = packById(values.packId);
-  const dates = useMemo(() => dateTools(), []);
+  const dates = useMemo(() => dateTools(values.packId), [values.packId]);
   const steps = stepsFor(values, cloudAvailable, resumed !== null);
   const cloudUsable = cloudAvailable && session !== null && session.user.twoFactorEnabled;
   const whereBlocked = step === "where" && where === "cloud" && !cloudUsable;

@@ -63,9 +63,18 @@ describe("core module (the real build)", () => {
     expect(core.periodFor("bimonth", "2024-04-09")).toEqual({ from: "2024-03-01", to: "2024-04-09" });
     expect(core.fiscalYearOf("2024-02-10", "03-01")).toEqual({ from: "2023-03-01", to: "2024-02-29" });
     expect(core.todayIso(new Date(2024, 1, 29, 23, 59))).toBe("2024-02-29");
+    // Nairobi is three hours ahead: half past nine at night in UTC is already tomorrow there.
+    expect(core.booksToday(null, "ke", new Date(Date.UTC(2024, 5, 30, 21, 30)))).toBe("2024-07-01");
+    expect(core.booksToday("", null, new Date(Date.UTC(2024, 5, 30, 21, 30)))).toBe("2024-06-30");
     expect(core.isIsoDate("2023-02-29")).toBe(false);
     expect(core.isIsoDate(20240229)).toBe(false);
     expect(() => core.addDays("9999-12-31", 1)).toThrow("Enter a valid date in YYYY-MM-DD format");
+  });
+
+  it("reads the packs' standard VAT rate tables on the day", () => {
+    expect(core.standardVatRate("ke", "2020-06-30")).toBe(1400);
+    expect(core.standardVatRate("ke", "2024-06-30")).toBe(1600);
+    expect(() => core.standardVatRate("xx", "2024-06-30")).toThrow("No value in effect on 2024-06-30");
   });
 
   it("builds statements and CSV with the engine's rules", () => {

@@ -152,6 +152,13 @@ export const core = {
   todayIso(date: Date = new Date()): string {
     return coreRequest("todayIso", [date.getFullYear(), date.getMonth() + 1, date.getDate()]);
   },
+  /**
+   * A book's today: the date at the moment in the book's time zone, else its pack's
+   * zone. Every default date and period of an open book starts from it.
+   */
+  booksToday(zone: string | null | undefined, packId: string | null | undefined, now: Date = new Date()): string {
+    return coreRequest("booksToday", [now.toISOString(), zone ?? null, packId ?? null]);
+  },
   addDays(date: string, days: number): string {
     return coreRequest("addDays", [date, days]);
   },
@@ -179,6 +186,10 @@ export const core = {
   /** An amount earned over part of a year projected to a full year. */
   projectToYear(minor: number, period: ReportPeriod & { to: string }, altStart?: string | null): Projection {
     return coreRequest("projectToYear", [minor, period, altStart ?? null]);
+  },
+  /** The pack's standard VAT rate in basis points on the date; throws for a pack without a rate table. */
+  standardVatRate(packId: string, date: string): number {
+    return coreRequest("standardVatRate", [packId, date]);
   },
   /** A ledger balance in its account's natural sign. */
   naturalBalance(type: AccountType, balance: number): number {

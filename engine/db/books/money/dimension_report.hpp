@@ -16,22 +16,9 @@
 #include "db/base/books_context.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/store.hpp"
+#include "db/books/dimensions/dimension_store.hpp"
 
 namespace tavoro::db {
-
-struct Dimension {
-  std::string id;
-  DimensionKind kind = DimensionKind::Branch;
-  std::string code;
-  std::string name;
-  bool archived = false;
-  bool is_default = false;
-
-  bool operator==(const Dimension&) const = default;
-};
-
-// {id, kind, code, name, archived, isDefault}.
-core::Json serialize_dimension(const Dimension& dimension);
 
 struct DimensionReportOptions {
   std::optional<DimensionFilter> filter;

@@ -8,6 +8,20 @@ export interface SelectItem {
   value: string;
   label: string;
   disabled?: boolean;
+  /** Items that follow one another with the same group show under its heading. */
+  group?: string;
+  /** What the closed control shows when this item is chosen, where the label alone says too little. */
+  selectedLabel?: string;
+}
+
+function itemRuns(items: SelectItem[]): { group?: string; items: SelectItem[] }[] {
+  const runs: { group?: string; items: SelectItem[] }[] = [];
+  for (const item of items) {
+    const last = runs.at(-1);
+    if (last && last.group === item.group) last.items.push(item);
+    else runs.push({ group: item.group, items: [item] });
+  }
+  return runs;
 }
 
 export interface SelectProps {
@@ -52,7 +66,7 @@ export function Select({
         className={cn(buttonClass("outline"), "w-full justify-between font-normal", !chosen && "text-muted-foreground", className)}
         {...aria}
       >
-        <span className="truncate">{chosen?.label ?? placeholder}</span>
+        <span className="truncate">{chosen?.selectedLabel ?? chosen?.label ?? placeholder}</span>
         <ChevronDownIcon className="size-4 opacity-50" />
       </Ariakit.Select>
       <Ariakit.SelectPopover
@@ -61,18 +75,32 @@ export function Select({
         unmountOnHide
         className="z-50 max-h-72 overflow-y-auto rounded-md border bg-popover p-1 shadow-md"
       >
-        {items.map((item) => (
-          <Ariakit.SelectItem
-            key={item.value}
-            value={item.value}
-            disabled={item.disabled}
-            className="flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none data-[active-item]:bg-accent aria-disabled:opacity-50"
-          >
-            <span className="flex size-4 items-center">{item.value === value && <CheckIcon />}</span>
-            {item.label}
-          </Ariakit.SelectItem>
-        ))}
+        {itemRuns(items).map((run, index) =>
+          run.group ? (
+            <Ariakit.SelectGroup key={`${run.group}-${index}`}>
+              <Ariakit.SelectGroupLabel className="px-2 pt-2 pb-1 text-xs font-medium text-muted-foreground">{run.group}</Ariakit.SelectGroupLabel>
+              {run.items.map((item) => (
+                <SelectOptionItem key={item.value} item={item} chosen={item.value === value} />
+              ))}
+            </Ariakit.SelectGroup>
+          ) : (
+            run.items.map((item) => <SelectOptionItem key={item.value} item={item} chosen={item.value === value} />)
+          ),
+        )}
       </Ariakit.SelectPopover>
     </Ariakit.SelectProvider>
+  );
+}
+
+function SelectOptionItem({ item, chosen }: { item: SelectItem; chosen: boolean }) {
+  return (
+    <Ariakit.SelectItem
+      value={item.value}
+      disabled={item.disabled}
+      className="flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none data-[active-item]:bg-accent aria-disabled:opacity-50"
+    >
+      <span className="flex size-4 items-center">{chosen && <CheckIcon />}</span>
+      {item.label}
+    </Ariakit.SelectItem>
   );
 }

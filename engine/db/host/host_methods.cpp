@@ -1,5 +1,5 @@
 // status, getAttachment and the raw addAttachment.
-#include "desktop/db/books_methods.hpp"
+#include "db/host/host_methods.hpp"
 
 #include <sqlite3.h>
 
@@ -14,10 +14,10 @@
 #include "db/entry/command_group.hpp"
 #include "db/entry/dispatch_head.hpp"
 
-namespace tavoro::desktop {
+namespace tavoro::db {
 namespace {
 
-void append_u32_le(std::string& out, std::uint32_t value) {
+void append_frame_length(std::string& out, std::uint32_t value) {
   for (int byte = 0; byte < 4; ++byte) {
     out.push_back(static_cast<char>(value & 0xffU));
     value >>= 8;
@@ -26,46 +26,44 @@ void append_u32_le(std::string& out, std::uint32_t value) {
 
 }  // namespace
 
-core::Result<core::Json> status_object(db::BooksContext& books, std::string_view business_id) {
-  const std::optional<db::Company> company = TAVORO_TRY(db::get_company(books));
+core::Result<core::Json> status_object(BooksContext& books, std::string_view business_id) {
+  const std::optional<Company> company = TAVORO_TRY(get_company(books));
   core::Json status = core::Json::object();
   status["businessId"] = business_id;
   status["ready"] = true;
   status["lockedByOtherTab"] = false;
   status["storage"] = kNativeStorage;
   status["sqliteVersion"] = sqlite3_libversion();
-  status["company"] = company ? db::serialize_company(*company) : core::Json(nullptr);
+  status["company"] = company ? serialize_company(*company) : core::Json(nullptr);
   status["error"] = nullptr;
   return status;
 }
 
-core::Result<std::optional<std::string>> attachment_reply(db::BooksContext& books,
+core::Result<std::optional<std::string>> attachment_reply(BooksContext& books,
                                                           std::span<const core::Json> args) {
-  const core::Json& id = db::argument_at(args, 0);
+  const core::Json& id = argument_at(args, 0);
   if (!id.is_string() || !core::check_identifier(id.get_ref<const std::string&>())) {
     return std::unexpected(core::invalid_request());
   }
-  const std::optional<db::StoredAttachment> file =
-      TAVORO_TRY(db::load_attachment(books, id.get_ref<const std::string&>()));
+  const std::optional<StoredAttachment> file =
+      TAVORO_TRY(load_attachment(books, id.get_ref<const std::string&>()));
   if (!file) return std::nullopt;
-  const std::string meta =
-      TAVORO_TRY(db::compact_json_text(db::serialize_served_attachment_meta(*file)));
+  const std::string meta = TAVORO_TRY(compact_json_text(serialize_served_attachment_meta(*file)));
   if (meta.size() > kMaxAttachmentHeaderBytes) return std::unexpected(core::storage_error());
   std::string reply;
   reply.reserve(4 + meta.size() + file->bytes.size());
-  append_u32_le(reply, static_cast<std::uint32_t>(meta.size()));
+  append_frame_length(reply, static_cast<std::uint32_t>(meta.size()));
   reply += meta;
   reply.append(file->bytes.begin(), file->bytes.end());
   return reply;
 }
 
-core::Result<core::Json> add_attachment(db::BooksContext& books,
-                                        const AttachmentRequest& attachment) {
+core::Result<core::Json> add_attachment(BooksContext& books, const AttachmentRequest& attachment) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(attachment.bytes.data());
   const std::string id = TAVORO_TRY(
-      db::check_entry_attachment(books, db::NewAttachment{std::span(bytes, attachment.bytes.size()),
-                                                          attachment.mime, attachment.entry_id}));
+      check_entry_attachment(books, NewAttachment{std::span(bytes, attachment.bytes.size()),
+                                                  attachment.mime, attachment.entry_id}));
   return core::Json{{"id", id}};
 }
 
-}  // namespace tavoro::desktop
+}  // namespace tavoro::db

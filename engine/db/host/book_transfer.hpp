@@ -13,13 +13,13 @@
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
 
-namespace tavoro::desktop {
+namespace tavoro::db {
 
 inline constexpr std::string_view kBooksTooLargeToExport =
     "These books are too large to export in one file";
 
 // The image with header bytes 18 and 19 (write and read versions) set to 1.
-core::Result<std::string> export_database(db::BooksContext& book);
+core::Result<std::string> export_database(BooksContext& book);
 
 // Replaces the book's content by the file's. Before the replacement every
 // failure leaves the book as it was; a file that is not a book of this schema
@@ -27,6 +27,6 @@ core::Result<std::string> export_database(db::BooksContext& book);
 // unless they name this book's own sync node, so a book from another device
 // never writes changes under that device's node; the book then starts a
 // reconciliation chain of its own and its transaction number follows its outbox.
-core::Status import_database(db::BooksContext& book, std::string_view file);
+core::Status import_database(BooksContext& book, std::string_view file);
 
-}  // namespace tavoro::desktop
+}  // namespace tavoro::db

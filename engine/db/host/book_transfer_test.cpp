@@ -1,8 +1,11 @@
-#include "desktop/db/book_transfer.hpp"
+#include "db/host/book_transfer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "db/base/book_image.hpp"
@@ -11,9 +14,8 @@
 #include "db/base/device_events.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/fixed_host.hpp"
-#include "desktop/platform/testing/temp_folder.hpp"
 
-namespace tavoro::desktop {
+namespace tavoro::db {
 namespace {
 
 using db::test_support::FixedHost;
@@ -31,6 +33,12 @@ std::string sync_state(std::string_view node) {
 
 class Transfer : public ::testing::Test {
  protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavoro-transfer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
   db::BooksContext open(const std::string& name) {
     auto books = db::open_books_file((folder / name).string(), db::test_support::fixed_clock(host),
                                      db::test_support::counting_ids(host));
@@ -65,7 +73,7 @@ class Transfer : public ::testing::Test {
     return db::serialize_main_database(*copy).value_or("");
   }
 
-  platform::testing::TempFolder folder;
+  std::filesystem::path folder;
   std::shared_ptr<FixedHost> host = std::make_shared<FixedHost>();
   int sources_ = 0;
 };
@@ -78,7 +86,7 @@ TEST_F(Transfer, AnExportIsTheBookMarkedToOpenWithoutAWalFile) {
   EXPECT_EQ(image[19], 1);
 
   const auto file = folder / "exported.sqlite3";
-  folder.write("exported.sqlite3", image);
+  std::ofstream(file, std::ios::binary) << image;
   auto opened = db::Connection::open_file(file.string());
   ASSERT_TRUE(opened);
   auto connection = db::configure_books_connection(std::move(*opened));
@@ -230,4 +238,4 @@ TEST_F(Transfer, AFailedImportKeepsADeferredCheckReadOnly) {
 }
 
 }  // namespace
-}  // namespace tavoro::desktop
+}  // namespace tavoro::db

@@ -1,0 +1,131 @@
+// A set-up book's home screen in Chromium through the real engine: the owner's
+// view of a Kenyan book with its modules as set up, and the simple view once the
+// bigger modules are off. Screenshots go to build/web-screenshots/home-*.png.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+
+const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps/web/src/packs/ke.json"), "utf8"));
+// Nairobi's date, which is the Kenyan book's today.
+const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+const MONTH_START = `${TODAY.slice(0, 8)}01`;
+
+let harness;
+
+before(async () => {
+  harness = await startHarness();
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  await harness?.close();
+});
+
+async function engine(businessId, method, args = []) {
+  const reply = await harness.books.request(businessId, method, args);
+  assert.notEqual(reply.ok, false, `${method}: ${reply.message}`);
+  return reply.result;
+}
+
+// Opens the app on a new business, sets its book up in the engine, and records
+// some money, then reloads it onto its home screen.
+async function openSetUpBook(prepare) {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
+  await engine(businessId, "setupCompany", [
+    {
+      name: "Duka la Amani",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: `${TODAY.slice(0, 4)}-01-01`,
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  const accounts = await engine(businessId, "listAccounts");
+  const role = (name) => accounts.find((account) => account.role === name).id;
+  const income = accounts.find((account) => account.type === "income").id;
+  const expense = accounts.find((account) => account.type === "expense" && /rent/i.test(account.name)).id;
+  const record = (direction, amount, moneyAccountId, categoryAccountId, date, memo) =>
+    engine(businessId, "recordMoney", [{ direction, amount, moneyAccountId, categoryAccountId, date, memo }]);
+  await record("in", 4_500_000, role("mobileMoney"), income, MONTH_START, "Sales, first week");
+  await record("in", 1_250_000, role("cash"), income, TODAY, "Counter sales");
+  await record("out", 1_800_000, role("bank"), expense, MONTH_START, "Shop rent");
+  await prepare?.(businessId);
+  await page.reload({ waitUntil: "load" });
+  await page.waitForSelector('[data-lens] [data-tile="moneyNow"]', { timeout: 20_000 });
+  return { page, businessId };
+}
+
+test("the owner's home of a set-up book shows the frame and the owner's cards", async () => {
+  const { page, businessId } = await openSetUpBook();
+  assert.equal(await page.getAttribute("[data-lens]", "data-lens"), "owner");
+  const sidebar = await page.locator('nav[aria-label="Main"]').innerText();
+  for (const label of ["Home", "Money in & out", "Invoices", "People", "Payroll", "Reports", "Settings"]) {
+    assert.ok(sidebar.includes(label), `the sidebar shows ${label}`);
+  }
+  assert.ok(!sidebar.includes("Fixed assets"), "assets are off in a new Kenyan book");
+  const home = await page.locator("[data-lens]").innerText();
+  assert.match(home, /Good (morning|afternoon|evening)/);
+  assert.match(home, /Duka la Amani/);
+  assert.match(home, /Cash now/i);
+  assert.match(home, /Needs you today/);
+  assert.match(home, /Recent/);
+  assert.match(home, /Shop rent/);
+  await page.screenshot({ path: path.join(SHOTS, "home-owner.png"), fullPage: true });
+
+  // The palette finds pages and the engine's records.
+  await page.keyboard.press("Control+k");
+  await page.locator('input[aria-label="Search"]').fill("rent");
+  await page.waitForSelector('[role="group"][aria-label="Transactions"]', { timeout: 10_000 });
+  await page.screenshot({ path: path.join(SHOTS, "home-palette.png") });
+  await page.keyboard.press("Escape");
+
+  // The theme control switches the page and keeps the choice.
+  await page.locator('button[aria-label^="Theme:"]').click();
+  await page.getByRole("menuitemradio", { name: "Dark" }).click();
+  assert.equal(await page.evaluate(() => globalThis.document.documentElement.className), "dark");
+  assert.equal(await page.evaluate(() => localStorage.getItem("tavoro-theme")), "dark");
+  await page.screenshot({ path: path.join(SHOTS, "home-owner-dark.png"), fullPage: true });
+
+  const asked = new Set(
+    harness.host.calls.filter((call) => call.command === "db_request").map((call) => call.args?.method),
+  );
+  assert.ok(asked.has("counts") && asked.has("searchAll"), "the page's reads were recorded");
+  // The page asks the engine only what it serves.
+  asked.delete("status");
+  const unknown = [];
+  for (const method of asked) {
+    const reply = await harness.books.request(businessId, method, []);
+    if (reply.ok === false && reply.message === "Unknown database request") unknown.push(method);
+  }
+  assert.deepEqual(unknown, []);
+  assert.deepEqual(page.problems, []);
+});
+
+test("a device book with the bigger modules off shows the simple home", async () => {
+  const { page } = await openSetUpBook(async (businessId) => {
+    for (const module of ["self_service", "final_dues", "payroll", "hr"]) {
+      await engine(businessId, "setModuleEnabled", [module, false]);
+    }
+  });
+  assert.equal(await page.getAttribute("[data-lens]", "data-lens"), "simple");
+  const sidebar = await page.locator('nav[aria-label="Main"]').innerText();
+  assert.ok(!sidebar.includes("People") && !sidebar.includes("Payroll"), "people and payroll are off");
+  await page.screenshot({ path: path.join(SHOTS, "home-simple.png"), fullPage: true });
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForSelector('nav[aria-label="Quick navigation"]');
+  const bar = await page.locator('nav[aria-label="Quick navigation"]').innerText();
+  assert.ok(bar.includes("Home") && bar.includes("More"));
+  await page.screenshot({ path: path.join(SHOTS, "home-simple-small.png"), fullPage: true });
+  assert.deepEqual(page.problems, []);
+});

@@ -1,0 +1,174 @@
+// The record form and the month-end close on a set-up book, in Chromium through the
+// real engine: a sale recorded in the form is an entry of the journal, and a lock
+// chosen in the lock dialog is the book's lock date.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SHOTS = path.resolve(here, "../../../build/web-screenshots");
+const KE = JSON.parse(readFileSync(path.join(here, "../src/packs/ke.json"), "utf8"));
+
+let harness;
+
+before(async () => {
+  harness = await startHarness();
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  await harness?.close();
+});
+
+// A fresh page picks its own business; once it has asked for its status, the book
+// behind it is set up from the Kenyan pack and the page goes where the test needs.
+async function pageOnSetUpBook(pathname) {
+  const page = await harness.openPage("/");
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
+  const businessId = status.args.businessId;
+  const reply = await harness.books.request(businessId, "setupCompany", [
+    {
+      name: "Mama Mboga Stores",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: "2026-01-01",
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  assert.ok(reply.ok, reply.message);
+  await page.goto(pathname);
+  return { page, businessId, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
+}
+
+test("a sale recorded in the form is an entry of the book", async () => {
+  const { page, call } = await pageOnSetUpBook("/money");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("button", { name: "Money in" }).click();
+  const dialog = page.getByRole("dialog", { name: "Record money in" });
+  await dialog.getByRole("textbox", { name: "How much?" }).fill("1,160");
+  await dialog.getByRole("combobox", { name: "What was it for?" }).click();
+  await dialog.getByRole("combobox", { name: "What was it for?" }).fill("Sales");
+  await page.getByRole("option", { name: /^Sales/ }).first().click();
+  await dialog.getByRole("textbox", { name: /Note/ }).fill("Sold 2 bags of flour");
+  await page.screenshot({ path: path.join(SHOTS, "record-money-in.png") });
+  await dialog.getByRole("button", { name: "Save to my books" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByText(/Saved: KSh 1,160 · Sold 2 bags of flour/).waitFor({ timeout: 10_000 });
+  await page.screenshot({ path: path.join(SHOTS, "record-saved.png") });
+
+  const entries = await call("listEntries", [{ from: "2026-01-01", to: "2099-12-31" }]);
+  const sale = entries.find((entry) => entry.memo === "Sold 2 bags of flour");
+  assert.ok(sale, "the sale is in the journal");
+  assert.equal(sale.lines.reduce((sum, line) => sum + Math.max(0, line.amount), 0), 116_000);
+  assert.equal(await call("getMeta", ["money.lastAccount"]), sale.lines.find((line) => line.amount > 0).accountId);
+
+  await page.getByRole("button", { name: "Money out" }).click();
+  const out = page.getByRole("dialog", { name: "Record money out" });
+  await out.getByRole("button", { name: "Save to my books" }).click();
+  await out.getByText("Enter how much").waitFor();
+  await out.getByText("Choose what it was for").waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "record-money-out-errors.png") });
+  await out.getByRole("button", { name: "Close" }).click();
+
+  // Below the medium width the form is a bottom drawer.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.getByRole("button", { name: "Money in" }).click();
+  await page.getByRole("dialog", { name: "Record money in" }).getByRole("textbox", { name: "How much?" }).waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "record-money-in-phone.png") });
+  assert.deepEqual(page.problems, []);
+});
+
+test("the closed periods card locks the books up to the chosen day", async () => {
+  const { page, call } = await pageOnSetUpBook("/settings/business");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.getByText("Nothing locked.").waitFor({ timeout: 20_000 });
+  await page.getByText(/^Close [A-Z][a-z]+$/).waitFor({ timeout: 20_000 });
+  await page.screenshot({ path: path.join(SHOTS, "close-card.png"), fullPage: true });
+
+  await page.getByRole("button", { name: "Lock books" }).click();
+  const dialog = page.getByRole("dialog", { name: "Lock your books" });
+  await dialog.getByText(/still open\. You can lock anyway\./).waitFor({ timeout: 10_000 });
+  await dialog.getByRole("textbox", { name: /Note/ }).fill("November checked");
+  await page.screenshot({ path: path.join(SHOTS, "close-lock-dialog.png") });
+  await dialog.getByRole("button", { name: "Lock books" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+
+  const company = await call("company");
+  assert.match(company.lockDate, /^\d{4}-\d{2}-\d{2}$/);
+  await page.getByText(/^Locked up to .*Nothing dated on or before it can change\.$/).waitFor({ timeout: 10_000 });
+  await page.getByText("November checked").waitFor();
+  // Last month is locked now, so the home card has nothing left to close.
+  assert.equal(await page.getByText(/^Close [A-Z][a-z]+$/).count(), 0);
+  await page.screenshot({ path: path.join(SHOTS, "close-locked.png"), fullPage: true });
+
+  await page.getByRole("button", { name: "Reopen" }).click();
+  const reopen = page.getByRole("dialog", { name: "Reopen your books" });
+  await reopen.getByText("Everything", { exact: true }).click();
+  await reopen.getByRole("textbox", { name: "Why are you reopening?" }).fill("A late bill");
+  await page.screenshot({ path: path.join(SHOTS, "close-reopen-dialog.png") });
+  await reopen.getByRole("button", { name: "Reopen" }).click();
+  await page.getByText("Nothing locked.").waitFor({ timeout: 10_000 });
+  assert.equal((await call("company")).lockDate, null);
+  const history = await call("lockHistory");
+  assert.deepEqual(
+    history.slice(0, 2).map((event) => event.action),
+    ["reopen", "lock"],
+  );
+  assert.deepEqual(page.problems, []);
+});
+
+test("money out in a VAT-registered book shows the VAT of the pack's rate", async () => {
+  const { page, call, businessId } = await pageOnSetUpBook("/money");
+  const profile = await harness.books.request(businessId, "setBusinessProfile", [{ vatRegistered: true }]);
+  assert.ok(profile.ok, profile.message);
+  await page.reload();
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.getByRole("button", { name: "Money out" }).click();
+  const dialog = page.getByRole("dialog", { name: "Record money out" });
+  await dialog.getByRole("textbox", { name: "How much?" }).fill("2,320");
+  await dialog.getByRole("combobox", { name: "What was it for?" }).fill("tokens");
+  await page.getByRole("option", { name: /^Electricity \(KPLC\)/ }).click();
+  assert.equal(await dialog.getByRole("combobox", { name: "What was it for?" }).inputValue(), "Electricity (KPLC)");
+  const vat = dialog.getByRole("switch", { name: "VAT included" });
+  // A cost without an eTIMS invoice starts without VAT; turning it on shows the part at 16%.
+  assert.equal(await vat.getAttribute("aria-checked"), "false");
+  await vat.click();
+  await dialog.getByText("KSh 320 of this is VAT at 16%.").waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "record-money-out-vat.png") });
+  await dialog.getByRole("button", { name: "Save to my books" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  const entries = await call("listEntries", [{ from: "2026-01-01", to: "2099-12-31" }]);
+  assert.equal(entries.length, 1);
+  assert.equal(entries[0].lines.length, 3, "the cost, its VAT and the money account");
+  assert.deepEqual(page.problems, []);
+});
+
+test("opening balances post one balanced entry the day before the book starts", async () => {
+  const { page, call } = await pageOnSetUpBook("/settings/business");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("button", { name: "Enter opening balances" }).click();
+  const dialog = page.getByRole("dialog", { name: "Opening balances" });
+  await dialog.getByText("What each account held at the end of 31 Dec 2025.").waitFor({ timeout: 10_000 });
+  await dialog.getByRole("button", { name: "Save balances" }).click();
+  await dialog.getByText("Enter at least one amount").waitFor();
+  await dialog.getByRole("textbox", { name: "Cash" }).fill("5,000");
+  await dialog.getByRole("textbox", { name: "M-PESA" }).fill("12,500.50");
+  await page.screenshot({ path: path.join(SHOTS, "close-opening-balances.png") });
+  await dialog.getByRole("button", { name: "Save balances" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  const [entry] = await call("listEntries", [{ from: "2025-01-01", to: "2099-12-31" }]);
+  assert.equal(entry.date, "2025-12-31");
+  assert.equal(entry.memo, "Opening balances");
+  assert.deepEqual(
+    entry.lines.map((line) => line.amount).sort((a, b) => a - b),
+    [-1_750_050, 500_000, 1_250_050],
+  );
+  assert.deepEqual(page.problems, []);
+});

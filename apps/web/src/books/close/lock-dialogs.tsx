@@ -1,0 +1,174 @@
+// Locking the books up to a day, and reopening them with a reason the audit log keeps.
+import { useStore } from "@tanstack/react-form";
+import { useQuery } from "@tanstack/react-query";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { Alert, AlertDescription, Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
+import { reportError, toast } from "@/notify/notify";
+import { useBookToday } from "../book-reads";
+import { closeProgress, dayLabel, endOfLastMonth, keptDateProblem, openChecksWarning, type CloseChecklist } from "./close-model";
+import { core } from "@/wasm/core";
+
+const TEXT_MAX = 500;
+
+export interface LockDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** A day chosen already (the home card's period end); otherwise the person picks one. */
+  fixedDate?: string;
+  /** The open checks the caller already counted for the fixed day. */
+  openCount?: number;
+  /** Where a free date starts, and the earliest it may be. */
+  initialDate?: string;
+  min?: string;
+}
+
+export function LockDialog(props: LockDialogProps) {
+  if (!props.open) return null;
+  return <LockForm {...props} />;
+}
+
+function LockForm({ onOpenChange, fixedDate, openCount, initialDate, min }: LockDialogProps) {
+  const today = useBookToday();
+  const form = useAppForm({
+    defaultValues: { date: fixedDate ?? initialDate ?? "", note: "" },
+    onSubmit: async ({ value }) => {
+      const date = fixedDate ?? value.date;
+      try {
+        await db.setLockDate(date, value.note.trim() || null);
+      } catch (error) {
+        reportError(error, { source: "operation", operation: "save" });
+        return;
+      }
+      toast.success(`Books locked up to ${dayLabel(date)}`);
+      void invalidateBooks();
+      onOpenChange(false);
+    },
+  });
+  const chosen = useStore(form.store, (state) => fixedDate ?? state.values.date);
+  const submitting = useStore(form.store, (state) => state.isSubmitting);
+  const checklist = useQuery({
+    queryKey: ["db", "closeChecklist", chosen],
+    queryFn: async () => (await db.closeChecklist(chosen)) as CloseChecklist,
+    enabled: openCount === undefined && !!chosen,
+  });
+  const open = openCount ?? (checklist.data ? closeProgress(checklist.data).open : 0);
+
+  return (
+    <form.AppForm>
+      <ResponsiveDialog
+        open
+        onOpenChange={(next) => !submitting && onOpenChange(next)}
+        dismissible={!submitting}
+        title={fixedDate ? `Lock up to ${dayLabel(fixedDate)}?` : "Lock your books"}
+        description="Entries up to this day can't change until you reopen."
+        footer={
+          <>
+            <Button variant="outline" disabled={submitting} onClick={() => onOpenChange(false)}>
+              Cancel
+            </Button>
+            <form.SubmitButton pendingLabel="Locking…">Lock books</form.SubmitButton>
+          </>
+        }
+      >
+        <form.Form aria-label="Lock your books">
+          <FieldGroup>
+            {open > 0 && (
+              <Alert variant="warning">
+                <AlertDescription>{openChecksWarning(open)}</AlertDescription>
+              </Alert>
+            )}
+            {!fixedDate && (
+              <form.AppField name="date" validators={{ onChange: ({ value }) => (value ? undefined : "Lock up to") }}>
+                {(field) => <field.DateField label="Lock up to" min={min} max={today} />}
+              </form.AppField>
+            )}
+            <form.AppField name="note">
+              {(field) => <field.TextareaField label="Note" optional rows={2} maxLength={TEXT_MAX} />}
+            </form.AppField>
+          </FieldGroup>
+        </form.Form>
+      </ResponsiveDialog>
+    </form.AppForm>
+  );
+}
+
+export interface ReopenDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** The lock date in force. */
+  lockDate: string;
+}
+
+export function ReopenDialog(props: ReopenDialogProps) {
+  if (!props.open) return null;
+  return <ReopenForm {...props} />;
+}
+
+function ReopenForm({ onOpenChange, lockDate }: ReopenDialogProps) {
+  const form = useAppForm({
+    defaultValues: { scope: "after", kept: endOfLastMonth(lockDate), reason: "" },
+    onSubmit: async ({ value }) => {
+      const kept = value.scope === "after" ? value.kept : null;
+      try {
+        await db.setLockDate(kept, value.reason.trim());
+      } catch (error) {
+        reportError(error, { source: "operation", operation: "save" });
+        return;
+      }
+      toast.success(kept ? `Books now locked up to ${dayLabel(kept)}` : "Books unlocked");
+      void invalidateBooks();
+      onOpenChange(false);
+    },
+  });
+  const scope = useStore(form.store, (state) => state.values.scope);
+  const submitting = useStore(form.store, (state) => state.isSubmitting);
+  return (
+    <form.AppForm>
+      <ResponsiveDialog
+        open
+        onOpenChange={(next) => !submitting && onOpenChange(next)}
+        dismissible={!submitting}
+        title="Reopen your books"
+        description="Changes become possible again. The reason is kept in the audit log."
+        footer={
+          <>
+            <Button variant="outline" disabled={submitting} onClick={() => onOpenChange(false)}>
+              Cancel
+            </Button>
+            <form.SubmitButton pendingLabel="Reopening…">Reopen</form.SubmitButton>
+          </>
+        }
+      >
+        <form.Form aria-label="Reopen your books">
+          <FieldGroup>
+            <form.AppField name="scope">
+              {(field) => (
+                <field.ChoiceField
+                  label="Reopen"
+                  options={[
+                    { value: "after", label: "After a day" },
+                    { value: "everything", label: "Everything" },
+                  ]}
+                />
+              )}
+            </form.AppField>
+            {scope === "after" && (
+              <form.AppField
+                name="kept"
+                validators={{
+                  onChange: ({ value, fieldApi }) => (fieldApi.form.getFieldValue("scope") === "after" ? keptDateProblem(value, lockDate) : undefined),
+                }}
+              >
+                {(field) => <field.DateField label="Keep locked up to" max={core.addDays(lockDate, -1)} />}
+              </form.AppField>
+            )}
+            <form.AppField name="reason" validators={{ onChange: ({ value }) => (value.trim() ? undefined : "Enter a reason") }}>
+              {(field) => <field.TextareaField label="Why are you reopening?" rows={2} maxLength={TEXT_MAX} />}
+            </form.AppField>
+          </FieldGroup>
+        </form.Form>
+      </ResponsiveDialog>
+    </form.AppForm>
+  );
+}

@@ -1,0 +1,12 @@
+// The books' parts other screens open: the record form, the month-end close card, the
+// lock, reopen and opening balance dialogs, the closed periods card, and the categories
+// model and receipt preparation the money screens share.
+export { RecordMoneyDialog, preloadRecordMoney, useRecordMoneyPreload } from "./record/lazy-record-money";
+export type { RecordMoneyDialogProps } from "./record/record-money-dialog";
+export { MonthEndCloseCard, ClosedPeriodsCard } from "./close/close-cards";
+export { LockDialog, ReopenDialog, type LockDialogProps, type ReopenDialogProps } from "./close/lock-dialogs";
+export { OpeningBalancesDialog, type OpeningBalancesDialogProps } from "./close/opening-balances-dialog";
+export * from "./record/categories";
+export * from "./record/receipt";
+export { BOOK_ZONE_META, bookToday, metaQuery, useBookToday } from "./book-reads";
+export { BooksDialogsHost, type BooksOpeners, type RegisterOpener } from "./dialogs-host";

@@ -1,0 +1,246 @@
+// The frame of an open business: navigation from the gate, the header's actions,
+// the banner slot, the search palette and quick-add sheet, and the background
+// runners, around the routed screen.
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useRouterState } from "@tanstack/react-router";
+import { pageActionDeps } from "@/app/page-actions";
+import { BACKUP_ENTRIES_META, BACKUP_LAST_AT_META, CLOUD_BACKUP_META } from "@/base/constants";
+import { activeBusiness, activeBusinessId, businessStore } from "@/device/businesses";
+import { BooksDialogsHost, type RegisterOpener } from "@/books";
+import { BREAKPOINTS, useMinWidth, useOnline } from "@/kit";
+import { backupNudge, readBackupSnooze, snoozeBackup, type BackupNudge } from "./backup-nudge";
+import { AppShell, type AppShellProps } from "./app-shell";
+import { BackupBanner, BackupChip, BusinessSwitcher, DeviceCopyBanner, NewButton, SearchButton, ThemeMenu } from "./chrome";
+import {
+  registerEntryPoint,
+  useEntryPoint,
+  useFrameOverlays,
+  type EntryPoints,
+  type MoneyDirection,
+} from "./entry-points";
+import { FrameProvider, useFrameFacts, type FrameData } from "./frame-context";
+import { parseJsonObject, useMetaValues } from "./meta";
+import { bottomItems, navSections } from "./nav";
+import type { QuickAddAllowed } from "./quick-add";
+import { startRunners } from "./runners";
+
+// The books' openers are the frame's entry points of the same names and shapes; the
+// compiler cannot relate the two keyed types for a generic name.
+const registerBooksOpener: RegisterOpener = (name, open) =>
+  registerEntryPoint(name, open as EntryPoints[typeof name]);
+
+const loadPalette = () => import("./search-palette");
+const loadQuickAdd = () => import("./quick-add");
+const SearchPalette = lazy(loadPalette);
+const QuickAddSheet = lazy(loadQuickAdd);
+
+export const BACKUP_SECRET_META = "backup.secret";
+export const CHECKLIST_IMPORT_META = "checklist.import";
+const BACKUP_META_KEYS = [BACKUP_LAST_AT_META, BACKUP_ENTRIES_META, BACKUP_SECRET_META, CHECKLIST_IMPORT_META, CLOUD_BACKUP_META];
+
+function isPaletteKey(event: KeyboardEvent): boolean {
+  return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "k";
+}
+
+/** The backup nudge of the open book; undefined until its inputs are read. */
+export function useBackupNudge(frame: Omit<FrameData, "quick">): {
+  nudge: BackupNudge | undefined;
+  lastAt: string | null | undefined;
+  snooze: () => void;
+} {
+  const businessId = activeBusinessId();
+  const enabled = !!frame.status?.company && frame.offers("getMeta");
+  const meta = useMetaValues(BACKUP_META_KEYS, enabled);
+  const [snoozedUntil, setSnoozedUntil] = useState(() => readBackupSnooze(businessId));
+  const [now, setNow] = useState(() => Date.now());
+  const loaded = BACKUP_META_KEYS.every((key) => meta[key] !== undefined);
+  const nudge = useMemo(() => {
+    if (!frame.status || (!loaded && frame.status.storage !== "memory")) return undefined;
+    if (!frame.counts && frame.status.storage !== "memory") return undefined;
+    return backupNudge({
+      storage: frame.status.storage,
+      lastAt: meta[BACKUP_LAST_AT_META] ?? null,
+      entriesAtBackup: meta[BACKUP_ENTRIES_META] ?? null,
+      secretSet: !!meta[BACKUP_SECRET_META],
+      importChecked: !!meta[CHECKLIST_IMPORT_META],
+      entries: frame.counts?.entries ?? 0,
+      pendingStatementLines: frame.counts?.pendingStatementLines ?? 0,
+      snoozedUntil,
+      now,
+    });
+  }, [frame.status, frame.counts, loaded, meta, snoozedUntil, now]);
+  const snooze = useCallback(() => {
+    const at = Date.now();
+    setNow(at);
+    setSnoozedUntil(snoozeBackup(businessId, at));
+  }, [businessId]);
+  return { nudge, lastAt: meta[BACKUP_LAST_AT_META], snooze };
+}
+
+function cloudBackupsOn(text: string | null | undefined): boolean {
+  const value = parseJsonObject(text);
+  return !!value && value.off !== true;
+}
+
+export function AppLayout({ children }: { children: ReactNode }) {
+  const facts = useFrameFacts();
+  const pathname = useRouterState({ select: (s) => s.location.pathname });
+  const online = useOnline();
+  // One switcher at a time, so its keys answer once: the sidebar's, or the header's on small screens.
+  const wide = useMinWidth(BREAKPOINTS.md);
+  const company = facts.status?.company ?? null;
+  const hasCompany = !!company;
+  const { nudge, lastAt: lastBackupAt, snooze } = useBackupNudge(facts);
+
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [paletteLoaded, setPaletteLoaded] = useState(false);
+  const [quickAddOpen, setQuickAddOpen] = useState(false);
+  const warmPalette = useCallback(() => {
+    setPaletteLoaded(true);
+    void loadPalette();
+  }, []);
+  const openPalette = useCallback(() => {
+    setPaletteLoaded(true);
+    setPaletteOpen(true);
+  }, []);
+  useEffect(() => {
+    if (!hasCompany) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (!isPaletteKey(event)) return;
+      event.preventDefault();
+      setPaletteLoaded(true);
+      setPaletteOpen((open) => !open);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [hasCompany]);
+
+  // Quick add: each choice by its method; the record sheet once it is plugged in.
+  const recordMoney = useEntryPoint("recordMoney");
+  const backupNow = useEntryPoint("backupNow");
+  const overlays = useFrameOverlays();
+  const allowed: QuickAddAllowed = {
+    record: facts.offers("recordMoney") && !!recordMoney,
+    invoice: facts.offers("createInvoice"),
+    import: facts.offers("importStatement"),
+    stock: facts.offers("recordStockMove"),
+  };
+  const anyQuickAdd = hasCompany && Object.values(allowed).some(Boolean);
+  const openQuickAdd = useCallback(() => setQuickAddOpen(true), []);
+  const openRecord = useMemo(
+    () =>
+      recordMoney && allowed.record
+        ? (direction: MoneyDirection) => {
+            setQuickAddOpen(false);
+            recordMoney(direction);
+          }
+        : undefined,
+    [recordMoney, allowed.record],
+  );
+  const frame: FrameData = useMemo(
+    () => ({ ...facts, quick: { openRecord, openQuickAdd: anyQuickAdd ? openQuickAdd : undefined } }),
+    [facts, openRecord, anyQuickAdd, openQuickAdd],
+  );
+
+  // Background runners, once per mount of a set-up book.
+  const cloudBackupMeta = useMetaValues([CLOUD_BACKUP_META], hasCompany && facts.offers("getMeta"))[CLOUD_BACKUP_META];
+  const runnerBook = useRef({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, syncActive: false });
+  useEffect(() => {
+    runnerBook.current = {
+      isCloud: facts.isCloud,
+      hasCompany,
+      packId: facts.packId,
+      cloudBackupsOn: cloudBackupsOn(cloudBackupMeta),
+      // Device sync reports its state through `syncInfo()`, which the engine does not serve yet.
+      syncActive: false,
+    };
+  });
+  useEffect(() => {
+    if (!hasCompany) return;
+    return startRunners(() => runnerBook.current);
+  }, [hasCompany]);
+
+  // The business list keeps the book's name, pack and last backup.
+  useEffect(() => {
+    if (!company) return;
+    const pending = businessStore.sync(activeBusinessId(), {
+      name: company.name,
+      packId: company.packId,
+      ...(lastBackupAt === undefined ? {} : { lastBackupAt }),
+    });
+    if (pending) void pageActionDeps.renameOpenBook(pending).catch(() => {});
+  }, [company, lastBackupAt]);
+
+  const sidebarOpener = useRef<() => void>(() => {});
+  const onSidebarControl = useCallback<NonNullable<AppShellProps["onSidebarControl"]>>((control) => {
+    sidebarOpener.current = () => control.setOpen(true);
+  }, []);
+
+  const badges = {
+    pendingStatementLines: facts.counts?.pendingStatementLines,
+    overdueInvoices: facts.counts?.overdueInvoices,
+  };
+  // Until the module switches are read the sidebar stays empty rather than flicker.
+  const sections = !facts.modulesReady
+    ? []
+    : navSections({
+        gate: facts.gate,
+        pathname,
+        packId: facts.packId,
+        hasEmployeeHome: false,
+        anyActivePolicy: false,
+        anyRequest: false,
+        ...badges,
+      });
+  const bottom = bottomItems({
+    gate: facts.gate,
+    ...badges,
+    openQuickAdd: frame.quick.openQuickAdd,
+    openSidebar: () => sidebarOpener.current(),
+  });
+
+  const moved = activeBusiness().movedTo;
+  let banner: ReactNode = null;
+  if (moved) {
+    const cloud = businessStore.list().find((record) => record.mode === "cloud" && record.bookId === moved);
+    banner = <DeviceCopyBanner cloudId={cloud?.id ?? null} />;
+  } else if (nudge?.banner && (nudge.kind !== "unsafe-storage" || !facts.isCloud)) {
+    banner = <BackupBanner nudge={nudge} onLater={snooze} onBackUp={backupNow} />;
+  }
+
+  const companyName = company?.name ?? "";
+  return (
+    <FrameProvider value={frame}>
+      <AppShell
+        brand={<BusinessSwitcher company={companyName} />}
+        brandCollapsed={<BusinessSwitcher company={companyName} compact />}
+        sections={sections}
+        bottomItems={bottom}
+        header={wide ? null : <BusinessSwitcher company={companyName} />}
+        headerActions={
+          <>
+            {nudge && !facts.isCloud && <BackupChip nudge={nudge} />}
+            {hasCompany && <SearchButton onOpen={openPalette} onWarm={warmPalette} />}
+            {anyQuickAdd && <NewButton onOpen={openQuickAdd} offline={facts.isCloud && !online} />}
+            <ThemeMenu />
+          </>
+        }
+        banner={banner}
+        onSidebarControl={onSidebarControl}
+      >
+        {children}
+      </AppShell>
+      {/* The record form and the close and opening balance dialogs plug their openers in here. */}
+      <BooksDialogsHost register={registerBooksOpener} />
+      {overlays.map(([id, Overlay]) => (
+        <Overlay key={id} />
+      ))}
+      <Suspense fallback={null}>
+        {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />}
+        {quickAddOpen && (
+          <QuickAddSheet open={quickAddOpen} onOpenChange={setQuickAddOpen} allowed={allowed} openRecord={openRecord} />
+        )}
+      </Suspense>
+    </FrameProvider>
+  );
+}

@@ -1,0 +1,82 @@
+// Named doors into screens that other parts of the interface own: the frame and the
+// home screen open them by name, and the owning part plugs its opener in when it
+// loads. An entry point nobody has plugged in is not offered.
+import { useSyncExternalStore, type ComponentType } from "react";
+
+export type MoneyDirection = "in" | "out";
+
+export interface EntryPoints {
+  /** The record-money sheet, with its direction. */
+  recordMoney: (direction: MoneyDirection) => void;
+  /** The month-end close dialog for the month ending on `periodEnd`. */
+  closeDialog: (periodEnd: string) => void;
+  /** The opening balances dialog. */
+  openingBalances: () => void;
+  /** A backup of the open book now, where backups are set up. */
+  backupNow: () => void;
+}
+
+export type EntryPointName = keyof EntryPoints;
+
+const openers: Partial<EntryPoints> = {};
+const listeners = new Set<() => void>();
+let version = 0;
+
+function changed() {
+  version += 1;
+  for (const listener of listeners) listener();
+}
+
+export function registerEntryPoint<K extends EntryPointName>(name: K, open: EntryPoints[K]): () => void {
+  openers[name] = open;
+  changed();
+  return () => {
+    if (openers[name] === open) {
+      delete openers[name];
+      changed();
+    }
+  };
+}
+
+export function entryPoint<K extends EntryPointName>(name: K): EntryPoints[K] | undefined {
+  return openers[name];
+}
+
+/** The opener, re-read when one is plugged in or out. */
+export function useEntryPoint<K extends EntryPointName>(name: K): EntryPoints[K] | undefined {
+  useSyncExternalStore(
+    (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    () => version,
+  );
+  return openers[name];
+}
+
+// Parts that open over the frame (the record-money sheet, the close dialogs) mount
+// here, inside the frame's router, cache and gate, and plug their opener in from
+// there. A part registers once, at load, from a module the page imports at start.
+const overlays = new Map<string, ComponentType>();
+
+export function registerFrameOverlay(id: string, overlay: ComponentType): () => void {
+  overlays.set(id, overlay);
+  changed();
+  return () => {
+    if (overlays.get(id) === overlay) {
+      overlays.delete(id);
+      changed();
+    }
+  };
+}
+
+export function useFrameOverlays(): [string, ComponentType][] {
+  useSyncExternalStore(
+    (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    () => version,
+  );
+  return [...overlays];
+}

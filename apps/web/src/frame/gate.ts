@@ -1,0 +1,110 @@
+// The one gate every link, card and button of the frame and home asks before it is
+// offered: a route by its module and grant, an engine method by the catalogue, the
+// module switches and whether the engine serves it at all.
+import { useSyncExternalStore } from "react";
+import { PERMISSIONS, type Grant } from "@/engine/catalogue";
+import { methodAvailable, type MethodContext } from "@/engine/method-policy";
+
+export interface FrameGateContext extends MethodContext {
+  /** The grants are still loading: every route counts as visible, actions still use `grants`. */
+  grantsLoading: boolean;
+}
+
+interface RouteGate {
+  module?: string;
+  grant?: Grant;
+}
+
+/** One row per guarded path; a path without a row is always visible. */
+export const ROUTE_GATES: Readonly<Record<string, RouteGate>> = {
+  "/bills": { module: "purchases", grant: "purchases.view" },
+  "/bills/orders": { module: "purchase_orders", grant: "purchases.view" },
+  "/bills/runs": { module: "payment_runs", grant: "money.view" },
+  "/bills/withholding": { module: "withholding", grant: "tax.view" },
+  "/requests": { module: "requests", grant: "requests.create" },
+  "/approvals": { module: "approvals", grant: "approvals.approve" },
+  "/assets": { module: "assets", grant: "assets.view" },
+  "/budgets": { module: "budgets", grant: "budgets.view" },
+  "/money": { grant: "money.view" },
+  "/money/reconcile": { module: "reconciliation", grant: "money.view" },
+  "/invoices": { module: "sales", grant: "sales.view" },
+  "/till": { module: "sales", grant: "sales.edit" },
+  "/contacts": { grant: "people.view" },
+  "/stock": { module: "stock", grant: "stock.view" },
+  "/payroll": { module: "payroll", grant: "payroll.view" },
+  "/people": { module: "hr", grant: "hr.view" },
+  "/people/discipline": { module: "discipline", grant: "hr.sensitive" },
+  "/people/performance": { module: "performance", grant: "hr.view" },
+  "/people/training": { module: "training", grant: "hr.view" },
+  "/people/recruitment": { module: "recruitment", grant: "hr.view" },
+  "/people/safety": { module: "safety", grant: "hr.view" },
+  "/me": { module: "self_service" },
+  "/reports": { grant: "reports.view" },
+  "/assistant": { module: "ai" },
+  "/tax": { grant: "tax.view" },
+  "/accountant/journal": { grant: "reports.view" },
+  "/accountant/accounts": { grant: "reports.view" },
+  "/accountant/trial-balance": { grant: "reports.view" },
+  "/group": { module: "consolidation", grant: "reports.view" },
+};
+
+export const ALL_GRANTS: ReadonlySet<string> = new Set(Object.keys(PERMISSIONS));
+
+export function moduleOn(ctx: Pick<MethodContext, "modules">, module: string): boolean {
+  return ctx.modules[module] !== false;
+}
+
+export function routeVisible(path: string, ctx: FrameGateContext): boolean {
+  const gate = Object.hasOwn(ROUTE_GATES, path) ? ROUTE_GATES[path] : undefined;
+  if (!gate) return true;
+  if (gate.module && !moduleOn(ctx, gate.module)) return false;
+  return !gate.grant || ctx.grantsLoading || ctx.grants.has(gate.grant);
+}
+
+// Methods the engine answered with "Unknown database request": their gate stays closed
+// for the rest of the page's life.
+const closed = new Set<string>();
+const closedListeners = new Set<() => void>();
+let closedVersion = 0;
+
+export function markMethodClosed(method: string): void {
+  if (closed.has(method)) return;
+  closed.add(method);
+  closedVersion += 1;
+  for (const listener of closedListeners) listener();
+}
+
+export function resetClosedMethodsForTests(): void {
+  closed.clear();
+  closedVersion += 1;
+}
+
+/** Re-renders when the engine closes another method's gate. */
+export function useClosedMethodsVersion(): number {
+  return useSyncExternalStore(
+    (listener) => {
+      closedListeners.add(listener);
+      return () => closedListeners.delete(listener);
+    },
+    () => closedVersion,
+  );
+}
+
+export function methodOffered(method: string, ctx: FrameGateContext): boolean {
+  return !closed.has(method) && methodAvailable(method, ctx);
+}
+
+export function allMethodsOffered(methods: readonly string[], ctx: FrameGateContext): boolean {
+  return methods.every((method) => methodOffered(method, ctx));
+}
+
+
+/** The modules of `listModules()` as switches by id. */
+export function modulesFrom(list: unknown): Record<string, boolean> {
+  const switches: Record<string, boolean> = {};
+  if (!Array.isArray(list)) return switches;
+  for (const row of list as { id?: unknown; enabled?: unknown }[]) {
+    if (typeof row.id === "string") switches[row.id] = row.enabled !== false;
+  }
+  return switches;
+}

@@ -1,0 +1,34 @@
+// Book settings the frame and the home screen read from the book's meta keys, under
+// one query key per meta key so a write of that key marks its readers stale.
+import { queryOptions, useQueries } from "@tanstack/react-query";
+import { gatedCall } from "./reads";
+
+export const metaQuery = (key: string) =>
+  queryOptions({
+    queryKey: ["db", "meta", key],
+    queryFn: async (): Promise<string | null> => {
+      const value = await gatedCall("getMeta", key);
+      return typeof value === "string" ? value : null;
+    },
+    meta: { inlineError: true },
+  });
+
+/** The meta values by key: undefined while loading or when the read failed. */
+export function useMetaValues(keys: readonly string[], enabled: boolean): Record<string, string | null | undefined> {
+  const results = useQueries({ queries: keys.map((key) => ({ ...metaQuery(key), enabled })) });
+  const values: Record<string, string | null | undefined> = {};
+  keys.forEach((key, at) => {
+    values[key] = results[at]?.data;
+  });
+  return values;
+}
+
+export function parseJsonObject(text: string | null | undefined): Record<string, unknown> | null {
+  if (!text) return null;
+  try {
+    const value: unknown = JSON.parse(text);
+    return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,59 @@
+// The host's own methods against the registry, and the raw bodies' sizes, which
+// a host checks before it reads a body at all.
+#include "db/host/host.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/registry.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// The host's own table of methods and the registry's HostServed column name the
+// same methods, so a method the host answers is never left to the command groups.
+TEST(HostServedMethods, TheHostServesExactlyTheRegistryRowsMarkedSo) {
+  for (const core::MethodEntry& entry : core::method_table()) {
+    EXPECT_EQ(host_serves(entry.name), entry.has(core::MethodFact::HostServed)) << entry.name;
+  }
+  EXPECT_FALSE(host_serves("unknownMethod"));
+}
+
+TEST(RawBodies, AreRefusedByTheirSizeAloneBeforeTheyAreRead) {
+  const struct {
+    std::string_view method;
+    std::size_t size;
+    std::string_view code;  // empty: read
+    std::string_view message;
+  } cases[] = {
+      {kImportDatabaseMethod, kMaxBookFileBytes, "", ""},
+      {kImportDatabaseMethod, kMaxBookFileBytes + 1, "INVALID_DATABASE", ""},
+      {kAddAttachmentMethod, kMaxAttachmentBytes, "", ""},
+      {kAddAttachmentMethod, kMaxAttachmentBytes + 1, "INVALID_INPUT", kRawAttachmentTooLarge},
+      {"exportDatabase", 0, "INVALID_INPUT", "Invalid database request"},
+      {"setMeta", 1, "INVALID_INPUT", "Invalid database request"},
+  };
+  for (const auto& c : cases) {
+    const core::Status checked = check_raw_body_size(c.method, c.size);
+    if (c.code.empty()) {
+      EXPECT_TRUE(checked) << c.method << " " << c.size;
+      continue;
+    }
+    ASSERT_FALSE(checked) << c.method << " " << c.size;
+    EXPECT_EQ(checked.error().code, c.code) << c.method << " " << c.size;
+    if (!c.message.empty()) {
+      EXPECT_EQ(checked.error().message, c.message) << c.method;
+    }
+  }
+}
+
+TEST(RawBodies, AnAttachmentNeedsItsTypeOfAtMost128Bytes) {
+  EXPECT_TRUE(read_raw_body(kAddAttachmentMethod, "x", std::string(kMaxMimeBytes, 'a')));
+  EXPECT_FALSE(read_raw_body(kAddAttachmentMethod, "x", std::string(kMaxMimeBytes + 1, 'a')));
+  EXPECT_FALSE(read_raw_body(kAddAttachmentMethod, "x", std::nullopt));
+  const auto import = read_raw_body(kImportDatabaseMethod, "file", std::nullopt);
+  ASSERT_TRUE(import);
+  EXPECT_EQ(std::get<ImportRequest>(*import).bytes, "file");
+}
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,229 @@
+// The books server of cloud books: /v1/books/<id>/rpc, /attachments, /import
+// and /events, answered by the real engine (one `tavoro-call --lines` process
+// per cloud book, through the browser harness's engine handling). Every call
+// carries a ticket of the web service; writes carry idempotency keys and a
+// repeated key gets the first answer without a second write; each write that
+// went through is told to the book's event streams (server-sent events).
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { HttpError, corsHeaders, isJson } from "./http.mjs";
+import { readTicket } from "./cloud.mjs";
+import { now } from "./state.mjs";
+
+const METHOD_NAME = /^[A-Za-z0-9]{1,64}$/;
+const SQLITE_HEADER = Buffer.from("SQLite format 3\0", "latin1");
+const KEEP_ALIVE_MS = 15_000;
+const CATALOGUE = path.join(REPO_ROOT, "apps", "web", "src", "engine", "catalogue.generated.ts");
+
+// The first part of a method's permission names the area whose screens it changes.
+const AREA_OF_GRANT = {
+  sales: "sales", purchases: "purchases", money: "money", stock: "stock", people: "people", hr: "people",
+  attendance: "people", payroll: "payroll", assets: "assets", budgets: "budgets", reports: "books", tax: "tax",
+  etims: "tax", approvals: "approvals", requests: "requests", books: "books", settings: "settings",
+  team: "team", ext: "ext", api: "settings",
+};
+
+function readCatalogue() {
+  const policies = new Map();
+  if (!existsSync(CATALOGUE)) return policies;
+  const row = /"(\w+)": \{ kind: "(\w+)", module: "[\w.]*", permission: "([\w.]*)" \}/g;
+  for (const [, method, kind, permission] of readFileSync(CATALOGUE, "utf8").matchAll(row)) {
+    policies.set(method, { kind, permission, area: AREA_OF_GRANT[permission.split(".")[0]] ?? "books" });
+  }
+  return policies;
+}
+
+const failure = (code, message) => ({ ok: false, error: { code, message } });
+
+/** The areas a write touches: its own, or those of the calls inside a batch. */
+function areasOf(policies, method, args) {
+  const found = new Set();
+  const visit = (value) => {
+    if (Array.isArray(value)) value.forEach(visit);
+    else if (value && typeof value === "object") {
+      if (typeof value.method === "string" && policies.has(value.method)) found.add(policies.get(value.method).area);
+      Object.values(value).forEach(visit);
+    }
+  };
+  if (method === "batch") visit(args);
+  else found.add(policies.get(method)?.area ?? "books");
+  return found.size > 0 ? [...found] : ["books"];
+}
+
+export function createBooksServer({ state, engine, ticketSecret }) {
+  const policies = readCatalogue();
+
+  function closeEngine(bookId) {
+    const open = engine.open.get(bookId);
+    engine.open.delete(bookId);
+    return open ? open.close() : Promise.resolve();
+  }
+
+  function write(book, text) {
+    for (const stream of book.streams) stream.write(text);
+  }
+
+  /** Tells the book's streams of a change; `skipNext` (or the `eventGaps` setting) leaves a gap in the numbers. */
+  function emit(book, fields) {
+    book.seq += 1 + book.skipNext + (state.settings.eventGaps ? 1 : 0);
+    book.skipNext = 0;
+    const event = { seq: book.seq, ...fields };
+    book.events ??= [];
+    book.events.push(event);
+    write(book, `id: ${event.seq}\ndata: ${JSON.stringify(event)}\n\n`);
+    return event;
+  }
+
+  function reset(book) {
+    write(book, "event: reset\ndata: {}\n\n");
+  }
+
+  async function replaceBook(book, bytes) {
+    await closeEngine(book.bookId);
+    const file = engine.bookPath(book.bookId);
+    mkdirSync(path.dirname(file), { recursive: true });
+    for (const suffix of ["-wal", "-shm", "-journal"]) rmSync(file + suffix, { force: true });
+    writeFileSync(file, bytes);
+  }
+
+  async function dropBook(book) {
+    await closeEngine(book.bookId);
+    for (const stream of book.streams) stream.end();
+    rmSync(path.dirname(engine.bookPath(book.bookId)), { recursive: true, force: true });
+  }
+
+  function ticketOf(ctx, book, fromQuery) {
+    const authorization = ctx.headers.authorization ?? "";
+    const ticket = fromQuery
+      ? ctx.url.searchParams.get("ticket")
+      : authorization.startsWith("Bearer ") ? authorization.slice(7) : null;
+    const claims = ticket ? readTicket(ticketSecret, ticket, now(state)) : null;
+    if (!claims || claims.bookId !== book.bookId) {
+      throw new HttpError(401, "UNAUTHORIZED", "Your ticket for these books has ended.");
+    }
+    return claims;
+  }
+
+  // The member the ticket names, as the engine knows a signed-in person.
+  function actorOf(claims) {
+    return {
+      id: claims.sub,
+      name: claims.name,
+      via: claims.purpose === "ai" ? "ai" : null,
+      role: claims.role,
+      permissions: claims.perms,
+      ...(claims.branchIds ? { branchIds: claims.branchIds } : {}),
+    };
+  }
+
+  async function callEngine(bookId, method, args, claims) {
+    if (method !== "status") return engine.request(bookId, method, args, actorOf(claims));
+    const reply = await engine.status(bookId);
+    return reply.ok ? { ok: true, result: { ...reply.result, storage: "cloud" } } : reply;
+  }
+
+  /** The server refuses a method whose grant the member's ticket does not carry. */
+  function refusal(method, claims) {
+    const permission = policies.get(method)?.permission;
+    if (!state.settings.checkGrants || !permission || claims.perms.includes(permission)) return null;
+    return { status: 403, json: failure("NO_PERMISSION", "Your role doesn't allow this in these books.") };
+  }
+
+  async function rpc(ctx, book, claims) {
+    const { method, args = [] } = (isJson(ctx.headers) ? ctx.body : null) ?? {};
+    if (typeof method !== "string" || !METHOD_NAME.test(method) || !Array.isArray(args)) {
+      return { status: 400, json: failure("INVALID_INPUT", "Invalid database request") };
+    }
+    const refused = refusal(method, claims);
+    if (refused) return refused;
+    const key = ctx.headers["idempotency-key"];
+    if (!key) return answer(await callEngine(book.bookId, method, args, claims));
+    const fingerprint = ctx.raw.toString("utf8");
+    const cacheKey = `${book.bookId}\u0000${key}`;
+    const earlier = state.idempotency.get(cacheKey);
+    if (earlier) {
+      if (earlier.fingerprint !== fingerprint) {
+        return { status: 422, json: failure("IDEMPOTENCY_MISMATCH", "That idempotency key was used for another request.") };
+      }
+      ctx.record.replayed = true;
+      return answer(await earlier.reply);
+    }
+    const reply = callEngine(book.bookId, method, args, claims).then((result) => {
+      if (result.ok) {
+        emit(book, {
+          areas: areasOf(policies, method, args),
+          request: key,
+          actor: { id: claims.sub, name: claims.name, email: claims.email },
+        });
+      }
+      return result;
+    });
+    state.idempotency.set(cacheKey, { fingerprint, reply });
+    return answer(await reply);
+  }
+
+  function answer(reply) {
+    if (reply.ok) return { json: { ok: true, result: reply.result } };
+    return { status: 400, json: failure(reply.code, reply.message) };
+  }
+
+  async function importBook(ctx, book) {
+    if (!ctx.raw.subarray(0, SQLITE_HEADER.length).equals(SQLITE_HEADER)) {
+      return { status: 400, json: failure("INVALID_INPUT", "Choose a SQLite backup") };
+    }
+    await replaceBook(book, ctx.raw);
+    reset(book);
+    return { json: { ok: true, result: null } };
+  }
+
+  function events(ctx, book) {
+    ticketOf(ctx, book, true);
+    const { response, request } = ctx;
+    response.writeHead(200, {
+      "content-type": "text/event-stream",
+      "cache-control": "no-store",
+      connection: "keep-alive",
+      ...corsHeaders(request),
+    });
+    response.write(": open\n\n");
+    book.streams.add(response);
+    const keepAlive = setInterval(() => response.write(": ping\n\n"), KEEP_ALIVE_MS);
+    response.on("close", () => {
+      clearInterval(keepAlive);
+      book.streams.delete(response);
+    });
+    return { streamed: true };
+  }
+
+  const ROUTE = /^\/v1\/books\/([^/]+)\/(rpc|attachments|import|events)(?:\/([^/]+))?$/;
+
+  async function handle(ctx) {
+    const match = ROUTE.exec(ctx.path);
+    if (!match) return null;
+    const [, rawId, kind, rest] = match;
+    const book = state.books.get(decodeURIComponent(rawId));
+    if (!book) return { status: 404, json: failure("NOT_FOUND", "These books don't exist.") };
+    if (kind === "events" && ctx.method === "GET" && !rest) return events(ctx, book);
+    const claims = ticketOf(ctx, book, false);
+    if (kind === "rpc" && ctx.method === "POST" && !rest) return rpc(ctx, book, claims);
+    if (kind === "import" && ctx.method === "POST" && !rest) return importBook(ctx, book);
+    if (kind === "attachments") {
+      // The books holder's attachment paths are not reachable through tavoro-call yet.
+      const method = ctx.method === "GET" ? "getAttachment" : ctx.headers["tavoro-method"] ?? "addAttachment";
+      return { status: 501, json: failure("UNAVAILABLE", `The test books server does not serve ${method}.`) };
+    }
+    return { status: 405, json: failure("INVALID_INPUT", "That is not a books server call.") };
+  }
+
+  return {
+    handle,
+    emit,
+    reset,
+    replaceBook,
+    dropBook,
+    closeStreams() {
+      for (const book of state.books.values()) for (const stream of book.streams) stream.destroy();
+    },
+  };
+}

@@ -1,0 +1,175 @@
+// The books server over the real engine: a round trip through tavoro-call,
+// one write per idempotency key even when the answer was lost, the event
+// stream with its sequence numbers (and gaps on request), and whole-book import.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { request as httpsRequest } from "node:https";
+import { after, before, beforeEach, test } from "node:test";
+import { startWebService } from "./index.mjs";
+
+let fake;
+let book;
+let ticket;
+before(async () => {
+  fake = await startWebService();
+});
+after(() => fake?.close());
+beforeEach(async () => {
+  await fake.reset();
+  fake.addUser({ email: "owner@example.com", twoFactor: true });
+  fake.addUser({ email: "clerk@example.com" });
+  book = fake.addBook({ owner: "owner@example.com", members: [{ email: "clerk@example.com", role: "staff" }] });
+  ticket = fake.ticket(book.bookId, "owner@example.com");
+});
+
+function rpc(method, args, key) {
+  const headers = { authorization: `Bearer ${ticket}`, ...(key ? { "idempotency-key": key } : {}) };
+  return fake.request("POST", `/v1/books/${book.bookId}/rpc`, { body: { method, args }, headers });
+}
+
+/** The book's event stream as a list that fills as events arrive. */
+function openEvents() {
+  const received = [];
+  let waiting = null;
+  const stream = new Promise((resolve, reject) => {
+    const outgoing = httpsRequest(
+      {
+        host: "127.0.0.1", port: fake.port, servername: fake.hostName, ca: fake.ca, agent: false,
+        path: `/v1/books/${book.bookId}/events?ticket=${encodeURIComponent(ticket)}`,
+      },
+      (incoming) => {
+        incoming.setEncoding("utf8");
+        let buffer = "";
+        incoming.on("data", (text) => {
+          buffer += text;
+          let end;
+          while ((end = buffer.indexOf("\n\n")) >= 0) {
+            const block = buffer.slice(0, end);
+            buffer = buffer.slice(end + 2);
+            const name = /^event: (.*)$/m.exec(block)?.[1] ?? "message";
+            const data = /^data: (.*)$/m.exec(block)?.[1];
+            if (data !== undefined) received.push(name === "message" ? JSON.parse(data) : { event: name });
+            waiting?.();
+          }
+        });
+        resolve({ status: incoming.statusCode, close: () => outgoing.destroy() });
+      },
+    );
+    outgoing.on("error", reject);
+    outgoing.end();
+  });
+  const until = async (count) => {
+    const deadline = Date.now() + 5_000;
+    while (received.length < count) {
+      if (Date.now() > deadline) throw new Error(`Only ${received.length} of ${count} events arrived.`);
+      await new Promise((resolve) => {
+        waiting = resolve;
+        setTimeout(resolve, 100);
+      });
+    }
+  };
+  return { stream, received, until };
+}
+
+test("an rpc round trip through the engine, told to the event stream with its key and actor", async () => {
+  const events = openEvents();
+  const { status, close } = await events.stream;
+  assert.equal(status, 200);
+  try {
+    const written = await rpc("setMeta", ["checklist.fake", "ndiyo"], "key-1");
+    assert.deepEqual(written.json(), { ok: true, result: null });
+    assert.deepEqual((await rpc("getMeta", ["checklist.fake"])).json(), { ok: true, result: "ndiyo" });
+    const state = (await rpc("status", [])).json().result;
+    assert.deepEqual([state.businessId, state.storage, state.company], [book.bookId, "cloud", null]);
+    const refused = await rpc("nosuchmethod", []);
+    assert.equal(refused.status, 400);
+    assert.equal(refused.json().ok, false);
+    assert.equal(typeof refused.json().error.message, "string");
+
+    await events.until(1);
+    const [event] = events.received;
+    assert.equal(event.seq, 1);
+    assert.equal(event.request, "key-1");
+    assert.deepEqual(event.areas, ["settings"]);
+    assert.equal(event.actor.email, "owner@example.com");
+  } finally {
+    close();
+  }
+});
+
+test("the engine acts as the ticket's member, and the server refuses what the member's grants do not allow", async () => {
+  const engineRefusal = await rpc("setMeta", ["cloud.fake", "1"], "key-cloud");
+  assert.deepEqual([engineRefusal.status, engineRefusal.json().error.code], [400, "NO_PERMISSION"]);
+  assert.match(engineRefusal.json().error.message, /remote metadata/);
+
+  ticket = fake.ticket(book.bookId, "clerk@example.com");
+  const serverRefusal = await rpc("setMeta", ["checklist.fake", "1"], "key-clerk");
+  assert.deepEqual([serverRefusal.status, serverRefusal.json().error.code], [403, "NO_PERMISSION"]);
+  assert.equal((await rpc("getMeta", ["checklist.fake"])).json().result, null);
+  assert.equal(book.events, undefined, "refused writes are not events");
+});
+
+test("a repeated idempotency key gets the first answer without a second write, even after a lost answer", async () => {
+  let engineCalls = 0;
+  const original = fake.engine.request.bind(fake.engine);
+  fake.engine.request = (...args) => {
+    engineCalls += 1;
+    return original(...args);
+  };
+  fake.script("POST /v1/books/*/rpc", { drop: "after", times: 1 });
+  await assert.rejects(rpc("setMeta", ["checklist.fake", "1"], "key-lost"));
+  const retried = await rpc("setMeta", ["checklist.fake", "1"], "key-lost");
+  assert.deepEqual(retried.json(), { ok: true, result: null });
+  assert.equal(engineCalls, 1);
+  assert.equal(fake.requests.at(-1).replayed, true);
+  assert.equal(book.events.length, 1);
+
+  const other = await rpc("setMeta", ["checklist.fake", "2"], "key-lost");
+  assert.deepEqual([other.status, other.json().error.code], [422, "IDEMPOTENCY_MISMATCH"]);
+});
+
+test("event numbers count up by one unless a gap or a reset is asked for", async () => {
+  const events = openEvents();
+  const { close } = await events.stream;
+  try {
+    fake.emitEvent(book.bookId, { areas: ["sales"], actor: { name: "Someone else" } });
+    fake.skipEvents(book.bookId);
+    fake.emitEvent(book.bookId, { areas: ["money"] });
+    fake.resetEvents(book.bookId);
+    await rpc("setMeta", ["checklist.fake", "3"], "key-3");
+    fake.state.settings.eventGaps = true;
+    fake.emitEvent(book.bookId);
+    fake.emitEvent(book.bookId);
+    await events.until(6);
+    assert.deepEqual(
+      events.received.map((event) => event.event ?? event.seq),
+      [1, 3, "reset", 4, 6, 8],
+    );
+  } finally {
+    close();
+  }
+  const bad = await fake.request("GET", `/v1/books/${book.bookId}/events?ticket=nope`);
+  assert.equal(bad.status, 401);
+});
+
+test("a whole-book import replaces the book; anything but SQLite is refused", async () => {
+  await rpc("setMeta", ["checklist.fake", "before"], "key-a");
+  const donor = fake.addBook({ owner: "owner@example.com" });
+  const donorTicket = fake.ticket(donor.bookId, "owner@example.com");
+  await fake.request("POST", `/v1/books/${donor.bookId}/rpc`, {
+    body: { method: "setMeta", args: ["checklist.fake", "imported"] },
+    headers: { authorization: `Bearer ${donorTicket}`, "idempotency-key": "key-b" },
+  });
+  await fake.engine.close();
+  const bytes = readFileSync(fake.engine.bookPath(donor.bookId));
+
+  const post = (body) =>
+    fake.request("POST", `/v1/books/${book.bookId}/import`, {
+      body,
+      headers: { authorization: `Bearer ${ticket}`, "content-type": "application/octet-stream" },
+    });
+  const refused = await post(Buffer.from("not a database"));
+  assert.deepEqual([refused.status, refused.json().error.code], [400, "INVALID_INPUT"]);
+  assert.deepEqual((await post(bytes)).json(), { ok: true, result: null });
+  assert.equal((await rpc("getMeta", ["checklist.fake"])).json().result, "imported");
+});
