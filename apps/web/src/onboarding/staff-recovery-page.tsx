@@ -44,6 +44,9 @@ interface Account {
 }
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
+const isOwner = (role: string) => role.toLowerCase() === "owner";
+/** Roles as the service names them ("owner"), shown with a capital. */
+const roleLabel = (role: string) => role.charAt(0).toUpperCase() + role.slice(1);
 const list = (v: unknown): Json[] => (Array.isArray(v) ? (v.filter((x) => typeof x === "object" && x !== null) as Json[]) : []);
 
 export function readAccount(body: Json): Account | null {
@@ -56,10 +59,15 @@ export function readAccount(body: Json): Account | null {
     email: text(r.email),
     twoFactorEnabled: r.twoFactorEnabled === true,
     teams: list(r.teams).map((t) => ({
-      id: text(t.id),
+      id: text(t.bookId) || text(t.id),
       name: text(t.name),
       role: text(t.role),
-      members: list(t.members).map((m) => ({ id: text(m.id), name: text(m.name), email: text(m.email), role: text(m.role) })),
+      members: list(t.members).map((m) => ({
+        id: text(m.userId) || text(m.id),
+        name: text(m.name),
+        email: text(m.email),
+        role: text(m.role),
+      })),
     })),
   };
 }
@@ -143,7 +151,7 @@ function FindAccount() {
       setNewOwner("");
     });
 
-  const owned = account?.teams.filter((t) => t.role === "Owner") ?? [];
+  const owned = account?.teams.filter((t) => isOwner(t.role)) ?? [];
   const ownerTeam = owned.find((t) => t.id === team) ?? owned[0];
   const referenceOk = reference.trim().length >= REFERENCE_MIN && reference.trim().length <= REFERENCE_MAX;
   const changeOk = change === "twoStep" ? account?.twoFactorEnabled === true : Boolean(ownerTeam && newOwner);
@@ -153,12 +161,12 @@ function FindAccount() {
       if (!account) return;
       const body =
         change === "twoStep"
-          ? { userId: account.id, change: "twoStepOff", teamId: team === "all" ? null : team, reference: reference.trim() }
-          : { userId: account.id, change: "owner", teamId: ownerTeam?.id, newOwnerId: newOwner, reference: reference.trim() };
-      const answer = await call("", body);
-      const emailed = typeof answer.emailed === "number" ? answer.emailed : 0;
+          ? { userId: account.id, change: "two_factor_off", bookId: team === "all" ? null : team, reference: reference.trim() }
+          : { userId: account.id, change: "owner", bookId: ownerTeam?.id, newOwnerId: newOwner, reference: reference.trim() };
+      const answer = (await call("", body)).request as Json | undefined;
+      const emailed = typeof answer?.total === "number" ? answer.total : 0;
       setResult(
-        answer.status === "approval"
+        answer?.status === "approval"
           ? "Waiting for a second staff member to approve."
           : `Started. Emailing ${emailed} ${emailed === 1 ? "person" : "people"}.`,
       );
@@ -184,7 +192,7 @@ function FindAccount() {
             <ul className="mt-2 list-disc pl-5">
               {account.teams.map((t) => (
                 <li key={t.id}>
-                  {t.name} · {t.role}
+                  {t.name} · {roleLabel(t.role)}
                 </li>
               ))}
             </ul>
@@ -227,10 +235,10 @@ function FindAccount() {
                 <select className="h-9 rounded-md border px-2" value={newOwner} onChange={(e) => setNewOwner(e.target.value)}>
                   <option value="">Choose…</option>
                   {(ownerTeam?.members ?? [])
-                    .filter((m) => m.role !== "Owner")
+                    .filter((m) => !isOwner(m.role))
                     .map((m) => (
                       <option key={m.id} value={m.id}>
-                        {m.name} · {m.email} · {m.role}
+                        {m.name} · {m.email} · {roleLabel(m.role)}
                       </option>
                     ))}
                 </select>
@@ -283,13 +291,16 @@ function Requests() {
         <tbody>
           {(requests.data ?? []).map((r) => {
             const status = text(r.status);
+            const teams = Array.isArray(r.teamNames) ? r.teamNames.join(", ") : Array.isArray(r.bookIds) ? r.bookIds.join(", ") : "";
             const change =
-              r.change === "owner" ? `${text(r.newOwnerName)} becomes Owner of ${text(r.teams)}` : "Two-step sign-in off";
+              r.change === "owner"
+                ? `${text(r.newOwnerName) || text(r.newOwnerId)} becomes Owner of ${teams}`
+                : "Two-step sign-in off";
             const stoppedBy = r.stoppedBy === "person" ? "Stopped by the person" : r.stoppedBy === "owner" ? "Stopped by an Owner" : "";
             return (
               <tr key={text(r.id)} className="border-t align-top">
                 <td className="py-2 pr-3">
-                  {text(r.email)}
+                  {text(r.name) || text(r.email)}
                   <div className="text-xs text-muted-foreground">{text(r.reference)}</div>
                 </td>
                 <td className="py-2 pr-3">{change}</td>
