@@ -106,7 +106,7 @@ export function InvitePage() {
       return page(
         "Join your team's books",
         <div className="grid gap-3">
-          <p>You joined as {outcome.role}</p>
+          <p>You joined as {outcome.role.charAt(0).toUpperCase() + outcome.role.slice(1)}</p>
           {business ? <Button onClick={() => void openBusiness(business.id)}>Open the books</Button> : myBooks}
         </div>,
       );
