@@ -34,7 +34,9 @@ test("an e-mail code signs in on the hand-off page and Continue as goes to the l
   fake.addUser({ email: EMAIL });
   const page = await harness.openPage(handoff());
   await page.getByRole("heading", { name: /Sign in to the Tavoro app on this/ }).waitFor({ timeout: 20_000 });
+  // With providers listed the e-mail form opens on a button; without, at once.
   const email = page.getByRole("button", { name: "Continue with email" });
+  await email.or(page.getByLabel("Email")).first().waitFor();
   if (await email.count()) await email.click();
   await page.getByLabel("Email").fill(EMAIL.toUpperCase());
   await page.getByRole("checkbox", { name: /I have read and agree to the/ }).check();

@@ -12,7 +12,6 @@ export const PROVISION_KEY = "tavoro.cloud.provision";
 export const DRAFT_KEY = "tavoro.setup.draft";
 export const WHERE_KEY = "tavoro.setup.where";
 export const PENDING_KEY = "tavoro.setup.pending";
-export const SETUP_DONE_META = "cloud.setupDone";
 
 type Store = Pick<Storage, "getItem" | "setItem" | "removeItem">;
 

@@ -34,7 +34,8 @@ type CreationMethod =
   | "listAccounts"
   | "getMeta"
   | "setMeta"
-  | "setBusinessProfile";
+  | "setBusinessProfile"
+  | "listEntries";
 /** The engine methods creation uses; the engine client is one. */
 export type CreationClient = Record<CreationMethod, Call>;
 
@@ -51,6 +52,7 @@ export interface CreationPlan {
   opening: OpeningPlan;
   profile: ProfileInput | null;
   meta: [string, string][];
+  remote: boolean;
 }
 
 export interface PlanContext {
@@ -60,6 +62,8 @@ export interface PlanContext {
   now: number;
   /** False while the engine does not serve `saveDimension`: branches are then left for later. */
   saveBranches?: boolean;
+  /** Cloud books: the calls come from a member, whom the engine lets write only some meta keys. */
+  remote?: boolean;
 }
 
 export function creationPlan(values: WizardValues, ctx: PlanContext): CreationPlan {
@@ -98,8 +102,17 @@ export function creationPlan(values: WizardValues, ctx: PlanContext): CreationPl
     branches: ctx.saveBranches !== false && usesBranches(count, blocks) ? values.branches.slice(0, count) : [],
     opening: { date: dates.addDays(start, -1), amounts },
     profile: profileInputOf(values),
-    meta,
+    meta: ctx.remote ? meta.filter(([key]) => remoteWritable(key)) : meta,
+    remote: ctx.remote === true,
   };
+}
+
+// The meta keys a member may write to cloud books; the engine refuses the rest
+// (the set-up profile and every "cloud." key among them) from a remote caller.
+const REMOTE_META_KEYS = ["setup.moneyRoles", "terms.accepted", "business.type"];
+
+export function remoteWritable(key: string): boolean {
+  return REMOTE_META_KEYS.includes(key) || key.startsWith("kra.");
 }
 
 interface ModuleRow {
@@ -144,20 +157,27 @@ export async function createBooks(db: CreationClient, plan: CreationPlan): Promi
     await db.batch(steps, BRANCHES_LABEL);
   }
 
-  await postOpening(db, plan.opening);
+  await postOpening(db, plan.opening, plan.remote);
 
   if (plan.profile) await db.setBusinessProfile(plan.profile);
   for (const [key, value] of plan.meta) await db.setMeta(key, value);
 }
 
-async function postOpening(db: CreationClient, opening: OpeningPlan): Promise<void> {
+async function openingPosted(db: CreationClient, remote: boolean): Promise<boolean> {
+  if (!remote) return (await db.getMeta(OPENING_POSTED_META)) === "1";
+  // A member cannot read or write the guard key: the entry itself is the guard.
+  const entries = rows<{ source?: string; memo?: string }>(await db.listEntries({}));
+  return entries.some((e) => e.source === "opening" && e.memo === "Opening balances");
+}
+
+async function postOpening(db: CreationClient, opening: OpeningPlan, remote: boolean): Promise<void> {
   const places = Object.entries(opening.amounts).filter(([, amount]) => amount !== undefined && amount !== 0);
   if (places.length === 0) return;
   const accounts = rows<AccountRow>(await db.listAccounts());
   const roleAccount = (role: string) => accounts.find((a) => a.role === role && !a.archived);
   const equity = roleAccount("openingBalances");
   if (!equity) return;
-  if ((await db.getMeta(OPENING_POSTED_META)) === "1") return;
+  if (await openingPosted(db, remote)) return;
   const lines: { accountId: string; amount: number }[] = [];
   for (const [place, amount] of places) {
     const account = roleAccount(place);
@@ -166,11 +186,7 @@ async function postOpening(db: CreationClient, opening: OpeningPlan): Promise<vo
   if (lines.length === 0) return;
   const total = lines.reduce((sum, line) => sum + line.amount, 0);
   lines.push({ accountId: equity.id, amount: -total });
-  await db.batch(
-    [
-      { method: "postEntry", args: [{ date: opening.date, memo: "Opening balances", source: "opening", lines }] },
-      { method: "setMeta", args: [OPENING_POSTED_META, "1"] },
-    ],
-    OPENING_LABEL,
-  );
+  const entry = { method: "postEntry", args: [{ date: opening.date, memo: "Opening balances", source: "opening", lines }] };
+  const guard = { method: "setMeta", args: [OPENING_POSTED_META, "1"] };
+  await db.batch(remote ? [entry] : [entry, guard], OPENING_LABEL);
 }

@@ -278,6 +278,7 @@ function fakeBook(failAt?: { method: string; times: number }): { book: FakeBook;
       { id: "acc-open", role: "openingBalances" },
     ],
     getMeta: (key) => book.meta.get(key as string) ?? null,
+    listEntries: () => book.entries,
     setMeta: (key, value) => void book.meta.set(key as string, value as string),
     setBusinessProfile: (input) => void (book.profile = input),
     batch: (steps) => {
@@ -402,6 +403,16 @@ describe("creating the books", () => {
       { accountId: "acc-cash", amount: 150_000 },
       { accountId: "acc-open", amount: -150_000 },
     ]);
+  });
+
+  it("cloud books write only the meta keys a member may, and the opening entry guards itself", async () => {
+    const { book, db } = fakeBook({ method: "setBusinessProfile", times: 1 });
+    const plan = creationPlan(shopValues(), { ...planCtx, remote: true });
+    expect(plan.meta.map(([key]) => key)).toEqual(["setup.moneyRoles", "terms.accepted", "business.type"]);
+    await expect(createBooks(db, plan)).rejects.toThrow("The engine refused");
+    await createBooks(db, plan);
+    expect(book.entries).toHaveLength(1);
+    expect(book.meta.has(OPENING_POSTED_META)).toBe(false);
   });
 
   it("South African books keep only the pack's places and send a VAT number", () => {

@@ -32,7 +32,6 @@ import {
   readPending,
   saveDraft,
   savePending,
-  SETUP_DONE_META,
   WHERE_KEY,
   type CloudStage,
 } from "./cloud-setup";
@@ -155,9 +154,14 @@ function FinishCloudSetup({ values }: { values: WizardValues }) {
     setError(null);
     try {
       const pack = packById(values.packId);
-      const plan = creationPlan(values, { pack, dates: dateTools(pack.id), now: nowMs(), saveBranches: methodServed("saveDimension") });
+      const plan = creationPlan(values, {
+        pack,
+        dates: dateTools(pack.id),
+        now: nowMs(),
+        saveBranches: methodServed("saveDimension"),
+        remote: true,
+      });
       await createBooks(db as unknown as CreationClient, plan);
-      if ((await db.getMeta!(SETUP_DONE_META)) === null) await db.setMeta!(SETUP_DONE_META, new Date(nowMs()).toISOString());
       clearSetupSession();
       toast.success("Your business is ready");
       await invalidateBooks(queryClient);
