@@ -16,6 +16,8 @@ import { PendingScreen } from "@/app/pending-screen";
 import { RootView } from "@/app/root-view";
 import { noSearch, search } from "@/app/search";
 import { statusQuery, type BookStatus } from "@/app/status";
+import { setupSearch } from "@/onboarding/links";
+import { handoffSearch, signinSearch } from "@/signin/rules";
 import { recordReferral } from "@/base/telemetry";
 
 export interface RouterContext {
@@ -112,15 +114,57 @@ const people = folder(rootRoute, "people");
 export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "/", "Home", noSearch, lazyRouteComponent(() => import("@/home/home-screen"), "HomeScreen")),
   // Sign-in, account security and joining
-  screen(rootRoute, "signin", "Sign in"),
-  screen(rootRoute, "signin/native", "Signing in"),
-  screen(rootRoute, "signin/verify", "Check your email", search.verify),
-  screen(rootRoute, "native/cb", "Finishing sign-in"),
-  screen(rootRoute, "account", "Your account"),
-  screen(rootRoute, "cloud/invite", "Join a business"),
-  screen(rootRoute, "recovery/stop", "Stop account recovery"),
-  screen(rootRoute, "staff/recovery", "Recover staff access"),
-  screen(rootRoute, "setup", "Set up your business", search.setup),
+  screen(rootRoute, "signin", "Sign in", signinSearch, lazyRouteComponent(() => import("@/signin/signin-page"), "SignInPage")),
+  screen(
+    rootRoute,
+    "signin/native",
+    "Signing in",
+    handoffSearch,
+    lazyRouteComponent(() => import("@/signin/native-page"), "NativeHandoffPage"),
+  ),
+  screen(
+    rootRoute,
+    "signin/verify",
+    "Check your email",
+    search.verify,
+    lazyRouteComponent(() => import("@/signin/verify-page"), "VerifyPage"),
+  ),
+  screen(
+    rootRoute,
+    "native/cb",
+    "Finishing sign-in",
+    noSearch,
+    lazyRouteComponent(() => import("@/signin/native-page"), "NativeCallbackPage"),
+  ),
+  screen(rootRoute, "account", "Your account", noSearch, lazyRouteComponent(() => import("@/signin/account-page"), "AccountPage")),
+  screen(
+    rootRoute,
+    "cloud/invite",
+    "Join a business",
+    noSearch,
+    lazyRouteComponent(() => import("@/onboarding/invite-page"), "InvitePage"),
+  ),
+  screen(
+    rootRoute,
+    "recovery/stop",
+    "Stop account recovery",
+    noSearch,
+    lazyRouteComponent(() => import("@/onboarding/recovery-stop-page"), "RecoveryStopPage"),
+  ),
+  screen(
+    rootRoute,
+    "staff/recovery",
+    "Recover staff access",
+    noSearch,
+    lazyRouteComponent(() => import("@/onboarding/staff-recovery-page"), "StaffRecoveryPage"),
+  ),
+  screen(
+    rootRoute,
+    "setup",
+    "Set up your business",
+    (raw: Raw) => setupSearch(raw, search.setup as (raw: Raw) => Record<string, string | number>),
+    lazyRouteComponent(() => import("@/onboarding/setup-page"), "SetupPage"),
+  ),
   settings.addChildren([
     screen(settings, "/", "Settings"),
     screen(settings, "business", "Business details", noSearch, businessStandIn),

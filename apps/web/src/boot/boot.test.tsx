@@ -89,11 +89,12 @@ describe("boot", () => {
     await app.ready;
     expect(app.router.state.location.pathname).toBe("/setup");
     expect(app.router.state.location.search).toEqual({ utm_source: "radio", ref: "AB12" });
-    expect(await screen.findByRole("heading", { name: "Set up your business" })).toBeVisible();
+    // The set-up screen loads on first use; its first transform can be slow on a busy machine.
+    expect(await screen.findByRole("heading", { name: "Set up your business" }, { timeout: 15_000 })).toBeVisible();
     expect(commands()).toEqual(["startup_complete", "screens_ready"]);
     expect(outcome()).toBe("ready");
     expect(deps.startUpdates).toHaveBeenCalledTimes(1);
-  });
+  }, 20_000);
 
   it("reports blocked when the books were not ready, and fails the bundle's trial", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});

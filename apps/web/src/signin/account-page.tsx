@@ -1,0 +1,39 @@
+// "Your account": who is signed in, two-step sign-in, and signing out.
+import { useNavigate } from "@tanstack/react-router";
+import { Button } from "@/kit/ui/button";
+import { Spinner } from "@/kit/ui/loading";
+import { SignInMethods } from "./methods";
+import { CentredPage } from "./parts";
+import { displayName, signOut, useSession } from "./session";
+import { StepUpDialog } from "./step-up-dialog";
+import { TwoStepCard } from "./two-step";
+
+export function AccountPage() {
+  const { session, loading } = useSession();
+  const navigate = useNavigate();
+  return (
+    <CentredPage title="Your account">
+      {loading ? (
+        <Spinner />
+      ) : session ? (
+        <>
+          <p className="text-sm">Signed in as {displayName(session)}</p>
+          <TwoStepCard />
+          <Button
+            variant="outline"
+            onClick={() => {
+              void signOut().then(() => navigate({ to: "/signin" }));
+            }}
+          >
+            Sign out
+          </Button>
+        </>
+      ) : (
+        <SignInMethods callback="/account" />
+      )}
+      <StepUpDialog />
+    </CentredPage>
+  );
+}
+
+export default AccountPage;
