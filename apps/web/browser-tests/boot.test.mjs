@@ -20,10 +20,13 @@ test("an empty book boots to the set-up screen through the real engine", async (
   await page.waitForSelector('#root[data-ready="true"]', { timeout: 20_000 });
   await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
 
-  const commands = harness.host.calls.map((call) => call.command);
-  for (const command of ["first_paint", "startup_complete", "screens_ready"]) {
-    assert.ok(commands.includes(command), `the shell was told ${command}`);
-  }
+  // The page tells the shell it is ready after it shows so; on a busy machine the
+  // last of these calls may still be on its way.
+  const told = ["first_paint", "startup_complete", "screens_ready"];
+  const deadline = Date.now() + 20_000;
+  const missing = () => told.filter((command) => !harness.host.calls.some((call) => call.command === command));
+  while (missing().length > 0 && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.deepEqual(missing(), [], "the shell was told of each start-up step");
   const statusRead = harness.host.calls.find(
     (call) => call.command === "db_request" && call.args?.method === "status",
   );
