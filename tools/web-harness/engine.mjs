@@ -160,16 +160,26 @@ class EngineProcess {
   }
 }
 
-/** The books of one test run, each opened on first use. */
+/**
+ * The books of one test run, each opened on first use. `files` names a book
+ * file of one's own for a business id (a benchmark's prepared book), used in
+ * place rather than under the temporary folder.
+ */
 export class EngineBooks {
-  constructor({ root, binary = findEngineBinary() }) {
+  constructor({ root, binary = findEngineBinary(), files = {} }) {
     this.root = root;
     this.binary = binary;
+    this.files = new Map();
+    for (const [businessId, file] of Object.entries(files)) {
+      if (!isBusinessId(businessId)) throw new Error(`Not a business id: ${businessId}`);
+      if (!existsSync(file)) throw new Error(`No book file at ${file}.`);
+      this.files.set(businessId, path.resolve(file));
+    }
     this.open = new Map();
   }
 
   bookPath(businessId) {
-    return path.join(this.root, businessId, BOOK_FILE);
+    return this.files.get(businessId) ?? path.join(this.root, businessId, BOOK_FILE);
   }
 
   engine(businessId) {

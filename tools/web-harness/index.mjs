@@ -48,6 +48,7 @@ async function fulfil(route, answer) {
  * starts the fake of the maker's online services for this harness and closes
  * it with the harness; or a fake the test started itself): the browser then
  * reaches the fake under the service address the interface is built with.
+ * `books` maps business ids to book files of one's own, opened where they lie.
  */
 export async function startHarness(options = {}) {
   const dist = ensureWebBuild(options.distDir);
@@ -60,7 +61,11 @@ export async function startHarness(options = {}) {
     : (options.webService ?? null);
   const root = await mkdtemp(path.join(tmpdir(), "tavoro-browser-"));
   const booksDirectory = path.join(root, "books");
-  const books = new EngineBooks({ root: booksDirectory, binary: options.engineBinary ?? findEngineBinary() });
+  const books = new EngineBooks({
+    root: booksDirectory,
+    binary: options.engineBinary ?? findEngineBinary(),
+    files: options.books,
+  });
   const host = createHostCommands({ books, booksDirectory });
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
   const { chromium } = requireFromWeb("playwright-core");
