@@ -110,6 +110,8 @@ constexpr std::int64_t kMinLineMinorUnits = 100;
 constexpr std::int64_t kLineMinorUnitsSpread = 5'000'000;
 
 constexpr std::string_view kCurrency = "KES";
+// In the order of the asset words they name: "Cash", "Bank", "M-PESA Till".
+constexpr std::array<std::string_view, 3> kMoneyRoles{"cash", "bank", "mobileMoney"};
 
 struct ChartAccount {
   std::string id;
@@ -126,9 +128,16 @@ Json chart_template() {
   for (const ChartShare& share : kChart) {
     for (std::int64_t i = 0; i < share.count; ++i) {
       const auto word = share.words[static_cast<std::size_t>(i) % share.words.size()];
-      accounts.push_back({{"code", std::to_string(share.code_base + i)},
-                          {"name", std::string(word) + " " + std::to_string(i)},
-                          {"type", std::string(core::account_type_word(share.type))}});
+      Json account{{"code", std::to_string(share.code_base + i)},
+                   {"name", std::string(word) + " " + std::to_string(i)},
+                   {"type", std::string(core::account_type_word(share.type))}};
+      // The first cash, bank and till accounts are the book's money accounts,
+      // so the home's money cards and the money history have them to read.
+      if (share.type == core::AccountType::Asset &&
+          i < static_cast<std::int64_t>(kMoneyRoles.size())) {
+        account["role"] = std::string(kMoneyRoles[static_cast<std::size_t>(i)]);
+      }
+      accounts.push_back(std::move(account));
     }
   }
   return accounts;
