@@ -1,0 +1,245 @@
+// The home page and the search palette on the 1,000,000-line report book, in
+// Chromium over the real engine (tools/web-harness), as a user feels them:
+//   JOBS=3 scripts/build.sh ci tavoro-call report_book_gen
+//   scripts/build.sh wasm && (cd apps/web && npx vite build)
+//   build/ci/bench/report_book_gen --lines 1000000 --out build/bench/home-book   # once, about 3 minutes
+//   node bench/web_home_bench.mjs [--book FILE] [--runs N]
+// Home: from the navigation's start until every card has settled — the page's
+// last engine read answered and its last change drawn, nothing changing for a
+// while after. Palette: Ctrl+K, a text typed, until its results are drawn; the
+// figure against the goal starts when the debounce ends (the search request
+// leaves the page). Times are the page's own clock (performance.now()).
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { parseArgs } from "node:util";
+import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
+import { startHarness } from "../tools/web-harness/index.mjs";
+
+const BUSINESS = "benchhomebookaaa";
+const HOME_GOAL_MS = 1500;
+const SEARCH_GOAL_MS = 200;
+// How long nothing may change before the page counts as settled.
+const QUIET_MS = 600;
+const SETTLE_TIMEOUT_MS = 60_000;
+// Texts the palette looks for: memos that match ("Entry 1234…", newest first)
+// and text that matches nothing, which reads every entry.
+const SEARCHES = [
+  { label: "matching memo", text: (run) => `Entry ${1201 + run}` },
+  { label: "no match", text: (run) => `zqxw${run}` },
+];
+
+const { values: options } = parseArgs({
+  options: {
+    book: { type: "string", default: path.join(REPO_ROOT, "build/bench/home-book/books.sqlite3") },
+    runs: { type: "string", default: "7" },
+  },
+});
+const runs = Number(options.runs);
+if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
+if (!existsSync(options.book)) {
+  throw new Error(
+    `No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 1000000 --out build/bench/home-book`,
+  );
+}
+
+// In the page before its own scripts: the engine reads it sends (method, when
+// sent, when answered), the last change of the document, the last keystroke.
+function watchPage() {
+  const watch = { reads: [], lastChange: 0, typedAt: 0, inFlight: 0 };
+  window.benchWatch = watch;
+  const send = window.fetch.bind(window);
+  window.fetch = async (input, init) => {
+    const url = typeof input === "string" ? input : input.url;
+    if (!url.includes("/ipc/db_request")) return send(input, init);
+    let method = "(raw)";
+    try {
+      method = JSON.parse(init.body).method;
+    } catch {
+      // a raw body: its method is in a header
+    }
+    const read = { method, sent: performance.now(), answered: 0 };
+    watch.reads.push(read);
+    watch.inFlight += 1;
+    try {
+      return await send(input, init);
+    } finally {
+      read.answered = performance.now();
+      watch.inFlight -= 1;
+    }
+  };
+  new MutationObserver(() => {
+    watch.lastChange = performance.now();
+  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  document.addEventListener("input", () => (watch.typedAt = performance.now()), true);
+}
+
+// Waits until no read is in flight and nothing has changed for QUIET_MS.
+async function settle(page, ready) {
+  const start = Date.now();
+  for (;;) {
+    const state = await page.evaluate((selector) => {
+      const watch = window.benchWatch;
+      const last = Math.max(watch.lastChange, ...watch.reads.map((read) => read.answered));
+      return {
+        ready: !selector || document.querySelector(selector) !== null,
+        inFlight: watch.inFlight,
+        quietFor: performance.now() - last,
+      };
+    }, ready);
+    if (state.ready && state.inFlight === 0 && state.quietFor >= QUIET_MS) return;
+    if (Date.now() - start > SETTLE_TIMEOUT_MS) throw new Error(`The page did not settle: ${JSON.stringify(state)}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const snapshot = (page) =>
+  page.evaluate(() => {
+    const watch = window.benchWatch;
+    return { reads: watch.reads, lastChange: watch.lastChange, typedAt: watch.typedAt };
+  });
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = (value) => value.toFixed(0).padStart(7);
+
+async function measureHome(page) {
+  await page.reload({ waitUntil: "load" });
+  await settle(page, "[data-lens]");
+  const seen = await snapshot(page);
+  const answered = Math.max(...seen.reads.map((read) => read.answered));
+  return {
+    settledAt: Math.max(seen.lastChange, answered),
+    firstSent: Math.min(...seen.reads.map((read) => read.sent)),
+    lastAnswered: answered,
+  };
+}
+
+async function measureSearch(page, text) {
+  await page.keyboard.press("Control+k");
+  const input = page.locator('input[aria-label="Search"]');
+  await input.waitFor();
+  await page.evaluate(() => {
+    window.benchWatch.reads = [];
+  });
+  await input.fill(text);
+  await settle(page, null);
+  const seen = await snapshot(page);
+  const search = seen.reads.find((read) => read.method === "searchAll");
+  if (!search) throw new Error(`The palette sent no search for "${text}".`);
+  await page.keyboard.press("Escape");
+  await settle(page, null);
+  return {
+    afterDebounce: seen.lastChange - search.sent,
+    fromTyping: seen.lastChange - seen.typedAt,
+    engine: search.answered - search.sent,
+  };
+}
+
+const harness = await startHarness({ books: { [BUSINESS]: options.book } });
+// Each engine call's own time, measured where the harness hands it to the
+// engine. One process answers a book's calls in turn, so a call's time starts
+// when it was sent or when the one before it was answered, whichever is later.
+const engineTimes = [];
+const holder = harness.books.holder.bind(harness.books);
+let lastAnswer = 0;
+harness.books.holder = async (envelope) => {
+  const sent = performance.now();
+  try {
+    return await holder(envelope);
+  } finally {
+    const answered = performance.now();
+    engineTimes.push({ method: envelope.method, ms: answered - Math.max(sent, lastAnswer) });
+    lastAnswer = answered;
+  }
+};
+
+try {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  // The device knows one business: the benchmark's book.
+  await page.evaluate((id) => {
+    const record = {
+      id,
+      mode: "device",
+      name: "",
+      packId: null,
+      createdAt: "2026-01-01T00:00:00.000Z",
+      openedAt: "2026-01-01T00:00:00.000Z",
+      lastBackupAt: null,
+    };
+    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
+    localStorage.setItem("tavoro.business.last", id);
+    sessionStorage.clear();
+  }, BUSINESS);
+  await page.context().addInitScript(watchPage);
+
+  // The first load opens the book in its engine and fills SQLite's page cache;
+  // it is shown on its own, as a user's first look after opening the program.
+  engineTimes.length = 0;
+  const first = await measureHome(page);
+  const lens = await page.getAttribute("[data-lens]", "data-lens");
+  const cards = await page.locator("[data-lens] [data-tile]").evaluateAll((nodes) => nodes.map((n) => n.dataset.tile));
+  await page.screenshot({ path: path.join(REPO_ROOT, "build", "bench", "web-home.png"), fullPage: true });
+
+  const homes = [];
+  const homeEngine = new Map();
+  for (let run = 0; run < runs; run += 1) {
+    engineTimes.length = 0;
+    homes.push(await measureHome(page));
+    for (const { method, ms: took } of engineTimes) {
+      if (!homeEngine.has(method)) homeEngine.set(method, []);
+      homeEngine.get(method).push(took);
+    }
+  }
+
+  const searches = [];
+  for (const search of SEARCHES) {
+    const samples = [];
+    for (let run = 0; run < runs; run += 1) samples.push(await measureSearch(page, search.text(run)));
+    searches.push({ ...search, samples });
+  }
+  await page.keyboard.press("Control+k");
+  await page.locator('input[aria-label="Search"]').fill(SEARCHES[0].text(runs));
+  await settle(page, null);
+  await page.screenshot({ path: path.join(REPO_ROOT, "build", "bench", "web-palette.png") });
+
+  const settled = homes.map((home) => home.settledAt);
+  console.log(`Book ${options.book}; home view "${lens}", cards: ${cards.join(", ")}.`);
+  console.log(`${runs} runs after a first load; milliseconds on the page's clock.\n`);
+  console.log("| measure | first | median | worst | goal |");
+  console.log("|---|---:|---:|---:|---:|");
+  console.log(
+    `| home, navigation to every card settled | ${ms(first.settledAt)} | ${ms(median(settled))} | ${ms(Math.max(...settled))} | ${HOME_GOAL_MS} |`,
+  );
+  for (const [label, key] of [
+    ["home: its first engine read sent", "firstSent"],
+    ["home: its last engine read answered", "lastAnswered"],
+  ]) {
+    const times = homes.map((home) => home[key]);
+    console.log(`| ${label} | ${ms(first[key])} | ${ms(median(times))} | ${ms(Math.max(...times))} | |`);
+  }
+  for (const search of searches) {
+    const after = search.samples.map((sample) => sample.afterDebounce);
+    const engine = search.samples.map((sample) => sample.engine);
+    const typed = search.samples.map((sample) => sample.fromTyping);
+    console.log(
+      `| palette, ${search.label}: after the debounce to results drawn | | ${ms(median(after))} | ${ms(Math.max(...after))} | ${SEARCH_GOAL_MS} |`,
+    );
+    console.log(`| palette, ${search.label}: its searchAll | | ${ms(median(engine))} | ${ms(Math.max(...engine))} | |`);
+    console.log(`| palette, ${search.label}: from the keystroke | | ${ms(median(typed))} | ${ms(Math.max(...typed))} | |`);
+  }
+  console.log("\nThe home's engine calls (the engine's own time, queueing left out), slowest first:\n");
+  console.log("| method | calls a load | median | worst |");
+  console.log("|---|---:|---:|---:|");
+  const rows = [...homeEngine.entries()].map(([method, times]) => ({ method, times, worst: Math.max(...times) }));
+  for (const row of rows.sort((a, b) => median(b.times) - median(a.times))) {
+    const perLoad = row.times.length / runs;
+    console.log(`| ${row.method} | ${perLoad} | ${ms(median(row.times))} | ${ms(row.worst)} |`);
+  }
+  if (page.problems.length > 0) console.log(`\nThe page reported problems:\n${page.problems.join("\n")}`);
+} finally {
+  await harness.close();
+}
