@@ -75,7 +75,9 @@ test("a device book from set-up to a locked month and a desktop sign-in", async 
 
   // A sale from the header's New, with a receipt photo.
   await page.getByRole("button", { name: "New", exact: true }).click();
-  await page.getByRole("button", { name: "Record a sale" }).or(page.getByRole("menuitem", { name: "Record a sale" })).first().click();
+  const quickAdd = page.getByRole("dialog", { name: "What do you want to record?" });
+  await quickAdd.getByRole("button", { name: "Record a sale" }).click();
+  await quickAdd.waitFor({ state: "detached" });
   const dialog = page.getByRole("dialog", { name: "Record money in" });
   await dialog.getByRole("textbox", { name: "How much?" }).fill("1,160");
   await dialog.getByRole("combobox", { name: "What was it for?" }).fill("Sales");
