@@ -6,6 +6,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "core/book_today.hpp"
 #include "core/identifier.hpp"
@@ -23,10 +29,43 @@ void fill_random(std::array<std::uint8_t, 16>& bytes) {
   }
 }
 
+std::int64_t steady_millis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A test run's clock: the instant the file named by TAVORO_CALL_CLOCK holds, moving
+// on at the wall clock's pace from when this process first read that instant, so
+// the times of one run still follow each other. Re-read on every call so a test can
+// move the clock of a book that stays open. A named file that cannot be read ends
+// the program: a run on the real clock would pass or fail for the wrong reason.
+std::optional<std::int64_t> test_clock_millis() {
+  const char* const path = std::getenv("TAVORO_CALL_CLOCK");
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  std::ifstream file(path);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::optional<std::int64_t> seconds = core::parse_rfc3339_seconds(text);
+  if (!seconds) {
+    std::fprintf(stderr, "TAVORO_CALL_CLOCK names %s, which holds no RFC 3339 instant.\n", path);
+    std::exit(2);
+  }
+  static std::string last_text;
+  static std::int64_t read_at = 0;
+  if (text != last_text) {
+    last_text = text;
+    read_at = steady_millis();
+  }
+  return *seconds * 1000 + (steady_millis() - read_at);
+}
+
 }  // namespace
 
 std::string utc_now_rfc3339() {
   using namespace std::chrono;
+  if (const std::optional<std::int64_t> fixed = test_clock_millis()) {
+    return core::format_utc_millis(*fixed);
+  }
   return core::format_utc_millis(
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }

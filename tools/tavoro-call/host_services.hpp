@@ -6,7 +6,8 @@
 
 namespace tavoro::tools {
 
-// "2024-03-01T09:30:00.123Z".
+// "2024-03-01T09:30:00.123Z". With TAVORO_CALL_CLOCK naming a file (browser tests
+// fix the clock so), the instant in that file, moving on from when it was read.
 std::string utc_now_rfc3339();
 
 // Lower-case hyphenated, from the kernel's random source.

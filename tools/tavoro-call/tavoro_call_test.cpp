@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -318,6 +319,26 @@ TEST(HostServices, ClockAndIdsHaveTheirTextForms) {
   EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef-"), std::string::npos) << id;
   EXPECT_NE(random_uuid_v4(), id);
+}
+
+TEST_F(TavoroCallTest, ATestClockFileFixesTheTimeAndMovesWithIt) {
+  const std::string clock = (dir / "clock").string();
+  const auto write_clock = [&](std::string_view text) { std::ofstream(clock) << text; };
+  write_clock("2026-05-20T07:00:00Z\n");
+  ASSERT_EQ(setenv("TAVORO_CALL_CLOCK", clock.c_str(), 1), 0);
+  const std::string fixed = utc_now_rfc3339();
+  EXPECT_EQ(fixed.substr(0, 18), "2026-05-20T07:00:0") << fixed;
+  EXPECT_GE(utc_now_rfc3339(), fixed) << "the fixed clock still moves forward";
+
+  // A moved clock is read on the next call, in its own offset.
+  write_clock("2026-06-05T10:00:00+03:00");
+  const std::string moved = utc_now_rfc3339();
+  EXPECT_EQ(moved.substr(0, 18), "2026-06-05T07:00:0") << moved;
+
+  write_clock("yesterday");
+  EXPECT_EXIT(utc_now_rfc3339(), ::testing::ExitedWithCode(2), "holds no RFC 3339 instant");
+  ASSERT_EQ(unsetenv("TAVORO_CALL_CLOCK"), 0);
+  EXPECT_NE(utc_now_rfc3339().substr(0, 10), "2026-06-05");
 }
 
 }  // namespace

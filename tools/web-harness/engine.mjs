@@ -88,11 +88,12 @@ export class ReplyReader {
 
 /** One open book: requests go in as lines and replies come back in order. */
 class EngineProcess {
-  constructor(binary, bookPath) {
+  constructor(binary, bookPath, clockFile) {
     this.bookPath = bookPath;
     this.stderr = "";
     this.waiting = [];
-    this.child = spawn(binary, ["--book", bookPath, "--lines"], { stdio: ["pipe", "pipe", "pipe"] });
+    const env = clockFile ? { ...process.env, TAVORO_CALL_CLOCK: clockFile } : process.env;
+    this.child = spawn(binary, ["--book", bookPath, "--lines"], { stdio: ["pipe", "pipe", "pipe"], env });
     this.child.stderr.setEncoding("utf8");
     this.child.stderr.on("data", (text) => {
       this.stderr += text;
@@ -163,12 +164,14 @@ class EngineProcess {
 /**
  * The books of one test run, each opened on first use. `files` names a book
  * file of one's own for a business id (a benchmark's prepared book), used in
- * place rather than under the temporary folder.
+ * place rather than under the temporary folder. `clockFile`: a file holding
+ * the instant the engines take as now (tavoro-call's TAVORO_CALL_CLOCK).
  */
 export class EngineBooks {
-  constructor({ root, binary = findEngineBinary(), files = {} }) {
+  constructor({ root, binary = findEngineBinary(), files = {}, clockFile = null }) {
     this.root = root;
     this.binary = binary;
+    this.clockFile = clockFile;
     this.files = new Map();
     for (const [businessId, file] of Object.entries(files)) {
       if (!isBusinessId(businessId)) throw new Error(`Not a business id: ${businessId}`);
@@ -187,7 +190,7 @@ export class EngineBooks {
     let engine = this.open.get(businessId);
     if (!engine) {
       mkdirSync(path.dirname(this.bookPath(businessId)), { recursive: true });
-      engine = new EngineProcess(this.binary, this.bookPath(businessId));
+      engine = new EngineProcess(this.binary, this.bookPath(businessId), this.clockFile);
       this.open.set(businessId, engine);
     }
     return engine;

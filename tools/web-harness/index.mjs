@@ -5,7 +5,7 @@
 // host commands answer. Nothing the page asks for leaves this machine.
 import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { EngineBooks, findEngineBinary } from "./engine.mjs";
@@ -49,22 +49,33 @@ async function fulfil(route, answer) {
  * it with the harness; or a fake the test started itself): the browser then
  * reaches the fake under the service address the interface is built with.
  * `books` maps business ids to book files of one's own, opened where they lie.
+ * `clock` (an instant, e.g. "2026-05-20T06:00:00Z") fixes the time: every
+ * page's clock (Playwright's, installed before the page loads) and the
+ * engines' (tavoro-call's TAVORO_CALL_CLOCK, the fake's own engines too when
+ * the harness starts it) start there and move on as usual; `setClock(instant)`
+ * moves them all.
  */
 export async function startHarness(options = {}) {
   const dist = ensureWebBuild(options.distDir);
+  const root = await mkdtemp(path.join(tmpdir(), "tavoro-browser-"));
+  let clock = options.clock ? new Date(options.clock) : null;
+  if (clock && Number.isNaN(clock.getTime())) throw new Error(`The clock ${options.clock} is not an instant.`);
+  const clockFile = clock ? path.join(root, "clock") : null;
+  if (clock) await writeFile(clockFile, clock.toISOString());
   const ownService = options.webService === true;
   const webService = ownService
     ? await (await import("../../tests/fakes/web-service/index.mjs")).startWebService({
         distDir: dist,
         engineBinary: options.engineBinary,
+        clockFile,
       })
     : (options.webService ?? null);
-  const root = await mkdtemp(path.join(tmpdir(), "tavoro-browser-"));
   const booksDirectory = path.join(root, "books");
   const books = new EngineBooks({
     root: booksDirectory,
     binary: options.engineBinary ?? findEngineBinary(),
     files: options.books,
+    clockFile,
   });
   const host = createHostCommands({ books, booksDirectory });
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
@@ -113,6 +124,7 @@ export async function startHarness(options = {}) {
    */
   async function openPage(pathname = "/", { cookies = [] } = {}) {
     const context = await browser.newContext({ baseURL: ORIGIN });
+    if (clock) await context.clock.install({ time: clock });
     await context.addInitScript((desktopOrigin) => {
       // The shell's bridge object: with no invoke of its own, host commands go
       // over the page's /ipc/ transport, which the harness routes.
@@ -135,6 +147,14 @@ export async function startHarness(options = {}) {
     return page;
   }
 
+  /** Moves the fixed clock of the engines and of every open page to `instant`. */
+  async function setClock(instant) {
+    if (!clock) throw new Error("setClock needs a harness started with a clock.");
+    clock = new Date(instant);
+    await writeFile(clockFile, clock.toISOString());
+    await Promise.all(browser.contexts().map((context) => context.clock.setSystemTime(clock)));
+  }
+
   return {
     origin: ORIGIN,
     root,
@@ -143,6 +163,7 @@ export async function startHarness(options = {}) {
     browser,
     webService,
     openPage,
+    setClock,
     async close() {
       closing = true;
       await browser.close().catch(() => {});

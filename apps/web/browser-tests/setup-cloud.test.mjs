@@ -5,10 +5,9 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { SHOTS, next } from "./helpers.mjs";
 
-const SHOTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../build/web-screenshots");
 const EMAIL = "owner@example.com";
 let harness;
 let fake;
@@ -23,11 +22,6 @@ after(async () => {
   harness?.host.auth.reset();
   await harness?.close();
 });
-
-async function next(page, heading) {
-  await page.getByRole("button", { name: "Next" }).click();
-  await page.getByRole("heading", { level: 1, name: heading }).waitFor();
-}
 
 test("a team's cloud books are made once and set up with the same steps", async () => {
   fake.addUser({ email: EMAIL, twoFactor: true });

@@ -5,10 +5,9 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { SHOTS, next } from "./helpers.mjs";
 
-const SHOTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../build/web-screenshots");
 let harness;
 
 before(async () => {
@@ -28,11 +27,6 @@ function dayBefore(date) {
 
 async function shot(page, name) {
   await page.screenshot({ path: path.join(SHOTS, `setup-${name}.png`), fullPage: true });
-}
-
-async function next(page, heading) {
-  await page.getByRole("button", { name: "Next" }).click();
-  await page.getByRole("heading", { level: 1, name: heading }).waitFor();
 }
 
 test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up and lands on home", async () => {

@@ -72,7 +72,8 @@ function send(request, response, reply) {
  * Starts the fake. Options: `distDir` (the built interface; default
  * $TAVORO_WEB_DIST, else apps/web/dist-desktop), `engineBinary` (tavoro-call;
  * default as the harness finds it), `hostName` (default app.tavoro.example),
- * `policy` (the security policy on HTML; false for none).
+ * `policy` (the security policy on HTML; false for none), `clockFile` (the
+ * engines' fixed clock, as the harness's `clock` option writes it).
  */
 export async function startWebService(options = {}) {
   const hostName = options.hostName ?? SERVICE_HOST;
@@ -90,7 +91,7 @@ export async function startWebService(options = {}) {
   };
 
   let binary = options.engineBinary ?? null;
-  const engine = new EngineBooks({ root: path.join(root, "books"), binary });
+  const engine = new EngineBooks({ root: path.join(root, "books"), binary, clockFile: options.clockFile });
   // Found on first use, so tests of the service's own protocol need no engine build.
   Object.defineProperty(engine, "binary", { get: () => (binary ??= findEngineBinary()) });
 

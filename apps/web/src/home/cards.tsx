@@ -363,8 +363,9 @@ export function RecentCard({ rows, money, today }: { rows: RecentRow[]; money: M
         <p className="text-sm text-stone-500">No money recorded yet.</p>
       ) : (
         <ul className="flex flex-col divide-y divide-stone-100 dark:divide-stone-800">
-          {rows.map((row) => (
-            <li key={row.id} className="flex items-center gap-3 py-2 text-sm">
+          {rows.map((row, at) => (
+            // One entry moving several money accounts (the opening balances) gives a row each.
+            <li key={`${row.id}:${at}`} className="flex items-center gap-3 py-2 text-sm">
               <span className="min-w-0 flex-1 truncate">{row.memo || "—"}</span>
               <span className="text-xs text-stone-500">{formatDay(row.date, today)}</span>
               <span className={cn("tabular-nums", row.amount >= 0 ? "text-emerald-700" : "text-stone-800 dark:text-stone-200")}>

@@ -1,0 +1,92 @@
+// What several browser tests share: where screenshots go, the set-up wizard's
+// step button, the desktop's browser sign-in played through the fake service,
+// and a small picture for file inputs.
+import assert from "node:assert/strict";
+import { createHash, randomBytes } from "node:crypto";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { deflateSync } from "node:zlib";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+
+export const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
+
+export function screenshots(prefix) {
+  mkdirSync(SHOTS, { recursive: true });
+  return (page, name) => page.screenshot({ path: path.join(SHOTS, `${prefix}-${name}.png`), fullPage: true });
+}
+
+/** The wizard's Next, once the step with `heading` shows. */
+export async function next(page, heading) {
+  await page.getByRole("button", { name: "Next" }).click();
+  await page.getByRole("heading", { level: 1, name: heading }).waitFor();
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const byte of bytes) c = CRC_TABLE[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, "ascii");
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+/** A real PNG (RGB, a paper-coloured receipt with dark rows), as a camera file would come. */
+export function receiptPng(width = 120, height = 200) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = [];
+  for (let y = 0; y < height; y += 1) {
+    const ink = y % 16 < 3 && y > 10 && y < height - 10;
+    const row = Buffer.alloc(1 + width * 3, ink ? 40 : 245);
+    row[0] = 0;
+    rows.push(row);
+  }
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(Buffer.concat(rows))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+/**
+ * The desktop window's "Sign in with your browser", the system browser's part
+ * played on the fake: the hand-off page of a signed-in user gives a code to the
+ * loopback callback, the code and its verifier buy the session token as the
+ * shell buys it, and the shell's waiting sign-in finishes with that token.
+ */
+export async function signInThroughBrowser(harness, desktopPage, email) {
+  const fake = harness.webService;
+  harness.host.auth.signInWith("wait");
+  await desktopPage.getByRole("button", { name: "Sign in with your browser" }).click();
+  await desktopPage.getByText("Finish signing in in your browser.").waitFor();
+  const verifier = randomBytes(32).toString("base64url");
+  const challenge = createHash("sha256").update(verifier).digest("base64url");
+  const { cookie } = fake.signIn(email);
+  const browser = await harness.openPage(
+    `${fake.origin}/signin/native?challenge=${challenge}&redirect=loopback:53682`,
+    { cookies: [cookie] },
+  );
+  const callback = browser.waitForRequest((request) => request.url().startsWith("http://127.0.0.1:53682/cb"));
+  await browser.getByRole("button", { name: `Continue as ${email}` }).click({ timeout: 20_000 });
+  const code = new URL((await callback).url()).searchParams.get("code");
+  assert.ok(code, "the callback carries a code");
+  const exchange = await fake.request("POST", "/api/native-auth/token", { body: { code, verifier } });
+  assert.equal(exchange.status, 200, "the code and verifier buy a token");
+  await browser.context().close();
+  harness.host.auth.finishSignIn({ token: exchange.json().token });
+}
