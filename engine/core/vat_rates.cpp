@@ -1,6 +1,8 @@
 // The fixed VAT rate tables of the three packs.
 #include "core/vat_rates.hpp"
 
+#include "core/result.hpp"
+
 namespace tavoro::core {
 namespace {
 
@@ -60,6 +62,14 @@ Result<std::uint32_t> standard_vat_rate_on(std::string_view pack_id, std::string
   if (pack_id == "za") return za_vat_rate_on(date);
   if (pack_id == "ng") return ng_vat_rate_on(date);
   return std::unexpected(no_value_in_effect(date));
+}
+
+Result<std::vector<VatRateChoice>> vat_rate_choices(std::string_view pack_id,
+                                                    std::string_view date) {
+  const std::uint32_t standard = TAVORO_TRY(standard_vat_rate_on(pack_id, date));
+  std::vector<VatRateChoice> choices{{TaxClass::Standard, standard}};
+  if (pack_id == "ke") choices.push_back({TaxClass::Reduced, kKenyaReducedVatRateBps});
+  return choices;
 }
 
 }  // namespace tavoro::core

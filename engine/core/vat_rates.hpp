@@ -10,6 +10,7 @@
 
 #include "core/error.hpp"
 #include "core/money.hpp"
+#include "core/vat_amount.hpp"
 
 namespace tavoro::core {
 
@@ -70,5 +71,22 @@ Result<std::uint32_t> ng_vat_rate_on(std::string_view date);
 // The standard rate of the pack ("ke", "za", "ng") on the date; another pack is
 // INVALID_INPUT "No value in effect on <date>" as there is no table to read.
 Result<std::uint32_t> standard_vat_rate_on(std::string_view pack_id, std::string_view date);
+
+// Kenya's reduced rate (petroleum products); the other packs have none.
+inline constexpr std::uint32_t kKenyaReducedVatRateBps = 800;
+
+// A VAT class that carries a rate, with the rate it stands for in the pack.
+struct VatRateChoice {
+  TaxClass tax_class = TaxClass::Standard;
+  std::uint32_t rate_bps = 0;
+
+  bool operator==(const VatRateChoice&) const = default;
+};
+
+// The rated classes a pack offers on the date, in class order: the standard rate
+// of its table, then the reduced rate where the pack has one. Fails as
+// standard_vat_rate_on does.
+Result<std::vector<VatRateChoice>> vat_rate_choices(std::string_view pack_id,
+                                                    std::string_view date);
 
 }  // namespace tavoro::core

@@ -30,6 +30,21 @@ TEST(VatRates, TheRowInEffectOnEachSideOfAChange) {
   EXPECT_EQ(za->compulsory_threshold, 230'000'000);
 }
 
+TEST(VatRates, ThePackOffersItsStandardRateAndKenyaItsReducedOne) {
+  using C = VatRateChoice;
+  EXPECT_EQ(vat_rate_choices("ke", "2020-06-30").value(),
+            (std::vector<C>{{TaxClass::Standard, 1400}, {TaxClass::Reduced, 800}}));
+  EXPECT_EQ(vat_rate_choices("za", "2024-06-30").value(),
+            (std::vector<C>{{TaxClass::Standard, 1500}}));
+  EXPECT_EQ(vat_rate_choices("ng", "2024-06-30").value(),
+            (std::vector<C>{{TaxClass::Standard, 750}}));
+  for (const auto& [pack, date] : {std::pair{"ke", "2013-09-01"}, std::pair{"us", "2024-01-01"}}) {
+    const auto choices = vat_rate_choices(pack, date);
+    ASSERT_FALSE(choices);
+    EXPECT_EQ(choices.error().message, std::string("No value in effect on ") + date);
+  }
+}
+
 TEST(VatRates, OfTwoRowsWithOneStartTheLaterWins) {
   const std::vector<NgVatRate> rows{{"2020-01-01", "first", 100, true},
                                     {"2021-01-01", "second", 200, true},

@@ -30,6 +30,7 @@ std::span<const ModuleFunction> core_functions() {
       {"ruleKeyFrom", rule_key_from},
       {"toCsv", to_csv},
       {"standardVatRate", standard_vat_rate},
+      {"vatRateChoices", vat_rate_choices},
   };
   return functions;
 }

@@ -10,6 +10,7 @@
 #include "core/fiscal_period.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
+#include "core/vat_amount.hpp"
 #include "core/vat_rates.hpp"
 #include "wasm/core_calls.hpp"
 #include "wasm/module_args.hpp"
@@ -237,6 +238,20 @@ Result<Json> standard_vat_rate(const Json& args) {
   const std::string date = TAVORO_TRY(read_date(arg(args, 1)));
   const std::uint32_t rate_bps = TAVORO_TRY(core::standard_vat_rate_on(pack, date));
   return rate_bps;
+}
+
+// The rated VAT classes the pack offers on the day, each with its rate, so a form
+// offers the classes and rates of the core's tables and no others.
+Result<Json> vat_rate_choices(const Json& args) {
+  const std::string pack = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::string date = TAVORO_TRY(read_date(arg(args, 1)));
+  const std::vector<core::VatRateChoice> choices = TAVORO_TRY(core::vat_rate_choices(pack, date));
+  Json list = Json::array();
+  for (const core::VatRateChoice& choice : choices) {
+    list.push_back(
+        {{"class", core::tax_class_word(choice.tax_class)}, {"rateBps", choice.rate_bps}});
+  }
+  return list;
 }
 
 }  // namespace tavoro::wasm::core_calls

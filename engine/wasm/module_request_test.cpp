@@ -137,6 +137,18 @@ TEST(ModuleRequest, StandardVatRateOfThePackOnTheDay) {
             error("INVALID_INPUT", "Enter a valid date in YYYY-MM-DD format"));
 }
 
+TEST(ModuleRequest, VatRateChoicesOfThePackOnTheDay) {
+  EXPECT_EQ(core_call("vatRateChoices", R"(["ke", "2020-06-30"])"),
+            value(Json::parse(R"([{"class":"standard","rateBps":1400},)"
+                              R"({"class":"reduced","rateBps":800}])")));
+  EXPECT_EQ(core_call("vatRateChoices", R"(["za", "2024-06-30"])"),
+            value(Json::parse(R"([{"class":"standard","rateBps":1500}])")));
+  EXPECT_EQ(core_call("vatRateChoices", R"(["us", "2024-06-30"])"),
+            error("INVALID_INPUT", "No value in effect on 2024-06-30"));
+  EXPECT_EQ(core_call("vatRateChoices", R"(["ke", "30/06/2024"])"),
+            error("INVALID_INPUT", "Enter a valid date in YYYY-MM-DD format"));
+}
+
 TEST(ModuleRequest, BooksAndReports) {
   const std::string accounts =
       R"([{"id":"s","code":"4000","name":"Sales","type":"income","archived":false},)"

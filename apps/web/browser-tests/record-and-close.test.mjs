@@ -124,7 +124,7 @@ test("the closed periods card locks the books up to the chosen day", async () =>
   assert.deepEqual(page.problems, []);
 });
 
-test("money out in a VAT-registered book shows the VAT of the pack's rate", async () => {
+test("money out in a VAT-registered book shows the VAT of the pack's rates", async () => {
   const { page, call, businessId } = await pageOnSetUpBook("/money");
   const profile = await harness.books.request(businessId, "setBusinessProfile", [{ vatRegistered: true }]);
   assert.ok(profile.ok, profile.message);
@@ -142,11 +142,20 @@ test("money out in a VAT-registered book shows the VAT of the pack's rate", asyn
   await vat.click();
   await dialog.getByText("KSh 320 of this is VAT at 16%.").waitFor();
   await page.screenshot({ path: path.join(SHOTS, "record-money-out-vat.png") });
+  // The rates offered are the core's: Kenya's reduced rate among them.
+  await dialog.getByRole("button", { name: "Change rate" }).click();
+  await dialog.getByRole("combobox", { name: "VAT rate" }).click();
+  const rates = page.getByRole("option");
+  assert.deepEqual(await rates.allInnerTexts(), ["16%", "8%", "Zero-rated", "Exempt"]);
+  await page.screenshot({ path: path.join(SHOTS, "record-money-out-vat-rates.png") });
+  await page.getByRole("option", { name: "8%" }).click();
+  await dialog.getByText("KSh 171.85 of this is VAT at 8%.").waitFor();
   await dialog.getByRole("button", { name: "Save to my books" }).click();
   await dialog.waitFor({ state: "detached", timeout: 10_000 });
   const entries = await call("listEntries", [{ from: "2026-01-01", to: "2099-12-31" }]);
   assert.equal(entries.length, 1);
   assert.equal(entries[0].lines.length, 3, "the cost, its VAT and the money account");
+  assert.ok(entries[0].lines.some((line) => line.amount === 17_185 && line.memo === "VAT Reduced rate"), "the VAT at 8%");
   assert.deepEqual(page.problems, []);
 });
 

@@ -1,9 +1,11 @@
 // The books server of cloud books: /v1/books/<id>/rpc, /attachments, /import
 // and /events, answered by the real engine (one `tavoro-call --lines` process
-// per cloud book, through the browser harness's engine handling). Every call
+// per cloud book, through the browser harness's engine handling; attachments
+// through the books holder's own paths). Every call
 // carries a ticket of the web service; writes carry idempotency keys and a
 // repeated key gets the first answer without a second write; each write that
 // went through is told to the book's event streams (server-sent events).
+import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
@@ -37,6 +39,16 @@ function readCatalogue() {
 }
 
 const failure = (code, message) => ({ ok: false, error: { code, message } });
+
+/** A percent-encoded header or path part: undefined when absent, null when it does not decode. */
+function decodedOrNull(text) {
+  if (text === undefined) return undefined;
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return null;
+  }
+}
 
 /** The areas a write touches: its own, or those of the calls inside a batch. */
 function areasOf(policies, method, args) {
@@ -139,9 +151,19 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     }
     const refused = refusal(method, claims);
     if (refused) return refused;
+    return once(ctx, book, claims, areasOf(policies, method, args), ctx.raw.toString("utf8"), () =>
+      callEngine(book.bookId, method, args, claims),
+    );
+  }
+
+  /**
+   * A write under the request's idempotency key: a repeated key gets the first
+   * answer (or a mismatch when the request differs), and a write that went
+   * through is told to the book's streams.
+   */
+  async function once(ctx, book, claims, areas, fingerprint, run) {
     const key = ctx.headers["idempotency-key"];
-    if (!key) return answer(await callEngine(book.bookId, method, args, claims));
-    const fingerprint = ctx.raw.toString("utf8");
+    if (!key) return answer(await run());
     const cacheKey = `${book.bookId}\u0000${key}`;
     const earlier = state.idempotency.get(cacheKey);
     if (earlier) {
@@ -151,13 +173,9 @@ export function createBooksServer({ state, engine, ticketSecret }) {
       ctx.record.replayed = true;
       return answer(await earlier.reply);
     }
-    const reply = callEngine(book.bookId, method, args, claims).then((result) => {
+    const reply = run().then((result) => {
       if (result.ok) {
-        emit(book, {
-          areas: areasOf(policies, method, args),
-          request: key,
-          actor: { id: claims.sub, name: claims.name, email: claims.email },
-        });
+        emit(book, { areas, request: key, actor: { id: claims.sub, name: claims.name, email: claims.email } });
       }
       return result;
     });
@@ -177,6 +195,43 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     await replaceBook(book, ctx.raw);
     reset(book);
     return { json: { ok: true, result: null } };
+  }
+
+  // An upload: the file's media type as the content type, the bytes as the body,
+  // `tavoro-method` for the people records' uploads and the percent-encoded
+  // `tavoro-entry`, handed to the books holder's raw path as the desktop takes it.
+  async function addAttachment(ctx, book, claims) {
+    const method = ctx.headers["tavoro-method"] ?? "addAttachment";
+    const entryId = decodedOrNull(ctx.headers["tavoro-entry"]);
+    if (!METHOD_NAME.test(method) || entryId === null) {
+      return { status: 400, json: failure("INVALID_INPUT", "Invalid database request") };
+    }
+    const refused = refusal(method, claims);
+    if (refused) return refused;
+    const head = { businessId: book.bookId, method };
+    const mime = ctx.headers["content-type"];
+    if (mime) head.mime = mime;
+    if (entryId !== undefined) head.entryId = entryId;
+    const fingerprint = createHash("sha256").update(JSON.stringify(head)).update(ctx.raw).digest("hex");
+    return once(ctx, book, claims, areasOf(policies, method, []), fingerprint, () => engine.raw(head, ctx.raw));
+  }
+
+  // The file's bytes, its metadata as base64 JSON in `tavoro-attachment`; an id
+  // the book does not hold is NOT_FOUND.
+  async function getAttachment(book, claims, rest) {
+    const refused = refusal("getAttachment", claims);
+    if (refused) return refused;
+    const id = decodedOrNull(rest);
+    if (id === null) return { status: 400, json: failure("INVALID_INPUT", "Invalid database request") };
+    const reply = await engine.holder({ businessId: book.bookId, method: "getAttachment", args: [id] });
+    if (!reply.ok) return answer(reply);
+    if (!reply.bytes) return { status: 404, json: failure("NOT_FOUND", "Attachment not found") };
+    const length = reply.bytes.readUInt32LE(0);
+    const meta = reply.bytes.subarray(4, 4 + length);
+    return {
+      bytes: reply.bytes.subarray(4 + length),
+      headers: { "tavoro-attachment": meta.toString("base64") },
+    };
   }
 
   function events(ctx, book) {
@@ -210,11 +265,8 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     const claims = ticketOf(ctx, book, false);
     if (kind === "rpc" && ctx.method === "POST" && !rest) return rpc(ctx, book, claims);
     if (kind === "import" && ctx.method === "POST" && !rest) return importBook(ctx, book);
-    if (kind === "attachments") {
-      // The books holder's attachment paths are not reachable through tavoro-call yet.
-      const method = ctx.method === "GET" ? "getAttachment" : ctx.headers["tavoro-method"] ?? "addAttachment";
-      return { status: 501, json: failure("UNAVAILABLE", `The test books server does not serve ${method}.`) };
-    }
+    if (kind === "attachments" && ctx.method === "POST" && !rest) return addAttachment(ctx, book, claims);
+    if (kind === "attachments" && ctx.method === "GET" && rest) return getAttachment(book, claims, rest);
     return { status: 405, json: failure("INVALID_INPUT", "That is not a books server call.") };
   }
 

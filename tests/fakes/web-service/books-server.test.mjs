@@ -1,6 +1,7 @@
 // The books server over the real engine: a round trip through tavoro-call,
 // one write per idempotency key even when the answer was lost, the event
-// stream with its sequence numbers (and gaps on request), and whole-book import.
+// stream with its sequence numbers (and gaps on request), whole-book import, and
+// attachments through the books holder's own paths.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { request as httpsRequest } from "node:https";
@@ -18,7 +19,14 @@ beforeEach(async () => {
   await fake.reset();
   fake.addUser({ email: "owner@example.com", twoFactor: true });
   fake.addUser({ email: "clerk@example.com" });
-  book = fake.addBook({ owner: "owner@example.com", members: [{ email: "clerk@example.com", role: "staff" }] });
+  fake.addUser({ email: "viewer@example.com" });
+  book = fake.addBook({
+    owner: "owner@example.com",
+    members: [
+      { email: "clerk@example.com", role: "staff" },
+      { email: "viewer@example.com", role: "staff", perms: ["money.view"] },
+    ],
+  });
   ticket = fake.ticket(book.bookId, "owner@example.com");
 });
 
@@ -172,4 +180,54 @@ test("a whole-book import replaces the book; anything but SQLite is refused", as
   assert.deepEqual([refused.status, refused.json().error.code], [400, "INVALID_INPUT"]);
   assert.deepEqual((await post(bytes)).json(), { ok: true, result: null });
   assert.equal((await rpc("getMeta", ["checklist.fake"])).json().result, "imported");
+});
+
+test("an attachment goes in through the books holder and comes back with its metadata; a refused file writes nothing", async () => {
+  const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3]);
+  const upload = (body, headers) =>
+    fake.request("POST", `/v1/books/${book.bookId}/attachments`, {
+      body,
+      headers: { authorization: `Bearer ${ticket}`, ...headers },
+    });
+  const fetchFile = (id) =>
+    fake.request("GET", `/v1/books/${book.bookId}/attachments/${encodeURIComponent(id)}`, {
+      headers: { authorization: `Bearer ${ticket}` },
+    });
+
+  const added = await upload(PNG, { "content-type": "image/png", "idempotency-key": "key-file" });
+  assert.equal(added.status, 200);
+  const { id } = added.json().result;
+  assert.equal(typeof id, "string");
+  const again = await upload(PNG, { "content-type": "image/png", "idempotency-key": "key-file" });
+  assert.deepEqual(again.json().result, { id }, "a repeated key answers the first upload");
+  assert.equal(book.events.length, 1);
+  assert.deepEqual(book.events[0].areas, ["money"]);
+
+  const shown = await fetchFile(id);
+  assert.equal(shown.status, 200);
+  assert.equal(shown.headers["content-type"], "application/octet-stream");
+  assert.deepEqual(shown.body, PNG);
+  const meta = JSON.parse(Buffer.from(shown.headers["tavoro-attachment"], "base64").toString("utf8"));
+  assert.deepEqual([meta.id, meta.mime], [id, "image/png"]);
+
+  const missing = await fetchFile("no-such-file");
+  assert.deepEqual([missing.status, missing.json().error.code], [404, "NOT_FOUND"]);
+
+  const refusals = [
+    ["no media type", Buffer.from(PNG), {}, "Invalid database request"],
+    ["not a media type", PNG, { "content-type": "receipt" }, "Unknown file type"],
+    ["past 1.5 MB", Buffer.alloc(1_572_865), { "content-type": "image/png" }, "Attachments can be at most 1.5 MB"],
+    ["an entry the book does not hold", PNG, { "content-type": "image/png", "tavoro-entry": "je%201" }, "Entry not found"],
+    ["an entry id that does not decode", PNG, { "content-type": "image/png", "tavoro-entry": "%E0" }, "Invalid database request"],
+  ];
+  for (const [label, body, headers, message] of refusals) {
+    const refused = await upload(body, headers);
+    assert.deepEqual([refused.status, refused.json().error], [400, { code: "INVALID_INPUT", message }], label);
+  }
+  assert.equal(book.events.length, 1, "refused uploads are not events");
+
+  ticket = fake.ticket(book.bookId, "viewer@example.com");
+  assert.deepEqual((await fetchFile(id)).body, PNG);
+  const withoutGrant = await upload(PNG, { "content-type": "image/png", "idempotency-key": "key-viewer" });
+  assert.deepEqual([withoutGrant.status, withoutGrant.json().error.code], [403, "NO_PERMISSION"]);
 });

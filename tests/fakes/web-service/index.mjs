@@ -62,6 +62,9 @@ function send(request, response, reply) {
     response.end(reply.text);
   } else if (reply.json !== undefined) {
     json(response, reply.status ?? 200, reply.json, headers);
+  } else if (reply.bytes !== undefined) {
+    response.writeHead(reply.status ?? 200, { "content-type": "application/octet-stream", ...headers });
+    response.end(reply.bytes);
   } else {
     response.writeHead(reply.status ?? 204, headers);
     response.end();

@@ -71,10 +71,16 @@ describe("core module (the real build)", () => {
     expect(() => core.addDays("9999-12-31", 1)).toThrow("Enter a valid date in YYYY-MM-DD format");
   });
 
-  it("reads the packs' standard VAT rate tables on the day", () => {
+  it("reads the packs' VAT rate tables on the day", () => {
     expect(core.standardVatRate("ke", "2020-06-30")).toBe(1400);
     expect(core.standardVatRate("ke", "2024-06-30")).toBe(1600);
     expect(() => core.standardVatRate("xx", "2024-06-30")).toThrow("No value in effect on 2024-06-30");
+    expect(core.vatRateChoices("ke", "2020-06-30")).toEqual([
+      { class: "standard", rateBps: 1400 },
+      { class: "reduced", rateBps: 800 },
+    ]);
+    expect(core.vatRateChoices("za", "2024-06-30")).toEqual([{ class: "standard", rateBps: 1500 }]);
+    expect(() => core.vatRateChoices("xx", "2024-06-30")).toThrow("No value in effect on 2024-06-30");
   });
 
   it("builds statements and CSV with the engine's rules", () => {

@@ -37,6 +37,12 @@ export interface ReportAccountInput {
 
 export type BalanceMap = Record<string, number>;
 
+/** A VAT class that carries a rate, with the rate it stands for in the pack. */
+export interface VatRateChoice {
+  class: "standard" | "reduced";
+  rateBps: number;
+}
+
 export interface ReportRow {
   accountId: string;
   code: string;
@@ -190,6 +196,10 @@ export const core = {
   /** The pack's standard VAT rate in basis points on the date; throws for a pack without a rate table. */
   standardVatRate(packId: string, date: string): number {
     return coreRequest("standardVatRate", [packId, date]);
+  },
+  /** The rated VAT classes the pack offers on the date: its standard rate, then its reduced rate where it has one. */
+  vatRateChoices(packId: string, date: string): VatRateChoice[] {
+    return coreRequest("vatRateChoices", [packId, date]);
   },
   /** A ledger balance in its account's natural sign. */
   naturalBalance(type: AccountType, balance: number): number {

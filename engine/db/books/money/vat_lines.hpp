@@ -13,6 +13,7 @@
 #include "core/account_role.hpp"
 #include "core/error.hpp"
 #include "core/vat_amount.hpp"
+#include "core/vat_rates.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/chart/account.hpp"
 
@@ -26,7 +27,7 @@ std::string_view vat_kind_word(VatKind kind);
 // invoice payment instead." for the receivables role.
 core::Status refuse_receivables_account(std::optional<core::AccountRole> role);
 
-inline constexpr std::int64_t kReducedVatRateBps = 800;
+inline constexpr std::int64_t kReducedVatRateBps = core::kKenyaReducedVatRateBps;
 
 // The rate of the record: its own rateBps, else the class's: none for the
 // VAT-free classes, the pack's standard rate on the date for standard, and

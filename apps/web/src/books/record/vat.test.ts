@@ -3,9 +3,9 @@ import { defaultVatOn, rateLabel, sentVat, vatDescription, vatSettings } from ".
 
 vi.mock("@/wasm/core", () => ({
   core: {
-    standardVatRate: (pack: string, date: string) => {
-      if (pack === "ke") return date < "2021-01-01" ? 1400 : 1600;
-      if (pack === "za") return 1500;
+    vatRateChoices: (pack: string, date: string) => {
+      if (pack === "ke") return [{ class: "standard", rateBps: date < "2021-01-01" ? 1400 : 1600 }, { class: "reduced", rateBps: 800 }];
+      if (pack === "za") return [{ class: "standard", rateBps: 1500 }];
       throw new Error(`No value in effect on ${date}`);
     },
     inclusiveTax: (gross: number, rate: number) => Math.round((gross * rate) / (10_000 + rate)),

@@ -1,7 +1,7 @@
 // VAT on recorded money: whether the book charges it on the day, the classes a form
 // offers, what the switch starts at and what is sent. Rates come from the core's
 // tables for the date, so a change of rate reaches the form with the engine.
-import { core } from "@/wasm/core";
+import { core, type VatRateChoice } from "@/wasm/core";
 import type { Account, Direction } from "./categories";
 
 export type TaxClass = "standard" | "reduced" | "zero_rated" | "exempt";
@@ -17,29 +17,26 @@ export interface VatSettings {
   classes: VatClassOption[];
 }
 
-// Only these packs keep a standard rate table the form reads.
+// Only these packs keep a rate table the form reads.
 const RATED_PACKS = new Set(["ke", "za"]);
-// Kenya's reduced rate (petroleum products) is not in the dated tables.
-const KENYA_REDUCED_RATE_BPS = 800;
 
 export function rateLabel(rateBps: number): string {
   return `${Number((rateBps / 100).toFixed(2))}%`;
 }
 
-function standardRate(packId: string, date: string): number {
-  if (!RATED_PACKS.has(packId)) return 0;
+function rateChoices(packId: string, date: string): VatRateChoice[] {
+  if (!RATED_PACKS.has(packId)) return [];
   try {
-    return core.standardVatRate(packId, date);
+    return core.vatRateChoices(packId, date);
   } catch {
-    return 0;
+    return [];
   }
 }
 
 export function vatSettings({ packId, vatRegistered, today }: { packId: string; vatRegistered: boolean; today: string }): VatSettings {
-  const rate = standardRate(packId.toLowerCase(), today);
-  if (!vatRegistered || rate <= 0) return { registered: false, classes: [] };
-  const classes: VatClassOption[] = [{ value: "standard", label: rateLabel(rate), rateBps: rate }];
-  if (packId.toLowerCase() === "ke") classes.push({ value: "reduced", label: rateLabel(KENYA_REDUCED_RATE_BPS), rateBps: KENYA_REDUCED_RATE_BPS });
+  const rated = rateChoices(packId.toLowerCase(), today).filter((choice) => choice.rateBps > 0);
+  if (!vatRegistered || !rated.some((choice) => choice.class === "standard")) return { registered: false, classes: [] };
+  const classes: VatClassOption[] = rated.map((choice) => ({ value: choice.class, label: rateLabel(choice.rateBps), rateBps: choice.rateBps }));
   classes.push({ value: "zero_rated", label: "Zero-rated", rateBps: 0 }, { value: "exempt", label: "Exempt", rateBps: 0 });
   return { registered: true, classes };
 }

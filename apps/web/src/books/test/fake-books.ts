@@ -21,7 +21,13 @@ export function fakeDb(answers: Answers) {
 
 export const testCore = {
   ...fakeCore,
-  standardVatRate: (pack: string) => (pack === "ke" ? 1600 : 0),
+  vatRateChoices: (pack: string) =>
+    pack === "ke"
+      ? [
+          { class: "standard", rateBps: 1600 },
+          { class: "reduced", rateBps: 800 },
+        ]
+      : [],
   inclusiveTax: (gross: number, rate: number) => Math.round((gross * rate) / (10_000 + rate)),
   booksToday: () => "2025-03-14",
 };
