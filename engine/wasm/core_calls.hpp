@@ -42,7 +42,6 @@ Result<Json> rule_key_from(const Json& args);
 Result<Json> to_csv(const Json& args);
 
 // Tax.
-Result<Json> standard_vat_rate(const Json& args);
 Result<Json> vat_rate_choices(const Json& args);
 
 }  // namespace tavoro::wasm::core_calls

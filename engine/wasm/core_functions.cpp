@@ -29,7 +29,6 @@ std::span<const ModuleFunction> core_functions() {
       {"categorize", categorize},
       {"ruleKeyFrom", rule_key_from},
       {"toCsv", to_csv},
-      {"standardVatRate", standard_vat_rate},
       {"vatRateChoices", vat_rate_choices},
   };
   return functions;

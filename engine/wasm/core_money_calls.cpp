@@ -231,15 +231,6 @@ Result<Json> project_to_year(const Json& args) {
               {"fromAltStart", projected.from_alt_start}};
 }
 
-// The pack's standard VAT rate on the day, from the core's dated tables, so the
-// interface never keeps a rate of its own.
-Result<Json> standard_vat_rate(const Json& args) {
-  const std::string pack = TAVORO_TRY(read_text(arg(args, 0)));
-  const std::string date = TAVORO_TRY(read_date(arg(args, 1)));
-  const std::uint32_t rate_bps = TAVORO_TRY(core::standard_vat_rate_on(pack, date));
-  return rate_bps;
-}
-
 // The rated VAT classes the pack offers on the day, each with its rate, so a form
 // offers the classes and rates of the core's tables and no others.
 Result<Json> vat_rate_choices(const Json& args) {

@@ -128,15 +128,6 @@ TEST(ModuleRequest, ValueAtTakesTheLatestRowInEffect) {
   EXPECT_EQ(core_call("valueAt", R"([[{"rate": 1}], "2024-01-01"])"), kCheckFieldsError);
 }
 
-TEST(ModuleRequest, StandardVatRateOfThePackOnTheDay) {
-  EXPECT_EQ(core_call("standardVatRate", R"(["ke", "2020-06-30"])"), value(1'400));
-  EXPECT_EQ(core_call("standardVatRate", R"(["ke", "2024-06-30"])"), value(1'600));
-  EXPECT_EQ(core_call("standardVatRate", R"(["us", "2024-06-30"])"),
-            error("INVALID_INPUT", "No value in effect on 2024-06-30"));
-  EXPECT_EQ(core_call("standardVatRate", R"(["ke", "2024-6-30"])"),
-            error("INVALID_INPUT", "Enter a valid date in YYYY-MM-DD format"));
-}
-
 TEST(ModuleRequest, VatRateChoicesOfThePackOnTheDay) {
   EXPECT_EQ(core_call("vatRateChoices", R"(["ke", "2020-06-30"])"),
             value(Json::parse(R"([{"class":"standard","rateBps":1400},)"

@@ -72,9 +72,6 @@ describe("core module (the real build)", () => {
   });
 
   it("reads the packs' VAT rate tables on the day", () => {
-    expect(core.standardVatRate("ke", "2020-06-30")).toBe(1400);
-    expect(core.standardVatRate("ke", "2024-06-30")).toBe(1600);
-    expect(() => core.standardVatRate("xx", "2024-06-30")).toThrow("No value in effect on 2024-06-30");
     expect(core.vatRateChoices("ke", "2020-06-30")).toEqual([
       { class: "standard", rateBps: 1400 },
       { class: "reduced", rateBps: 800 },

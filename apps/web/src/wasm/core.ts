@@ -193,10 +193,6 @@ export const core = {
   projectToYear(minor: number, period: ReportPeriod & { to: string }, altStart?: string | null): Projection {
     return coreRequest("projectToYear", [minor, period, altStart ?? null]);
   },
-  /** The pack's standard VAT rate in basis points on the date; throws for a pack without a rate table. */
-  standardVatRate(packId: string, date: string): number {
-    return coreRequest("standardVatRate", [packId, date]);
-  },
   /** The rated VAT classes the pack offers on the date: its standard rate, then its reduced rate where it has one. */
   vatRateChoices(packId: string, date: string): VatRateChoice[] {
     return coreRequest("vatRateChoices", [packId, date]);
