@@ -5,10 +5,9 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, beforeEach, test } from "node:test";
-import { fileURLToPath } from "node:url";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { SHOTS } from "./helpers.mjs";
 
-const SHOTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../build/web-screenshots");
 const CHALLENGE = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 const EMAIL = "wanjiku@example.com";
 let harness;

@@ -14,11 +14,6 @@ function call(method: string, ...args: unknown[]): Promise<unknown> {
 export const countsQuery = (today: string) =>
   queryOptions({ queryKey: ["db", "counts", { today }], queryFn: () => call("counts", { today }) });
 
-export const profileQuery = queryOptions({
-  queryKey: ["db", "profile"],
-  queryFn: () => call("getBusinessProfile"),
-});
-
 export const balancesQuery = (to: string) =>
   queryOptions({ queryKey: ["db", "balances", to], queryFn: () => call("balances", { to }) });
 

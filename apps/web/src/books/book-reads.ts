@@ -37,7 +37,10 @@ export const businessProfileQuery = queryOptions({
 export const metaQuery = (key: string) =>
   queryOptions({
     queryKey: ["db", "meta", key],
-    queryFn: async () => ((await db.getMeta(key)) ?? null) as string | null,
+    queryFn: async (): Promise<string | null> => {
+      const value = await db.getMeta(key);
+      return typeof value === "string" ? value : null;
+    },
   });
 
 export const BOOK_ZONE_META = "business.timezone";

@@ -54,7 +54,7 @@ export function useEntryPoint<K extends EntryPointName>(name: K): EntryPoints[K]
   return openers[name];
 }
 
-// Parts that open over the frame (the record-money sheet, the close dialogs) mount
+// Sheets and dialogs that open over the frame (the record-money sheet, the close dialogs) mount
 // here, inside the frame's router, cache and gate, and plug their opener in from
 // there. A part registers once, at load, from a module the page imports at start.
 const overlays = new Map<string, ComponentType>();

@@ -1,21 +1,14 @@
 // Book settings the frame and the home screen read from the book's meta keys, under
 // one query key per meta key so a write of that key marks its readers stale.
-import { queryOptions, useQueries } from "@tanstack/react-query";
-import { gatedCall } from "./reads";
-
-export const metaQuery = (key: string) =>
-  queryOptions({
-    queryKey: ["db", "meta", key],
-    queryFn: async (): Promise<string | null> => {
-      const value = await gatedCall("getMeta", key);
-      return typeof value === "string" ? value : null;
-    },
-    meta: { inlineError: true },
-  });
+import { useQueries } from "@tanstack/react-query";
+import { metaQuery } from "@/books";
 
 /** The meta values by key: undefined while loading or when the read failed. */
 export function useMetaValues(keys: readonly string[], enabled: boolean): Record<string, string | null | undefined> {
-  const results = useQueries({ queries: keys.map((key) => ({ ...metaQuery(key), enabled })) });
+  // A card whose setting cannot be read shows without it rather than reporting.
+  const results = useQueries({
+    queries: keys.map((key) => ({ ...metaQuery(key), enabled, meta: { inlineError: true } })),
+  });
   const values: Record<string, string | null | undefined> = {};
   keys.forEach((key, at) => {
     values[key] = results[at]?.data;

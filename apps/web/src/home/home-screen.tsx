@@ -12,7 +12,8 @@ import { useEntryPoint } from "@/frame/entry-points";
 import { balancesQuery, monthlyQuery } from "@/app/shared-reads";
 import { useFrame } from "@/frame/frame-context";
 import { moduleOn } from "@/frame/gate";
-import { metaQuery, parseJsonObject, useMetaValues } from "@/frame/meta";
+import { metaQuery } from "@/books";
+import { parseJsonObject, useMetaValues } from "@/frame/meta";
 import { gatedCall } from "@/frame/reads";
 import { core } from "@/wasm/core";
 import {

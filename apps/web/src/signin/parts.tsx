@@ -2,6 +2,7 @@
 // hint and error, and the centred page those flows sit on.
 import { useId, type ReactNode } from "react";
 import { cn } from "@/kit/cn";
+import { Button } from "@/kit/ui/button";
 import { Input } from "@/kit/ui/controls";
 
 export interface InputRowProps {
@@ -91,5 +92,14 @@ export function Notice({ tone = "error", children }: { tone?: "error" | "info"; 
     >
       {children}
     </p>
+  );
+}
+
+/** Switches a two-step check between the authenticator app's code and a recovery code, clearing what was typed. */
+export function RecoveryCodeSwitch({ recovery, onSwitch }: { recovery: boolean; onSwitch: (recovery: boolean) => void }) {
+  return (
+    <Button variant="link" onClick={() => onSwitch(!recovery)}>
+      {recovery ? "Use your authenticator app" : "Use a recovery code"}
+    </Button>
   );
 }

@@ -6,7 +6,7 @@ import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } f
 import { Button } from "@/kit/ui/button";
 import { authClient, authCode } from "./auth-client";
 import { SignInMethods } from "./methods";
-import { InputRow, Notice } from "./parts";
+import { InputRow, Notice, RecoveryCodeSwitch } from "./parts";
 import { APP_CODE_MAX, RECOVERY_CODE_MAX, cleanCode, twoStepMessage } from "./rules";
 import { useSession } from "./session";
 import { dismissStepUp, repeatStepUp, useStepUpWaiting } from "./step-up";
@@ -71,16 +71,14 @@ function StepUpBody() {
           <Button onClick={() => void confirm()} disabled={busy || code.trim().length < 6}>
             Confirm
           </Button>
-          <Button
-            variant="link"
-            onClick={() => {
-              setRecovery(!recovery);
+          <RecoveryCodeSwitch
+            recovery={recovery}
+            onSwitch={(next) => {
+              setRecovery(next);
               setCode("");
               setError(null);
             }}
-          >
-            {recovery ? "Use your authenticator app" : "Use a recovery code"}
-          </Button>
+          />
         </div>
       ) : (
         <SignInMethods callback={window.location.pathname + window.location.search} size="default" />

@@ -5,7 +5,7 @@ import { useState } from "react";
 import { Button } from "@/kit/ui/button";
 import { authClient, authCode } from "./auth-client";
 import { SignInMethods } from "./methods";
-import { CentredPage, InputRow, Notice } from "./parts";
+import { CentredPage, InputRow, Notice, RecoveryCodeSwitch } from "./parts";
 import { APP_CODE_MAX, RECOVERY_CODE_MAX, TWO_STEP_ENDED, cleanCode, safeNext, twoStepMessage } from "./rules";
 import { refreshSession } from "./session";
 
@@ -76,16 +76,14 @@ export function VerifyPage() {
       <Button onClick={() => void verify()} disabled={busy || code.trim().length < 6}>
         Verify
       </Button>
-      <Button
-        variant="link"
-        onClick={() => {
-          setRecovery(!recovery);
+      <RecoveryCodeSwitch
+        recovery={recovery}
+        onSwitch={(next) => {
+          setRecovery(next);
           setCode("");
           setError(null);
         }}
-      >
-        {recovery ? "Use your authenticator app" : "Use a recovery code"}
-      </Button>
+      />
     </CentredPage>
   );
 }

@@ -61,7 +61,7 @@ describe("categories of the chart", () => {
     expect(friendlyName(name)).toBe(friendly);
   });
 
-  it("offers money out in the spec's groups, catch-alls last, never the control accounts", () => {
+  it("offers money out in its groups, catch-alls last, never the control accounts", () => {
     const groups = groupedOptions(categoryOptions(CHART, "out", { moneyAccountId: "cash" }), "out");
     expect(labelsOf(groups)).toEqual([
       ["Business costs", ["Stock bought to sell", "Rent", "Transport & fuel", "Bank & M-PESA charges", "Other costs (sort out later)"]],

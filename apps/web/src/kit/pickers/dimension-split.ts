@@ -61,32 +61,35 @@ export function splitColumns<T>(report: DimensionReport<T>, isEmpty: (value: T) 
     }));
 }
 
-export interface GroupSpec<T> {
+export interface ReportSection<T> {
   title: string;
   rows: (report: T) => SplitAccountRow[];
   total: (report: T) => number;
 }
 
-/** Grouped reports (profit and loss style): per group, the total's accounts with their amount in each column. */
-export function buildGroupedSplit<T>(report: DimensionReport<T>, specs: GroupSpec<T>[]): { columns: SplitColumn[]; groups: SplitGroup[] } {
-  const isEmpty = (value: T) => specs.every((spec) => spec.rows(value).every((row) => row.amount === 0));
+/** Grouped reports (profit and loss style): per section, the total's accounts with their amount in each column. */
+export function buildGroupedSplit<T>(report: DimensionReport<T>, sections: ReportSection<T>[]): { columns: SplitColumn[]; groups: SplitGroup[] } {
+  const isEmpty = (value: T) => sections.every((section) => section.rows(value).every((row) => row.amount === 0));
   const columns = splitColumns(report, isEmpty);
   const byKey = new Map(report.columns.map((column) => [columnKey(column), column.value]));
-  const groups = specs.map((spec) => {
+  const groups = sections.map((section) => {
     const perColumn = columns.map((column) => {
       const value = byKey.get(column.key);
-      return { key: column.key, rows: value === undefined ? [] : spec.rows(value), total: value === undefined ? 0 : spec.total(value) };
+      const rows = value === undefined ? [] : section.rows(value);
+      return {
+        key: column.key,
+        amounts: new Map(rows.map((row) => [row.accountId, row.amount])),
+        total: value === undefined ? 0 : section.total(value),
+      };
     });
-    const rows = spec.rows(report.total).map((row) => ({
+    const rows = section.rows(report.total).map((row) => ({
       accountId: row.accountId,
       code: row.code,
       name: row.name,
       total: row.amount,
-      cells: Object.fromEntries(
-        perColumn.map((column) => [column.key, column.rows.find((entry) => entry.accountId === row.accountId)?.amount ?? null]),
-      ),
+      cells: Object.fromEntries(perColumn.map((column) => [column.key, column.amounts.get(row.accountId) ?? null])),
     }));
-    return { title: spec.title, rows, totals: Object.fromEntries(perColumn.map((column) => [column.key, column.total])), total: spec.total(report.total) };
+    return { title: section.title, rows, totals: Object.fromEntries(perColumn.map((column) => [column.key, column.total])), total: section.total(report.total) };
   });
   return { columns, groups };
 }
