@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "db/bank/bank.hpp"
 #include "db/books/books.hpp"
 #include "db/entry/batch.hpp"
 
@@ -39,6 +40,7 @@ std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
       {"base", base_bindings()},
       {"books", books_bindings()},
+      {"bank", bank_bindings()},
       {"entry", entry_bindings()},
   };
   return kDomains;

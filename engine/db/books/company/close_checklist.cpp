@@ -10,7 +10,7 @@
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
-#include "db/bank/bank.hpp"
+#include "db/bank_links/bank_links.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/device_events.hpp"
 #include "db/base/store.hpp"

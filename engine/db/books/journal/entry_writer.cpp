@@ -9,7 +9,7 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
-#include "db/bank/bank.hpp"
+#include "db/bank_links/bank_links.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"

@@ -10,7 +10,7 @@
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/approvals/approvals.hpp"
-#include "db/bank/bank.hpp"
+#include "db/bank_links/bank_links.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"

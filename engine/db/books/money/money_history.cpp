@@ -8,7 +8,7 @@
 #include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/bank/bank.hpp"
+#include "db/bank_links/bank_links.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"

@@ -10,7 +10,7 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/bank/bank.hpp"
+#include "db/bank_links/bank_links.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/business_profile.hpp"

@@ -1,5 +1,5 @@
 // Stand-in: Bank matching, waiting for match groups: no line is matched, so nothing to release.
-#include "db/bank/bank.hpp"
+#include "db/bank_links/bank_links.hpp"
 
 namespace tavoro::db {
 

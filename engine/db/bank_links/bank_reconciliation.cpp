@@ -1,5 +1,5 @@
 // Stand-in: Reconciliations, waiting for bank matching: none signed off, none changed.
-#include "db/bank/bank.hpp"
+#include "db/bank_links/bank_links.hpp"
 
 namespace tavoro::db {
 
