@@ -19,9 +19,12 @@ namespace {
 // WAL lets readers of the file go on while a write is open; with WAL, NORMAL
 // never corrupts the book, and a power cut can lose only the latest commits.
 // The connection's temporary tables (the write context every write updates)
-// stay in memory rather than in a temporary file.
+// stay in memory rather than in a temporary file. A page cache of 64 MiB
+// (SQLite's own default is 2 MiB) keeps the indexes of a book of a million
+// lines in memory between calls, instead of reading them again on every report.
 constexpr std::string_view kFilePragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;";
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+    "PRAGMA cache_size=-65536;";
 
 }  // namespace
 

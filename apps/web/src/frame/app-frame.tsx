@@ -23,6 +23,7 @@ import { parseJsonObject, useMetaValues } from "./meta";
 import { bottomItems, navSections } from "./nav";
 import type { QuickAddAllowed } from "./quick-add";
 import { startRunners } from "./runners";
+import { CloudChip } from "./cloud-chip";
 
 // The books' openers are the frame's entry points of the same names and shapes; the
 // compiler cannot relate the two keyed types for a generic name.
@@ -219,6 +220,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         header={wide ? null : <BusinessSwitcher company={companyName} />}
         headerActions={
           <>
+            {facts.isCloud && <CloudChip />}
             {nudge && !facts.isCloud && <BackupChip nudge={nudge} />}
             {hasCompany && <SearchButton onOpen={openPalette} onWarm={warmPalette} />}
             {anyQuickAdd && <NewButton onOpen={openQuickAdd} offline={facts.isCloud && !online} />}

@@ -268,14 +268,19 @@ export function monthToClose(today: string): { month: string; from: string; to: 
   return { month: `${yyyy}-${mm}`, from: `${yyyy}-${mm}-01`, to: `${yyyy}-${mm}-${String(last).padStart(2, "0")}` };
 }
 
+/** A book that started after last month ended has no month to close, whatever the day. */
+function hasMonthToClose(today: string, bookStart: string | null): boolean {
+  return !bookStart || bookStart <= monthToClose(today).to;
+}
+
 /** The close card: the first ten days of a month for every lens, always for finance. */
-export function closeCardShows(today: string, lens: ViewName): boolean {
-  return lens === "finance" || Number(today.slice(8, 10)) <= CLOSE_CARD_LAST_DAY;
+export function closeCardShows(today: string, lens: ViewName, bookStart: string | null = null): boolean {
+  return hasMonthToClose(today, bookStart) && (lens === "finance" || Number(today.slice(8, 10)) <= CLOSE_CARD_LAST_DAY);
 }
 
 /** The queue's close row: after the tenth, except for finance (whose card always shows). */
-export function closeRowShows(today: string, lens: ViewName): boolean {
-  return lens !== "finance" && Number(today.slice(8, 10)) > CLOSE_CARD_LAST_DAY;
+export function closeRowShows(today: string, lens: ViewName, bookStart: string | null = null): boolean {
+  return hasMonthToClose(today, bookStart) && lens !== "finance" && Number(today.slice(8, 10)) > CLOSE_CARD_LAST_DAY;
 }
 
 // ---- Trends ----

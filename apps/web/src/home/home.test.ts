@@ -107,6 +107,15 @@ describe("needs you today", () => {
   });
 
   it.each([
+    ["2026-05-05", "2026-05-01", false],
+    ["2026-05-20", "2026-05-01", false],
+    ["2026-05-20", "2026-04-30", true],
+    ["2026-06-20", "2026-05-01", true],
+  ] as const)("on %s a book started %s has a month to close: %s", (today, start, shows) => {
+    expect(closeCardShows(today, "finance", start) || closeRowShows(today, "owner", start)).toBe(shows);
+  });
+
+  it.each([
     ["2026-12-05", { month: "2026-11", from: "2026-11-01", to: "2026-11-30" }],
     ["2026-01-09", { month: "2025-12", from: "2025-12-01", to: "2025-12-31" }],
     ["2024-03-02", { month: "2024-02", from: "2024-02-01", to: "2024-02-29" }],

@@ -546,7 +546,7 @@ function WhereStep({ values, set, cloudAvailable }: StepProps & { cloudAvailable
     { value: "device", label: `This device — On this device only. Works offline.${team ? "" : " Recommended"}` },
   ];
   return (
-    <Question label="Where should it live?">
+    <div className="grid gap-2">
       <RadioGroup
         aria-label="Where should it live?"
         options={options}
@@ -574,7 +574,7 @@ function WhereStep({ values, set, cloudAvailable }: StepProps & { cloudAvailable
             )}
           </div>
         ))}
-    </Question>
+    </div>
   );
 }
 

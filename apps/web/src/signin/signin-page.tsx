@@ -34,9 +34,11 @@ export function SignInPage() {
       ) : (
         <SignInMethods callback="/signin" company go={(path) => void navigate({ href: path })} />
       )}
-      <Button variant="ghost" onClick={() => void navigate({ to: onward })}>
-        Continue without an account
-      </Button>
+      {!loading && !session && (
+        <Button variant="ghost" onClick={() => void navigate({ to: onward })}>
+          Continue without an account
+        </Button>
+      )}
     </CentredPage>
   );
 }

@@ -8,6 +8,7 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { Badge } from "@/kit/ui/badge";
 import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
+import { QrCode } from "@/kit/ui/qr-code";
 import { authClient, authCode } from "./auth-client";
 import { InputRow, Notice } from "./parts";
 import { APP_CODE_MAX, RECOVERY_CODE_MAX, cleanCode, proofCode, twoStepMessage } from "./rules";
@@ -134,6 +135,7 @@ export function TwoStepSetupDialog({ open, onClose }: { open: boolean; onClose: 
                 <DialogTitle>Switch on two-step sign-in</DialogTitle>
                 <DialogDescription>Scan this with your authenticator app.</DialogDescription>
               </DialogHeader>
+              <QrCode value={stage.uri} level="M" border={2} label="QR code for your authenticator app" className="justify-self-center" />
               <Button variant="link" className="justify-self-start px-0" onClick={() => setShowKey(true)}>
                 Can't scan? Enter this key instead
               </Button>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/identifier.hpp"
@@ -68,10 +69,21 @@ constexpr std::string_view kWithoutPayroll =
     "('salaries','staffLoans','netSalariesPayable','voluntaryDeductionsPayable')) AND NOT "
     "EXISTS(SELECT 1 FROM entries original WHERE original.id=e.reverses_id AND "
     "original.source='payroll')";
-constexpr std::string_view kEntriesTail =
-    ") AND (e.memo LIKE ?1 ESCAPE '\\' OR EXISTS(SELECT 1 FROM entry_lines l WHERE "
-    "l.entry_id=e.id AND (l.memo LIKE ?1 ESCAPE '\\' OR abs(l.amount)=?2))) ORDER BY e.date "
+// Most searches meet their hits among the newest entries, where a walk down
+// the date index that tests each entry stops after the last hit it needs. A
+// rare text would walk the whole journal that way, one lookup of lines per
+// entry, so when the newest entries do not fill the page the matching ids are
+// gathered by one pass over each table instead.
+constexpr std::int64_t kNewestEntriesWindow = 2'000;
+constexpr std::string_view kNewestEntriesTail =
+    ") AND e.date>=COALESCE((SELECT date FROM entries ORDER BY date DESC LIMIT 1 OFFSET ?4),'') "
+    "AND (e.memo LIKE ?1 ESCAPE '\\' OR EXISTS(SELECT 1 FROM entry_lines l WHERE "
+    "l.entry_id=e.id AND (l.memo LIKE ?1 ESCAPE '\\' OR l.amount IN (?2,-?2)))) ORDER BY e.date "
     "DESC,e.seq DESC LIMIT ?3";
+constexpr std::string_view kWholeJournalTail =
+    ") AND e.id IN (SELECT id FROM entries WHERE memo LIKE ?1 ESCAPE '\\' UNION ALL SELECT "
+    "entry_id FROM entry_lines WHERE memo LIKE ?1 ESCAPE '\\' OR amount IN (?2,-?2)) ORDER BY "
+    "e.date DESC,e.seq DESC LIMIT ?3";
 
 constexpr std::string_view kReplyKeys[] = {"entries", "invoices",       "contacts",
                                            "bills",   "purchaseOrders", "items"};
@@ -114,11 +126,16 @@ core::Result<core::Json> run_list(BooksContext& books, std::string_view sql, Sql
 core::Result<core::Json> search_entries_list(BooksContext& books, const std::string& pattern,
                                              std::optional<core::Amount> amount,
                                              std::int64_t hits) {
-  std::string sql(kEntriesHead);
-  sql += caller_has_grant(books, "payroll.view") ? "1=1" : kWithoutPayroll;
-  sql += kEntriesTail;
+  std::string head(kEntriesHead);
+  head += caller_has_grant(books, "payroll.view") ? "1=1" : kWithoutPayroll;
   const SqlValue amount_value = amount ? SqlValue(*amount) : SqlValue();
-  return run_list(books, sql, {SqlValue(pattern), amount_value, SqlValue(hits)}, kEntryFields);
+  core::Json newest = TAVORO_TRY(
+      run_list(books, head + std::string(kNewestEntriesTail),
+               {SqlValue(pattern), amount_value, SqlValue(hits), SqlValue(kNewestEntriesWindow)},
+               kEntryFields));
+  if (std::cmp_greater_equal(newest.size(), hits)) return newest;
+  return run_list(books, head + std::string(kWholeJournalTail),
+                  {SqlValue(pattern), amount_value, SqlValue(hits)}, kEntryFields);
 }
 
 core::Json empty_results() {

@@ -127,5 +127,20 @@ TEST_F(SearchAll, HitsPerListAndRefusals) {
   EXPECT_EQ(too_long.error().message, core::kTextTooLong);
 }
 
+// A book longer than the window of newest entries: a text found only further
+// back still answers, and newer hits still come first.
+TEST_F(SearchAll, HitsOlderThanTheNewestEntriesStillAnswer) {
+  entry({"e-old", "2020-03-01", "Deposit for the shop lease", {{"acc-rent", 5}, {"acc-cash", -5}}});
+  test_support::run_sql(db(), "BEGIN");
+  for (int day = 0; day < 2'050; ++day) {
+    const std::string id = "e-" + std::to_string(day);
+    entry({id, "2021-01-01", "Till takings", {{"acc-cash", 7}, {"acc-sales", -7}}});
+  }
+  test_support::run_sql(db(), "COMMIT");
+  entry({"e-new", "2024-05-01", "Second lease deposit", {{"acc-rent", 9}, {"acc-cash", -9}}});
+  EXPECT_EQ(ids(search(R"(["lease"])")["entries"]), (Ids{"e-new", "e-old"}));
+  EXPECT_EQ(ids(search(R"(["till",2])")["entries"]).size(), 2U);
+}
+
 }  // namespace
 }  // namespace tavoro::db

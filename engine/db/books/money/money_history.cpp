@@ -21,11 +21,19 @@ namespace {
 
 constexpr std::string_view kPageLimitMessage = "limit must be a whole number from 0 to 500";
 
+// Lines are read newest entry first through the entries' date index, so a page
+// stops after its rows instead of sorting every money line of the book.
 constexpr std::string_view kLinesOfEntries =
-    " FROM entry_lines l JOIN entries e ON e.id=l.entry_id WHERE ";
+    " FROM entries e CROSS JOIN entry_lines l ON l.entry_id=e.id WHERE ";
 constexpr std::string_view kStanding =
     "e.reverses_id IS NULL AND EXISTS(SELECT 1 FROM entry_state st WHERE st.entry_id=e.id AND "
     "st.live=1)";
+// The entries that do not stand: reversals, and entries reversed (their state's
+// live flag is kept equal to reversed_by being null). Both lists are partial
+// indexes, small beside the journal.
+constexpr std::string_view kNotStanding =
+    "SELECT id FROM entries WHERE reverses_id IS NOT NULL UNION SELECT entry_id FROM "
+    "entry_state WHERE reversed_by IS NOT NULL";
 constexpr std::string_view kMoneyAccounts =
     "l.account_id IN (SELECT id FROM accounts WHERE role IN ('cash','bank','mobileMoney'))";
 constexpr std::string_view kRowColumns =
@@ -39,38 +47,68 @@ std::string parameter(std::vector<SqlValue>& params, SqlValue value) {
   TAVORO_GCC_FALSE_RESTRICT_END
 }
 
-// The WHERE conditions over lines `l` of entries `e`, with their parameters.
+void add_condition(std::string& where, std::string_view condition) {
+  if (!where.empty()) where += " AND ";
+  where += condition;
+}
+
+// The WHERE conditions over lines `l` of entries `e`, with their parameters:
+// those of the line alone apart from those that need its entry, so the total
+// can be counted from the lines' own index when no entry condition is set.
 struct LineConditions {
-  std::string sql;
+  std::string line_sql;
+  std::string entry_sql;
   std::vector<SqlValue> params;
+
+  std::string all() const {
+    std::string sql(kStanding);
+    add_condition(sql, line_sql);
+    if (!entry_sql.empty()) add_condition(sql, entry_sql);
+    return sql;
+  }
 };
 
 core::Result<LineConditions> line_conditions(const MoneyHistoryQuery& query,
                                              const DimensionFilter& filter,
                                              const std::optional<SplitColumn>& split) {
   LineConditions where;
-  const auto add = [&where](std::string_view condition) {
-    if (!where.sql.empty()) where.sql += " AND ";
-    where.sql += condition;
-  };
-  add(kStanding);
-  add(query.money_account_id
-          ? "l.account_id=" + parameter(where.params, SqlValue(*query.money_account_id))
-          : std::string(kMoneyAccounts));
-  if (query.from) add("e.date>=" + parameter(where.params, SqlValue(*query.from)));
-  if (query.to) add("e.date<=" + parameter(where.params, SqlValue(*query.to)));
-  if (query.direction) add(*query.direction == MoneyDirection::In ? "l.amount>0" : "l.amount<0");
+  add_condition(where.line_sql,
+                query.money_account_id
+                    ? "l.account_id=" + parameter(where.params, SqlValue(*query.money_account_id))
+                    : std::string(kMoneyAccounts));
+  if (query.direction) {
+    add_condition(where.line_sql,
+                  *query.direction == MoneyDirection::In ? "l.amount>0" : "l.amount<0");
+  }
+  add_condition(where.line_sql, dims_where_clause(filter, "l", where.params, split));
+  if (query.from)
+    add_condition(where.entry_sql, "e.date>=" + parameter(where.params, SqlValue(*query.from)));
+  if (query.to)
+    add_condition(where.entry_sql, "e.date<=" + parameter(where.params, SqlValue(*query.to)));
   if (query.search && !trim_white_space(*query.search).empty()) {
     TAVORO_TRY(check_text_limit(*query.search, kMaxSearchTextBytes));
     const std::string n =
         parameter(where.params, SqlValue(like_pattern(trim_white_space(*query.search))));
-    add("(e.memo LIKE " + n + " ESCAPE '\\' OR l.memo LIKE " + n +
-        " ESCAPE '\\' OR EXISTS(SELECT 1 FROM entry_lines o JOIN accounts a ON a.id=o.account_id "
-        "WHERE o.entry_id=e.id AND o.account_id<>l.account_id AND a.name LIKE " +
-        n + " ESCAPE '\\'))");
+    add_condition(
+        where.entry_sql,
+        "(e.memo LIKE " + n + " ESCAPE '\\' OR l.memo LIKE " + n +
+            " ESCAPE '\\' OR EXISTS(SELECT 1 FROM entry_lines o JOIN accounts a ON "
+            "a.id=o.account_id WHERE o.entry_id=e.id AND o.account_id<>l.account_id AND a.name "
+            "LIKE " +
+            n + " ESCAPE '\\'))");
   }
-  add(dims_where_clause(filter, "l", where.params, split));
   return where;
+}
+
+// Without an entry condition the standing lines are every matching line less
+// those of entries that do not stand, both counted from the lines' indexes.
+std::string total_sql(const LineConditions& where) {
+  if (!where.entry_sql.empty()) {
+    return "SELECT COUNT(*)" + std::string(kLinesOfEntries) + where.all();
+  }
+  return "SELECT (SELECT COUNT(*) FROM entry_lines l WHERE " + where.line_sql +
+         ")-(SELECT COUNT(*) FROM entry_lines l WHERE l.entry_id IN (" + std::string(kNotStanding) +
+         ") AND " + where.line_sql + ")";
 }
 
 core::Result<std::vector<std::string>> other_account_ids(BooksContext& books,
@@ -120,9 +158,7 @@ core::Result<MoneyHistory> search_entries(BooksContext& books, const MoneyHistor
   }
   LineConditions where = TAVORO_TRY(line_conditions(query, filter, split));
   MoneyHistory history;
-  const SqlValue total = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT COUNT(*)" + std::string(kLinesOfEntries) + where.sql,
-                   where.params));
+  const SqlValue total = TAVORO_TRY(query_scalar(books.connection, total_sql(where), where.params));
   const auto* count = std::get_if<std::int64_t>(&total);
   if (count == nullptr) return std::unexpected(core::storage_error());
   history.total = *count;
@@ -131,7 +167,7 @@ core::Result<MoneyHistory> search_entries(BooksContext& books, const MoneyHistor
   const std::optional<std::string> lock_date = TAVORO_TRY(company_lock_date(books));
   std::string sql(kRowColumns);
   sql += kLinesOfEntries;
-  sql += where.sql;
+  sql += where.all();
   sql += " ORDER BY e.date DESC,e.seq DESC,l.line_no LIMIT " +
          parameter(where.params, SqlValue(std::int64_t{query.limit})) + " OFFSET " +
          parameter(where.params, SqlValue(static_cast<std::int64_t>(query.offset.value_or(0))));

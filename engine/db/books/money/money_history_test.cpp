@@ -122,6 +122,10 @@ TEST_F(MoneyHistoryTest, ReversedEntriesAndTheirReversalsDropOut) {
   const Json page = history(R"({"limit":10})");
   EXPECT_EQ(keys(page), (Keys{"e-kept/acc-bank"}));
   EXPECT_EQ(page["total"], 1);
+  // A date condition counts through the entries; without one the reversed lines
+  // are taken off the lines' own count. Both must agree.
+  EXPECT_EQ(history(R"({"limit":0,"from":"2024-01-01"})")["total"], 1);
+  EXPECT_EQ(history(R"({"limit":0,"direction":"out"})")["total"], 1);
 }
 
 TEST_F(MoneyHistoryTest, ReversibleAfterTheLockDate) {
