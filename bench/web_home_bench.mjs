@@ -1,9 +1,9 @@
 // The home page and the search palette on the 1,000,000-line report book, in
 // Chromium over the real engine (tools/web-harness), as a user feels them:
-//   JOBS=3 scripts/build.sh ci tavoro-call report_book_gen
+//   JOBS=3 scripts/build.sh ci report_book_gen && JOBS=3 scripts/build.sh bench tavoro-call
 //   scripts/build.sh wasm && (cd apps/web && npx vite build)
 //   build/ci/bench/report_book_gen --lines 1000000 --out build/bench/home-book   # once, about 3 minutes
-//   node bench/web_home_bench.mjs [--book FILE] [--runs N]
+//   TAVORO_CALL=build/bench/tools/tavoro-call/tavoro-call node bench/web_home_bench.mjs [--book FILE] [--runs N]
 // Home: from the navigation's start until every card has settled — the page's
 // last engine read answered and its last change drawn, nothing changing for a
 // while after. Palette: Ctrl+K, a text typed, until its results are drawn; the
