@@ -38,8 +38,13 @@ test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up a
   const catalogue = readFileSync(new URL("../src/engine/catalogue.generated.ts", import.meta.url), "utf8");
   const branchesServed = /"saveDimension": \{[^}]*served: true/.test(catalogue);
 
-  await page.getByRole("button", { name: "Next" }).click();
+  // A field's error waits until the field is left; the others wait for Next.
+  await page.getByLabel("Business name").focus();
+  await page.getByLabel("What does it do?").focus();
   await page.getByText("Enter your business name").waitFor();
+  assert.equal(await page.getByText("Choose how many people work here").count(), 0, "an untouched field stays quiet");
+  await page.getByRole("button", { name: "Next" }).click();
+  await page.getByText("Choose how many people work here").waitFor();
   await page.getByLabel("Business name").fill("Mama Njeri Shop");
   await page.getByLabel("What does it do?").selectOption("shop");
   await page.getByRole("radio", { name: "2–19" }).check();

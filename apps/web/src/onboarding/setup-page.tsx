@@ -239,6 +239,8 @@ function SetupWizard() {
   }, [step, values, session, where]);
   const index = steps.indexOf(step);
   const set = (patch: Partial<WizardValues>) => setValues((v) => ({ ...v, ...patch }));
+  const [left, setLeft] = useState<ReadonlySet<string>>(() => new Set());
+  const leave = (field: string) => setLeft((fields) => (fields.has(field) ? fields : new Set(fields).add(field)));
 
   useEffect(() => {
     heading.current?.focus();
@@ -295,7 +297,8 @@ function SetupWizard() {
     }
   };
 
-  const shownErrors = tried ? errors : {};
+  // A field's error shows once the field has been left, or after Next was tried.
+  const shownErrors = tried ? errors : Object.fromEntries(Object.entries(errors).filter(([field]) => left.has(field)));
   return (
     <main className="min-h-screen bg-muted/30 px-4 py-8">
       <div className="mx-auto grid max-w-2xl gap-6">
@@ -328,7 +331,7 @@ function SetupWizard() {
               }
             }}
           >
-            {step === "business" && <BusinessStep values={values} set={set} packs={packs} errors={shownErrors} />}
+            {step === "business" && <BusinessStep values={values} set={set} leave={leave} packs={packs} errors={shownErrors} />}
             {step === "where" && (
               <WhereStep
                 values={{ ...values, where }}
@@ -343,6 +346,7 @@ function SetupWizard() {
               <BlocksStep
                 values={values}
                 set={set}
+                leave={leave}
                 blocks={blocks}
                 excluded={excludedModules(ctx)}
                 errors={shownErrors}
@@ -355,8 +359,8 @@ function SetupWizard() {
                 }}
               />
             )}
-            {step === "money" && <MoneyStep values={values} set={set} pack={pack} dates={dates} errors={shownErrors} />}
-            {step === "details" && <DetailsStep values={values} set={set} errors={shownErrors} />}
+            {step === "money" && <MoneyStep values={values} set={set} leave={leave} pack={pack} dates={dates} errors={shownErrors} />}
+            {step === "details" && <DetailsStep values={values} set={set} leave={leave} errors={shownErrors} />}
           </div>
           <footer className="flex items-center justify-between gap-3 border-t pt-5">
             {index > 0 ? (
@@ -417,7 +421,12 @@ function stepErrors(
   return out;
 }
 
-type StepProps = { values: WizardValues; set: (patch: Partial<WizardValues>) => void };
+type StepProps = {
+  values: WizardValues;
+  set: (patch: Partial<WizardValues>) => void;
+  /** Marks a field as left once, so its error shows from then on. */
+  leave?: (field: string) => void;
+};
 
 function Question({ label, hint, error, children }: { label: string; hint?: string; error?: string; children: ReactNode }) {
   return (
@@ -434,7 +443,7 @@ function Question({ label, hint, error, children }: { label: string; hint?: stri
   );
 }
 
-function BusinessStep({ values, set, packs, errors }: StepProps & { packs: CountryPack[]; errors: Record<string, string> }) {
+function BusinessStep({ values, set, leave, packs, errors }: StepProps & { packs: CountryPack[]; errors: Record<string, string> }) {
   const size = SIZES.find((s) => s.value === values.size);
   return (
     <>
@@ -444,6 +453,7 @@ function BusinessStep({ values, set, packs, errors }: StepProps & { packs: Count
         maxLength={NAME_MAX}
         autoFocus
         onChange={(name) => set({ name })}
+        onBlur={() => leave?.("name")}
         error={errors.name}
       />
       <div className="grid gap-1.5">
@@ -488,6 +498,7 @@ function BusinessStep({ values, set, packs, errors }: StepProps & { packs: Count
           inputMode="numeric"
           value={values.staffCount}
           onChange={(staffCount) => set({ staffCount })}
+          onBlur={() => leave?.("staffCount")}
           error={errors.staffCount}
         />
       )}
@@ -581,6 +592,7 @@ function WhereStep({ values, set, cloudAvailable }: StepProps & { cloudAvailable
 function BlocksStep({
   values,
   set,
+  leave,
   blocks,
   excluded,
   errors,
@@ -662,12 +674,12 @@ function BlocksStep({
           Use recommended
         </Button>
       )}
-      {saveBranches && usesBranches(count, blocks) && <BranchNames values={values} set={set} errors={errors} />}
+      {saveBranches && usesBranches(count, blocks) && <BranchNames values={values} set={set} leave={leave} errors={errors} />}
     </>
   );
 }
 
-function BranchNames({ values, set, errors }: StepProps & { errors: Record<string, string> }) {
+function BranchNames({ values, set, leave, errors }: StepProps & { errors: Record<string, string> }) {
   const many = values.branchCount === "4+";
   return (
     <Question label="Branch names">
@@ -679,6 +691,7 @@ function BranchNames({ values, set, errors }: StepProps & { errors: Record<strin
             value={branch.name}
             maxLength={BRANCH_NAME_MAX}
             onChange={(name) => set({ branches: values.branches.map((b) => (b.id === branch.id ? { ...b, name } : b)) })}
+            onBlur={() => leave?.(branch.id)}
             error={errors[branch.id]}
           />
           {many && index >= 4 && (
@@ -700,6 +713,7 @@ function BranchNames({ values, set, errors }: StepProps & { errors: Record<strin
 function MoneyStep({
   values,
   set,
+  leave,
   pack,
   dates,
   errors,
@@ -757,7 +771,13 @@ function MoneyStep({
           onValueChange={(startChoice) => set({ startChoice: startChoice as StartChoice })}
         />
         {values.startChoice === "custom" && (
-          <InputRow label="Start date" type="date" value={values.customStart} onChange={(customStart) => set({ customStart })} />
+          <InputRow
+            label="Start date"
+            type="date"
+            value={values.customStart}
+            onChange={(customStart) => set({ customStart })}
+            onBlur={() => leave?.("start")}
+          />
         )}
       </Question>
       {startOk && chosen.length > 0 && (
@@ -787,7 +807,7 @@ function MoneyStep({
   );
 }
 
-function DetailsStep({ values, set, errors }: StepProps & { errors: Record<string, string> }) {
+function DetailsStep({ values, set, leave, errors }: StepProps & { errors: Record<string, string> }) {
   const ke = values.packId === "ke";
   return (
     <>
@@ -808,11 +828,15 @@ function DetailsStep({ values, set, errors }: StepProps & { errors: Record<strin
             }
           />
           {values.mpesaKind === "till" ? (
-            <InputRow label="Till number" inputMode="numeric" maxLength={10} value={values.till} onChange={(till) => set({ till })} error={errors.till} />
+            <InputRow label="Till number" inputMode="numeric" maxLength={10} value={values.till} onChange={(till) => set({ till })} onBlur={() => leave?.("till")} error={errors.till} />
           ) : (
             <>
-              <InputRow label="Paybill number" inputMode="numeric" maxLength={10} value={values.paybill} onChange={(paybill) => set({ paybill })} error={errors.paybill} />
-              <InputRow label="Paybill account" maxLength={30} value={values.paybillAccount} onChange={(paybillAccount) => set({ paybillAccount })} error={errors.paybillAccount} />
+              <InputRow label="Paybill number" inputMode="numeric" maxLength={10} value={values.paybill} onChange={(paybill) => set({ paybill })} onBlur={() => leave?.("paybill")} error={errors.paybill} />
+              <InputRow label="Paybill account" maxLength={30} value={values.paybillAccount}
+                onChange={(paybillAccount) => set({ paybillAccount })}
+                onBlur={() => leave?.("paybillAccount")}
+                error={errors.paybillAccount}
+              />
             </>
           )}
         </Question>
@@ -822,6 +846,7 @@ function DetailsStep({ values, set, errors }: StepProps & { errors: Record<strin
         maxLength={20}
         value={values.taxId}
         onChange={(taxId) => set({ taxId })}
+        onBlur={() => leave?.("taxId")}
         error={errors.taxId}
       />
       <label className="flex items-center gap-2 text-sm">
