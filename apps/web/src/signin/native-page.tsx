@@ -12,7 +12,7 @@ import { authCode, AuthError } from "./auth-client";
 import { authClient } from "./auth-client";
 import { SignInMethods } from "./methods";
 import { CentredPage, Notice } from "./parts";
-import { continueTarget, deviceNoun, handoffSearch, isPhone, readRedirect, type HandoffSearch } from "./rules";
+import { PHONE_APP_PACKAGE, androidIntent, continueTarget, deviceNoun, handoffSearch, isPhone, readRedirect, type HandoffSearch } from "./rules";
 import { displayName, signOut, useSession } from "./session";
 import { StepUpDialog } from "./step-up-dialog";
 import { guarded, isStepUpCancelled } from "./step-up";
@@ -21,10 +21,7 @@ const BACK_TO_APP = "Go back to the Tavoro app.";
 const TRY_AGAIN = "Go back to the Tavoro app and try again.";
 
 /** The phone app's link as an Android intent, falling back to the link itself. */
-function intentLink(url: URL): string {
-  const fallback = encodeURIComponent(url.href);
-  return `intent://${url.host}${url.pathname}${url.search}#Intent;scheme=https;package=app.tavoro;S.browser_fallback_url=${fallback};end`;
-}
+const intentLink = (url: URL) => androidIntent(url, PHONE_APP_PACKAGE);
 
 export function NativeHandoffPage() {
   // The address as it came: the page keeps only what the hand-off link may carry.
@@ -131,7 +128,7 @@ export function NativeCallbackPage() {
     <CentredPage title="Finish in the Tavoro app">
       <p>Open Tavoro on this phone to finish signing in.</p>
       {android && (
-        <a className="underline" href={`intent://${window.location.host}/native/cb${window.location.search}#Intent;scheme=https;package=app.tavoro;end`}>
+        <a className="underline" href={androidIntent(new URL(`/native/cb${window.location.search}`, window.location.origin), PHONE_APP_PACKAGE, false)}>
           Open Tavoro
         </a>
       )}

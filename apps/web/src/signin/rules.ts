@@ -265,10 +265,18 @@ export function isInAppBrowser(userAgent: string): boolean {
   return /FBAN|FBAV|FB_IAB|Instagram|Messenger|FBIOS/i.test(userAgent);
 }
 
+/** The Android package of the phone app, which its https app links open. */
+export const PHONE_APP_PACKAGE = "app.tavoro";
+
+/** An https address as an Android intent for one package, optionally falling back to the address itself. */
+export function androidIntent(url: URL, androidPackage: string, withFallback = true): string {
+  const fallback = withFallback ? `S.browser_fallback_url=${encodeURIComponent(url.href)};` : "";
+  return `intent://${url.host}${url.pathname}${url.search}#Intent;scheme=https;package=${androidPackage};${fallback}end`;
+}
+
 /** This page in Chrome on Android, with `src=iab` added when absent and the page itself as the fallback. */
 export function chromeIntent(address: string): string {
   const url = new URL(address);
   if (!url.searchParams.has("src")) url.searchParams.set("src", "iab");
-  const fallback = encodeURIComponent(url.href);
-  return `intent://${url.host}${url.pathname}${url.search}#Intent;scheme=https;package=com.android.chrome;S.browser_fallback_url=${fallback};end`;
+  return androidIntent(url, "com.android.chrome");
 }
