@@ -24,20 +24,6 @@ function(tavoro_engine_flags target)
   target_compile_options(${target} PRIVATE -fno-exceptions)
 endfunction()
 
-# g++ 12 optimising at -O3 or -Os reports overlapping copies (-Wrestrict) and
-# values used uninitialised (-Wmaybe-uninitialized) inside std::string and
-# std::optional all over the tests' tables of cases and test programs: false
-# positives of that compiler's flow analysis, in dozens of places. Test programs
-# of those build types leave the two out; the libraries and the shipped programs
-# keep them, switched off only where g++ 12 errs (core/compiler_warnings.hpp),
-# and every other build and compiler keeps both.
-function(tavoro_test_warnings target)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE
-                           "$<$<CONFIG:Release,MinSizeRel>:-Wno-restrict;-Wno-maybe-uninitialized>")
-  endif()
-endfunction()
-
 # The precompiled headers, one per kind. Each is compiled once in an otherwise
 # empty object library, made here at the top with only the tree-wide flags, and
 # reused by every target of that kind; the reusing targets must compile with the
@@ -85,8 +71,6 @@ function(tavoro_compile_setup target kind)
   endif()
   if(kind STREQUAL "engine")
     tavoro_engine_flags(${target})
-  elseif(kind STREQUAL "test")
-    tavoro_test_warnings(${target})
   endif()
   if(TAVORO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
-#include "core/compiler_warnings.hpp"
 #include "core/pattern.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -328,9 +327,7 @@ Result<std::string> statement_line_fingerprint(const ImportLine& line) {
     fingerprint = line.source + "|" + tail;
     if (line.balance) fingerprint += "|bal:" + std::to_string(*line.balance);
   }
-  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   if (line.occurrence.value_or(0) != 0) fingerprint += "#" + std::to_string(*line.occurrence);
-  TAVORO_GCC_FALSE_RESTRICT_END
   return fingerprint;
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <system_error>
 
-#include "core/compiler_warnings.hpp"
 #include "core/unicode_text.hpp"
 
 namespace tavoro::desktop::files {
@@ -65,9 +64,7 @@ DesktopStatus check_suggested_name(std::string_view name, FileKind kind) {
 DesktopResult<std::filesystem::path> check_chosen_path(const std::filesystem::path& chosen,
                                                        FileKind kind) {
   if (chosen.native().find('\0') != std::string::npos) return fail(DesktopErrorCode::InvalidInput);
-  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   const std::string wanted_extension = "." + std::string(file_kind_extension(kind));
-  TAVORO_GCC_FALSE_RESTRICT_END
   if (chosen.extension().native() != wanted_extension) {
     return fail(DesktopErrorCode::InvalidInput);
   }

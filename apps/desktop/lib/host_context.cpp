@@ -6,8 +6,6 @@
 
 #include <charconv>
 
-#include "core/compiler_warnings.hpp"
-
 namespace tavoro::desktop {
 namespace {
 
@@ -37,10 +35,8 @@ std::optional<platform::Rgb> parse_colour(std::string_view text) {
 std::string version_text(const generated::PackageVersion& version) {
   std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
                      std::to_string(version.patch);
-  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   if (!version.pre.empty()) text += "-" + std::string(version.pre);
   if (!version.build.empty()) text += "+" + std::string(version.build);
-  TAVORO_GCC_FALSE_RESTRICT_END
   return text;
 }
 

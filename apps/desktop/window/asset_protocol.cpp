@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "core/compiler_warnings.hpp"
 #include "db/base/request_limits.hpp"
 
 namespace tavoro::desktop {
@@ -113,9 +112,7 @@ std::string html_policy(std::string_view production_policy,
     if (!directive.empty()) {
       std::string line(directive);
       if (directive.substr(0, directive.find(' ')) == "script-src") {
-        TAVORO_GCC_FALSE_RESTRICT_BEGIN
         for (std::string_view hash : script_hashes) line += " " + std::string(hash);
-        TAVORO_GCC_FALSE_RESTRICT_END
         for (const std::string& hash : inline_hashes) line += " " + hash;
       }
       if (!policy.empty()) policy += "; ";

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/book_today.hpp"
-#include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
@@ -245,18 +244,14 @@ std::string money_text(const Json& units) {
   const core::Wide value = integer_value(units);
   const core::Wide magnitude = value < 0 ? -value : value;
   const auto cents = static_cast<int>(magnitude % kCentsPerUnit);
-  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   return (value < 0 ? "-" : "") + wide_text(magnitude / kCentsPerUnit) + "." +
          static_cast<char>('0' + cents / 10) + static_cast<char>('0' + cents % 10);
-  TAVORO_GCC_FALSE_RESTRICT_END
 }
 
 std::optional<std::string> quantity_text(const Json& number) {
   if (number.is_number_integer()) {
     const core::Wide value = integer_value(number);
-    TAVORO_GCC_FALSE_RESTRICT_BEGIN
     return (value < 0 ? "-" : "") + wide_text(value < 0 ? -value : value);
-    TAVORO_GCC_FALSE_RESTRICT_END
   }
   if (!number.is_number_float() || !std::isfinite(number.get<double>())) return std::nullopt;
   const double value = number.get<double>();

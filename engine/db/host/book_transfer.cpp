@@ -3,7 +3,6 @@
 
 #include <variant>
 
-#include "core/compiler_warnings.hpp"
 #include "core/result.hpp"
 #include "db/base/book_image.hpp"
 #include "db/base/book_open.hpp"
@@ -47,7 +46,6 @@ core::Status restart_device_state(BooksContext& book) {
 
 }  // namespace
 
-TAVORO_GCC_FALSE_BOUNDS_BEGIN
 core::Result<std::string> export_database(BooksContext& book) {
   TAVORO_TRY(allow_writes(book));
   const auto too_large = [] {
@@ -65,7 +63,6 @@ core::Result<std::string> export_database(BooksContext& book) {
   image[kReadVersionOffset] = kRollbackJournalVersion;
   return image;
 }
-TAVORO_GCC_FALSE_BOUNDS_END
 
 core::Status import_database(BooksContext& book, std::string_view file) {
   TAVORO_TRY(install_sync_triggers_once(book));

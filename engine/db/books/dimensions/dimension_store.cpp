@@ -53,9 +53,8 @@ core::Result<std::vector<Dimension>> list_dimensions(BooksContext& books,
                                                      std::optional<DimensionKind> kind,
                                                      std::optional<bool> archived) {
   // The kind words sort in the order the lists show them: branch, department, project.
-  std::vector<SqlValue> params(2);
-  if (kind) params[0] = SqlValue(std::string(dimension_kind_word(*kind)));
-  if (archived) params[1] = SqlValue(std::int64_t{*archived ? 1 : 0});
+  const SqlValue kind_value = kind ? SqlValue(std::string(dimension_kind_word(*kind))) : SqlValue();
+  const SqlValue archived_value = archived ? SqlValue(std::int64_t{*archived ? 1 : 0}) : SqlValue();
   std::vector<Dimension> dimensions;
   const auto add = [&dimensions](RowMap&& row) -> core::Result<RowFlow> {
     Dimension dimension = TAVORO_TRY(read_dimension_row(row));
@@ -65,7 +64,7 @@ core::Result<std::vector<Dimension>> list_dimensions(BooksContext& books,
   TAVORO_TRY(query_each_row(books.connection,
                             "SELECT * FROM dimensions WHERE (?1 IS NULL OR kind=?1) AND (?2 IS "
                             "NULL OR archived=?2) ORDER BY kind,code,id",
-                            params, add));
+                            {kind_value, archived_value}, add));
   return dimensions;
 }
 

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "core/compiler_warnings.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 
@@ -21,9 +20,7 @@ std::string_view kind_column(DimensionKind kind) {
 
 std::string next_parameter(std::vector<SqlValue>& params, std::string value) {
   params.emplace_back(std::move(value));
-  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   return "?" + std::to_string(params.size());
-  TAVORO_GCC_FALSE_RESTRICT_END
 }
 
 }  // namespace

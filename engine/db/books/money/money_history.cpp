@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/arg_record.hpp"
-#include "core/compiler_warnings.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/bank_links/bank_links.hpp"
@@ -42,9 +41,7 @@ constexpr std::string_view kRowColumns =
 
 std::string parameter(std::vector<SqlValue>& params, SqlValue value) {
   params.push_back(std::move(value));
-  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   return "?" + std::to_string(params.size());
-  TAVORO_GCC_FALSE_RESTRICT_END
 }
 
 void add_condition(std::string& where, std::string_view condition) {

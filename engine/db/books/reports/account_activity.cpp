@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/compiler_warnings.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
@@ -126,12 +125,10 @@ core::Result<core::Json> page_rows(BooksContext& books, const ActivityQuery& que
                                    core::Amount opening) {
   std::vector<SqlValue> params;
   const std::string lines = period_lines(query, params);
-  TAVORO_GCC_FALSE_RESTRICT_BEGIN
   params.emplace_back(std::int64_t{query.limit});
   const std::string limit = "?" + std::to_string(params.size());
   params.emplace_back(std::int64_t{query.offset});
   const std::string offset = "?" + std::to_string(params.size());
-  TAVORO_GCC_FALSE_RESTRICT_END
   core::Json rows = core::Json::array();
   const auto add = [&rows, opening](RowMap&& row) -> core::Result<RowFlow> {
     core::Json line = TAVORO_TRY(activity_row(row, opening));
