@@ -55,6 +55,7 @@ export async function readPdfText(bytes: Uint8Array, password?: string): Promise
     disableFontFace: true,
     enableXfa: false,
     isEvalSupported: false,
+    verbosity: 0,
   });
   let document;
   try {

@@ -136,8 +136,9 @@ export interface ReadDone {
   result: ReaderResult;
   /** "Read as: …" */
   shownAs: string;
-  /** The column mapping the table was read with, to be remembered. */
+  /** The column mapping the table was read with and the rows it read, to be remembered. */
   mapping?: ColumnMapping;
+  rows?: string[][];
 }
 
 /** The first candidate that reads the text, or none. */
@@ -227,6 +228,15 @@ export function readTable(request: TableRequest): TableOutcome {
       result,
       shownAs: specific ? `${specific.label} statement` : "Bank statement",
       mapping,
+      rows,
     },
   };
+}
+
+/** The readers data as loaded, or none when it is not of the declared shape. */
+export function asReadersData(value: unknown): StatementReadersData | null {
+  if (typeof value !== "object" || value === null) return null;
+  const { packs, readers, profiles } = value as Record<string, unknown>;
+  const packsOk = typeof packs === "object" && packs !== null && Object.values(packs).every((ids) => Array.isArray(ids));
+  return packsOk && Array.isArray(readers) && Array.isArray(profiles) ? (value as StatementReadersData) : null;
 }
