@@ -156,13 +156,23 @@ function ImportFlow() {
     }
   };
 
-  const choose = async (picked: File | undefined) => {
-    if (!picked) return;
-    const bytes = new Uint8Array(await picked.arrayBuffer());
-    await read({ name: picked.name, bytes });
+  const choose = async (chosen: File | undefined) => {
+    if (!chosen) return;
+    setStage({ at: "choose" });
+    const bytes = new Uint8Array(await chosen.arrayBuffer());
+    await read({ name: chosen.name, bytes });
   };
 
   const restart = () => setStage({ at: "choose" });
+
+  // An import that added lines is the checklist's import step, and worth a cloud copy.
+  const afterImport = (added: number) => {
+    if (added > 0) {
+      void db.setMeta(CHECKLIST_IMPORT_META, new Date().toISOString()).catch(() => {});
+      cloudBackupAfterImport(added);
+    }
+    void queryClient.invalidateQueries({ queryKey: ["db"] });
+  };
 
   return (
     <ScreenFrame>
@@ -210,11 +220,7 @@ function ImportFlow() {
           onSaved={async (accountId, args, result) => {
             const unposted = await unpostedFor(accountId, result.to).catch(() => 0);
             setStage({ at: "result", file: stage.file, done: stage.done, accountId, args, result, unposted });
-            if (result.added > 0) {
-              void db.setMeta(CHECKLIST_IMPORT_META, new Date().toISOString()).catch(() => {});
-              cloudBackupAfterImport(result.added);
-            }
-            void queryClient.invalidateQueries({ queryKey: ["db"] });
+            afterImport(result.added);
           }}
         />
       )}
@@ -225,7 +231,10 @@ function ImportFlow() {
           money={money}
           day={day}
           onAgain={restart}
-          onMoved={(result, unposted) => setStage({ ...stage, result, unposted })}
+          onMoved={(result, unposted, added) => {
+            setStage({ ...stage, result, unposted });
+            afterImport(added);
+          }}
         />
       )}
     </ScreenFrame>
@@ -605,14 +614,13 @@ function ResultStep({
   money: (minor: number) => string;
   day: (date: string) => string;
   onAgain: () => void;
-  onMoved: (result: ImportStatementResult, unposted: number) => void;
+  onMoved: (result: ImportStatementResult, unposted: number, added: number) => void;
 }) {
   const { result, done, unposted } = stage;
   const summary = summarise(done.result);
   const [hidden, setHidden] = useState(false);
   const [moving, setMoving] = useState(false);
   const [moveError, setMoveError] = useState<string | null>(null);
-  const queryClient = useQueryClient();
   const counts = resultCounts(summary.found, summary.skipped, result);
   const beforeStart = hidden ? null : beforeStartText(result.beforeStart, startDate, result.from, day);
   const overlap = overlapText(result, day);
@@ -641,8 +649,7 @@ function ResultStep({
       })) as ImportStatementResult;
       const combined = combineResults(result, second);
       const nextUnposted = await unpostedFor(stage.accountId, combined.to).catch(() => unposted);
-      void queryClient.invalidateQueries({ queryKey: ["db"] });
-      onMoved(combined, nextUnposted);
+      onMoved(combined, nextUnposted, second.added);
     } catch (error) {
       setMoveError(messageOf(error));
     } finally {

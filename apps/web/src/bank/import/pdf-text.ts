@@ -1,7 +1,7 @@
 // The text of a statement PDF, read on this device through the pinned PDF library. The
 // library and its worker load on first use only, so the first page stays light.
 import { joinPages, pageLines, PdfBudget, type TextItem } from "./pdf-lines";
-import { TOO_BIG } from "./texts";
+import { PDF_UNREAD, TOO_BIG } from "./texts";
 
 /** The PDF asks for a password; `wrong` once a given one did not open it. */
 export class PdfPasswordNeeded extends Error {
@@ -62,7 +62,8 @@ export async function readPdfText(bytes: Uint8Array, password?: string): Promise
     document = await task.promise;
   } catch (error) {
     if (isPasswordError(error)) throw new PdfPasswordNeeded(error.code === pdfjs.PasswordResponses.INCORRECT_PASSWORD);
-    throw error;
+    // A damaged or unusual file: the library's own wording means nothing to the user.
+    throw new Error(PDF_UNREAD, { cause: error });
   }
   try {
     const budget = new PdfBudget();
