@@ -98,6 +98,7 @@ describe("statement import screen", () => {
     mount();
     await user.upload(screen.getByLabelText("Statement file"), file("feb.csv", "Col A,Col B,Col C"));
     await screen.findByText("Which column is which?");
+    expect(screen.getByText("Invalid column mapping. Choose a date, description and amount column.")).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "Read the file" }));
     await screen.findByText("Read as: Bank statement");
     await user.click(screen.getByRole("button", { name: "Save" }));

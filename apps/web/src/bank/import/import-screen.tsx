@@ -66,7 +66,7 @@ const CHECKLIST_IMPORT_META = "checklist.import";
 type Stage =
   | { at: "choose"; error?: string }
   | { at: "password"; file: ChosenFile; error?: string }
-  | { at: "mapping"; file: ChosenFile; rows: string[][]; guess: ColumnMapping | null; error?: string }
+  | { at: "mapping"; file: ChosenFile; rows: string[][]; guess: ColumnMapping | null; round: number; error?: string }
   | { at: "account"; file: ChosenFile; done: ReadDone }
   | { at: "result"; file: ChosenFile; done: ReadDone; accountId: string; args: ImportStatementInput; result: ImportStatementResult; unposted: number };
 
@@ -143,7 +143,11 @@ function ImportFlow() {
     }
     if (step.step === "done") setStage({ at: "account", file, done: step.done });
     else if (step.step === "password") setStage({ at: "password", file, ...(step.wrong ? { error: PASSWORD_WRONG } : {}) });
-    else setStage({ at: "mapping", file, rows: step.rows, guess: step.guess });
+    else {
+      const { rows, guess, message } = step;
+      // Each time the mapper is asked for it starts again from the mapping it is given.
+      setStage((last) => ({ at: "mapping", file, rows, guess, round: last.at === "mapping" ? last.round + 1 : 0, ...(message ? { error: message } : {}) }));
+    }
   };
 
   const saveMapping = async (rows: string[][], mapping: ColumnMapping) => {
@@ -193,7 +197,7 @@ function ImportFlow() {
       )}
       {stage.at === "mapping" && (
         <MappingStep
-          key={stage.file.name}
+          key={stage.round}
           rows={stage.rows}
           guess={stage.guess}
           error={stage.error}

@@ -21,7 +21,7 @@ export interface ChosenFile {
 export type ReadStep =
   | { step: "done"; done: ReadDone }
   | { step: "password"; wrong: boolean }
-  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null };
+  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string };
 
 export interface ReadRequest {
   file: ChosenFile;
@@ -71,7 +71,8 @@ function tableStep(request: ReadRequest, rawRows: string[][]): ReadStep {
     saved: request.saved,
     ...(request.given ? { given: request.given.mapping } : {}),
   });
-  return "done" in outcome ? { step: "done", done: outcome.done } : { step: "mapping", rows, guess: outcome.askMapping };
+  if ("done" in outcome) return { step: "done", done: outcome.done };
+  return { step: "mapping", rows, guess: outcome.askMapping, ...(outcome.message ? { message: outcome.message } : {}) };
 }
 
 export async function readStatementFile(request: ReadRequest): Promise<ReadStep> {

@@ -156,7 +156,10 @@ describe("reading tables", () => {
     mocked.importersRowsToStatement.mockImplementationOnce(() => {
       throw new Error("Invalid column mapping. Choose a date, description and amount column.");
     });
-    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [], given: { ...mapping, date: 5 } })).toEqual({ askMapping: mapping });
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [], given: { ...mapping, date: 5 } })).toEqual({
+      askMapping: mapping,
+      message: "Invalid column mapping. Choose a date, description and amount column.",
+    });
     mocked.importersRowsToStatement.mockReturnValue(none);
     expect(readTable({ rows, picked: null, readers: ke, currency, saved: [] })).toEqual({ askMapping: mapping });
     expect(() => readTable({ rows, picked: null, readers: ke, currency, saved: [], given: mapping })).toThrow(NO_TRANSACTIONS);

@@ -179,7 +179,7 @@ export function readOfx(text: string, readers: readonly StatementReader[], curre
   return { reader, result, shownAs: "Bank statement" };
 }
 
-export type TableOutcome = { done: ReadDone } | { askMapping: ColumnMapping | null };
+export type TableOutcome = { done: ReadDone } | { askMapping: ColumnMapping | null; message?: string };
 
 export interface TableRequest {
   rows: string[][];
@@ -214,8 +214,8 @@ export function readTable(request: TableRequest): TableOutcome {
   let result: ReaderResult;
   try {
     result = importersRowsToStatement(rows, mapping, currency, { source: GENERIC_TABLE });
-  } catch {
-    return { askMapping: importersGuessMapping(rows) };
+  } catch (error) {
+    return { askMapping: importersGuessMapping(rows), ...(error instanceof Error ? { message: error.message } : {}) };
   }
   if (result.lines.length === 0) {
     if (given) throw new Error(NO_TRANSACTIONS);
