@@ -214,7 +214,13 @@ export const routeTree = rootRoute.addChildren([
   money.addChildren([
     screen(money, "/", "Money", search.money, moneyStandIn),
     screen(money, "spreadsheet", "Cash book import"),
-    screen(money, "import", "Import a statement"),
+    screen(
+      money,
+      "import",
+      "Import a statement",
+      noSearch,
+      lazyRouteComponent(() => import("@/bank/import/import-screen"), "ImportScreen"),
+    ),
     screen(money, "review", "Review statement lines"),
     screen(money, "reconcile", "Reconcile", search.reconcile),
     screen(money, "bring-across", "Bring your books across"),

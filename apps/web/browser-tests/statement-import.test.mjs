@@ -1,0 +1,137 @@
+// The statement import on `/money/import` in Chromium through the real engine: a CSV
+// read through the column mapper and saved, the same file again with its saved mapping
+// ("Nothing new"), an M-PESA PDF found by detection, and a PDF that asks for a password.
+// Skipped while the engine does not serve `importStatement`.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { screenshots } from "./helpers.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const KE = JSON.parse(readFileSync(path.join(here, "../src/packs/ke.json"), "utf8"));
+const PDFS = path.resolve(here, "../../../tests/fixtures/statements/pdf");
+const PASSWORD = "4821";
+const catalogue = readFileSync(path.join(here, "../src/engine/catalogue.generated.ts"), "utf8");
+const served = /"importStatement": \{[^}]*served: true/.test(catalogue);
+const shot = screenshots("statement-import");
+
+// Column names no layout knows, so the mapper asks.
+const CSV = ["Col A,Col B,Col C,Col D", "2026-02-01,Opening deposit,5000.00,5000.00", "2026-02-03,Shop rent,-1200.00,3800.00", "2026-02-05,Sale to Wanjiru,450.50,4250.50", ""].join("\n");
+const csvFile = { name: "february.csv", mimeType: "text/csv", buffer: Buffer.from(CSV) };
+
+let harness;
+
+async function pageOnSetUpBook() {
+  const page = await harness.openPage("/");
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
+  const businessId = status.args.businessId;
+  const reply = await harness.books.request(businessId, "setupCompany", [
+    {
+      name: "Mama Mboga Stores",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: "2026-01-01",
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  assert.ok(reply.ok, reply.message);
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.goto("/money/import");
+  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+  return { page, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
+}
+
+async function chooseRole(page, column, role) {
+  await page.getByRole("combobox", { name: new RegExp(`^Column ${column}:`) }).click();
+  await page.getByRole("option", { name: role, exact: true }).click();
+}
+
+async function saveAndWait(page) {
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByTestId("import-result").waitFor({ timeout: 20_000 });
+}
+
+describe("statement import", { skip: served ? false : "the engine does not serve importStatement yet" }, () => {
+  before(async () => {
+    harness = await startHarness();
+  });
+
+  after(async () => {
+    await harness?.close();
+  });
+
+  test("a CSV through the mapper, then again with its saved mapping", async () => {
+    const { page, call } = await pageOnSetUpBook();
+    await shot(page, "choose");
+    await page.getByLabel("Statement file").setInputFiles(csvFile);
+    await page.getByText("Which column is which?").waitFor({ timeout: 20_000 });
+    await chooseRole(page, 1, "Date");
+    await chooseRole(page, 2, "Description");
+    await chooseRole(page, 3, "Money in");
+    await page.getByRole("button", { name: "Read the file" }).click();
+    await page.getByText("Choose an Amount column, or both a Money in and a Money out column.").waitFor();
+    await chooseRole(page, 3, "Amount (+ in, − out)");
+    await chooseRole(page, 4, "Balance");
+    await shot(page, "mapper");
+    await page.getByRole("button", { name: "Read the file" }).click();
+    await page.getByText("Read as: Bank statement").waitFor({ timeout: 20_000 });
+    await shot(page, "account");
+    await saveAndWait(page);
+    await page.getByText("3 transactions imported").waitFor();
+    await page.getByText(/^Statement closing balance KSh 4,250\.50/).waitFor();
+    await shot(page, "csv-result");
+
+    const lines = await call("listStatementLines", ["new"]);
+    assert.equal(lines.length, 3);
+    const saved = JSON.parse(await call("getMeta", ["import.mappings"]));
+    assert.deepEqual(saved[0], { signature: "col a|col b|col c|col d", mapping: { headerRow: 0, date: 0, description: 1, amount: 2, balance: 3 } });
+    assert.ok(await call("getMeta", ["checklist.import"]));
+
+    await page.getByRole("button", { name: "Import another file" }).click();
+    await page.getByLabel("Statement file").setInputFiles(csvFile);
+    await page.getByText("Read as: Bank statement").waitFor({ timeout: 20_000 });
+    await saveAndWait(page);
+    await page.getByText("Nothing new: every transaction in this file was imported before.").waitFor();
+    await shot(page, "nothing-new");
+    assert.equal((await call("listStatementLines", ["new"])).length, 3);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test("an M-PESA PDF by detection, and a locked one through the password step", async () => {
+    const { page, call } = await pageOnSetUpBook();
+    await page.getByLabel("Statement file").setInputFiles(path.join(PDFS, "mpesa-statement.pdf"));
+    await page.getByText(/^Read as: /).waitFor({ timeout: 30_000 });
+    await page.getByText("M-PESA", { exact: true }).first().waitFor();
+    await shot(page, "mpesa-account");
+    await saveAndWait(page);
+    await page.getByText("5 transactions imported").waitFor();
+    await shot(page, "mpesa-result");
+    const accounts = await call("listAccounts");
+    const mpesa = accounts.find((account) => account.name === "M-PESA");
+    const lines = await call("listStatementLines", ["new"]);
+    assert.equal(lines.filter((line) => line.moneyAccountId === mpesa.id).length, 5);
+
+    await page.getByRole("button", { name: "Import another file" }).click();
+    await page.getByLabel("Statement file").setInputFiles(path.join(PDFS, "mpesa-statement-locked.pdf"));
+    await page.getByText("This statement has a password").waitFor({ timeout: 30_000 });
+    await page.getByRole("button", { name: "Open" }).click();
+    await page.getByText("Enter the code from the SMS").waitFor();
+    await page.getByLabel("Password").fill("0000");
+    await page.getByRole("button", { name: "Open" }).click();
+    await page.getByText("That code didn't open it. Use the one from the SMS that came with this statement.").waitFor({ timeout: 20_000 });
+    await shot(page, "password-wrong");
+    await page.getByLabel("Password").fill(PASSWORD);
+    await page.getByRole("button", { name: "Open" }).click();
+    await page.getByText(/^Read as: /).waitFor({ timeout: 30_000 });
+    await saveAndWait(page);
+    await page.getByText("Nothing new: every transaction in this file was imported before.").waitFor();
+    assert.deepEqual(page.problems, []);
+  });
+});

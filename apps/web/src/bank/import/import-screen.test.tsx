@@ -1,0 +1,152 @@
+import { QueryClientProvider } from "@tanstack/react-query";
+import { configure, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { ReactNode } from "react";
+import { queryClient } from "@/engine/query-client";
+import * as importers from "@/wasm/importers";
+import { COMPANY, fakeDb, KE_CHART, type Answers } from "@/books/test/fake-books";
+import { PdfPasswordNeeded } from "./pdf-text";
+
+configure({ asyncUtilTimeout: 5_000 });
+vi.setConfig({ testTimeout: 30_000 });
+
+const engine = vi.hoisted(() => ({ db: null as unknown as Record<string, ReturnType<typeof vi.fn>>, served: true }));
+vi.mock("@/engine/client", async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  db: new Proxy({}, { get: (_, method: string) => engine.db[method] }),
+  methodServed: () => engine.served,
+}));
+vi.mock("@/wasm/core", async () => ({ core: (await import("@/books/test/fake-books")).testCore }));
+vi.mock("@tanstack/react-router", () => ({ Link: ({ children }: { children: ReactNode }) => <a href="#">{children}</a> }));
+vi.mock("@/wasm/importers", () => ({
+  loadImporters: vi.fn(async () => {}),
+  importersParseCsv: vi.fn(),
+  importersGuessMapping: vi.fn(),
+  importersRowsToStatement: vi.fn(),
+  importersReadSpreadsheet: vi.fn(),
+  importersDetectBank: vi.fn(() => false),
+  importersParseBank: vi.fn(),
+  importersGenericParse: vi.fn(),
+  keImporterDetect: vi.fn(() => false),
+  keImporterParse: vi.fn(),
+}));
+vi.mock("./pdf-text", async (importOriginal) => ({ ...(await importOriginal<object>()), readPdfText: vi.fn() }));
+
+const { ImportScreen } = await import("./import-screen");
+const { readPdfText } = await import("./pdf-text");
+const mocked = vi.mocked(importers);
+
+const rows = [["Col A", "Col B", "Col C"], ["2025-02-01", "Rent", "-1200"], ["2025-02-03", "Sale", "500"]];
+const mapping = { headerRow: 0, date: 0, description: 1, amount: 2 };
+const result = {
+  statementId: "s1",
+  continuityWarning: null,
+  overlap: null,
+  added: 2,
+  duplicates: 0,
+  formatDuplicates: 0,
+  beforeStart: 0,
+  autoCategorised: 1,
+  preCategorised: 0,
+  from: "2025-02-01",
+  to: "2025-02-03",
+  closingBalance: 50_000,
+  bookBalance: 0,
+};
+
+function mount(answers: Answers = {}) {
+  engine.db = fakeDb({
+    company: () => COMPANY,
+    getMeta: () => null,
+    setMeta: () => null,
+    listAccounts: () => [...KE_CHART, { id: "1020", code: "1020", name: "Bank account", type: "asset", role: "bank" }],
+    importStatement: () => result,
+    listStatementLines: () => [{ moneyAccountId: "1020", date: "2025-02-02", amount: 50_000 }],
+    ...answers,
+  });
+  queryClient.clear();
+  render(
+    <QueryClientProvider client={queryClient}>
+      <ImportScreen />
+    </QueryClientProvider>,
+  );
+}
+
+const file = (name: string, text: string) => new File([text], name);
+
+beforeEach(() => {
+  engine.served = true;
+  vi.mocked(mocked.importersGuessMapping).mockReturnValue(mapping);
+  vi.mocked(mocked.importersParseCsv).mockReturnValue(rows);
+});
+
+describe("statement import screen", () => {
+  it("reads a CSV through the mapper, imports it and shows the balance check", async () => {
+    const user = userEvent.setup();
+    mocked.importersRowsToStatement
+      .mockImplementationOnce(() => {
+        throw new Error("Invalid column mapping. Choose a date, description and amount column.");
+      })
+      .mockReturnValue({
+        lines: [
+          { date: "2025-02-01", description: "Rent", amount: -120_000, balance: null, reference: null, counterparty: null, source: "generic.table" },
+          { date: "2025-02-03", description: "Sale", amount: 50_000, balance: null, reference: null, counterparty: null, source: "generic.table" },
+        ],
+        issues: [],
+        closingBalance: 50_000,
+      });
+    mount();
+    await user.upload(screen.getByLabelText("Statement file"), file("feb.csv", "Col A,Col B,Col C"));
+    await screen.findByText("Which column is which?");
+    expect(screen.getByText("Invalid column mapping. Choose a date, description and amount column.")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Read the file" }));
+    await screen.findByText("Read as: Bank statement");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    await screen.findByText("2 transactions imported");
+    expect(screen.getByText("Statement closing balance KSh 500 matches your books once these are saved ✓")).toBeInTheDocument();
+
+    const [args] = engine.db.importStatement!.mock.calls[0] as [Record<string, unknown>];
+    expect(args).toMatchObject({ moneyAccountId: "1020", sourceFileName: "feb.csv", openingBalance: null, closingBalance: 50_000, balanceNote: "" });
+    expect(args.sourceHash).toMatch(/^[0-9a-f]{64}$/);
+    expect(engine.db.listStatementLines).toHaveBeenCalledWith("new");
+    await waitFor(() => expect(engine.db.setMeta).toHaveBeenCalledWith("checklist.import", expect.any(String)));
+    expect(engine.db.setMeta).toHaveBeenCalledWith("import.mappings", JSON.stringify([{ signature: "col a|col b|col c", mapping }]));
+  });
+
+  it("asks for the SMS code, then says a wrong one did not open the PDF", async () => {
+    const user = userEvent.setup();
+    vi.mocked(readPdfText)
+      .mockRejectedValueOnce(new PdfPasswordNeeded(false))
+      .mockRejectedValueOnce(new PdfPasswordNeeded(true));
+    mount();
+    await user.upload(screen.getByLabelText("Statement file"), file("mpesa.pdf", "%PDF-1.7"));
+    await screen.findByText("This statement has a password");
+    await user.click(screen.getByRole("button", { name: "Open" }));
+    expect(await screen.findByText("Enter the code from the SMS")).toBeInTheDocument();
+    await user.type(screen.getByLabelText("Password"), "1111");
+    await user.click(screen.getByRole("button", { name: "Open" }));
+    expect(await screen.findByText("That code didn't open it. Use the one from the SMS that came with this statement.")).toBeInTheDocument();
+    expect(vi.mocked(readPdfText)).toHaveBeenLastCalledWith(expect.anything(), "1111");
+  });
+
+  it("shows an engine refusal on the first step", async () => {
+    const user = userEvent.setup();
+    mocked.importersRowsToStatement.mockReturnValue({
+      lines: [{ date: "2025-02-01", description: "Rent", amount: -1, balance: null, reference: null, counterparty: null, source: "generic.table" }],
+      issues: [],
+    });
+    mount({ importStatement: () => Promise.reject(new Error("This account is archived")) });
+    await user.upload(screen.getByLabelText("Statement file"), file("feb.csv", "x"));
+    await screen.findByText("Read as: Bank statement");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(await screen.findByText("This account is archived")).toBeInTheDocument();
+    expect(screen.getByText("Choose a statement file")).toBeInTheDocument();
+  });
+
+  it("stays closed while the engine does not import statements", () => {
+    engine.served = false;
+    mount();
+    expect(screen.getByText("Statement import is not available with these books yet.")).toBeInTheDocument();
+    expect(screen.queryByLabelText("Statement file")).toBeNull();
+  });
+});

@@ -1,0 +1,87 @@
+// The column mapper's model: the header choices, the preview, the roles of the columns
+// and the checks that turn them into a column mapping.
+import type { ColumnMapping } from "@/wasm/importers";
+
+export type ColumnRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "balance" | "reference";
+
+export const ROLE_LABELS: Readonly<Record<ColumnRole, string>> = {
+  ignore: "Ignore",
+  date: "Date",
+  description: "Description",
+  moneyIn: "Money in",
+  moneyOut: "Money out",
+  amount: "Amount (+ in, − out)",
+  balance: "Balance",
+  reference: "Reference",
+};
+
+export const ROLE_ORDER: readonly ColumnRole[] = ["ignore", "date", "description", "moneyIn", "moneyOut", "amount", "balance", "reference"];
+
+const COUNTED_ROWS = 50;
+const HEADER_CHOICES = 15;
+const HEADER_TEXT_MAX = 60;
+const PREVIEW_ROWS = 10;
+
+type Rows = readonly (readonly string[])[];
+
+const hasText = (row: readonly string[] | undefined) => !!row && row.some((cell) => cell.trim() !== "");
+
+/** The widest of the first rows, at least one column. */
+export function columnCount(rows: Rows): number {
+  return Math.max(1, ...rows.slice(0, COUNTED_ROWS).map((row) => row.length));
+}
+
+/** The rows offered as the header row, each with its label. */
+export function headerChoices(rows: Rows, headerRow: number): { row: number; label: string }[] {
+  const limit = Math.max(HEADER_CHOICES, headerRow + 1);
+  const choices: { row: number; label: string }[] = [];
+  rows.slice(0, limit).forEach((row, at) => {
+    if (!hasText(row)) return;
+    const text = `Row ${at + 1}: ${row.filter((cell) => cell.trim() !== "").join(" · ")}`;
+    choices.push({ row: at, label: text.slice(0, HEADER_TEXT_MAX) });
+  });
+  return choices;
+}
+
+/** The first rows with text below the header. */
+export function previewRows(rows: Rows, headerRow: number): (readonly string[])[] {
+  return rows.slice(headerRow + 1).filter(hasText).slice(0, PREVIEW_ROWS);
+}
+
+/** A role per column, filled from a mapping's column indices. */
+export function rolesFromMapping(mapping: ColumnMapping | null, columns: number): ColumnRole[] {
+  const roles: ColumnRole[] = Array.from({ length: columns }, () => "ignore");
+  if (!mapping) return roles;
+  for (const role of ROLE_ORDER) {
+    if (role === "ignore") continue;
+    const at = mapping[role];
+    if (typeof at === "number" && at >= 0 && at < columns) roles[at] = role;
+  }
+  return roles;
+}
+
+export type MapperAnswer = { ok: true; mapping: ColumnMapping } | { ok: false; message: string };
+
+/** The roles as a mapping, or the first check that fails. */
+export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number): MapperAnswer {
+  const at = new Map<ColumnRole, number>();
+  for (const [column, role] of roles.entries()) {
+    if (role === "ignore") continue;
+    if (at.has(role)) return { ok: false, message: `Only one column can be "${ROLE_LABELS[role]}".` };
+    at.set(role, column);
+  }
+  if (!at.has("date")) return { ok: false, message: "Choose which column has the date." };
+  if (!at.has("description")) return { ok: false, message: "Choose which column describes the transaction." };
+  const amount = at.has("amount");
+  const split = at.has("moneyIn") || at.has("moneyOut");
+  if (!amount && !(at.has("moneyIn") && at.has("moneyOut"))) {
+    return { ok: false, message: "Choose an Amount column, or both a Money in and a Money out column." };
+  }
+  if (amount && split) return { ok: false, message: "Use either one Amount column or Money in + Money out, not both." };
+  const mapping: ColumnMapping = { headerRow, date: at.get("date")!, description: at.get("description")! };
+  for (const role of ["amount", "moneyIn", "moneyOut", "balance", "reference"] as const) {
+    const column = at.get(role);
+    if (column !== undefined) mapping[role] = column;
+  }
+  return { ok: true, mapping };
+}

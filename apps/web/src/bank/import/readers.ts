@@ -1,0 +1,242 @@
+// The readers of the book's country pack and the choice among them: which reader reads a
+// statement's text or table, and when a table needs the user's column mapping.
+import {
+  importersDetectBank,
+  importersGenericParse,
+  importersGuessMapping,
+  importersParseBank,
+  importersRowsToStatement,
+  keImporterDetect,
+  keImporterParse,
+  type BankProfile,
+  type ColumnMapping,
+  type Currency,
+  type ReaderInput,
+  type ReaderResult,
+} from "@/wasm/importers";
+import { savedMappingFor, type SavedMapping } from "./mappings";
+import { MPESA_BUSINESS, MPESA_PERSONAL, NO_TRANSACTIONS, notThisReader, PDF_UNREAD } from "./texts";
+
+export type MoneyRole = "bank" | "mobileMoney" | "cash";
+export type ReaderAccepts = "pdf" | "txt" | "csv" | "xlsx" | "ofx";
+
+export interface ReaderAccount {
+  name?: string;
+  words?: string[];
+  own?: boolean;
+}
+
+/** A reader as the pack's data lists it (the mobile-money readers). */
+export interface ReaderEntry {
+  id: string;
+  label: string;
+  accepts: ReaderAccepts[];
+  moneyRole: MoneyRole;
+  account?: ReaderAccount;
+}
+
+/** The readers data: each pack's reader ids in order, the readers and the bank profiles. */
+export interface StatementReadersData {
+  packs: Record<string, string[]>;
+  readers: ReaderEntry[];
+  profiles: BankProfile[];
+}
+
+export interface StatementReader extends ReaderEntry {
+  generic: boolean;
+  detect(input: ReaderInput): boolean;
+  parse(input: ReaderInput, currency: Currency): ReaderResult;
+}
+
+export const GENERIC_TABLE = "generic.table";
+export const GENERIC_OFX = "generic.ofx";
+
+const genericTable: StatementReader = {
+  id: GENERIC_TABLE,
+  label: "Other bank (CSV or Excel)",
+  accepts: ["csv", "xlsx"],
+  moneyRole: "bank",
+  generic: true,
+  detect: () => false,
+  parse: (input, currency) => importersGenericParse(input, currency, false),
+};
+
+const genericOfx: StatementReader = {
+  id: GENERIC_OFX,
+  label: "Bank statement (OFX)",
+  accepts: ["ofx"],
+  moneyRole: "bank",
+  generic: true,
+  detect: () => false,
+  parse: (input, currency) => importersGenericParse(input, currency, true),
+};
+
+function profileReader(profile: BankProfile): StatementReader {
+  const custom = profile.custom ?? [];
+  return {
+    id: profile.id,
+    label: profile.label,
+    accepts: profile.pdf ? ["csv", "xlsx", "pdf"] : ["csv", "xlsx"],
+    moneyRole: "bank",
+    account: { name: profile.label, words: profile.words },
+    generic: false,
+    detect: (input) => importersDetectBank(input, profile, custom),
+    parse: (input, currency) => importersParseBank(input, profile, currency, custom),
+  };
+}
+
+function mobileReader(entry: ReaderEntry): StatementReader {
+  return {
+    ...entry,
+    generic: false,
+    detect: (input) => keImporterDetect(entry.id, input),
+    parse: (input, currency) => keImporterParse(entry.id, input, currency),
+  };
+}
+
+/** The pack's readers in order; a pack the data does not list has the generic two. */
+export function packReaders(packId: string | null, data: StatementReadersData | null): StatementReader[] {
+  const ids = (packId && data && Object.hasOwn(data.packs, packId) ? data.packs[packId] : undefined) ?? [GENERIC_TABLE, GENERIC_OFX];
+  const readers: StatementReader[] = [];
+  for (const id of ids) {
+    if (id === GENERIC_TABLE) readers.push(genericTable);
+    else if (id === GENERIC_OFX) readers.push(genericOfx);
+    else {
+      const profile = data?.profiles.find((item) => item.id === id);
+      const entry = data?.readers.find((item) => item.id === id);
+      if (profile) readers.push(profileReader(profile));
+      else if (entry) readers.push(mobileReader(entry));
+    }
+  }
+  if (!readers.includes(genericTable)) readers.push(genericTable);
+  if (!readers.includes(genericOfx)) readers.push(genericOfx);
+  return readers;
+}
+
+export function genericOfxReader(readers: readonly StatementReader[]): StatementReader {
+  return readers.find((reader) => reader.id === GENERIC_OFX) ?? genericOfx;
+}
+
+export function genericTableReader(readers: readonly StatementReader[]): StatementReader {
+  return readers.find((reader) => reader.id === GENERIC_TABLE) ?? genericTable;
+}
+
+/** The picked reader (none when generic), else every specific reader that detects the input. */
+export function candidateReaders(
+  input: ReaderInput,
+  picked: StatementReader | null,
+  readers: readonly StatementReader[],
+): StatementReader[] {
+  if (picked) return picked.generic ? [] : [picked];
+  return readers.filter((reader) => !reader.generic && reader.detect(input));
+}
+
+export interface ReadDone {
+  reader: StatementReader;
+  result: ReaderResult;
+  /** "Read as: …" */
+  shownAs: string;
+  /** The column mapping the table was read with and the rows it read, to be remembered. */
+  mapping?: ColumnMapping;
+  rows?: string[][];
+}
+
+/** The first candidate that reads the text, or none. */
+export function readText(
+  text: string,
+  picked: StatementReader | null,
+  readers: readonly StatementReader[],
+  currency: Currency,
+): ReadDone | null {
+  const input: ReaderInput = { kind: "text", text };
+  for (const reader of candidateReaders(input, picked, readers)) {
+    if (!reader.accepts.includes("pdf") && !reader.accepts.includes("txt")) continue;
+    const result = reader.parse(input, currency);
+    if (result.lines.length > 0) return { reader, result, shownAs: result.detected ?? reader.label };
+  }
+  return null;
+}
+
+// A line of a personal M-PESA statement: receipt, completion day and perhaps time.
+const MPESA_ROW = /^[A-Z0-9]{8,14}\s+\d{4}-\d{2}-\d{2}(?:\s+\d{2}:\d{2}:\d{2})?\s/m;
+const MPESA_NAME = /m-?pesa/i;
+const BUSINESS_WORDS = /till|paybill|pochi|organisation name|short code/i;
+
+/** Why a PDF gave no lines, as the user is told. */
+export function noLinesMessage(text: string, picked: Pick<StatementReader, "label"> | null, packId: string | null): string {
+  if (picked) return notThisReader(picked.label);
+  const mpesa = MPESA_NAME.test(text);
+  if (mpesa && MPESA_ROW.test(text)) return BUSINESS_WORDS.test(text) ? MPESA_BUSINESS : MPESA_PERSONAL;
+  if (mpesa && packId === "ke") return MPESA_PERSONAL;
+  return PDF_UNREAD;
+}
+
+/** An OFX file through the generic OFX reader. */
+export function readOfx(text: string, readers: readonly StatementReader[], currency: Currency): ReadDone {
+  const reader = genericOfxReader(readers);
+  const result = reader.parse({ kind: "text", text }, currency);
+  if (result.lines.length === 0) throw new Error(NO_TRANSACTIONS);
+  return { reader, result, shownAs: "Bank statement" };
+}
+
+export type TableOutcome = { done: ReadDone } | { askMapping: ColumnMapping | null; message?: string };
+
+export interface TableRequest {
+  rows: string[][];
+  picked: StatementReader | null;
+  readers: readonly StatementReader[];
+  currency: Currency;
+  /** The mapping the user has just given. */
+  given?: ColumnMapping;
+  saved: readonly SavedMapping[];
+}
+
+/** Rows with a text cell, or the "no transactions" failure. */
+export function nonBlankRows(rows: readonly string[][]): string[][] {
+  const kept = rows.filter((row) => row.some((cell) => cell.trim() !== ""));
+  if (kept.length === 0) throw new Error(NO_TRANSACTIONS);
+  return kept;
+}
+
+/** A table by a pack reader, else by a column mapping (given, saved or guessed). */
+export function readTable(request: TableRequest): TableOutcome {
+  const { rows, picked, readers, currency, given, saved } = request;
+  const input: ReaderInput = { kind: "rows", rows };
+  if (!given) {
+    for (const reader of candidateReaders(input, picked, readers)) {
+      if (!reader.accepts.includes("csv") && !reader.accepts.includes("xlsx")) continue;
+      const result = reader.parse(input, currency);
+      if (result.lines.length > 0) return { done: { reader, result, shownAs: result.detected ?? reader.label } };
+    }
+  }
+  const mapping = given ?? savedMappingFor(rows, saved) ?? importersGuessMapping(rows);
+  if (!mapping) return { askMapping: null };
+  let result: ReaderResult;
+  try {
+    result = importersRowsToStatement(rows, mapping, currency, { source: GENERIC_TABLE });
+  } catch (error) {
+    return { askMapping: importersGuessMapping(rows), ...(error instanceof Error ? { message: error.message } : {}) };
+  }
+  if (result.lines.length === 0) {
+    if (given) throw new Error(NO_TRANSACTIONS);
+    return { askMapping: mapping };
+  }
+  const specific = picked && !picked.generic ? picked : null;
+  return {
+    done: {
+      reader: specific ?? genericTableReader(readers),
+      result,
+      shownAs: specific ? `${specific.label} statement` : "Bank statement",
+      mapping,
+      rows,
+    },
+  };
+}
+
+/** The readers data as loaded, or none when it is not of the declared shape. */
+export function asReadersData(value: unknown): StatementReadersData | null {
+  if (typeof value !== "object" || value === null) return null;
+  const { packs, readers, profiles } = value as Record<string, unknown>;
+  const packsOk = typeof packs === "object" && packs !== null && Object.values(packs).every((ids) => Array.isArray(ids));
+  return packsOk && Array.isArray(readers) && Array.isArray(profiles) ? (value as StatementReadersData) : null;
+}

@@ -1,0 +1,70 @@
+// What the account step sends: the typed balances read as money, the file's identity,
+// and `importStatement`'s argument.
+import type { ReaderLine, ReaderResult } from "@/wasm/importers";
+import { BAD_BALANCES } from "./texts";
+
+/** Lower-case hexadecimal SHA-256 of the file's bytes. */
+export async function sha256Hex(bytes: Uint8Array): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", bytes as Uint8Array<ArrayBuffer>);
+  return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
+export interface ImportStatementInput {
+  lines: ReaderLine[];
+  moneyAccountId: string;
+  sourceFileName: string | null;
+  sourceHash: string | null;
+  periodStart?: string | null;
+  periodEnd?: string | null;
+  openingBalance: number | null;
+  closingBalance: number | null;
+  balanceNote: string | null;
+}
+
+/** The closing balance the account step starts with: the file's, in major units. */
+export function closingPrefill(result: Pick<ReaderResult, "closingBalance">, exponent: number): string {
+  const minor = result.closingBalance;
+  if (typeof minor !== "number" || !Number.isSafeInteger(minor)) return "";
+  const digits = String(Math.abs(minor)).padStart(exponent + 1, "0");
+  const whole = exponent > 0 ? digits.slice(0, -exponent) : digits;
+  const fraction = exponent > 0 ? `.${digits.slice(-exponent)}` : "";
+  return `${minor < 0 ? "-" : ""}${whole}${fraction}`;
+}
+
+export type BalancesAnswer = { ok: true; opening: number | null; closing: number | null } | { ok: false; message: string };
+
+/** The typed balances: empty is none, anything else must read as money. */
+export function readBalances(opening: string, closing: string, parse: (text: string) => number | null): BalancesAnswer {
+  const read = (text: string): number | null | undefined => {
+    if (!text.trim()) return null;
+    const value = parse(text);
+    return value === null ? undefined : value;
+  };
+  const open = read(opening);
+  const close = read(closing);
+  if (open === undefined || close === undefined) return { ok: false, message: BAD_BALANCES };
+  return { ok: true, opening: open, closing: close };
+}
+
+export function importArgs(input: {
+  result: ReaderResult;
+  moneyAccountId: string;
+  fileName: string;
+  sourceHash: string;
+  opening: number | null;
+  closing: number | null;
+  note: string;
+}): ImportStatementInput {
+  const { result } = input;
+  return {
+    lines: result.lines,
+    moneyAccountId: input.moneyAccountId,
+    sourceFileName: input.fileName,
+    sourceHash: input.sourceHash,
+    ...(result.periodStart ? { periodStart: result.periodStart } : {}),
+    ...(result.periodEnd ? { periodEnd: result.periodEnd } : {}),
+    openingBalance: input.opening,
+    closingBalance: input.closing ?? result.closingBalance ?? null,
+    balanceNote: input.note,
+  };
+}

@@ -1,0 +1,41 @@
+// What a reader's result says before anything is saved: counts, dates and totals.
+import type { ReaderResult } from "@/wasm/importers";
+
+export interface ReadSummary {
+  found: number;
+  skipped: number;
+  balanceWarnings: number;
+  unreadable: number;
+  from: string | null;
+  to: string | null;
+  moneyIn: number;
+  moneyOut: number;
+}
+
+const SKIPPED = /^skipped\b/i;
+const BALANCE_OFF = /balance doesn't add up/i;
+
+export function summarise(result: Pick<ReaderResult, "lines" | "issues">): ReadSummary {
+  const skipped = result.issues.filter((issue) => SKIPPED.test(issue.message)).length;
+  const balanceWarnings = result.issues.filter((issue) => BALANCE_OFF.test(issue.message)).length;
+  let from: string | null = null;
+  let to: string | null = null;
+  let moneyIn = 0;
+  let moneyOut = 0;
+  for (const line of result.lines) {
+    if (from === null || line.date < from) from = line.date;
+    if (to === null || line.date > to) to = line.date;
+    if (line.amount > 0) moneyIn += line.amount;
+    else moneyOut -= line.amount;
+  }
+  return {
+    found: result.lines.length,
+    skipped,
+    balanceWarnings,
+    unreadable: Math.max(0, result.issues.length - skipped - balanceWarnings),
+    from,
+    to,
+    moneyIn,
+    moneyOut,
+  };
+}
