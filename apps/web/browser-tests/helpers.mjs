@@ -1,9 +1,10 @@
-// What several browser tests share: where screenshots go, the set-up wizard's
-// step button, the desktop's browser sign-in played through the fake service,
-// and a small picture for file inputs.
+// What several browser tests share: where screenshots go, a page on a book set
+// up from the Kenyan pack, the set-up wizard's step button, the desktop's
+// browser sign-in played through the fake service, and a small picture for
+// file inputs.
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { deflateSync } from "node:zlib";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
@@ -13,6 +14,35 @@ export const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
 export function screenshots(prefix) {
   mkdirSync(SHOTS, { recursive: true });
   return (page, name) => page.screenshot({ path: path.join(SHOTS, `${prefix}-${name}.png`), fullPage: true });
+}
+
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
+
+/**
+ * A fresh page picks its own business; once it has asked for its status, the
+ * book behind it is set up from the Kenyan pack (books from 1 January 2026) and
+ * the page goes to `pathname`. Answers the page, the business and a call to its engine.
+ */
+export async function pageOnSetUpBook(harness, pathname) {
+  const page = await harness.openPage("/");
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
+  const businessId = status.args.businessId;
+  const reply = await harness.books.request(businessId, "setupCompany", [
+    {
+      name: "Mama Mboga Stores",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: "2026-01-01",
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  assert.ok(reply.ok, reply.message);
+  await page.goto(pathname);
+  return { page, businessId, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
 }
 
 /** The wizard's Next, once the step with `heading` shows. */

@@ -2,15 +2,15 @@
 // real engine: a sale recorded in the form is an entry of the journal, and a lock
 // chosen in the lock dialog is the book's lock date.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { pageOnSetUpBook } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SHOTS = path.resolve(here, "../../../build/web-screenshots");
-const KE = JSON.parse(readFileSync(path.join(here, "../src/packs/ke.json"), "utf8"));
 
 let harness;
 
@@ -23,32 +23,8 @@ after(async () => {
   await harness?.close();
 });
 
-// A fresh page picks its own business; once it has asked for its status, the book
-// behind it is set up from the Kenyan pack and the page goes where the test needs.
-async function pageOnSetUpBook(pathname) {
-  const page = await harness.openPage("/");
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
-  const businessId = status.args.businessId;
-  const reply = await harness.books.request(businessId, "setupCompany", [
-    {
-      name: "Mama Mboga Stores",
-      packId: KE.id,
-      packVersion: KE.version,
-      currency: KE.currency.code,
-      fiscalYearStart: KE.fiscalYearStart,
-      startDate: "2026-01-01",
-      accounts: KE.chartOfAccounts,
-      rules: KE.defaultRules,
-    },
-  ]);
-  assert.ok(reply.ok, reply.message);
-  await page.goto(pathname);
-  return { page, businessId, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
-}
-
 test("a sale recorded in the form is an entry of the book", async () => {
-  const { page, call } = await pageOnSetUpBook("/money");
+  const { page, call } = await pageOnSetUpBook(harness, "/money");
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.getByRole("button", { name: "Money in" }).click();
   const dialog = page.getByRole("dialog", { name: "Record money in" });
@@ -86,7 +62,7 @@ test("a sale recorded in the form is an entry of the book", async () => {
 });
 
 test("the closed periods card locks the books up to the chosen day", async () => {
-  const { page, call } = await pageOnSetUpBook("/settings/business");
+  const { page, call } = await pageOnSetUpBook(harness, "/settings/business");
   await page.setViewportSize({ width: 1280, height: 1000 });
   await page.getByText("Nothing locked.").waitFor({ timeout: 20_000 });
   await page.getByText(/^Close [A-Z][a-z]+$/).waitFor({ timeout: 20_000 });
@@ -125,7 +101,7 @@ test("the closed periods card locks the books up to the chosen day", async () =>
 });
 
 test("money out in a VAT-registered book shows the VAT of the pack's rates", async () => {
-  const { page, call, businessId } = await pageOnSetUpBook("/money");
+  const { page, call, businessId } = await pageOnSetUpBook(harness, "/money");
   const profile = await harness.books.request(businessId, "setBusinessProfile", [{ vatRegistered: true }]);
   assert.ok(profile.ok, profile.message);
   await page.reload();
@@ -160,7 +136,7 @@ test("money out in a VAT-registered book shows the VAT of the pack's rates", asy
 });
 
 test("opening balances post one balanced entry the day before the book starts", async () => {
-  const { page, call } = await pageOnSetUpBook("/settings/business");
+  const { page, call } = await pageOnSetUpBook(harness, "/settings/business");
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.getByRole("button", { name: "Enter opening balances" }).click();
   const dialog = page.getByRole("dialog", { name: "Opening balances" });

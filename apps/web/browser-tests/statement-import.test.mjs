@@ -8,10 +8,9 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { screenshots } from "./helpers.mjs";
+import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const KE = JSON.parse(readFileSync(path.join(here, "../src/packs/ke.json"), "utf8"));
 const PDFS = path.resolve(here, "../../../tests/fixtures/statements/pdf");
 const PASSWORD = "4821";
 const catalogue = readFileSync(path.join(here, "../src/engine/catalogue.generated.ts"), "utf8");
@@ -24,28 +23,11 @@ const csvFile = { name: "february.csv", mimeType: "text/csv", buffer: Buffer.fro
 
 let harness;
 
-async function pageOnSetUpBook() {
-  const page = await harness.openPage("/");
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
-  const businessId = status.args.businessId;
-  const reply = await harness.books.request(businessId, "setupCompany", [
-    {
-      name: "Mama Mboga Stores",
-      packId: KE.id,
-      packVersion: KE.version,
-      currency: KE.currency.code,
-      fiscalYearStart: KE.fiscalYearStart,
-      startDate: "2026-01-01",
-      accounts: KE.chartOfAccounts,
-      rules: KE.defaultRules,
-    },
-  ]);
-  assert.ok(reply.ok, reply.message);
-  await page.setViewportSize({ width: 1280, height: 1000 });
-  await page.goto("/money/import");
-  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
-  return { page, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
+async function pageOnImport() {
+  const opened = await pageOnSetUpBook(harness, "/money/import");
+  await opened.page.setViewportSize({ width: 1280, height: 1000 });
+  await opened.page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+  return opened;
 }
 
 async function chooseRole(page, column, role) {
@@ -68,7 +50,7 @@ describe("statement import", { skip: served ? false : "the engine does not serve
   });
 
   test("a CSV through the mapper, then again with its saved mapping", async () => {
-    const { page, call } = await pageOnSetUpBook();
+    const { page, call } = await pageOnImport();
     await shot(page, "choose");
     await page.getByLabel("Statement file").setInputFiles(csvFile);
     await page.getByText("Which column is which?").waitFor({ timeout: 20_000 });
@@ -105,7 +87,7 @@ describe("statement import", { skip: served ? false : "the engine does not serve
   });
 
   test("an M-PESA PDF by detection, and a locked one through the password step", async () => {
-    const { page, call } = await pageOnSetUpBook();
+    const { page, call } = await pageOnImport();
     await page.getByLabel("Statement file").setInputFiles(path.join(PDFS, "mpesa-statement.pdf"));
     await page.getByText(/^Read as: /).waitFor({ timeout: 30_000 });
     await page.getByText("M-PESA", { exact: true }).first().waitFor();
