@@ -60,6 +60,10 @@ TEST_F(PostLinesTest, MoneyOutWithVatPostsThreeLinesAnAnalysisRowAndAMatch) {
                       "WHERE g.status='confirmed' ORDER BY m.rowid"),
             "l1  -1160;  1 -1160");
   EXPECT_EQ(bank_events(), "match; post");
+  // The money history names the line its bank row is matched with.
+  const auto history = call("moneyHistory", R"([{"limit":10},null])");
+  ASSERT_TRUE(history) << history.error().message;
+  EXPECT_EQ((*history)["rows"][0]["statementLineId"], "l1");
 }
 
 TEST_F(PostLinesTest, MoneyInToIncomeIsASaleAndARuleSuggestionKeepsItsSource) {
