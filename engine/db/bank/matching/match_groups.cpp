@@ -3,6 +3,7 @@
 #include "db/bank/matching/match_groups.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -88,18 +89,28 @@ core::Result<AllocatedItem> book_item(BooksContext& books, const std::string& en
   return item;
 }
 
+// The stored columns of an allocation's item: the statement line, or the entry
+// and its line number; the other side null.
+std::array<SqlValue, 3> item_columns(const MatchAllocation& item) {
+  std::array<SqlValue, 3> columns;
+  if (item.statement_line_id) {
+    columns[0] = *item.statement_line_id;
+  } else {
+    columns[1] = item.entry_id.value_or("");
+    columns[2] = std::int64_t{item.line_no.value_or(0)};
+  }
+  return columns;
+}
+
 // The sum of the item's allocations in confirmed groups.
 core::Result<core::Amount> confirmed_allocated(BooksContext& books, const MatchAllocation& item) {
-  const SqlValue line = item.statement_line_id ? SqlValue(*item.statement_line_id) : SqlValue();
-  const SqlValue entry = item.statement_line_id ? SqlValue() : SqlValue(item.entry_id.value_or(""));
-  const SqlValue line_no =
-      item.statement_line_id ? SqlValue() : SqlValue(std::int64_t{item.line_no.value_or(0)});
+  const std::array<SqlValue, 3> columns = item_columns(item);
   const SqlValue sum = TAVORO_TRY(query_scalar(
       books.connection,
       "SELECT COALESCE(SUM(m.amount),0) FROM match_items m JOIN match_groups g ON g.id=m.group_id "
       "WHERE g.status='confirmed' AND ((?1 IS NOT NULL AND m.statement_line_id=?1) OR "
       "(?2 IS NOT NULL AND m.entry_id=?2 AND m.line_no=?3))",
-      {line, entry, line_no}));
+      SqlParams(std::span<const SqlValue>(columns))));
   const auto* number = std::get_if<std::int64_t>(&sum);
   if (number == nullptr) return std::unexpected(core::storage_error());
   return core::safe_amount(*number);
@@ -269,14 +280,11 @@ core::Result<std::string> write_match_group(BooksContext& books, const CreateMat
        adjustment_entry_id ? sql_optional_text(checked.adjustment_account_id) : SqlValue()}));
   for (const MatchAllocation& allocation : allocations) {
     const std::string item_id = TAVORO_TRY(new_id(books));
-    const SqlValue line_no = allocation.line_no && !allocation.statement_line_id
-                                 ? SqlValue(std::int64_t{*allocation.line_no})
-                                 : SqlValue();
+    const std::array<SqlValue, 3> columns = item_columns(allocation);
     TAVORO_TRY(sql_execute(books.connection,
                            "INSERT INTO match_items(id,group_id,statement_line_id,entry_id,line_no,"
                            "amount) VALUES(?,?,?,?,?,?)",
-                           {item_id, id, sql_optional_text(allocation.statement_line_id),
-                            sql_optional_text(allocation.entry_id), line_no, allocation.amount}));
+                           {item_id, id, columns[0], columns[1], columns[2], allocation.amount}));
     if (!allocation.statement_line_id) continue;
     TAVORO_TRY(sql_execute(
         books.connection,

@@ -140,12 +140,14 @@ core::Result<std::set<std::pair<std::string, std::string>>> known_pairs(BooksCon
   std::set<std::pair<std::string, std::string>> pairs;
   TAVORO_TRY(query_each_row(
       books.connection,
+      // The join order is fixed: the money lines paid out, then a money line
+      // received in the same entry, and only for those the entry itself.
       "WITH money AS (SELECT id FROM accounts WHERE role IN (SELECT value FROM json_each(?1))) "
       "SELECT DISTINCT a.account_id AS from_id,b.account_id AS to_id FROM entry_lines a "
-      "JOIN entry_lines b ON b.entry_id=a.entry_id AND b.account_id<>a.account_id AND b.amount>0 "
-      "JOIN entries e ON e.id=a.entry_id "
+      "CROSS JOIN entry_lines b CROSS JOIN entries e "
       "WHERE a.account_id IN (SELECT id FROM money) AND a.amount<0 "
-      "AND b.account_id IN (SELECT id FROM money)" +
+      "AND b.entry_id=a.entry_id AND b.account_id<>a.account_id AND b.amount>0 "
+      "AND b.account_id IN (SELECT id FROM money) AND e.id=a.entry_id" +
           std::string(kLiveUnreversed),
       {role_list}, [&](RowMap&& row) -> core::Result<RowFlow> {
         std::string from = TAVORO_TRY(text_column(row, "from_id"));
@@ -237,11 +239,14 @@ core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& 
       "o.money_account_id AS out_account,i.money_account_id AS in_account,"
       "o.description||' '||COALESCE(o.counterparty,'') AS out_text,"
       "i.description||' '||COALESCE(i.counterparty,'') AS in_text "
-      "FROM statement_lines o JOIN statement_lines i ON i.status='new' AND i.amount>0 "
-      "AND i.amount<=-o.amount AND i.amount>=-o.amount-?1 "
+      // Both sides are read by amount: each out line seeks the in lines of the
+      // amounts it may pair with, rather than the planner's scan of every line.
+      "FROM statement_lines o INDEXED BY statement_lines_amount "
+      "CROSS JOIN statement_lines i INDEXED BY statement_lines_amount "
+      "WHERE o.status='new' AND o.amount<0 AND i.status='new' "
+      "AND i.amount BETWEEN max(1,-o.amount-?1) AND -o.amount "
       "AND i.money_account_id<>o.money_account_id "
       "AND abs(julianday(i.date)-julianday(o.date))<=?2 "
-      "WHERE o.status='new' AND o.amount<0 "
       "ORDER BY -o.amount-i.amount,o.date,o.rowid,abs(julianday(i.date)-julianday(o.date)),"
       "i.date,i.rowid",
       {settings.transfer_max_difference, std::int64_t{settings.transfer_window_days}},
