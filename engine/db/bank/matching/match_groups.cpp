@@ -232,7 +232,7 @@ core::Result<CheckedGroup> check_match_group(BooksContext& books, const CreateMa
   return checked;
 }
 
-core::Json optional_json(const std::optional<std::string>& text) {
+core::Json optional_note_json(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
@@ -257,7 +257,7 @@ core::Result<std::string> post_adjustment(BooksContext& books, const CheckedGrou
   const core::Json detail = {
       {"entryId", posted.meta.id},           {"accountId", *checked.adjustment_account_id},
       {"amount", checked.total_difference},  {"threshold", checked.threshold},
-      {"override", checked.above_tolerance}, {"note", optional_json(checked.note)}};
+      {"override", checked.above_tolerance}, {"note", optional_note_json(checked.note)}};
   TAVORO_TRY(append_recon_event(books, "adjustment", detail));
   return posted.meta.id;
 }
@@ -294,8 +294,8 @@ core::Result<std::string> write_match_group(BooksContext& books, const CreateMat
         "'new' END WHERE id=?",
         {*allocation.statement_line_id}));
   }
-  TAVORO_TRY(
-      append_recon_event(books, "match", {{"groupId", id}, {"note", optional_json(checked.note)}}));
+  TAVORO_TRY(append_recon_event(books, "match",
+                                {{"groupId", id}, {"note", optional_note_json(checked.note)}}));
   return id;
 }
 

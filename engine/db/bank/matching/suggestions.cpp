@@ -42,7 +42,7 @@ constexpr std::array<std::string_view, 21> kCommonNameWords = {
     "on",   "of",       "my",    "float",  "petty",   "mpesa",   "pesa"};
 
 template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
+bool word_listed(const std::array<std::string_view, N>& words, std::string_view word) {
   for (std::string_view listed_word : words) {
     if (listed_word == word) return true;
   }
@@ -70,7 +70,7 @@ std::string mention_text(std::string_view text) {
   return spaced;
 }
 
-bool has_word(std::string_view spaced, std::string_view word) {
+bool has_spaced_word(std::string_view spaced, std::string_view word) {
   std::string needle;
   needle.reserve(word.size() + 2);
   needle.push_back(' ');
@@ -81,7 +81,7 @@ bool has_word(std::string_view spaced, std::string_view word) {
 
 bool names_transfer(std::string_view spaced) {
   for (std::string_view phrase : kTransferPhrases) {
-    if (has_word(spaced, phrase)) return true;
+    if (has_spaced_word(spaced, phrase)) return true;
   }
   return false;
 }
@@ -90,17 +90,17 @@ bool names_transfer(std::string_view spaced) {
 std::vector<std::string> telling_words(const std::vector<std::string>& words) {
   std::vector<std::string> telling;
   for (const std::string& word : words) {
-    if (core::code_point_count(word) >= 3 && !listed(kCommonNameWords, word)) {
+    if (core::code_point_count(word) >= 3 && !word_listed(kCommonNameWords, word)) {
       telling.push_back(word);
     }
   }
   return telling;
 }
 
-bool mentions(std::string_view spaced, const std::vector<std::string>& telling) {
+bool mentions_words(std::string_view spaced, const std::vector<std::string>& telling) {
   if (names_transfer(spaced)) return true;
   for (const std::string& word : telling) {
-    if (has_word(spaced, word)) return true;
+    if (has_spaced_word(spaced, word)) return true;
   }
   return false;
 }
@@ -116,12 +116,12 @@ core::Result<std::map<std::string, std::vector<std::string>>> telling_words_by_a
   return by_account;
 }
 
-core::Result<std::string> text_column(const RowMap& row, std::string_view column) {
+core::Result<std::string> suggestion_text_column(const RowMap& row, std::string_view column) {
   const std::string_view text = TAVORO_TRY(row_str(row, column));
   return std::string(text);
 }
 
-core::Result<core::Amount> safe_column(const RowMap& row, std::string_view column) {
+core::Result<core::Amount> suggestion_amount_column(const RowMap& row, std::string_view column) {
   const std::int64_t value = TAVORO_TRY(row_int(row, column));
   return core::safe_amount(value);
 }
@@ -150,8 +150,8 @@ core::Result<std::set<std::pair<std::string, std::string>>> known_pairs(BooksCon
       "AND b.account_id IN (SELECT id FROM money) AND e.id=a.entry_id" +
           std::string(kLiveUnreversed),
       {role_list}, [&](RowMap&& row) -> core::Result<RowFlow> {
-        std::string from = TAVORO_TRY(text_column(row, "from_id"));
-        std::string to = TAVORO_TRY(text_column(row, "to_id"));
+        std::string from = TAVORO_TRY(suggestion_text_column(row, "from_id"));
+        std::string to = TAVORO_TRY(suggestion_text_column(row, "to_id"));
         pairs.emplace(std::move(from), std::move(to));
         return RowFlow::Continue;
       }));
@@ -188,7 +188,7 @@ core::Result<std::vector<std::string>> account_name_words(std::string_view name)
   std::string run;
   const auto keep_run = [&] {
     const bool all_digits = std::ranges::all_of(run, [](char c) { return c >= '0' && c <= '9'; });
-    if (core::code_point_count(run) >= 2 && !listed(kNeverNameWords, run) && !all_digits &&
+    if (core::code_point_count(run) >= 2 && !word_listed(kNeverNameWords, run) && !all_digits &&
         std::ranges::find(words, run) == words.end()) {
       words.push_back(run);
     }
@@ -212,7 +212,7 @@ core::Result<bool> text_mentions_account(std::string_view text, std::string_view
   const std::string spaced = mention_text(text);
   if (names_transfer(spaced)) return true;
   const std::vector<std::string> words = TAVORO_TRY(account_name_words(account_name));
-  return mentions(spaced, telling_words(words));
+  return mentions_words(spaced, telling_words(words));
 }
 
 core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& books) {
@@ -251,22 +251,22 @@ core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& 
       "i.date,i.rowid",
       {settings.transfer_max_difference, std::int64_t{settings.transfer_window_days}},
       [&](RowMap&& row) -> core::Result<RowFlow> {
-        const std::string out_id = TAVORO_TRY(text_column(row, "out_id"));
-        const std::string in_id = TAVORO_TRY(text_column(row, "in_id"));
+        const std::string out_id = TAVORO_TRY(suggestion_text_column(row, "out_id"));
+        const std::string in_id = TAVORO_TRY(suggestion_text_column(row, "in_id"));
         if (used.contains(out_id) || used.contains(in_id)) return RowFlow::Continue;
-        const core::Amount in_amount = TAVORO_TRY(safe_column(row, "in_amount"));
-        const core::Amount out_amount = TAVORO_TRY(safe_column(row, "out_amount"));
+        const core::Amount in_amount = TAVORO_TRY(suggestion_amount_column(row, "in_amount"));
+        const core::Amount out_amount = TAVORO_TRY(suggestion_amount_column(row, "out_amount"));
         const core::Amount fee = TAVORO_TRY(core::safe_amount(-core::Wide{out_amount} - in_amount));
         if (core::Wide{fee} * 10'000 > core::Wide{in_amount} * settings.transfer_max_fee_bps) {
           return RowFlow::Continue;
         }
-        const std::string out_account = TAVORO_TRY(text_column(row, "out_account"));
-        const std::string in_account = TAVORO_TRY(text_column(row, "in_account"));
+        const std::string out_account = TAVORO_TRY(suggestion_text_column(row, "out_account"));
+        const std::string in_account = TAVORO_TRY(suggestion_text_column(row, "in_account"));
         const std::string_view out_text = TAVORO_TRY(row_str(row, "out_text"));
         const std::string_view in_text = TAVORO_TRY(row_str(row, "in_text"));
         TransferSuggestion suggestion{fee, out_id, in_id, in_amount, {}};
-        if (mentions(spaced_of(out_id, out_text), words_of(in_account)) ||
-            mentions(spaced_of(in_id, in_text), words_of(out_account))) {
+        if (mentions_words(spaced_of(out_id, out_text), words_of(in_account)) ||
+            mentions_words(spaced_of(in_id, in_text), words_of(out_account))) {
           suggestion.reasons.emplace_back("wording");
         }
         if (pairs.contains({out_account, in_account})) suggestion.reasons.emplace_back("knownPair");
@@ -300,10 +300,10 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(BooksContext& bo
           "WHERE m.entry_id=l.entry_id AND m.line_no=l.line_no AND g.status='confirmed') "
           "ORDER BY s.date,s.rowid,gap,e.seq",
       {window}, [&](RowMap&& row) -> core::Result<RowFlow> {
-        std::string line_id = TAVORO_TRY(text_column(row, "line_id"));
+        std::string line_id = TAVORO_TRY(suggestion_text_column(row, "line_id"));
         if (matched_lines.contains(line_id)) return RowFlow::Continue;
-        std::string entry_id = TAVORO_TRY(text_column(row, "entry_id"));
-        std::string account_id = TAVORO_TRY(text_column(row, "account_id"));
+        std::string entry_id = TAVORO_TRY(suggestion_text_column(row, "entry_id"));
+        std::string account_id = TAVORO_TRY(suggestion_text_column(row, "account_id"));
         if (!offered.emplace(entry_id, std::move(account_id)).second) return RowFlow::Continue;
         EntryMatch match;
         match.line_id = line_id;
@@ -311,7 +311,7 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(BooksContext& bo
         match.date = TAVORO_TRY(row_str(row, "date"));
         match.memo = TAVORO_TRY(row_text(row, "memo"));
         match.source = TAVORO_TRY(row_str(row, "source"));
-        match.amount = TAVORO_TRY(safe_column(row, "amount"));
+        match.amount = TAVORO_TRY(suggestion_amount_column(row, "amount"));
         const std::int64_t gap = TAVORO_TRY(row_int(row, "gap"));
         match.gap_days = static_cast<std::uint32_t>(gap);
         matched_lines.insert(std::move(line_id));
