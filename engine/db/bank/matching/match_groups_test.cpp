@@ -240,6 +240,24 @@ TEST_F(MatchGroupTest, BookOnlyAndStatementOnlyGroupsPostTheWholeAmount) {
             1);
 }
 
+// Matching in a locked period changes no balance unless it posts a difference.
+TEST_F(MatchGroupTest, OnlyADifferenceMeetsTheLock) {
+  add_line({.id = "even", .account = "1020", .amount = 500});
+  add_line({.id = "odd", .account = "1020", .amount = 510});
+  const std::string sale = post("2024-02-01", {{"1020", 500}, {"4000", -500}});
+  const std::string other = post("2024-02-01", {{"1020", 500}, {"4000", -500}});
+  exec(
+      "INSERT INTO doc_claims(id,node,action,effect_json,created_at) VALUES('lock-1','','lock',"
+      "'{\"date\":\"2024-02-29\"}','2024-03-01T09:30:00.000Z')");
+  const auto refused =
+      group(Json::array({line_part("odd", 510), book_part(other, 1, 500)}), account("6950"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "PERIOD_LOCKED");
+  EXPECT_TRUE(group(Json::array({line_part("even", 500), book_part(sale, 1, 500)})));
+  EXPECT_EQ(status("even"), "posted");
+  EXPECT_EQ(status("odd"), "new");
+}
+
 TEST_F(MatchGroupTest, AllocationsAreKept) {
   add_line({.id = "in", .account = "1020", .amount = 500});
   const std::string sale = post("2024-02-01", {{"1020", 500}, {"4000", -500}});

@@ -144,6 +144,19 @@ TEST_F(PostLinesTest, ARefusalPostsNothingOfTheList) {
   }
 }
 
+TEST_F(PostLinesTest, ALockedPeriodRefusesTheWholeList) {
+  add_line({.id = "open", .account = "1020", .amount = -500, .date = "2024-03-05"});
+  add_line({.id = "locked", .account = "1020", .amount = -700, .date = "2024-02-05"});
+  exec(
+      "INSERT INTO doc_claims(id,node,action,effect_json,created_at) VALUES('lock-1','','lock',"
+      "'{\"date\":\"2024-02-29\"}','2024-03-01T09:30:00.000Z')");
+  const auto posted = post_lines(Json::array({item("open", "6200"), item("locked", "6200")}));
+  ASSERT_FALSE(posted);
+  EXPECT_EQ(posted.error().code, "PERIOD_LOCKED");
+  EXPECT_EQ(entries(), 0);
+  EXPECT_EQ(status("open"), "new");
+}
+
 TEST_F(PostLinesTest, AListAsArraysOfValuesReadsInKeyOrder) {
   add_line({.id = "l1", .account = "1020", .amount = -500});
   const Json list = Json::array({Json::array({nullptr, "l1", account("6200"), nullptr})});
