@@ -29,3 +29,53 @@ CREATE INDEX statement_lines_amount ON statement_lines(status, amount, date);
 CREATE INDEX statement_lines_entry ON statement_lines(entry_id);
 CREATE INDEX statement_lines_statement ON statement_lines(statement_id);
 CREATE INDEX statement_lines_account_date ON statement_lines(money_account_id, date);
+
+-- block: bank matching
+-- statement_lines.entry_id above records the entry originally posted from a
+-- line. Clearing uses allocations: a match group says that amounts on the
+-- statement and amounts in the books are the same money. Groups are never
+-- deleted; releasing one marks it unmatched and keeps its allocations as history.
+CREATE TABLE match_groups (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('confirmed','unmatched')),
+  method TEXT NOT NULL,
+  explanation TEXT,
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  -- The difference entry posted with this group; unmatch reverses it.
+  adjustment_entry_id TEXT REFERENCES entries(id),
+  adjustment_account_id TEXT REFERENCES accounts(id)
+);
+CREATE INDEX match_groups_status ON match_groups(status, id);
+
+-- One signed part of a statement line or of a journal line per row.
+CREATE TABLE match_items (
+  id TEXT PRIMARY KEY,
+  group_id TEXT NOT NULL REFERENCES match_groups(id),
+  statement_line_id TEXT REFERENCES statement_lines(id),
+  entry_id TEXT,
+  line_no INTEGER,
+  amount INTEGER NOT NULL CHECK (amount <> 0 AND amount BETWEEN -9007199254740991 AND 9007199254740991),
+  CHECK ((statement_line_id IS NOT NULL AND entry_id IS NULL AND line_no IS NULL)
+      OR (statement_line_id IS NULL AND entry_id IS NOT NULL AND line_no IS NOT NULL)),
+  FOREIGN KEY (entry_id, line_no) REFERENCES entry_lines(entry_id, line_no)
+);
+CREATE INDEX match_items_statement ON match_items(statement_line_id, group_id);
+CREATE INDEX match_items_journal ON match_items(entry_id, line_no, group_id);
+CREATE INDEX match_items_group ON match_items(group_id);
+CREATE TRIGGER match_items_kept_u BEFORE UPDATE ON match_items
+BEGIN
+  SELECT RAISE(ABORT, 'Unmatch and record new allocations');
+END;
+CREATE TRIGGER match_items_kept_d BEFORE DELETE ON match_items
+BEGIN
+  SELECT RAISE(ABORT, 'Match allocations are retained');
+END;
+
+-- Suggestions the review screen hides, by the screen's own key; undismissing
+-- keeps the row with 0.
+CREATE TABLE dismissed_suggestions (
+  id TEXT PRIMARY KEY CHECK (length(CAST(id AS BLOB)) BETWEEN 1 AND 256),
+  dismissed INTEGER NOT NULL CHECK (dismissed IN (0,1))
+);

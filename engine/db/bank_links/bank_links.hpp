@@ -3,7 +3,8 @@
 // that hold the month-end close and later postings. The bank domain itself sits
 // above the books (it posts through the journal); these reads and guards need
 // only its tables, so the journal can call them without including it.
-// Until matching lands nothing is matched and no reconciliation is signed off.
+// Until reconciliations land none is signed off, and a reversed entry keeps
+// its matches.
 #pragma once
 
 #include <cstdint>

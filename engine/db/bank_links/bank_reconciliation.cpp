@@ -1,4 +1,4 @@
-// Stand-in: Reconciliations, waiting for bank matching: none signed off, none changed.
+// Stand-in: Reconciliations, waiting for reconciliation records: none signed off, none changed.
 #include "db/bank_links/bank_links.hpp"
 
 namespace tavoro::db {

@@ -148,17 +148,32 @@ TEST_F(MoneyHistoryTest, ReversibleAfterTheLockDate) {
   EXPECT_EQ(reversible(), (std::vector<bool>{true, true, false}));
 }
 
-// Until bank matching lands no journal line is matched, so no row names a
-// statement line, even one posted to its entry.
-TEST_F(MoneyHistoryTest, NoRowNamesAStatementLineBeforeMatching) {
+// A row names the statement line a confirmed match group clears it with; the
+// entry a line was posted to is not a match by itself, nor is a released group.
+TEST_F(MoneyHistoryTest, ARowNamesTheStatementLineOfItsConfirmedMatch) {
   entry({"e-1", "2024-01-05", "Deposit", {{"acc-bank", 100}, {"acc-sales", -100}}});
+  entry({"e-2", "2024-01-06", "Transfer", {{"acc-bank2", 200}, {"acc-bank", -200}}});
+  entry({"e-3", "2024-01-07", "Deposit", {{"acc-bank", 300}, {"acc-sales", -300}}});
   exec(
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
-      "description,amount,status,entry_id,imported_at) VALUES('sl-1','st','f1','csv','acc-bank',"
-      "'2024-01-05','x',100,'posted','e-1','t');");
-  const Json rows = history(R"({"limit":10})")["rows"];
-  ASSERT_EQ(rows.size(), 1U);
-  EXPECT_FALSE(rows[0].contains("statementLineId"));
+      "description,amount,status,entry_id,imported_at) VALUES"
+      "('sl-1','st','f1','csv','acc-bank','2024-01-05','x',100,'posted','e-1','t'),"
+      "('sl-2','st','f2','csv','acc-bank','2024-01-06','x',-200,'new',NULL,'t'),"
+      "('sl-3','st','f3','csv','acc-bank','2024-01-07','x',300,'new',NULL,'t');"
+      "INSERT INTO match_groups(id,kind,status,method,created_by,created_at) VALUES"
+      "('g-2','entry','confirmed','manual','d','t'),('g-3','entry','unmatched','manual','d','t');"
+      "INSERT INTO match_items(id,group_id,statement_line_id,entry_id,line_no,amount) VALUES"
+      "('m-1','g-2','sl-2',NULL,NULL,-200),('m-2','g-2',NULL,'e-2',2,-200),"
+      "('m-3','g-3','sl-3',NULL,NULL,300),('m-4','g-3',NULL,'e-3',1,300);");
+  std::vector<std::string> named;
+  const Json page = history(R"({"limit":10})");
+  for (const Json& row : page["rows"]) {
+    named.push_back(row["entryId"].get<std::string>() + "/" +
+                    row["moneyAccountId"].get<std::string>() + ":" +
+                    row.value("statementLineId", std::string("-")));
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"e-3/acc-bank:-", "e-2/acc-bank2:-",
+                                             "e-2/acc-bank:sl-2", "e-1/acc-bank:-"}));
 }
 
 TEST_F(MoneyHistoryTest, SplitByDimensionGivesAColumnPerValueAndTheUnassigned) {

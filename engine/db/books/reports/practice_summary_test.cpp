@@ -91,11 +91,20 @@ TEST_F(PracticeSummaryTest, BankWorkLeftForTheMonth) {
   const std::string receipted = book("2024-01-10", {{"rent", 50}, {"cash", -50}});
   exec("INSERT INTO attachments(id,entry_id,mime,bytes,created_at) VALUES('a-1','" + receipted +
        "','image/png',x'00','t')");
-  // No journal line is matched before bank matching lands: every bank line
-  // inside the statements' dates is left to match.
+  // Every bank line inside the statements' dates is left to match until a
+  // confirmed group clears it; a released group clears nothing.
   EXPECT_EQ(summary("2024-01-31")["bank"],
             Json::parse(R"({"statementLines":1,"bookLines":3,"oldest":"2024-01-05",
                             "reviewInbox":2,"missingReceipts":1})"));
+  const std::string matched = book("2024-01-11", {{"bank", 100}, {"sales", -100}});
+  const std::string released = book("2024-01-12", {{"bank", 100}, {"sales", -100}});
+  exec(
+      "INSERT INTO match_groups(id,kind,status,method,created_by,created_at) VALUES"
+      "('g-1','entry','confirmed','manual','d','t'),('g-2','entry','unmatched','manual','d','t');"
+      "INSERT INTO match_items(id,group_id,statement_line_id,entry_id,line_no,amount) VALUES"
+      "('m-1','g-1','sl-2',NULL,NULL,100),('m-2','g-1',NULL,'" +
+      matched + "',1,100),('m-3','g-2',NULL,'" + released + "',1,100)");
+  EXPECT_EQ(summary("2024-01-31")["bank"]["bookLines"], 4);
 }
 
 // The outbox stays empty and no pay run is posted until eTIMS records and pay
