@@ -149,6 +149,9 @@ TEST_F(MoneyHistoryTest, ReversibleAfterTheLockDate) {
 TEST_F(MoneyHistoryTest, NoRowNamesAStatementLineBeforeMatching) {
   entry({"e-1", "2024-01-05", "Deposit", {{"acc-bank", 100}, {"acc-sales", -100}}});
   exec(
+      "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+      "period_start,period_end,currency,imported_at) SELECT 'st',id,'s.csv','h','2024-01-01',"
+      "'2024-01-01','KES','t' FROM accounts WHERE id='acc-bank';"
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
       "description,amount,status,entry_id,imported_at) VALUES('sl-1','st','f1','csv','acc-bank',"
       "'2024-01-05','x',100,'posted','e-1','t');");
