@@ -516,11 +516,11 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
       ++counts.format_duplicates;
       continue;
     }
-    std::optional<std::string> category = line.category_account_id;
-    if (category == account_id) category.reset();
-    if (category && !checked_categories.contains(*category)) {
-      TAVORO_TRY(get_active_account(books, *category));
-      checked_categories.insert(*category);
+    // A category naming the money account itself is no category.
+    const bool categorised = line.category_account_id && *line.category_account_id != account_id;
+    if (categorised && !checked_categories.contains(*line.category_account_id)) {
+      TAVORO_TRY(get_active_account(books, *line.category_account_id));
+      checked_categories.insert(*line.category_account_id);
     }
     StoredStatementLine stored;
     stored.id = core::stable_id("statement-line|" + account_id + "|" + candidate.fingerprint);
@@ -533,8 +533,8 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
     stored.counterparty = line.counterparty;
     stored.importer = line.source;
     stored.money_account_id = account_id;
-    if (category) {
-      stored.suggested_account_id = category;
+    if (categorised) {
+      stored.suggested_account_id = line.category_account_id;
       stored.suggestion_source = SuggestionSource::User;
       ++counts.pre_categorised;
     }
@@ -548,9 +548,9 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
          stored.balance ? SqlValue(*stored.balance) : SqlValue(),
          sql_optional_text(stored.reference), sql_optional_text(stored.counterparty),
          sql_optional_text(stored.suggested_account_id),
-         category ? SqlValue(std::string("user")) : SqlValue(), plan.imported_at}));
+         categorised ? SqlValue(std::string("user")) : SqlValue(), plan.imported_at}));
     ++counts.added;
-    if (!category) for_rules.push_back(std::move(stored));
+    if (!categorised) for_rules.push_back(std::move(stored));
   }
   // Lines without a category of their own take the rules' suggestion, written
   // by the same run that applyRules uses, so both resolve targets alike.

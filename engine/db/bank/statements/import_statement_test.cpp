@@ -245,6 +245,10 @@ TEST_F(ImportStatementTest, CategoriesFromTheFileAndFromRules) {
 }
 
 TEST_F(ImportStatementTest, ALearnedRuleCategorisesTheNextImport) {
+  // A pack's rule also matches, at a lower priority than learned rules.
+  ASSERT_TRUE(call("restoreRules", R"([[{"id":"ke.water","priority":20,)"
+                                   R"("match":{"descriptionIncludes":["water"]},)"
+                                   R"("target":{"accountCode":"6230"}}]])"));
   Json first = Json::array({import_line("2024-02-01", "PAYBILL NAIROBI WATER", -700)});
   first[0]["counterparty"] = "Nairobi Water";
   imported(first);
