@@ -8,6 +8,7 @@
 
 #include "core/stable_id.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
+#include "db/base/request_limits.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -340,6 +341,8 @@ TEST_F(ImportStatementTest, AtMostOneHundredThousandLines) {
   lines.push_back(import_line("2024-02-02", "one more", 1));
   const auto refused = import(lines, {{"sourceHash", "other"}});
   ASSERT_FALSE(refused);
+  // The request guard of every call answers before the import's own limit.
+  EXPECT_EQ(refused.error().message, kTooManyItems);
   EXPECT_EQ(count("SELECT COUNT(*) FROM statement_lines"), 100'000);
 }
 
