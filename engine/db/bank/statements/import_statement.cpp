@@ -502,6 +502,7 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
 
   std::set<std::string, std::less<>> checked_categories;
   std::vector<StoredStatementLine> for_rules;
+  for_rules.reserve(plan.candidates.size());
   for (const CandidateLine& candidate : plan.candidates) {
     const ImportLineInput& line = *candidate.line;
     const bool known = TAVORO_TRY(book_has_fingerprint(books, account_id, candidate.fingerprint));
