@@ -143,7 +143,7 @@ void BM_ApplyRulesToWaitingLines(benchmark::State& state) {
     benchmark::DoNotOptimize(reply);
   }
 }
-BENCHMARK(BM_ApplyRulesToWaitingLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyRulesToWaitingLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace tavoro::db
