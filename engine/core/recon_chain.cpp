@@ -1,17 +1,17 @@
 // Device event hashing and chain checking. Both the detail and the hashed array
-// go through the canonical JSON writer, so every device writes the same bytes
-// for the same event whatever order its members were built in.
+// are written in the reconciliation layer's compact form, so every device writes
+// the same bytes for the same event whatever order its members were built in.
 #include "core/recon_chain.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "core/canonical_json.hpp"
+#include "core/recon_json.hpp"
 #include "core/sha256.hpp"
 
 namespace tavoro::core {
 
 Result<std::string> recon_detail_text(const Json& detail) {
-  Result<std::string> text = journal_canonical_json(detail);
+  Result<std::string> text = recon_json_text(detail);
   if (!text) return std::unexpected(storage_error());
   if (text->size() > kMaxReconDetailBytes) {
     return std::unexpected(invalid_input(
@@ -22,12 +22,22 @@ Result<std::string> recon_detail_text(const Json& detail) {
 }
 
 Result<std::string> recon_event_hash(const ReconEvent& event) {
-  const Json hashed = Json::array({kReconChainDomain, event.id, event.device_id, event.seq,
-                                   event.at, event.action, event.detail, event.prev_hash});
-  const Result<std::string> text = journal_canonical_json(hashed);
-  if (!text) return std::unexpected(storage_error());
-  const Sha256Digest digest = sha256(*text);
-  return to_hex_lower(digest);
+  // The array is laid out by hand: its elements have a fixed order, and the
+  // detail goes in as one string without being parsed again.
+  std::string text = "[";
+  bool written = append_recon_json_string(kReconChainDomain, text);
+  for (const std::string* field : {&event.id, &event.device_id}) {
+    text.push_back(',');
+    written = written && append_recon_json_string(*field, text);
+  }
+  text += "," + std::to_string(event.seq);
+  for (const std::string* field : {&event.at, &event.action, &event.detail, &event.prev_hash}) {
+    text.push_back(',');
+    written = written && append_recon_json_string(*field, text);
+  }
+  text.push_back(']');
+  if (!written) return std::unexpected(storage_error());
+  return to_hex_lower(sha256(text));
 }
 
 std::optional<ReconChainBreak> find_recon_chain_break(std::span<const ReconEvent> device_events) {

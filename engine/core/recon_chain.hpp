@@ -35,9 +35,10 @@ struct ReconEvent {
   bool operator==(const ReconEvent&) const = default;
 };
 
-// The detail as the chain stores and hashes it: compact, members sorted. A value
-// that cannot be written (text that is not UTF-8, a number that is not finite)
-// is STORAGE_ERROR; a text over kMaxReconDetailBytes is INVALID_INPUT.
+// The detail as the chain stores and hashes it: compact, members in byte order
+// of their names (core/recon_json.hpp). A value that cannot be written (text
+// that is not UTF-8, a number that is not finite) is STORAGE_ERROR; a text over
+// kMaxReconDetailBytes is INVALID_INPUT.
 Result<std::string> recon_detail_text(const Json& detail);
 
 // SHA-256 in lower-case hex of the compact JSON array [domain, id, device_id,

@@ -92,6 +92,10 @@ TEST_F(BooksRoadTest, AKenyanBookFromSetUpToAVerifiedChain) {
 
   // A rule of the user's and one of the pack's categorise the waiting lines.
   exec(
+      "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+      "period_start,period_end,currency,imported_at) VALUES('st','" +
+      mpesa +
+      "','s.csv','h','2024-01-01','2024-01-01','KES','t');"
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
       "description,amount,imported_at) VALUES"
       "('l1','st','f1','ke.mpesa-statement','" +

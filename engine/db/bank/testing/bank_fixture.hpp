@@ -65,14 +65,23 @@ class BankTest : public DispatchTest {
 
   void add_line(const BankLine& line) {
     const SqlValue suggested = line.source ? SqlValue(account("6200")) : SqlValue();
+    // Each line's own statement row, as an import of one line would leave it.
+    const auto statement = sql_execute(
+        db(),
+        "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+        "period_start,period_end,currency,imported_at) VALUES(?1,?2,'statement.csv',?1,?3,?3,'KES',"
+        "'2024-03-01T00:00:00Z')",
+        {"st-" + line.id, account(line.account), line.date});
+    ASSERT_TRUE(statement) << statement.error().message;
     const auto added = sql_execute(
         db(),
         "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
         "description,amount,reference,counterparty,status,suggested_account_id,suggestion_source,"
-        "imported_at) VALUES(?,'st-1',?,'bank',?,?,?,?,?,?,?,?,?,'2024-03-01T00:00:00Z')",
-        {line.id, "fp-" + line.id, account(line.account), line.date, line.description, line.amount,
-         sql_optional_text(line.reference), sql_optional_text(line.counterparty), line.status,
-         suggested, sql_optional_text(line.source)});
+        "imported_at) VALUES(?,?,?,'bank',?,?,?,?,?,?,?,?,?,'2024-03-01T00:00:00Z')",
+        {line.id, "st-" + line.id, "fp-" + line.id, account(line.account), line.date,
+         line.description, line.amount, sql_optional_text(line.reference),
+         sql_optional_text(line.counterparty), line.status, suggested,
+         sql_optional_text(line.source)});
     ASSERT_TRUE(added) << added.error().message;
   }
 

@@ -133,6 +133,9 @@ TEST_F(ChecklistTest, StatementLinesFillTheInboxAndBringTheirAccounts) {
   money_account("mpesa", "1030", "mobileMoney", "2024-12-01");
   exec(
       "INSERT INTO accounts(id,code,name,type,role) VALUES('card','1040','Card','asset','bank');"
+      "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+      "period_start,period_end,currency,imported_at) SELECT 'st',id,'s.csv','h','2024-01-01',"
+      "'2024-01-01','KES','t' FROM accounts WHERE id='card';"
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
       "description,amount,status,imported_at) VALUES"
       "('s1','st','f1','csv','card','2025-03-05','x',1,'new','t'),"

@@ -155,6 +155,9 @@ TEST_F(MoneyHistoryTest, ARowNamesTheStatementLineOfItsConfirmedMatch) {
   entry({"e-2", "2024-01-06", "Transfer", {{"acc-bank2", 200}, {"acc-bank", -200}}});
   entry({"e-3", "2024-01-07", "Deposit", {{"acc-bank", 300}, {"acc-sales", -300}}});
   exec(
+      "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+      "period_start,period_end,currency,imported_at) SELECT 'st',id,'s.csv','h','2024-01-01',"
+      "'2024-01-01','KES','t' FROM accounts WHERE id='acc-bank';"
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
       "description,amount,status,entry_id,imported_at) VALUES"
       "('sl-1','st','f1','csv','acc-bank','2024-01-05','x',100,'posted','e-1','t'),"

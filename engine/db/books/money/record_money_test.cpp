@@ -263,6 +263,9 @@ TEST_F(RecategorizeTest, OnlySimpleMoneyTransactions) {
 
 TEST_F(RecordMoneyTest, SuggestAccountMarksOnlyWaitingLines) {
   exec(
+      "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+      "period_start,period_end,currency,imported_at) SELECT 'st',id,'s.csv','h','2024-01-01',"
+      "'2024-01-01','KES','t' FROM accounts WHERE id='bank';"
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
       "description,amount,status,imported_at) VALUES"
       "('l1','st','f1','csv','bank','2024-02-10','KPLC',-500,'new','t'),"

@@ -25,6 +25,9 @@ class PracticeSummaryTest : public test_support::ReportsTest {
 
   void statement_line(std::string_view id, std::string_view date, std::string_view status = "new") {
     exec(
+        "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+        "period_start,period_end,currency,imported_at) SELECT 's-1',id,'s.csv','h','2024-01-01',"
+        "'2024-01-01','KES','t' FROM accounts WHERE id='bank';"
         "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
         "description,amount,status,imported_at) VALUES('" +
         std::string(id) + "','s-1','" + std::string(id) + "','csv','bank','" + std::string(date) +

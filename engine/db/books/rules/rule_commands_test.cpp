@@ -63,6 +63,13 @@ class RuleCommandsTest : public DispatchTest {
   void add_line(const RuleLine& line) {
     const SqlValue suggested =
         line.suggested_code ? SqlValue(account(*line.suggested_code)) : SqlValue();
+    const auto statement = sql_execute(
+        db(),
+        "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+        "period_start,period_end,currency,imported_at) VALUES('st-1',?,'s.csv','h','2024-02-01',"
+        "'2024-02-01','KES','t')",
+        {account("1020")});
+    ASSERT_TRUE(statement) << statement.error().message;
     const auto added = sql_execute(
         db(),
         "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"

@@ -20,7 +20,10 @@ class RuleRunsTest : public BooksTest {
     BooksTest::SetUp();
     run("INSERT INTO accounts(id,code,name,type) VALUES('bank','1020','Bank','asset'),"
         "('fees','6900','Fees','expense');"
-        "INSERT INTO rules(id,priority,match_json,account_id) VALUES('all',1,'{}','fees')");
+        "INSERT INTO rules(id,priority,match_json,account_id) VALUES('all',1,'{}','fees');"
+        "INSERT INTO statements(id,money_account_id,source_file_name,source_hash,period_start,"
+        "period_end,currency,imported_at) VALUES('s','bank','s.csv','h','2024-01-01','2024-01-01',"
+        "'KES','t')");
   }
 
   void run(std::string_view sql) {

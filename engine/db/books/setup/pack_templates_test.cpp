@@ -71,6 +71,9 @@ TEST_F(PackTemplatesTest, MobileMoneyRoleInKenyaOnly) {
 TEST_F(PackTemplatesTest, KenyanDefaultRulesCategoriseStatementLines) {
   set_up_from("ke");
   exec(
+      "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+      "period_start,period_end,currency,imported_at) SELECT 's',id,'s.csv','h','2024-01-01',"
+      "'2024-01-01','KES','t' FROM accounts WHERE code='1010';"
       "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
       "description,amount,imported_at) SELECT 'l1','s','f1','ke.mpesa-statement',id,"
       "'2024-02-01','kplc prepaid',-1500,'2024-02-02T00:00:00Z' FROM accounts WHERE code='1010'");

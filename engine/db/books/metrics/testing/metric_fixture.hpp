@@ -98,6 +98,9 @@ class MetricTest : public DispatchTest {
 
   void statement_line(std::string id, std::string date, std::int64_t amount,
                       std::optional<std::string> suggested, std::string status = "new") {
+    run("INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+        "period_start,period_end,currency,imported_at) VALUES('st-1','bank','s.csv','h',"
+        "'2024-01-01','2024-01-01','KES','t')");
     run("INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
         "description,amount,status,suggested_account_id,imported_at) VALUES(?1,'st-1',?1,'csv',"
         "'bank',?2,'Line',?3,?4,?5,'2024-03-01T09:30:00.000Z')",

@@ -1,0 +1,19 @@
+// The review inbox's own commands on statement lines: listing them, setting
+// lines aside and bringing them back.
+#pragma once
+
+#include "core/json.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/books/books.hpp"
+
+namespace tavoro::db {
+
+// {statementId, date, description, amount, balance, reference, counterparty,
+// source, id, moneyAccountId, status, suggestedAccountId, suggestionSource,
+// entryId}, absent values as null.
+core::Json statement_line_json(const StoredStatementLine& line);
+
+// listStatementLines, ignoreStatementLines and restoreStatementLines.
+BindingTable statement_line_bindings();
+
+}  // namespace tavoro::db
