@@ -1,6 +1,7 @@
 // OFX and QFX statements. The SGML form leaves element tags open ("<TRNAMT>-12.50"
 // up to the next tag or line end), the XML form closes them; reading each value up
 // to the next "<" or line break serves both. Nothing is expanded or fetched.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "importers/importers.hpp"
@@ -25,8 +26,11 @@ std::string upper_copy(std::string_view text) {
 // The value of <TAG> between `from` and `to`, trimmed; empty when absent.
 std::string ofx_value(const OfxText& ofx, std::string_view tag, std::size_t from, std::size_t to) {
   const std::string open = "<" + std::string(tag) + ">";
-  const std::size_t at = ofx.upper.find(open, from);
-  if (at == std::string::npos || at >= to) return {};
+  // Searched within the block only, so a tag a transaction lacks costs no scan of
+  // the rest of the file.
+  const std::size_t found = std::string_view(ofx.upper).substr(from, to - from).find(open);
+  if (found == std::string_view::npos) return {};
+  const std::size_t at = from + found;
   const std::size_t start = at + open.size();
   std::size_t end = start;
   while (end < to && ofx.original[end] != '<' && ofx.original[end] != '\n' &&
@@ -64,12 +68,13 @@ Result<ReaderResult> parse_ofx(std::string_view text, const Currency& currency) 
   while (at != std::string::npos) {
     ++number;
     const std::size_t next = ofx.upper.find("<STMTTRN>", at + 1);
-    std::size_t end = ofx.upper.find("</STMTTRN>", at);
-    if (end == std::string::npos || (next != std::string::npos && next < end)) {
-      end = next == std::string::npos ? ofx.upper.size() : next;
+    // The block ends at its closing tag, the end of the list, or the next block.
+    std::size_t end = next == std::string::npos ? ofx.upper.size() : next;
+    const std::string_view block = std::string_view(ofx.upper).substr(at, end - at);
+    for (const std::string_view closing : {"</STMTTRN>", "</BANKTRANLIST>"}) {
+      const std::size_t found = block.find(closing);
+      if (found != std::string_view::npos) end = std::min(end, at + found);
     }
-    const std::size_t list_end = ofx.upper.find("</BANKTRANLIST>", at);
-    if (list_end != std::string::npos && list_end < end) end = list_end;
     const std::string raw = squeeze_spaces(text.substr(at, std::min<std::size_t>(end - at, 400)));
     const auto date = ofx_date(ofx_value(ofx, "DTPOSTED", at, end));
     const auto amount = read_amount(ofx_value(ofx, "TRNAMT", at, end), currency.exponent);
@@ -104,13 +109,16 @@ Result<ReaderResult> parse_ofx(std::string_view text, const Currency& currency) 
   }
   const std::size_t list = ofx.upper.find("<BANKTRANLIST>");
   if (list != std::string::npos) {
-    result.period_start = ofx_date(ofx_value(ofx, "DTSTART", list, ofx.upper.size()));
-    result.period_end = ofx_date(ofx_value(ofx, "DTEND", list, ofx.upper.size()));
+    const std::size_t first = ofx.upper.find("<STMTTRN>", list);
+    const std::size_t head_end = first == std::string::npos ? ofx.upper.size() : first;
+    result.period_start = ofx_date(ofx_value(ofx, "DTSTART", list, head_end));
+    result.period_end = ofx_date(ofx_value(ofx, "DTEND", list, head_end));
   }
   const std::size_t ledger = ofx.upper.find("<LEDGERBAL>");
   if (ledger != std::string::npos) {
     result.closing_balance =
-        read_amount(ofx_value(ofx, "BALAMT", ledger, ofx.upper.size()), currency.exponent);
+        read_amount(ofx_value(ofx, "BALAMT", ledger, std::min(ledger + 200, ofx.upper.size())),
+                    currency.exponent);
   }
   return result;
 }

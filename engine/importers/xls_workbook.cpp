@@ -2,6 +2,7 @@
 // table, every chain bounded and checked for loops) and the BIFF8 records of its
 // Workbook stream: shared strings across CONTINUE records, labels, numbers, RK
 // numbers, formula results, and dates by their cell format.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -237,6 +238,8 @@ class SharedStrings {
     const std::size_t unique = le32(d, 4);
     std::size_t at = 8;
     for (std::size_t s = 0; s < unique && at < d.size(); ++s) {
+      if (strings.size() >= kMaxSheetCells)
+        return std::unexpected(core::invalid_input(kTooLargeToRead));
       if (at + 3 > d.size()) return unreadable();
       std::size_t count = le16(d, at);
       std::uint8_t flags = d[at + 2];
@@ -278,10 +281,8 @@ class SharedStrings {
 
  private:
   std::size_t next_start(std::size_t at) const {
-    for (const std::size_t start : starts_) {
-      if (start >= at) return start;
-    }
-    return data_.size();
+    const auto found = std::ranges::lower_bound(starts_, at);
+    return found == starts_.end() ? data_.size() : *found;
   }
 
   std::vector<std::uint8_t> data_;
@@ -387,6 +388,8 @@ core::Result<Globals> read_globals(Bytes stream) {
         if (d.size() >= 4) xf_formats.push_back(le16(d, 2));
         break;
       case 0x0085:
+        if (globals.sheets.size() >= kMaxSheets)
+          return std::unexpected(core::invalid_input(kTooLargeToRead));
         if (d.size() >= 8 && d[5] == 0) {
           const auto name = record_string(d, 6, true);
           globals.sheets.emplace_back(name.value_or(std::string()), le32(d, 0));

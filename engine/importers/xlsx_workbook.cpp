@@ -182,7 +182,7 @@ bool declares_document_type(std::string_view xml) {
          xml.find("<!ENTITY") != std::string_view::npos;
 }
 
-std::vector<std::string> shared_strings(std::string_view xml) {
+Result<std::vector<std::string>> shared_strings(std::string_view xml) {
   std::vector<std::string> strings;
   XmlScanner scan(xml);
   XmlTag tag;
@@ -194,6 +194,8 @@ std::vector<std::string> shared_strings(std::string_view xml) {
     if (in_t && phonetic == 0 && in_si) strings.back() += xml_text(text);
     if (tag.name == "si") {
       if (!tag.closing) {
+        if (strings.size() >= kMaxSheetCells)
+          return std::unexpected(core::invalid_input(kTooLargeToRead));
         strings.emplace_back();
         in_si = !tag.self_closing;
       } else {
@@ -291,6 +293,8 @@ Result<Rows> sheet_rows(std::string_view xml, const std::vector<std::string>& st
     if (in_value || in_inline_text) value += xml_text(text);
     if (tag.name == "row") {
       if (!tag.closing) {
+        if (cells_left == 0) return too_large();
+        --cells_left;  // an empty row costs as much as a cell
         rows.emplace_back();
         in_row = !tag.self_closing;
       } else {
@@ -375,8 +379,8 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
   const auto relations = TAVORO_TRY(part("xl/_rels/workbook.xml.rels"));
   const auto strings_xml = TAVORO_TRY(part("xl/sharedStrings.xml"));
   const auto styles_xml = TAVORO_TRY(part("xl/styles.xml"));
-  const std::vector<std::string> strings =
-      strings_xml ? shared_strings(*strings_xml) : std::vector<std::string>{};
+  std::vector<std::string> strings;
+  if (strings_xml) strings = TAVORO_TRY(shared_strings(*strings_xml));
   const std::vector<bool> dates = styles_xml ? date_styles(*styles_xml) : std::vector<bool>{};
 
   std::map<std::string, std::string> targets;
@@ -410,6 +414,7 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
       listed.emplace_back(attribute(tag.attributes, "name"), attribute(tag.attributes, "id"));
     }
   }
+  if (listed.size() > kMaxSheets) return std::unexpected(core::invalid_input(kTooLargeToRead));
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const auto target = targets.find(listed[i].second);
     const std::string path = target != targets.end()

@@ -3,6 +3,7 @@
 // inflates to gigabytes stops with a message instead of filling memory.
 #include "importers/zip_archive.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tavoro::importers {
@@ -24,36 +25,38 @@ struct Huffman {
   std::array<std::uint16_t, 320> symbols{};
 };
 
+// Bits least significant first, taken from a 64-bit buffer refilled a byte at a time.
 class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
   bool bits(unsigned count, std::uint32_t& out) {
-    out = 0;
-    for (unsigned i = 0; i < count; ++i) {
-      if (byte_ >= data_.size()) return false;
-      const std::uint32_t bit = (static_cast<std::uint32_t>(data_[byte_]) >> bit_) & 1U;
-      out |= bit << i;
-      if (++bit_ == 8) {
-        bit_ = 0;
-        ++byte_;
-      }
+    while (held_ < count) {
+      if (next_ >= data_.size()) return false;
+      buffer_ |= static_cast<std::uint64_t>(data_[next_++]) << held_;
+      held_ += 8;
     }
+    out = static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << count) - 1));
+    buffer_ >>= count;
+    held_ -= count;
     return true;
   }
+  // Drops the bits left in the current byte; whole bytes held go back to the input.
   void align() {
-    if (bit_ != 0) {
-      bit_ = 0;
-      ++byte_;
-    }
+    const unsigned partial = held_ % 8;
+    buffer_ >>= partial;
+    held_ -= partial;
+    next_ -= held_ / 8;
+    buffer_ = 0;
+    held_ = 0;
   }
-  std::size_t position() const { return byte_; }
-  void skip(std::size_t n) { byte_ += n; }
-  std::span<const std::uint8_t> data() const { return data_; }
+  std::size_t position() const { return next_; }
+  void skip(std::size_t n) { next_ += n; }
 
  private:
   std::span<const std::uint8_t> data_;
-  std::size_t byte_ = 0;
-  unsigned bit_ = 0;
+  std::size_t next_ = 0;
+  std::uint64_t buffer_ = 0;
+  unsigned held_ = 0;
 };
 
 bool build_huffman(Huffman& h, const std::uint8_t* lengths, std::size_t n) {
@@ -131,8 +134,11 @@ Inflated inflate_block(BitReader& in, std::string& out, const Huffman& lit, cons
     const std::size_t distance = kDistBase[d] + extra;
     if (distance > out.size()) return Inflated::Broken;
     if (out.size() + length > limit) return Inflated::TooLarge;
-    const std::size_t from = out.size() - distance;
-    for (std::size_t i = 0; i < length; ++i) out += out[from + i];
+    // The copy may overlap what it writes (a run), so it goes byte by byte.
+    const std::size_t at = out.size();
+    out.resize(at + length);
+    char* data = out.data();
+    for (std::size_t i = 0; i < length; ++i) data[at + i] = data[at - distance + i];
   }
 }
 
@@ -272,6 +278,7 @@ Result<std::string> zip_read(std::span<const std::uint8_t> bytes, const ZipEntry
     if (packed.size() > budget) return std::unexpected(core::invalid_input(kTooLargeToRead));
     out.assign(reinterpret_cast<const char*>(packed.data()), packed.size());
   } else if (entry.method == 8) {
+    out.reserve(std::min(entry.size, budget));
     const Inflated r = inflate_all(packed, out, budget);
     if (r == Inflated::TooLarge) return std::unexpected(core::invalid_input(kTooLargeToRead));
     if (r == Inflated::Broken) return broken();
