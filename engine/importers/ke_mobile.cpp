@@ -382,6 +382,8 @@ Result<ReaderResult> ke_parse(std::string_view reader_id, const ReaderInput& inp
     if (input.is_text) {
       TextLayout layout;
       layout.source = std::string(kAirtel);
+      layout.id_first = true;
+      layout.statuses = true;
       result = read_statement_text(split_lines(input.text), 0, layout, currency);
     } else if (const auto cols = airtel_columns(input.rows)) {
       result = table_statement(input.rows, *cols, currency, kAirtel);

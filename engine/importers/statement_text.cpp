@@ -18,8 +18,16 @@ struct TextEntry {
   std::vector<std::int64_t> amounts;  // as printed, before the balance
   std::optional<bool> printed_sign;   // true for money in
   std::optional<std::int64_t> balance;
+  std::optional<std::string> reference;
+  std::string status;  // a status word printed before the amounts, lower case
   std::string raw;
 };
+
+bool text_status_word(std::string_view word) {
+  const std::string lower = lower_text(word);
+  return lower == "completed" || lower == "success" || lower == "successful" || lower == "failed" ||
+         lower == "reversed" || lower == "cancelled" || lower == "declined";
+}
 
 bool is_time_word(std::string_view word) {
   return word.find(':') != std::string_view::npos && word.size() <= 12 &&
@@ -115,7 +123,12 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
       continue;
     }
     if (layout.header && layout.header->search(line)) continue;
-    const auto date = leading_date(words, 0, layout.order);
+    auto date = leading_date(words, 0, layout.order);
+    std::size_t first = 0;
+    if (!date && layout.id_first && words.size() > 1) {
+      date = leading_date(words, 1, layout.order);
+      first = 1;
+    }
     if (!date) {
       // A wrapped description; page furniture is left out.
       const bool furniture =
@@ -126,7 +139,7 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
       }
       continue;
     }
-    std::size_t at = date->second;
+    std::size_t at = first + date->second;
     while (at < words.size() && is_time_word(words[at])) ++at;
     if (const auto value_date = leading_date(words, at, layout.order)) at += value_date->second;
     // "Dr" / "Cr" standing alone belong to the amount before them.
@@ -153,6 +166,11 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
     entry.line = index + 1;
     entry.date = date->first;
     entry.raw = squeeze_spaces(line);
+    if (first == 1) entry.reference = std::string(words[0]);
+    if (layout.statuses && end > 0 && text_status_word(merged[end - 1])) {
+      entry.status = lower_text(merged[end - 1]);
+      --end;
+    }
     for (std::size_t i = 0; i < end; ++i) {
       if (!entry.description.empty()) entry.description += ' ';
       entry.description += merged[i];
@@ -170,6 +188,19 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
     entries.push_back(std::move(entry));
   }
 
+  // Transactions that did not go through leave the balance as it was: out first.
+  std::erase_if(entries, [&](const TextEntry& entry) {
+    const bool failed = entry.status == "failed" || entry.status == "reversed" ||
+                        entry.status == "cancelled" || entry.status == "declined";
+    if (failed) {
+      result.issues.push_back(
+          make_issue(entry.line,
+                     "Skipped " + entry.status + " transaction" +
+                         (entry.reference ? " " + *entry.reference : std::string()) + ".",
+                     entry.raw));
+    }
+    return failed;
+  });
   // Which way the statement runs: count the steps the balance explains each way.
   const auto size_of = [](const TextEntry& e) {
     std::int64_t total = 0;
@@ -220,6 +251,7 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
     line.description = entry.description;
     line.amount = amount;
     line.balance = entry.balance;
+    line.reference = entry.reference;
     line.source = layout.source;
     result.lines.push_back(std::move(line));
     rows.push_back(entry.line);

@@ -17,6 +17,11 @@ struct TextLayout {
   DateOrder order = DateOrder::DayMonthYear;
   // When two amounts precede the balance: true when money out is printed first.
   bool money_out_first = true;
+  // Lines may start with a transaction id before the date; it becomes the reference.
+  bool id_first = false;
+  // A status printed before the amounts; transactions that did not go through are
+  // left out with a "Skipped" issue.
+  bool statuses = false;
   // Repeated column headings (one per page) are not transactions.
   const core::CompiledPattern* header = nullptr;
 };
