@@ -122,6 +122,20 @@ TEST(StatementReaderCases, SharedFixturesGiveTheRecordedResults) {
   if (rewrite) std::ofstream(path) << cases.dump(2) << "\n";
 }
 
+TEST(StatementReaderCases, EveryProfilePatternCompilesHere) {
+  const Json readers = Json::parse(
+      file_text(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/statement-readers.json"));
+  const Json rows_input{{"kind", "rows"}, {"rows", Json::array({Json::array({"Date"})})}};
+  const Json text_input{{"kind", "text"}, {"text", "statement"}};
+  for (const Json& profile : readers["profiles"]) {
+    for (const Json& input : {rows_input, text_input}) {
+      const Json reply = Json::parse(run_module_request(importer_functions(), "importersFindLayout",
+                                                        Json::array({input, profile}).dump()));
+      EXPECT_EQ(reply, (Json{{"value", nullptr}})) << profile["id"];
+    }
+  }
+}
+
 TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
   for (const std::string_view name :
        {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",
