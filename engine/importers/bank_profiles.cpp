@@ -123,7 +123,10 @@ std::optional<HeaderMatch> match_header(const TableLayout& layout, const Row& ro
   if (layout.exact) {
     if (used != layout.columns.size()) return std::nullopt;
     for (std::size_t i = 0; i < used; ++i) {
-      if (!layout.columns[i].pattern.search(squeeze_spaces(row[i]))) return std::nullopt;
+      const std::string text = squeeze_spaces(row[i]);
+      if (text.size() > kMaxHeadingBytes || !layout.columns[i].pattern.search(text)) {
+        return std::nullopt;
+      }
       match.cells[i] = i;
     }
     return match;
@@ -131,7 +134,7 @@ std::optional<HeaderMatch> match_header(const TableLayout& layout, const Row& ro
   std::size_t next = 0;
   for (std::size_t cell = 0; cell < used && next < layout.columns.size(); ++cell) {
     const std::string text = squeeze_spaces(row[cell]);
-    if (text.empty()) continue;
+    if (text.empty() || text.size() > kMaxHeadingBytes) continue;
     for (std::size_t c = next; c < layout.columns.size(); ++c) {
       if (layout.columns[c].pattern.search(text)) {
         match.cells[c] = cell;
@@ -288,7 +291,7 @@ std::optional<std::size_t> pdf_heading(const PdfPatterns& pdf, std::string_view 
                                        const std::vector<std::string_view>& lines) {
   if (!pdf.name.search(text)) return std::nullopt;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (pdf.header.search(lines[i])) return i;
+    if (lines[i].size() <= kMaxHeadingBytes && pdf.header.search(lines[i])) return i;
   }
   return std::nullopt;
 }

@@ -40,6 +40,10 @@ std::optional<std::string> date_from_serial(double serial, bool from_1904);
 std::optional<std::int64_t> read_amount(std::string_view text, int exponent);
 bool looks_like_amount(std::string_view text);
 
+// Headings and column names are short; longer texts are never tried against their
+// patterns, which in the browser run on a backtracking engine.
+inline constexpr std::size_t kMaxHeadingBytes = 1'000;
+
 // A pattern {source, flags} ("i" for any case); fails with kInvalidPattern.
 Result<core::CompiledPattern> compile_json_pattern(const core::Json& pattern, bool whole_text);
 Result<core::CompiledPattern> compile_text_pattern(std::string_view source, bool insensitive,

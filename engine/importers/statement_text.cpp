@@ -122,7 +122,7 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
       if (!result.closing_balance) result.closing_balance = last_money(words, currency.exponent);
       continue;
     }
-    if (layout.header && layout.header->search(line)) continue;
+    if (layout.header && line.size() <= kMaxHeadingBytes && layout.header->search(line)) continue;
     auto date = leading_date(words, 0, layout.order);
     std::size_t first = 0;
     if (!date && layout.id_first && words.size() > 1) {

@@ -94,6 +94,12 @@ describe("statement readers module (the real build)", () => {
     expect(result.lines[0]).toMatchObject({ date: "2026-03-02", amount: -100_000 });
   });
 
+  it("never tries a heading pattern on a long line (the page's engine backtracks)", () => {
+    const equity = bankProfiles().find((profile) => profile.id === "ke.equity")!;
+    const line = "particulars money out money in ".repeat(40_000);
+    expect(readers.importersDetectBank({ kind: "text", text: `Equity Bank\n${line}` }, equity, [])).toBe(false);
+  });
+
   it("uses the host's patterns for bank layouts, and refuses a bad one", () => {
     const equity = bankProfiles().find((profile) => profile.id === "ke.equity");
     expect(equity).toBeDefined();
