@@ -4,5 +4,6 @@
 // /assets/tavoro_db_helpers_bg-<hash>.wasm.
 import coreModuleUrl from "@wasm-build/tavoro_wasm_bg.wasm?url";
 import helpersModuleUrl from "@wasm-build/tavoro_db_helpers_bg.wasm?url";
+import importersModuleUrl from "@wasm-build/tavoro_importers_bg.wasm?url";
 
-export { coreModuleUrl, helpersModuleUrl };
+export { coreModuleUrl, helpersModuleUrl, importersModuleUrl };

@@ -1,5 +1,11 @@
-// Stand-in: the statement reader module's wrapper, with its interface only. Every
-// function throws until the compiled module is wired in.
+// The statement readers module: the file readers (CSV, XLSX/XLS, OFX, bank
+// layouts, mobile-money statements, column mapping) compiled from the engine's
+// importers. Loaded before the first file is read; every call is synchronous
+// after that and throws an Error (a DbError) whose message is the module's sentence.
+import { DbError } from "@/base/db-error";
+import { importersModuleUrl } from "./asset-urls";
+import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
+
 export interface Pattern {
   source: string;
   flags: string;
@@ -52,48 +58,127 @@ export interface BankProfile {
   custom?: string[];
 }
 
-function notBuilt(): never {
-  throw new Error("not built yet");
+/** The largest file the readers take (20 MiB). */
+export const MAX_FILE_BYTES = 20_971_520;
+const FILE_TOO_LARGE = "This file is larger than 20 MB. Export a shorter period and try again.";
+
+let started: CompiledModule | undefined;
+
+const load = loadOnce(async () => {
+  started = await startModule(importersModuleUrl, "importers_request");
+});
+
+/** Starts the statement readers module; once per page, and a failed start may be retried. */
+export function loadImporters(): Promise<void> {
+  return load();
 }
 
-export function loadImporters(): Promise<void> {
-  return Promise.reject(new Error("not built yet"));
+// The module's failures are thrown as DbError (an Error) with the module's sentence.
+function call<T>(name: string, args: unknown[]): T {
+  if (!started) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+  return started.request(name, args) as T;
 }
-export function importersReadSpreadsheet(_bytes: Uint8Array): { name: string; rows: string[][] }[] {
-  return notBuilt();
+
+// A request's texts are at most 1 MiB each and its lists at most 100,000 items, so
+// files, texts and tables cross in pieces the module joins again.
+const PIECE_CHARS = 1_000_000;
+
+function pieces(text: string): string[] {
+  const out: string[] = [];
+  let at = 0;
+  while (at < text.length) {
+    let end = Math.min(at + PIECE_CHARS, text.length);
+    // Never split a surrogate pair.
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+    out.push(text.slice(at, end));
+    at = end;
+  }
+  return out;
 }
-export function importersParseCsv(_text: string): string[][] {
-  return notBuilt();
+
+function base64Pieces(bytes: Uint8Array): string[] {
+  // 3-byte groups keep each piece's base64 whole.
+  const groupBytes = (PIECE_CHARS / 4) * 3;
+  const out: string[] = [];
+  for (let at = 0; at < bytes.length; at += groupBytes) {
+    const part = bytes.subarray(at, Math.min(at + groupBytes, bytes.length));
+    let binary = "";
+    for (let i = 0; i < part.length; i += 0x8000) {
+      binary += String.fromCharCode(...part.subarray(i, i + 0x8000));
+    }
+    out.push(btoa(binary));
+  }
+  return out;
 }
-export function importersGuessMapping(_rows: string[][]): ColumnMapping | null {
-  return notBuilt();
+
+function rowsArg(rows: string[][]): { json: string[] } {
+  return { json: pieces(JSON.stringify(rows)) };
 }
+
+function inputArg(input: ReaderInput): unknown {
+  return input.kind === "text" ? { kind: "text", text: pieces(input.text) } : { kind: "rows", rows: rowsArg(input.rows) };
+}
+
+export function importersReadSpreadsheet(bytes: Uint8Array): { name: string; rows: string[][] }[] {
+  if (bytes.length > MAX_FILE_BYTES) throw new DbError(FILE_TOO_LARGE, "INVALID_INPUT");
+  return call("importersReadSpreadsheet", [base64Pieces(bytes)]);
+}
+
+export function importersParseCsv(text: string): string[][] {
+  return call("importersParseCsv", [pieces(text)]);
+}
+
+export function importersGuessMapping(rows: string[][]): ColumnMapping | null {
+  return call("importersGuessMapping", [rowsArg(rows)]);
+}
+
 export function importersRowsToStatement(
-  _rows: string[][],
-  _mapping: ColumnMapping,
-  _currency: Currency,
-  _options: { source: string },
+  rows: string[][],
+  mapping: ColumnMapping,
+  currency: Currency,
+  options: { source: string },
 ): ReaderResult {
-  return notBuilt();
+  return call("importersRowsToStatement", [rowsArg(rows), mapping, currency, options]);
 }
-export function importersDetectBank(_input: ReaderInput, _profile: BankProfile, _custom: string[]): boolean {
-  return notBuilt();
+
+export function importersDetectBank(input: ReaderInput, profile: BankProfile, custom: string[]): boolean {
+  return call("importersDetectBank", [inputArg(input), profile, custom]);
 }
-export function importersParseBank(_input: ReaderInput, _profile: BankProfile, _currency: Currency, _custom: string[]): ReaderResult {
-  return notBuilt();
+
+export function importersParseBank(
+  input: ReaderInput,
+  profile: BankProfile,
+  currency: Currency,
+  custom: string[],
+): ReaderResult {
+  return call("importersParseBank", [inputArg(input), profile, currency, custom]);
 }
-export function importersFindLayout(_input: ReaderInput, _profile: BankProfile): { name: string; kind?: "custom" } | null {
-  return notBuilt();
+
+export function importersFindLayout(
+  input: ReaderInput,
+  profile: BankProfile,
+): { name: string; kind?: "custom" } | null {
+  return call("importersFindLayout", [inputArg(input), profile]);
 }
-export function importersCustomParse(_input: ReaderInput, _profileId: string, _currency: Currency, _options: object): ReaderResult {
-  return notBuilt();
+
+export function importersCustomParse(
+  input: ReaderInput,
+  profileId: string,
+  currency: Currency,
+  options: object,
+): ReaderResult {
+  return call("importersCustomParse", [inputArg(input), profileId, currency, options]);
 }
-export function importersGenericParse(_input: ReaderInput, _currency: Currency, _ofx: boolean): ReaderResult {
-  return notBuilt();
+
+export function importersGenericParse(input: ReaderInput, currency: Currency, ofx: boolean): ReaderResult {
+  return call("importersGenericParse", [inputArg(input), currency, ofx]);
 }
-export function keImporterDetect(_readerId: string, _input: ReaderInput): boolean {
-  return notBuilt();
+
+export function keImporterDetect(readerId: string, input: ReaderInput): boolean {
+  return call("keImporterDetect", [readerId, inputArg(input)]);
 }
-export function keImporterParse(_readerId: string, _input: ReaderInput, _currency: Currency): ReaderResult {
-  return notBuilt();
+
+export function keImporterParse(readerId: string, input: ReaderInput, currency: Currency): ReaderResult {
+  return call("keImporterParse", [readerId, inputArg(input), currency]);
 }

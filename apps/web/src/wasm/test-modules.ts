@@ -8,6 +8,7 @@ import { WASM_BUILD_DIR, WASM_MODULE_FILES } from "./vite-plugin";
 export const TEST_MODULE_URLS = {
   coreModuleUrl: "/assets/tavoro_wasm_bg.wasm",
   helpersModuleUrl: "/assets/tavoro_db_helpers_bg.wasm",
+  importersModuleUrl: "/assets/tavoro_importers_bg.wasm",
 };
 
 export function builtModuleBytes(file: string): Uint8Array<ArrayBuffer> {

@@ -7,7 +7,11 @@ import { fileURLToPath } from "node:url";
 import { type Plugin, searchForWorkspaceRoot } from "vite";
 
 export const WASM_BUILD_DIR = resolve(dirname(fileURLToPath(import.meta.url)), "../../../../build/wasm");
-export const WASM_MODULE_FILES = ["tavoro_wasm_bg.wasm", "tavoro_db_helpers_bg.wasm"] as const;
+export const WASM_MODULE_FILES = [
+  "tavoro_wasm_bg.wasm",
+  "tavoro_db_helpers_bg.wasm",
+  "tavoro_importers_bg.wasm",
+] as const;
 
 export function missingWasmModules(dir: string = WASM_BUILD_DIR): string[] {
   return WASM_MODULE_FILES.filter((file) => !existsSync(join(dir, file)));

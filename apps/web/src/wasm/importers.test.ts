@@ -1,0 +1,111 @@
+// @vitest-environment node
+// The statement readers module as built, on the same fixtures and expectations
+// as the engine's native test (tests/fixtures/statements/cases.json).
+import { readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { serveBuiltModules, TEST_MODULE_URLS } from "./test-modules";
+
+vi.mock("./asset-urls", () => TEST_MODULE_URLS);
+
+const readers = await import("./importers");
+type BankProfile = import("./importers").BankProfile;
+
+const FIXTURES = resolve(dirname(fileURLToPath(import.meta.url)), "../../../../tests/fixtures/statements");
+
+interface Case {
+  name: string;
+  call: keyof typeof calls;
+  args: unknown[];
+  expect: { value: unknown } | { error: string };
+}
+
+const calls = {
+  importersReadSpreadsheet: readers.importersReadSpreadsheet,
+  importersParseCsv: readers.importersParseCsv,
+  importersGuessMapping: readers.importersGuessMapping,
+  importersRowsToStatement: readers.importersRowsToStatement,
+  importersDetectBank: readers.importersDetectBank,
+  importersParseBank: readers.importersParseBank,
+  importersFindLayout: readers.importersFindLayout,
+  importersCustomParse: readers.importersCustomParse,
+  importersGenericParse: readers.importersGenericParse,
+  keImporterDetect: readers.keImporterDetect,
+  keImporterParse: readers.keImporterParse,
+} as const;
+
+const text = (file: string) => readFileSync(join(FIXTURES, file), "utf8");
+
+// The packs' bank profiles, read as the file they are (the packs sit above this layer).
+const PROFILES = JSON.parse(
+  readFileSync(resolve(dirname(fileURLToPath(import.meta.url)), "../packs/statement-readers.json"), "utf8"),
+).profiles as BankProfile[];
+const bankProfiles = () => PROFILES;
+
+// The placeholders of cases.json: fixture files as the import screen hands them over.
+function fill(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(fill);
+  if (typeof value !== "object" || value === null) return value;
+  const entries = Object.entries(value);
+  const [key, file] = entries[0] ?? [];
+  if (entries.length === 1 && typeof file === "string") {
+    if (key === "$text") return { kind: "text", text: text(file) };
+    if (key === "$rows") return { kind: "rows", rows: readers.importersParseCsv(text(file)) };
+    if (key === "$csv") return readers.importersParseCsv(text(file));
+    if (key === "$raw") return text(file);
+    if (key === "$bytes") return new Uint8Array(readFileSync(join(FIXTURES, file)));
+    if (key === "$profile") return bankProfiles().find((profile) => profile.id === file);
+  }
+  return Object.fromEntries(entries.map(([name, member]) => [name, fill(member)]));
+}
+
+const cases = JSON.parse(text("cases.json")) as Case[];
+
+describe("statement readers module (the real build)", () => {
+  beforeAll(async () => {
+    expect(() => readers.importersParseCsv("a,b")).toThrow("The engine could not start. Reload the app and try again.");
+    serveBuiltModules();
+    await readers.loadImporters();
+  });
+  afterAll(() => vi.unstubAllGlobals());
+
+  it.each(cases.map((item) => [item.name, item] as const))("%s", (_name, item) => {
+    const run = () => (calls[item.call] as (...args: unknown[]) => unknown)(...(fill(item.args) as unknown[]));
+    if ("error" in item.expect) {
+      expect(run).toThrow(item.expect.error);
+    } else {
+      expect(run()).toEqual(item.expect.value);
+    }
+  });
+
+  it("refuses a file over 20 MB before sending it", () => {
+    expect(() => readers.importersReadSpreadsheet(new Uint8Array(readers.MAX_FILE_BYTES + 1))).toThrow(
+      "This file is larger than 20 MB. Export a shorter period and try again.",
+    );
+  });
+
+  it("takes texts and tables larger than one request text", () => {
+    const line = "02/03/2026,Fuel for the delivery van,-1000.00,\n";
+    const csv = `Date,Description,Amount,Ref\n${line.repeat(30_000)}`;
+    const rows = readers.importersParseCsv(csv);
+    expect(rows).toHaveLength(30_001);
+    const result = readers.importersGenericParse({ kind: "rows", rows }, { code: "KES", exponent: 2, symbol: "KSh" }, false);
+    expect(result.lines).toHaveLength(30_000);
+    expect(result.lines[0]).toMatchObject({ date: "2026-03-02", amount: -100_000 });
+  });
+
+  it("never tries a heading pattern on a long line (the page's engine backtracks)", () => {
+    const equity = bankProfiles().find((profile) => profile.id === "ke.equity")!;
+    const line = "particulars money out money in ".repeat(40_000);
+    expect(readers.importersDetectBank({ kind: "text", text: `Equity Bank\n${line}` }, equity, [])).toBe(false);
+  });
+
+  it("uses the host's patterns for bank layouts, and refuses a bad one", () => {
+    const equity = bankProfiles().find((profile) => profile.id === "ke.equity");
+    expect(equity).toBeDefined();
+    const broken = { ...equity!, pdf: { name: { source: "(", flags: "i" }, header: equity!.pdf!.header } };
+    expect(() => readers.importersDetectBank({ kind: "text", text: text("equity-pdf.txt") }, broken, [])).toThrow(
+      "Invalid pattern",
+    );
+  });
+});

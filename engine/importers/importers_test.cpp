@@ -1,0 +1,186 @@
+// The readers' own pieces: dates, amounts, CSV, mapping checks, the balance check
+// and the limits. Whole files are the shared fixtures' cases (engine/wasm).
+#include "importers/importers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "importers/reading.hpp"
+
+namespace tavoro::importers {
+namespace {
+
+TEST(StatementDates, ReadInTheOrdersStatementsPrintThem) {
+  struct Case {
+    const char* text;
+    DateOrder order;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"2026-03-01", DateOrder::DayMonthYear, "2026-03-01"},
+      {"2026-03-01 14:22:10", DateOrder::DayMonthYear, "2026-03-01"},
+      {"2026-03-01T09:00:00Z", DateOrder::DayMonthYear, "2026-03-01"},
+      {"20260301", DateOrder::DayMonthYear, "2026-03-01"},
+      {"01/03/2026", DateOrder::DayMonthYear, "2026-03-01"},
+      {"01/03/2026", DateOrder::MonthDayYear, "2026-01-03"},
+      {"03/14/2026", DateOrder::DayMonthYear, "2026-03-14"},  // 14 cannot be a month
+      {"14/03/2026", DateOrder::MonthDayYear, "2026-03-14"},
+      {"1-3-26", DateOrder::DayMonthYear, "2026-03-01"},
+      {"01.03.2026", DateOrder::DayMonthYear, "2026-03-01"},
+      {"01 Mar 2026", DateOrder::DayMonthYear, "2026-03-01"},
+      {"01Mar2025", DateOrder::DayMonthYear, "2025-03-01"},
+      {"01-Mar-26", DateOrder::DayMonthYear, "2026-03-01"},
+      {"1 September 2026", DateOrder::DayMonthYear, "2026-09-01"},
+      {"March 1, 2026", DateOrder::DayMonthYear, "2026-03-01"},
+      {"03-01-2026 10:00", DateOrder::DayMonthYear, "2026-01-03"},
+      {"29/02/2025", DateOrder::DayMonthYear, std::nullopt},
+      {"31/04/2026", DateOrder::DayMonthYear, std::nullopt},
+      {"2026-13-01", DateOrder::DayMonthYear, std::nullopt},
+      {"1,234.56", DateOrder::DayMonthYear, std::nullopt},
+      {"Opening balance", DateOrder::DayMonthYear, std::nullopt},
+      {"01 Mxx 2026", DateOrder::DayMonthYear, std::nullopt},
+      {"", DateOrder::DayMonthYear, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_date(c.text, c.order), c.expected) << c.text;
+  EXPECT_EQ(date_from_serial(46082, false), "2026-03-01");
+  EXPECT_EQ(date_from_serial(46082.75, false), "2026-03-01");
+  EXPECT_EQ(date_from_serial(44620, true), "2026-03-01");
+  EXPECT_EQ(date_from_serial(59, false), "1900-02-28");
+  EXPECT_EQ(date_from_serial(61, false), "1900-03-01");
+  EXPECT_EQ(date_from_serial(60, false), std::nullopt);  // the 29 February 1900 that never was
+  EXPECT_EQ(date_from_serial(-1, false), std::nullopt);
+}
+
+TEST(StatementAmounts, SignsSeparatorsAndCurrencies) {
+  struct Case {
+    const char* text;
+    int exponent;
+    std::optional<std::int64_t> expected;
+  };
+  const Case cases[] = {
+      {"1,234.56", 2, 123456},
+      {"-1,234.56", 2, -123456},
+      {"1 234,56", 2, 123456},
+      {"1.234,56", 2, 123456},
+      {"1'234.50", 2, 123450},
+      {"1,234", 2, 123400},
+      {"12,5", 2, 1250},
+      {"(50.00)", 2, -5000},
+      {"50.00-", 2, -5000},
+      {"+50", 2, 5000},
+      {"KES 1,000", 2, 100000},
+      {"Ksh-250.00", 2, -25000},
+      {"-R12.50", 2, -1250},
+      {"R -12.50", 2, -1250},
+      {"1,000.00 Dr", 2, -100000},
+      {"1,000.00Cr", 2, 100000},
+      {"KES 1,000.00 DR", 2, -100000},
+      {"1,000.00 KES", 2, 100000},
+      {"1234.5600000000001", 2, 123456},  // a spreadsheet's float
+      {"0.005", 2, 1},
+      {"-0.005", 2, -1},
+      {"100", 0, 100},
+      {"1.5", 3, 1500},
+      {"9007199254740991", 0, 9007199254740991},
+      {"9007199254740992", 0, std::nullopt},
+      {"", 2, std::nullopt},
+      {"-", 2, std::nullopt},
+      {"abc", 2, std::nullopt},
+      {"12abc", 2, std::nullopt},
+      {"1.2.3", 2, std::nullopt},
+      {"(-5)", 2, std::nullopt},
+      {"USD 5 EUR", 2, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_amount(c.text, c.exponent), c.expected) << c.text;
+}
+
+TEST(StatementCsv, QuotesLineEndsAndDelimiters) {
+  EXPECT_EQ(parse_csv("\xEF\xBB\xBF"
+                      "a,\"b,c\",\"say \"\"hi\"\"\"\r\n1,\"two\nlines\",3\r\n"),
+            (Rows{{"a", "b,c", "say \"hi\""}, {"1", "two\nlines", "3"}}));
+  EXPECT_EQ(parse_csv("a;b;c\n1,5;2;3\n"), (Rows{{"a", "b", "c"}, {"1,5", "2", "3"}}));
+  EXPECT_EQ(parse_csv("a\tb\n1\t2"), (Rows{{"a", "b"}, {"1", "2"}}));
+  EXPECT_EQ(parse_csv("a,b\n\n1,2\n"), (Rows{{"a", "b"}, {""}, {"1", "2"}}));
+  EXPECT_EQ(parse_csv(""), Rows{});
+  EXPECT_EQ(parse_csv_with("a|b", "|").value(), (Rows{{"a", "b"}}));
+  for (const std::string_view bad : {"", "||", "\""}) {
+    EXPECT_EQ(parse_csv_with("a|b", bad).error().message, kInvalidDelimiter) << bad;
+  }
+}
+
+TEST(StatementMapping, RefusesMappingsThatCannotBeRead) {
+  const Rows rows = {{"Date", "Description", "Amount", "In", "Out"},
+                     {"01/03/2026", "Fuel", "-10.00", "", "10.00"}};
+  const Currency kes;
+  const auto with = [](auto change) {
+    ColumnMapping m;
+    m.date = 0;
+    m.description = 1;
+    m.amount = 2;
+    change(m);
+    return m;
+  };
+  const ColumnMapping refused[] = {
+      with([](ColumnMapping& m) { m.description = 0; }),  // one column, two roles
+      with([](ColumnMapping& m) { m.money_in = 3; }),     // Amount with Money in
+      with([](ColumnMapping& m) {
+        m.amount.reset();
+        m.money_in = 3;
+      }),                                                // Money in alone
+      with([](ColumnMapping& m) { m.amount.reset(); }),  // no amount at all
+      with([](ColumnMapping& m) { m.balance = 5; }),     // past the last column
+      with([](ColumnMapping& m) { m.header_row = 2; }),
+  };
+  for (const ColumnMapping& m : refused) {
+    EXPECT_EQ(rows_to_statement(rows, m, kes, "generic.table").error().message, kInvalidMapping);
+  }
+  const auto read = rows_to_statement(rows, with([](ColumnMapping&) {}), kes, "generic.table");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->lines.at(0).amount, -1000);
+}
+
+TEST(StatementMapping, BalanceBreaksInEitherOrder) {
+  const Currency kes;
+  const ColumnMapping mapping{0, 0, 1, 2, {}, {}, 3, {}};
+  // Newest first, as mobile-money statements run: after b (100.00) c should leave
+  // 95.00, so the break is reported on c's row, the later one in time.
+  const Rows newest_first = {{"Date", "Details", "Amount", "Balance"},
+                             {"04/03/2026", "d", "-10.00", "80.00"},
+                             {"03/03/2026", "c", "-5.00", "90.00"},
+                             {"02/03/2026", "b", "-5.00", "100.00"},
+                             {"01/03/2026", "a", "100.00", "105.00"}};
+  const auto result = rows_to_statement(newest_first, mapping, kes, "generic.table");
+  ASSERT_TRUE(result.has_value());
+  ASSERT_EQ(result->issues.size(), 1U);
+  EXPECT_EQ(result->issues[0].row, 3U);
+  EXPECT_NE(result->issues[0].message.find("balance doesn't add up"), std::string::npos);
+}
+
+TEST(StatementProfiles, PatternsThatDoNotCompileAreRefused) {
+  const core::Json profile = core::Json::parse(R"({
+    "id": "x.bank", "label": "X", "words": [],
+    "tables": [{"name": "t", "header": [{"role": "date", "pattern": {"source": "(", "flags": "i"}}]}]
+  })");
+  ReaderInput input;
+  input.rows = {{"Date"}};
+  EXPECT_EQ(detect_bank(input, profile, {}).error().message, kInvalidPattern);
+  const core::Json bad_flag = core::Json::parse(R"({
+    "id": "x.bank", "label": "X", "words": [],
+    "tables": [{"name": "t", "header": [{"role": "date", "pattern": {"source": "date", "flags": "g"}}]}]
+  })");
+  EXPECT_EQ(find_layout(input, bad_flag).error().message, kInvalidPattern);
+}
+
+TEST(StatementWorkbooks, RefusedBeforeReadingWhenTooLargeOrUnknown) {
+  const std::vector<std::uint8_t> too_large(kMaxFileBytes + 1, 'P');
+  EXPECT_EQ(read_spreadsheet(too_large).error().message, kFileTooLarge);
+  const std::vector<std::uint8_t> truncated = {'P', 'K', 3, 4, 0, 0};
+  EXPECT_EQ(read_spreadsheet(truncated).error().message, kUnreadableSpreadsheet);
+  const std::vector<std::uint8_t> header_only = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  EXPECT_EQ(read_spreadsheet(header_only).error().message, kUnreadableSpreadsheet);
+  EXPECT_EQ(read_spreadsheet({}).error().message, kUnreadableSpreadsheet);
+}
+
+}  // namespace
+}  // namespace tavoro::importers

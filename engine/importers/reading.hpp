@@ -1,0 +1,62 @@
+// What the readers share: cell texts, dates in the orders statements print them,
+// amounts with their signs and separators, patterns handed in as {source, flags},
+// and the running-balance check.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/pattern.hpp"
+#include "importers/importers.hpp"
+
+namespace tavoro::importers {
+
+std::string_view trim_text(std::string_view text);
+std::string lower_text(std::string_view text);
+// Trimmed, with every run of white space made one space.
+std::string squeeze_spaces(std::string_view text);
+bool blank_row(const Row& row);
+// The non-empty cells of a row joined by spaces.
+std::string row_text(const Row& row);
+std::vector<std::string_view> split_words(std::string_view text);
+std::vector<std::string_view> split_lines(std::string_view text);
+bool contains_word(std::string_view lower_haystack, std::string_view word);
+
+enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+
+// A statement date to "YYYY-MM-DD": ISO (with or without a time), 20260301,
+// 01/03/2026, 1-3-26, 01 Mar 2026, 01Mar2025, 01-Mar-26, March 1, 2026. Numeric
+// dates follow `order` unless a part above 12 settles it.
+std::optional<std::string> read_date(std::string_view text, DateOrder order);
+// A spreadsheet's day serial (1900 or 1904 system) to "YYYY-MM-DD".
+std::optional<std::string> date_from_serial(double serial, bool from_1904);
+
+// An amount in minor units: "-1,234.56", "1 234,56", "(50.00)", "50.00-", "KES 1,000",
+// "1,000.00 Dr", "R-12.5". Digits past the currency's exponent are rounded half away
+// from zero. None when it is not an amount (blank included).
+std::optional<std::int64_t> read_amount(std::string_view text, int exponent);
+bool looks_like_amount(std::string_view text);
+
+// Headings and column names are short; longer texts are never tried against their
+// patterns, which in the browser run on a backtracking engine.
+inline constexpr std::size_t kMaxHeadingBytes = 1'000;
+
+// A pattern {source, flags} ("i" for any case); fails with kInvalidPattern.
+Result<core::CompiledPattern> compile_json_pattern(const core::Json& pattern, bool whole_text);
+Result<core::CompiledPattern> compile_text_pattern(std::string_view source, bool insensitive,
+                                                   bool whole_text);
+
+// Adds one issue per break in the running balance. The lines may run oldest
+// first or newest first; `rows` gives each line's row number for its issue.
+void check_balances(ReaderResult& result, const std::vector<std::size_t>& rows,
+                    const std::vector<std::string>& raws);
+
+// OFX statements, SGML (tags left open) or XML.
+Result<ReaderResult> parse_ofx(std::string_view text, const Currency& currency);
+
+Issue make_issue(std::size_t row, std::string message, std::string raw);
+
+}  // namespace tavoro::importers

@@ -1,0 +1,289 @@
+// The statement readers module's functions and their table. A page's texts are
+// at most 1 MiB each and its lists at most 100,000 items, so large inputs arrive
+// in pieces: file bytes as base64 text, text as a list of pieces, and rows as
+// {json: [pieces of their JSON text]}; small ones may come whole.
+#include <array>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/result.hpp"
+#include "importers/importers.hpp"
+#include "wasm/importer_calls.hpp"
+#include "wasm/module_args.hpp"
+
+namespace tavoro::wasm {
+namespace {
+
+namespace imp = importers;
+
+constexpr std::size_t kMaxExponent = 6;
+
+Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  static constexpr auto table = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i) {
+      t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return t;
+  }();
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  if (text.size() / 4 * 3 > imp::kMaxFileBytes) {
+    return std::unexpected(core::invalid_input(imp::kFileTooLarge));
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() / 4 * 3 + 3);
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (const char c : text) {
+    const std::int8_t value = table[static_cast<unsigned char>(c)];
+    if (value < 0) return std::unexpected(core::fields_error());
+    buffer = (buffer << 6U) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<std::uint8_t>((buffer >> static_cast<unsigned>(bits)) & 0xFFU));
+    }
+  }
+  if (bytes.size() > imp::kMaxFileBytes) {
+    return std::unexpected(core::invalid_input(imp::kFileTooLarge));
+  }
+  return bytes;
+}
+
+// A text, or a list of texts to join.
+Result<std::string> read_pieces(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (!value.is_array()) return std::unexpected(core::fields_error());
+  std::string text;
+  for (const Json& piece : value) {
+    if (!piece.is_string()) return std::unexpected(core::fields_error());
+    text += piece.get_ref<const std::string&>();
+  }
+  return text;
+}
+
+Result<imp::Rows> read_rows(const Json& given) {
+  Json parsed;
+  const Json* rows_value = &given;
+  if (given.is_object()) {
+    const std::string text = TAVORO_TRY(read_pieces(member(given, "json")));
+    parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return std::unexpected(core::fields_error());
+    rows_value = &parsed;
+  }
+  const Json& value = *rows_value;
+  if (!value.is_array()) return std::unexpected(core::fields_error());
+  imp::Rows rows;
+  rows.reserve(value.size());
+  for (const Json& row : value) {
+    if (!row.is_array()) return std::unexpected(core::fields_error());
+    imp::Row cells;
+    cells.reserve(row.size());
+    for (const Json& cell : row) {
+      if (cell.is_string()) {
+        cells.push_back(cell.get<std::string>());
+      } else if (cell.is_null()) {
+        cells.emplace_back();
+      } else if (cell.is_number() || cell.is_boolean()) {
+        cells.push_back(cell.dump());
+      } else {
+        return std::unexpected(core::fields_error());
+      }
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+Json rows_json(const imp::Rows& rows) {
+  Json out = Json::array();
+  for (const imp::Row& row : rows) out.push_back(Json(row));
+  return out;
+}
+
+Result<imp::ReaderInput> read_input(const Json& value) {
+  const Json& kind = member(value, "kind");
+  imp::ReaderInput input;
+  if (kind == "text") {
+    input.is_text = true;
+    input.text = TAVORO_TRY(read_pieces(member(value, "text")));
+    return input;
+  }
+  if (kind == "rows") {
+    input.rows = TAVORO_TRY(read_rows(member(value, "rows")));
+    return input;
+  }
+  return std::unexpected(core::fields_error());
+}
+
+Result<imp::Currency> read_currency(const Json& value) {
+  imp::Currency currency;
+  if (!value.is_object()) return std::unexpected(core::fields_error());
+  currency.code = TAVORO_TRY(read_text_or(member(value, "code"), "KES"));
+  currency.symbol = TAVORO_TRY(read_text_or(member(value, "symbol"), ""));
+  const Json& exponent = member(value, "exponent");
+  if (!exponent.is_null()) {
+    const std::uint64_t e = TAVORO_TRY(read_count(exponent));
+    if (e > kMaxExponent) return std::unexpected(core::fields_error());
+    currency.exponent = static_cast<int>(e);
+  }
+  return currency;
+}
+
+Result<std::optional<std::size_t>> mapping_column(const Json& mapping, std::string_view key) {
+  const Json& value = member(mapping, key);
+  if (value.is_null()) return std::optional<std::size_t>();
+  if (!value.is_number_unsigned() &&
+      !(value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
+    return std::unexpected(core::invalid_input(imp::kInvalidMapping));
+  }
+  return std::optional<std::size_t>(value.get<std::size_t>());
+}
+
+Result<imp::ColumnMapping> read_mapping(const Json& value) {
+  const auto invalid = [] { return std::unexpected(core::invalid_input(imp::kInvalidMapping)); };
+  if (!value.is_object()) return invalid();
+  imp::ColumnMapping mapping;
+  const auto header = TAVORO_TRY(mapping_column(value, "headerRow"));
+  const auto date = TAVORO_TRY(mapping_column(value, "date"));
+  const auto description = TAVORO_TRY(mapping_column(value, "description"));
+  if (!date || !description) return invalid();
+  mapping.header_row = header.value_or(0);
+  mapping.date = *date;
+  mapping.description = *description;
+  mapping.amount = TAVORO_TRY(mapping_column(value, "amount"));
+  mapping.money_in = TAVORO_TRY(mapping_column(value, "moneyIn"));
+  mapping.money_out = TAVORO_TRY(mapping_column(value, "moneyOut"));
+  mapping.balance = TAVORO_TRY(mapping_column(value, "balance"));
+  mapping.reference = TAVORO_TRY(mapping_column(value, "reference"));
+  return mapping;
+}
+
+Result<std::vector<std::string>> read_names(const Json& value) {
+  std::vector<std::string> names;
+  if (value.is_null()) return names;
+  if (!value.is_array()) return std::unexpected(core::fields_error());
+  for (const Json& name : value) {
+    std::string text = TAVORO_TRY(read_text(name));
+    names.push_back(std::move(text));
+  }
+  return names;
+}
+
+Result<Json> read_spreadsheet(const Json& args) {
+  const std::string encoded = TAVORO_TRY(read_pieces(arg(args, 0)));
+  const std::vector<std::uint8_t> bytes = TAVORO_TRY(decode_base64(encoded));
+  const std::vector<imp::Sheet> sheets = TAVORO_TRY(imp::read_spreadsheet(bytes));
+  Json out = Json::array();
+  for (const imp::Sheet& sheet : sheets) {
+    out.push_back(Json{{"name", sheet.name}, {"rows", rows_json(sheet.rows)}});
+  }
+  return out;
+}
+
+Result<Json> parse_csv(const Json& args) {
+  const std::string text = TAVORO_TRY(read_pieces(arg(args, 0)));
+  const Json& delimiter = arg(args, 1);
+  if (delimiter.is_null()) return rows_json(imp::parse_csv(text));
+  const std::string chosen = TAVORO_TRY(read_text(delimiter));
+  const imp::Rows rows = TAVORO_TRY(imp::parse_csv_with(text, chosen));
+  return rows_json(rows);
+}
+
+Result<Json> guess_mapping(const Json& args) {
+  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
+  const auto mapping = imp::guess_mapping(rows);
+  return mapping ? imp::to_json(*mapping) : Json();
+}
+
+Result<Json> rows_to_statement(const Json& args) {
+  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
+  const imp::ColumnMapping mapping = TAVORO_TRY(read_mapping(arg(args, 1)));
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
+  const std::string source =
+      TAVORO_TRY(read_text_or(member(arg(args, 3), "source"), "generic.table"));
+  const imp::ReaderResult result =
+      TAVORO_TRY(imp::rows_to_statement(rows, mapping, currency, source));
+  return imp::to_json(result);
+}
+
+Result<Json> detect_bank(const Json& args) {
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const std::vector<std::string> custom = TAVORO_TRY(read_names(arg(args, 2)));
+  const bool found = TAVORO_TRY(imp::detect_bank(input, arg(args, 1), custom));
+  return found;
+}
+
+Result<Json> parse_bank(const Json& args) {
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
+  const std::vector<std::string> custom = TAVORO_TRY(read_names(arg(args, 3)));
+  const imp::ReaderResult result =
+      TAVORO_TRY(imp::parse_bank(input, arg(args, 1), currency, custom));
+  return imp::to_json(result);
+}
+
+Result<Json> find_layout(const Json& args) {
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const auto found = TAVORO_TRY(imp::find_layout(input, arg(args, 1)));
+  if (!found) return Json();
+  Json out{{"name", found->name}};
+  if (found->custom) out["kind"] = "custom";
+  return out;
+}
+
+Result<Json> custom_parse(const Json& args) {
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const std::string profile = TAVORO_TRY(read_text(arg(args, 1)));
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
+  const imp::ReaderResult result = TAVORO_TRY(imp::custom_parse(input, profile, currency));
+  return imp::to_json(result);
+}
+
+Result<Json> generic_parse(const Json& args) {
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 1)));
+  const Json& ofx = arg(args, 2);
+  if (!ofx.is_boolean() && !ofx.is_null()) return std::unexpected(core::fields_error());
+  const imp::ReaderResult result =
+      TAVORO_TRY(imp::generic_parse(input, currency, ofx.is_boolean() && ofx.get<bool>()));
+  return imp::to_json(result);
+}
+
+Result<Json> ke_detect(const Json& args) {
+  const std::string reader = TAVORO_TRY(read_text(arg(args, 0)));
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 1)));
+  return imp::ke_detect(reader, input);
+}
+
+Result<Json> ke_parse(const Json& args) {
+  const std::string reader = TAVORO_TRY(read_text(arg(args, 0)));
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 1)));
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
+  const imp::ReaderResult result = TAVORO_TRY(imp::ke_parse(reader, input, currency));
+  return imp::to_json(result);
+}
+
+}  // namespace
+
+std::span<const ModuleFunction> importer_functions() {
+  static constexpr ModuleFunction functions[] = {
+      {"importersReadSpreadsheet", read_spreadsheet},
+      {"importersParseCsv", parse_csv},
+      {"importersGuessMapping", guess_mapping},
+      {"importersRowsToStatement", rows_to_statement},
+      {"importersDetectBank", detect_bank},
+      {"importersParseBank", parse_bank},
+      {"importersFindLayout", find_layout},
+      {"importersCustomParse", custom_parse},
+      {"importersGenericParse", generic_parse},
+      {"keImporterDetect", ke_detect},
+      {"keImporterParse", ke_parse},
+  };
+  return functions;
+}
+
+}  // namespace tavoro::wasm

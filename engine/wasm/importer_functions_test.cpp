@@ -1,0 +1,152 @@
+// The statement readers module on the shared fixtures: every case of
+// tests/fixtures/statements/cases.json through the module's function table, as
+// the compiled module's Vitest run does through the built module. After a
+// deliberate change, TAVORO_WRITE_STATEMENT_CASES=1 rewrites the expectations;
+// review the diff before committing it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "importers/importers.hpp"
+#include "wasm/importer_calls.hpp"
+#include "wasm/module_request.hpp"
+
+namespace tavoro::wasm {
+namespace {
+
+using core::Json;
+
+const std::string kFixtures = std::string(TAVORO_SOURCE_DIR) + "/tests/fixtures/statements/";
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string base64(const std::string& bytes) {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const auto byte = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+    };
+    const std::uint32_t n = (byte(i) << 16U) | (byte(i + 1) << 8U) | byte(i + 2);
+    out += alphabet[(n >> 18U) & 63U];
+    out += alphabet[(n >> 12U) & 63U];
+    out += alphabet[(n >> 6U) & 63U];
+    out += alphabet[n & 63U];
+  }
+  if (i < bytes.size()) {
+    const auto byte = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+    };
+    std::uint32_t n = byte(i) << 16U;
+    if (i + 1 < bytes.size()) n |= byte(i + 1) << 8U;
+    out += alphabet[(n >> 18U) & 63U];
+    out += alphabet[(n >> 12U) & 63U];
+    out += i + 1 < bytes.size() ? alphabet[(n >> 6U) & 63U] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+Json profile_named(const std::string& id) {
+  const Json readers = Json::parse(
+      file_text(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/statement-readers.json"));
+  for (const Json& profile : readers["profiles"]) {
+    if (profile["id"] == id) return profile;
+  }
+  ADD_FAILURE() << "no bank profile " << id;
+  return Json();
+}
+
+Json csv_rows(const std::string& file) {
+  Json rows = Json::array();
+  for (const auto& row : importers::parse_csv(file_text(kFixtures + file)))
+    rows.push_back(Json(row));
+  return rows;
+}
+
+// The placeholders of cases.json: fixture files as the page would hand them over.
+Json resolve(const Json& value) {
+  if (value.is_object() && value.size() == 1) {
+    const std::string key = value.begin().key();
+    const Json& item = value.begin().value();
+    if (key == "$text")
+      return Json{{"kind", "text"}, {"text", file_text(kFixtures + item.get<std::string>())}};
+    if (key == "$rows") return Json{{"kind", "rows"}, {"rows", csv_rows(item.get<std::string>())}};
+    if (key == "$csv") return csv_rows(item.get<std::string>());
+    if (key == "$raw") return file_text(kFixtures + item.get<std::string>());
+    if (key == "$bytes") return base64(file_text(kFixtures + item.get<std::string>()));
+    if (key == "$profile") return profile_named(item.get<std::string>());
+  }
+  if (value.is_structured()) {
+    Json out = value;
+    for (auto& item : out) item = resolve(item);
+    return out;
+  }
+  return value;
+}
+
+// {"value": ...} as is; an error by its message alone, as the screen shows it.
+Json outcome(const std::string& reply_text) {
+  const Json reply = Json::parse(reply_text);
+  if (reply.contains("error")) return Json{{"error", reply["error"]["message"]}};
+  return Json{{"value", reply["value"]}};
+}
+
+TEST(StatementReaderCases, SharedFixturesGiveTheRecordedResults) {
+  const std::string path = kFixtures + "cases.json";
+  Json cases = Json::parse(file_text(path));
+  ASSERT_FALSE(cases.empty());
+  const bool rewrite = std::getenv("TAVORO_WRITE_STATEMENT_CASES") != nullptr;
+  for (Json& test_case : cases) {
+    const std::string name = test_case["name"].get<std::string>();
+    const Json args = resolve(test_case["args"]);
+    const Json actual = outcome(run_module_request(
+        importer_functions(), test_case["call"].get<std::string>(), args.dump()));
+    if (rewrite) {
+      test_case["expect"] = actual;
+    } else {
+      EXPECT_EQ(actual, test_case["expect"]) << name;
+    }
+  }
+  if (rewrite) std::ofstream(path) << cases.dump(2) << "\n";
+}
+
+TEST(StatementReaderCases, EveryProfilePatternCompilesHere) {
+  const Json readers = Json::parse(
+      file_text(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/statement-readers.json"));
+  const Json rows_input{{"kind", "rows"}, {"rows", Json::array({Json::array({"Date"})})}};
+  const Json text_input{{"kind", "text"}, {"text", "statement"}};
+  for (const Json& profile : readers["profiles"]) {
+    for (const Json& input : {rows_input, text_input}) {
+      const Json reply = Json::parse(run_module_request(importer_functions(), "importersFindLayout",
+                                                        Json::array({input, profile}).dump()));
+      EXPECT_EQ(reply, (Json{{"value", nullptr}})) << profile["id"];
+    }
+  }
+}
+
+TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
+  for (const std::string_view name :
+       {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",
+        "importersRowsToStatement", "importersDetectBank", "importersParseBank",
+        "importersFindLayout", "importersCustomParse", "importersGenericParse", "keImporterDetect",
+        "keImporterParse"}) {
+    EXPECT_TRUE(std::ranges::any_of(importer_functions(), [&](const ModuleFunction& f) {
+      return f.name == name;
+    })) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::wasm
