@@ -11,7 +11,8 @@ import { startHarness } from "../../../tools/web-harness/index.mjs";
 import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const PDFS = path.resolve(here, "../../../tests/fixtures/statements/pdf");
+const FIXTURES = path.resolve(here, "../../../tests/fixtures/statements");
+const PDFS = path.join(FIXTURES, "pdf");
 const PASSWORD = "4821";
 const catalogue = readFileSync(path.join(here, "../src/engine/catalogue.generated.ts"), "utf8");
 const served = /"importStatement": \{[^}]*served: true/.test(catalogue);
@@ -114,6 +115,22 @@ describe("statement import", { skip: served ? false : "the engine does not serve
     await page.getByText(/^Read as: /).waitFor({ timeout: 30_000 });
     await saveAndWait(page);
     await page.getByText("Nothing new: every transaction in this file was imported before.").waitFor();
+    assert.deepEqual(page.problems, []);
+  });
+
+  test("every other kind of file reads through the screen: OFX, XLSX, XLS, a bank's CSV and a text statement", async () => {
+    const { page, call } = await pageOnImport();
+    const files = ["statement.ofx", "statement-deflated.xlsx", "statement.xls", "equity.csv", "airtel-money.txt"];
+    for (const [index, file] of files.entries()) {
+      if (index > 0) await page.getByRole("button", { name: "Import another file" }).click();
+      await page.getByLabel("Statement file").setInputFiles(path.join(FIXTURES, file));
+      await page.getByText(/^Read as: /).waitFor({ timeout: 30_000 });
+      await saveAndWait(page);
+      await page.getByText(/transactions? imported|Nothing new/).first().waitFor({ timeout: 20_000 });
+      await shot(page, `kind-${file.replace(/\W+/g, "-")}`);
+    }
+    const statements = await call("listStatements", [null]);
+    assert.equal(new Set(statements.map((statement) => statement.sourceFileName)).size, files.length);
     assert.deepEqual(page.problems, []);
   });
 });
