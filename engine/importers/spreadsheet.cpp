@@ -1,6 +1,10 @@
 // A workbook by its first bytes: a ZIP archive is XLSX, a compound file is XLS.
 #include "importers/spreadsheet.hpp"
 
+#include <string>
+
+#include "importers/reading.hpp"
+
 namespace tavoro::importers {
 
 Result<std::vector<Sheet>> read_spreadsheet(std::span<const std::uint8_t> bytes) {
@@ -15,6 +19,28 @@ Result<std::vector<Sheet>> read_spreadsheet(std::span<const std::uint8_t> bytes)
     return read_xls(bytes);
   }
   return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
+}
+
+bool is_builtin_date_format(std::uint32_t id) {
+  return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+}
+
+bool is_date_format_code(std::string_view code) {
+  std::string plain;
+  bool quoted = false;
+  bool bracket = false;
+  for (const char c : code) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '[') bracket = true;
+    if (c == ']') {
+      bracket = false;
+      continue;
+    }
+    if (!bracket) plain += c;
+  }
+  const std::string lower = lower_text(plain);
+  return lower.find('y') != std::string::npos || lower.find('d') != std::string::npos;
 }
 
 }  // namespace tavoro::importers

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "importers/importers.hpp"
@@ -16,6 +17,11 @@ inline constexpr std::size_t kMaxSheetCells = 4'000'000;
 inline constexpr std::size_t kMaxSheets = 256;
 
 Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes);
+// Both formats mark a date cell only by its number format: one of the built-in
+// date formats, or a format code that shows a year or a day once its quoted
+// text and bracketed parts (colours, locales, elapsed times) are left out.
+bool is_builtin_date_format(std::uint32_t id);
+bool is_date_format_code(std::string_view code);
 Result<std::vector<Sheet>> read_xls(std::span<const std::uint8_t> bytes);
 
 }  // namespace tavoro::importers

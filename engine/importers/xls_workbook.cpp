@@ -319,28 +319,6 @@ std::string number_text(double value) {
   return buffer.data();
 }
 
-bool builtin_date(std::uint32_t id) {
-  return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
-}
-
-bool date_code(std::string_view code) {
-  std::string plain;
-  bool quoted = false;
-  bool bracket = false;
-  for (const char c : code) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '[') bracket = true;
-    if (c == ']') {
-      bracket = false;
-      continue;
-    }
-    if (!bracket) plain += c;
-  }
-  const std::string lower = lower_text(plain);
-  return lower.find('y') != std::string::npos || lower.find('d') != std::string::npos;
-}
-
 struct Globals {
   std::vector<std::string> strings;
   std::vector<bool> date_xf;
@@ -369,7 +347,8 @@ core::Result<Globals> read_globals(Bytes stream) {
         globals.strings = TAVORO_TRY(sst.read());
         for (const std::uint32_t id : xf_formats) {
           const auto custom = formats.find(id);
-          globals.date_xf.push_back(custom != formats.end() ? custom->second : builtin_date(id));
+          globals.date_xf.push_back(custom != formats.end() ? custom->second
+                                                            : is_builtin_date_format(id));
         }
         return globals;
       }
@@ -381,7 +360,7 @@ core::Result<Globals> read_globals(Bytes stream) {
       case 0x041E:
         if (d.size() >= 2) {
           const auto code = record_string(d, 2, false);
-          formats[le16(d, 0)] = code && date_code(*code);
+          formats[le16(d, 0)] = code && is_date_format_code(*code);
         }
         break;
       case 0x00E0:

@@ -210,28 +210,6 @@ Result<std::vector<std::string>> shared_strings(std::string_view xml) {
   return strings;
 }
 
-bool date_format_code(std::string_view code) {
-  std::string plain;
-  bool quoted = false;
-  bool bracket = false;
-  for (const char c : code) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '[') bracket = true;
-    if (c == ']') {
-      bracket = false;
-      continue;
-    }
-    if (!bracket) plain += c;
-  }
-  const std::string lower = lower_text(plain);
-  return lower.find('y') != std::string::npos || lower.find('d') != std::string::npos;
-}
-
-bool builtin_date_format(std::uint32_t id) {
-  return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
-}
-
 // Which cell styles show a date.
 std::vector<bool> date_styles(std::string_view xml) {
   std::map<std::uint32_t, bool> custom;
@@ -245,7 +223,7 @@ std::vector<bool> date_styles(std::string_view xml) {
       std::uint32_t id = 0;
       const std::string id_text = attribute(tag.attributes, "numFmtId");
       std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
-      custom[id] = date_format_code(attribute(tag.attributes, "formatCode"));
+      custom[id] = is_date_format_code(attribute(tag.attributes, "formatCode"));
     } else if (tag.name == "cellXfs") {
       in_cell_xfs = !tag.closing && !tag.self_closing;
     } else if (tag.name == "xf" && in_cell_xfs && !tag.closing) {
@@ -253,7 +231,7 @@ std::vector<bool> date_styles(std::string_view xml) {
       const std::string id_text = attribute(tag.attributes, "numFmtId");
       std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
       const auto found = custom.find(id);
-      styles.push_back(found != custom.end() ? found->second : builtin_date_format(id));
+      styles.push_back(found != custom.end() ? found->second : is_builtin_date_format(id));
     }
   }
   return styles;

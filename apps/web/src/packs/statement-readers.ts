@@ -36,16 +36,19 @@ const READERS = data.readers as PlainReader[];
 const PROFILES = data.profiles as BankProfile[];
 const PACK_READERS = data.packs as Record<string, string[]>;
 
-function fromProfile(profile: BankProfile): StatementReader {
+/** What a bank profile is as a reader: its files, its money role and the account it belongs to. */
+export function profileAsReader(profile: BankProfile): Omit<StatementReader, "kind" | "profile"> {
   return {
     id: profile.id,
     label: profile.label,
     accepts: profile.pdf ? ["csv", "xlsx", "pdf"] : ["csv", "xlsx"],
     moneyRole: "bank",
     account: { name: profile.label, words: profile.words },
-    kind: "bank",
-    profile,
   };
+}
+
+function fromProfile(profile: BankProfile): StatementReader {
+  return { ...profileAsReader(profile), kind: "bank", profile };
 }
 
 function readerById(id: string): StatementReader | undefined {

@@ -79,14 +79,8 @@ core::Status post_one_line(BooksContext& books, const PostStatementLine& item,
     }
   }
   const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
-  if (analysis) {
-    const core::CheckedVat row = analysis->checked;
-    TAVORO_TRY(insert_entry_vat(
-        books, entry.meta.id, analysis->side == VatSide::Output ? VatKind::Sale : VatKind::Purchase,
-        std::span(&row, 1)));
-    TAVORO_TRY(
-        record_vat_override(books, entry.meta.id, line.amount, *item.vat, row.rate_bps, row.vat));
-  }
+  if (analysis)
+    TAVORO_TRY(write_entry_vat(books, entry.meta.id, *analysis, line.amount, *item.vat));
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE statement_lines SET status='posted',entry_id=?,"
                          "suggested_account_id=?,suggestion_source=COALESCE(suggestion_source,"

@@ -180,14 +180,8 @@ core::Result<core::SealedEntry> record_money_in_write(BooksContext& books,
   fill_missing_dims(draft.lines, input.dims.value_or(core::Dims{}));
 
   core::SealedEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
-  if (analysis) {
-    const core::CheckedVat row = analysis->checked;
-    TAVORO_TRY(insert_entry_vat(
-        books, entry.meta.id, analysis->side == VatSide::Output ? VatKind::Sale : VatKind::Purchase,
-        std::span(&row, 1)));
-    TAVORO_TRY(
-        record_vat_override(books, entry.meta.id, input.amount, *input.vat, row.rate_bps, row.vat));
-  }
+  if (analysis)
+    TAVORO_TRY(write_entry_vat(books, entry.meta.id, *analysis, input.amount, *input.vat));
   for (const std::string& attachment : input.attachment_ids) {
     TAVORO_TRY(check_attachment_access(books, attachment, entry.meta.id));
   }
@@ -195,6 +189,16 @@ core::Result<core::SealedEntry> record_money_in_write(BooksContext& books,
 }
 
 }  // namespace
+
+core::Status write_entry_vat(BooksContext& books, std::string_view entry_id,
+                             const VatAnalysis& analysis, core::Amount amount,
+                             const core::VatIncluded& vat) {
+  const core::CheckedVat row = analysis.checked;
+  TAVORO_TRY(insert_entry_vat(books, entry_id,
+                              analysis.side == VatSide::Output ? VatKind::Sale : VatKind::Purchase,
+                              std::span(&row, 1)));
+  return record_vat_override(books, entry_id, amount, vat, row.rate_bps, row.vat);
+}
 
 core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input) {
   std::optional<core::SealedEntry> posted;

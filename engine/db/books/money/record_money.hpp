@@ -105,6 +105,12 @@ core::Result<VatAnalysis> check_vat_category(BooksContext& books,
                                              const Account& category, core::Amount signed_amount,
                                              const core::VatIncluded& vat, std::string_view date);
 
+// After the entry is posted: its VAT analysis row on the side's kind, and the
+// audit of a VAT the user fixed away from the one worked out of the amount.
+core::Status write_entry_vat(BooksContext& books, std::string_view entry_id,
+                             const VatAnalysis& analysis, core::Amount amount,
+                             const core::VatIncluded& vat);
+
 // The posted entry; nothing is written on failure.
 core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input);
 

@@ -14,6 +14,7 @@ import {
   type ReaderInput,
   type ReaderResult,
 } from "@/wasm/importers";
+import { profileAsReader } from "@/packs/statement-readers";
 import { savedMappingFor, type SavedMapping } from "./mappings";
 import { MPESA_BUSINESS, MPESA_PERSONAL, NO_TRANSACTIONS, notThisReader, PDF_UNREAD } from "./texts";
 
@@ -74,11 +75,7 @@ const genericOfx: StatementReader = {
 function profileReader(profile: BankProfile): StatementReader {
   const custom = profile.custom ?? [];
   return {
-    id: profile.id,
-    label: profile.label,
-    accepts: profile.pdf ? ["csv", "xlsx", "pdf"] : ["csv", "xlsx"],
-    moneyRole: "bank",
-    account: { name: profile.label, words: profile.words },
+    ...profileAsReader(profile),
     generic: false,
     detect: (input) => importersDetectBank(input, profile, custom),
     parse: (input, currency) => importersParseBank(input, profile, currency, custom),
