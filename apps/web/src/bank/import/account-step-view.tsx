@@ -1,0 +1,140 @@
+// The account step: which money account the lines belong to, and the balances.
+import { useState } from "react";
+import { db } from "@/engine/client";
+import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Input, Select, fieldMoney } from "@/kit";
+import { accountStep, newAccountArgs, NEW_ACCOUNT, type MoneyAccount } from "./accounts";
+import type { ChosenFile } from "./read-file";
+import type { ReadDone } from "./readers";
+import type { ImportStatementResult } from "./result";
+import { closingPrefill, importArgs, readBalances, sha256Hex, type ImportStatementInput } from "./save";
+import { summarise } from "./summary";
+import { BALANCES_MISSING, CHOOSE_ACCOUNT } from "./texts";
+import { messageOf, Figure } from "./screen-parts";
+
+export function AccountStepView({
+  file,
+  done,
+  accounts,
+  currency,
+  exponent,
+  locale,
+  money,
+  day,
+  onCancel,
+  onFailed,
+  onSaved,
+}: {
+  file: ChosenFile;
+  done: ReadDone;
+  accounts: MoneyAccount[];
+  currency: string;
+  exponent: number;
+  locale: string;
+  money: (minor: number) => string;
+  day: (date: string) => string;
+  onCancel: () => void;
+  onFailed: (message: string) => void;
+  onSaved: (accountId: string, args: ImportStatementInput, result: ImportStatementResult) => Promise<void>;
+}) {
+  const summary = summarise(done.result);
+  const step = accountStep(done.reader, accounts);
+  const [accountId, setAccountId] = useState(step.selected);
+  const [opening, setOpening] = useState("");
+  const [closing, setClosing] = useState(() => closingPrefill(done.result, exponent));
+  const [note, setNote] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const chosen = accountId || step.selected;
+
+  const save = async () => {
+    if (!chosen) return setError(CHOOSE_ACCOUNT);
+    const codec = fieldMoney(currency, locale);
+    const balances = readBalances(opening, closing, (text) => codec.parse(text, { allowNegative: true }));
+    if (!balances.ok) return setError(balances.message);
+    setError(null);
+    setSaving(true);
+    try {
+      let moneyAccountId = chosen;
+      if (chosen === NEW_ACCOUNT && step.newName) {
+        const created = (await db.createAccount(newAccountArgs(step.newName, done.reader.moneyRole, accounts))) as { id: string };
+        moneyAccountId = created.id;
+      }
+      const args = importArgs({
+        result: done.result,
+        moneyAccountId,
+        fileName: file.name,
+        sourceHash: await sha256Hex(file.bytes),
+        opening: balances.opening,
+        closing: balances.closing,
+        note,
+      });
+      const result = (await db.importStatement(args)) as ImportStatementResult;
+      await onSaved(moneyAccountId, args, result);
+    } catch (failure) {
+      onFailed(messageOf(failure));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>Read as: {done.shownAs}</CardTitle>
+        <CardDescription>
+          {file.name}
+          {summary.from && summary.to ? ` · ${day(summary.from)} – ${day(summary.to)}` : ""}
+        </CardDescription>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-4">
+        <dl className="grid grid-cols-3 gap-3 text-sm" data-testid="read-summary">
+          <Figure label="Transactions" value={String(summary.found)} />
+          <Figure label="Money in" value={money(summary.moneyIn)} />
+          <Figure label="Money out" value={money(summary.moneyOut)} />
+        </dl>
+        {summary.balanceWarnings > 0 && (
+          <Alert variant="warning">
+            <AlertDescription>{BALANCES_MISSING}</AlertDescription>
+          </Alert>
+        )}
+        <Field>
+          <FieldLabel id="import-account">Account</FieldLabel>
+          <Select
+            items={step.options}
+            value={chosen}
+            onValueChange={setAccountId}
+            placeholder="Choose an account"
+            aria-labelledby="import-account"
+          />
+        </Field>
+        <div className="grid gap-4 sm:grid-cols-2">
+          <Field>
+            <FieldLabel htmlFor="opening-balance">Opening balance</FieldLabel>
+            <Input id="opening-balance" inputMode="decimal" value={opening} onChange={(event) => setOpening(event.target.value)} />
+          </Field>
+          <Field>
+            <FieldLabel htmlFor="closing-balance">Closing balance</FieldLabel>
+            <Input id="closing-balance" inputMode="decimal" value={closing} onChange={(event) => setClosing(event.target.value)} />
+          </Field>
+        </div>
+        <Field>
+          <FieldLabel htmlFor="balance-note">Balance note (optional)</FieldLabel>
+          <Input id="balance-note" value={note} onChange={(event) => setNote(event.target.value)} />
+        </Field>
+        {error && (
+          <p className="text-sm text-destructive" role="alert">
+            {error}
+          </p>
+        )}
+        <div className="flex gap-2">
+          <Button type="button" onClick={() => void save()} disabled={saving}>
+            {saving ? "Saving…" : "Save"}
+          </Button>
+          <Button type="button" variant="outline" onClick={onCancel} disabled={saving}>
+            Choose another file
+          </Button>
+        </div>
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,93 @@
+// The column mapper: which row holds the column names and what each column is.
+import { useState } from "react";
+import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Select, Table, TableCell, TableHead, TableRow } from "@/kit";
+import type { ColumnMapping } from "@/wasm/importers";
+import { columnCount, headerChoices, mappingFromRoles, previewRows, ROLE_LABELS, ROLE_ORDER, rolesFromMapping, type ColumnRole } from "./mapper";
+
+export function MappingStep({
+  rows,
+  guess,
+  error,
+  busy,
+  onMapping,
+  onError,
+  onCancel,
+}: {
+  rows: string[][];
+  guess: ColumnMapping | null;
+  error: string | undefined;
+  busy: boolean;
+  onMapping: (mapping: ColumnMapping) => void;
+  onError: (message: string) => void;
+  onCancel: () => void;
+}) {
+  const columns = columnCount(rows);
+  const [headerRow, setHeaderRow] = useState(guess?.headerRow ?? 0);
+  const [roles, setRoles] = useState<ColumnRole[]>(() => rolesFromMapping(guess, columns));
+  const header = rows[headerRow] ?? [];
+  const preview = previewRows(rows, headerRow);
+  const roleItems = ROLE_ORDER.map((role) => ({ value: role, label: ROLE_LABELS[role] }));
+  const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
+  const submit = () => {
+    const answer = mappingFromRoles(roles, headerRow);
+    if (answer.ok) onMapping(answer.mapping);
+    else onError(answer.message);
+  };
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>Which column is which?</CardTitle>
+        <CardDescription>Tell us once; files with the same columns are read without asking.</CardDescription>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-4">
+        {error && (
+          <Alert variant="destructive">
+            <AlertDescription data-testid="mapping-error">{error}</AlertDescription>
+          </Alert>
+        )}
+        <Field>
+          <FieldLabel id="header-row">Column names are in</FieldLabel>
+          <Select items={headerItems} value={String(headerRow)} onValueChange={(value) => setHeaderRow(Number(value))} aria-labelledby="header-row" />
+        </Field>
+        <div className="overflow-x-auto">
+          <Table compact>
+            <thead>
+              <TableRow>
+                {Array.from({ length: columns }, (_, column) => (
+                  <TableHead key={column} className="min-w-40 align-top">
+                    <div className="mb-1 truncate text-xs text-muted-foreground">{header[column] || `Column ${column + 1}`}</div>
+                    <Select
+                      items={roleItems}
+                      value={roles[column] ?? "ignore"}
+                      aria-label={`Column ${column + 1}: ${header[column] ?? ""}`.trim()}
+                      onValueChange={(value) => setRoles((current) => current.map((role, at) => (at === column ? (value as ColumnRole) : role)))}
+                    />
+                  </TableHead>
+                ))}
+              </TableRow>
+            </thead>
+            <tbody>
+              {preview.map((row, at) => (
+                <TableRow key={at}>
+                  {Array.from({ length: columns }, (_, column) => (
+                    <TableCell key={column} className="truncate">
+                      {row[column] ?? ""}
+                    </TableCell>
+                  ))}
+                </TableRow>
+              ))}
+            </tbody>
+          </Table>
+        </div>
+        <div className="flex gap-2">
+          <Button type="button" onClick={submit} disabled={busy}>
+            Read the file
+          </Button>
+          <Button type="button" variant="outline" onClick={onCancel}>
+            Choose another file
+          </Button>
+        </div>
+      </CardContent>
+    </Card>
+  );
+}
