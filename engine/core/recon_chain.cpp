@@ -3,6 +3,7 @@
 // the same bytes for the same event whatever order its members were built in.
 #include "core/recon_chain.hpp"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "core/recon_json.hpp"
@@ -40,14 +41,26 @@ Result<std::string> recon_event_hash(const ReconEvent& event) {
   return to_hex_lower(sha256(text));
 }
 
+std::optional<ReconChainFault> recon_link_fault(std::int64_t previous_seq,
+                                                std::string_view previous_hash,
+                                                const ReconEvent& event) {
+  // A stored seq may be anything, so the sum is formed only where it fits.
+  if (previous_seq == std::numeric_limits<std::int64_t>::max() || event.seq != previous_seq + 1) {
+    return ReconChainFault::Sequence;
+  }
+  if (event.prev_hash != previous_hash) return ReconChainFault::Link;
+  const Result<std::string> hash = recon_event_hash(event);
+  if (!hash || *hash != event.hash) return ReconChainFault::Hash;
+  return std::nullopt;
+}
+
 std::optional<ReconChainBreak> find_recon_chain_break(std::span<const ReconEvent> device_events) {
   std::int64_t previous_seq = 0;
   std::string_view previous_hash = kReconGenesisHash;
   for (const ReconEvent& event : device_events) {
-    if (event.seq != previous_seq + 1) return ReconChainBreak{event.seq, ReconChainFault::Sequence};
-    if (event.prev_hash != previous_hash) return ReconChainBreak{event.seq, ReconChainFault::Link};
-    const Result<std::string> hash = recon_event_hash(event);
-    if (!hash || *hash != event.hash) return ReconChainBreak{event.seq, ReconChainFault::Hash};
+    if (const auto fault = recon_link_fault(previous_seq, previous_hash, event)) {
+      return ReconChainBreak{event.seq, *fault};
+    }
     previous_seq = event.seq;
     previous_hash = event.hash;
   }

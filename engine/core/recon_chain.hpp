@@ -59,6 +59,13 @@ struct ReconChainBreak {
   bool operator==(const ReconChainBreak&) const = default;
 };
 
+// What is wrong with `event` as the successor of a device's last event
+// (previous_seq, previous_hash), or none when it links well. A device's first
+// event follows (0, kReconGenesisHash).
+std::optional<ReconChainFault> recon_link_fault(std::int64_t previous_seq,
+                                                std::string_view previous_hash,
+                                                const ReconEvent& event);
+
 // The first break of one device's events given in seq order; none when the
 // whole chain holds.
 std::optional<ReconChainBreak> find_recon_chain_break(std::span<const ReconEvent> device_events);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -92,6 +93,17 @@ TEST(ReconChain, FindsTheFirstBreak) {
     c.tamper(events);
     EXPECT_EQ(find_recon_chain_break(events), c.expected) << c.name;
   }
+}
+
+TEST(ReconChain, ALinkAfterAnyStoredSeqIsCheckedWithoutOverflow) {
+  const std::vector<ReconEvent> events = chain_of_three();
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  ReconEvent wrapped = events[0];
+  wrapped.seq = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(recon_link_fault(kLargest, events[0].prev_hash, wrapped), ReconChainFault::Sequence);
+  EXPECT_EQ(recon_link_fault(0, kReconGenesisHash, events[0]), std::nullopt);
+  EXPECT_EQ(recon_link_fault(1, events[0].hash, events[1]), std::nullopt);
+  EXPECT_EQ(recon_link_fault(1, events[0].hash, events[2]), ReconChainFault::Sequence);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "db/bank/bank.hpp"
+#include "db/bank/chain/recon_chain_check.hpp"
 #include "db/bank/lines/line_commands.hpp"
 #include "db/bank/matching/match_groups.hpp"
 #include "db/bank/matching/suggestions.hpp"
@@ -22,6 +23,8 @@ std::span<const BindingTable> bank_bindings() {
       transfer_bindings(),
       suggestion_bindings(),
       recon_settings_bindings(),
+      // The event chain and its check.
+      recon_chain_bindings(),
   };
   return kTables;
 }

@@ -96,3 +96,16 @@ CREATE TABLE dismissed_suggestions (
   id TEXT PRIMARY KEY CHECK (length(CAST(id AS BLOB)) BETWEEN 1 AND 256),
   dismissed INTEGER NOT NULL CHECK (dismissed IN (0,1))
 );
+
+-- Single changes the device sync did not carry through: one of this device's
+-- too large to send, or another device's that could not be read or was
+-- refused. Local to this device, never synced.
+CREATE TABLE sync_rejects (
+  id INTEGER PRIMARY KEY,
+  at TEXT NOT NULL,
+  hlc TEXT NOT NULL,
+  tbl TEXT NOT NULL,
+  pk TEXT NOT NULL,
+  op TEXT NOT NULL,
+  error TEXT NOT NULL
+);

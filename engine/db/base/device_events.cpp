@@ -40,7 +40,9 @@ core::Result<ChainHead> next_link(BooksContext& ctx, const std::string& device_i
   return ChainHead{seq + 1, std::string(hash)};
 }
 
-core::Result<core::ReconEvent> event_from_row(const RowMap& row) {
+}  // namespace
+
+core::Result<core::ReconEvent> read_recon_event_row(const RowMap& row) {
   core::ReconEvent event;
   event.id = TAVORO_TRY(row_str(row, "id"));
   event.device_id = TAVORO_TRY(row_str(row, "device_id"));
@@ -52,8 +54,6 @@ core::Result<core::ReconEvent> event_from_row(const RowMap& row) {
   event.hash = TAVORO_TRY(row_str(row, "hash"));
   return event;
 }
-
-}  // namespace
 
 core::Result<std::string> recon_device_id(BooksContext& ctx) {
   std::optional<std::string> stored = TAVORO_TRY(get_meta_value(ctx, kReconDeviceKey));
@@ -88,7 +88,7 @@ core::Result<std::vector<core::ReconEvent>> read_device_recon_events(BooksContex
                                                                      std::string_view device_id) {
   std::vector<core::ReconEvent> events;
   const RowHandler collect = [&events](RowMap&& row) -> core::Result<RowFlow> {
-    core::ReconEvent event = TAVORO_TRY(event_from_row(row));
+    core::ReconEvent event = TAVORO_TRY(read_recon_event_row(row));
     events.push_back(std::move(event));
     return RowFlow::Continue;
   };

@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/recon_chain.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 
@@ -26,6 +27,10 @@ core::Result<std::string> recon_device_id(BooksContext& ctx);
 // so a rolled-back write leaves neither the event nor a gap in seq.
 core::Status append_recon_event(BooksContext& ctx, std::string_view action,
                                 const core::Json& detail);
+
+// One row of recon_events (every column text but the integer seq); a column
+// missing or of another type is STORAGE_ERROR.
+core::Result<core::ReconEvent> read_recon_event_row(const RowMap& row);
 
 // The device's events in seq order.
 core::Result<std::vector<core::ReconEvent>> read_device_recon_events(BooksContext& ctx,
