@@ -28,5 +28,8 @@ export default defineConfig({
     globals: true,
     setupFiles: ["./vitest.setup.ts"],
     include: ["src/**/*.test.{ts,tsx}", "eslint/**/*.test.js"],
+    // Screen tests type and click through jsdom; on a busy two-core runner one
+    // such test can pass 5 s without anything being wrong.
+    testTimeout: 20_000,
   },
 });
