@@ -7,6 +7,7 @@
 #include "db/bank/settings/recon_settings.hpp"
 #include "db/bank/statements/import_statement.hpp"
 #include "db/bank/statements/statement_store.hpp"
+#include "db/bank/unmatch/unmatch_commands.hpp"
 
 namespace tavoro::db {
 
@@ -22,6 +23,8 @@ std::span<const BindingTable> bank_bindings() {
       transfer_bindings(),
       suggestion_bindings(),
       recon_settings_bindings(),
+      // Unmatching.
+      unmatch_bindings(),
   };
   return kTables;
 }
