@@ -3,11 +3,15 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
+#include "db/bank/matching/match_groups.hpp"
 #include "db/bank_links/bank_links.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/reversal.hpp"
+#include "db/books/money/recategorize.hpp"
 #include "db/books/rules/statement_line.hpp"
 
 namespace tavoro::db {
@@ -41,6 +45,21 @@ core::Status unmatch_book_line(BooksContext& books, std::string_view entry_id,
 
 namespace {
 
+class BankRematcher final : public GroupRematcher {
+ public:
+  core::Result<std::string> match_again(BooksContext& books,
+                                        const RematchGroup& group) const override {
+    CreateMatchGroup input;
+    input.adjustment_account_id = group.adjustment_account_id;
+    input.note = group.note;
+    for (const RematchAllocation& item : group.items) {
+      input.items.push_back(
+          MatchAllocation{item.statement_line_id, item.entry_id, item.line_no, item.amount});
+    }
+    return create_match_group(books, input);
+  }
+};
+
 // An absent or null flag is false; anything but a boolean is refused.
 core::Result<bool> read_keep_flag(const core::Json& argument) {
   if (argument.is_null()) return false;
@@ -69,12 +88,22 @@ core::Result<core::Json> unmatch_book_line_command(BooksContext& books, std::str
   return core::Json(nullptr);
 }
 
+core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const RecategorizeInput input =
+      TAVORO_TRY(core::read_checked_record<RecategorizeInput>(argument_at(args, 0)));
+  static const BankRematcher rematcher;
+  const JournalEntry replacement = TAVORO_TRY(recategorize(books, input, rematcher));
+  return serialize_entry(replacement);
+}
+
 }  // namespace
 
 BindingTable unmatch_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"unmatchStatementLine", unmatch_statement_line_command},
       {"unmatchBookLine", unmatch_book_line_command},
+      {"recategorize", recategorize_command},
   };
   return kBindings;
 }

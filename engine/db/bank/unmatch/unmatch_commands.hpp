@@ -26,7 +26,8 @@ core::Status unmatch_book_line(BooksContext& books, std::string_view entry_id,
                                std::uint32_t line_no, const std::optional<std::string>& reason,
                                bool keep_difference);
 
-// unmatchStatementLine and unmatchBookLine.
+// unmatchStatementLine, unmatchBookLine and recategorize (whose rewrite
+// releases the entry's matches and matches them again on the replacement).
 BindingTable unmatch_bindings();
 
 }  // namespace tavoro::db

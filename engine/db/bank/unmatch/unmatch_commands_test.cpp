@@ -238,5 +238,74 @@ TEST_F(UnmatchTest, ReversingAMatchedEntryReturnsItsLinesToTheInbox) {
   EXPECT_EQ(events[0]["released"][0]["entryId"], own);
 }
 
+TEST_F(UnmatchTest, RecategorisingMatchesTheGroupsAgainOrReportsThem) {
+  Json settings = *call("defaultReconSettings");
+  settings["transferMaxDifference"] = 100;
+  ASSERT_TRUE(call_with("setReconSettings", {settings}));
+  const std::string paid = post("2024-02-01", {{"1020", -2'000}, {"6200", 2'000}});
+  add_line({.id = "l1", .account = "1020", .amount = -1'500});
+  add_line({.id = "l2", .account = "1020", .amount = -550});
+  const std::string fits =
+      group(Json::array({line_part("l1", -1'500), book_part(paid, 1, -1'500)}));
+  Json with_difference = {{"items", Json::array({line_part("l2", -550), book_part(paid, 1, -500)})},
+                          {"adjustmentAccountId", account("6950")}};
+  const auto made = call_with("createMatchGroup", {with_difference});
+  ASSERT_TRUE(made) << made.error().message;
+  const std::string difference = adjustment_of(made->get<std::string>());
+  ASSERT_TRUE(sql_execute(db(), "UPDATE statement_lines SET entry_id=? WHERE id='l1'", {paid}));
+  // The difference no longer passes without a note, so its group cannot be made again.
+  settings["transferMaxDifference"] = 0;
+  ASSERT_TRUE(call_with("setReconSettings", {settings}));
+
+  const auto moved =
+      call_with("recategorize", {Json{{"entryId", paid}, {"newAccountId", account("6900")}}});
+  ASSERT_TRUE(moved) << moved.error().message;
+  const std::string replacement = (*moved)["id"];
+  EXPECT_EQ(bank_events(),
+            "settings; match; adjustment; match; settings; unmatch; unmatch; match; rematch; "
+            "rematch-skipped");
+  const std::vector<Json> released = unmatch_events();
+  for (const Json& event : released) {
+    EXPECT_EQ(event["entryId"], paid);
+    EXPECT_EQ(event["note"], "Recategorised");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE reverses_id='" + difference + "'"), 1);
+
+  const std::string again = rows_text(
+      "SELECT g.id FROM match_groups g JOIN match_items m ON m.group_id=g.id "
+      "WHERE g.status='confirmed' AND m.entry_id='" +
+      replacement +
+      "' AND m.line_no=1 "
+      "AND m.amount=-1500");
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(group_status(fits), "unmatched");
+  EXPECT_EQ(rows_text("SELECT id||' '||status||' '||COALESCE(entry_id,'none')||' '||"
+                      "COALESCE(suggestion_source,'none') AS r FROM statement_lines ORDER BY id"),
+            "l1 posted " + replacement + " user; l2 new none none");
+  const auto audit =
+      query_scalar(db(), "SELECT detail FROM audit_log WHERE action='entry.recategorise'");
+  ASSERT_TRUE(audit && std::holds_alternative<std::string>(*audit));
+  const Json detail = Json::parse(std::get<std::string>(*audit));
+  EXPECT_EQ(detail["from"], paid);
+  EXPECT_EQ(detail["to"], replacement);
+  EXPECT_EQ(detail["accountId"], account("6900"));
+  EXPECT_EQ(detail["rematched"], Json::array({again}));
+  ASSERT_EQ(detail["leftUnmatched"].size(), 1U);
+  EXPECT_EQ(detail["leftUnmatched"][0]["groupId"], made->get<std::string>());
+  EXPECT_EQ(detail["leftUnmatched"][0]["reason"],
+            "This match posts a difference above your tolerance. Add a note to post it");
+}
+
+TEST_F(UnmatchTest, RecategorisingIntoTheSameCategoryChangesNothing) {
+  const std::string paid = post("2024-02-01", {{"1020", -2'000}, {"6200", 2'000}});
+  add_line({.id = "l1", .account = "1020", .amount = -2'000});
+  const std::string id = group(Json::array({line_part("l1", -2'000), book_part(paid, 1, -2'000)}));
+  EXPECT_EQ(
+      error_with("recategorize", {Json{{"entryId", paid}, {"newAccountId", account("6200")}}}),
+      "The transaction is already in that category");
+  EXPECT_EQ(group_status(id), "confirmed");
+  EXPECT_TRUE(unmatch_events().empty());
+}
+
 }  // namespace
 }  // namespace tavoro::db
