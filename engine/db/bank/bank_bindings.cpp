@@ -8,6 +8,7 @@
 #include "db/bank/settings/recon_settings.hpp"
 #include "db/bank/statements/import_statement.hpp"
 #include "db/bank/statements/statement_store.hpp"
+#include "db/bank/unmatch/unmatch_commands.hpp"
 
 namespace tavoro::db {
 
@@ -25,6 +26,8 @@ std::span<const BindingTable> bank_bindings() {
       recon_settings_bindings(),
       // The event chain and its check.
       recon_chain_bindings(),
+      // Unmatching.
+      unmatch_bindings(),
   };
   return kTables;
 }

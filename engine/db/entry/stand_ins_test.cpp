@@ -18,7 +18,6 @@ const std::set<std::string> kStandIns = {
     "approvals/journal_approvals.cpp",
     "assets/assets.cpp",
     "bank_links/bank_reconciliation.cpp",
-    "bank_links/reversed_entry_matches.cpp",
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",
     "hr/leave_services.cpp",

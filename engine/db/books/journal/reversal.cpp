@@ -14,7 +14,9 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/books/rules/rule_runs.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/sales/sales.hpp"
 #include "db/stock/stock.hpp"
@@ -79,11 +81,37 @@ core::Result<JournalEntry> post_reversal(BooksContext& books, const JournalEntry
   EntryDraft draft = TAVORO_TRY(core::reversal_entry(entry, std::move(date), std::nullopt));
   JournalEntry reversal = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
   TAVORO_TRY(reverse_entry_stock_moves(books, entry, reversal));
-  TAVORO_TRY(unmatch_reversed_entry(books, entry));
+  TAVORO_TRY(unmatch_reversed_entry(books, journal_match_release(), entry));
   return reversal;
 }
 
+// The difference entry's reversal goes straight through the entry writer, not
+// reverse_entry: it belongs to the group being released and has no matches of
+// its own to release.
+class JournalMatchRelease final : public MatchReleaseBooks {
+ public:
+  core::Result<std::string> reverse_difference(BooksContext& books,
+                                               std::string_view entry_id) const override {
+    const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
+    TAVORO_TRY(check_lock_date(books, entry.draft.date));
+    EntryDraft draft = TAVORO_TRY(core::reversal_entry(entry, entry.draft.date, std::nullopt));
+    const JournalEntry reversal = TAVORO_TRY(post_entry(books, std::move(draft)));
+    return reversal.meta.id;
+  }
+
+  core::Status rerun_rules(BooksContext& books,
+                           const std::vector<std::string>& line_ids) const override {
+    TAVORO_TRY(apply_bank_rules(books, WaitingLinesById{line_ids}));
+    return {};
+  }
+};
+
 }  // namespace
+
+const MatchReleaseBooks& journal_match_release() {
+  static const JournalMatchRelease release;
+  return release;
+}
 
 core::Result<JournalEntry> reverse_entry(BooksContext& books, std::string_view entry_id,
                                          const std::optional<std::string>& date) {

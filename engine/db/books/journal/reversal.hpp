@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "db/bank_links/bank_links.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/journal/journal_entry.hpp"
 
@@ -30,6 +31,10 @@ core::Result<JournalEntry> reverse_entry(BooksContext& books, std::string_view e
 // refused with a sentence naming where to undo it.
 core::Result<JournalEntry> guard_manual_reversal(BooksContext& books, std::string_view entry_id,
                                                  const std::optional<std::string>& date);
+
+// What releasing a match group asks of the books: the difference entry's
+// reversal through the entry writer and a fresh run of the rules.
+const MatchReleaseBooks& journal_match_release();
 
 // The text's words (split at runs of Unicode white space) joined by single
 // spaces; white space only gives the empty text.

@@ -11,7 +11,6 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/journal/journal_entry.hpp"
-#include "db/books/money/recategorize.hpp"
 #include "db/books/money/record_money.hpp"
 
 namespace tavoro::db {
@@ -29,14 +28,6 @@ static core::Result<core::Json> record_money_command(BooksContext& books, std::s
       TAVORO_TRY(core::read_checked_record<RecordMoneyInput>(argument_at(args, 0)));
   const JournalEntry recorded = TAVORO_TRY(record_money(books, input));
   return serialize_entry(recorded);
-}
-
-static core::Result<core::Json> recategorize_command(BooksContext& books, std::string_view,
-                                                     std::span<const core::Json> args) {
-  const RecategorizeInput input =
-      TAVORO_TRY(core::read_checked_record<RecategorizeInput>(argument_at(args, 0)));
-  const JournalEntry replacement = TAVORO_TRY(recategorize(books, input));
-  return serialize_entry(replacement);
 }
 
 static core::Result<core::Json> suggest_account_command(BooksContext& books, std::string_view,
@@ -66,7 +57,6 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
 BindingTable money_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"recordMoney", record_money_command},
-      {"recategorize", recategorize_command},
       {"suggestAccount", suggest_account_command},
   };
   return kBindings;

@@ -1,6 +1,6 @@
-// The money methods: recordMoney (one amount in or out against a category),
-// recategorize (a recorded transaction moved to another category) and
-// suggestAccount (a category suggested on waiting statement lines).
+// The money methods: recordMoney (one amount in or out against a category) and
+// suggestAccount (a category suggested on waiting statement lines). The bank
+// serves recategorize, since moving a transaction matches its lines again.
 #pragma once
 
 #include <span>

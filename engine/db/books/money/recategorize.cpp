@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/bank_links/bank_links.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/device_events.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
@@ -131,8 +133,120 @@ struct Rewrite {
   std::optional<Account> vat_account;  // for the VAT line, when there is one
 };
 
-core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Rewrite& rewrite) {
+// A group that held a line of the old entry, remembered before its release.
+struct HeldGroup {
+  std::string id;
+  RematchGroup again;  // its allocations as they stood
+  std::optional<std::string> difference_entry_id;
+  std::vector<std::pair<std::string, std::optional<std::string>>> posted_to;  // line, entry
+};
+
+core::Result<std::vector<HeldGroup>> groups_holding_entry(BooksContext& books,
+                                                          std::string_view entry_id) {
+  const std::vector<RowMap> groups = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT DISTINCT g.id,g.adjustment_entry_id,g.adjustment_account_id,g.explanation "
+      "FROM match_items m JOIN match_groups g ON g.id=m.group_id "
+      "WHERE m.entry_id=? AND g.status='confirmed' ORDER BY g.id",
+      {std::string(entry_id)}));
+  std::vector<HeldGroup> held;
+  for (const RowMap& row : groups) {
+    HeldGroup group;
+    group.id = TAVORO_TRY(row_str(row, "id"));
+    group.difference_entry_id = TAVORO_TRY(row_text(row, "adjustment_entry_id"));
+    group.again.adjustment_account_id = TAVORO_TRY(row_text(row, "adjustment_account_id"));
+    group.again.note = TAVORO_TRY(row_text(row, "explanation"));
+    const std::vector<RowMap> items = TAVORO_TRY(query_all_rows(
+        books.connection,
+        "SELECT m.statement_line_id,m.entry_id,m.line_no,m.amount,l.entry_id AS posted_to "
+        "FROM match_items m LEFT JOIN statement_lines l ON l.id=m.statement_line_id "
+        "WHERE m.group_id=? ORDER BY m.rowid",
+        {group.id}));
+    for (const RowMap& item : items) {
+      RematchAllocation allocation;
+      allocation.statement_line_id = TAVORO_TRY(row_text(item, "statement_line_id"));
+      allocation.entry_id = TAVORO_TRY(row_text(item, "entry_id"));
+      const std::int64_t amount = TAVORO_TRY(row_int(item, "amount"));
+      allocation.amount = TAVORO_TRY(core::safe_amount(amount));
+      if (allocation.entry_id) {
+        const std::int64_t line_no = TAVORO_TRY(row_int(item, "line_no"));
+        if (line_no < 0 || line_no > std::int64_t{UINT32_MAX}) {
+          return std::unexpected(core::storage_error());
+        }
+        allocation.line_no = static_cast<std::uint32_t>(line_no);
+      }
+      if (allocation.statement_line_id) {
+        const std::optional<std::string> posted_to = TAVORO_TRY(row_text(item, "posted_to"));
+        group.posted_to.emplace_back(*allocation.statement_line_id, posted_to);
+      }
+      group.again.items.push_back(std::move(allocation));
+    }
+    held.push_back(std::move(group));
+  }
+  return held;
+}
+
+struct Rematched {
+  core::Json rematched = core::Json::array();
+  core::Json left_unmatched = core::Json::array();
+};
+
+// Each released group matched again on the replacement, in the order they
+// were released; a group that no longer fits stays unmatched and is reported.
+core::Result<Rematched> rematch_groups(BooksContext& books, const GroupRematcher& rematcher,
+                                       const std::vector<HeldGroup>& held, std::string_view old_id,
+                                       std::string_view new_id, std::string_view new_account_id) {
+  Rematched result;
+  for (const HeldGroup& group : held) {
+    RematchGroup again;
+    again.adjustment_account_id = group.again.adjustment_account_id;
+    again.note = group.again.note;
+    for (const RematchAllocation& allocation : group.again.items) {
+      if (allocation.entry_id && allocation.entry_id == group.difference_entry_id) continue;
+      RematchAllocation moved = allocation;
+      if (moved.entry_id == old_id) moved.entry_id = std::string(new_id);
+      again.items.push_back(std::move(moved));
+    }
+    const core::Result<std::string> made = rematcher.match_again(books, again);
+    if (!made) {
+      const bool refused = made.error().code == core::invalid_input({}).code;
+      if (!refused) return std::unexpected(made.error());
+      const core::Json skipped = {{"groupId", group.id},
+                                  {"entryId", old_id},
+                                  {"replacementId", new_id},
+                                  {"reason", made.error().message}};
+      TAVORO_TRY(append_recon_event(books, "rematch-skipped", skipped));
+      result.left_unmatched.push_back(skipped);
+      continue;
+    }
+    for (const auto& [line_id, posted_to] : group.posted_to) {
+      if (posted_to == old_id) {
+        TAVORO_TRY(sql_execute(books.connection,
+                               "UPDATE statement_lines SET entry_id=?,suggested_account_id=?,"
+                               "suggestion_source='user' WHERE id=?",
+                               {std::string(new_id), std::string(new_account_id), line_id}));
+      } else {
+        TAVORO_TRY(sql_execute(books.connection, "UPDATE statement_lines SET entry_id=? WHERE id=?",
+                               {sql_optional_text(posted_to), line_id}));
+      }
+    }
+    TAVORO_TRY(append_recon_event(
+        books, "rematch",
+        {{"from", group.id}, {"to", *made}, {"entryId", old_id}, {"replacementId", new_id}}));
+    result.rematched.push_back(*made);
+  }
+  return result;
+}
+
+core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Rewrite& rewrite,
+                                                   const GroupRematcher& rematcher) {
   const core::SealedEntry& old_entry = rewrite.old_entry;
+  const std::vector<HeldGroup> held = TAVORO_TRY(groups_holding_entry(books, old_entry.meta.id));
+  const core::Json release_detail = {{"entryId", old_entry.meta.id}};
+  for (const HeldGroup& group : held) {
+    TAVORO_TRY(unmatch_group(books, journal_match_release(), group.id, release_detail,
+                             "Recategorised", false));
+  }
   core::JournalDraft reversal = TAVORO_TRY(core::reversal_entry(
       old_entry, old_entry.draft.date, "Recategorised: " + old_entry.draft.memo));
   TAVORO_TRY(post_entry_with_approval(books, std::move(reversal)));
@@ -152,17 +266,15 @@ core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Re
                          "UPDATE statement_lines SET entry_id=?1,suggested_account_id=?2,"
                          "suggestion_source='user' WHERE entry_id=?3",
                          {posted.meta.id, rewrite.new_account.id, old_entry.meta.id}));
+  const Rematched again = TAVORO_TRY(rematch_groups(books, rematcher, held, old_entry.meta.id,
+                                                    posted.meta.id, rewrite.new_account.id));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE attachments SET entry_id=? WHERE entry_id=?",
                          {posted.meta.id, old_entry.meta.id}));
-  const auto& old_lines = old_entry.draft.lines;
-  const core::Json detail = {{"entryId", old_entry.meta.id},
-                             {"newAccountId", rewrite.new_account.id},
-                             {"replacementId", posted.meta.id},
-                             {"from", old_lines[rewrite.shape.category_line].account_id},
-                             {"to", rewrite.new_account.id},
-                             {"accountId", old_lines[rewrite.shape.money_line].account_id},
-                             {"rematched", core::Json::array()},
-                             {"leftUnmatched", core::Json::array()}};
+  const core::Json detail = {{"from", old_entry.meta.id},
+                             {"to", posted.meta.id},
+                             {"accountId", rewrite.new_account.id},
+                             {"rematched", again.rematched},
+                             {"leftUnmatched", again.left_unmatched}};
   TAVORO_TRY(write_audit_log(books, "entry.recategorise", detail));
   return posted;
 }
@@ -170,7 +282,8 @@ core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Re
 // Every check reads inside the write, so a second writer cannot lock the period,
 // reverse the entry or retire the account between the check and the rewrite.
 core::Result<core::SealedEntry> recategorize_in_write(BooksContext& books,
-                                                      const RecategorizeInput& input) {
+                                                      const RecategorizeInput& input,
+                                                      const GroupRematcher& rematcher) {
   const core::SealedEntry entry = TAVORO_TRY(get_entry(books, input.entry_id));
   TAVORO_TRY(refuse_by_owner(books, entry));
   const EntryShape shape = TAVORO_TRY(entry_shape(books, entry));
@@ -206,15 +319,16 @@ core::Result<core::SealedEntry> recategorize_in_write(BooksContext& books,
                                                                    : core::AccountRole::VatInput));
     }
   }
-  return recategorize_entry(books, rewrite);
+  return recategorize_entry(books, rewrite, rematcher);
 }
 
 }  // namespace
 
-core::Result<core::SealedEntry> recategorize(BooksContext& books, const RecategorizeInput& input) {
+core::Result<core::SealedEntry> recategorize(BooksContext& books, const RecategorizeInput& input,
+                                             const GroupRematcher& rematcher) {
   std::optional<core::SealedEntry> replacement;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    replacement = TAVORO_TRY(recategorize_in_write(inner, input));
+    replacement = TAVORO_TRY(recategorize_in_write(inner, input, rematcher));
     return {};
   }));
   return std::move(*replacement);

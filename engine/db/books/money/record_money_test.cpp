@@ -224,6 +224,17 @@ TEST_F(RecategorizeTest, ReversesAndReplacesWithItsVatAndFiles) {
   EXPECT_EQ(again.error().message, "This entry has already been reversed");
 }
 
+TEST_F(RecategorizeTest, AVatPurchaseMovedToIncomeBecomesASale) {
+  const std::string id = recorded(
+      std::string(kBankOut) + R"(,"categoryAccountId":"rent","vat":{"class":"standard"})")["id"];
+  const auto moved =
+      call("recategorize", R"([{"entryId":")" + id + R"(","newAccountId":"sales"}])");
+  ASSERT_TRUE(moved) << moved.error().message;
+  EXPECT_EQ(lines(*moved), (std::vector<std::string>{"sales 10000", "bank -11600",
+                                                     "vout 1600 VAT Standard-rated"}));
+  EXPECT_EQ(vat_row(*moved), "sale standard 1600 -10000 -1600");
+}
+
 TEST_F(RecategorizeTest, OnlySimpleMoneyTransactions) {
   const std::string simple =
       recorded(std::string(kBankOut) + R"(,"categoryAccountId":"rent")")["id"];
