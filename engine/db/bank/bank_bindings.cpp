@@ -4,6 +4,7 @@
 #include "db/bank/matching/suggestions.hpp"
 #include "db/bank/matching/transfers.hpp"
 #include "db/bank/posting/post_lines.hpp"
+#include "db/bank/reconciliation/reconciliation.hpp"
 #include "db/bank/settings/recon_settings.hpp"
 #include "db/bank/statements/import_statement.hpp"
 #include "db/bank/statements/statement_store.hpp"
@@ -22,6 +23,8 @@ std::span<const BindingTable> bank_bindings() {
       transfer_bindings(),
       suggestion_bindings(),
       recon_settings_bindings(),
+      // Reconciliations: saving, ticking, differences, reading.
+      reconciliation_bindings(),
   };
   return kTables;
 }
