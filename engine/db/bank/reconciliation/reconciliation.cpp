@@ -903,6 +903,124 @@ core::Result<core::Json> statement_balance_at_command(BooksContext& books, std::
   return reply;
 }
 
+// ---- reopening ---------------------------------------------------------------------
+
+// The signed reconciliations of the account dated on or after the given one,
+// newest first: what a return or a reopen takes back to draft together.
+core::Result<std::vector<Reconciliation>> reopen_candidates(BooksContext& books,
+                                                            std::string_view id) {
+  const Reconciliation given = TAVORO_TRY(get_reconciliation(books, id));
+  const auto rows = TAVORO_TRY(list_reconciliations(books, given.money_account_id));
+  std::vector<Reconciliation> set;
+  for (const RowMap& row : rows) {
+    const std::string as_at = TAVORO_TRY(recon_text(row, "as_at"));
+    const std::string status = TAVORO_TRY(recon_text(row, "status"));
+    if (as_at < given.as_at || status == "draft") continue;
+    const std::string member_id = TAVORO_TRY(recon_text(row, "id"));
+    Reconciliation member = TAVORO_TRY(get_reconciliation(books, member_id));
+    set.push_back(std::move(member));
+  }
+  return set;
+}
+
+core::Json reconciliation_list_json(std::span<const Reconciliation> records) {
+  core::Json list = core::Json::array();
+  for (const Reconciliation& record : records) list.push_back(reconciliation_json(record));
+  return list;
+}
+
+core::Result<std::vector<Reconciliation>> reopen_with_reason(BooksContext& books,
+                                                             std::string_view id,
+                                                             const std::optional<std::string>& note,
+                                                             std::string_view reason) {
+  const std::vector<Reconciliation> set = TAVORO_TRY(reopen_candidates(books, id));
+  std::optional<std::string> trimmed;
+  if (note) {
+    const std::string_view kept = trim_white_space(*note);
+    if (!kept.empty()) trimmed = std::string(kept);
+  }
+  if (trimmed) TAVORO_TRY(core::check_text_length(trimmed->size(), kMostBalanceNoteBytes));
+  std::vector<Reconciliation> reopened;
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    for (const Reconciliation& member : set) {
+      const SqlValue stored = TAVORO_TRY(query_scalar(
+          inner.connection, "SELECT snapshot_json FROM reconciliations WHERE id=?", {member.id}));
+      core::Json previous = nullptr;
+      if (const auto* text = std::get_if<std::string>(&stored)) {
+        auto parsed = core::parse_json_refusing_duplicates(*text);
+        if (parsed) previous = std::move(*parsed);
+      }
+      TAVORO_TRY(append_recon_event(inner, reason,
+                                    {{"reconciliationId", member.id},
+                                     {"previous", std::move(previous)},
+                                     {"note", recon_optional_json(trimmed)}}));
+      TAVORO_TRY(sql_execute(
+          inner.connection,
+          "UPDATE reconciliations SET status='draft',sign_epoch=sign_epoch+1,prepared_by=NULL,"
+          "prepared_device=NULL,prepared_at=NULL,reviewed_by=NULL,reviewed_device=NULL,"
+          "reviewed_at=NULL,snapshot_json=NULL WHERE id=?",
+          {member.id}));
+    }
+    for (const Reconciliation& member : set) {
+      Reconciliation again = TAVORO_TRY(get_reconciliation(inner, member.id));
+      reopened.push_back(std::move(again));
+    }
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return reopened;
+}
+
+struct ReopenArgs {
+  std::string id;
+  std::optional<std::string> note;
+};
+
+core::Result<ReopenArgs> read_reopen_args(std::span<const core::Json> args) {
+  ReopenArgs read;
+  read.id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const core::Json& note = argument_at(args, 1);
+  if (!note.is_null()) read.note = TAVORO_TRY(parse_text_arg(note));
+  return read;
+}
+
+core::Result<core::Json> return_reconciliation_command(BooksContext& books, std::string_view,
+                                                       std::span<const core::Json> args) {
+  const ReopenArgs input = TAVORO_TRY(read_reopen_args(args));
+  const Reconciliation record = TAVORO_TRY(get_reconciliation(books, input.id));
+  if (record.status == ReconStatus::Draft) {
+    TAVORO_TRY(refuse_recon("This bank match is already in progress"));
+  }
+  if (record.status == ReconStatus::Locked) {
+    TAVORO_TRY(refuse_recon("Use Reopen to change a signed-off bank match"));
+  }
+  const std::vector<Reconciliation> set = TAVORO_TRY(reopen_candidates(books, input.id));
+  for (const Reconciliation& member : set) {
+    if (member.status == ReconStatus::Locked) {
+      TAVORO_TRY(refuse_recon(
+          "A later bank match of this account is signed off. Reopen that one instead"));
+    }
+  }
+  const std::vector<Reconciliation> reopened =
+      TAVORO_TRY(reopen_with_reason(books, input.id, input.note, "return"));
+  return reconciliation_list_json(reopened);
+}
+
+core::Result<core::Json> unreconcile_command(BooksContext& books, std::string_view,
+                                             std::span<const core::Json> args) {
+  const ReopenArgs input = TAVORO_TRY(read_reopen_args(args));
+  const std::vector<Reconciliation> reopened =
+      TAVORO_TRY(reopen_with_reason(books, input.id, input.note, "unlock"));
+  return reconciliation_list_json(reopened);
+}
+
+core::Result<core::Json> unreconcile_preview_command(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json> args) {
+  const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const std::vector<Reconciliation> set = TAVORO_TRY(reopen_candidates(books, id));
+  return reconciliation_list_json(set);
+}
+
 }  // namespace
 
 BindingTable reconciliation_bindings() {
@@ -915,6 +1033,9 @@ BindingTable reconciliation_bindings() {
       {"listReconciliations", list_reconciliations_command},
       {"reconciliationSummaries", reconciliation_summaries_command},
       {"statementBalanceAt", statement_balance_at_command},
+      {"unreconcilePreview", unreconcile_preview_command},
+      {"returnReconciliation", return_reconciliation_command},
+      {"unreconcile", unreconcile_command},
   };
   return kBindings;
 }

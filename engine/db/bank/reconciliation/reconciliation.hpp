@@ -113,7 +113,8 @@ core::Result<std::vector<std::string>> earlier_draft_dates(BooksContext& books,
                                                            std::string_view date);
 
 // saveReconciliation, clearReconItem(s), bookReconDifference, getReconciliation,
-// listReconciliations, reconciliationSummaries and statementBalanceAt.
+// listReconciliations, reconciliationSummaries, statementBalanceAt,
+// unreconcilePreview, returnReconciliation and unreconcile.
 BindingTable reconciliation_bindings();
 
 }  // namespace tavoro::db

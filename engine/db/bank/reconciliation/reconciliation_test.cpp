@@ -350,5 +350,69 @@ TEST_F(ReconciliationTest, ListsNewestFirstWithStoredSummaries) {
   EXPECT_EQ(error_with("getReconciliation", {"nothing"}), std::string(kBankMatchNotFound));
 }
 
+// Reopening acts on the reconciliation with every later signed one of its
+// account, newest first.
+class ReopenTest : public ReconciliationTest {
+ protected:
+  std::string signed_at(std::string_view as_at, std::string_view status) {
+    const Json recon = save("1020", as_at, 0);
+    const auto set = sql_execute(db(),
+                                 "UPDATE reconciliations SET status=?,prepared_by='Amina' "
+                                 "WHERE id=?",
+                                 {std::string(status), recon["id"].get<std::string>()});
+    EXPECT_TRUE(set);
+    return recon["id"];
+  }
+
+  std::string dates_of(const Json& list) {
+    std::string dates;
+    for (const Json& one : list)
+      dates += (dates.empty() ? "" : " ") + one["asAt"].get<std::string>();
+    return dates;
+  }
+};
+
+TEST_F(ReopenTest, ReturningTheOlderReopensTheLaterTooNewestFirst) {
+  const std::string older = signed_at("2024-01-31", "prepared");
+  signed_at("2024-02-29", "reviewed");
+  ASSERT_TRUE(sql_execute(db(),
+                          "UPDATE reconciliations SET snapshot_json='{\"a\":1}' "
+                          "WHERE as_at='2024-01-31'"));
+  EXPECT_EQ(error_with("unreconcilePreview", {older}),
+            "Your books could not be read or saved. Check your storage and try again.");
+  ASSERT_TRUE(sql_execute(db(), "UPDATE reconciliations SET snapshot_json=NULL"));
+  EXPECT_EQ(dates_of(*call_with("unreconcilePreview", {older})), "2024-02-29 2024-01-31");
+
+  const Json reopened = *call_with("returnReconciliation", {older, "  wrong balance "});
+  EXPECT_EQ(dates_of(reopened), "2024-02-29 2024-01-31");
+  EXPECT_EQ(reopened[0]["status"], "draft");
+  EXPECT_EQ(reopened[0]["preparedBy"], nullptr);
+  EXPECT_EQ(rows_text("SELECT as_at,sign_epoch,status FROM reconciliations ORDER BY as_at"),
+            "2024-01-31 1 draft; 2024-02-29 1 draft");
+  EXPECT_EQ(bank_events(), "statement-balance; statement-balance; return; return");
+  EXPECT_EQ(error_with("returnReconciliation", {older, nullptr}),
+            "This bank match is already in progress");
+  EXPECT_EQ(*call_with("unreconcile", {older, nullptr}), Json::array());
+  EXPECT_EQ(bank_events(), "statement-balance; statement-balance; return; return");
+}
+
+TEST_F(ReopenTest, ALaterLockBlocksAReturnButNotAReopen) {
+  const std::string older = signed_at("2024-01-31", "prepared");
+  const std::string later = signed_at("2024-02-29", "locked");
+  EXPECT_EQ(error_with("returnReconciliation", {later, nullptr}),
+            "Use Reopen to change a signed-off bank match");
+  EXPECT_EQ(error_with("returnReconciliation", {older, nullptr}),
+            "A later bank match of this account is signed off. Reopen that one instead");
+  EXPECT_EQ(dates_of(*call_with("unreconcile", {older, "closed too early"})),
+            "2024-02-29 2024-01-31");
+  EXPECT_EQ(bank_events(), "statement-balance; statement-balance; unlock; unlock");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reconciliations WHERE status='draft' AND sign_epoch=1"), 2);
+  // A draft followed by a signed one shows only the signed one.
+  const std::string draft = save("1020", "2024-01-15", 0)["id"];
+  signed_at("2024-03-31", "prepared");
+  EXPECT_EQ(dates_of(*call_with("unreconcilePreview", {draft})), "2024-03-31");
+  EXPECT_EQ(error_with("unreconcile", {"nothing", nullptr}), std::string(kBankMatchNotFound));
+}
+
 }  // namespace
 }  // namespace tavoro::db
