@@ -707,26 +707,27 @@ core::Result<Reconciliation> tick_recon_items(BooksContext& books,
   if (input.items.empty() || input.items.size() > kMostTicks) {
     TAVORO_TRY(refuse_recon("Choose the items to tick"));
   }
-  const Reconciliation record = TAVORO_TRY(get_reconciliation(books, input.reconciliation_id));
-  if (record.status == ReconStatus::Prepared || record.status == ReconStatus::Reviewed) {
-    TAVORO_TRY(refuse_recon("Return it to the preparer to change cleared items"));
-  }
-  if (record.status == ReconStatus::Locked) {
-    TAVORO_TRY(refuse_recon("Reopen the bank match before changing ticked lines"));
-  }
-  std::set<std::pair<ReconSide, std::string_view>> shown;
-  for (const ReconItem& item : record.items) shown.emplace(item.side, item.id);
-  std::set<std::pair<ReconSide, std::string_view>> named;
-  for (const ReconTick& tick : input.items) {
-    if (!shown.contains({tick.side, tick.item_id})) {
-      TAVORO_TRY(refuse_recon("Choose a line in this bank match"));
-    }
-    if (!named.emplace(tick.side, tick.item_id).second) {
-      TAVORO_TRY(refuse_recon("The same item was picked twice. Pick each one once"));
-    }
-  }
   std::optional<Reconciliation> ticked;
+  // The checks read inside the write, so what they saw is what is changed.
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const Reconciliation record = TAVORO_TRY(get_reconciliation(inner, input.reconciliation_id));
+    if (record.status == ReconStatus::Prepared || record.status == ReconStatus::Reviewed) {
+      TAVORO_TRY(refuse_recon("Return it to the preparer to change cleared items"));
+    }
+    if (record.status == ReconStatus::Locked) {
+      TAVORO_TRY(refuse_recon("Reopen the bank match before changing ticked lines"));
+    }
+    std::set<std::pair<ReconSide, std::string_view>> shown;
+    for (const ReconItem& item : record.items) shown.emplace(item.side, item.id);
+    std::set<std::pair<ReconSide, std::string_view>> named;
+    for (const ReconTick& tick : input.items) {
+      if (!shown.contains({tick.side, tick.item_id})) {
+        TAVORO_TRY(refuse_recon("Choose a line in this bank match"));
+      }
+      if (!named.emplace(tick.side, tick.item_id).second) {
+        TAVORO_TRY(refuse_recon("The same item was picked twice. Pick each one once"));
+      }
+    }
     const std::span<const ReconTick> all(input.items);
     for (std::size_t start = 0; start < all.size(); start += kTickChunk) {
       const auto chunk = all.subspan(start, std::min(kTickChunk, all.size() - start));
@@ -776,27 +777,27 @@ core::Result<core::Json> book_recon_difference_command(BooksContext& books, std:
                                                        std::span<const core::Json> args) {
   const BookReconDifferenceInput input =
       TAVORO_TRY(core::read_checked_record<BookReconDifferenceInput>(argument_at(args, 0)));
-  const Reconciliation record = TAVORO_TRY(get_reconciliation(books, input.reconciliation_id));
-  if (record.status != ReconStatus::Draft) {
-    TAVORO_TRY(refuse_recon("Return it to the preparer before booking a difference"));
-  }
-  const core::Amount amount = input.amount.value_or(record.difference);
-  if (amount == 0) TAVORO_TRY(refuse_recon("There is no difference to book"));
-  if (input.account_id == record.money_account_id) {
-    TAVORO_TRY(refuse_recon("Choose an account other than the one you are reconciling"));
-  }
-  const Account counter = TAVORO_TRY(get_active_account(books, input.account_id));
-  TAVORO_TRY(refuse_receivables_account(counter.role));
   std::optional<std::string> note;
   if (input.note) {
     const std::string trimmed(trim_white_space(*input.note));
     if (!trimmed.empty()) note = trimmed;
   }
-  if (note) TAVORO_TRY(core::check_text_length(note->size(), kMostDifferenceNoteBytes));
-  TAVORO_TRY(check_lock_date(books, record.as_at));
-
   std::optional<Reconciliation> booked;
+  // The checks read inside the write, so what they saw is what is booked.
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const Reconciliation record = TAVORO_TRY(get_reconciliation(inner, input.reconciliation_id));
+    if (record.status != ReconStatus::Draft) {
+      TAVORO_TRY(refuse_recon("Return it to the preparer before booking a difference"));
+    }
+    const core::Amount amount = input.amount.value_or(record.difference);
+    if (amount == 0) TAVORO_TRY(refuse_recon("There is no difference to book"));
+    if (input.account_id == record.money_account_id) {
+      TAVORO_TRY(refuse_recon("Choose an account other than the one you are reconciling"));
+    }
+    const Account counter = TAVORO_TRY(get_active_account(inner, input.account_id));
+    TAVORO_TRY(refuse_receivables_account(counter.role));
+    if (note) TAVORO_TRY(core::check_text_length(note->size(), kMostDifferenceNoteBytes));
+    TAVORO_TRY(check_lock_date(inner, record.as_at));
     EntryDraft draft;
     draft.date = record.as_at;
     draft.memo = "Bank matching difference: " + note.value_or(counter.name);
