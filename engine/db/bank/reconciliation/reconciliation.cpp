@@ -2,6 +2,8 @@
 // statement balance, ticking items, booking the difference, reading and listing.
 #include "db/bank/reconciliation/reconciliation.hpp"
 
+#include "db/bank/reconciliation/signed_snapshot.hpp"
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -121,6 +123,10 @@ constexpr std::size_t kMostBalanceNoteBytes = 4'000;
 constexpr std::size_t kMostDifferenceNoteBytes = 1'000;
 constexpr std::string_view kEarlierOpen =
     "An earlier reconciliation for this account is still open";
+constexpr std::string_view kSavedItemsChanged =
+    "Some saved items of this signed reconciliation are missing or changed";
+constexpr std::string_view kChangedSinceSignOff =
+    "Changed since sign-off. Return it to the preparer to sign again";
 constexpr std::string_view kNoSavedRecord =
     "This signed-off bank match has no saved record. Reopen it and sign it off again";
 
@@ -222,21 +228,6 @@ core::Result<RowMap> reconciliation_row(BooksContext& books, std::string_view id
   return *row;
 }
 
-// The snapshot hash of a stored signed snapshot; a text that is not an object
-// holding a 64-character lower-case hexadecimal hash is damaged storage.
-core::Result<std::string> stored_snapshot_hash(std::string_view text) {
-  const auto parsed = core::parse_json_refusing_duplicates(text);
-  if (!parsed || !parsed->is_object()) return std::unexpected(core::storage_error());
-  const auto hash = parsed->find("snapshotHash");
-  if (hash == parsed->end() || !hash->is_string()) return std::unexpected(core::storage_error());
-  const auto& word = hash->get_ref<const std::string&>();
-  const bool hex = word.size() == 64 && std::ranges::all_of(word, [](char c) {
-                     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-                   });
-  if (!hex) return std::unexpected(core::storage_error());
-  return word;
-}
-
 core::Status read_clear_rows(BooksContext& books, std::string_view sql, SqlParams params,
                              ReconClearMap& into) {
   const auto rows = TAVORO_TRY(query_all_rows(books.connection, sql, std::move(params)));
@@ -263,7 +254,8 @@ core::Result<ReconClearMap> brought_forward_marks(BooksContext& books, std::stri
   for (const RowMap& row : earlier) {
     const std::string id = TAVORO_TRY(recon_text(row, "id"));
     const std::string snapshot = TAVORO_TRY(recon_text(row, "snapshot_json"));
-    const std::string hash = TAVORO_TRY(stored_snapshot_hash(snapshot));
+    const SignedSnapshot frozen = TAVORO_TRY(read_signed_snapshot_text(snapshot));
+    const std::string& hash = frozen.snapshot_hash;
     TAVORO_TRY(read_clear_rows(books,
                                "SELECT side,item_id,cleared FROM reconciliation_snapshot_items "
                                "WHERE reconciliation_id=? AND snapshot_hash=? ORDER BY position",
@@ -550,9 +542,32 @@ core::Result<Reconciliation> get_reconciliation(BooksContext& books, std::string
   const ReconStatus status = TAVORO_TRY(recon_status_of(status_word));
   const std::optional<std::string> snapshot = TAVORO_TRY(recon_optional_text(row, "snapshot_json"));
   if (status != ReconStatus::Draft && snapshot) {
-    // Reading back a signed record comes with sign-off, which is what writes one;
-    // until then such a row can only be damaged storage.
-    return std::unexpected(core::storage_error());
+    SignedSnapshot frozen = TAVORO_TRY(read_signed_snapshot_text(*snapshot));
+    Reconciliation record = std::move(frozen.reconciliation);
+    record.items = TAVORO_TRY(load_snapshot_items(books, record.id, frozen.snapshot_hash));
+    const std::string kept_hash = TAVORO_TRY(snapshot_items_hash(record.items));
+    if (record.items.size() != frozen.item_count || kept_hash != frozen.snapshot_hash) {
+      record.warnings.emplace_back(kSavedItemsChanged);
+    }
+    // A locked reconciliation is never compared with the books.
+    if (record.status == ReconStatus::Prepared || record.status == ReconStatus::Reviewed) {
+      const Reconciliation live = TAVORO_TRY(compute_reconciliation(books, row));
+      bool changed =
+          live.book_balance != record.book_balance || live.cleared_total != record.cleared_total;
+      if (!changed) {
+        const std::string live_hash = TAVORO_TRY(snapshot_items_hash(live.items));
+        changed = live_hash != frozen.snapshot_hash;
+      }
+      if (changed) {
+        record.changed_since_sign_off = true;
+        record.warnings.emplace_back(kChangedSinceSignOff);
+      }
+    }
+    record.roll_forward.reset();
+    record.ignored.clear();
+    TAVORO_TRY(roll_forward(books, record));
+    TAVORO_TRY(ignored_lines(books, record));
+    return record;
   }
   Reconciliation record = TAVORO_TRY(compute_reconciliation(books, row));
   if (status != ReconStatus::Draft) record.warnings.emplace_back(kNoSavedRecord);

@@ -20,6 +20,20 @@ using test_support::BankTest;
 
 const std::string kHashA(64, 'a');
 
+// A header as sign-off stores it, with only the members that must be there.
+std::string signed_header(const std::string& id, const std::string& account, std::string_view as_at,
+                          const std::string& hash, std::size_t count) {
+  const Json record = {
+      {"id", id},         {"moneyAccountId", account}, {"asAt", as_at},   {"statementBalance", 0},
+      {"bookBalance", 0}, {"clearedTotal", 0},         {"difference", 0}, {"status", "prepared"},
+      {"notes", ""},      {"items", Json::array()}};
+  return Json({{"reconciliation", record},
+               {"itemCount", count},
+               {"snapshotHash", hash},
+               {"heads", Json::object()}})
+      .dump();
+}
+
 Json with(Json record, std::string_view key, const Json& value) {
   record[std::string(key)] = value;
   return record;
@@ -59,12 +73,12 @@ class ReconciliationTest : public BankTest {
   void store_signed(std::string_view code, std::string_view as_at, const std::string& hash,
                     std::initializer_list<std::tuple<std::string, std::string, int>> frozen) {
     const std::string id = "signed-" + std::string(as_at);
-    ASSERT_TRUE(sql_execute(
-        db(),
-        "INSERT INTO reconciliations(id,money_account_id,as_at,"
-        "statement_balance,status,snapshot_json,created_at) VALUES(?,?,?,0,"
-        "'prepared',?,'2024-03-01T00:00:00Z')",
-        {id, account(code), std::string(as_at), Json({{"snapshotHash", hash}}).dump()}));
+    ASSERT_TRUE(sql_execute(db(),
+                            "INSERT INTO reconciliations(id,money_account_id,as_at,"
+                            "statement_balance,status,snapshot_json,created_at) VALUES(?,?,?,0,"
+                            "'prepared',?,'2024-03-01T00:00:00Z')",
+                            {id, account(code), std::string(as_at),
+                             signed_header(id, account(code), as_at, hash, frozen.size())}));
     std::int64_t position = 0;
     for (const auto& [side, item_id, cleared] : frozen) {
       ASSERT_TRUE(sql_execute(

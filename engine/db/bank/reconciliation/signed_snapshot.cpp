@@ -1,14 +1,18 @@
 // Freezing a signed reconciliation's items and writing its header.
 #include "db/bank/reconciliation/signed_snapshot.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "core/dates.hpp"
+#include "core/identifier.hpp"
 #include "core/money.hpp"
 #include "core/recon_json.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "core/stable_id.hpp"
+#include "core/strict_json.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 
@@ -88,7 +92,194 @@ core::Result<std::string> heads_text(const ChainHeads& heads) {
   return out;
 }
 
+// ---- reading a header back ---------------------------------------------------------
+
+core::EngineError unreadable_snapshot() {
+  return core::storage_error();
+}
+
+// One member of a stored record: absent, null or a value.
+const core::Json* snapshot_member(const core::Json& object, std::string_view name) {
+  const auto found = object.find(name);
+  return found == object.end() ? nullptr : &*found;
+}
+
+core::Result<std::string> snapshot_text_of(const core::Json* value) {
+  if (value == nullptr || !value->is_string()) return std::unexpected(unreadable_snapshot());
+  return value->get<std::string>();
+}
+
+core::Result<std::optional<std::string>> snapshot_optional_text(const core::Json& object,
+                                                                std::string_view name) {
+  const core::Json* value = snapshot_member(object, name);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  std::string text = TAVORO_TRY(snapshot_text_of(value));
+  return text;
+}
+
+core::Result<std::string> snapshot_id(const core::Json* value) {
+  std::string text = TAVORO_TRY(snapshot_text_of(value));
+  if (!core::check_identifier(text)) return std::unexpected(unreadable_snapshot());
+  return text;
+}
+
+core::Result<std::string> snapshot_date(const core::Json* value) {
+  const std::string text = TAVORO_TRY(snapshot_text_of(value));
+  auto date = core::parse_iso_date(text);
+  if (!date) return std::unexpected(unreadable_snapshot());
+  return std::move(*date);
+}
+
+core::Result<std::int64_t> snapshot_integer(const core::Json* value) {
+  if (value == nullptr || !value->is_number_integer()) {
+    return std::unexpected(unreadable_snapshot());
+  }
+  if (value->is_number_unsigned()) {
+    const auto number = value->get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::unexpected(unreadable_snapshot());
+    }
+    return static_cast<std::int64_t>(number);
+  }
+  return value->get<std::int64_t>();
+}
+
+core::Result<core::Amount> snapshot_money(const core::Json* value) {
+  const std::int64_t number = TAVORO_TRY(snapshot_integer(value));
+  auto amount = core::safe_amount(number);
+  if (!amount) return std::unexpected(unreadable_snapshot());
+  return *amount;
+}
+
+core::Result<bool> snapshot_bool(const core::Json* value) {
+  if (value == nullptr || !value->is_boolean()) return std::unexpected(unreadable_snapshot());
+  return value->get<bool>();
+}
+
+// A defaulted member: the default when missing, a failure when null.
+const core::Json* snapshot_defaulted(const core::Json& object, std::string_view name,
+                                     const core::Json& fallback) {
+  const core::Json* value = snapshot_member(object, name);
+  return value == nullptr ? &fallback : value;
+}
+
+core::Result<ReconItem> read_snapshot_item(const core::Json& value) {
+  if (!value.is_object()) return std::unexpected(unreadable_snapshot());
+  ReconItem item;
+  item.id = TAVORO_TRY(snapshot_text_of(snapshot_member(value, "id")));
+  const std::string side = TAVORO_TRY(snapshot_text_of(snapshot_member(value, "side")));
+  if (side != "statement" && side != "book") return std::unexpected(unreadable_snapshot());
+  item.side = side == "book" ? ReconSide::Book : ReconSide::Statement;
+  item.date = TAVORO_TRY(snapshot_date(snapshot_member(value, "date")));
+  item.description = TAVORO_TRY(snapshot_text_of(snapshot_member(value, "description")));
+  item.amount = TAVORO_TRY(snapshot_money(snapshot_member(value, "amount")));
+  item.age_days = TAVORO_TRY(snapshot_integer(snapshot_member(value, "ageDays")));
+  item.cleared = TAVORO_TRY(snapshot_bool(snapshot_member(value, "cleared")));
+  item.linked = TAVORO_TRY(snapshot_bool(snapshot_member(value, "linked")));
+  return item;
+}
+
+core::Result<Reconciliation> read_snapshot_record(const core::Json& value) {
+  if (!value.is_object()) return std::unexpected(unreadable_snapshot());
+  Reconciliation record;
+  record.id = TAVORO_TRY(snapshot_id(snapshot_member(value, "id")));
+  record.money_account_id = TAVORO_TRY(snapshot_id(snapshot_member(value, "moneyAccountId")));
+  record.as_at = TAVORO_TRY(snapshot_date(snapshot_member(value, "asAt")));
+  record.statement_balance = TAVORO_TRY(snapshot_money(snapshot_member(value, "statementBalance")));
+  record.book_balance = TAVORO_TRY(snapshot_money(snapshot_member(value, "bookBalance")));
+  record.cleared_total = TAVORO_TRY(snapshot_money(snapshot_member(value, "clearedTotal")));
+  record.difference = TAVORO_TRY(snapshot_money(snapshot_member(value, "difference")));
+  const std::string status = TAVORO_TRY(snapshot_text_of(snapshot_member(value, "status")));
+  bool known = false;
+  for (std::size_t i = 0; i < kReconStatusWords.size(); ++i) {
+    if (status == kReconStatusWords[i]) {
+      record.status = static_cast<ReconStatus>(i);
+      known = true;
+    }
+  }
+  if (!known) return std::unexpected(unreadable_snapshot());
+  record.prepared_by = TAVORO_TRY(snapshot_optional_text(value, "preparedBy"));
+  record.prepared_device = TAVORO_TRY(snapshot_optional_text(value, "preparedDevice"));
+  record.prepared_at = TAVORO_TRY(snapshot_optional_text(value, "preparedAt"));
+  record.reviewed_by = TAVORO_TRY(snapshot_optional_text(value, "reviewedBy"));
+  record.reviewed_device = TAVORO_TRY(snapshot_optional_text(value, "reviewedDevice"));
+  record.reviewed_at = TAVORO_TRY(snapshot_optional_text(value, "reviewedAt"));
+  record.notes = TAVORO_TRY(snapshot_text_of(snapshot_member(value, "notes")));
+  record.prepared_note = TAVORO_TRY(snapshot_optional_text(value, "preparedNote"));
+  record.reviewed_note = TAVORO_TRY(snapshot_optional_text(value, "reviewedNote"));
+  record.locked_by = TAVORO_TRY(snapshot_optional_text(value, "lockedBy"));
+  record.locked_device = TAVORO_TRY(snapshot_optional_text(value, "lockedDevice"));
+  record.locked_at = TAVORO_TRY(snapshot_optional_text(value, "lockedAt"));
+  record.locked_note = TAVORO_TRY(snapshot_optional_text(value, "lockedNote"));
+  const core::Json zero = 0;
+  const core::Json no = false;
+  const core::Json empty = core::Json::array();
+  record.brought_forward =
+      TAVORO_TRY(snapshot_money(snapshot_defaulted(value, "broughtForward", zero)));
+  const std::int64_t carried =
+      TAVORO_TRY(snapshot_integer(snapshot_defaulted(value, "broughtForwardItems", zero)));
+  if (carried < 0 || carried > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(unreadable_snapshot());
+  }
+  record.brought_forward_items = static_cast<std::uint32_t>(carried);
+  const core::Json* items = snapshot_member(value, "items");
+  if (items == nullptr || !items->is_array()) return std::unexpected(unreadable_snapshot());
+  for (const core::Json& item : *items) {
+    ReconItem read = TAVORO_TRY(read_snapshot_item(item));
+    record.items.push_back(std::move(read));
+  }
+  const core::Json* warnings = snapshot_defaulted(value, "warnings", empty);
+  if (!warnings->is_array()) return std::unexpected(unreadable_snapshot());
+  for (const core::Json& warning : *warnings) {
+    std::string text = TAVORO_TRY(snapshot_text_of(&warning));
+    record.warnings.push_back(std::move(text));
+  }
+  record.changed_since_sign_off =
+      TAVORO_TRY(snapshot_bool(snapshot_defaulted(value, "changedSinceSignOff", no)));
+  // rollForward and ignored are worked out again on every read.
+  const core::Json* ignored = snapshot_defaulted(value, "ignored", empty);
+  if (!ignored->is_array()) return std::unexpected(unreadable_snapshot());
+  return record;
+}
+
 }  // namespace
+
+core::Result<SignedSnapshot> read_signed_snapshot(const core::Json& value) {
+  if (!value.is_object() || value.size() != 4) return std::unexpected(unreadable_snapshot());
+  const core::Json* record = snapshot_member(value, "reconciliation");
+  const core::Json* count = snapshot_member(value, "itemCount");
+  const core::Json* hash = snapshot_member(value, "snapshotHash");
+  const core::Json* heads = snapshot_member(value, "heads");
+  if (record == nullptr || count == nullptr || hash == nullptr || heads == nullptr ||
+      !heads->is_object()) {
+    return std::unexpected(unreadable_snapshot());
+  }
+  SignedSnapshot snapshot;
+  snapshot.reconciliation = TAVORO_TRY(read_snapshot_record(*record));
+  const std::int64_t items = TAVORO_TRY(snapshot_integer(count));
+  if (items < 0) return std::unexpected(unreadable_snapshot());
+  snapshot.item_count = static_cast<std::uint64_t>(items);
+  snapshot.snapshot_hash = TAVORO_TRY(snapshot_text_of(hash));
+  const bool hex = snapshot.snapshot_hash.size() == 64 &&
+                   std::ranges::all_of(snapshot.snapshot_hash, [](char c) {
+                     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                   });
+  if (!hex) return std::unexpected(unreadable_snapshot());
+  for (const auto& [device, head] : heads->items()) {
+    if (!head.is_object() || head.size() != 2) return std::unexpected(unreadable_snapshot());
+    ChainHead read;
+    read.seq = TAVORO_TRY(snapshot_integer(snapshot_member(head, "seq")));
+    read.hash = TAVORO_TRY(snapshot_text_of(snapshot_member(head, "hash")));
+    snapshot.heads[device] = std::move(read);
+  }
+  return snapshot;
+}
+
+core::Result<SignedSnapshot> read_signed_snapshot_text(std::string_view text) {
+  auto parsed = core::parse_json_refusing_duplicates(text);
+  if (!parsed) return std::unexpected(unreadable_snapshot());
+  return read_signed_snapshot(*parsed);
+}
 
 core::Result<std::string> snapshot_items_hash(std::span<const ReconItem> items) {
   std::string text = "[";

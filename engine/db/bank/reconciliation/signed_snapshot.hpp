@@ -49,6 +49,19 @@ core::Result<ChainHeads> read_chain_heads(BooksContext& books);
 // is INVALID_INPUT kSnapshotTooLarge.
 core::Result<FrozenSnapshot> freeze_snapshot(BooksContext& books, const Reconciliation& view);
 
+struct SignedSnapshot {
+  Reconciliation reconciliation;
+  std::uint64_t item_count = 0;
+  std::string snapshot_hash;
+  ChainHeads heads;
+};
+
+// A stored or received header: exactly its four members, the record read by
+// its rules (unknown members ignored there), every value checked. What does
+// not read is STORAGE_ERROR.
+core::Result<SignedSnapshot> read_signed_snapshot(const core::Json& value);
+core::Result<SignedSnapshot> read_signed_snapshot_text(std::string_view text);
+
 // The frozen items of the reconciliation and hash, in position order.
 core::Result<std::vector<ReconItem>> load_snapshot_items(BooksContext& books,
                                                          std::string_view reconciliation_id,

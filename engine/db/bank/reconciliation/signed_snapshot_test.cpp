@@ -137,5 +137,66 @@ TEST_F(SignedSnapshotTest, ManyItemsFallIntoSyncGroupsAndAHugeHeaderIsRefused) {
   EXPECT_EQ(refused.error().message, kSnapshotTooLarge);
 }
 
+// A signed reconciliation reads as its header with the frozen items, compared
+// with the books until it is locked.
+TEST_F(SignedSnapshotTest, ASignedReconciliationReadsAsFrozenAndShowsWhatMovedSince) {
+  add_line({.id = "in", .account = "1020", .amount = 100, .date = "2024-01-10"});
+  const auto saved = call_with(
+      "saveReconciliation",
+      {{{"moneyAccountId", account("1020")}, {"asAt", "2024-01-31"}, {"statementBalance", 100}}});
+  ASSERT_TRUE(saved);
+  const std::string id = (*saved)["id"];
+  Reconciliation view = get_reconciliation(books(), id).value();
+  view.status = ReconStatus::Prepared;
+  view.prepared_by = "Amina";
+  const FrozenSnapshot frozen = freeze(view).value();
+  ASSERT_TRUE(sql_execute(db(),
+                          "UPDATE reconciliations SET status='prepared',prepared_by='Amina',"
+                          "snapshot_json=? WHERE id=?",
+                          {frozen.text, id}));
+  Json read = *call_with("getReconciliation", {id});
+  EXPECT_EQ(read["status"], "prepared");
+  EXPECT_EQ(read["preparedBy"], "Amina");
+  ASSERT_EQ(read["items"].size(), 1u);
+  EXPECT_EQ(read["items"][0]["id"], "in");
+  EXPECT_EQ(read["warnings"], Json::array());
+  EXPECT_EQ(read["changedSinceSignOff"], false);
+
+  post("2024-01-20", {{"1020", 40}, {"4000", -40}});
+  read = *call_with("getReconciliation", {id});
+  EXPECT_EQ(read["changedSinceSignOff"], true);
+  EXPECT_EQ(read["warnings"],
+            Json::array({"Changed since sign-off. Return it to the preparer to sign again"}));
+  ASSERT_EQ(read["items"].size(), 1u);  // still what was signed
+
+  // Locked: never compared with the books; a header counting more items than
+  // are kept says so.
+  ASSERT_TRUE(
+      sql_execute(db(),
+                  "UPDATE reconciliations SET status='locked',snapshot_json="
+                  "json_set(snapshot_json,'$.itemCount',2,'$.reconciliation.status','locked') "
+                  "WHERE id=?",
+                  {id}));
+  read = *call_with("getReconciliation", {id});
+  EXPECT_EQ(read["changedSinceSignOff"], false);
+  EXPECT_EQ(read["warnings"],
+            Json::array({"Some saved items of this signed reconciliation are missing or changed"}));
+
+  // A header that does not read is damaged storage.
+  for (const std::string_view damage :
+       {"json_set(snapshot_json,'$.extra',1)", "json_remove(snapshot_json,'$.heads')",
+        "json_set(snapshot_json,'$.reconciliation.bookBalance',9007199254740992)",
+        "json_set(snapshot_json,'$.reconciliation.broughtForward',json('null'))"}) {
+    ASSERT_TRUE(sql_execute(db(), "UPDATE reconciliations SET snapshot_json=? WHERE id=?",
+                            {frozen.text, id}));
+    ASSERT_TRUE(sql_execute(
+        db(), "UPDATE reconciliations SET snapshot_json=" + std::string(damage) + " WHERE id=?",
+        {id}));
+    const auto refused = call_with("getReconciliation", {id});
+    ASSERT_FALSE(refused) << damage;
+    EXPECT_EQ(refused.error().code, "STORAGE_ERROR") << damage;
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db
