@@ -25,6 +25,7 @@ std::span<const BindingTable> bank_bindings() {
       recon_settings_bindings(),
       // Reconciliations: saving, ticking, differences, reading.
       reconciliation_bindings(),
+      sign_off_bindings(),
   };
   return kTables;
 }

@@ -589,7 +589,7 @@ const POLICY_ROWS = {
   "clearReconItems": { kind: "Write", module: "reconciliation", permission: "money.edit", served: true },
   "bookReconDifference": { kind: "Write", module: "reconciliation", permission: "money.edit", served: true },
   "returnReconciliation": { kind: "Write", module: "reconciliation", permission: "money.edit", served: true },
-  "signReconciliation": { kind: "Write", module: "reconciliation", permission: "money.edit", served: false },
+  "signReconciliation": { kind: "Write", module: "reconciliation", permission: "money.edit", served: true },
   "unreconcile": { kind: "Write", module: "reconciliation", permission: "money.edit", served: true },
   "createMatchGroup": { kind: "Write", module: "reconciliation", permission: "money.edit", served: true },
   "unmatchStatementLine": { kind: "Write", module: "reconciliation", permission: "money.edit", served: false },

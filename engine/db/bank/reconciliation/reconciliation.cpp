@@ -536,6 +536,11 @@ core::Result<std::vector<std::string>> earlier_draft_dates(BooksContext& books,
   return dates;
 }
 
+core::Result<Reconciliation> live_reconciliation(BooksContext& books, std::string_view id) {
+  const RowMap row = TAVORO_TRY(reconciliation_row(books, id));
+  return compute_reconciliation(books, row);
+}
+
 core::Result<Reconciliation> get_reconciliation(BooksContext& books, std::string_view id) {
   const RowMap row = TAVORO_TRY(reconciliation_row(books, id));
   const std::string status_word = TAVORO_TRY(recon_text(row, "status"));

@@ -101,6 +101,9 @@ core::Json reconciliation_json(const Reconciliation& record);
 // ignored lines. INVALID_INPUT kBankMatchNotFound for an unknown id.
 core::Result<Reconciliation> get_reconciliation(BooksContext& books, std::string_view id);
 
+// The live view of the reconciliation's row, whatever its status.
+core::Result<Reconciliation> live_reconciliation(BooksContext& books, std::string_view id);
+
 // The statement's balance of the account on the date: a statement closing on
 // it, else the last running balance on or before it; none when neither exists.
 core::Result<std::optional<StatementBalanceAt>> statement_balance_at(
@@ -116,5 +119,7 @@ core::Result<std::vector<std::string>> earlier_draft_dates(BooksContext& books,
 // listReconciliations, reconciliationSummaries, statementBalanceAt,
 // unreconcilePreview, returnReconciliation and unreconcile.
 BindingTable reconciliation_bindings();
+// signReconciliation.
+BindingTable sign_off_bindings();
 
 }  // namespace tavoro::db
