@@ -5,6 +5,7 @@
 #include "db/bank/matching/suggestions.hpp"
 #include "db/bank/matching/transfers.hpp"
 #include "db/bank/posting/post_lines.hpp"
+#include "db/bank/reconciliation/reconciliation.hpp"
 #include "db/bank/settings/recon_settings.hpp"
 #include "db/bank/statements/import_statement.hpp"
 #include "db/bank/statements/statement_store.hpp"
@@ -28,6 +29,9 @@ std::span<const BindingTable> bank_bindings() {
       recon_chain_bindings(),
       // Unmatching.
       unmatch_bindings(),
+      // Reconciliations: saving, ticking, differences, reading.
+      reconciliation_bindings(),
+      sign_off_bindings(),
   };
   return kTables;
 }

@@ -109,3 +109,69 @@ CREATE TABLE sync_rejects (
   op TEXT NOT NULL,
   error TEXT NOT NULL
 );
+
+-- block: bank reconciliations
+-- One reconciliation of a money account at a statement date. Rows are never
+-- deleted; the id is derived from the account and the date, so two devices
+-- that start the same reconciliation write the same row. The three totals are
+-- the last computed ones; the live view is worked out on every read.
+CREATE TABLE reconciliations (
+  id TEXT PRIMARY KEY,
+  money_account_id TEXT NOT NULL REFERENCES accounts(id),
+  as_at TEXT NOT NULL,
+  statement_balance INTEGER NOT NULL,
+  book_balance INTEGER NOT NULL DEFAULT 0,
+  cleared_total INTEGER NOT NULL DEFAULT 0,
+  difference INTEGER NOT NULL DEFAULT 0,
+  status TEXT NOT NULL DEFAULT 'draft' CHECK (status IN ('draft','prepared','reviewed','locked')),
+  prepared_by TEXT,
+  prepared_device TEXT,
+  prepared_at TEXT,
+  reviewed_by TEXT,
+  reviewed_device TEXT,
+  reviewed_at TEXT,
+  notes TEXT NOT NULL DEFAULT '',
+  snapshot_json TEXT,
+  sign_epoch INTEGER NOT NULL DEFAULT 0 CHECK (sign_epoch >= 0),
+  created_at TEXT NOT NULL,
+  UNIQUE (money_account_id, as_at)
+);
+CREATE INDEX reconciliations_account_date ON reconciliations(money_account_id, as_at);
+
+-- The ticks of a reconciliation. Unticking stores 0 and keeps the row; the id
+-- is derived from the unique key, so the same tick on two devices is one row.
+CREATE TABLE reconciliation_items (
+  id TEXT PRIMARY KEY,
+  reconciliation_id TEXT NOT NULL REFERENCES reconciliations(id),
+  side TEXT NOT NULL CHECK (side IN ('statement','book')),
+  item_id TEXT NOT NULL,
+  cleared INTEGER NOT NULL CHECK (cleared IN (0,1)),
+  UNIQUE (reconciliation_id, side, item_id)
+);
+
+-- The frozen items of a signed reconciliation, one row per item of one
+-- snapshot. Signing the same items again yields the same ids and adds nothing;
+-- other items add a set beside the old ones, which stay as history.
+CREATE TABLE reconciliation_snapshot_items (
+  id TEXT PRIMARY KEY,
+  reconciliation_id TEXT NOT NULL REFERENCES reconciliations(id),
+  snapshot_hash TEXT NOT NULL,
+  position INTEGER NOT NULL CHECK (position >= 0),
+  side TEXT NOT NULL CHECK (side IN ('statement','book')),
+  item_id TEXT NOT NULL,
+  date TEXT NOT NULL,
+  description TEXT NOT NULL,
+  amount INTEGER NOT NULL CHECK (amount BETWEEN -9007199254740991 AND 9007199254740991),
+  age_days INTEGER NOT NULL,
+  cleared INTEGER NOT NULL CHECK (cleared IN (0,1)),
+  linked INTEGER NOT NULL CHECK (linked IN (0,1)),
+  UNIQUE (reconciliation_id, snapshot_hash, position)
+);
+CREATE TRIGGER reconciliation_snapshot_items_kept_u BEFORE UPDATE ON reconciliation_snapshot_items
+BEGIN
+  SELECT RAISE(ABORT, 'Signed reconciliation items are immutable');
+END;
+CREATE TRIGGER reconciliation_snapshot_items_kept_d BEFORE DELETE ON reconciliation_snapshot_items
+BEGIN
+  SELECT RAISE(ABORT, 'Signed reconciliation items are immutable');
+END;

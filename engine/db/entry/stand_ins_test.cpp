@@ -17,7 +17,7 @@ const std::set<std::string> kStandIns = {
     "approvals/approvals.cpp",
     "approvals/journal_approvals.cpp",
     "assets/assets.cpp",
-    "bank_links/bank_reconciliation.cpp",
+    "bank_links/signed_reconciliation_changes.cpp",
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",
     "hr/leave_services.cpp",
