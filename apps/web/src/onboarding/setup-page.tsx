@@ -256,8 +256,14 @@ function SetupWizard() {
     setTried(true);
     if (Object.keys(errors).length > 0) return;
     setTried(false);
+    // A team that moves on before the service has said whether cloud books are
+    // offered waits for that answer, so the choice of where is not skipped.
+    let cloudOffered = cloudAvailable;
+    if (step === "business" && values.size !== "solo" && cloud.data === undefined) {
+      cloudOffered = (await cloud.refetch()).data?.enabled === true;
+    }
     if (step === "business") {
-      const noCloud = (!cloudAvailable || values.size === "solo") && !resumed;
+      const noCloud = (!cloudOffered || values.size === "solo") && !resumed;
       const where = noCloud ? "device" : touchedWhere || wantsCloud() ? values.where : "cloud";
       set({
         where,
@@ -269,7 +275,7 @@ function SetupWizard() {
       await create();
       return;
     }
-    setStep(stepsFor(values, cloudAvailable, resumed !== null)[index + 1] ?? step);
+    setStep(stepsFor(values, cloudOffered, resumed !== null)[index + 1] ?? step);
   };
 
   const create = async () => {
