@@ -48,11 +48,36 @@ core::Status guard_group_allocations(BooksContext& books, std::string_view group
   return {};
 }
 
-// Unticking the group's cleared items in draft reconciliations waits for the
-// reconciliation items; until they exist no draft holds a tick to take back,
-// and the event records an empty list.
-core::Result<core::Json> untick_draft_items(BooksContext&, std::string_view) {
-  return core::Json::array();
+// The group's cleared items in draft reconciliations: a statement item of one
+// of its lines, or a book item ("entry:line") of one of its journal lines, that
+// no other confirmed group still covers. The group is already unmatched here,
+// so it no longer counts as cover. Locked and other signed ones stay as signed.
+constexpr std::string_view kDraftTicksOfGroup =
+    "SELECT ri.id,ri.reconciliation_id,ri.side,ri.item_id FROM reconciliation_items ri JOIN "
+    "reconciliations r ON r.id=ri.reconciliation_id WHERE r.status='draft' AND ri.cleared=1 AND "
+    "((ri.side='statement' AND ri.item_id IN (SELECT statement_line_id FROM match_items WHERE "
+    "group_id=?1 AND statement_line_id IS NOT NULL) AND NOT EXISTS(SELECT 1 FROM match_items mi "
+    "JOIN match_groups g ON g.id=mi.group_id WHERE g.status='confirmed' AND "
+    "mi.statement_line_id=ri.item_id)) OR (ri.side='book' AND ri.item_id IN (SELECT "
+    "entry_id||':'||line_no FROM match_items WHERE group_id=?1 AND entry_id IS NOT NULL) AND NOT "
+    "EXISTS(SELECT 1 FROM match_items mi JOIN match_groups g ON g.id=mi.group_id WHERE "
+    "g.status='confirmed' AND mi.entry_id||':'||mi.line_no=ri.item_id))) ORDER BY "
+    "ri.reconciliation_id,ri.side,ri.item_id";
+
+core::Result<core::Json> untick_draft_items(BooksContext& books, std::string_view group_id) {
+  const std::vector<RowMap> rows = TAVORO_TRY(
+      query_all_rows(books.connection, kDraftTicksOfGroup, {SqlValue(std::string(group_id))}));
+  core::Json unticked = core::Json::array();
+  for (const RowMap& row : rows) {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    TAVORO_TRY(sql_execute(books.connection, "UPDATE reconciliation_items SET cleared=0 WHERE id=?",
+                           {SqlValue(std::string(id))}));
+    const std::string_view reconciliation = TAVORO_TRY(row_str(row, "reconciliation_id"));
+    const std::string_view side = TAVORO_TRY(row_str(row, "side"));
+    const std::string_view item = TAVORO_TRY(row_str(row, "item_id"));
+    unticked.push_back({{"reconciliationId", reconciliation}, {"side", side}, {"itemId", item}});
+  }
+  return unticked;
 }
 
 core::Result<core::Json> release_group_lines(BooksContext& books, std::string_view group_id) {

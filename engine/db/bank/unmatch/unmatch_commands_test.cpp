@@ -94,6 +94,40 @@ TEST_F(UnmatchTest, ALineInTwoGroupsReleasesBothWithAnEventEach) {
   EXPECT_EQ(unmatch_events().size(), 2U);
 }
 
+// A release unticks the group's items in draft reconciliations, but an item
+// another confirmed group still covers keeps its tick.
+TEST_F(UnmatchTest, AReleaseUnticksDraftItemsNoOtherGroupCovers) {
+  add_line({.id = "l1", .account = "1020", .amount = 10'000});
+  const std::string first = post("2024-02-01", {{"1020", 6'000}, {"4000", -6'000}});
+  const std::string second = post("2024-02-02", {{"1020", 4'000}, {"4000", -4'000}});
+  group(Json::array({line_part("l1", 6'000), book_part(first, 1, 6'000)}));
+  group(Json::array({line_part("l1", 4'000), book_part(second, 1, 4'000)}));
+  const auto saved = call_with("saveReconciliation", {Json{{"moneyAccountId", account("1020")},
+                                                           {"asAt", "2024-02-29"},
+                                                           {"statementBalance", 10'000}}});
+  ASSERT_TRUE(saved) << saved.error().message;
+  const std::string recon = (*saved)["id"];
+  for (const auto& [side, item] :
+       {std::pair{"statement", std::string("l1")}, std::pair{"book", first + ":1"},
+        std::pair{"book", second + ":1"}}) {
+    ASSERT_TRUE(sql_execute(db(),
+                            "INSERT INTO reconciliation_items(id,reconciliation_id,side,item_id,"
+                            "cleared) VALUES(?1||?2||?3,?1,?2,?3,1)",
+                            {recon, std::string(side), item}));
+  }
+
+  ASSERT_TRUE(call_with("unmatchBookLine", {first, 1}));
+  const std::vector<Json> events = unmatch_events();
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(
+      events[0]["unticked"],
+      Json::array({{{"itemId", first + ":1"}, {"reconciliationId", recon}, {"side", "book"}}}));
+  EXPECT_EQ(rows_text("SELECT side||' '||cleared AS r FROM reconciliation_items ORDER BY side, "
+                      "cleared DESC"),
+            "book 1; book 0; statement 1")
+      << "the other group still covers the line and its own journal line";
+}
+
 TEST_F(UnmatchTest, TheDifferenceEntryIsReversedKeptOrAlreadyGone) {
   enum class Difference { Reverse, Keep, AlreadyReversed };
   for (const Difference how :
