@@ -6,6 +6,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, beforeEach, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { totpFor } from "../../../tests/fakes/web-service/totp.mjs";
 import { SHOTS } from "./helpers.mjs";
 
 const CHALLENGE = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
@@ -85,5 +86,24 @@ test("an invitation link is accepted once after sign-in and its token leaves the
   const accepted = fake.requests.filter((request) => request.path === "/api/cloud/invites/accept");
   assert.equal(accepted.length, 1);
   await page.screenshot({ path: path.join(SHOTS, "invite-joined.png"), fullPage: true });
+  await page.context().close();
+});
+
+test("two-step sign-in is switched on from the account page with its QR code or its key", async () => {
+  fake.addUser({ email: EMAIL });
+  const { cookie } = fake.signIn(EMAIL);
+  const page = await harness.openPage(`${fake.origin}/account`, { cookies: [cookie] });
+  await page.getByRole("button", { name: "Switch on" }).click({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Continue" }).click();
+  const qr = page.getByRole("img", { name: "QR code for your authenticator app" });
+  await qr.waitFor();
+  assert.ok((await qr.boundingBox()).width >= 150, "the code is large enough to scan");
+  await page.getByRole("button", { name: "Can't scan? Enter this key instead" }).click();
+  const key = (await page.locator("code").first().innerText()).replace(/\s+/g, "");
+  assert.match(key, /^[A-Z2-7]{16,}$/);
+  await page.screenshot({ path: path.join(SHOTS, "signin-two-step-scan.png"), fullPage: true });
+  await page.getByLabel("Code from your app").fill(totpFor(key, Date.now()));
+  await page.getByRole("button", { name: "Verify" }).click();
+  await page.getByText(/recovery code/i).first().waitFor();
   await page.context().close();
 });

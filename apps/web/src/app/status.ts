@@ -9,6 +9,7 @@ export interface Company {
   packId: string;
   currency: string;
   createdAt?: string;
+  startDate?: string | null;
   [key: string]: unknown;
 }
 

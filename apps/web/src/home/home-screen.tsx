@@ -1,7 +1,7 @@
 // The home screen of an open business ("/"): the greeting, the lens's cards from the
 // reads the gate allows, laid out in the lens's main column and rail.
 import { useEffect, useMemo, useState, type ReactNode } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, MONEY_ACCOUNT_ROLES } from "@/base/constants";
 import { BREAKPOINTS, formatLongDate, formatMonth, makeMoney, useMinWidth } from "@/kit";
@@ -12,7 +12,7 @@ import { useEntryPoint } from "@/frame/entry-points";
 import { balancesQuery, monthlyQuery } from "@/app/shared-reads";
 import { useFrame } from "@/frame/frame-context";
 import { moduleOn } from "@/frame/gate";
-import { companyQuery, metaQuery } from "@/books";
+import { metaQuery } from "@/books";
 import { parseJsonObject, useMetaValues } from "@/frame/meta";
 import { gatedCall } from "@/frame/reads";
 import { core } from "@/wasm/core";
@@ -126,7 +126,7 @@ export function HomeScreen() {
     getStarted: gate.grants.has("settings.edit") && !["self", "store", "sales", "purchasing"].includes(lens),
   };
   const close = monthToClose(today);
-  const bookStart = useQuery({ ...companyQuery, enabled: !!company && offers("company") }).data?.startDate ?? null;
+  const bookStart = company?.startDate ?? null;
   const wantCash = view.cash && gates.cash;
   const wantMonth = view.main.includes("moneyNow") && gates.month;
   const wantOwed = (view.owed || view.main.includes("needs")) && gates.receivables;
