@@ -14,7 +14,7 @@
 #include "db/entry/head_steps.hpp"
 #include "db/pos/pos.hpp"
 #include "db/purchases/purchases.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 namespace {

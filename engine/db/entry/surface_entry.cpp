@@ -11,7 +11,7 @@
 #include "db/entry/entry.hpp"
 #include "db/pos/pos.hpp"
 #include "db/purchases/purchases.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 
 namespace tavoro::db {

@@ -16,7 +16,7 @@
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_range.hpp"
 #include "db/books/journal/reversal.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 

@@ -18,7 +18,7 @@
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/rules/rule_runs.hpp"
 #include "db/purchases/purchases.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 
 namespace tavoro::db {

@@ -20,7 +20,7 @@
 #include "db/books/money/caller_grant.hpp"
 #include "db/books/money/search_text.hpp"
 #include "db/purchases/purchases.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 
 namespace tavoro::db {

@@ -13,7 +13,7 @@
 #include "db/base/text_util.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/money/search_text.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -17,7 +17,7 @@
 #include "db/books/journal/reversal.hpp"
 #include "db/books/money/vat_lines.hpp"
 #include "db/purchases/purchases.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 namespace {

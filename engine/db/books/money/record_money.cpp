@@ -12,7 +12,7 @@
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/purchases/purchases.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -13,7 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/books/reports/report_inputs.hpp"
 #include "db/purchases/purchases.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/ordering.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/money/dimension_report.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 

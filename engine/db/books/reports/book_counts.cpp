@@ -7,7 +7,7 @@
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
 

@@ -1,5 +1,5 @@
 // Stand-in: The sales ledger, waiting for contacts and invoices: no contact, no invoice.
-#include "db/sales/sales.hpp"
+#include "db/sales_links/sales_links.hpp"
 
 #include <nlohmann/json.hpp>
 

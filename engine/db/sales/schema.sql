@@ -1,0 +1,137 @@
+-- block: contacts
+-- One register of counterparties for sales and purchases alike. Rows are never
+-- deleted: every document that names one keeps pointing at it.
+CREATE TABLE contacts (
+  payment_terms_days INTEGER NOT NULL DEFAULT 0 CHECK (payment_terms_days BETWEEN 0 AND 3650),
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('customer', 'supplier', 'both')),
+  name TEXT NOT NULL,
+  tax_id TEXT,
+  phone TEXT,
+  email TEXT,
+  origin TEXT NOT NULL DEFAULT 'manual' CHECK (origin IN ('manual', 'import')),
+  created_by TEXT NOT NULL DEFAULT 'device-owner',
+  updated_by TEXT NOT NULL DEFAULT 'device-owner',
+  external_ref TEXT CHECK (external_ref IS NULL OR length(external_ref) BETWEEN 1 AND 100)
+);
+CREATE INDEX contacts_name ON contacts(name COLLATE NOCASE);
+CREATE UNIQUE INDEX contacts_external_ref ON contacts(external_ref) WHERE external_ref IS NOT NULL;
+
+-- block: sales
+-- Sales invoices. A draft has no entry; issuing posts it. Payments and credit
+-- notes move amount_paid and credited, never the lines. The salesperson and the
+-- repeating invoice are plain ids until the people list and repeating invoices
+-- have tables of their own to point at.
+CREATE TABLE invoices (
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  number TEXT NOT NULL UNIQUE,
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  customer_name TEXT NOT NULL,
+  issue_date TEXT NOT NULL,
+  due_date TEXT NOT NULL CHECK (due_date >= issue_date),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'issued', 'partially_paid', 'paid', 'void')),
+  lines_json TEXT NOT NULL,
+  subtotal INTEGER NOT NULL,
+  tax INTEGER NOT NULL,
+  total INTEGER NOT NULL,
+  amount_paid INTEGER NOT NULL DEFAULT 0 CHECK (amount_paid BETWEEN 0 AND total),
+  credited INTEGER NOT NULL DEFAULT 0 CHECK (credited BETWEEN 0 AND total),
+  entry_id TEXT REFERENCES entries(id),
+  cogs_entry_id TEXT REFERENCES entries(id),
+  void_reason TEXT,
+  issued_at TEXT,
+  notes TEXT,
+  etims_json TEXT,
+  recurring_id TEXT,
+  recurring_date TEXT,
+  external_ref TEXT CHECK (external_ref IS NULL OR length(external_ref) BETWEEN 1 AND 100),
+  sales_rep_id TEXT,
+  CHECK ((recurring_id IS NULL) = (recurring_date IS NULL))
+);
+CREATE UNIQUE INDEX invoices_external_ref ON invoices(external_ref) WHERE external_ref IS NOT NULL;
+CREATE INDEX invoices_status ON invoices(status, due_date);
+CREATE UNIQUE INDEX invoices_recurring_once ON invoices(recurring_id, recurring_date)
+  WHERE recurring_id IS NOT NULL;
+CREATE INDEX invoices_contact ON invoices(contact_id);
+CREATE INDEX invoices_entry ON invoices(entry_id);
+CREATE INDEX invoices_home_date ON invoices(issue_date, id) WHERE entry_id IS NOT NULL;
+CREATE INDEX invoices_customer ON invoices(customer_name COLLATE NOCASE);
+
+-- An invoice is on eTIMS once KRA signed it or a sale document of it waits in
+-- the outbox (a rejected one frees it again): from then on it is corrected by
+-- credit notes only.
+CREATE TRIGGER invoices_etims_locked
+BEFORE UPDATE OF branch_id, department_id, project_id, contact_id, customer_name, issue_date,
+  lines_json, subtotal, tax, total ON invoices
+WHEN OLD.etims_json IS NOT NULL OR EXISTS (SELECT 1 FROM etims_outbox o
+  WHERE o.invoice_id = OLD.id AND o.kind = 'sale' AND o.state <> 'FAILED')
+BEGIN
+  SELECT RAISE(ABORT, 'This invoice is on eTIMS and cannot be edited. Issue a credit note instead');
+END;
+CREATE TRIGGER invoices_etims_no_void
+BEFORE UPDATE OF status ON invoices
+WHEN NEW.status = 'void' AND (OLD.etims_json IS NOT NULL OR EXISTS (SELECT 1 FROM etims_outbox o
+  WHERE o.invoice_id = OLD.id AND o.kind = 'sale' AND o.state <> 'FAILED'))
+BEGIN
+  SELECT RAISE(ABORT, 'This invoice is on eTIMS and cannot be cancelled. Issue a credit note instead');
+END;
+CREATE TRIGGER invoices_etims_signed_kept
+BEFORE UPDATE OF etims_json ON invoices
+WHEN OLD.etims_json IS NOT NULL
+BEGIN
+  SELECT RAISE(ABORT, 'The KRA signature on this invoice cannot change');
+END;
+
+-- Payments received against an invoice. An undone payment keeps its row with
+-- the reversal's entry; it counts only while that is null and its entry lives.
+CREATE TABLE invoice_payments (
+  id TEXT PRIMARY KEY,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id),
+  entry_id TEXT NOT NULL UNIQUE REFERENCES entries(id),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  date TEXT NOT NULL,
+  money_account_id TEXT NOT NULL REFERENCES accounts(id),
+  reference TEXT,
+  reversal_entry_id TEXT REFERENCES entries(id),
+  external_ref TEXT CHECK (external_ref IS NULL OR length(external_ref) BETWEEN 1 AND 100)
+);
+CREATE INDEX invoice_payments_invoice ON invoice_payments(invoice_id);
+CREATE UNIQUE INDEX invoice_payments_external_ref ON invoice_payments(external_ref)
+  WHERE external_ref IS NOT NULL;
+CREATE INDEX invoice_payments_reversal ON invoice_payments(reversal_entry_id);
+
+-- A credit note made in the books, not through eTIMS; lines restock or write
+-- off per line. It counts while its entry lives and never changes.
+CREATE TABLE credit_notes (
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  number TEXT NOT NULL UNIQUE,
+  invoice_id TEXT NOT NULL REFERENCES invoices(id),
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  date TEXT NOT NULL,
+  reason TEXT NOT NULL CHECK (length(CAST(reason AS BLOB)) BETWEEN 1 AND 4096),
+  lines_json TEXT NOT NULL,
+  subtotal INTEGER NOT NULL CHECK (subtotal >= 0),
+  tax INTEGER NOT NULL CHECK (tax >= 0),
+  total INTEGER NOT NULL CHECK (total > 0),
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  created_at TEXT NOT NULL,
+  external_ref TEXT CHECK (external_ref IS NULL OR length(external_ref) BETWEEN 1 AND 100)
+);
+CREATE INDEX credit_notes_invoice ON credit_notes(invoice_id);
+CREATE UNIQUE INDEX credit_notes_external_ref ON credit_notes(external_ref)
+  WHERE external_ref IS NOT NULL;
+CREATE INDEX credit_notes_contact ON credit_notes(contact_id);
+CREATE TRIGGER credit_notes_kept_u BEFORE UPDATE ON credit_notes
+BEGIN
+  SELECT RAISE(ABORT, 'A credit note is kept as it was');
+END;
+CREATE TRIGGER credit_notes_kept_d BEFORE DELETE ON credit_notes
+BEGIN
+  SELECT RAISE(ABORT, 'A credit note is kept as it was');
+END;

@@ -1,0 +1,56 @@
+-- block: etims
+-- The queue of fiscal documents on their way to KRA through eTIMS, one row per
+-- sale or credit note, worked in seq order. seq belongs to this copy of the
+-- book: sync does not carry it, and a row from another device takes the next
+-- number here.
+CREATE TABLE etims_outbox (
+  id TEXT PRIMARY KEY,
+  ref TEXT NOT NULL UNIQUE CHECK (length(ref) BETWEEN 1 AND 50),
+  kind TEXT NOT NULL CHECK (kind IN ('sale', 'credit_note')),
+  invoice_id TEXT NOT NULL REFERENCES invoices(id),
+  original_ref TEXT,
+  seq INTEGER NOT NULL UNIQUE,
+  state TEXT NOT NULL CHECK (state IN ('pending_etims', 'PENDING', 'SUBMITTED', 'COMPLETED', 'FAILED')),
+  payload_json TEXT NOT NULL,
+  subtotal INTEGER NOT NULL CHECK (subtotal >= 0),
+  tax INTEGER NOT NULL CHECK (tax >= 0),
+  attempts INTEGER NOT NULL DEFAULT 0,
+  next_attempt_at TEXT,
+  error_code TEXT,
+  error TEXT,
+  offline_url TEXT,
+  signed_json TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  CHECK (subtotal + tax > 0),
+  CHECK ((kind = 'credit_note') = (original_ref IS NOT NULL))
+);
+CREATE INDEX etims_outbox_invoice ON etims_outbox(invoice_id);
+CREATE UNIQUE INDEX etims_outbox_one_sale ON etims_outbox(invoice_id) WHERE kind = 'sale';
+CREATE INDEX etims_outbox_state ON etims_outbox(state, seq);
+-- A signed document is final, except that a signed credit note the books could
+-- not book loses that mark once it is booked.
+CREATE TRIGGER etims_signed_final BEFORE UPDATE ON etims_outbox
+WHEN OLD.state = 'COMPLETED' AND NOT (
+  OLD.error_code IS 'unposted' AND NEW.error_code IS NULL
+  AND (NEW.error IS NULL OR NEW.error IS OLD.error)
+  AND NEW.id IS OLD.id AND NEW.ref IS OLD.ref AND NEW.kind IS OLD.kind
+  AND NEW.invoice_id IS OLD.invoice_id AND NEW.original_ref IS OLD.original_ref
+  AND NEW.seq IS OLD.seq AND NEW.state IS OLD.state AND NEW.payload_json IS OLD.payload_json
+  AND NEW.subtotal IS OLD.subtotal AND NEW.tax IS OLD.tax AND NEW.attempts IS OLD.attempts
+  AND NEW.next_attempt_at IS OLD.next_attempt_at AND NEW.offline_url IS OLD.offline_url
+  AND NEW.signed_json IS OLD.signed_json AND NEW.created_at IS OLD.created_at)
+BEGIN
+  SELECT RAISE(ABORT, 'This eTIMS document is signed by KRA and cannot change');
+END;
+CREATE TRIGGER etims_signed_kept BEFORE DELETE ON etims_outbox
+WHEN OLD.state <> 'FAILED'
+BEGIN
+  SELECT RAISE(ABORT, 'Only eTIMS documents KRA rejected can be removed');
+END;
+
+-- Hands out queue positions; AUTOINCREMENT never gives a number twice in this
+-- file, also after its row is deleted.
+CREATE TABLE etims_sequence (
+  id INTEGER PRIMARY KEY AUTOINCREMENT
+);
