@@ -183,6 +183,10 @@ core::Result<std::vector<std::string>> account_name_words(std::string_view name)
     return std::unexpected(
         core::invalid_input("This description is too long. Shorten it and try again."));
   }
+  return name_words(name);
+}
+
+std::vector<std::string> name_words(std::string_view name) {
   const std::string lowered = core::to_unicode_lower(name);
   std::vector<std::string> words;
   std::string run;

@@ -42,6 +42,9 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(BooksContext& bo
 // name. INVALID_INPUT for a name over 65,536 bytes.
 core::Result<bool> text_mentions_account(std::string_view text, std::string_view account_name);
 core::Result<std::vector<std::string>> account_name_words(std::string_view name);
+// The same words of a text of any length: a statement line's joined texts may
+// pass the limit that each of them keeps.
+std::vector<std::string> name_words(std::string_view name);
 
 // suggestTransfers, suggestEntryMatches, dismissSuggestion and dismissedSuggestions.
 BindingTable suggestion_bindings();
