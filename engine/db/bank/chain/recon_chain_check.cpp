@@ -12,6 +12,8 @@
 #include <tuple>
 #include <utility>
 
+#include "core/dates.hpp"
+#include "core/money.hpp"
 #include "core/recon_chain.hpp"
 #include "core/recon_json.hpp"
 #include "core/result.hpp"
@@ -246,6 +248,62 @@ core::Result<bool> row_agrees_with_record(const RowMap& row, const Reconciliatio
          reviewed_at == record.reviewed_at;
 }
 
+// One frozen item read in place; none when a value does not read as the item's.
+std::optional<ReconItem> frozen_item_of(const ColumnRow& row) {
+  const auto id = row.text(0);
+  const auto side = row.text(1);
+  const auto date = row.text(2);
+  const auto description = row.text(3);
+  const auto amount = row.integer(4);
+  const auto age = row.integer(5);
+  const auto cleared = row.integer(6);
+  const auto linked = row.integer(7);
+  if (!id || !side || !date || !description || !amount || !age || !cleared || !linked ||
+      (*side != "statement" && *side != "book")) {
+    return std::nullopt;
+  }
+  auto day = core::parse_iso_date(*date);
+  const auto money = core::safe_amount(*amount);
+  if (!day || !money) return std::nullopt;
+  ReconItem item;
+  item.id = std::string(*id);
+  item.side = *side == "book" ? ReconSide::Book : ReconSide::Statement;
+  item.date = std::move(*day);
+  item.description = std::string(*description);
+  item.amount = *money;
+  item.age_days = *age;
+  item.cleared = *cleared != 0;
+  item.linked = *linked != 0;
+  return item;
+}
+
+// The frozen items of the snapshot in position order, as load_snapshot_items
+// reads them, except that a row which does not read is reported (none) rather
+// than failing the check: the rows may have come from another device.
+core::Result<std::optional<std::vector<ReconItem>>> readable_frozen_items(
+    BooksContext& books, std::string_view reconciliation_id, std::string_view snapshot_hash) {
+  std::vector<ReconItem> items;
+  bool unreadable = false;
+  const ColumnRowHandler read = [&items,
+                                 &unreadable](const ColumnRow& row) -> core::Result<RowFlow> {
+    std::optional<ReconItem> item = frozen_item_of(row);
+    if (!item) {
+      unreadable = true;
+      return RowFlow::Stop;
+    }
+    items.push_back(std::move(*item));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT item_id,side,date,description,amount,age_days,cleared,linked FROM "
+      "reconciliation_snapshot_items WHERE reconciliation_id=? AND snapshot_hash=? "
+      "ORDER BY position",
+      {std::string(reconciliation_id), std::string(snapshot_hash)}, read));
+  if (unreadable) return std::nullopt;
+  return items;
+}
+
 // A signed row is consistent when its stored snapshot reads (strictly: it may
 // have come from another device), agrees with the row, its frozen items are all
 // there and hash to it, and a sign-off event recorded that very snapshot. The
@@ -264,7 +322,7 @@ core::Result<bool> signed_row_consistent(BooksContext& books, const RowMap& row,
   const bool agrees = TAVORO_TRY(row_agrees_with_record(row, snapshot->reconciliation));
   if (!agrees) return false;
   const std::optional<std::vector<ReconItem>> items =
-      TAVORO_TRY(load_readable_snapshot_items(books, reconciliation_id, snapshot->snapshot_hash));
+      TAVORO_TRY(readable_frozen_items(books, reconciliation_id, snapshot->snapshot_hash));
   if (!items || items->size() != snapshot->item_count) return false;
   const auto items_hash = snapshot_items_hash(*items);
   if (!items_hash || *items_hash != snapshot->snapshot_hash) return false;

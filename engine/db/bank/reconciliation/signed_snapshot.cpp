@@ -433,8 +433,9 @@ core::Result<FrozenSnapshot> freeze_snapshot(BooksContext& books, const Reconcil
   return frozen;
 }
 
-core::Result<std::optional<std::vector<ReconItem>>> load_readable_snapshot_items(
-    BooksContext& books, std::string_view reconciliation_id, std::string_view snapshot_hash) {
+core::Result<std::vector<ReconItem>> load_snapshot_items(BooksContext& books,
+                                                         std::string_view reconciliation_id,
+                                                         std::string_view snapshot_hash) {
   const auto rows = TAVORO_TRY(
       query_all_rows(books.connection,
                      "SELECT item_id,side,date,description,amount,age_days,cleared,linked FROM "
@@ -454,32 +455,20 @@ core::Result<std::optional<std::vector<ReconItem>>> load_readable_snapshot_items
     if (id == nullptr || side == nullptr || date == nullptr || description == nullptr ||
         amount == nullptr || age == nullptr || cleared == nullptr || linked == nullptr ||
         (*side != "statement" && *side != "book")) {
-      return std::nullopt;
+      return std::unexpected(core::storage_error());
     }
-    auto day = core::parse_iso_date(*date);
-    auto money = core::safe_amount(*amount);
-    if (!day || !money) return std::nullopt;
     ReconItem item;
     item.id = *id;
     item.side = *side == "book" ? ReconSide::Book : ReconSide::Statement;
-    item.date = std::move(*day);
+    item.date = TAVORO_TRY(core::parse_iso_date(*date));
     item.description = *description;
-    item.amount = *money;
+    item.amount = TAVORO_TRY(core::safe_amount(*amount));
     item.age_days = *age;
     item.cleared = *cleared != 0;
     item.linked = *linked != 0;
     items.push_back(std::move(item));
   }
   return items;
-}
-
-core::Result<std::vector<ReconItem>> load_snapshot_items(BooksContext& books,
-                                                         std::string_view reconciliation_id,
-                                                         std::string_view snapshot_hash) {
-  std::optional<std::vector<ReconItem>> items =
-      TAVORO_TRY(load_readable_snapshot_items(books, reconciliation_id, snapshot_hash));
-  if (!items) return std::unexpected(core::storage_error());
-  return std::move(*items);
 }
 
 }  // namespace tavoro::db

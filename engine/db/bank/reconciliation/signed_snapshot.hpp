@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,15 +62,9 @@ struct SignedSnapshot {
 core::Result<SignedSnapshot> read_signed_snapshot(const core::Json& value);
 core::Result<SignedSnapshot> read_signed_snapshot_text(std::string_view text);
 
-// The frozen items of the reconciliation and hash, in position order. A row
-// that does not read as an item is STORAGE_ERROR.
+// The frozen items of the reconciliation and hash, in position order.
 core::Result<std::vector<ReconItem>> load_snapshot_items(BooksContext& books,
                                                          std::string_view reconciliation_id,
                                                          std::string_view snapshot_hash);
-// The same, for a reader that reports rather than fails (rows may have come
-// from another device): none when a row does not read as an item; only a
-// failed query is an error.
-core::Result<std::optional<std::vector<ReconItem>>> load_readable_snapshot_items(
-    BooksContext& books, std::string_view reconciliation_id, std::string_view snapshot_hash);
 
 }  // namespace tavoro::db
