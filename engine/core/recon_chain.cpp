@@ -15,9 +15,7 @@ Result<std::string> recon_detail_text(const Json& detail) {
   Result<std::string> text = recon_json_text(detail);
   if (!text) return std::unexpected(storage_error());
   if (text->size() > kMaxReconDetailBytes) {
-    return std::unexpected(invalid_input(
-        "This record is too large to share with your other devices. Shorten its notes and try "
-        "again"));
+    return std::unexpected(invalid_input(kReconRecordTooLarge));
   }
   return text;
 }

@@ -20,6 +20,10 @@ inline constexpr std::string_view kReconGenesisHash =
     "0000000000000000000000000000000000000000000000000000000000000000";
 inline constexpr std::int64_t kMaxReconSeq = 9'007'199'254'740'991;  // 2^53 - 1
 inline constexpr std::size_t kMaxReconDetailBytes = 1'048'576;
+// Every record of the chain that outgrows what is shared with other devices (an
+// event's detail, a signed reconciliation's header) is refused with this.
+inline constexpr std::string_view kReconRecordTooLarge =
+    "This record is too large to share with your other devices. Shorten its notes and try again";
 
 // One row of recon_events; `detail` is the stored JSON text.
 struct ReconEvent {

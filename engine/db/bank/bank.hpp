@@ -11,7 +11,9 @@
 
 namespace tavoro::db {
 
-// Every method the bank domain serves, one table per family of methods.
+// Every method the bank domain serves, one table per family of methods. The
+// call also installs what the books ask of reconciliations through
+// bank_links (SignedReconciliationCheck).
 std::span<const BindingTable> bank_bindings();
 
 }  // namespace tavoro::db

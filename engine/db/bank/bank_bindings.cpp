@@ -1,4 +1,6 @@
 #include "db/bank/bank.hpp"
+
+#include "core/result.hpp"
 #include "db/bank/chain/recon_chain_check.hpp"
 #include "db/bank/lines/line_commands.hpp"
 #include "db/bank/matching/match_groups.hpp"
@@ -10,10 +12,29 @@
 #include "db/bank/statements/import_statement.hpp"
 #include "db/bank/statements/statement_store.hpp"
 #include "db/bank/unmatch/unmatch_commands.hpp"
+#include "db/bank_links/bank_links.hpp"
 
 namespace tavoro::db {
+namespace {
+
+// A signed reconciliation has changed when reading it finds its live view moved
+// away from what was signed; a locked one never has.
+class BankSignedReconciliationCheck final : public SignedReconciliationCheck {
+ public:
+  core::Result<bool> changed_since_sign_off(BooksContext& books,
+                                            std::string_view reconciliation_id) const override {
+    const Reconciliation record = TAVORO_TRY(get_reconciliation(books, reconciliation_id));
+    return record.changed_since_sign_off;
+  }
+};
+
+}  // namespace
 
 std::span<const BindingTable> bank_bindings() {
+  // The books' close checklist asks this of reconciliations through bank_links;
+  // it is installed here, where every call the engine serves is gathered.
+  static const BankSignedReconciliationCheck kSignedCheck;
+  install_signed_reconciliation_check(kSignedCheck);
   static const BindingTable kTables[] = {
       // Statements and their lines.
       statement_bindings(),

@@ -3,7 +3,6 @@
 // that hold the month-end close and later postings. The bank domain itself sits
 // above the books (it posts through the journal); these reads and guards need
 // only its tables, so the journal can call them without including it.
-// Until reconciliations land none is signed off.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,28 @@ namespace tavoro::db {
 inline constexpr std::string_view kSignedOffMatch =
     "This changes a signed-off bank match. Reopen it first";
 
-// get_reconciliation's changedSinceSignOff for one reconciliation.
+// Whether a prepared or reviewed reconciliation still agrees with the live
+// books takes the computing of reconciliations, which is the bank's, above the
+// books. The bank implements this once and installs it when its methods are
+// gathered (bank_bindings), before any call is served.
+class SignedReconciliationCheck {
+ public:
+  // get_reconciliation's changedSinceSignOff for one reconciliation.
+  virtual core::Result<bool> changed_since_sign_off(BooksContext& books,
+                                                    std::string_view reconciliation_id) const = 0;
+
+ protected:
+  SignedReconciliationCheck() = default;
+  SignedReconciliationCheck(const SignedReconciliationCheck&) = default;
+  SignedReconciliationCheck& operator=(const SignedReconciliationCheck&) = default;
+  ~SignedReconciliationCheck() = default;
+};
+
+// Kept for the life of the process; a later install replaces it.
+void install_signed_reconciliation_check(const SignedReconciliationCheck& check);
+
+// The installed check's answer; STORAGE_ERROR when nothing is installed, since
+// the books alone cannot work the live figures out.
 core::Result<bool> reconciliation_changed_since_sign_off(BooksContext& books,
                                                          std::string_view reconciliation_id);
 

@@ -17,7 +17,6 @@ const std::set<std::string> kStandIns = {
     "approvals/approvals.cpp",
     "approvals/journal_approvals.cpp",
     "assets/assets.cpp",
-    "bank_links/signed_reconciliation_changes.cpp",
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",
     "hr/leave_services.cpp",

@@ -72,10 +72,41 @@ class ReconChainTest : public BankTest {
     }
   }
 
-  // A change to the stored events made past the engine, which refuses any.
+  // A change to the stored events or frozen items made past the engine, which
+  // refuses any.
   void tamper(std::string_view sql) {
-    exec("DROP TRIGGER IF EXISTS recon_events_kept_u; DROP TRIGGER IF EXISTS recon_events_kept_d;");
+    exec(
+        "DROP TRIGGER IF EXISTS recon_events_kept_u; DROP TRIGGER IF EXISTS recon_events_kept_d; "
+        "DROP TRIGGER IF EXISTS reconciliation_snapshot_items_kept_u; "
+        "DROP TRIGGER IF EXISTS reconciliation_snapshot_items_kept_d;");
     exec(sql);
+  }
+
+  // A reconciliation of one statement line, locked through the engine as a book
+  // without sign-off steps locks it; its id.
+  std::string lock_one() {
+    add_line({.id = "in", .account = "1020", .amount = 100, .date = "2024-01-10"});
+    const auto saved = call_with(
+        "saveReconciliation",
+        {{{"moneyAccountId", account("1020")}, {"asAt", "2024-01-31"}, {"statementBalance", 0}}});
+    EXPECT_TRUE(saved) << saved.error().message;
+    if (!saved) return {};
+    const std::string id = (*saved)["id"].get<std::string>();
+    const auto locked = call_with("signReconciliation",
+                                  {{{"reconciliationId", id}, {"status", "locked"}, {"name", ""}}});
+    EXPECT_TRUE(locked) << locked.error().message;
+    return id;
+  }
+
+  // A frozen item of the reconciliation under a snapshot hash of its own.
+  void freeze_beside(const std::string& id, std::string_view hash, std::int64_t position) {
+    const auto done = sql_execute(
+        db(),
+        "INSERT INTO reconciliation_snapshot_items(id,reconciliation_id,snapshot_hash,position,"
+        "side,item_id,date,description,amount,age_days,cleared,linked) "
+        "VALUES(?1||?2||?3,?1,?2,?3,'statement','in','2024-01-10','line',100,21,0,0)",
+        {id, std::string(hash), position});
+    ASSERT_TRUE(done) << done.error().message;
   }
 
   void reject(std::string_view table, std::string_view hlc, std::string_view pk) {
@@ -255,6 +286,92 @@ TEST_F(ReconChainTest, EventsTheSyncRefusedCountUntilAcknowledged) {
   found = *call("acknowledgeReconEvidence");
   EXPECT_TRUE(found["ok"].get<bool>());
   EXPECT_EQ(found["acknowledged"], 3);
+}
+
+TEST_F(ReconChainTest, ASignedReconciliationChangedAfterItsSignOffIsFoundUntilAcknowledged) {
+  const std::string id = lock_one();
+  const std::string mismatch = Json::array({id}).dump();
+  EXPECT_EQ(report().dump(), kIntact);
+
+  tamper("UPDATE reconciliations SET book_balance=book_balance+1");
+  Json found = report();
+  EXPECT_EQ(found["snapshotMismatches"].dump(), mismatch);
+  EXPECT_FALSE(found["ok"].get<bool>());
+  found = *call("acknowledgeReconEvidence");
+  EXPECT_TRUE(found["ok"].get<bool>());
+  EXPECT_EQ(found["acknowledged"], 1);
+  EXPECT_EQ(error_of("acknowledgeReconEvidence", "[]"), "There is nothing to acknowledge");
+
+  // The acknowledgement covered that state only: the row changed again, or a
+  // frozen row of another snapshot beside it, is found anew.
+  tamper("UPDATE reconciliations SET book_balance=book_balance+1");
+  found = report();
+  EXPECT_EQ(found["snapshotMismatches"].dump(), mismatch);
+  EXPECT_EQ(found["acknowledged"], 0);
+  ASSERT_TRUE(call("acknowledgeReconEvidence"));
+  freeze_beside(id, std::string(64, 'e'), 0);
+  EXPECT_EQ(report()["snapshotMismatches"].dump(), mismatch);
+
+  // Reopened to a draft without a snapshot, it agrees again.
+  ASSERT_TRUE(call_with("unreconcile", {id, nullptr}));
+  EXPECT_EQ(report().dump(), kIntact);
+}
+
+TEST_F(ReconChainTest, ARowFrozenItemOrSnapshotThatNoLongerAddsUpIsAMismatch) {
+  std::string deep(200, '[');
+  deep += std::string(200, ']');
+  const struct {
+    const char* name;
+    std::string change;
+    bool mismatch;
+    const char* missing_heads = "[]";
+  } cases[] = {
+      {"the book balance", "UPDATE reconciliations SET book_balance=book_balance+1", true},
+      {"the status", "UPDATE reconciliations SET status='reviewed'", true},
+      {"a reviewer named", "UPDATE reconciliations SET reviewed_by='Otieno'", true},
+      {"a lock note in the snapshot only",
+       R"(UPDATE reconciliations SET snapshot_json=)"
+       R"(replace(snapshot_json,'"lockedNote":null','"lockedNote":"Fine"'))",
+       true},
+      {"a snapshot that is not JSON", "UPDATE reconciliations SET snapshot_json='{'", true},
+      {"a snapshot with a member of its own",
+       R"(UPDATE reconciliations SET snapshot_json=replace(snapshot_json,'"heads":','"x":1,"heads":'))",
+       true},
+      {"a snapshot nested past the limits",
+       "UPDATE reconciliations SET snapshot_json='" + deep + "'", true},
+      {"no snapshot", "UPDATE reconciliations SET snapshot_json=NULL", true},
+      {"a draft with a leftover snapshot", "UPDATE reconciliations SET status='draft'", true},
+      {"a frozen item changed", "UPDATE reconciliation_snapshot_items SET description='Changed'",
+       true},
+      {"a frozen item gone", "DELETE FROM reconciliation_snapshot_items", true},
+      {"a frozen item that does not read",
+       "UPDATE reconciliation_snapshot_items SET date='2024-02-30'", true},
+      {"a frozen item added under the signed hash",
+       "INSERT INTO reconciliation_snapshot_items SELECT id||'x',reconciliation_id,snapshot_hash,"
+       "1,side,item_id,date,description,amount,age_days,cleared,linked "
+       "FROM reconciliation_snapshot_items",
+       true},
+      {"a head the log lacks claimed by the stored snapshot",
+       R"(UPDATE reconciliations SET snapshot_json=)"
+       R"(replace(snapshot_json,'"heads":{','"heads":{"Z":{"seq":9,"hash":"f00d"},'))",
+       true, R"([{"deviceId":"Z","seq":9}])"},
+      {"frozen items of another snapshot beside",
+       "INSERT INTO reconciliation_snapshot_items SELECT id||'x',reconciliation_id,"
+       "substr(snapshot_hash,2)||'0',position,side,item_id,date,description,amount,age_days,"
+       "cleared,linked FROM reconciliation_snapshot_items",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string id = lock_one();
+    tamper(c.change);
+    const Json found = report();
+    EXPECT_EQ(found["snapshotMismatches"].dump(), c.mismatch ? Json::array({id}).dump() : "[]");
+    EXPECT_EQ(found["missingHeads"].dump(), c.missing_heads);
+    EXPECT_EQ(found["brokenLinks"].dump(), "[]");
+  }
 }
 
 TEST_F(ReconChainTest, ASeqPastTheLargestIsAStorageError) {

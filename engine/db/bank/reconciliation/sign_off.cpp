@@ -206,6 +206,9 @@ core::Result<core::Json> sign_reconciliation_command(BooksContext& books, std::s
          frozen.text, view.book_balance, view.cleared_total, view.difference, view.id}));
     auto snapshot = core::parse_json_refusing_duplicates(frozen.text);
     if (!snapshot) return std::unexpected(core::storage_error());
+    // The event carries the whole snapshot with the overrides (every earlier open
+    // draft among them); the append refuses it past 1 MiB as it does any event's,
+    // and the step rolls back with it.
     TAVORO_TRY(append_recon_event(
         inner, step_action(input.status),
         {{"snapshot", std::move(*snapshot)}, {"name", name}, {"overrides", overrides}}));

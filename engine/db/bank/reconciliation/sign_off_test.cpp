@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/recon_chain.hpp"
 #include "core/strict_json.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
 
@@ -139,6 +140,32 @@ TEST_F(SignOffTest, ChangedBooksAreSignedLiveWithANote) {
   EXPECT_EQ(reviewed["changedSinceSignOff"], false);
   EXPECT_EQ(last_event_detail("review")["overrides"]["changedSinceSignOff"],
             Json::parse(R"({"liveDifference":0,"signedDifference":0})"));
+}
+
+TEST_F(SignOffTest, AStepWhoseEventOutgrowsWhatIsSharedLeavesNothing) {
+  add_line({.id = "in", .account = "1020", .amount = 100, .date = "2024-01-10"});
+  const std::string id = save("2024-01-31", 0);
+  // The step's event lists every earlier open draft: enough of them take its
+  // detail past 1 MiB (a date is 13 bytes with its quotes and comma) while the
+  // snapshot header itself stays small.
+  constexpr std::int64_t kDrafts = 1'048'576 / 13 + 1;
+  const auto stored = sql_execute(
+      db(),
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i+1<?2) "
+      "INSERT INTO reconciliations(id,money_account_id,as_at,statement_balance,created_at) "
+      "SELECT 'draft-'||i,?1,date('1800-01-01','+'||i||' days'),0,'2024-03-01T00:00:00Z' FROM n",
+      {account("1020"), kDrafts});
+  ASSERT_TRUE(stored) << stored.error().message;
+
+  const auto refused = sign(id, "locked", "", "catching up");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "INVALID_INPUT");
+  EXPECT_EQ(refused.error().message, core::kReconRecordTooLarge);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reconciliations WHERE status<>'draft' OR "
+                  "snapshot_json IS NOT NULL"),
+            0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reconciliation_snapshot_items"), 0);
+  EXPECT_EQ(bank_events(), "statement-balance");
 }
 
 }  // namespace

@@ -87,6 +87,34 @@ TEST_F(SignedOffGuardTest, ReconciledToIsTheNewestStandingSignOff) {
   EXPECT_EQ(reconciled_to(books(), account("1010")).value(), std::nullopt);
 }
 
+TEST_F(SignedOffGuardTest, APreparedReconciliationStandsUntilTheBooksMoveUnderIt) {
+  add_line({.id = "in", .account = "1020", .amount = 100, .date = "2024-01-10"});
+  const auto saved = call_with(
+      "saveReconciliation",
+      {{{"moneyAccountId", account("1020")}, {"asAt", "2024-01-31"}, {"statementBalance", 0}}});
+  ASSERT_TRUE(saved) << saved.error().message;
+  const std::string id = (*saved)["id"].get<std::string>();
+  ASSERT_TRUE(call_with("signReconciliation",
+                        {{{"reconciliationId", id}, {"status", "prepared"}, {"name", "Amina"}}}));
+  // What the close checklist shows of the account.
+  const auto reconciled = [this] {
+    const auto checklist = call_with("closeChecklist", {"2024-01-31"});
+    EXPECT_TRUE(checklist) << checklist.error().message;
+    for (const Json& one : (*checklist)["accounts"]) {
+      if (one["accountId"] == account("1020")) return one["reconciledTo"].dump();
+    }
+    return std::string("missing");
+  };
+
+  post("2024-02-05", {{"1020", 500}, {"4000", -500}});  // after its date
+  EXPECT_EQ(reconciliation_changed_since_sign_off(books(), id).value(), false);
+  EXPECT_EQ(reconciled(), R"("2024-01-31")");
+
+  post("2024-01-15", {{"1020", 500}, {"4000", -500}});
+  EXPECT_EQ(reconciliation_changed_since_sign_off(books(), id).value(), true);
+  EXPECT_EQ(reconciled(), "null");
+}
+
 TEST_F(SignedOffGuardTest, FrozenSnapshotRowsAreKept) {
   store_reconciliation("1020", "2024-01-20", "locked");
   ASSERT_TRUE(sql_execute(

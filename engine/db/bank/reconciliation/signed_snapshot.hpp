@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/recon_chain.hpp"
 #include "db/bank/reconciliation/reconciliation.hpp"
 #include "db/base/books_context.hpp"
 
@@ -19,8 +20,7 @@ namespace tavoro::db {
 
 inline constexpr std::string_view kSnapshotTag = "tavoro.recon.snapshot.v1";
 inline constexpr std::size_t kMostSnapshotBytes = 1'048'576;
-inline constexpr std::string_view kSnapshotTooLarge =
-    "This record is too large to share with your other devices. Shorten its notes and try again";
+inline constexpr std::string_view kSnapshotTooLarge = core::kReconRecordTooLarge;
 
 struct ChainHead {
   std::int64_t seq = 0;
