@@ -461,11 +461,18 @@ core::Json recon_sorted(const core::Json& value) {
   return sorted;
 }
 
+// Members already in ascending order of their names, as recon_sorted would leave them.
 core::Json recon_item_json(const ReconItem& item) {
-  return {{"id", item.id},           {"side", side_word(item.side)},
-          {"date", item.date},       {"description", item.description},
-          {"amount", item.amount},   {"ageDays", item.age_days},
-          {"cleared", item.cleared}, {"linked", item.linked}};
+  core::Json json = core::Json::object();
+  json["ageDays"] = item.age_days;
+  json["amount"] = item.amount;
+  json["cleared"] = item.cleared;
+  json["date"] = item.date;
+  json["description"] = item.description;
+  json["id"] = item.id;
+  json["linked"] = item.linked;
+  json["side"] = side_word(item.side);
+  return json;
 }
 
 }  // namespace
@@ -496,7 +503,6 @@ core::Json reconciliation_json(const Reconciliation& record) {
   json["broughtForward"] = record.brought_forward;
   json["broughtForwardItems"] = record.brought_forward_items;
   json["items"] = core::Json::array();
-  for (const ReconItem& item : record.items) json["items"].push_back(recon_item_json(item));
   json["warnings"] = record.warnings;
   json["changedSinceSignOff"] = record.changed_since_sign_off;
   if (record.roll_forward) {
@@ -517,7 +523,13 @@ core::Json reconciliation_json(const Reconciliation& record) {
                                {"amount", line.amount},
                                {"reason", recon_optional_json(line.reason)}});
   }
-  return recon_sorted(json);
+  core::Json sorted = recon_sorted(json);
+  // Items run to tens of thousands and are written in order, so they skip the
+  // sort, which would otherwise copy each one and cost most of the reply.
+  core::Json& items = sorted["items"];
+  items.get_ref<core::Json::array_t&>().reserve(record.items.size());
+  for (const ReconItem& item : record.items) items.push_back(recon_item_json(item));
+  return sorted;
 }
 
 core::Result<std::vector<std::string>> earlier_draft_dates(BooksContext& books,
