@@ -179,6 +179,7 @@ struct ReconBook {
   std::unique_ptr<BooksContext> books;
   std::string year_end;  // the draft at 2024-12-30
   Json unmatched = Json::array();
+  std::size_t flips = 0;  // items whose tick the sign-off rounds have flipped
 
   ReconBook() {
     {
@@ -242,31 +243,42 @@ void BM_ClearReconItems(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearReconItems)->Unit(benchmark::kMillisecond);
 
-// Each round reopens the year end and flips one tick untimed, so every
-// sign-off freezes 20,000 rows under a hash of its own.
+std::int64_t frozen_rows(BooksContext& books) {
+  const auto count =
+      query_scalar(books.connection, "SELECT COUNT(*) FROM reconciliation_snapshot_items");
+  if (!count || !std::holds_alternative<std::int64_t>(*count)) std::abort();
+  return std::get<std::int64_t>(*count);
+}
+
+// Each round reopens the year end and flips the tick of one more item untimed,
+// so no two sign-offs see the same items: every one freezes 20,000 new rows.
 void BM_SignReconciliation(benchmark::State& state) {
   ReconBook& book = recon_book();
-  bool cleared = true;
-  std::size_t frozen = 0;
+  std::int64_t frozen = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const Json view = call_or_abort(*book.books, "getReconciliation", {book.year_end});
     if (view["status"] != "draft") {
       call_or_abort(*book.books, "unreconcile", {book.year_end, nullptr});
     }
-    Json flip = book.unmatched[0];
+    Json flip = book.unmatched[book.flips++ % book.unmatched.size()];
+    for (const Json& item : view["items"]) {
+      if (item["id"] == flip["itemId"]) flip["cleared"] = !item["cleared"].get<bool>();
+    }
     flip["reconciliationId"] = book.year_end;
-    flip["cleared"] = cleared;
-    cleared = !cleared;
     call_or_abort(*book.books, "clearReconItem", {flip});
+    const std::int64_t before = frozen_rows(*book.books);
     state.ResumeTiming();
     auto reply = dispatch(
         *book.books, "signReconciliation",
         std::vector<Json>{
             {{"reconciliationId", book.year_end}, {"status", "prepared"}, {"name", "Amina"}}});
     if (!reply) std::abort();
-    frozen = (*reply)["items"].size();
     benchmark::DoNotOptimize(reply);
+    state.PauseTiming();
+    frozen = frozen_rows(*book.books) - before;
+    if (frozen != 2 * kBookLines) std::abort();
+    state.ResumeTiming();
   }
   state.counters["frozen"] = static_cast<double>(frozen);
 }
