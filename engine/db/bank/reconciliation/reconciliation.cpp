@@ -228,17 +228,19 @@ core::Result<RowMap> reconciliation_row(BooksContext& books, std::string_view id
   return *row;
 }
 
+// Read in place: a year-end holds tens of thousands of ticks and marks.
 core::Status read_clear_rows(BooksContext& books, std::string_view sql, SqlParams params,
                              ReconClearMap& into) {
-  const auto rows = TAVORO_TRY(query_all_rows(books.connection, sql, std::move(params)));
-  for (const RowMap& row : rows) {
-    const std::string side = TAVORO_TRY(recon_text(row, "side"));
+  const ColumnRowHandler read = [&into](const ColumnRow& row) -> core::Result<RowFlow> {
+    const std::string_view side = TAVORO_TRY(row.text(0));
     TAVORO_TRY(recon_side_of(side));
-    const std::string item = TAVORO_TRY(recon_text(row, "item_id"));
-    const std::optional<std::int64_t> cleared = TAVORO_TRY(recon_optional_int(row, "cleared"));
-    into[{side, item}] = cleared.value_or(0) == 1;
-  }
-  return {};
+    const std::string_view item = TAVORO_TRY(row.text(1));
+    std::int64_t cleared = 0;
+    if (!row.is_null(2)) cleared = TAVORO_TRY(row.integer(2));
+    into[{std::string(side), std::string(item)}] = cleared == 1;
+    return RowFlow::Continue;
+  };
+  return query_each_column_row(books.connection, sql, std::move(params), read);
 }
 
 // What the earlier signed reconciliations of the account froze, the latest
@@ -306,41 +308,45 @@ core::Result<Reconciliation> compute_reconciliation(BooksContext& books, const R
       {record.id}, ticks));
   const ReconClearMap marks =
       TAVORO_TRY(brought_forward_marks(books, record.money_account_id, record.as_at));
-  const auto lines = TAVORO_TRY(query_all_rows(books.connection, kStatementItemsSql,
-                                               {record.money_account_id, record.as_at}));
-  for (const RowMap& line : lines) {
+  // Both sides are read in place, a row at a time: a RowMap per line would
+  // cost more than the line's own work.
+  const ColumnRowHandler statement_item = [&](const ColumnRow& line) -> core::Result<RowFlow> {
     ReconItem item;
     item.side = ReconSide::Statement;
-    item.id = TAVORO_TRY(recon_text(line, "id"));
-    item.amount = TAVORO_TRY(recon_amount(line, "amount"));
-    const std::optional<std::int64_t> matched = TAVORO_TRY(recon_optional_int(line, "matched"));
+    item.id = TAVORO_TRY(line.text(0));
+    const std::int64_t amount = TAVORO_TRY(line.integer(3));
+    item.amount = TAVORO_TRY(core::safe_amount(amount));
+    std::optional<std::int64_t> matched;
+    if (!line.is_null(4)) matched = TAVORO_TRY(line.integer(4));
     item.linked = matched.has_value();
     const ClearState state =
         item_clear_state(ticks, marks, {"statement", item.id}, matched == item.amount);
     if (!state.shown) {
       count_brought_forward(record);
-      continue;
+      return RowFlow::Continue;
     }
-    item.date = TAVORO_TRY(recon_text(line, "date"));
-    item.description = TAVORO_TRY(recon_text(line, "description"));
+    item.date = TAVORO_TRY(line.text(1));
+    item.description = TAVORO_TRY(line.text(2));
     item.age_days = TAVORO_TRY(core::days_between(item.date, record.as_at));
     item.cleared = state.cleared;
     record.items.push_back(std::move(item));
-  }
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_column_row(books.connection, kStatementItemsSql,
+                                   {record.money_account_id, record.as_at}, statement_item));
 
-  const auto journal = TAVORO_TRY(
-      query_all_rows(books.connection, kBookItemsSql, {record.money_account_id, record.as_at}));
-  for (const RowMap& line : journal) {
+  const ColumnRowHandler book_item = [&](const ColumnRow& line) -> core::Result<RowFlow> {
     ReconItem item;
     item.side = ReconSide::Book;
-    const std::string entry_id = TAVORO_TRY(recon_text(line, "id"));
-    const std::optional<std::int64_t> line_no = TAVORO_TRY(recon_optional_int(line, "line_no"));
-    if (!line_no) return std::unexpected(core::storage_error());
-    item.id = entry_id + ":" + std::to_string(*line_no);
-    item.amount = TAVORO_TRY(recon_amount(line, "amount"));
-    const std::optional<std::int64_t> matched = TAVORO_TRY(recon_optional_int(line, "matched"));
+    const std::string_view entry_id = TAVORO_TRY(line.text(0));
+    const std::int64_t line_no = TAVORO_TRY(line.integer(4));
+    item.id = std::string(entry_id) + ":" + std::to_string(line_no);
+    const std::int64_t amount = TAVORO_TRY(line.integer(5));
+    item.amount = TAVORO_TRY(core::safe_amount(amount));
+    std::optional<std::int64_t> matched;
+    if (!line.is_null(6)) matched = TAVORO_TRY(line.integer(6));
     item.linked = matched.has_value();
-    const std::string source = TAVORO_TRY(recon_text(line, "source"));
+    const std::string_view source = TAVORO_TRY(line.text(3));
     const bool default_cleared = source == "opening" || matched == item.amount;
     const ClearState state = item_clear_state(ticks, marks, {"book", item.id}, default_cleared);
     record.book_balance = TAVORO_TRY(recon_add(record.book_balance, item.amount));
@@ -350,14 +356,17 @@ core::Result<Reconciliation> compute_reconciliation(BooksContext& books, const R
     if (!state.shown) {
       record.brought_forward = TAVORO_TRY(recon_add(record.brought_forward, item.amount));
       count_brought_forward(record);
-      continue;
+      return RowFlow::Continue;
     }
-    item.date = TAVORO_TRY(recon_text(line, "date"));
-    item.description = TAVORO_TRY(recon_text(line, "memo"));
+    item.date = TAVORO_TRY(line.text(1));
+    item.description = TAVORO_TRY(line.text(2));
     item.age_days = TAVORO_TRY(core::days_between(item.date, record.as_at));
     item.cleared = state.cleared;
     record.items.push_back(std::move(item));
-  }
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_column_row(books.connection, kBookItemsSql,
+                                   {record.money_account_id, record.as_at}, book_item));
 
   record.statement_balance = TAVORO_TRY(recon_amount(row, "statement_balance"));
   const std::vector<std::string> drafts =
@@ -461,11 +470,18 @@ core::Json recon_sorted(const core::Json& value) {
   return sorted;
 }
 
+// Members already in ascending order of their names, as recon_sorted would leave them.
 core::Json recon_item_json(const ReconItem& item) {
-  return {{"id", item.id},           {"side", side_word(item.side)},
-          {"date", item.date},       {"description", item.description},
-          {"amount", item.amount},   {"ageDays", item.age_days},
-          {"cleared", item.cleared}, {"linked", item.linked}};
+  core::Json json = core::Json::object();
+  json["ageDays"] = item.age_days;
+  json["amount"] = item.amount;
+  json["cleared"] = item.cleared;
+  json["date"] = item.date;
+  json["description"] = item.description;
+  json["id"] = item.id;
+  json["linked"] = item.linked;
+  json["side"] = side_word(item.side);
+  return json;
 }
 
 }  // namespace
@@ -496,7 +512,6 @@ core::Json reconciliation_json(const Reconciliation& record) {
   json["broughtForward"] = record.brought_forward;
   json["broughtForwardItems"] = record.brought_forward_items;
   json["items"] = core::Json::array();
-  for (const ReconItem& item : record.items) json["items"].push_back(recon_item_json(item));
   json["warnings"] = record.warnings;
   json["changedSinceSignOff"] = record.changed_since_sign_off;
   if (record.roll_forward) {
@@ -517,7 +532,13 @@ core::Json reconciliation_json(const Reconciliation& record) {
                                {"amount", line.amount},
                                {"reason", recon_optional_json(line.reason)}});
   }
-  return recon_sorted(json);
+  core::Json sorted = recon_sorted(json);
+  // Items run to tens of thousands and are written in order, so they skip the
+  // sort, which would otherwise copy each one and cost most of the reply.
+  core::Json& items = sorted["items"];
+  items.get_ref<core::Json::array_t&>().reserve(record.items.size());
+  for (const ReconItem& item : record.items) items.push_back(recon_item_json(item));
+  return sorted;
 }
 
 core::Result<std::vector<std::string>> earlier_draft_dates(BooksContext& books,

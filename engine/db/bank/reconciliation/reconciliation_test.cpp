@@ -119,6 +119,8 @@ TEST_F(ReconciliationTest, OpeningLinesAreClearedUntilUnticked) {
   EXPECT_EQ(recon["bookBalance"], 900);
   EXPECT_EQ(recon["clearedTotal"], 700);
   EXPECT_EQ(recon["difference"], 0);
+  // Members in ascending order of their names at every level, items too.
+  EXPECT_EQ(nlohmann::json::parse(recon.dump()).dump(), recon.dump());
 
   recon = tick(recon, "book", opening + ":1", false);
   EXPECT_EQ((*item(recon, opening + ":1"))["cleared"], false);

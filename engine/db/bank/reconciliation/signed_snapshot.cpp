@@ -436,38 +436,33 @@ core::Result<FrozenSnapshot> freeze_snapshot(BooksContext& books, const Reconcil
 core::Result<std::vector<ReconItem>> load_snapshot_items(BooksContext& books,
                                                          std::string_view reconciliation_id,
                                                          std::string_view snapshot_hash) {
-  const auto rows = TAVORO_TRY(
-      query_all_rows(books.connection,
-                     "SELECT item_id,side,date,description,amount,age_days,cleared,linked FROM "
-                     "reconciliation_snapshot_items WHERE reconciliation_id=? AND snapshot_hash=? "
-                     "ORDER BY position",
-                     {std::string(reconciliation_id), std::string(snapshot_hash)}));
   std::vector<ReconItem> items;
-  for (const RowMap& row : rows) {
-    const auto* id = std::get_if<std::string>(&row.at("item_id"));
-    const auto* side = std::get_if<std::string>(&row.at("side"));
-    const auto* date = std::get_if<std::string>(&row.at("date"));
-    const auto* description = std::get_if<std::string>(&row.at("description"));
-    const auto* amount = std::get_if<std::int64_t>(&row.at("amount"));
-    const auto* age = std::get_if<std::int64_t>(&row.at("age_days"));
-    const auto* cleared = std::get_if<std::int64_t>(&row.at("cleared"));
-    const auto* linked = std::get_if<std::int64_t>(&row.at("linked"));
-    if (id == nullptr || side == nullptr || date == nullptr || description == nullptr ||
-        amount == nullptr || age == nullptr || cleared == nullptr || linked == nullptr ||
-        (*side != "statement" && *side != "book")) {
-      return std::unexpected(core::storage_error());
-    }
+  // Read in place: a year-end freezes tens of thousands of rows.
+  const ColumnRowHandler read = [&items](const ColumnRow& row) -> core::Result<RowFlow> {
     ReconItem item;
-    item.id = *id;
-    item.side = *side == "book" ? ReconSide::Book : ReconSide::Statement;
-    item.date = TAVORO_TRY(core::parse_iso_date(*date));
-    item.description = *description;
-    item.amount = TAVORO_TRY(core::safe_amount(*amount));
-    item.age_days = *age;
-    item.cleared = *cleared != 0;
-    item.linked = *linked != 0;
+    item.id = TAVORO_TRY(row.text(0));
+    const std::string_view side = TAVORO_TRY(row.text(1));
+    if (side != "statement" && side != "book") return std::unexpected(core::storage_error());
+    item.side = side == "book" ? ReconSide::Book : ReconSide::Statement;
+    const std::string_view date = TAVORO_TRY(row.text(2));
+    item.date = TAVORO_TRY(core::parse_iso_date(date));
+    item.description = TAVORO_TRY(row.text(3));
+    const std::int64_t amount = TAVORO_TRY(row.integer(4));
+    item.amount = TAVORO_TRY(core::safe_amount(amount));
+    item.age_days = TAVORO_TRY(row.integer(5));
+    const std::int64_t cleared = TAVORO_TRY(row.integer(6));
+    item.cleared = cleared != 0;
+    const std::int64_t linked = TAVORO_TRY(row.integer(7));
+    item.linked = linked != 0;
     items.push_back(std::move(item));
-  }
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT item_id,side,date,description,amount,age_days,cleared,linked FROM "
+      "reconciliation_snapshot_items WHERE reconciliation_id=? AND snapshot_hash=? "
+      "ORDER BY position",
+      {std::string(reconciliation_id), std::string(snapshot_hash)}, read));
   return items;
 }
 
