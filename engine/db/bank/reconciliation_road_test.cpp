@@ -131,6 +131,15 @@ TEST_F(BankTest, AMonthIsReconciledSignedReopenedAndSignedAgain) {
   const auto report = call("verifyReconChain");
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ((*report)["ok"], true) << report->dump();
+
+  // Someone edits the file outside the engine: the check finds it, and once
+  // acknowledged it is answered for.
+  ASSERT_TRUE(sql_execute(db(), "UPDATE reconciliations SET book_balance=book_balance+1"));
+  const Json tampered = *call("verifyReconChain");
+  EXPECT_FALSE(tampered["ok"].get<bool>());
+  EXPECT_EQ(tampered["snapshotMismatches"], Json::array({id}));
+  EXPECT_EQ((*call("acknowledgeReconEvidence"))["acknowledged"], 1);
+  EXPECT_EQ((*call("verifyReconChain"))["ok"], true);
 }
 
 }  // namespace
