@@ -15,6 +15,7 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/sales/external_refs/external_ref_digest.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -66,6 +67,24 @@ std::string contact_document_id(std::string_view external_ref) {
   return core::stable_id(key);
 }
 
+// The input as read, for its digest: the members given, texts as sent, a
+// cleared text as null.
+core::Json contact_input_json(const ContactInput& input,
+                              const std::optional<std::string>& external_ref) {
+  core::Json out = core::Json::object();
+  if (input.payment_terms_days) out["paymentTermsDays"] = *input.payment_terms_days;
+  if (input.id) out["id"] = *input.id;
+  if (input.kind) out["kind"] = std::string(contact_kind_word(*input.kind));
+  if (input.name) out["name"] = *input.name;
+  const std::pair<std::string_view, const TextChange*> texts[] = {
+      {"taxId", &input.tax_id}, {"phone", &input.phone}, {"email", &input.email}};
+  for (const auto& [key, change] : texts) {
+    if (*change) out[std::string(key)] = **change ? core::Json(***change) : core::Json(nullptr);
+  }
+  if (external_ref) out["externalRef"] = *external_ref;
+  return out;
+}
+
 }  // namespace
 
 std::string_view contact_kind_word(ContactKind kind) {
@@ -78,7 +97,8 @@ std::optional<ContactKind> parse_contact_kind(std::string_view word) {
 
 core::Result<Contact> read_contact_row(const BooksContext& books, const RowMap& row) {
   Contact contact;
-  contact.origin = std::string(TAVORO_TRY(row_str(row, "origin")));
+  const std::string_view origin = TAVORO_TRY(row_str(row, "origin"));
+  contact.origin = std::string(origin);
   const std::string_view created_by = TAVORO_TRY(row_str(row, "created_by"));
   const std::string_view updated_by = TAVORO_TRY(row_str(row, "updated_by"));
   const std::string actor = contact_actor_id(books);
@@ -88,13 +108,15 @@ core::Result<Contact> read_contact_row(const BooksContext& books, const RowMap& 
     return std::unexpected(core::storage_error());
   }
   contact.payment_terms_days = static_cast<std::uint32_t>(terms);
-  contact.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  contact.id = std::string(id);
   if (!core::check_identifier(contact.id)) return std::unexpected(core::storage_error());
   const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
   const std::optional<ContactKind> parsed = parse_contact_kind(kind);
   if (!parsed) return std::unexpected(core::storage_error());
   contact.kind = *parsed;
-  contact.name = std::string(TAVORO_TRY(row_str(row, "name")));
+  const std::string_view name = TAVORO_TRY(row_str(row, "name"));
+  contact.name = std::string(name);
   contact.tax_id = TAVORO_TRY(row_text(row, "tax_id"));
   contact.phone = TAVORO_TRY(row_text(row, "phone"));
   contact.email = TAVORO_TRY(row_text(row, "email"));
@@ -114,12 +136,18 @@ core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& in
       input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
 
   std::optional<Contact> existing;
+  std::string digest;
   if (input.id) {
     existing = TAVORO_TRY(get_contact(books, *input.id));
   } else if (external_ref) {
+    digest = TAVORO_TRY(argument_digest(contact_input_json(input, external_ref)));
     const std::optional<RowMap> held = TAVORO_TRY(query_first_row(
         books.connection, "SELECT * FROM contacts WHERE external_ref=?", {*external_ref}));
     if (held) {
+      // The same call again answers the contact it made; another call under the
+      // reference is a caller's mistake, not a change to the contact.
+      TAVORO_TRY(check_external_ref_digest(books, "contact", *external_ref, digest,
+                                           "This externalRef belongs to a different contact"));
       Contact contact = TAVORO_TRY(read_contact_row(books, *held));
       return contact;
     }
@@ -173,6 +201,7 @@ core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& in
     if (created && external_ref) {
       TAVORO_TRY(sql_execute(inner.connection, "UPDATE contacts SET external_ref=? WHERE id=?",
                              {*external_ref, id}));
+      TAVORO_TRY(keep_external_ref_digest(inner, "contact", *external_ref, digest));
     }
     return {};
   };
@@ -208,7 +237,7 @@ core::Result<CustomerChoice> find_or_create_customer(
     contact.kind = ContactKind::Both;
   }
   // The name is checked as given, before trimming, as every typed text is.
-  const std::string& printed = customer_name && typed ? *customer_name : contact.name;
+  const std::string printed = customer_name && typed ? *customer_name : contact.name;
   TAVORO_TRY(check_required_text(printed, kContactTextBytes, kEnterCustomerName));
   return CustomerChoice{std::move(contact), std::string(trim_white_space(printed))};
 }
@@ -228,10 +257,6 @@ core::Json contact_json(const Contact& contact) {
   out["phone"] = text_or_null(contact.phone);
   out["email"] = text_or_null(contact.email);
   return out;
-}
-
-BindingTable contact_bindings() {
-  return {};
 }
 
 }  // namespace tavoro::db
