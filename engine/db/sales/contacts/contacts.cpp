@@ -28,7 +28,7 @@ std::string contact_actor_id(const BooksContext& books) {
 }
 
 // Trimmed; nothing left reads as none.
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+std::optional<std::string> contact_text_or_none(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const std::string_view trimmed = trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
 
 // A tax PIN is compared and printed without the spaces people type into it.
 std::optional<std::string> normalised_tax_id(const std::optional<std::string>& text) {
-  const std::optional<std::string> trimmed = trimmed_or_none(text);
+  const std::optional<std::string> trimmed = contact_text_or_none(text);
   if (!trimmed) return std::nullopt;
   std::string out;
   std::size_t pos = 0;
@@ -54,8 +54,8 @@ std::optional<std::string> normalised_tax_id(const std::optional<std::string>& t
   return out;
 }
 
-std::optional<std::string> changed_text(const TextChange& change,
-                                        const std::optional<std::string>& kept) {
+std::optional<std::string> contact_text_after(const TextChange& change,
+                                              const std::optional<std::string>& kept) {
   return change ? *change : kept;
 }
 
@@ -131,10 +131,12 @@ core::Result<Contact> get_contact(BooksContext& books, std::string_view id) {
   return contact;
 }
 
-core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input) {
-  const std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
-      input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+namespace {
 
+// The steps of upsert_contact after the reference's text check, run inside its
+// write so that what they check still holds when the row is written.
+core::Result<Contact> upsert_contact_row(BooksContext& books, const ContactInput& input,
+                                         const std::optional<std::string>& external_ref) {
   std::optional<Contact> existing;
   std::string digest;
   if (input.id) {
@@ -170,12 +172,12 @@ core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& in
     id = TAVORO_TRY(new_id(books));
   }
   const std::string name(trim_white_space(name_given));
-  const std::optional<std::string> tax_id =
-      normalised_tax_id(changed_text(input.tax_id, existing ? existing->tax_id : std::nullopt));
-  const std::optional<std::string> phone =
-      trimmed_or_none(changed_text(input.phone, existing ? existing->phone : std::nullopt));
-  const std::optional<std::string> email =
-      trimmed_or_none(changed_text(input.email, existing ? existing->email : std::nullopt));
+  const std::optional<std::string> tax_id = normalised_tax_id(
+      contact_text_after(input.tax_id, existing ? existing->tax_id : std::nullopt));
+  const std::optional<std::string> phone = contact_text_or_none(
+      contact_text_after(input.phone, existing ? existing->phone : std::nullopt));
+  const std::optional<std::string> email = contact_text_or_none(
+      contact_text_after(input.email, existing ? existing->email : std::nullopt));
   if (terms > kMaxPaymentTermsDays) {
     return std::unexpected(core::invalid_input("Payment terms must be at most 3,650 days"));
   }
@@ -186,34 +188,43 @@ core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& in
     return std::unexpected(core::invalid_input("Enter a valid email address"));
   }
 
-  const bool created = !existing;
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO contacts(id,kind,name,tax_id,phone,email,payment_terms_days,created_by,"
+      "updated_by) VALUES(?,?,?,?,?,?,?,?8,?8) ON CONFLICT(id) DO UPDATE SET "
+      "kind=excluded.kind,name=excluded.name,tax_id=excluded.tax_id,phone=excluded.phone,"
+      "email=excluded.email,payment_terms_days=excluded.payment_terms_days,"
+      "updated_by=excluded.updated_by",
+      {id, std::string(contact_kind_word(*kind)), name, sql_optional_text(tax_id),
+       sql_optional_text(phone), sql_optional_text(email), static_cast<std::int64_t>(terms),
+       contact_actor_id(books)}));
+  if (!existing && external_ref) {
+    TAVORO_TRY(sql_execute(books.connection, "UPDATE contacts SET external_ref=? WHERE id=?",
+                           {*external_ref, id}));
+    TAVORO_TRY(keep_external_ref_digest(books, "contact", *external_ref, digest));
+  }
+  Contact stored = TAVORO_TRY(get_contact(books, id));
+  return stored;
+}
+
+}  // namespace
+
+core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input) {
+  const std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
+      input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+  std::optional<Contact> stored;
   const auto body = [&](BooksContext& inner) -> core::Status {
-    TAVORO_TRY(sql_execute(
-        inner.connection,
-        "INSERT INTO contacts(id,kind,name,tax_id,phone,email,payment_terms_days,created_by,"
-        "updated_by) VALUES(?,?,?,?,?,?,?,?8,?8) ON CONFLICT(id) DO UPDATE SET "
-        "kind=excluded.kind,name=excluded.name,tax_id=excluded.tax_id,phone=excluded.phone,"
-        "email=excluded.email,payment_terms_days=excluded.payment_terms_days,"
-        "updated_by=excluded.updated_by",
-        {id, std::string(contact_kind_word(*kind)), name, sql_optional_text(tax_id),
-         sql_optional_text(phone), sql_optional_text(email), static_cast<std::int64_t>(terms),
-         contact_actor_id(inner)}));
-    if (created && external_ref) {
-      TAVORO_TRY(sql_execute(inner.connection, "UPDATE contacts SET external_ref=? WHERE id=?",
-                             {*external_ref, id}));
-      TAVORO_TRY(keep_external_ref_digest(inner, "contact", *external_ref, digest));
-    }
+    stored = TAVORO_TRY(upsert_contact_row(inner, input, external_ref));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  Contact stored = TAVORO_TRY(get_contact(books, id));
-  return stored;
+  return std::move(*stored);
 }
 
 core::Result<CustomerChoice> find_or_create_customer(
     BooksContext& books, const std::optional<std::string>& contact_id,
     const std::optional<std::string>& customer_name) {
-  const std::optional<std::string> typed = trimmed_or_none(customer_name);
+  const std::optional<std::string> typed = contact_text_or_none(customer_name);
   Contact contact;
   if (contact_id) {
     contact = TAVORO_TRY(get_contact(books, *contact_id));
