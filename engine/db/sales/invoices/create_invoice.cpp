@@ -17,6 +17,7 @@
 #include "db/books/journal/document_dims.hpp"
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/documents/document_ids.hpp"
+#include "db/sales/external_refs/external_ref_digest.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
@@ -86,7 +87,9 @@ core::Result<std::optional<std::string>> invoice_made_with(BooksContext& books,
                                                            const std::string& reference,
                                                            const std::string& digest) {
   const std::optional<std::string> id = TAVORO_TRY(invoice_id_by_external_ref(books, reference));
-  (void)digest;
+  if (id) {
+    TAVORO_TRY(check_external_ref_digest(books, "invoice", reference, digest, kInvoiceRefTaken));
+  }
   return id;
 }
 
@@ -98,6 +101,7 @@ core::Result<core::Json> create_invoice_command(BooksContext& books, std::string
       input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
   std::string digest;
   if (input.external_ref) {
+    digest = TAVORO_TRY(argument_digest(argument));
     const std::optional<std::string> first =
         TAVORO_TRY(invoice_made_with(books, *input.external_ref, digest));
     if (first) {
@@ -124,6 +128,9 @@ core::Result<core::Json> create_invoice_command(BooksContext& books, std::string
     const Invoice invoice =
         TAVORO_TRY(insert_invoice(inner, prepared, input.draft.value_or(false)));
     invoice_id = invoice.id;
+    if (input.external_ref) {
+      TAVORO_TRY(keep_external_ref_digest(inner, "invoice", *input.external_ref, digest));
+    }
     if (input.paid_now) TAVORO_TRY(record_paid_now(inner, invoice, *input.paid_now));
     return {};
   };

@@ -44,6 +44,8 @@ TEST_F(CreateInvoiceTest, ARepeatedExternalRefAnswersTheFirstInvoice) {
   EXPECT_EQ(first["id"], "75b4f012fb41080d83058aba8a467036");
   EXPECT_EQ(first["externalRef"], "abc");
   EXPECT_EQ(created(input), first);
+  input["lines"][0]["unitPrice"] = 2'000;
+  EXPECT_EQ(error_of(input), kInvoiceRefTaken);
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE source='invoice'"), 1);
 }
