@@ -1,11 +1,19 @@
+#include "db/sales/contacts/contacts.hpp"
+#include "db/sales/invoices/create_invoice.hpp"
+#include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> sales_bindings() {
-  // Families join this table as they land; until then sales serves no method
-  // and the names stay "Unknown database request".
-  return {};
+  static const BindingTable kTables[] = {
+      // Contacts.
+      contact_bindings(),
+      // Invoices: reading them and their payments, creating them.
+      invoice_read_bindings(),
+      create_invoice_bindings(),
+  };
+  return kTables;
 }
 
 }  // namespace tavoro::db
