@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/books/journal/entry_writer.hpp"
+#include "db/books/journal/journal_entry.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 #include "db/sales_links/sales_links.hpp"
 
@@ -41,6 +43,17 @@ TEST_F(InvoiceLinksTest, OpenInvoicesAsAtCountFromTheIssueDateWithTheirBranchWei
   EXPECT_EQ(first.weights[0].weight, 1'160);
   EXPECT_EQ(first.weights[0].dims.branch, branch("A"));
   EXPECT_EQ(first.weights[1].weight, 2'000);
+}
+
+TEST_F(InvoiceLinksTest, AnInvoiceReversedLaterIsStillOpenBeforeItsReversal) {
+  const std::string entry_id = two_branch_invoice()["entryId"];
+  const auto entry = get_entry(books(), entry_id);
+  ASSERT_TRUE(entry);
+  auto reversal = core::reversal_entry(*entry, "2024-02-10", std::nullopt);
+  ASSERT_TRUE(reversal);
+  ASSERT_TRUE(post_entry(books(), std::move(*reversal)));
+  EXPECT_EQ(open_invoices_as_at(books(), "2024-02-09")->size(), 1u);
+  EXPECT_TRUE(open_invoices_as_at(books(), "2024-02-10")->empty());
 }
 
 TEST_F(InvoiceLinksTest, CountsSearchesAndOwnershipReadTheInvoices) {
