@@ -86,6 +86,20 @@ TEST_F(InvoiceLinksTest, CountsSearchesAndOwnershipReadTheInvoices) {
   EXPECT_EQ(invoice_id_by_external_ref(books(), "abc").value(), made["id"].get<std::string>());
 }
 
+TEST_F(InvoiceLinksTest, TheBooksReportsReadTheIssuedInvoice) {
+  const core::Json invoice = two_branch_invoice();
+  const auto counts = call("counts", R"([{"today":"2024-03-02"}])");
+  ASSERT_TRUE(counts) << counts.error().message;
+  EXPECT_EQ((*counts)["unpaidInvoices"], 1);
+  EXPECT_EQ((*counts)["overdueInvoices"], 1);
+  const auto aged = call("agedReceivables", R"([{"asAt":"2024-03-15"}])");
+  ASSERT_TRUE(aged) << aged.error().message;
+  EXPECT_EQ((*aged)["customers"].dump(),
+            R"([{"contactId":")" + invoice["contactId"].get<std::string>() +
+                R"(","customerName":"Example Traders","buckets":[0,3160,0,0,0],)"
+                R"("outstanding":3160}])");
+}
+
 TEST_F(InvoiceLinksTest, AMemberOfAnotherBranchCannotReadTheInvoice) {
   const std::string id = two_branch_invoice()["id"];
   ctx->session_actor = test_support::member_actor({"sales.view"}, {{branch("B")}});
