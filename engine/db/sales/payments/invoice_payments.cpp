@@ -202,6 +202,43 @@ std::string_view paid_status_word(core::Amount paid, core::Amount credited, core
                                              : invoice_status_word(InvoiceStatus::Paid);
 }
 
+struct PaymentCheck {
+  PaymentAccounts accounts;
+  PaymentAmounts amounts;
+};
+
+// The invoice, the amount, the money account, the fee and the VAT withheld, in
+// the order their refusals are told.
+core::Result<PaymentCheck> check_payment(BooksContext& books, const Invoice& invoice,
+                                         const InvoicePaymentInput& input, core::Amount fee,
+                                         std::optional<core::Amount> withheld_vat,
+                                         MoneyAccounts accounts) {
+  if (invoice.status != InvoiceStatus::Issued && invoice.status != InvoiceStatus::PartiallyPaid) {
+    TAVORO_TRY(refuse_payment(
+        "This invoice is a draft or already paid or void. Issue a draft before recording "
+        "payments"));
+  }
+  PaymentCheck checked;
+  PaymentAmounts& amounts = checked.amounts;
+  amounts.received = input.amount.value_or(invoice.outstanding);
+  if (amounts.received < 1) TAVORO_TRY(refuse_payment("Enter a payment amount greater than zero"));
+  amounts.applied = std::min(amounts.received, invoice.outstanding);
+  checked.accounts.money = TAVORO_TRY(get_active_account(books, input.money_account_id));
+  checked.accounts.receivables =
+      TAVORO_TRY(account_for_role(books, core::AccountRole::Receivables));
+  TAVORO_TRY(
+      check_payment_money_account(checked.accounts.money, checked.accounts.receivables, accounts));
+  if (fee < 0 || fee >= amounts.received) TAVORO_TRY(refuse_payment("Check the payment fee"));
+  amounts.fee = fee;
+  amounts.withheld_vat = withheld_vat.value_or(0);
+  // What the customer withheld is part of what clears the receivable, beside the fee.
+  if (amounts.withheld_vat < 0 ||
+      core::Wide{amounts.withheld_vat} + amounts.fee > amounts.received) {
+    TAVORO_TRY(refuse_payment("Check the VAT withheld"));
+  }
+  return checked;
+}
+
 // The write itself: entry, payment row, overpayment audit, invoice status.
 core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const Invoice& invoice,
                                                     const InvoicePaymentInput& input,
@@ -315,33 +352,14 @@ core::Result<RecordedPayment> record_invoice_payment(BooksContext& books, const 
 core::Result<RecordedPayment> record_invoice_payment_with_fee(
     BooksContext& books, const Invoice& invoice, const InvoicePaymentInput& input, core::Amount fee,
     std::optional<core::Amount> withheld_vat, MoneyAccounts accounts) {
-  if (invoice.status != InvoiceStatus::Issued && invoice.status != InvoiceStatus::PartiallyPaid) {
-    TAVORO_TRY(refuse_payment(
-        "This invoice is a draft or already paid or void. Issue a draft before recording "
-        "payments"));
-  }
-  PaymentAmounts amounts;
-  amounts.received = input.amount.value_or(invoice.outstanding);
-  if (amounts.received < 1) TAVORO_TRY(refuse_payment("Enter a payment amount greater than zero"));
-  amounts.applied = std::min(amounts.received, invoice.outstanding);
-  PaymentAccounts payment_accounts;
-  payment_accounts.money = TAVORO_TRY(get_active_account(books, input.money_account_id));
-  payment_accounts.receivables =
-      TAVORO_TRY(account_for_role(books, core::AccountRole::Receivables));
-  TAVORO_TRY(
-      check_payment_money_account(payment_accounts.money, payment_accounts.receivables, accounts));
-  if (fee < 0 || fee >= amounts.received) TAVORO_TRY(refuse_payment("Check the payment fee"));
-  amounts.fee = fee;
-  amounts.withheld_vat = withheld_vat.value_or(0);
-  // What the customer withheld comes out of what they sent, beside the fee.
-  if (amounts.withheld_vat < 0 ||
-      core::Wide{amounts.withheld_vat} + amounts.fee >= amounts.received) {
-    TAVORO_TRY(refuse_payment("Check the VAT withheld"));
-  }
-
   std::optional<RecordedPayment> recorded;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
-    recorded = TAVORO_TRY(apply_invoice_payment(inner, invoice, input, payment_accounts, amounts));
+    // The invoice as it stands inside the write, in case another payment came first.
+    const Invoice current = TAVORO_TRY(get_invoice(inner, invoice.id));
+    const PaymentCheck checked =
+        TAVORO_TRY(check_payment(inner, current, input, fee, withheld_vat, accounts));
+    recorded =
+        TAVORO_TRY(apply_invoice_payment(inner, current, input, checked.accounts, checked.amounts));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
