@@ -288,10 +288,17 @@ core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const I
   return RecordedPayment{std::move(updated), std::move(entry)};
 }
 
-// The argument the digest is kept of: the invoice named and the payment input,
-// so the same reference on another invoice's payment is told apart.
-core::Json payment_digest_argument(const std::string& invoice_id, const core::Json& input) {
-  return core::Json::array({invoice_id, input});
+// What the digest is kept of: the invoice named and the payment as read, so the
+// same reference on another invoice's payment is told apart, while the object
+// and array forms of one payment, or an amount given as null, are not.
+core::Json payment_digest_argument(const std::string& invoice_id,
+                                   const InvoicePaymentInput& input) {
+  core::Json read = {
+      {"invoiceId", invoice_id}, {"date", input.date}, {"moneyAccountId", input.money_account_id}};
+  if (input.amount) read["amount"] = *input.amount;
+  if (input.reference) read["reference"] = *input.reference;
+  if (input.external_ref) read["externalRef"] = *input.external_ref;
+  return read;
 }
 
 // The invoice of the payment already made with the reference, when the digest
@@ -313,13 +320,12 @@ core::Result<std::optional<std::string>> invoice_paid_with(BooksContext& books,
 core::Result<core::Json> record_invoice_payment_command(BooksContext& books, std::string_view,
                                                         std::span<const core::Json> args) {
   const std::string invoice_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
-  const core::Json& argument = argument_at(args, 1);
-  InvoicePaymentInput input = TAVORO_TRY(read_invoice_payment_input(argument));
+  InvoicePaymentInput input = TAVORO_TRY(read_invoice_payment_input(argument_at(args, 1)));
   input.external_ref = TAVORO_TRY(parse_external_ref(
       input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
   std::string digest;
   if (input.external_ref) {
-    digest = TAVORO_TRY(argument_digest(payment_digest_argument(invoice_id, argument)));
+    digest = TAVORO_TRY(argument_digest(payment_digest_argument(invoice_id, input)));
     const std::optional<std::string> first =
         TAVORO_TRY(invoice_paid_with(books, *input.external_ref, digest));
     if (first) {

@@ -282,6 +282,8 @@ TEST_F(InvoicePaymentTest, ARepeatedExternalRefAnswersTheFirstPaymentsInvoice) {
   const core::Json answered = paid(first["id"], input);
   EXPECT_EQ(answered["amountPaid"], 400);
   EXPECT_EQ(paid(first["id"], input), answered);
+  const core::Json as_array = {input["date"], input["moneyAccountId"], 400, nullptr, "mpesa:QX1"};
+  EXPECT_EQ(paid(first["id"], as_array), answered);
   EXPECT_EQ(rows_text("SELECT id AS a,external_ref AS b FROM invoice_payments"),
             *new_document_id(books(), "payment", std::string("mpesa:QX1")) + " mpesa:QX1");
 
