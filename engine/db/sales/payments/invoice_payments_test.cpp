@@ -161,6 +161,10 @@ TEST_F(InvoicePaymentTest, RefusalsWriteNothing) {
   core::Json draft_input = invoice_input({line(1'000)});
   draft_input["draft"] = true;
   const core::Json draft = created(draft_input);
+  // Credited in full while still issued.
+  const core::Json nothing_left = created(invoice_input({line(1'000)}));
+  ASSERT_TRUE(sql_execute(db(), "UPDATE invoices SET credited=total WHERE id=?",
+                          {nothing_left["id"].get<std::string>()}));
   const core::Json settled = created(invoice_input({line(1'000)}));
   paid(settled["id"], into_bank(1'160));
   const std::int64_t entries = count("SELECT COUNT(*) FROM entries");
@@ -190,6 +194,7 @@ TEST_F(InvoicePaymentTest, RefusalsWriteNothing) {
       {"unknown invoice", "inv-x", bank, "Invoice not found"},
       {"draft", draft["id"], bank, not_payable},
       {"paid", settled["id"], bank, not_payable},
+      {"nothing left", nothing_left["id"], with("amount", 5), not_payable},
       {"zero", issued["id"], with("amount", 0), "Enter a payment amount greater than zero"},
       {"negative", issued["id"], with("amount", -5), "Enter a payment amount greater than zero"},
       {"unknown account", issued["id"], with("moneyAccountId", "acc-x"), "Account not found"},
@@ -207,7 +212,7 @@ TEST_F(InvoicePaymentTest, RefusalsWriteNothing) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), entries);
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_payments"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE status='issued'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE status='issued'"), 2);
 }
 
 TEST_F(InvoicePaymentTest, TheServicesTakeAnyBalanceSheetAccountAndAFeeBelowTheAmount) {
@@ -277,6 +282,8 @@ TEST_F(InvoicePaymentTest, ARepeatedExternalRefAnswersTheFirstPaymentsInvoice) {
   const core::Json answered = paid(first["id"], input);
   EXPECT_EQ(answered["amountPaid"], 400);
   EXPECT_EQ(paid(first["id"], input), answered);
+  const core::Json as_array = {input["date"], input["moneyAccountId"], 400, nullptr, "mpesa:QX1"};
+  EXPECT_EQ(paid(first["id"], as_array), answered);
   EXPECT_EQ(rows_text("SELECT id AS a,external_ref AS b FROM invoice_payments"),
             *new_document_id(books(), "payment", std::string("mpesa:QX1")) + " mpesa:QX1");
 
