@@ -183,6 +183,16 @@ TEST_F(InvoiceMatchTest, ALineSettlesOnce) {
   EXPECT_EQ(rows_text("SELECT count(*) AS a FROM invoice_payments"), "1");
 }
 
+TEST_F(InvoiceMatchTest, ALineInALockedPeriodIsRefusedBeforeTheInvoiceIsRead) {
+  add_line("l1", 10'000, "2024-02-05", "Transfer");
+  exec(
+      "INSERT INTO doc_claims(id,node,action,effect_json,created_at) VALUES('lock-1','','lock',"
+      "'{\"date\":\"2024-02-29\"}','2024-03-01T09:30:00.000Z')");
+  const auto refused = settle("l1", Json{{"id", "nope"}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "PERIOD_LOCKED");
+}
+
 TEST_F(InvoiceMatchTest, RefusalsLeaveTheLineAndTheInvoiceAsTheyWere) {
   const Json owed = invoice("Amani Traders", 10'000, "2024-03-05");
   Json draft_input = invoice_input({line(10'000, 0)});
