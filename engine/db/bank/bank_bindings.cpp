@@ -3,6 +3,8 @@
 #include "core/result.hpp"
 #include "db/bank/chain/recon_chain_check.hpp"
 #include "db/bank/lines/line_commands.hpp"
+#include "db/bank/matching/bill_matches.hpp"
+#include "db/bank/matching/invoice_matches.hpp"
 #include "db/bank/matching/match_groups.hpp"
 #include "db/bank/matching/suggestions.hpp"
 #include "db/bank/matching/transfers.hpp"
@@ -45,6 +47,9 @@ std::span<const BindingTable> bank_bindings() {
       match_group_bindings(),
       transfer_bindings(),
       suggestion_bindings(),
+      // Settling lines against invoices and bills.
+      invoice_match_bindings(),
+      bill_match_bindings(),
       recon_settings_bindings(),
       // The event chain and its check.
       recon_chain_bindings(),

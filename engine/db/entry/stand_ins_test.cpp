@@ -23,6 +23,7 @@ const std::set<std::string> kStandIns = {
     "payroll/payroll.cpp",
     "payroll/payroll_due.cpp",
     "pos/point_of_sale.cpp",
+    "purchases/bill_payments.cpp",
     "purchases/money_purchase.cpp",
     "purchases/purchase_documents.cpp",
     "purchases/purchases_payables.cpp",

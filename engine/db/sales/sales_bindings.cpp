@@ -1,6 +1,8 @@
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
+#include "db/sales/payments/customer_credit.hpp"
+#include "db/sales/payments/invoice_payments.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
@@ -12,6 +14,9 @@ std::span<const BindingTable> sales_bindings() {
       // Invoices: reading them and their payments, creating them.
       invoice_read_bindings(),
       create_invoice_bindings(),
+      // Payments of invoices, and the customer credit they may leave.
+      invoice_payment_bindings(),
+      customer_credit_bindings(),
   };
   return kTables;
 }

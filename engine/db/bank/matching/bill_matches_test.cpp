@@ -1,0 +1,65 @@
+#include "db/bank/matching/bill_matches.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/bank/testing/bank_fixture.hpp"
+#include "db/hr/hr_access.hpp"
+#include "db/purchases/bill_payments.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class BillMatchTest : public test_support::BankTest {};
+
+TEST_F(BillMatchTest, NoBillIsOpenSoNoLineIsSuggested) {
+  add_line({.id = "out", .account = "1020", .amount = -5'000, .description = "KPLC"});
+  const auto reply = call("suggestBillMatches");
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ(*reply, Json::array());
+}
+
+TEST_F(BillMatchTest, PayingFromALineChecksInOrderAndLeavesNothingBehind) {
+  add_line({.id = "out", .account = "1020", .amount = -5'000});
+  add_line({.id = "in", .account = "1020", .amount = 5'000});
+  add_line({.id = "zero", .account = "1020", .amount = 0});
+  add_line({.id = "done", .account = "1020", .amount = -5'000, .status = "posted"});
+  const std::string fields(core::kCheckFields);
+  struct Case {
+    Json input;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{"lineId", "out"}}, fields},
+      {{{"lineId", "out"}, {"contactId", "s1"}, {"bills", Json::array()}}, fields},
+      {{{"lineId", "nope"}, {"contactId", "s1"}}, "Statement line not found"},
+      {{{"lineId", "done"}, {"contactId", "s1"}, {"billIds", {"b1"}}},
+       "This line has already been dealt with"},
+      {{{"lineId", "in"}, {"contactId", "s1"}}, "Only money-out lines can pay a supplier"},
+      {{{"lineId", "zero"}, {"contactId", "s1"}}, "Only money-out lines can pay a supplier"},
+      {{{"lineId", "out"}, {"contactId", "s1"}, {"billIds", Json::array()}},
+       "Choose open bills for this supplier"},
+      {{{"lineId", "out"}, {"contactId", "s1"}, {"billIds", {"b1"}}},
+       "Choose open bills for this supplier"},
+      // Past every check, the payment itself waits for purchases.
+      {{{"lineId", "out"}, {"contactId", "s1"}}, std::string(kSupplierPaymentsNotYetRecorded)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_with("payBillFromLine", {c.input}), c.message) << c.input.dump();
+  }
+  books().session_actor = test_support::member_actor({"purchases.edit"});
+  EXPECT_EQ(error_with("payBillFromLine", {Json{{"lineId", "nope"}, {"contactId", "s1"}}}),
+            kHrForbiddenMessage);
+  books().session_actor.reset();
+
+  EXPECT_EQ(status("out"), "new");
+  EXPECT_EQ(rows_text("SELECT count(*) AS a FROM claim_docs WHERE doc='stline:out'"), "0");
+}
+
+}  // namespace
+}  // namespace tavoro::db
