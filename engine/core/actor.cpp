@@ -220,6 +220,10 @@ Result<ActorVia> parse_actor_via(std::optional<std::string_view> text) {
   return *std::move(via);
 }
 
+std::string ai_actor_id(const Actor* session_actor) {
+  return session_actor != nullptr ? session_actor->id : std::string(kDeviceOwnerId);
+}
+
 Actor device_owner_actor() {
   const auto grants = grant_names();
   return Actor{

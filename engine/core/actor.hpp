@@ -64,6 +64,10 @@ inline constexpr std::string_view kDeviceOwnerId = "device-owner";
 // The actor standing in when no member is signed in: holds every grant.
 Actor device_owner_actor();
 
+// Who the authorship columns name for whoever acts now: the signed-in member's
+// id, or "device-owner" when the books have no member session.
+std::string ai_actor_id(const Actor* session_actor);
+
 // Members id, name, via, role, permissions and branchIds; via and role are null
 // when absent, branchIds is left out when absent.
 Json actor_to_json(const Actor& actor);

@@ -1,0 +1,121 @@
+#include "core/sale_line.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace tavoro::core {
+namespace {
+
+constexpr std::size_t kMostWholeDigits = 10;
+constexpr std::size_t kMostDecimals = 3;
+constexpr Wide kMilli = 1'000;
+constexpr Wide kHalfMilli = 500;
+// Long enough for the fixed form of any double: 309 whole digits at the top,
+// 1,074 decimals at the bottom of the subnormals.
+constexpr std::size_t kFixedTextSize = 1'100;
+
+bool all_digits(std::string_view text) {
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::int64_t digits_value(std::string_view text) {
+  std::int64_t value = 0;
+  for (const char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+Result<std::int64_t> refuse_quantity() {
+  return std::unexpected(invalid_input(kQuantityPrecision));
+}
+
+// The rounded amount of a quantity in thousandths at a unit price.
+Result<Amount> line_amount(std::int64_t milli, Amount unit_price) {
+  const Wide product = static_cast<Wide>(milli) * static_cast<Wide>(unit_price);
+  const Wide rounded =
+      product >= 0 ? (product + kHalfMilli) / kMilli : -((-product + kHalfMilli) / kMilli);
+  return safe_amount(rounded);
+}
+
+}  // namespace
+
+std::optional<std::string> shortest_decimal_text(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  std::array<char, kFixedTextSize> text{};
+  const auto written =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (written.ec != std::errc()) return std::nullopt;
+  return std::string(text.data(), written.ptr);
+}
+
+Result<std::int64_t> quantity_milli(double quantity) {
+  const std::optional<std::string> text = shortest_decimal_text(quantity);
+  if (!text) return refuse_quantity();
+  std::string_view rest = *text;
+  const bool negative = rest.starts_with('-');
+  if (negative) rest.remove_prefix(1);
+  const std::size_t point = rest.find('.');
+  const std::string_view whole = rest.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
+  if (whole.empty() || whole.size() > kMostWholeDigits || !all_digits(whole)) {
+    return refuse_quantity();
+  }
+  if (point != std::string_view::npos &&
+      (fraction.empty() || fraction.size() > kMostDecimals || !all_digits(fraction))) {
+    return refuse_quantity();
+  }
+  std::int64_t thousandths = digits_value(fraction);
+  for (std::size_t i = fraction.size(); i < kMostDecimals; ++i) thousandths *= 10;
+  const std::int64_t milli = digits_value(whole) * static_cast<std::int64_t>(kMilli) + thousandths;
+  return negative ? -milli : milli;
+}
+
+Result<SaleLineAmounts> compute_sale_line(const SaleLinePricing& line) {
+  const std::int64_t milli = TAVORO_TRY(quantity_milli(line.quantity));
+  Amount amount = TAVORO_TRY(line_amount(milli, line.unit_price));
+  if (line.discount) {
+    if (*line.discount < 0 || *line.discount > amount) {
+      return std::unexpected(invalid_input(kDiscountAboveAmount));
+    }
+    amount = TAVORO_TRY(safe_amount(static_cast<Wide>(amount) - *line.discount));
+  }
+  if (line.price_includes_vat) {
+    const Amount vat = TAVORO_TRY(inclusive_tax_bps(amount, line.tax_rate_bps));
+    const Amount net = TAVORO_TRY(safe_amount(static_cast<Wide>(amount) - vat));
+    return SaleLineAmounts{net, vat};
+  }
+  const Amount vat = TAVORO_TRY(apply_rate_bps(amount, line.tax_rate_bps));
+  return SaleLineAmounts{amount, vat};
+}
+
+TaxClass effective_tax_class(const ClassedSaleLine& line) {
+  if (line.tax_class) return *line.tax_class;
+  return line.pricing.tax_rate_bps == 0 ? TaxClass::NonVat : TaxClass::Standard;
+}
+
+Result<std::vector<CheckedVat>> vat_analysis_by_class(std::span<const ClassedSaleLine> lines) {
+  std::array<std::optional<CheckedVat>, kTaxClassWords.size()> by_class{};
+  for (const ClassedSaleLine& line : lines) {
+    const SaleLineAmounts amounts = TAVORO_TRY(compute_sale_line(line.pricing));
+    const TaxClass tax_class = effective_tax_class(line);
+    std::optional<CheckedVat>& row = by_class[static_cast<std::size_t>(tax_class)];
+    if (!row) row = CheckedVat{0, 0, line.pricing.tax_rate_bps, tax_class};
+    row->net = TAVORO_TRY(add_amounts(row->net, amounts.net));
+    row->vat = TAVORO_TRY(add_amounts(row->vat, amounts.vat));
+    row->rate_bps = std::max<std::int64_t>(row->rate_bps, line.pricing.tax_rate_bps);
+  }
+  std::vector<CheckedVat> rows;
+  for (const auto& row : by_class) {
+    if (row) rows.push_back(*row);
+  }
+  return rows;
+}
+
+}  // namespace tavoro::core

@@ -1,0 +1,237 @@
+#include "db/sales/contacts/contacts.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "core/actor.hpp"
+#include "core/email_address.hpp"
+#include "core/enum_words.hpp"
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+#include "core/stable_id.hpp"
+#include "core/unicode_text.hpp"
+#include "db/base/external_ref.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::size_t kContactTextBytes = 256;
+constexpr std::uint32_t kMaxPaymentTermsDays = 3650;
+
+std::string contact_actor_id(const BooksContext& books) {
+  return core::ai_actor_id(books.session_actor ? &*books.session_actor : nullptr);
+}
+
+// Trimmed; nothing left reads as none.
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// A tax PIN is compared and printed without the spaces people type into it.
+std::optional<std::string> normalised_tax_id(const std::optional<std::string>& text) {
+  const std::optional<std::string> trimmed = trimmed_or_none(text);
+  if (!trimmed) return std::nullopt;
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < trimmed->size()) {
+    const core::DecodedChar decoded = core::decode_utf8(*trimmed, pos);
+    if (!core::is_unicode_white_space(decoded.code_point)) {
+      for (std::size_t i = 0; i < decoded.length_bytes; ++i) {
+        const char c = (*trimmed)[pos + i];
+        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      }
+    }
+    pos += decoded.length_bytes;
+  }
+  return out;
+}
+
+std::optional<std::string> changed_text(const TextChange& change,
+                                        const std::optional<std::string>& kept) {
+  return change ? *change : kept;
+}
+
+// The id of a contact made with an external reference: the same reference gives
+// the same id on every device.
+std::string contact_document_id(std::string_view external_ref) {
+  std::string key = "externalRef|contact|";
+  key.append(external_ref);
+  return core::stable_id(key);
+}
+
+}  // namespace
+
+std::string_view contact_kind_word(ContactKind kind) {
+  return core::enum_word(kContactKindWords, kind);
+}
+
+std::optional<ContactKind> parse_contact_kind(std::string_view word) {
+  return core::parse_enum_word<ContactKind>(kContactKindWords, word);
+}
+
+core::Result<Contact> read_contact_row(const BooksContext& books, const RowMap& row) {
+  Contact contact;
+  contact.origin = std::string(TAVORO_TRY(row_str(row, "origin")));
+  const std::string_view created_by = TAVORO_TRY(row_str(row, "created_by"));
+  const std::string_view updated_by = TAVORO_TRY(row_str(row, "updated_by"));
+  const std::string actor = contact_actor_id(books);
+  contact.foreign = created_by != actor || updated_by != actor;
+  const std::int64_t terms = TAVORO_TRY(row_int(row, "payment_terms_days"));
+  if (terms < 0 || terms > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(core::storage_error());
+  }
+  contact.payment_terms_days = static_cast<std::uint32_t>(terms);
+  contact.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  if (!core::check_identifier(contact.id)) return std::unexpected(core::storage_error());
+  const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
+  const std::optional<ContactKind> parsed = parse_contact_kind(kind);
+  if (!parsed) return std::unexpected(core::storage_error());
+  contact.kind = *parsed;
+  contact.name = std::string(TAVORO_TRY(row_str(row, "name")));
+  contact.tax_id = TAVORO_TRY(row_text(row, "tax_id"));
+  contact.phone = TAVORO_TRY(row_text(row, "phone"));
+  contact.email = TAVORO_TRY(row_text(row, "email"));
+  return contact;
+}
+
+core::Result<Contact> get_contact(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT * FROM contacts WHERE id=?", {std::string(id)}));
+  if (!row) return std::unexpected(core::invalid_input(kContactNotFound));
+  Contact contact = TAVORO_TRY(read_contact_row(books, *row));
+  return contact;
+}
+
+core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input) {
+  const std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
+      input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+
+  std::optional<Contact> existing;
+  if (input.id) {
+    existing = TAVORO_TRY(get_contact(books, *input.id));
+  } else if (external_ref) {
+    const std::optional<RowMap> held = TAVORO_TRY(query_first_row(
+        books.connection, "SELECT * FROM contacts WHERE external_ref=?", {*external_ref}));
+    if (held) {
+      Contact contact = TAVORO_TRY(read_contact_row(books, *held));
+      return contact;
+    }
+  }
+
+  const std::string name_given = input.name ? *input.name : existing ? existing->name : "";
+  TAVORO_TRY(check_required_text(name_given, kContactTextBytes, "Enter the contact's name"));
+  std::optional<ContactKind> kind = input.kind;
+  if (!kind && existing) kind = existing->kind;
+  if (!kind) return std::unexpected(core::invalid_input("Choose customer, supplier or both"));
+  const std::uint32_t terms = input.payment_terms_days ? *input.payment_terms_days
+                              : existing               ? existing->payment_terms_days
+                                                       : 0;
+  std::string id;
+  if (existing) {
+    id = existing->id;
+  } else if (external_ref) {
+    id = contact_document_id(*external_ref);
+  } else {
+    id = TAVORO_TRY(new_id(books));
+  }
+  const std::string name(trim_white_space(name_given));
+  const std::optional<std::string> tax_id =
+      normalised_tax_id(changed_text(input.tax_id, existing ? existing->tax_id : std::nullopt));
+  const std::optional<std::string> phone =
+      trimmed_or_none(changed_text(input.phone, existing ? existing->phone : std::nullopt));
+  const std::optional<std::string> email =
+      trimmed_or_none(changed_text(input.email, existing ? existing->email : std::nullopt));
+  if (terms > kMaxPaymentTermsDays) {
+    return std::unexpected(core::invalid_input("Payment terms must be at most 3,650 days"));
+  }
+  for (const std::optional<std::string>* text : {&tax_id, &phone, &email}) {
+    if (*text) TAVORO_TRY(check_text_limit(**text, kContactTextBytes));
+  }
+  if (email && !core::is_valid_email(*email)) {
+    return std::unexpected(core::invalid_input("Enter a valid email address"));
+  }
+
+  const bool created = !existing;
+  const auto body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(sql_execute(
+        inner.connection,
+        "INSERT INTO contacts(id,kind,name,tax_id,phone,email,payment_terms_days,created_by,"
+        "updated_by) VALUES(?,?,?,?,?,?,?,?8,?8) ON CONFLICT(id) DO UPDATE SET "
+        "kind=excluded.kind,name=excluded.name,tax_id=excluded.tax_id,phone=excluded.phone,"
+        "email=excluded.email,payment_terms_days=excluded.payment_terms_days,"
+        "updated_by=excluded.updated_by",
+        {id, std::string(contact_kind_word(*kind)), name, sql_optional_text(tax_id),
+         sql_optional_text(phone), sql_optional_text(email), static_cast<std::int64_t>(terms),
+         contact_actor_id(inner)}));
+    if (created && external_ref) {
+      TAVORO_TRY(sql_execute(inner.connection, "UPDATE contacts SET external_ref=? WHERE id=?",
+                             {*external_ref, id}));
+    }
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  Contact stored = TAVORO_TRY(get_contact(books, id));
+  return stored;
+}
+
+core::Result<CustomerChoice> find_or_create_customer(
+    BooksContext& books, const std::optional<std::string>& contact_id,
+    const std::optional<std::string>& customer_name) {
+  const std::optional<std::string> typed = trimmed_or_none(customer_name);
+  Contact contact;
+  if (contact_id) {
+    contact = TAVORO_TRY(get_contact(books, *contact_id));
+  } else {
+    if (!typed) return std::unexpected(core::invalid_input(kEnterCustomerName));
+    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+        books.connection,
+        "SELECT * FROM contacts WHERE name=? COLLATE NOCASE ORDER BY rowid LIMIT 1", {*typed}));
+    if (row) {
+      contact = TAVORO_TRY(read_contact_row(books, *row));
+    } else {
+      ContactInput fresh;
+      fresh.kind = ContactKind::Customer;
+      fresh.name = *typed;
+      contact = TAVORO_TRY(upsert_contact(books, fresh));
+    }
+  }
+  if (contact.kind == ContactKind::Supplier) {
+    TAVORO_TRY(
+        sql_execute(books.connection, "UPDATE contacts SET kind='both' WHERE id=?", {contact.id}));
+    contact.kind = ContactKind::Both;
+  }
+  // The name is checked as given, before trimming, as every typed text is.
+  const std::string& printed = customer_name && typed ? *customer_name : contact.name;
+  TAVORO_TRY(check_required_text(printed, kContactTextBytes, kEnterCustomerName));
+  return CustomerChoice{std::move(contact), std::string(trim_white_space(printed))};
+}
+
+core::Json contact_json(const Contact& contact) {
+  const auto text_or_null = [](const std::optional<std::string>& text) {
+    return text ? core::Json(*text) : core::Json(nullptr);
+  };
+  core::Json out = core::Json::object();
+  out["origin"] = contact.origin;
+  out["foreign"] = contact.foreign;
+  out["paymentTermsDays"] = contact.payment_terms_days;
+  out["id"] = contact.id;
+  out["kind"] = std::string(contact_kind_word(contact.kind));
+  out["name"] = contact.name;
+  out["taxId"] = text_or_null(contact.tax_id);
+  out["phone"] = text_or_null(contact.phone);
+  out["email"] = text_or_null(contact.email);
+  return out;
+}
+
+BindingTable contact_bindings() {
+  return {};
+}
+
+}  // namespace tavoro::db
