@@ -1,11 +1,13 @@
+#include "db/sales/contacts/contacts.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> sales_bindings() {
-  // Families join this table as they land; until then sales serves no method
-  // and the names stay "Unknown database request".
-  return {};
+  static const BindingTable kTables[] = {
+      contact_bindings(),
+  };
+  return kTables;
 }
 
 }  // namespace tavoro::db

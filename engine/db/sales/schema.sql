@@ -135,3 +135,15 @@ CREATE TRIGGER credit_notes_kept_d BEFORE DELETE ON credit_notes
 BEGIN
   SELECT RAISE(ABORT, 'A credit note is kept as it was');
 END;
+
+-- block: external_ref_digests
+-- The digest of the argument a record was made from with an externalRef, so a
+-- repeated call answers the first record and another call with the same
+-- reference is refused. Kept beside the records rather than in them: one table
+-- for every family sales makes.
+CREATE TABLE external_ref_digests (
+  family TEXT NOT NULL CHECK (family IN ('contact', 'invoice', 'payment', 'creditNote')),
+  external_ref TEXT NOT NULL CHECK (length(external_ref) BETWEEN 1 AND 100),
+  digest TEXT NOT NULL CHECK (length(digest) = 64),
+  PRIMARY KEY (family, external_ref)
+) WITHOUT ROWID;

@@ -1,4 +1,4 @@
-// Stand-in: The sales ledger, waiting for contacts and invoices: no contact, no invoice.
+// Stand-in: The sales ledger, waiting for invoices: no invoice, payment or credit note.
 #include "db/sales_links/sales_links.hpp"
 
 #include <nlohmann/json.hpp>
@@ -7,14 +7,6 @@ namespace tavoro::db {
 
 core::Result<std::vector<OpenInvoice>> open_invoices_as_at(BooksContext&, std::string_view) {
   return std::vector<OpenInvoice>{};
-}
-
-core::Result<std::string> contact_name(BooksContext&, std::string_view) {
-  return std::unexpected(core::invalid_input("Contact not found"));
-}
-
-core::Result<bool> contact_exists(BooksContext&, std::string_view) {
-  return false;
 }
 
 core::Result<bool> entry_of_sales_document(BooksContext&, std::string_view) {
@@ -30,22 +22,12 @@ core::Result<core::Json> search_invoices(BooksContext&, std::string_view, std::s
   return core::Json::array();
 }
 
-core::Result<core::Json> search_contacts(BooksContext&, std::string_view, std::string_view,
-                                         std::int64_t) {
-  return core::Json::array();
-}
-
 std::string_view invoice_branch_sql() {
   return {};
 }
 
 std::string_view invoice_payment_branch_sql() {
   return {};
-}
-
-core::Result<std::optional<std::string>> contact_id_by_external_ref(BooksContext&,
-                                                                    std::string_view) {
-  return std::nullopt;
 }
 
 core::Result<std::optional<std::string>> invoice_id_by_external_ref(BooksContext&,

@@ -15,6 +15,7 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/sales/external_refs/external_ref_digest.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -27,7 +28,7 @@ std::string contact_actor_id(const BooksContext& books) {
 }
 
 // Trimmed; nothing left reads as none.
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+std::optional<std::string> contact_text_or_none(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const std::string_view trimmed = trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
@@ -36,7 +37,7 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
 
 // A tax PIN is compared and printed without the spaces people type into it.
 std::optional<std::string> normalised_tax_id(const std::optional<std::string>& text) {
-  const std::optional<std::string> trimmed = trimmed_or_none(text);
+  const std::optional<std::string> trimmed = contact_text_or_none(text);
   if (!trimmed) return std::nullopt;
   std::string out;
   std::size_t pos = 0;
@@ -53,8 +54,8 @@ std::optional<std::string> normalised_tax_id(const std::optional<std::string>& t
   return out;
 }
 
-std::optional<std::string> changed_text(const TextChange& change,
-                                        const std::optional<std::string>& kept) {
+std::optional<std::string> contact_text_after(const TextChange& change,
+                                              const std::optional<std::string>& kept) {
   return change ? *change : kept;
 }
 
@@ -64,6 +65,24 @@ std::string contact_document_id(std::string_view external_ref) {
   std::string key = "externalRef|contact|";
   key.append(external_ref);
   return core::stable_id(key);
+}
+
+// The input as read, for its digest: the members given, texts as sent, a
+// cleared text as null.
+core::Json contact_input_json(const ContactInput& input,
+                              const std::optional<std::string>& external_ref) {
+  core::Json out = core::Json::object();
+  if (input.payment_terms_days) out["paymentTermsDays"] = *input.payment_terms_days;
+  if (input.id) out["id"] = *input.id;
+  if (input.kind) out["kind"] = std::string(contact_kind_word(*input.kind));
+  if (input.name) out["name"] = *input.name;
+  const std::pair<std::string_view, const TextChange*> texts[] = {
+      {"taxId", &input.tax_id}, {"phone", &input.phone}, {"email", &input.email}};
+  for (const auto& [key, change] : texts) {
+    if (*change) out[std::string(key)] = **change ? core::Json(***change) : core::Json(nullptr);
+  }
+  if (external_ref) out["externalRef"] = *external_ref;
+  return out;
 }
 
 }  // namespace
@@ -78,7 +97,8 @@ std::optional<ContactKind> parse_contact_kind(std::string_view word) {
 
 core::Result<Contact> read_contact_row(const BooksContext& books, const RowMap& row) {
   Contact contact;
-  contact.origin = std::string(TAVORO_TRY(row_str(row, "origin")));
+  const std::string_view origin = TAVORO_TRY(row_str(row, "origin"));
+  contact.origin = std::string(origin);
   const std::string_view created_by = TAVORO_TRY(row_str(row, "created_by"));
   const std::string_view updated_by = TAVORO_TRY(row_str(row, "updated_by"));
   const std::string actor = contact_actor_id(books);
@@ -88,13 +108,15 @@ core::Result<Contact> read_contact_row(const BooksContext& books, const RowMap& 
     return std::unexpected(core::storage_error());
   }
   contact.payment_terms_days = static_cast<std::uint32_t>(terms);
-  contact.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  contact.id = std::string(id);
   if (!core::check_identifier(contact.id)) return std::unexpected(core::storage_error());
   const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
   const std::optional<ContactKind> parsed = parse_contact_kind(kind);
   if (!parsed) return std::unexpected(core::storage_error());
   contact.kind = *parsed;
-  contact.name = std::string(TAVORO_TRY(row_str(row, "name")));
+  const std::string_view name = TAVORO_TRY(row_str(row, "name"));
+  contact.name = std::string(name);
   contact.tax_id = TAVORO_TRY(row_text(row, "tax_id"));
   contact.phone = TAVORO_TRY(row_text(row, "phone"));
   contact.email = TAVORO_TRY(row_text(row, "email"));
@@ -109,17 +131,25 @@ core::Result<Contact> get_contact(BooksContext& books, std::string_view id) {
   return contact;
 }
 
-core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input) {
-  const std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
-      input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+namespace {
 
+// The steps of upsert_contact after the reference's text check, run inside its
+// write so that what they check still holds when the row is written.
+core::Result<Contact> upsert_contact_row(BooksContext& books, const ContactInput& input,
+                                         const std::optional<std::string>& external_ref) {
   std::optional<Contact> existing;
+  std::string digest;
   if (input.id) {
     existing = TAVORO_TRY(get_contact(books, *input.id));
   } else if (external_ref) {
+    digest = TAVORO_TRY(argument_digest(contact_input_json(input, external_ref)));
     const std::optional<RowMap> held = TAVORO_TRY(query_first_row(
         books.connection, "SELECT * FROM contacts WHERE external_ref=?", {*external_ref}));
     if (held) {
+      // The same call again answers the contact it made; another call under the
+      // reference is a caller's mistake, not a change to the contact.
+      TAVORO_TRY(check_external_ref_digest(books, "contact", *external_ref, digest,
+                                           "This externalRef belongs to a different contact"));
       Contact contact = TAVORO_TRY(read_contact_row(books, *held));
       return contact;
     }
@@ -142,12 +172,12 @@ core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& in
     id = TAVORO_TRY(new_id(books));
   }
   const std::string name(trim_white_space(name_given));
-  const std::optional<std::string> tax_id =
-      normalised_tax_id(changed_text(input.tax_id, existing ? existing->tax_id : std::nullopt));
-  const std::optional<std::string> phone =
-      trimmed_or_none(changed_text(input.phone, existing ? existing->phone : std::nullopt));
-  const std::optional<std::string> email =
-      trimmed_or_none(changed_text(input.email, existing ? existing->email : std::nullopt));
+  const std::optional<std::string> tax_id = normalised_tax_id(
+      contact_text_after(input.tax_id, existing ? existing->tax_id : std::nullopt));
+  const std::optional<std::string> phone = contact_text_or_none(
+      contact_text_after(input.phone, existing ? existing->phone : std::nullopt));
+  const std::optional<std::string> email = contact_text_or_none(
+      contact_text_after(input.email, existing ? existing->email : std::nullopt));
   if (terms > kMaxPaymentTermsDays) {
     return std::unexpected(core::invalid_input("Payment terms must be at most 3,650 days"));
   }
@@ -158,33 +188,43 @@ core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& in
     return std::unexpected(core::invalid_input("Enter a valid email address"));
   }
 
-  const bool created = !existing;
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO contacts(id,kind,name,tax_id,phone,email,payment_terms_days,created_by,"
+      "updated_by) VALUES(?,?,?,?,?,?,?,?8,?8) ON CONFLICT(id) DO UPDATE SET "
+      "kind=excluded.kind,name=excluded.name,tax_id=excluded.tax_id,phone=excluded.phone,"
+      "email=excluded.email,payment_terms_days=excluded.payment_terms_days,"
+      "updated_by=excluded.updated_by",
+      {id, std::string(contact_kind_word(*kind)), name, sql_optional_text(tax_id),
+       sql_optional_text(phone), sql_optional_text(email), static_cast<std::int64_t>(terms),
+       contact_actor_id(books)}));
+  if (!existing && external_ref) {
+    TAVORO_TRY(sql_execute(books.connection, "UPDATE contacts SET external_ref=? WHERE id=?",
+                           {*external_ref, id}));
+    TAVORO_TRY(keep_external_ref_digest(books, "contact", *external_ref, digest));
+  }
+  Contact stored = TAVORO_TRY(get_contact(books, id));
+  return stored;
+}
+
+}  // namespace
+
+core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input) {
+  const std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
+      input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+  std::optional<Contact> stored;
   const auto body = [&](BooksContext& inner) -> core::Status {
-    TAVORO_TRY(sql_execute(
-        inner.connection,
-        "INSERT INTO contacts(id,kind,name,tax_id,phone,email,payment_terms_days,created_by,"
-        "updated_by) VALUES(?,?,?,?,?,?,?,?8,?8) ON CONFLICT(id) DO UPDATE SET "
-        "kind=excluded.kind,name=excluded.name,tax_id=excluded.tax_id,phone=excluded.phone,"
-        "email=excluded.email,payment_terms_days=excluded.payment_terms_days,"
-        "updated_by=excluded.updated_by",
-        {id, std::string(contact_kind_word(*kind)), name, sql_optional_text(tax_id),
-         sql_optional_text(phone), sql_optional_text(email), static_cast<std::int64_t>(terms),
-         contact_actor_id(inner)}));
-    if (created && external_ref) {
-      TAVORO_TRY(sql_execute(inner.connection, "UPDATE contacts SET external_ref=? WHERE id=?",
-                             {*external_ref, id}));
-    }
+    stored = TAVORO_TRY(upsert_contact_row(inner, input, external_ref));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  Contact stored = TAVORO_TRY(get_contact(books, id));
-  return stored;
+  return std::move(*stored);
 }
 
 core::Result<CustomerChoice> find_or_create_customer(
     BooksContext& books, const std::optional<std::string>& contact_id,
     const std::optional<std::string>& customer_name) {
-  const std::optional<std::string> typed = trimmed_or_none(customer_name);
+  const std::optional<std::string> typed = contact_text_or_none(customer_name);
   Contact contact;
   if (contact_id) {
     contact = TAVORO_TRY(get_contact(books, *contact_id));
@@ -208,7 +248,7 @@ core::Result<CustomerChoice> find_or_create_customer(
     contact.kind = ContactKind::Both;
   }
   // The name is checked as given, before trimming, as every typed text is.
-  const std::string& printed = customer_name && typed ? *customer_name : contact.name;
+  const std::string printed = customer_name && typed ? *customer_name : contact.name;
   TAVORO_TRY(check_required_text(printed, kContactTextBytes, kEnterCustomerName));
   return CustomerChoice{std::move(contact), std::string(trim_white_space(printed))};
 }
@@ -228,10 +268,6 @@ core::Json contact_json(const Contact& contact) {
   out["phone"] = text_or_null(contact.phone);
   out["email"] = text_or_null(contact.email);
   return out;
-}
-
-BindingTable contact_bindings() {
-  return {};
 }
 
 }  // namespace tavoro::db
