@@ -27,7 +27,6 @@ const std::set<std::string> kStandIns = {
     "purchases/money_purchase.cpp",
     "purchases/purchase_documents.cpp",
     "purchases/purchases_payables.cpp",
-    "sales_links/sales_documents.cpp",
     "stock/stock.cpp",
     "tax/tax.cpp",
     "workflows/workflows.cpp",

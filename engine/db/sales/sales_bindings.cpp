@@ -1,11 +1,17 @@
 #include "db/sales/contacts/contacts.hpp"
+#include "db/sales/invoices/create_invoice.hpp"
+#include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> sales_bindings() {
   static const BindingTable kTables[] = {
+      // Contacts.
       contact_bindings(),
+      // Invoices: reading them and their payments, creating them.
+      invoice_read_bindings(),
+      create_invoice_bindings(),
   };
   return kTables;
 }

@@ -1,6 +1,6 @@
 // Sales as other parts of the engine see it: contacts, invoices with their
-// payments and credit notes, and the searches over them. Contacts are read from
-// their register; until invoices land, every answer about them is the empty one.
+// payments and credit notes, and the searches over them, read from the sales
+// tables.
 #pragma once
 
 #include <cstdint>

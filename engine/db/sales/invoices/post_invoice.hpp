@@ -1,0 +1,39 @@
+// The journal entry of an issued invoice: receivables, revenue and VAT output by
+// reporting dimensions and VAT class, with its VAT analysis.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dims.hpp"
+#include "core/error.hpp"
+#include "db/base/books_context.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/sales/invoices/invoice_record.hpp"
+
+namespace tavoro::db {
+
+// An invoice checked and completed, ready to be stored: every line's
+// dimensions already take the invoice's where the line has none, resolved.
+struct PreparedInvoice {
+  core::Dims dims;
+  std::vector<InvoiceLineInput> lines;
+  DocumentTotals totals;
+  std::string contact_id;
+  std::string customer_name;
+  std::string issue_date;
+  std::string due_date;
+  std::optional<std::string> notes;
+  std::optional<std::string> sales_rep_id;
+  std::optional<std::string> external_ref;
+};
+
+// Posts the invoice's entry and its entry_vat rows inside the caller's write.
+// Lines are grouped by dimensions (ascending, absent first); each group gives a
+// receivables debit carrying the contact, then revenue and VAT credits by class.
+core::Result<JournalEntry> post_invoice(BooksContext& books, std::string_view number,
+                                        const PreparedInvoice& invoice);
+
+}  // namespace tavoro::db
