@@ -1,4 +1,5 @@
 #include "db/sales/contacts/contacts.hpp"
+#include "db/sales/credit_notes/credit_notes.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/sales.hpp"
@@ -12,6 +13,8 @@ std::span<const BindingTable> sales_bindings() {
       // Invoices: reading them and their payments, creating them.
       invoice_read_bindings(),
       create_invoice_bindings(),
+      // Credit notes.
+      credit_note_bindings(),
   };
   return kTables;
 }
