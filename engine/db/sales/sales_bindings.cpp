@@ -1,5 +1,6 @@
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/credit_notes/credit_notes.hpp"
+#include "db/sales/fiscal/invoice_fiscal.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/sales.hpp"
@@ -15,6 +16,8 @@ std::span<const BindingTable> sales_bindings() {
       create_invoice_bindings(),
       // Credit notes.
       credit_note_bindings(),
+      // What KRA holds of an invoice.
+      invoice_fiscal_bindings(),
   };
   return kTables;
 }

@@ -272,7 +272,7 @@ const POLICY_ROWS = {
   "decideHrCaseAppeal": { kind: "Write", module: "discipline", permission: "hr.sensitive", served: false },
   "checkEtimsUnsigned": { kind: "Read", module: "etims", permission: "sales.view", served: false },
   "etimsDocs": { kind: "Read", module: "etims", permission: "sales.view", served: false },
-  "invoiceFiscal": { kind: "Read", module: "etims", permission: "sales.view", served: false },
+  "invoiceFiscal": { kind: "Read", module: "etims", permission: "sales.view", served: true },
   "checkPurchaseNotAccepted": { kind: "Read", module: "etims", permission: "tax.view", served: false },
   "etimsItems": { kind: "Read", module: "etims", permission: "tax.view", served: false },
   "etimsPurchases": { kind: "Read", module: "etims", permission: "tax.view", served: false },
