@@ -252,10 +252,6 @@ core::Result<Invoice> insert_invoice(BooksContext& books, const PreparedInvoice&
   return get_invoice(books, id);
 }
 
-core::Status record_paid_now(BooksContext&, const Invoice&, const PaidNow&) {
-  return refuse_invoice("Record the payment once the invoice is issued");
-}
-
 BindingTable create_invoice_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"createInvoice", create_invoice_command},

@@ -76,8 +76,9 @@ inline constexpr SalesNumbering kInvoiceNumbering{"INV", "invoice_seq",
 // INVALID_DATABASE.
 core::Result<std::string> next_sales_number(BooksContext& books, const SalesNumbering& numbering);
 
-// The payment of an invoice made with paid now, inside the invoice's write.
-// Payments are not recorded yet, so this refuses and the whole write rolls back.
+// The payment of an invoice made with paid now, inside the invoice's write: the
+// whole outstanding amount on its issue date into a cash, bank or mobile-money
+// account; a refusal rolls the whole write back. With the payments.
 core::Status record_paid_now(BooksContext& books, const Invoice& invoice, const PaidNow& paid_now);
 
 // createInvoice.

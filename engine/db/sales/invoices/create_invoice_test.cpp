@@ -82,8 +82,8 @@ TEST_F(CreateInvoiceTest, RefusesBeforeWritingAnything) {
       {"bad externalRef", with("externalRef", "a b"),
        "externalRef is 1 to 100 letters, digits or - _ . / : #"},
       {"unknown key", with("colour", "red"), core::kCheckFields.data()},
-      {"paid now, recorded later", with("paidNow", {{"moneyAccountId", "a-1"}}),
-       "Record the payment once the invoice is issued"},
+      {"paid now into no account", with("paidNow", {{"moneyAccountId", "a-1"}}),
+       "Account not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
