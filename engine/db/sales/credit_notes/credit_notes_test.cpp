@@ -132,6 +132,38 @@ TEST_F(CreditNoteTest, PiecesOfALineSumToTheLine) {
   }
 }
 
+TEST_F(CreditNoteTest, TheInvoiceStatusFollowsWhatIsSettled) {
+  struct Case {
+    const char* name;
+    std::int64_t paid_before;  // of 2,320
+    double credited_quantity;  // of 2
+    std::string_view status;
+  };
+  const std::vector<Case> cases = {
+      {"unpaid, credited in part", 0, 1, "partially_paid"},
+      {"paid in part, the rest credited", 1'160, 1, "paid"},
+      {"paid, credited in part", 2'320, 1, "paid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = invoice({line(1'000, 1'600, 2)});
+    if (c.paid_before > 0) {
+      const auto bank =
+          query_scalar(db(), "SELECT id FROM accounts WHERE code='1020'").value_or(SqlValue());
+      const std::vector<Json> args = {id, Json{{"date", "2024-02-05"},
+                                               {"moneyAccountId", std::get<std::string>(bank)},
+                                               {"amount", c.paid_before}}};
+      const auto payment = dispatch(books(), "recordInvoicePayment", args);
+      ASSERT_TRUE(payment) << payment.error().message;
+    }
+    credited(note_input(id, {credit_line(0, c.credited_quantity, 1'000)}));
+    const Json after = invoice_now(id);
+    EXPECT_EQ(after["status"], c.status);
+    EXPECT_EQ(after["amountPaid"], c.paid_before);
+    EXPECT_EQ(after["credited"], 1'160);
+  }
+}
+
 TEST_F(CreditNoteTest, TakesOffAtMostWhatIsLeft) {
   // 4 at 25%: net 4, VAT 1. Half at the sold price leaves 2; half again at 3 is
   // priced on its own, 2 and VAT 1, one more than is left.
@@ -257,6 +289,10 @@ TEST_F(CreditNoteTest, TheListFiltersByInvoiceAndContactNewestFirst) {
   EXPECT_EQ(listed({{"invoiceId", a}}), Json::array({late, early}));
   EXPECT_EQ(listed({{"contactId", b["contactId"]}}), Json::array({of_b}));
   EXPECT_EQ(listed({{"invoiceId", a}, {"contactId", b["contactId"]}}), Json::array());
+
+  // A note whose entry no longer stands (its sync claim lost) drops out.
+  exec("UPDATE entry_state SET live=0 WHERE entry_id='" + late["entryId"].get<std::string>() + "'");
+  EXPECT_EQ(listed({{"invoiceId", a}}), Json::array({early}));
 }
 
 }  // namespace
