@@ -393,6 +393,8 @@ core::Result<PreparedCreditNote> prepare_credit_note(BooksContext& books,
   if (pricing.total > left) {
     TAVORO_TRY(refuse_credit("A credit note cannot take off more than is left on the invoice"));
   }
+  // Pieces priced by difference can round to nothing once the line is spent.
+  if (pricing.total < 1) TAVORO_TRY(refuse_credit("A credit note must take off more than zero"));
   const CreditedItems items = TAVORO_TRY(check_credit_lines(invoice, input, earlier, note.lines));
   TAVORO_TRY(check_credited_items(books, invoice, items, earlier));
   note.dims = TAVORO_TRY(resolve_document_dimensions(books, dims_over(input.dims, invoice.dims)));

@@ -173,6 +173,12 @@ TEST_F(CreditNoteTest, TakesOffAtMostWhatIsLeft) {
             "A credit note cannot take off more than is left on the invoice");
   EXPECT_EQ(credited(note_input(id, {credit_line(0, 0.5, 4, 2'500)}))["total"], 2);
   EXPECT_EQ(invoice_now(id)["credited"], 5);
+
+  // Half of 1 rounds up to all of it, leaving a second half worth nothing.
+  const std::string small = invoice({line(1, 0)});
+  EXPECT_EQ(credited(note_input(small, {credit_line(0, 0.5, 1, 0)}))["total"], 1);
+  EXPECT_EQ(refusal(note_input(small, {credit_line(0, 0.5, 1, 0)})),
+            "A credit note must take off more than zero");
 }
 
 TEST_F(CreditNoteTest, RefusesWhatTheInvoiceDoesNotAllow) {
