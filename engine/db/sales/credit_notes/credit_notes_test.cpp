@@ -132,6 +132,36 @@ TEST_F(CreditNoteTest, PiecesOfALineSumToTheLine) {
   }
 }
 
+TEST_F(CreditNoteTest, DimensionsComeFromTheLineTheNoteOrWhatWasSold) {
+  const std::string a = branch("A");
+  const std::string b = branch("B");
+  Json on_b = line(1'000, 0);
+  on_b["dims"] = {{"branch", b}};
+  Json input = invoice_input({line(1'000, 0, 2), on_b, line(1'000, 0)});
+  input["dims"] = {{"branch", a}};
+  const std::string id = created(input)["id"];
+
+  Json own = credit_line(2, 1, 1'000, 0);
+  own["dims"] = {{"branch", b}};
+  const Json note =
+      credited(note_input(id, {credit_line(0, 1, 1'000, 0), credit_line(1, 1, 1'000, 0), own}));
+  EXPECT_EQ(note["dims"], Json({{"branch", a}}));
+  EXPECT_EQ(note["lines"][0]["dims"], Json({{"branch", a}}));
+  EXPECT_EQ(note["lines"][1]["dims"], Json({{"branch", b}}));
+  EXPECT_EQ(note["lines"][2]["dims"], Json({{"branch", b}}));
+  EXPECT_EQ(entry_lines(note["entryId"].get<std::string>()),
+            "1100 -1000 Maize flour contact A; 4000 1000 Maize flour - A; "
+            "1100 -1000 Maize flour contact B; 4000 1000 Maize flour - B; "
+            "1100 -1000 Maize flour contact B; 4000 1000 Maize flour - B");
+
+  // The note's own dimensions come before those of what was sold.
+  Json elsewhere = note_input(id, {credit_line(0, 0.5, 1'000, 0)});
+  elsewhere["dims"] = {{"branch", b}};
+  const Json moved = credited(elsewhere);
+  EXPECT_EQ(moved["dims"], Json({{"branch", b}}));
+  EXPECT_EQ(moved["lines"][0]["dims"], Json({{"branch", b}}));
+}
+
 TEST_F(CreditNoteTest, TheInvoiceStatusFollowsWhatIsSettled) {
   struct Case {
     const char* name;
