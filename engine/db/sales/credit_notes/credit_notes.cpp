@@ -41,7 +41,7 @@ constexpr SalesNumbering kCreditNoteNumbering{"CN", "credit_note_seq",
 // The quantity of each item a note takes back, by item id.
 using CreditedItems = std::map<std::string, double>;
 
-core::Status refuse_credit(std::string_view message) {
+core::Status refuse_credit_note(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -77,7 +77,7 @@ core::Status check_till_sale(BooksContext& books, const Invoice& invoice) {
   if (!pins) return {};
   const bool till_sale = TAVORO_TRY(invoice_of_till_sale(books, invoice.id));
   if (till_sale) {
-    return refuse_credit(
+    return refuse_credit_note(
         "Undo a till sale with a return at the till, where a manager's PIN approves it");
   }
   return {};
@@ -90,7 +90,8 @@ core::Status check_not_on_etims(BooksContext& books, const Invoice& invoice) {
       "SELECT 1 FROM etims_outbox WHERE invoice_id=?1 AND kind='sale' AND state<>'FAILED' "
       "LIMIT 1",
       {invoice.id}));
-  if (found) return refuse_credit("This invoice is on eTIMS. Send the credit note to KRA instead");
+  if (found)
+    return refuse_credit_note("This invoice is on eTIMS. Send the credit note to KRA instead");
   return {};
 }
 
@@ -169,24 +170,24 @@ core::Result<CreditedItems> check_credit_lines(const Invoice& invoice, const Cre
   CreditedItems items;
   for (const CreditNoteLine& line : input.lines) {
     if (line.invoice_line >= invoice.lines.size())
-      TAVORO_TRY(refuse_credit(kCreditedLineNotOnInvoice));
+      TAVORO_TRY(refuse_credit_note(kCreditedLineNotOnInvoice));
     const InvoiceLineInput& sold = invoice.lines[line.invoice_line];
-    if (line.item_id != sold.item_id) TAVORO_TRY(refuse_credit(kCreditedLineNotOnInvoice));
+    if (line.item_id != sold.item_id) TAVORO_TRY(refuse_credit_note(kCreditedLineNotOnInvoice));
     if (static_cast<std::int64_t>(line.tax_rate_bps) != sold.tax_rate_bps) {
-      TAVORO_TRY(refuse_credit("A credited line keeps the VAT rate it was sold at"));
+      TAVORO_TRY(refuse_credit_note("A credited line keeps the VAT rate it was sold at"));
     }
     if (line.unit_price > sold.unit_price) {
-      TAVORO_TRY(refuse_credit("A credited line cannot be priced above what it was sold for"));
+      TAVORO_TRY(refuse_credit_note("A credited line cannot be priced above what it was sold for"));
     }
     credited[line.invoice_line] += credit_milli(line.quantity);
     if (credited[line.invoice_line] > credit_milli(sold.quantity)) {
-      TAVORO_TRY(refuse_credit(kCreditedQuantityTooMuch));
+      TAVORO_TRY(refuse_credit_note(kCreditedQuantityTooMuch));
     }
     CreditNoteLine kept = line;
     if (line.item_id) {
       if (!std::isfinite(line.quantity) || line.quantity < 0 ||
           line.quantity > kMostStockQuantity) {
-        TAVORO_TRY(refuse_credit("Enter a quantity from zero to 1,000,000,000"));
+        TAVORO_TRY(refuse_credit_note("Enter a quantity from zero to 1,000,000,000"));
       }
       double& quantity = items[*line.item_id];
       quantity = round_stock_quantity(quantity + round_stock_quantity(line.quantity));
@@ -208,7 +209,7 @@ core::Status check_credited_items(BooksContext& books, const Invoice& invoice,
     for (const InvoiceLineInput& line : invoice.lines) {
       if (line.item_id == item_id) sold += line.quantity;
     }
-    if (!(sold > 0)) TAVORO_TRY(refuse_credit("A credited item is not on this invoice"));
+    if (!(sold > 0)) TAVORO_TRY(refuse_credit_note("A credited item is not on this invoice"));
     double already = TAVORO_TRY(etims_outbox_credited_quantity(books, invoice.id, item_id));
     for (const CreditNote& note : earlier) {
       for (const CreditNoteLine& line : note.lines) {
@@ -216,7 +217,7 @@ core::Status check_credited_items(BooksContext& books, const Invoice& invoice,
       }
     }
     if (credit_milli(sold - already) < credit_milli(quantity)) {
-      TAVORO_TRY(refuse_credit(kCreditedQuantityTooMuch));
+      TAVORO_TRY(refuse_credit_note(kCreditedQuantityTooMuch));
     }
   }
   return {};
@@ -364,20 +365,21 @@ core::Result<core::SaleLineAmounts> price_credited_quantity(const InvoiceLineInp
 
 core::Result<PreparedCreditNote> prepare_credit_note(BooksContext& books,
                                                      const CreditNoteInput& input) {
-  if (input.reason.size() > kMostCreditReasonBytes) TAVORO_TRY(refuse_credit(core::kTextTooLong));
+  if (input.reason.size() > kMostCreditReasonBytes)
+    TAVORO_TRY(refuse_credit_note(core::kTextTooLong));
   const std::string_view reason = trim_white_space(input.reason);
-  if (reason.empty()) TAVORO_TRY(refuse_credit("Give a reason for the credit note"));
+  if (reason.empty()) TAVORO_TRY(refuse_credit_note("Give a reason for the credit note"));
   PreparedCreditNote note;
   note.invoice = TAVORO_TRY(get_invoice(books, input.invoice_id));
   const Invoice& invoice = note.invoice;
   TAVORO_TRY(check_till_sale(books, invoice));
   if (!is_open_or_paid(invoice.status)) {
-    TAVORO_TRY(
-        refuse_credit("Only an issued invoice can be credited. Edit or cancel a draft instead"));
+    TAVORO_TRY(refuse_credit_note(
+        "Only an issued invoice can be credited. Edit or cancel a draft instead"));
   }
   TAVORO_TRY(check_not_on_etims(books, invoice));
   if (input.date < invoice.issue_date) {
-    TAVORO_TRY(refuse_credit("A credit note cannot be dated before the invoice"));
+    TAVORO_TRY(refuse_credit_note("A credit note cannot be dated before the invoice"));
   }
   TAVORO_TRY(check_lock_date(books, input.date));
   std::vector<InvoiceLineInput> sale_lines;
@@ -391,10 +393,12 @@ core::Result<PreparedCreditNote> prepare_credit_note(BooksContext& books,
   CreditPricing pricing = TAVORO_TRY(price_credit_lines(invoice, input.lines, sale_lines, earlier));
   const core::Wide left = std::max<core::Wide>(0, core::Wide{invoice.total} - invoice.credited);
   if (pricing.total > left) {
-    TAVORO_TRY(refuse_credit("A credit note cannot take off more than is left on the invoice"));
+    TAVORO_TRY(
+        refuse_credit_note("A credit note cannot take off more than is left on the invoice"));
   }
   // Pieces priced by difference can round to nothing once the line is spent.
-  if (pricing.total < 1) TAVORO_TRY(refuse_credit("A credit note must take off more than zero"));
+  if (pricing.total < 1)
+    TAVORO_TRY(refuse_credit_note("A credit note must take off more than zero"));
   const CreditedItems items = TAVORO_TRY(check_credit_lines(invoice, input, earlier, note.lines));
   TAVORO_TRY(check_credited_items(books, invoice, items, earlier));
   note.dims = TAVORO_TRY(resolve_document_dimensions(books, dims_over(input.dims, invoice.dims)));
