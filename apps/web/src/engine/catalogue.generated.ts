@@ -74,7 +74,7 @@ const POLICY_ROWS = {
   "supplierBalances": { kind: "Read", module: "", permission: "purchases.view", served: false },
   "suggestBillMatches": { kind: "Read", module: "", permission: "purchases.view", served: false },
   "listPurchaseEvidence": { kind: "Read", module: "", permission: "purchases.view", served: false },
-  "contactBalances": { kind: "Read", module: "", permission: "sales.view", served: false },
+  "contactBalances": { kind: "Read", module: "", permission: "sales.view", served: true },
   "recordExport": { kind: "Write", module: "", permission: "", served: false },
   "saveDimension": { kind: "Write", module: "", permission: "settings.edit", served: true },
   "importDimensionsCsv": { kind: "Write", module: "", permission: "settings.edit", served: true },

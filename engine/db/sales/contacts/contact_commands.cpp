@@ -8,6 +8,7 @@
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
+#include "db/sales/contacts/contact_balances.hpp"
 #include "db/sales/contacts/contacts.hpp"
 
 namespace tavoro::db {
@@ -52,8 +53,8 @@ constexpr auto record_fields(core::RecordTag<ContactFilter>) {
                       core::member<&R::search, core::as_text>("search"));
 }
 
-TextChange text_change(const core::Json& argument, std::string_view key,
-                       std::optional<std::string> text) {
+TextChange contact_text_member(const core::Json& argument, std::string_view key,
+                               std::optional<std::string> text) {
   if (!argument.contains(key)) return std::nullopt;
   return TextChange(std::move(text));
 }
@@ -65,9 +66,9 @@ core::Result<ContactInput> read_contact_input(const core::Json& argument) {
   input.id = std::move(read.id);
   input.kind = read.kind;
   input.name = std::move(read.name);
-  input.tax_id = text_change(argument, "taxId", std::move(read.tax_id));
-  input.phone = text_change(argument, "phone", std::move(read.phone));
-  input.email = text_change(argument, "email", std::move(read.email));
+  input.tax_id = contact_text_member(argument, "taxId", std::move(read.tax_id));
+  input.phone = contact_text_member(argument, "phone", std::move(read.phone));
+  input.email = contact_text_member(argument, "email", std::move(read.email));
   input.external_ref = std::move(read.external_ref);
   return input;
 }
@@ -120,6 +121,7 @@ BindingTable contact_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"listContacts", list_contacts_body},
       {"upsertContact", upsert_contact_body},
+      {"contactBalances", contact_balances_body},
   };
   return kBindings;
 }

@@ -9,12 +9,12 @@
 #include "core/enum_words.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
-#include "core/stable_id.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/external_ref.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/sales/documents/document_ids.hpp"
 #include "db/sales/external_refs/external_ref_digest.hpp"
 
 namespace tavoro::db {
@@ -57,14 +57,6 @@ std::optional<std::string> normalised_tax_id(const std::optional<std::string>& t
 std::optional<std::string> contact_text_after(const TextChange& change,
                                               const std::optional<std::string>& kept) {
   return change ? *change : kept;
-}
-
-// The id of a contact made with an external reference: the same reference gives
-// the same id on every device.
-std::string contact_document_id(std::string_view external_ref) {
-  std::string key = "externalRef|contact|";
-  key.append(external_ref);
-  return core::stable_id(key);
 }
 
 // The input as read, for its digest: the members given, texts as sent, a
@@ -163,13 +155,12 @@ core::Result<Contact> upsert_contact_row(BooksContext& books, const ContactInput
   const std::uint32_t terms = input.payment_terms_days ? *input.payment_terms_days
                               : existing               ? existing->payment_terms_days
                                                        : 0;
+  // A contact made with a reference gets the id every device derives from it.
   std::string id;
   if (existing) {
     id = existing->id;
-  } else if (external_ref) {
-    id = contact_document_id(*external_ref);
   } else {
-    id = TAVORO_TRY(new_id(books));
+    id = TAVORO_TRY(new_document_id(books, "contact", external_ref));
   }
   const std::string name(trim_white_space(name_given));
   const std::optional<std::string> tax_id = normalised_tax_id(

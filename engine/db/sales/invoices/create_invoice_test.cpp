@@ -147,6 +147,8 @@ TEST_F(CreateInvoiceTest, AnIssuedInvoiceReadsBackThroughTheReadMethods) {
   const auto on_day = call("getInvoice", R"([")" + id + R"(", {"today": "2024-02-02"}])");
   ASSERT_TRUE(on_day);
   EXPECT_EQ((*on_day)["overdue"], true);
+  // Without a day, the books' today (the clock's 2024-03-01) judges it.
+  EXPECT_EQ((*call("getInvoice", R"([")" + id + R"("])"))["overdue"], true);
   EXPECT_EQ(*call("getInvoice", R"(["missing"])"), nullptr);
   EXPECT_EQ(*call("listInvoicePayments", R"(["missing"])"), core::Json::array());
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "db/sales/documents/document_ids.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {
@@ -81,6 +83,17 @@ TEST_F(PostInvoiceTest, GroupsLinesByBranchInBranchOrder) {
   EXPECT_EQ(entry_lines(invoice["entryId"].get<std::string>()),
             "1100 2000 - contact A; 4000 -2000 No VAT - A; "
             "1100 1160 - contact B; 4000 -1000 Standard-rated - B; 2100 -160 - - B");
+  // The receivables of the entry by branch, as payments will split over them.
+  const std::string entry = invoice["entryId"];
+  const auto debits = receivable_pieces(books(), entry, EntrySide::Debit);
+  ASSERT_TRUE(debits);
+  std::vector<DimsAmount> sorted = *debits;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const DimsAmount& x, const DimsAmount& y) { return x.amount > y.amount; });
+  const std::vector<DimsAmount> expected = {{core::Dims{a, std::nullopt, std::nullopt}, 2'000},
+                                            {core::Dims{b, std::nullopt, std::nullopt}, 1'160}};
+  EXPECT_EQ(sorted, expected);
+  EXPECT_TRUE(receivable_pieces(books(), entry, EntrySide::Credit)->empty());
 }
 
 TEST_F(PostInvoiceTest, VatNeedsAVatOutputAccountAndNothingElseDoes) {

@@ -184,5 +184,31 @@ TEST_F(CustomerCreditTest, ARefundLeavesFromABalanceSheetAccountThatIsNotReceiva
             1);
 }
 
+// Credit used carries no dimensions of its own, so it lands on the book's default
+// branch, A, and comes off what A still owes: the payment then clears 40 on each,
+// which leaves each branch's receivables even.
+TEST_F(CustomerCreditTest, APaymentAfterCreditUsedClearsWhatEachBranchStillOwes) {
+  const std::string a = branch("A");
+  const std::string b = branch("B");
+  core::Json on_a = line(60, 0);
+  on_a["dims"] = {{"branch", a}};
+  core::Json on_b = line(40, 0);
+  on_b["dims"] = {{"branch", b}};
+  const std::string id = created(invoice_input({on_a, on_b}))["id"];
+  ASSERT_TRUE(one("applyCustomerCredit", {{"invoiceId", id}, {"date", "2024-02-15"}}));
+  const core::Json rest = {{"date", "2024-02-16"}, {"moneyAccountId", account("1020")}};
+  const std::vector<core::Json> args = {id, rest};
+  const auto paid = dispatch(books(), "recordInvoicePayment", args);
+  ASSERT_TRUE(paid) << paid.error().message;
+  EXPECT_EQ((*paid)["status"], "paid");
+  EXPECT_EQ((*paid)["amountPaid"], 100);
+  EXPECT_EQ(
+      rows_text("SELECT (SELECT code FROM dimensions WHERE id=l.branch_id) AS a,l.amount AS b "
+                "FROM invoice_payments p JOIN entry_lines l ON l.entry_id=p.entry_id "
+                "WHERE p.invoice_id=? AND p.date='2024-02-16' ORDER BY l.line_no",
+                {id}),
+      "A 40; A -40; B 40; B -40");
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -34,6 +34,9 @@ constexpr auto record_fields(core::RecordTag<InvoicePaymentInput>) {
 
 namespace {
 
+constexpr std::string_view kInvoiceNotPayable =
+    "This invoice is a draft or already paid or void. Issue a draft before recording payments";
+
 core::Status refuse_payment(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
@@ -77,10 +80,17 @@ core::Amount amount_on(const std::vector<DimsAmount>& pieces, const core::Dims& 
   return found == pieces.end() ? 0 : found->amount;
 }
 
+core::Result<core::Amount> pieces_total(const std::vector<DimsAmount>& pieces) {
+  core::Amount total = 0;
+  for (const DimsAmount& piece : pieces) total = TAVORO_TRY(core::add_amounts(total, piece.amount));
+  return total;
+}
+
 // What the invoice's receivable still holds on each of its dimensions once the
-// payments not undone and the live credit notes are taken off. A piece taken
-// below nothing weighs nothing; credits on dimensions the invoice never had
-// leave its pieces as they are.
+// payments not undone and the live credit notes are taken off, dimension by
+// dimension. A credit on dimensions the invoice never had (credit used from
+// elsewhere carries none) comes off what is left in proportion. A piece taken
+// below nothing weighs nothing.
 core::Result<std::vector<DimsAmount>> remaining_receivable_pieces(BooksContext& books,
                                                                   const std::string& invoice_id,
                                                                   std::vector<DimsAmount> pieces) {
@@ -90,24 +100,26 @@ core::Result<std::vector<DimsAmount>> remaining_receivable_pieces(BooksContext& 
       "UNION ALL SELECT n.entry_id FROM credit_notes n JOIN entry_state s ON "
       "s.entry_id=n.entry_id WHERE n.invoice_id=?1 AND s.live=1",
       {invoice_id}));
+  core::Amount unplaced = 0;
   for (const RowMap& row : settling) {
     const std::string_view entry_id = TAVORO_TRY(row_str(row, "entry_id"));
     const std::vector<DimsAmount> credits =
         TAVORO_TRY(receivable_pieces(books, entry_id, EntrySide::Credit));
     for (const DimsAmount& credit : credits) {
       DimsAmount* piece = piece_on(pieces, credit.dims);
-      if (piece == nullptr) continue;
-      piece->amount = TAVORO_TRY(core::safe_amount(core::Wide{piece->amount} - credit.amount));
+      if (piece == nullptr) {
+        unplaced = TAVORO_TRY(core::add_amounts(unplaced, credit.amount));
+      } else {
+        piece->amount = TAVORO_TRY(core::safe_amount(core::Wide{piece->amount} - credit.amount));
+      }
     }
   }
   for (DimsAmount& piece : pieces) piece.amount = std::max<core::Amount>(piece.amount, 0);
+  const core::Amount left = TAVORO_TRY(pieces_total(pieces));
+  const std::vector<DimsAmount> spread =
+      TAVORO_TRY(split_amount_pro_rata(std::min(unplaced, left), pieces));
+  for (const DimsAmount& part : spread) piece_on(pieces, part.dims)->amount -= part.amount;
   return pieces;
-}
-
-core::Result<core::Amount> pieces_total(const std::vector<DimsAmount>& pieces) {
-  core::Amount total = 0;
-  for (const DimsAmount& piece : pieces) total = TAVORO_TRY(core::add_amounts(total, piece.amount));
-  return total;
 }
 
 // The received amount's share on each dimension: what the ledger still shows
@@ -202,6 +214,44 @@ std::string_view paid_status_word(core::Amount paid, core::Amount credited, core
                                              : invoice_status_word(InvoiceStatus::Paid);
 }
 
+struct PaymentCheck {
+  PaymentAccounts accounts;
+  PaymentAmounts amounts;
+};
+
+// The invoice, the amount, the money account, the fee and the VAT withheld, in
+// the order their refusals are told.
+core::Result<PaymentCheck> check_payment(BooksContext& books, const Invoice& invoice,
+                                         const InvoicePaymentInput& input, core::Amount fee,
+                                         std::optional<core::Amount> withheld_vat,
+                                         MoneyAccounts accounts) {
+  if (invoice.status != InvoiceStatus::Issued && invoice.status != InvoiceStatus::PartiallyPaid) {
+    TAVORO_TRY(refuse_payment(kInvoiceNotPayable));
+  }
+  PaymentCheck checked;
+  PaymentAmounts& amounts = checked.amounts;
+  amounts.received = input.amount.value_or(invoice.outstanding);
+  if (amounts.received < 1) TAVORO_TRY(refuse_payment("Enter a payment amount greater than zero"));
+  amounts.applied = std::min(amounts.received, invoice.outstanding);
+  // An issued invoice with nothing left (all of it discounted or credited) is as
+  // good as paid: no payment row can hold nothing.
+  if (amounts.applied < 1) TAVORO_TRY(refuse_payment(kInvoiceNotPayable));
+  checked.accounts.money = TAVORO_TRY(get_active_account(books, input.money_account_id));
+  checked.accounts.receivables =
+      TAVORO_TRY(account_for_role(books, core::AccountRole::Receivables));
+  TAVORO_TRY(
+      check_payment_money_account(checked.accounts.money, checked.accounts.receivables, accounts));
+  if (fee < 0 || fee >= amounts.received) TAVORO_TRY(refuse_payment("Check the payment fee"));
+  amounts.fee = fee;
+  amounts.withheld_vat = withheld_vat.value_or(0);
+  // What the customer withheld is part of what clears the receivable, beside the fee.
+  if (amounts.withheld_vat < 0 ||
+      core::Wide{amounts.withheld_vat} + amounts.fee > amounts.received) {
+    TAVORO_TRY(refuse_payment("Check the VAT withheld"));
+  }
+  return checked;
+}
+
 // The write itself: entry, payment row, overpayment audit, invoice status.
 core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const Invoice& invoice,
                                                     const InvoicePaymentInput& input,
@@ -238,10 +288,17 @@ core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const I
   return RecordedPayment{std::move(updated), std::move(entry)};
 }
 
-// The argument the digest is kept of: the invoice named and the payment input,
-// so the same reference on another invoice's payment is told apart.
-core::Json payment_digest_argument(const std::string& invoice_id, const core::Json& input) {
-  return core::Json::array({invoice_id, input});
+// What the digest is kept of: the invoice named and the payment as read, so the
+// same reference on another invoice's payment is told apart, while the object
+// and array forms of one payment, or an amount given as null, are not.
+core::Json payment_digest_argument(const std::string& invoice_id,
+                                   const InvoicePaymentInput& input) {
+  core::Json read = {
+      {"invoiceId", invoice_id}, {"date", input.date}, {"moneyAccountId", input.money_account_id}};
+  if (input.amount) read["amount"] = *input.amount;
+  if (input.reference) read["reference"] = *input.reference;
+  if (input.external_ref) read["externalRef"] = *input.external_ref;
+  return read;
 }
 
 // The invoice of the payment already made with the reference, when the digest
@@ -263,13 +320,12 @@ core::Result<std::optional<std::string>> invoice_paid_with(BooksContext& books,
 core::Result<core::Json> record_invoice_payment_command(BooksContext& books, std::string_view,
                                                         std::span<const core::Json> args) {
   const std::string invoice_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
-  const core::Json& argument = argument_at(args, 1);
-  InvoicePaymentInput input = TAVORO_TRY(read_invoice_payment_input(argument));
+  InvoicePaymentInput input = TAVORO_TRY(read_invoice_payment_input(argument_at(args, 1)));
   input.external_ref = TAVORO_TRY(parse_external_ref(
       input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
   std::string digest;
   if (input.external_ref) {
-    digest = TAVORO_TRY(argument_digest(payment_digest_argument(invoice_id, argument)));
+    digest = TAVORO_TRY(argument_digest(payment_digest_argument(invoice_id, input)));
     const std::optional<std::string> first =
         TAVORO_TRY(invoice_paid_with(books, *input.external_ref, digest));
     if (first) {
@@ -315,33 +371,14 @@ core::Result<RecordedPayment> record_invoice_payment(BooksContext& books, const 
 core::Result<RecordedPayment> record_invoice_payment_with_fee(
     BooksContext& books, const Invoice& invoice, const InvoicePaymentInput& input, core::Amount fee,
     std::optional<core::Amount> withheld_vat, MoneyAccounts accounts) {
-  if (invoice.status != InvoiceStatus::Issued && invoice.status != InvoiceStatus::PartiallyPaid) {
-    TAVORO_TRY(refuse_payment(
-        "This invoice is a draft or already paid or void. Issue a draft before recording "
-        "payments"));
-  }
-  PaymentAmounts amounts;
-  amounts.received = input.amount.value_or(invoice.outstanding);
-  if (amounts.received < 1) TAVORO_TRY(refuse_payment("Enter a payment amount greater than zero"));
-  amounts.applied = std::min(amounts.received, invoice.outstanding);
-  PaymentAccounts payment_accounts;
-  payment_accounts.money = TAVORO_TRY(get_active_account(books, input.money_account_id));
-  payment_accounts.receivables =
-      TAVORO_TRY(account_for_role(books, core::AccountRole::Receivables));
-  TAVORO_TRY(
-      check_payment_money_account(payment_accounts.money, payment_accounts.receivables, accounts));
-  if (fee < 0 || fee >= amounts.received) TAVORO_TRY(refuse_payment("Check the payment fee"));
-  amounts.fee = fee;
-  amounts.withheld_vat = withheld_vat.value_or(0);
-  // What the customer withheld comes out of what they sent, beside the fee.
-  if (amounts.withheld_vat < 0 ||
-      core::Wide{amounts.withheld_vat} + amounts.fee >= amounts.received) {
-    TAVORO_TRY(refuse_payment("Check the VAT withheld"));
-  }
-
   std::optional<RecordedPayment> recorded;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
-    recorded = TAVORO_TRY(apply_invoice_payment(inner, invoice, input, payment_accounts, amounts));
+    // The invoice as it stands inside the write, in case another payment came first.
+    const Invoice current = TAVORO_TRY(get_invoice(inner, invoice.id));
+    const PaymentCheck checked =
+        TAVORO_TRY(check_payment(inner, current, input, fee, withheld_vat, accounts));
+    recorded =
+        TAVORO_TRY(apply_invoice_payment(inner, current, input, checked.accounts, checked.amounts));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));

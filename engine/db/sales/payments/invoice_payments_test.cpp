@@ -161,6 +161,10 @@ TEST_F(InvoicePaymentTest, RefusalsWriteNothing) {
   core::Json draft_input = invoice_input({line(1'000)});
   draft_input["draft"] = true;
   const core::Json draft = created(draft_input);
+  // Credited in full while still issued.
+  const core::Json nothing_left = created(invoice_input({line(1'000)}));
+  ASSERT_TRUE(sql_execute(db(), "UPDATE invoices SET credited=total WHERE id=?",
+                          {nothing_left["id"].get<std::string>()}));
   const core::Json settled = created(invoice_input({line(1'000)}));
   paid(settled["id"], into_bank(1'160));
   const std::int64_t entries = count("SELECT COUNT(*) FROM entries");
@@ -190,6 +194,7 @@ TEST_F(InvoicePaymentTest, RefusalsWriteNothing) {
       {"unknown invoice", "inv-x", bank, "Invoice not found"},
       {"draft", draft["id"], bank, not_payable},
       {"paid", settled["id"], bank, not_payable},
+      {"nothing left", nothing_left["id"], with("amount", 5), not_payable},
       {"zero", issued["id"], with("amount", 0), "Enter a payment amount greater than zero"},
       {"negative", issued["id"], with("amount", -5), "Enter a payment amount greater than zero"},
       {"unknown account", issued["id"], with("moneyAccountId", "acc-x"), "Account not found"},
@@ -207,7 +212,7 @@ TEST_F(InvoicePaymentTest, RefusalsWriteNothing) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), entries);
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_payments"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE status='issued'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE status='issued'"), 2);
 }
 
 TEST_F(InvoicePaymentTest, TheServicesTakeAnyBalanceSheetAccountAndAFeeBelowTheAmount) {
@@ -242,6 +247,33 @@ TEST_F(InvoicePaymentTest, TheServicesTakeAnyBalanceSheetAccountAndAFeeBelowTheA
             "2300 1 - - -; 6900 99 Fee deducted by the bank - -; 1100 -100 - contact -");
 }
 
+TEST_F(InvoicePaymentTest, VatTheCustomerWithheldIsSplitLikeTheReceivable) {
+  ASSERT_TRUE(call("createAccount", R"([{"code":"1150","name":"VAT withheld by customers",)"
+                                    R"("type":"asset","role":"vatWithheldByCustomers"}])"));
+  const std::string a = branch("A");
+  const std::string b = branch("B");
+  core::Json on_a = line(3'000);
+  on_a["dims"] = {{"branch", a}};
+  core::Json on_b = line(1'000);
+  on_b["dims"] = {{"branch", b}};
+  // 4,640 over A (3,480) and B (1,160); 80 withheld, 20 fee.
+  const core::Json created_invoice = created(invoice_input({on_a, on_b}));
+  const auto invoice = get_invoice(books(), created_invoice["id"].get<std::string>());
+  ASSERT_TRUE(invoice);
+  const InvoicePaymentInput input{"2024-02-10", account("1020"), 4'640, std::nullopt, std::nullopt};
+  const auto too_much = record_invoice_payment_with_fee(books(), *invoice, input, 20, 4'621);
+  ASSERT_FALSE(too_much);
+  EXPECT_EQ(too_much.error().message, "Check the VAT withheld");
+  const auto recorded = record_invoice_payment_with_fee(books(), *invoice, input, 20, 80);
+  ASSERT_TRUE(recorded) << recorded.error().message;
+  EXPECT_EQ(entry_lines(recorded->entry.meta.id),
+            "1150 60 VAT withheld by customer contact A; 1020 3405 - - A; "
+            "6900 15 Fee deducted by the bank - A; 1100 -3480 - contact A; "
+            "1150 20 VAT withheld by customer contact B; 1020 1135 - - B; "
+            "6900 5 Fee deducted by the bank - B; 1100 -1160 - contact B");
+  EXPECT_EQ(recorded->invoice.status, InvoiceStatus::Paid);
+}
+
 TEST_F(InvoicePaymentTest, ARepeatedExternalRefAnswersTheFirstPaymentsInvoice) {
   const core::Json first = created(invoice_input({line(1'000, 0)}));
   const core::Json second = created(invoice_input({line(1'000, 0)}));
@@ -250,6 +282,8 @@ TEST_F(InvoicePaymentTest, ARepeatedExternalRefAnswersTheFirstPaymentsInvoice) {
   const core::Json answered = paid(first["id"], input);
   EXPECT_EQ(answered["amountPaid"], 400);
   EXPECT_EQ(paid(first["id"], input), answered);
+  const core::Json as_array = {input["date"], input["moneyAccountId"], 400, nullptr, "mpesa:QX1"};
+  EXPECT_EQ(paid(first["id"], as_array), answered);
   EXPECT_EQ(rows_text("SELECT id AS a,external_ref AS b FROM invoice_payments"),
             *new_document_id(books(), "payment", std::string("mpesa:QX1")) + " mpesa:QX1");
 
