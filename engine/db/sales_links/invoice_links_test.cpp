@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/books/journal/entry_writer.hpp"
+#include "db/books/journal/journal_entry.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 #include "db/sales_links/sales_links.hpp"
 
@@ -43,6 +45,17 @@ TEST_F(InvoiceLinksTest, OpenInvoicesAsAtCountFromTheIssueDateWithTheirBranchWei
   EXPECT_EQ(first.weights[1].weight, 2'000);
 }
 
+TEST_F(InvoiceLinksTest, AnInvoiceReversedLaterIsStillOpenBeforeItsReversal) {
+  const std::string entry_id = two_branch_invoice()["entryId"];
+  const auto entry = get_entry(books(), entry_id);
+  ASSERT_TRUE(entry);
+  auto reversal = core::reversal_entry(*entry, "2024-02-10", std::nullopt);
+  ASSERT_TRUE(reversal);
+  ASSERT_TRUE(post_entry(books(), std::move(*reversal)));
+  EXPECT_EQ(open_invoices_as_at(books(), "2024-02-09")->size(), 1u);
+  EXPECT_TRUE(open_invoices_as_at(books(), "2024-02-10")->empty());
+}
+
 TEST_F(InvoiceLinksTest, CountsSearchesAndOwnershipReadTheInvoices) {
   const core::Json issued = two_branch_invoice();
   core::Json draft = invoice_input({line(500)});
@@ -71,6 +84,20 @@ TEST_F(InvoiceLinksTest, CountsSearchesAndOwnershipReadTheInvoices) {
   with_ref["externalRef"] = "abc";
   const core::Json made = created(with_ref);
   EXPECT_EQ(invoice_id_by_external_ref(books(), "abc").value(), made["id"].get<std::string>());
+}
+
+TEST_F(InvoiceLinksTest, TheBooksReportsReadTheIssuedInvoice) {
+  const core::Json invoice = two_branch_invoice();
+  const auto counts = call("counts", R"([{"today":"2024-03-02"}])");
+  ASSERT_TRUE(counts) << counts.error().message;
+  EXPECT_EQ((*counts)["unpaidInvoices"], 1);
+  EXPECT_EQ((*counts)["overdueInvoices"], 1);
+  const auto aged = call("agedReceivables", R"([{"asAt":"2024-03-15"}])");
+  ASSERT_TRUE(aged) << aged.error().message;
+  EXPECT_EQ((*aged)["customers"].dump(),
+            R"([{"contactId":")" + invoice["contactId"].get<std::string>() +
+                R"(","customerName":"Example Traders","buckets":[0,3160,0,0,0],)"
+                R"("outstanding":3160}])");
 }
 
 TEST_F(InvoiceLinksTest, AMemberOfAnotherBranchCannotReadTheInvoice) {
