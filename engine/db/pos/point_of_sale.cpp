@@ -1,5 +1,5 @@
 // Stand-in: The point-of-sale reads dispatch relies on, waiting for staff PINs and till
-// sessions: no PIN, no cashier, no session; the till-name rule and the API line VAT rate.
+// sessions: no PIN, cashier, session or till sale; the till-name rule and the API line VAT rate.
 #include "db/pos/pos.hpp"
 
 #include "core/result.hpp"
@@ -18,6 +18,15 @@ bool is_control(char32_t code_point) {
 }  // namespace
 
 core::Result<bool> any_active_staff_pin(BooksContext&) {
+  return false;
+}
+
+bool till_return_active(const BooksContext& books) {
+  const PosSession* session = books.find_state<PosSession>();
+  return session != nullptr && session->till_return;
+}
+
+core::Result<bool> invoice_of_till_sale(BooksContext&, std::string_view) {
   return false;
 }
 

@@ -20,6 +20,14 @@ namespace tavoro::db {
 // Whether a staff PIN is active.
 core::Result<bool> any_active_staff_pin(BooksContext& books);
 
+// Whether the till is writing the credit note of its own return, which a
+// manager's PIN already approved; other writers of credit notes refuse till
+// sales while PINs are active.
+bool till_return_active(const BooksContext& books);
+
+// Whether the invoice was made by a till sale. None is before till sales land.
+core::Result<bool> invoice_of_till_sale(BooksContext& books, std::string_view invoice_id);
+
 // The cashier switched in on this till hand.
 struct TillHandCashier {
   std::string staff_id;

@@ -40,6 +40,9 @@ struct PosSession final : DomainStateHooks {
   // Audit rows name a cashier with a staff id beside the session actor.
   std::optional<TillCashier> till_cashier;
 
+  // Set while the till writes the credit note of a return it approved.
+  bool till_return = false;
+
   // Written inside the open write by the till PIN check, and written again
   // after the write rolls back. Latest value per scope.
   std::map<std::string, PinGuardValue> pin_guard_records;

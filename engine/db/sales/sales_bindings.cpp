@@ -1,4 +1,6 @@
 #include "db/sales/contacts/contacts.hpp"
+#include "db/sales/credit_notes/credit_notes.hpp"
+#include "db/sales/fiscal/invoice_fiscal.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/payments/customer_credit.hpp"
@@ -17,6 +19,10 @@ std::span<const BindingTable> sales_bindings() {
       // Payments of invoices, and the customer credit they may leave.
       invoice_payment_bindings(),
       customer_credit_bindings(),
+      // Credit notes.
+      credit_note_bindings(),
+      // What KRA holds of an invoice.
+      invoice_fiscal_bindings(),
   };
   return kTables;
 }

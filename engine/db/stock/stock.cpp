@@ -29,4 +29,8 @@ core::Result<std::optional<std::string>> stock_item_id_by_external_ref(BooksCont
   return std::nullopt;
 }
 
+core::Result<bool> invoice_has_sale_moves(BooksContext&, std::string_view, std::string_view) {
+  return false;
+}
+
 }  // namespace tavoro::db

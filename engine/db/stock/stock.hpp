@@ -49,4 +49,8 @@ core::Result<core::Json> search_stock_items(BooksContext& books, std::string_vie
 core::Result<std::optional<std::string>> stock_item_id_by_external_ref(BooksContext& books,
                                                                        std::string_view reference);
 
+// Whether the invoice took the item from stock: it has sale moves of the item.
+core::Result<bool> invoice_has_sale_moves(BooksContext& books, std::string_view invoice_id,
+                                          std::string_view item_id);
+
 }  // namespace tavoro::db

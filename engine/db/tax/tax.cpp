@@ -11,4 +11,9 @@ core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext&) {
   return EtimsOutboxSummary{};
 }
 
+core::Result<double> etims_outbox_credited_quantity(BooksContext&, std::string_view,
+                                                    std::string_view) {
+  return 0.0;
+}
+
 }  // namespace tavoro::db

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/error.hpp"
@@ -69,5 +70,11 @@ struct EtimsOutboxSummary {
 
 // The outbox holds nothing before invoices can be issued to eTIMS.
 core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext& books);
+
+// The item's quantity on the invoice's eTIMS credit-note documents that are not
+// FAILED: the outbox half of what was already credited of an item.
+core::Result<double> etims_outbox_credited_quantity(BooksContext& books,
+                                                    std::string_view invoice_id,
+                                                    std::string_view item_id);
 
 }  // namespace tavoro::db
