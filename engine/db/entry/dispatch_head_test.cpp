@@ -254,8 +254,7 @@ TEST_F(BranchScopeTest, DocumentChecks) {
     std::string code;  // empty: passes
   };
   const std::vector<Case> cases = {
-      // No invoice, payment, bill, till session, held or finished sale exists
-      // before sales, purchases and the till land, so an id names nothing.
+      // An id that names no document passes: the method answers that it is not found.
       {"getInvoice", R"(["inv-none"])", ""},
       {"undoInvoicePayment", R"(["pay-none"])", ""},
       {"getBill", R"(["bill-none"])", ""},
@@ -313,6 +312,58 @@ TEST_F(BranchScopeTest, TheDocumentsBranchDecides) {
   EXPECT_TRUE(check_document_branch(*ctx, kBranchOf, "d-none"));
   EXPECT_EQ(check_document_branch(*ctx, kBranchOf, std::nullopt).error().code, "BRANCH_FORBIDDEN");
   EXPECT_TRUE(check_document_branch(*ctx, "", "d-2")) << "a domain that keeps no such document";
+}
+
+// An invoice and its payment made by the sales writers on branch B: a member
+// of branch A may not reach either, a member of B may.
+TEST_F(BranchScopeTest, ARealInvoiceAndItsPaymentKeepToTheirBranch) {
+  ctx->session_actor.reset();
+  ASSERT_TRUE(call("setupCompany", R"([{"name":"Duka","packId":"ke","packVersion":"1",
+    "currency":"KES","fiscalYearStart":"01-01","startDate":"2024-01-01","rules":[],"accounts":[
+    {"code":"1020","name":"Bank","type":"asset","role":"bank"},
+    {"code":"1100","name":"Receivables","type":"asset","role":"receivables"},
+    {"code":"4000","name":"Sales","type":"income","role":"sales"}]}])"));
+  set_module("dimensions", true);
+  const auto branch = [&](std::string_view code) {
+    const auto saved = call("saveDimension", R"([{"kind":"branch","code":")" + std::string(code) +
+                                                 R"(","name":")" + std::string(code) + R"("}])");
+    EXPECT_TRUE(saved) << saved.error().message;
+    return saved ? (*saved)["id"].get<std::string>() : std::string();
+  };
+  const std::string a = branch("A");
+  const std::string b = branch("B");
+  const auto invoice = call("createInvoice", R"([{"customerName":"Kamau Stores",)"
+                                             R"("issueDate":"2024-02-01","dueDate":"2024-03-01",)"
+                                             R"("dims":{"branch":")" +
+                                                 b +
+                                                 R"("},"lines":[{"description":"Tea",)"
+                                                 R"("quantity":1,"unitPrice":500,)"
+                                                 R"("taxRateBps":0}]}])");
+  ASSERT_TRUE(invoice) << invoice.error().message;
+  const std::string invoice_id = (*invoice)["id"];
+  const auto bank = query_scalar(db(), "SELECT id FROM accounts WHERE code='1020'");
+  ASSERT_TRUE(bank && std::holds_alternative<std::string>(*bank));
+  ASSERT_TRUE(call("recordInvoicePayment", R"([")" + invoice_id +
+                                               R"(",{"date":"2024-02-05","moneyAccountId":")" +
+                                               std::get<std::string>(*bank) + R"("}])"));
+  const auto payment = query_scalar(db(), "SELECT id FROM invoice_payments");
+  ASSERT_TRUE(payment && std::holds_alternative<std::string>(*payment));
+  const std::string payment_id = std::get<std::string>(*payment);
+
+  for (const auto& [scope, code] : {std::pair{a, "BRANCH_FORBIDDEN"}, std::pair{b, ""}}) {
+    ctx->session_actor = member_actor(kNoGrants, {{scope}});
+    for (const auto& [method, id] :
+         {std::pair{"getInvoice", invoice_id}, std::pair{"undoInvoicePayment", payment_id}}) {
+      const core::Status result = check(method, R"([")" + id + R"("])");
+      const std::string label = std::string(method) + " in " + scope;
+      if (std::string_view(code).empty()) {
+        EXPECT_TRUE(result) << label << ": " << result.error().code;
+      } else {
+        ASSERT_FALSE(result) << label;
+        EXPECT_EQ(result.error().code, code) << label;
+      }
+    }
+  }
 }
 
 TEST_F(BranchScopeTest, UnrestrictedActorsSkipTheStep) {

@@ -31,8 +31,8 @@ TEST_F(SurfaceEntryTest, TheRealExtensionGuardRunsFirst) {
             "A workflow may not change name with contacts.update@1");
 }
 
-// The families' records are looked up by the domains that keep them; none is
-// kept yet, so every reference finds nothing, without touching the book.
+// The families' records are looked up by the domains that keep them; a
+// reference nothing was made with finds nothing, without touching the book.
 TEST_F(SurfaceEntryTest, ExternalReferencesAreLookedUpByTheirDomains) {
   ctx->session_actor = member_actor({"sales.view", "purchases.view"}, {{"b-1"}});
   for (const std::string_view op : {"invoices.get@1", "contacts.get@1", "bills.get@1"}) {
@@ -40,6 +40,35 @@ TEST_F(SurfaceEntryTest, ExternalReferencesAreLookedUpByTheirDomains) {
               "Nothing was made with that externalRef.")
         << op;
   }
+}
+
+// A contact and an invoice made through dispatch with one reference each are
+// found by it, trimmed; the bills keep none.
+TEST_F(SurfaceEntryTest, ExternalReferencesFindTheRecordsTheWritersMade) {
+  ASSERT_TRUE(call("setupCompany", R"([{"name":"Duka","packId":"ke","packVersion":"1",
+    "currency":"KES","fiscalYearStart":"01-01","startDate":"2024-01-01","rules":[],"accounts":[
+    {"code":"1100","name":"Receivables","type":"asset","role":"receivables"},
+    {"code":"4000","name":"Sales","type":"income","role":"sales"}]}])"));
+  const auto contact =
+      call("upsertContact", R"([{"kind":"customer","name":"Kamau Stores","externalRef":"ORD-2"}])");
+  ASSERT_TRUE(contact) << contact.error().message;
+  const auto invoice =
+      call("createInvoice", R"([{"contactId":")" + (*contact)["id"].get<std::string>() +
+                                R"(","externalRef":"ORD-2",)"
+                                R"("issueDate":"2024-02-01","dueDate":"2024-03-01",)"
+                                R"("lines":[{"description":"Tea","quantity":1,)"
+                                R"("unitPrice":500,"taxRateBps":0}]}])");
+  ASSERT_TRUE(invoice) << invoice.error().message;
+  ctx->session_actor = member_actor({"sales.view", "people.view", "purchases.view"});
+  const auto found = [&](std::string_view op) {
+    const auto reply = call_public_op(*ctx, op, Json::parse(R"({"externalRef":" ORD-2 "})"));
+    EXPECT_TRUE(reply) << op << ": " << reply.error().message;
+    return reply ? (*reply)["data"]["id"] : Json();
+  };
+  EXPECT_EQ(found("invoices.get@1"), (*invoice)["id"]);
+  EXPECT_EQ(found("contacts.get@1"), (*contact)["id"]);
+  EXPECT_EQ(refusal("bills.get@1", R"({"externalRef":"ORD-2"})").message,
+            "Nothing was made with that externalRef.");
 }
 
 TEST_F(SurfaceEntryTest, LineVatRatesComeFromTheBook) {

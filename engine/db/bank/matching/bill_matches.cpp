@@ -114,18 +114,27 @@ core::Result<std::vector<BillMatch>> suggest_bill_matches(BooksContext& books) {
     Contact supplier = TAVORO_TRY(get_contact(books, bill.contact_id));
     bills.push_back(ScoredBill{bill, std::move(supplier)});
   }
+  // Prepared once `bills` is complete: the facts point into its strings.
+  std::vector<PreparedDocument> documents;
+  documents.reserve(bills.size());
+  for (const ScoredBill& item : bills) {
+    const OpenBill& bill = item.bill;
+    const std::optional<std::string>& number =
+        bill.supplier_number ? bill.supplier_number : bill.number;
+    documents.push_back(
+        prepare_document(DocumentFacts{item.supplier.name, number, item.supplier.phone,
+                                       bill.issue_date, bill.due_date, bill.owed}));
+  }
   const auto lines = TAVORO_TRY(query_all_rows(books.connection, kMoneyOutLinesSql));
   for (const RowMap& row : lines) {
     const StoredStatementLine line = TAVORO_TRY(read_statement_line_row(row));
-    const LineFacts facts{line.date, line.description, line.counterparty, line.reference,
-                          -line.amount};
-    for (const ScoredBill& item : bills) {
-      const OpenBill& bill = item.bill;
-      const std::optional<std::string>& number =
-          bill.supplier_number ? bill.supplier_number : bill.number;
-      const DocumentFacts document{item.supplier.name, number,        item.supplier.phone,
-                                   bill.issue_date,    bill.due_date, bill.owed};
-      const std::optional<DocumentScore> scored = TAVORO_TRY(score_document_match(facts, document));
+    const PreparedLine facts = prepare_line(
+        LineFacts{line.date, line.description, line.counterparty, line.reference, -line.amount});
+    for (std::size_t i = 0; i < bills.size(); ++i) {
+      const OpenBill& bill = bills[i].bill;
+      const ScoredBill& item = bills[i];
+      const std::optional<DocumentScore> scored =
+          TAVORO_TRY(score_document_match(facts, documents[i]));
       if (!scored) continue;
       matches.push_back(BillMatch{bill.id, bill.number, line.id, bill.contact_id,
                                   item.supplier.name, bill.owed, scored->exact, scored->partial,

@@ -73,8 +73,34 @@ std::string text_digits(std::string_view text) {
   return digits;
 }
 
+PreparedLine prepare_line(const LineFacts& line) {
+  std::string text(line.description);
+  text.append(" ").append(line.counterparty.value_or("")).append(" ");
+  text.append(line.reference.value_or(""));
+  return PreparedLine{line, compact_text(text), text_digits(text), name_words(text)};
+}
+
+PreparedDocument prepare_document(const DocumentFacts& document) {
+  PreparedDocument prepared{document, name_words(document.name), {}, {}};
+  if (document.number) prepared.number = compact_text(*document.number);
+  if (document.phone) {
+    const std::string phone = text_digits(*document.phone);
+    if (phone.size() >= kPhoneDigitsCompared) {
+      prepared.phone_tail = phone.substr(phone.size() - kPhoneDigitsCompared);
+    }
+  }
+  return prepared;
+}
+
 core::Result<std::optional<DocumentScore>> score_document_match(const LineFacts& line,
                                                                 const DocumentFacts& document) {
+  return score_document_match(prepare_line(line), prepare_document(document));
+}
+
+core::Result<std::optional<DocumentScore>> score_document_match(const PreparedLine& prepared_line,
+                                                                const PreparedDocument& prepared) {
+  const LineFacts& line = prepared_line.facts;
+  const DocumentFacts& document = prepared.facts;
   if (text_too_long(line, document)) {
     return std::unexpected(
         core::invalid_input("This description is too long. Shorten it and try again."));
@@ -85,32 +111,23 @@ core::Result<std::optional<DocumentScore>> score_document_match(const LineFacts&
   if (document.first_date && line.date < *document.first_date) {
     return std::nullopt;
   }
-  std::string line_text(line.description);
-  line_text.append(" ").append(line.counterparty.value_or("")).append(" ");
-  line_text.append(line.reference.value_or(""));
 
   DocumentScore result;
-  const std::vector<std::string> name = name_words(document.name);
+  const std::vector<std::string>& name = prepared.name;
   const ScoreParts parts{std::max<std::int64_t>(1, static_cast<std::int64_t>(name.size()))};
   std::int64_t text = 0;
-  if (document.number) {
-    const std::string number = compact_text(*document.number);
-    if (!number.empty() && compact_text(line_text).find(number) != std::string::npos) {
-      result.reasons.emplace_back("number");
-      text += parts.hundredths(50);
-    }
+  if (!prepared.number.empty() &&
+      prepared_line.compact.find(prepared.number) != std::string::npos) {
+    result.reasons.emplace_back("number");
+    text += parts.hundredths(50);
   }
-  if (document.phone) {
-    const std::string phone = text_digits(*document.phone);
-    if (phone.size() >= kPhoneDigitsCompared &&
-        text_digits(line_text).find(phone.substr(phone.size() - kPhoneDigitsCompared)) !=
-            std::string::npos) {
-      result.reasons.emplace_back("phone");
-      text += parts.hundredths(35);
-    }
+  if (!prepared.phone_tail.empty() &&
+      prepared_line.digits.find(prepared.phone_tail) != std::string::npos) {
+    result.reasons.emplace_back("phone");
+    text += parts.hundredths(35);
   }
   if (!name.empty()) {
-    const std::int64_t found = share_of_words_found(name, name_words(line_text));
+    const std::int64_t found = share_of_words_found(name, prepared_line.words);
     text += 35 * found;
     if (2 * found >= static_cast<std::int64_t>(name.size()) && found > 0) {
       result.reasons.emplace_back("name");

@@ -44,6 +44,27 @@ struct DocumentScore {
 core::Result<std::optional<DocumentScore>> score_document_match(const LineFacts& line,
                                                                 const DocumentFacts& document);
 
+// A line's and a document's texts reduced once, so that a review scoring every
+// waiting line against every open document does not redo them for each pair.
+// The facts' views must outlive these.
+struct PreparedLine {
+  LineFacts facts;
+  std::string compact;  // compact_text of the line's three texts
+  std::string digits;
+  std::vector<std::string> words;
+};
+struct PreparedDocument {
+  DocumentFacts facts;
+  std::vector<std::string> name;
+  std::string number;      // compact_text of the number; empty when none
+  std::string phone_tail;  // the phone's last nine digits; empty when it has fewer
+};
+PreparedLine prepare_line(const LineFacts& line);
+PreparedDocument prepare_document(const DocumentFacts& document);
+// The same score as from the facts themselves.
+core::Result<std::optional<DocumentScore>> score_document_match(const PreparedLine& line,
+                                                                const PreparedDocument& document);
+
 // Lower-cased letters and digits only, so "INV-0012" is found in "mpesa inv0012".
 std::string compact_text(std::string_view text);
 // The digits 0 to 9 only.

@@ -117,17 +117,25 @@ core::Result<std::vector<InvoiceMatch>> suggest_invoice_matches(BooksContext& bo
   const std::vector<OpenInvoice> open = TAVORO_TRY(open_invoices_to_match(books));
   std::vector<InvoiceMatch> matches;
   if (open.empty()) return matches;
+  // Prepared once `open` is complete: the facts point into its strings.
+  std::vector<PreparedDocument> documents;
+  documents.reserve(open.size());
+  for (const OpenInvoice& item : open) {
+    const Invoice& invoice = item.invoice;
+    documents.push_back(
+        prepare_document(DocumentFacts{invoice.customer_name, invoice.number, item.phone,
+                                       invoice.issue_date, invoice.due_date, invoice.outstanding}));
+  }
   const auto lines = TAVORO_TRY(query_all_rows(books.connection, kMoneyInLinesSql));
   for (const RowMap& row : lines) {
     const StoredStatementLine line = TAVORO_TRY(read_statement_line_row(row));
-    const LineFacts facts{line.date, line.description, line.counterparty, line.reference,
-                          line.amount};
+    const PreparedLine facts = prepare_line(
+        LineFacts{line.date, line.description, line.counterparty, line.reference, line.amount});
     std::vector<std::pair<InvoiceMatch, const Invoice*>> candidates;
-    for (const OpenInvoice& item : open) {
-      const Invoice& invoice = item.invoice;
-      const DocumentFacts document{invoice.customer_name, invoice.number,   item.phone,
-                                   invoice.issue_date,    invoice.due_date, invoice.outstanding};
-      const std::optional<DocumentScore> scored = TAVORO_TRY(score_document_match(facts, document));
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      const Invoice& invoice = open[i].invoice;
+      const std::optional<DocumentScore> scored =
+          TAVORO_TRY(score_document_match(facts, documents[i]));
       if (!scored) continue;
       candidates.emplace_back(
           InvoiceMatch{line.id, invoice.id, invoice.number, invoice.customer_name,

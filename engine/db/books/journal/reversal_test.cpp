@@ -102,6 +102,38 @@ TEST_F(ReversalTest, TheManualRoadRefusesEntriesThatDocumentsOwn) {
   }
 }
 
+// Entries that an invoice and its payment posted, made by the sales writers:
+// the manual road sends the user back to the invoice.
+TEST_F(ReversalTest, TheEntriesOfARealInvoiceAndItsPaymentAreRefused) {
+  ASSERT_TRUE(call("setupCompany", R"([{"name":"Duka","packId":"ke","packVersion":"1",
+    "currency":"KES","fiscalYearStart":"01-01","startDate":"2024-01-01","rules":[],"accounts":[
+    {"code":"1020","name":"Bank","type":"asset","role":"bank"},
+    {"code":"1100","name":"Receivables","type":"asset","role":"receivables"},
+    {"code":"2100","name":"VAT output","type":"liability","role":"vatOutput"},
+    {"code":"4100","name":"Sales","type":"income","role":"sales"}]}])"));
+  const auto invoice = call("createInvoice", R"([{"customerName":"Kamau Stores",
+    "issueDate":"2024-02-01","dueDate":"2024-03-01","lines":[{"description":"Tea",
+    "quantity":1,"unitPrice":1000,"taxRateBps":1600}]}])");
+  ASSERT_TRUE(invoice) << invoice.error().message;
+  const auto text = [&](std::string_view sql) {
+    const auto value = query_scalar(db(), sql);
+    return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value)
+                                                                : std::string();
+  };
+  const std::string bank = text("SELECT id FROM accounts WHERE code='1020'");
+  const auto paid = call("recordInvoicePayment",
+                         R"([")" + (*invoice)["id"].get<std::string>() +
+                             R"(",{"date":"2024-02-05","moneyAccountId":")" + bank + R"("}])");
+  ASSERT_TRUE(paid) << paid.error().message;
+  const std::string payment_entry = text("SELECT entry_id FROM invoice_payments");
+  for (const std::string& id : {(*invoice)["entryId"].get<std::string>(), payment_entry}) {
+    const auto refused = reverse(id);
+    ASSERT_FALSE(refused) << id;
+    EXPECT_EQ(refused.error().message,
+              "This entry belongs to an invoice. Void the invoice instead");
+  }
+}
+
 TEST(CollapseSpaces, JoinsWordsWithSingleSpaces) {
   EXPECT_EQ(collapse_spaces("  Mama \t Mboga\u00a0\u00a0 Stores \n"), "Mama Mboga Stores");
   EXPECT_EQ(collapse_spaces(" \t\n "), "");

@@ -91,8 +91,8 @@ TEST_F(SearchAll, PayrollStaysHiddenWithoutItsGrant) {
 }
 
 // Invoices, contacts, bills, purchase orders and items come from the sales,
-// purchases and stock domains, which find nothing before they land; the
-// reply keeps every list in its place.
+// purchases and stock domains; a book without them finds none, and the reply
+// keeps every list in its place.
 TEST_F(SearchAll, TheOtherListsStayEmptyAndEntriesNeedTheirGrant) {
   entry({"e-k", "2024-01-05", "Kamau Stores", {{"acc-rent", 10}, {"acc-cash", -10}}});
   EXPECT_EQ(search(R"(["Kamau"])").dump(),
@@ -102,6 +102,40 @@ TEST_F(SearchAll, TheOtherListsStayEmptyAndEntriesNeedTheirGrant) {
   books().session_actor = test_support::member_actor(
       {"reports.view", "sales.view", "people.view", "purchases.view", "stock.view"});
   EXPECT_EQ(search(R"(["Kamau"])").dump(), kEmpty);
+}
+
+// An invoice and its customer made by the sales writers, found by name and by
+// number, each list behind its own grant.
+TEST_F(SearchAll, FindsTheInvoicesAndContactsTheSalesWritersMade) {
+  ASSERT_TRUE(
+      call("createAccount",
+           R"([{"code":"1100","name":"Receivables","type":"asset","role":"receivables"}])"));
+  ASSERT_TRUE(call("setupCompany", R"([{"name":"Duka","packId":"ke","packVersion":"1",
+    "currency":"KES","fiscalYearStart":"01-01","startDate":"2024-01-01","rules":[],
+    "accounts":[]}])"));
+  const auto contact = call("upsertContact", R"([{"kind":"customer","name":"Kamau Stores"}])");
+  ASSERT_TRUE(contact) << contact.error().message;
+  const auto invoice =
+      call("createInvoice", R"([{"contactId":")" + (*contact)["id"].get<std::string>() +
+                                R"(","issueDate":"2024-02-01",)"
+                                R"("dueDate":"2024-03-01","lines":[{)"
+                                R"("description":"Tea","quantity":1,)"
+                                R"("unitPrice":500,"taxRateBps":0}]}])");
+  ASSERT_TRUE(invoice) << invoice.error().message;
+
+  const Json found = search(R"(["kamau"])");
+  const std::string invoice_id = (*invoice)["id"];
+  const std::string contact_id = (*contact)["id"];
+  EXPECT_EQ(found["invoices"].dump(),
+            R"([{"id":")" + invoice_id +
+                R"(","number":"INV-0001","customerName":"Kamau Stores","total":500,)"
+                R"("status":"issued"}])");
+  EXPECT_EQ(found["contacts"].dump(),
+            R"([{"id":")" + contact_id + R"(","name":"Kamau Stores","kind":"customer"}])");
+  EXPECT_EQ(ids(search(R"(["INV-0001"])")["invoices"], "id"), (Ids{invoice_id}));
+  books().session_actor = test_support::member_actor({"reports.view", "people.view"});
+  EXPECT_EQ(search(R"(["kamau"])")["invoices"], Json::array());
+  EXPECT_EQ(search(R"(["kamau"])")["contacts"].size(), 1U);
 }
 
 TEST_F(SearchAll, HitsPerListAndRefusals) {

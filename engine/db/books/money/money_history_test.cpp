@@ -148,6 +148,33 @@ TEST_F(MoneyHistoryTest, ReversibleAfterTheLockDate) {
   EXPECT_EQ(reversible(), (std::vector<bool>{true, true, false}));
 }
 
+// A payment the sales writers recorded against an invoice is undone from the
+// invoice, not from the money history; a plain deposit beside it is reversible.
+TEST_F(MoneyHistoryTest, AnInvoicePaymentIsUndoneFromItsInvoice) {
+  ASSERT_TRUE(
+      call("createAccount",
+           R"([{"code":"1100","name":"Receivables","type":"asset","role":"receivables"}])"));
+  ASSERT_TRUE(call("setupCompany", R"([{"name":"Duka","packId":"ke","packVersion":"1",
+    "currency":"KES","fiscalYearStart":"01-01","startDate":"2024-01-01","rules":[],
+    "accounts":[]}])"));
+  entry({"e-deposit", "2024-02-01", "Deposit", {{"acc-bank", 100}, {"acc-sales", -100}}});
+  const auto invoice = call("createInvoice", R"([{"customerName":"Kamau Stores",)"
+                                             R"("issueDate":"2024-02-01","dueDate":"2024-03-01",)"
+                                             R"("lines":[{"description":"Tea","quantity":1,)"
+                                             R"("unitPrice":500,"taxRateBps":0}]}])");
+  ASSERT_TRUE(invoice) << invoice.error().message;
+  ASSERT_TRUE(call("recordInvoicePayment", R"([")" + (*invoice)["id"].get<std::string>() +
+                                               R"(",{"date":"2024-02-05",)"
+                                               R"("moneyAccountId":"acc-bank"}])"));
+  std::vector<std::string> rows;
+  const Json page = history(R"({"limit":10})");
+  for (const Json& row : page["rows"]) {
+    rows.push_back(row["memo"].get<std::string>() + " " + row["reversible"].dump());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Payment for INV-0001 — Kamau Stores false",
+                                            "Deposit true"}));
+}
+
 // A row names the statement line a confirmed match group clears it with; the
 // entry a line was posted to is not a match by itself, nor is a released group.
 TEST_F(MoneyHistoryTest, ARowNamesTheStatementLineOfItsConfirmedMatch) {

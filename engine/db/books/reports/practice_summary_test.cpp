@@ -134,10 +134,11 @@ TEST_F(PracticeSummaryTest, ABookWithoutCompanyHasNoSummary) {
 
 class BookCountsTest : public PracticeSummaryTest {};
 
-// Before sales lands the book holds no invoice, payment, credit note or contact.
-class WithoutSalesTablesTest : public test_support::ReportsTest {};
+// A book with money received from a customer but no invoice, payment, credit
+// note or contact record.
+class WithoutSalesDocumentsTest : public test_support::ReportsTest {};
 
-TEST_F(WithoutSalesTablesTest, ReportsAnswerWhatTheJournalHolds) {
+TEST_F(WithoutSalesDocumentsTest, ReportsAnswerWhatTheJournalHolds) {
   book("2024-02-01", {{"bank", 50}, {"ar", -50, {}, "c-1"}});
   EXPECT_EQ(reply("counts", R"([{"today":"2024-03-01"}])"),
             Json::parse(R"({"entries":1,"pendingStatementLines":0,"unpaidInvoices":0,
@@ -157,10 +158,17 @@ TEST_F(BookCountsTest, CountsRowsPresentInTheBook) {
   statement_line("sl-1", "2024-02-05");
   statement_line("sl-2", "2024-02-06", "posted");
   statement_line("sl-3", "2024-02-07", "ignored");
-  // No invoice is unpaid before sales lands, whatever the day.
   EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":2,"pendingStatementLines":1,
                                                    "unpaidInvoices":0,"overdueInvoices":0})"));
-  EXPECT_EQ(reply("counts", R"([{"today":"2024-03-02"}])")["overdueInvoices"], 0);
+  // An issued invoice due 2024-03-01 is unpaid, and overdue from the day after.
+  exec("UPDATE accounts SET role='sales' WHERE id='sales'");
+  ASSERT_TRUE(call("createInvoice", R"([{"customerName":"Kamau Stores","issueDate":"2024-02-01",
+    "dueDate":"2024-03-01","lines":[{"description":"Tea","quantity":1,"unitPrice":500,
+    "taxRateBps":0}]}])"));
+  EXPECT_EQ(reply("counts", R"([{"today":"2024-03-01"}])"),
+            Json::parse(R"({"entries":3,"pendingStatementLines":1,"unpaidInvoices":1,
+                            "overdueInvoices":0})"));
+  EXPECT_EQ(reply("counts", R"([{"today":"2024-03-02"}])")["overdueInvoices"], 1);
   EXPECT_EQ(refusal("counts", R"([{"today":"2024-02-30"}])").code, "INVALID_DATE");
   EXPECT_EQ(refusal("counts", R"([{"day":"2024-02-01"}])").message, core::kCheckFields);
 }

@@ -19,8 +19,8 @@ class ReceivablesSummaryTest : public test_support::ReportsTest {
   }
 };
 
-// Until sales lands no invoice is open, so nothing is outstanding or due;
-// what customers paid on account is their credit.
+// Without an open invoice nothing is outstanding or due; what customers paid
+// on account is their credit.
 TEST_F(ReceivablesSummaryTest, CreditIsWhatTheLedgerHoldsBeyondOpenInvoices) {
   book("2024-06-10", {{"bank", 50}, {"ar", -50, {}, "c-1"}});  // paid on account
   book("2024-06-11", {{"bank", 50}, {"ar", -50, {}, "c-2"}});  // paid ahead
