@@ -72,9 +72,15 @@ int post(tavoro::db::BooksContext& books, std::uint64_t count) {
       {"source", "manual"},
       {"lines",
        {{{"accountId", *rent}, {"amount", 100}}, {{"accountId", *cash}, {"amount", -100}}}}};
-  for (std::uint64_t i = 0; i < count; ++i) {
+  // A locker descheduled while the books stand locked can refuse every one of
+  // the planned postings; the race is only judged on postings that went in, so
+  // keep trying (within a bound) until at least one has.
+  std::uint64_t committed = 0;
+  for (std::uint64_t i = 0; i < count || (committed == 0 && i < count * 20); ++i) {
     const auto reply = tavoro::db::dispatch(books, "postEntry", std::vector<Json>{draft});
-    if (!reply && reply.error().code != "PERIOD_LOCKED" && !counted(reply.error())) {
+    if (reply) {
+      ++committed;
+    } else if (reply.error().code != "PERIOD_LOCKED" && !counted(reply.error())) {
       return fail(reply.error());
     }
   }

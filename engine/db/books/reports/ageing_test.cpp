@@ -20,10 +20,10 @@ TEST(AgeingBucket, EdgesOfEachBucket) {
   for (const auto& [days, bucket] : cases) EXPECT_EQ(ageing_bucket(days), bucket) << days;
 }
 
-// Until sales lands no invoice is open and no contact is known: the
-// receivables ageing is empty whatever the journal holds, and a supplier
-// position outside bills cannot be named.
-TEST_F(AgeingTest, BeforeSalesNothingIsOpenAndNoSupplierIsNamed) {
+// Receivables age by open invoices (their own tests sit with sales): a journal
+// line on receivables that no invoice made is not aged. Until purchases land a
+// supplier position outside bills cannot be named.
+TEST_F(AgeingTest, OnlyInvoicesAgeAndNoSupplierIsNamedOutsideBills) {
   book("2024-02-01", {{"bank", 50}, {"ar", -50, {}, "c-1"}});
   EXPECT_EQ(reply("agedReceivables", R"([{"asAt":"2024-03-01"}])"),
             Json::parse(R"({"asAt":"2024-03-01","customers":[],"outstanding":0})"));
