@@ -137,38 +137,14 @@ core::Status refuse_recon(std::string_view message) {
 // ---- stored values ---------------------------------------------------------------
 
 core::Result<std::string> recon_text(const RowMap& row, std::string_view column) {
-  const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(core::storage_error());
-  const auto* text = std::get_if<std::string>(&found->second);
-  if (text == nullptr) return std::unexpected(core::storage_error());
-  return *text;
-}
-
-core::Result<std::optional<std::string>> recon_optional_text(const RowMap& row,
-                                                             std::string_view column) {
-  const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(core::storage_error());
-  if (std::holds_alternative<std::monostate>(found->second)) return std::nullopt;
-  const auto* text = std::get_if<std::string>(&found->second);
-  if (text == nullptr) return std::unexpected(core::storage_error());
-  return *text;
-}
-
-core::Result<std::optional<std::int64_t>> recon_optional_int(const RowMap& row,
-                                                             std::string_view column) {
-  const auto found = row.find(column);
-  if (found == row.end()) return std::unexpected(core::storage_error());
-  if (std::holds_alternative<std::monostate>(found->second)) return std::nullopt;
-  const auto* number = std::get_if<std::int64_t>(&found->second);
-  if (number == nullptr) return std::unexpected(core::storage_error());
-  return *number;
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
 }
 
 // A stored amount, which must lie in the safe range.
 core::Result<core::Amount> recon_amount(const RowMap& row, std::string_view column) {
-  const std::optional<std::int64_t> value = TAVORO_TRY(recon_optional_int(row, column));
-  if (!value) return std::unexpected(core::storage_error());
-  return core::safe_amount(*value);
+  const std::int64_t value = TAVORO_TRY(row_int(row, column));
+  return core::safe_amount(value);
 }
 
 // Sums overflow a 64-bit count only from values already out of range: that is
@@ -376,12 +352,12 @@ core::Result<Reconciliation> compute_reconciliation(BooksContext& books, const R
 
   const std::string status = TAVORO_TRY(recon_text(row, "status"));
   record.status = TAVORO_TRY(recon_status_of(status));
-  record.prepared_by = TAVORO_TRY(recon_optional_text(row, "prepared_by"));
-  record.prepared_device = TAVORO_TRY(recon_optional_text(row, "prepared_device"));
-  record.prepared_at = TAVORO_TRY(recon_optional_text(row, "prepared_at"));
-  record.reviewed_by = TAVORO_TRY(recon_optional_text(row, "reviewed_by"));
-  record.reviewed_device = TAVORO_TRY(recon_optional_text(row, "reviewed_device"));
-  record.reviewed_at = TAVORO_TRY(recon_optional_text(row, "reviewed_at"));
+  record.prepared_by = TAVORO_TRY(row_text(row, "prepared_by"));
+  record.prepared_device = TAVORO_TRY(row_text(row, "prepared_device"));
+  record.prepared_at = TAVORO_TRY(row_text(row, "prepared_at"));
+  record.reviewed_by = TAVORO_TRY(row_text(row, "reviewed_by"));
+  record.reviewed_device = TAVORO_TRY(row_text(row, "reviewed_device"));
+  record.reviewed_at = TAVORO_TRY(row_text(row, "reviewed_at"));
   record.notes = TAVORO_TRY(recon_text(row, "notes"));
   return record;
 }
@@ -447,7 +423,7 @@ core::Status ignored_lines(BooksContext& books, Reconciliation& record) {
     line.date = TAVORO_TRY(recon_text(row, "date"));
     line.description = TAVORO_TRY(recon_text(row, "description"));
     line.amount = TAVORO_TRY(recon_amount(row, "amount"));
-    line.reason = TAVORO_TRY(recon_optional_text(row, "ignore_reason"));
+    line.reason = TAVORO_TRY(row_text(row, "ignore_reason"));
     record.ignored.push_back(std::move(line));
   }
   return {};
@@ -566,7 +542,7 @@ core::Result<Reconciliation> get_reconciliation(BooksContext& books, std::string
   const RowMap row = TAVORO_TRY(reconciliation_row(books, id));
   const std::string status_word = TAVORO_TRY(recon_text(row, "status"));
   const ReconStatus status = TAVORO_TRY(recon_status_of(status_word));
-  const std::optional<std::string> snapshot = TAVORO_TRY(recon_optional_text(row, "snapshot_json"));
+  const std::optional<std::string> snapshot = TAVORO_TRY(row_text(row, "snapshot_json"));
   if (status != ReconStatus::Draft && snapshot) {
     SignedSnapshot frozen = TAVORO_TRY(read_signed_snapshot_text(*snapshot));
     Reconciliation record = std::move(frozen.reconciliation);

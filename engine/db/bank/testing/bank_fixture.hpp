@@ -134,30 +134,6 @@ class BankTest : public DispatchTest {
     return rows_text(
         "SELECT action AS r FROM recon_events WHERE action NOT LIKE 'journal.%' ORDER BY seq");
   }
-
-  // Each row of the query as its columns joined by " ", rows joined by "; ".
-  std::string rows_text(std::string_view sql) {
-    const auto rows = query_all_rows(db(), sql);
-    EXPECT_TRUE(rows) << sql;
-    std::string text;
-    if (!rows) return text;
-    for (const RowMap& row : *rows) {
-      if (!text.empty()) text += "; ";
-      std::string cells;
-      for (const auto& [name, value] : row) {
-        if (!cells.empty()) cells += " ";
-        if (const auto* number = std::get_if<std::int64_t>(&value)) {
-          cells += std::to_string(*number);
-        } else if (const auto* word = std::get_if<std::string>(&value)) {
-          cells += *word;
-        } else {
-          cells += "null";
-        }
-      }
-      text += cells;
-    }
-    return text;
-  }
 };
 
 }  // namespace tavoro::db::test_support

@@ -70,6 +70,32 @@ class DispatchTest : public BooksTest {
                      SqlValue(std::string(kFixedNow))});
     ASSERT_TRUE(done) << done.error().message;
   }
+
+  // Each row of the query as its columns joined by " " in column-name order,
+  // rows joined by "; ", a null written as `null_text`.
+  std::string rows_text(std::string_view sql, SqlParams params = {},
+                        std::string_view null_text = "null") {
+    const auto rows = query_all_rows(db(), sql, std::move(params));
+    EXPECT_TRUE(rows) << sql;
+    std::string text;
+    if (!rows) return text;
+    for (const RowMap& row : *rows) {
+      if (!text.empty()) text += "; ";
+      std::string cells;
+      for (const auto& [name, value] : row) {
+        if (!cells.empty()) cells += " ";
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+          cells += std::to_string(*number);
+        } else if (const auto* word = std::get_if<std::string>(&value)) {
+          cells += *word;
+        } else {
+          cells += null_text;
+        }
+      }
+      text += cells;
+    }
+    return text;
+  }
 };
 
 }  // namespace tavoro::db::test_support

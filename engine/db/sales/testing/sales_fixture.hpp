@@ -86,29 +86,9 @@ class SalesTest : public DispatchTest {
     return invoice ? "created" : invoice.error().message;
   }
 
-  // Each row of the query as its columns joined by " " in column-name order,
-  // rows joined by "; ".
+  // As the dispatch fixture's, a null written as "-".
   std::string rows_text(std::string_view sql, SqlParams params = {}) {
-    const auto rows = query_all_rows(db(), sql, params);
-    EXPECT_TRUE(rows) << sql;
-    std::string text;
-    if (!rows) return text;
-    for (const RowMap& row : *rows) {
-      if (!text.empty()) text += "; ";
-      std::string cells;
-      for (const auto& [name, value] : row) {
-        if (!cells.empty()) cells += " ";
-        if (const auto* number = std::get_if<std::int64_t>(&value)) {
-          cells += std::to_string(*number);
-        } else if (const auto* word = std::get_if<std::string>(&value)) {
-          cells += *word;
-        } else {
-          cells += "-";
-        }
-      }
-      text += cells;
-    }
-    return text;
+    return DispatchTest::rows_text(sql, std::move(params), "-");
   }
 
   // The entry's lines in order as "a:<code> b:<amount> c:<memo> d:<contact?> e:<branch code>".
