@@ -13,7 +13,7 @@
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/head_steps.hpp"
 #include "db/pos/pos.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {

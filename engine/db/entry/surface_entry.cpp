@@ -10,7 +10,7 @@
 #include "db/entry/access_gates.hpp"
 #include "db/entry/entry.hpp"
 #include "db/pos/pos.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 

@@ -1,8 +1,18 @@
-// Purchases as other parts of the engine see it: money out that is a purchase,
-// the open payables and the ledger's documents (stand-ins until bills land).
+// The purchases domain as other parts of the engine see it: suppliers' bills,
+// purchase orders and goods receipts, order matching, withholding elections,
+// purchase evidence and rewards payouts. It sits above the books and sales,
+// since it posts through the journal and keeps suppliers among the contacts;
+// what the books themselves ask of it is in db/purchases_links. The entry binds
+// its methods from here.
 #pragma once
 
-#include "db/purchases/bill_payments.hpp"
-#include "db/purchases/money_purchase.hpp"
-#include "db/purchases/purchase_documents.hpp"
-#include "db/purchases/purchases_payables.hpp"
+#include <span>
+
+#include "db/base/method_binding.hpp"
+
+namespace tavoro::db {
+
+// Every method the purchases domain serves, one table per family of methods.
+std::span<const BindingTable> purchases_bindings();
+
+}  // namespace tavoro::db

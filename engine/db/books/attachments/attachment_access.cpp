@@ -9,7 +9,7 @@
 #include "db/approvals/approvals.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/hr.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 
 namespace tavoro::db {
 namespace {

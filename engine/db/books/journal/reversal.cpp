@@ -17,7 +17,7 @@
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/rules/rule_runs.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 

@@ -19,7 +19,7 @@
 #include "db/base/text_util.hpp"
 #include "db/books/money/caller_grant.hpp"
 #include "db/books/money/search_text.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 

@@ -16,7 +16,7 @@
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/reversal.hpp"
 #include "db/books/money/vat_lines.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {

@@ -11,7 +11,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/journal/entry_writer.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/books/testing/journal_fixture.hpp"
-#include "db/purchases/money_purchase.hpp"
+#include "db/purchases_links/money_purchase.hpp"
 
 namespace tavoro::db {
 namespace {

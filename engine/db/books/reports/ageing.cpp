@@ -12,7 +12,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/reports/report_inputs.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {

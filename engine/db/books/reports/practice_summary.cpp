@@ -19,7 +19,7 @@
 #include "db/books/company/filed_kra_periods.hpp"
 #include "db/books/money/caller_grant.hpp"
 #include "db/payroll/payroll.hpp"
-#include "db/purchases/purchases.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {

@@ -1,5 +1,5 @@
 // Stand-in: The purchases ledger's documents, waiting for bills: none posted, kept or found.
-#include "db/purchases/purchase_documents.hpp"
+#include "db/purchases_links/purchase_documents.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // Stand-in: No bill and no supplier payment exists before the purchases ledger lands.
-#include "db/purchases/purchases_payables.hpp"
+#include "db/purchases_links/purchases_payables.hpp"
 
 namespace tavoro::db {
 

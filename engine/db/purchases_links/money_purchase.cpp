@@ -1,5 +1,5 @@
 // Stand-in: The purchase path of recording money, before bills exist.
-#include "db/purchases/money_purchase.hpp"
+#include "db/purchases_links/money_purchase.hpp"
 
 namespace tavoro::db {
 
