@@ -1,10 +1,12 @@
 #include "db/purchases/purchases.hpp"
 
+#include "db/purchases/bills/bill_commands.hpp"
+
 namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
-      BindingTable{},
+      bill_bindings(),
   };
   return kTables;
 }
