@@ -12,6 +12,7 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/base/text_util.hpp"
+#include "db/purchases_links/bill_status.hpp"
 
 namespace tavoro::db {
 
@@ -90,11 +91,6 @@ core::Result<bool> bill_entry_live(BooksContext& books, std::string_view entry_i
   const SqlValue live = TAVORO_TRY(query_scalar(
       books.connection, "SELECT live FROM entry_state WHERE entry_id=?", {std::string(entry_id)}));
   return std::holds_alternative<std::int64_t>(live) && std::get<std::int64_t>(live) == 1;
-}
-
-BillStatus posted_bill_status(core::Amount paid, core::Amount total) {
-  if (paid >= total) return BillStatus::Paid;
-  return paid < 1 ? BillStatus::Open : BillStatus::PartiallyPaid;
 }
 
 core::Result<std::vector<std::string>> bill_line_ids(BooksContext& books,
@@ -188,13 +184,12 @@ core::Result<Bill> get_bill(BooksContext& books, std::string_view id) {
   bill.amount_paid = TAVORO_TRY(amount_paid_to_bill(books, bill.id));
   bill.entry_id = TAVORO_TRY(row_text(*row, "entry_id"));
   const std::string_view stored_status = TAVORO_TRY(row_str(*row, "status"));
-  const std::optional<BillStatus> status = parse_bill_status(stored_status);
+  bool live = false;
+  if (bill.entry_id) live = TAVORO_TRY(bill_entry_live(books, *bill.entry_id));
+  const std::optional<BillStatus> status = parse_bill_status(derived_bill_status(
+      stored_status, bill.entry_id.has_value(), live, bill.amount_paid, bill.total));
   if (!status) return std::unexpected(core::storage_error());
   bill.status = *status;
-  if (bill.entry_id) {
-    const bool live = TAVORO_TRY(bill_entry_live(books, *bill.entry_id));
-    bill.status = live ? posted_bill_status(bill.amount_paid, bill.total) : BillStatus::Void;
-  }
   bill.line_ids = TAVORO_TRY(bill_line_ids(books, bill.id));
   bill.outstanding =
       TAVORO_TRY(core::safe_amount(static_cast<core::Wide>(bill.total) - bill.amount_paid));
