@@ -84,6 +84,10 @@ TEST_F(BillsTest, NumbersSkipTakenOnesAndFollowTheDeviceSeries) {
   ASSERT_TRUE(set_meta_value(books(), "bill_seq:B", "4294967295"));
   EXPECT_EQ(create(bill_input(supplier, {line(1'000)})).error().code, "STORAGE_ERROR");
   EXPECT_EQ(count("SELECT COUNT(*) FROM bills"), 6);
+
+  // Orders count in a series of their own.
+  EXPECT_EQ(*next_purchase_number(books(), PurchaseNumberKind::PurchaseOrder), "PO-B-0001");
+  EXPECT_EQ(*get_meta_value(books(), "purchase_order_seq:B"), "1");
 }
 
 TEST_F(BillsTest, CreationRefusesBeforeWritingAnything) {
@@ -141,6 +145,13 @@ TEST_F(BillsTest, CreationRefusesBeforeWritingAnything) {
       {"notes of 4,097 bytes", with("notes", too_long),
        "This text is too long. Shorten it and try again."},
       {"supplier number of 4,097 bytes", with("supplierNumber", too_long),
+       "This text is too long. Shorten it and try again."},
+      {"long notes on a bill of nothing",
+       [&] {
+         core::Json input = bill_input(supplier, {line(0)});
+         input["notes"] = too_long;
+         return input;
+       }(),
        "This text is too long. Shorten it and try again."},
       {"unknown key", with("paid", true), core::kCheckFields.data()},
       {"null dims", with("dims", nullptr), core::kCheckFields.data()},

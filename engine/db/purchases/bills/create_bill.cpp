@@ -83,6 +83,12 @@ core::Result<core::Amount> prepare_bill_input(BooksContext& books, BillInput& in
   if (!input.due_date) {
     input.due_date = TAVORO_TRY(bill_due_date(input.issue_date, supplier.payment_terms_days));
   }
+  // Editing keeps creation's limits, so a draft cannot come to hold what
+  // creation refuses.
+  TAVORO_TRY(
+      core::check_text_length(input.notes ? input.notes->size() : 0, kMostPurchaseTextBytes));
+  TAVORO_TRY(core::check_text_length(input.supplier_number ? input.supplier_number->size() : 0,
+                                     kMostPurchaseTextBytes));
   const PurchaseLinesTotals totals = TAVORO_TRY(check_purchase_lines(input.lines));
   const core::Amount total = TAVORO_TRY(core::add_amounts(totals.subtotal, totals.tax));
   if (total <= 0) TAVORO_TRY(refuse_bill("The bill total must be greater than zero"));
@@ -179,11 +185,6 @@ core::Result<Bill> create_bill(BooksContext& books, const BillInput& given) {
         TAVORO_TRY(bill_made_with(books, *input.external_ref, digest));
     if (first) return get_bill(books, *first);
   }
-  const core::Amount total = TAVORO_TRY(prepare_bill_input(books, input));
-  TAVORO_TRY(
-      core::check_text_length(input.notes ? input.notes->size() : 0, kMostPurchaseTextBytes));
-  TAVORO_TRY(core::check_text_length(input.supplier_number ? input.supplier_number->size() : 0,
-                                     kMostPurchaseTextBytes));
   std::string bill_id;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     if (input.external_ref) {
@@ -195,7 +196,9 @@ core::Result<Bill> create_bill(BooksContext& books, const BillInput& given) {
         return {};
       }
     }
-    const Bill bill = TAVORO_TRY(insert_bill(inner, input, total));
+    BillInput prepared = input;
+    const core::Amount total = TAVORO_TRY(prepare_bill_input(inner, prepared));
+    const Bill bill = TAVORO_TRY(insert_bill(inner, prepared, total));
     bill_id = bill.id;
     if (input.external_ref) {
       TAVORO_TRY(keep_external_ref_digest(inner, kBillRefFamily, *input.external_ref, digest));
@@ -208,21 +211,16 @@ core::Result<Bill> create_bill(BooksContext& books, const BillInput& given) {
 
 core::Result<Bill> update_draft_bill(BooksContext& books, std::string_view bill_id,
                                      const BillInput& given) {
-  const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
-  if (bill.status != BillStatus::Draft) {
-    TAVORO_TRY(
-        refuse_bill("Only a draft can be edited. Replace an open bill with a recorded reversal"));
-  }
-  BillInput input = given;
-  input.external_ref.reset();
-  const core::Amount total = TAVORO_TRY(prepare_bill_input(books, input));
-  // The same limits as creation, so an edit cannot store what creation refuses.
-  TAVORO_TRY(
-      core::check_text_length(input.notes ? input.notes->size() : 0, kMostPurchaseTextBytes));
-  TAVORO_TRY(core::check_text_length(input.supplier_number ? input.supplier_number->size() : 0,
-                                     kMostPurchaseTextBytes));
-  const std::string input_json = TAVORO_TRY(serialize_bill_input(input));
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const Bill bill = TAVORO_TRY(get_bill(inner, bill_id));
+    if (bill.status != BillStatus::Draft) {
+      TAVORO_TRY(
+          refuse_bill("Only a draft can be edited. Replace an open bill with a recorded reversal"));
+    }
+    BillInput input = given;
+    input.external_ref.reset();
+    const core::Amount total = TAVORO_TRY(prepare_bill_input(inner, input));
+    const std::string input_json = TAVORO_TRY(serialize_bill_input(input));
     TAVORO_TRY(sql_execute(
         inner.connection,
         "UPDATE bills SET contact_id=?,supplier_number=?,issue_date=?,due_date=?,total=?,"
@@ -235,17 +233,17 @@ core::Result<Bill> update_draft_bill(BooksContext& books, std::string_view bill_
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return get_bill(books, bill.id);
+  return get_bill(books, bill_id);
 }
 
 core::Status set_supplier_terms(BooksContext& books, std::string_view contact_id,
                                 std::int64_t days) {
-  TAVORO_TRY(get_contact(books, contact_id));
   if (days < 0) return std::unexpected(core::fields_error());
-  if (days > kMostSupplierTermsDays) {
-    TAVORO_TRY(refuse_bill("Payment terms must be at most 3,650 days"));
-  }
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(get_contact(inner, contact_id));
+    if (days > kMostSupplierTermsDays) {
+      TAVORO_TRY(refuse_bill("Payment terms must be at most 3,650 days"));
+    }
     TAVORO_TRY(sql_execute(inner.connection, "UPDATE contacts SET payment_terms_days=? WHERE id=?",
                            {days, std::string(contact_id)}));
     return {};
