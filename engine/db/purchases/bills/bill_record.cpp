@@ -1,6 +1,7 @@
 #include "db/purchases/bills/bill_record.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -139,6 +140,11 @@ core::Result<std::string> serialize_bill_input(const BillInput& input) {
 }
 
 core::Result<core::Json> serialize_bill(const Bill& bill) {
+  // A quantity JSON cannot hold would be written as null and read back as
+  // another bill.
+  for (const PurchaseLineInput& line : bill.input.lines) {
+    if (!std::isfinite(line.quantity)) return std::unexpected(core::storage_error());
+  }
   core::Json json = core::Json::object();
   json["id"] = bill.id;
   json["number"] = bill.number;
@@ -157,9 +163,6 @@ core::Result<core::Json> serialize_bill(const Bill& bill) {
   json["overrideNote"] = bill_text_or_null(bill.override_note);
   json["voidReason"] = bill_text_or_null(bill.void_reason);
   json["source"] = core::enum_word(kBillSourceWords, bill.source);
-  // Texts came from checked input or the store; one that no longer writes out
-  // as JSON is a damaged record.
-  TAVORO_TRY(compact_json_text(json));
   return json;
 }
 
