@@ -325,5 +325,23 @@ TEST_F(BillsTest, ListBillsKeepsToIssueDatesAndTheActorsBranches) {
   EXPECT_FALSE(call("listBills", R"([{"from": "2024-13-01"}])"));
 }
 
+TEST_F(BillsTest, ABranchMemberDraftsBillsInTheirOwnBranch) {
+  const std::string supplier = contact("Acme Ltd");
+  const std::string town = branch("TOWN");
+  const std::string mall = branch("MALL");
+  books().session_actor =
+      test_support::member_actor({"purchases.edit", "purchases.view"}, std::vector{mall});
+  EXPECT_EQ(created(bill_input(supplier, {line(1'000)}))["input"]["dims"]["branchId"], mall);
+  core::Json elsewhere = bill_input(supplier, {line(1'000)});
+  elsewhere["dims"] = {{"branchId", town}};
+  const auto refused = create(elsewhere);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "BRANCH_FORBIDDEN");
+  core::Json line_elsewhere = bill_input(supplier, {line(1'000)});
+  line_elsewhere["lines"][0]["dims"] = {{"branchId", town}};
+  EXPECT_EQ(create(line_elsewhere).error().code, "BRANCH_FORBIDDEN");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM bills"), 1);
+}
+
 }  // namespace
 }  // namespace tavoro::db
