@@ -187,28 +187,29 @@ core::Result<Bill> create_bill(BooksContext& books, const BillInput& given) {
         TAVORO_TRY(bill_made_with(books, *input.external_ref, digest));
     if (first) return get_bill(books, *first);
   }
-  std::string bill_id;
+  std::optional<Bill> made;
+  std::string replayed_id;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     if (input.external_ref) {
       // Another writer may have made it since the look-up above.
       const std::optional<std::string> first =
           TAVORO_TRY(bill_made_with(inner, *input.external_ref, digest));
       if (first) {
-        bill_id = *first;
+        replayed_id = *first;
         return {};
       }
     }
     BillInput prepared = input;
     const core::Amount total = TAVORO_TRY(prepare_bill_input(inner, prepared));
-    const Bill bill = TAVORO_TRY(insert_draft_bill(inner, prepared, total));
-    bill_id = bill.id;
+    made = TAVORO_TRY(insert_draft_bill(inner, prepared, total));
     if (input.external_ref) {
       TAVORO_TRY(keep_external_ref_digest(inner, kBillRefFamily, *input.external_ref, digest));
     }
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return get_bill(books, bill_id);
+  if (made) return std::move(*made);
+  return get_bill(books, replayed_id);
 }
 
 core::Result<Bill> update_draft_bill(BooksContext& books, std::string_view bill_id,
