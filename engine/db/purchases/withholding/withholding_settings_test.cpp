@@ -3,16 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "db/base/store.hpp"
+#include "db/purchases/testing/purchase_fixture.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
-#include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
 
-class WithholdingSettingsTest : public test_support::SalesTest {
+class WithholdingSettingsTest : public test_support::PurchaseTest {
  public:
   void SetUp() override {
-    SalesTest::SetUp();
+    PurchaseTest::SetUp();
     set_module("withholding", true);
   }
 };
