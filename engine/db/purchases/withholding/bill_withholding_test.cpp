@@ -214,5 +214,21 @@ TEST_F(BillWithholdingTest, CertificatesOfLiveSettlementsAreTakenOffWhatIsStillD
   EXPECT_EQ(preview(116'000)["amount"], 2'000);
 }
 
+TEST_F(BillWithholdingTest, AnElectionOnALineTheDraftNoLongerHasStopsThePreview) {
+  const Json bill = draft();
+  const std::string id = bill["id"].get<std::string>();
+  ASSERT_TRUE(set(id, Json::array({election("professional_resident", 1)})));
+  Json input = bill["input"];
+  input["lines"].erase(1);
+  ASSERT_TRUE(call_with("updateDraftBill", {id, input}));
+  const auto refused =
+      call_with("previewBillWithholding", {Json::array({Json{{"billId", id}, {"amount", 1'000}}})});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Update the withholding election after changing bill lines");
+  // Setting them again is checked against the lines the draft has now.
+  EXPECT_EQ(outcome(id, Json::array({election("professional_resident", 1)})), "Choose a bill line");
+  EXPECT_EQ(outcome(id, Json::array({election("professional_resident", 0)})), "stored");
+}
+
 }  // namespace
 }  // namespace tavoro::db
