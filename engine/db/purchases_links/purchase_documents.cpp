@@ -9,11 +9,6 @@ core::Result<bool> entry_of_purchase_document(BooksContext&, std::string_view) {
   return false;
 }
 
-core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(BooksContext&,
-                                                                               std::string_view) {
-  return std::vector<std::optional<std::string>>{};
-}
-
 std::string_view purchase_ledger_entries_sql() {
   return {};
 }
@@ -22,22 +17,9 @@ std::string_view evidenced_entries_sql() {
   return {};
 }
 
-core::Result<core::Json> search_bills(BooksContext&, std::string_view, std::string_view,
-                                      std::int64_t) {
-  return core::Json::array();
-}
-
 core::Result<core::Json> search_purchase_orders(BooksContext&, std::string_view, std::string_view,
                                                 std::int64_t) {
   return core::Json::array();
-}
-
-std::string_view bill_branch_sql() {
-  return {};
-}
-
-core::Result<std::optional<std::string>> bill_id_by_external_ref(BooksContext&, std::string_view) {
-  return std::nullopt;
 }
 
 }  // namespace tavoro::db
