@@ -1,5 +1,6 @@
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/purchases.hpp"
+#include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
 
@@ -7,6 +8,8 @@ std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
       // Matching bills against orders and receipts.
       purchase_match_bindings(),
+      // Withholding: the codes, the book's settings, bills' elections, previews.
+      withholding_bindings(),
   };
   return kTables;
 }
