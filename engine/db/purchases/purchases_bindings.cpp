@@ -1,3 +1,4 @@
+#include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/purchases.hpp"
 
@@ -7,6 +8,8 @@ std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
       // Matching bills against orders and receipts.
       purchase_match_bindings(),
+      // The proof behind purchases: invoices and buyer-initiated invoices.
+      purchase_evidence_bindings(),
   };
   return kTables;
 }
