@@ -255,7 +255,7 @@ END;
 -- screens read them to see which purchases still need proof. Rows are replaced
 -- whole, never deleted.
 CREATE TABLE purchase_evidence (
-  entry_id TEXT PRIMARY KEY REFERENCES entries(id),
+  entry_id TEXT NOT NULL PRIMARY KEY REFERENCES entries(id),
   supplier_name TEXT,
   supplier_tax_id TEXT,
   invoice_ref TEXT,

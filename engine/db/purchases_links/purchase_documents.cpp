@@ -18,10 +18,6 @@ std::string_view purchase_ledger_entries_sql() {
   return {};
 }
 
-std::string_view evidenced_entries_sql() {
-  return {};
-}
-
 core::Result<core::Json> search_bills(BooksContext&, std::string_view, std::string_view,
                                       std::int64_t) {
   return core::Json::array();

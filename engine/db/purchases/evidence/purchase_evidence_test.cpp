@@ -184,5 +184,73 @@ TEST_F(PurchaseEvidenceTest, AnEntryOnOrBeforeTheLockDateKeepsItsEvidence) {
   EXPECT_EQ(stored(), before);
 }
 
+// A bill posted on the entry, written straight into its table: the bill
+// methods' own tests cover how one gets there.
+class EvidenceOfBillsTest : public PurchaseEvidenceTest {
+ public:
+  void SetUp() override {
+    PurchaseEvidenceTest::SetUp();
+    set_company("2024-01-01");
+    exec("INSERT INTO contacts(id,kind,name) VALUES('s-1','supplier','Mama Mboga')");
+  }
+
+  std::string spent(std::string_view date) {
+    return posted_id(test_support::draft_text(
+        date, R"([{"accountId":"rent","amount":100},{"accountId":"cash","amount":-100}])"));
+  }
+
+  void bill_on(std::string_view bill_id, std::string_view entry, std::string_view scan = "NULL",
+               std::string_view etims = "NULL") {
+    exec(
+        "INSERT INTO bills(requester_id,id,number,contact_id,issue_date,due_date,status,total,"
+        "input_json,entry_id,attachment_id,etims_purchase_id) VALUES('device-owner','" +
+        std::string(bill_id) + "','" + std::string(bill_id) +
+        "','s-1','2024-02-10','2024-03-10','open',100,'{}','" + std::string(entry) + "'," +
+        std::string(scan) + "," + std::string(etims) + ")");
+  }
+
+  std::int64_t missing_receipts() {
+    const auto summary = call("practiceSummary", R"([{"periodEnd":"2024-02-29"}])");
+    EXPECT_TRUE(summary) << summary.error().message;
+    return summary ? (*summary)["bank"]["missingReceipts"].get<std::int64_t>() : -1;
+  }
+};
+
+TEST_F(EvidenceOfBillsTest, TheListNamesTheBillOfEachEntryInTheOrderRowsWereMade) {
+  const std::string billed = spent("2024-02-11");
+  bill_on("b-1", billed);
+  ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + billed + R"(",{"invoiceRef":"KRA-7"}])"));
+  ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + entry_id + R"(",{"informalSeller":true}])"));
+  // Rewriting the first row keeps its place.
+  ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + billed + R"(",{"invoiceRef":"KRA-8"}])"));
+  const auto list = call("listPurchaseEvidence");
+  ASSERT_TRUE(list) << list.error().message;
+  ASSERT_EQ(list->size(), 2U);
+  EXPECT_EQ((*list)[0]["billId"], "b-1");
+  EXPECT_EQ((*list)[0]["entryId"], billed);
+  EXPECT_EQ((*list)[0]["invoiceRef"], "KRA-8");
+  EXPECT_EQ((*list)[1]["billId"], nullptr);
+  EXPECT_EQ((*list)[1]["informalSeller"], true);
+  // A stored date that is not a date spoils the whole list.
+  exec("UPDATE purchase_evidence SET bii_raised_on='2024-02-30' WHERE entry_id='" + entry_id + "'");
+  EXPECT_FALSE(call("listPurchaseEvidence"));
+}
+
+TEST_F(EvidenceOfBillsTest, AnInvoiceReferenceAnInformalSellerOrABillsScanIsAReceipt) {
+  const std::string scanned = spent("2024-02-12");
+  const std::string from_kra = spent("2024-02-13");
+  const std::string phone_only = spent("2024-02-14");
+  EXPECT_EQ(missing_receipts(), 4);
+  exec("INSERT INTO attachments(id,mime,bytes,created_at) VALUES('a-1','image/png',x'00','t')");
+  bill_on("b-1", scanned, "'a-1'");
+  bill_on("b-2", from_kra, "NULL", "'kra-1'");
+  EXPECT_EQ(missing_receipts(), 2);
+  ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + phone_only + R"(",{"supplierPhone":"0700"}])"));
+  EXPECT_EQ(missing_receipts(), 2);
+  ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + phone_only + R"(",{"informalSeller":true}])"));
+  ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + entry_id + R"(",{"invoiceRef":"KRA-1"}])"));
+  EXPECT_EQ(missing_receipts(), 0);
+}
+
 }  // namespace
 }  // namespace tavoro::db
