@@ -1,3 +1,4 @@
+#include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
@@ -10,6 +11,8 @@ std::span<const BindingTable> purchases_bindings() {
       purchase_match_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
       withholding_bindings(),
+      // The proof behind purchases: invoices and buyer-initiated invoices.
+      purchase_evidence_bindings(),
   };
   return kTables;
 }
