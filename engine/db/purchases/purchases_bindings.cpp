@@ -1,3 +1,4 @@
+#include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/purchases.hpp"
@@ -7,6 +8,8 @@ namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
+      // Drafting, reading and supplier terms of bills.
+      bill_bindings(),
       // Matching bills against orders and receipts.
       purchase_match_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
