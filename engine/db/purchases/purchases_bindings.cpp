@@ -1,4 +1,5 @@
 #include "db/purchases/bills/bill_commands.hpp"
+#include "db/purchases/bills/issue_bill.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/purchases.hpp"
@@ -10,6 +11,8 @@ std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
       // Drafting, reading and supplier terms of bills.
       bill_bindings(),
+      // Issuing, voiding and replacing bills.
+      bill_issue_bindings(),
       // Matching bills against orders and receipts.
       purchase_match_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
