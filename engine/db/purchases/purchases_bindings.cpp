@@ -1,10 +1,12 @@
+#include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/purchases.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
-      BindingTable{},
+      // Matching bills against orders and receipts.
+      purchase_match_bindings(),
   };
   return kTables;
 }
