@@ -1,3 +1,4 @@
+#include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/purchases.hpp"
 
@@ -5,6 +6,8 @@ namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
+      // Bills: drafting, reading, supplier terms.
+      bill_bindings(),
       // Matching bills against orders and receipts.
       purchase_match_bindings(),
   };
