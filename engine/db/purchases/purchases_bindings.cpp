@@ -2,7 +2,10 @@
 #include "db/purchases/bills/issue_bill.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
+#include "db/purchases/orders/bill_from_order.hpp"
+#include "db/purchases/orders/purchase_orders.hpp"
 #include "db/purchases/purchases.hpp"
+#include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
@@ -19,6 +22,11 @@ std::span<const BindingTable> purchases_bindings() {
       withholding_bindings(),
       // The proof behind purchases: invoices and buyer-initiated invoices.
       purchase_evidence_bindings(),
+      // Purchase orders, the goods received against them, and bills drafted
+      // from them.
+      purchase_order_bindings(),
+      goods_receipt_bindings(),
+      bill_from_order_bindings(),
   };
   return kTables;
 }

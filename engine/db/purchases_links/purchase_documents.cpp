@@ -15,11 +15,6 @@ core::Result<core::Json> search_bills(BooksContext&, std::string_view, std::stri
   return core::Json::array();
 }
 
-core::Result<core::Json> search_purchase_orders(BooksContext&, std::string_view, std::string_view,
-                                                std::int64_t) {
-  return core::Json::array();
-}
-
 std::string_view bill_branch_sql() {
   return {};
 }
