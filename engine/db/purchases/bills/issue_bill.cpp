@@ -1,13 +1,13 @@
 #include "db/purchases/bills/issue_bill.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/account_role.hpp"
 #include "core/arg_record.hpp"
+#include "core/line_amount.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/base/audit.hpp"
@@ -46,14 +46,6 @@ core::Dims bill_line_dims(const PurchaseDims& line, const PurchaseDims& bill) {
   return core::Dims{line.branch_id ? line.branch_id : bill.branch_id,
                     line.department_id ? line.department_id : bill.department_id,
                     line.project_id ? line.project_id : bill.project_id};
-}
-
-// Quantity (rounded to thousandths) times the unit cost, half away from zero.
-core::Result<core::Amount> receipt_line_amount(double quantity, core::Amount unit_cost) {
-  const core::Wide milli = static_cast<core::Wide>(std::llround(quantity * 1000.0));
-  const core::Wide product = milli * unit_cost;
-  const core::Wide half = product >= 0 ? 500 : -500;
-  return core::safe_amount((product + half) / 1000);
 }
 
 // A REAL column, which SQLite may hand back as a whole number.
@@ -96,7 +88,7 @@ core::Status add_received_line(BooksContext& books, const Bill& bill, const Purc
       TAVORO_TRY(billed_quantity_of_receipt_line(books, receipt_line_id, bill.id, false));
   const double remaining = received - elsewhere - taken[receipt_line_id];
   const double matched = std::max(0.0, std::min(line.quantity, remaining));
-  const core::Amount matched_amount = TAVORO_TRY(receipt_line_amount(matched, unit_cost));
+  const core::Amount matched_amount = TAVORO_TRY(core::line_amount(matched, unit_cost));
   const core::Amount difference = TAVORO_TRY(core::safe_amount(core::Wide{net} - matched_amount));
   const std::string cleared = TAVORO_TRY(received_not_billed_account(books));
   posting.journal.push_back({cleared, "Goods received, now billed", matched_amount, dims});
