@@ -17,7 +17,7 @@ using test_support::BillIssueTest;
 class IssueBillTest : public BillIssueTest {};
 
 TEST_F(IssueBillTest, PostsTheBillOnceWithItsVatEvidenceFileAndAuditEvent) {
-  Json input = bill_input({bill_line("6000", 500, 2), bill_line("1500", 10'000)});
+  Json input = bill_input({bill_line("6200", 500, 2), bill_line("1500", 10'000)});
   input["lines"][1]["taxClass"] = "exempt";
   input["lines"][1]["taxRateBps"] = 0;
   input["supplierNumber"] = "INV-77";
@@ -27,8 +27,8 @@ TEST_F(IssueBillTest, PostsTheBillOnceWithItsVatEvidenceFileAndAuditEvent) {
   EXPECT_EQ(bill["status"], "open");
   const std::string entry = bill["entryId"];
   EXPECT_EQ(entry_lines(entry),
-            "6000 1000 Printer paper - -; 1500 10000 Printer paper - -; "
-            "1150 160 VAT Standard-rated - -; 2000 -11160 - contact -");
+            "6200 1000 Printer paper - -; 1500 10000 Printer paper - -; "
+            "1300 160 VAT Standard-rated - -; 2000 -11160 - contact -");
   EXPECT_EQ(entry_vat(entry), "purchase standard 1600 1000 160; purchase exempt 0 10000 0");
   EXPECT_EQ(rows_text("SELECT date AS a,memo AS b,source AS c,source_ref AS d FROM entries "
                       "WHERE id=?",
@@ -57,14 +57,14 @@ TEST_F(IssueBillTest, PostsTheBillOnceWithItsVatEvidenceFileAndAuditEvent) {
 TEST_F(IssueBillTest, ExpenseLinesOfTwoBranchesOweTheSupplierPerBranchInKeyOrder) {
   const std::string b = branch("B");
   const std::string a = branch("A");
-  Json on_a = bill_line("6000", 1'000);
+  Json on_a = bill_line("6200", 1'000);
   on_a["dims"] = {{"branchId", a}, {"departmentId", nullptr}, {"projectId", nullptr}};
   Json on_b = bill_line("6100", 2'000);
   on_b["dims"] = {{"branchId", b}, {"departmentId", nullptr}, {"projectId", nullptr}};
   const Json bill = issued(bill_input({on_a, on_b}));
   EXPECT_EQ(entry_lines(bill["entryId"].get<std::string>()),
-            "6000 1000 Printer paper - A; 6100 2000 Printer paper - B; "
-            "1150 160 VAT Standard-rated - A; 1150 320 VAT Standard-rated - B; "
+            "6200 1000 Printer paper - A; 6100 2000 Printer paper - B; "
+            "1300 160 VAT Standard-rated - A; 1300 320 VAT Standard-rated - B; "
             "2000 -2320 - contact B; 2000 -1160 - contact A");
 }
 
@@ -80,7 +80,7 @@ TEST_F(IssueBillTest, OnlyDraftAndApprovedBillsPost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    const std::string id = drafted(bill_input({bill_line("6000", 1'000)}));
+    const std::string id = drafted(bill_input({bill_line("6200", 1'000)}));
     ASSERT_TRUE(
         sql_execute(db(), "UPDATE bills SET status=? WHERE id=?", {std::string(c.stored), id}));
     const auto reply = method("issueBill", {Json(id)});
@@ -97,16 +97,16 @@ TEST_F(IssueBillTest, IssueChecksWhatMayHaveChangedSinceTheDraftAndKeepsTheNote)
 
   // An election on a line the draft no longer has.
   const std::string shortened =
-      drafted(bill_input({bill_line("6000", 1'000), bill_line("6000", 2'000)}));
+      drafted(bill_input({bill_line("6200", 1'000), bill_line("6200", 2'000)}));
   answered("setBillWithholding",
            {{{"billId", shortened},
              {"elections", {{{"code", "professional_resident"}, {"lineIndex", 1}}}}}});
-  answered("updateDraftBill", {Json(shortened), bill_input({bill_line("6000", 1'000)})});
+  answered("updateDraftBill", {Json(shortened), bill_input({bill_line("6200", 1'000)})});
   EXPECT_EQ(refusal("issueBill", {Json(shortened)}),
             "Update the withholding election after changing bill lines");
 
   // The note is held to its size with or without warnings, and kept.
-  const std::string noted = drafted(bill_input({bill_line("6000", 1'000)}));
+  const std::string noted = drafted(bill_input({bill_line("6200", 1'000)}));
   EXPECT_EQ(refusal("issueBill", {Json(noted), {{"overrideNote", std::string(4'097, 'n')}}}),
             core::kTextTooLong);
   const Json bill =
@@ -116,8 +116,8 @@ TEST_F(IssueBillTest, IssueChecksWhatMayHaveChangedSinceTheDraftAndKeepsTheNote)
 }
 
 TEST_F(IssueBillTest, PurchaseEntriesBelongToTheirBillInTheBooksReaders) {
-  const Json plain = issued(bill_input({bill_line("6000", 1'000)}));
-  Json referenced_input = bill_input({bill_line("6000", 3'000)});
+  const Json plain = issued(bill_input({bill_line("6200", 1'000)}));
+  Json referenced_input = bill_input({bill_line("6200", 3'000)});
   referenced_input["supplierNumber"] = "INV-9";
   issued(referenced_input);
 

@@ -64,26 +64,26 @@ TEST_F(PostBillTest, DebitsLinesAndVatThenCreditsPayablesByDimsInKeyOrder) {
   const std::vector<Case> cases = {
       {"two branches, line order kept, payables by key",
        true,
-       {{account("6000"), "Paper", 1'000, on_a}, {account("6100"), "Rent", 2'000, on_b}},
+       {{account("6200"), "Paper", 1'000, on_a}, {account("6100"), "Rent", 2'000, on_b}},
        {tax(1'000, 160, core::TaxClass::Standard, on_a),
         tax(2'000, 0, core::TaxClass::Exempt, on_b)},
-       "6000 1000 Paper - A; 6100 2000 Rent - B; 1150 160 VAT Standard-rated - A; "
+       "6200 1000 Paper - A; 6100 2000 Rent - B; 1300 160 VAT Standard-rated - A; "
        "2000 -2000 - contact B; 2000 -1160 - contact A",
        "purchase standard 1600 1000 160; purchase exempt 0 2000 0",
        "bill BILL-0001"},
       {"a group without a project comes after one with a project",
        true,
-       {{account("6000"), "Paper", 500, {}}, {account("6000"), "Ink", 300, on_p}},
+       {{account("6200"), "Paper", 500, {}}, {account("6200"), "Ink", 300, on_p}},
        {tax(500, 80, core::TaxClass::Standard), tax(300, 48, core::TaxClass::Standard, on_p)},
-       "6000 500 Paper - B; 6000 300 Ink - B; 1150 80 VAT Standard-rated - B; "
-       "1150 48 VAT Standard-rated - B; 2000 -348 - contact B; 2000 -580 - contact B",
+       "6200 500 Paper - B; 6200 300 Ink - B; 1300 80 VAT Standard-rated - B; "
+       "1300 48 VAT Standard-rated - B; 2000 -348 - contact B; 2000 -580 - contact B",
        "purchase standard 1600 800 128",
        "bill BILL-0001"},
       {"a zero draft is left out; without detail one payables line",
        false,
-       {{account("6000"), "Paper", 1'000, on_a}, {account("6100"), "Nothing", 0, on_b}},
+       {{account("6200"), "Paper", 1'000, on_a}, {account("6100"), "Nothing", 0, on_b}},
        {tax(1'000, 160, core::TaxClass::Standard, on_a), tax(0, 0, core::TaxClass::NonVat)},
-       "6000 1000 Paper - A; 1150 160 VAT Standard-rated - A; 2000 -1160 - contact B",
+       "6200 1000 Paper - A; 1300 160 VAT Standard-rated - A; 2000 -1160 - contact B",
        "purchase standard 1600 1000 160",
        "quick -"},
   };
@@ -100,8 +100,8 @@ TEST_F(PostBillTest, DebitsLinesAndVatThenCreditsPayablesByDimsInKeyOrder) {
 
 TEST_F(PostBillTest, ATotalBelowOneIsRefusedWithNothingPosted) {
   const std::vector<std::vector<JournalLineDraft>> journals = {
-      {{account("6000"), "Nothing", 0, {}}},
-      {{account("6000"), "Refund", -500, {}}, {account("6100"), "Rent", 499, {}}},
+      {{account("6200"), "Nothing", 0, {}}},
+      {{account("6200"), "Refund", -500, {}}, {account("6100"), "Rent", 499, {}}},
   };
   for (const auto& journal : journals) {
     const auto entry = post(posting(true), journal, {tax(0, 0, core::TaxClass::NonVat)});

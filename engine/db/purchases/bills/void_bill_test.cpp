@@ -38,8 +38,8 @@ class VoidBillTest : public BillIssueTest {
 };
 
 TEST_F(VoidBillTest, RefusesBeforeWritingAnything) {
-  const Json bill = issued(bill_input({bill_line("6000", 1'000)}));
-  Json etims = issued(bill_input({bill_line("6000", 2'000)}));
+  const Json bill = issued(bill_input({bill_line("6200", 1'000)}));
+  Json etims = issued(bill_input({bill_line("6200", 2'000)}));
   ASSERT_TRUE(sql_execute(db(), "UPDATE bills SET etims_purchase_id='kra-1' WHERE id=?",
                           {etims["id"].get<std::string>()}));
   struct Case {
@@ -70,7 +70,7 @@ TEST_F(VoidBillTest, RefusesBeforeWritingAnything) {
 }
 
 TEST_F(VoidBillTest, ReversesTheBillAndItsLiveAdjustmentsOnce) {
-  const Json bill = issued(bill_input({bill_line("6000", 1'000)}));
+  const Json bill = issued(bill_input({bill_line("6200", 1'000)}));
   const std::string bill_id = bill["id"];
   const std::string live = journal("2024-02-02");
   const std::string undone = journal("2024-02-03");
@@ -85,8 +85,8 @@ TEST_F(VoidBillTest, ReversesTheBillAndItsLiveAdjustmentsOnce) {
   ASSERT_TRUE(done["reversalEntryId"].is_string());
   const std::string reversal = done["reversalEntryId"];
   EXPECT_EQ(entry_lines(reversal),
-            "6000 -1000 Printer paper - -; "
-            "1150 -160 VAT Standard-rated - -; 2000 1160 - contact -");
+            "6200 -1000 Printer paper - -; "
+            "1300 -160 VAT Standard-rated - -; 2000 1160 - contact -");
   EXPECT_EQ(rows_text("SELECT date AS a,memo AS b,reverses_id=? AS c FROM entries WHERE id=?",
                       {bill["entryId"].get<std::string>(), reversal}),
             "2024-02-10 Entered twice 1");
@@ -100,7 +100,7 @@ TEST_F(VoidBillTest, ReversesTheBillAndItsLiveAdjustmentsOnce) {
 }
 
 TEST_F(VoidBillTest, ADraftIsVoidedWithNothingToReverse) {
-  const std::string id = drafted(bill_input({bill_line("6000", 1'000)}));
+  const std::string id = drafted(bill_input({bill_line("6200", 1'000)}));
   const Json done = voided(Json(id));
   EXPECT_EQ(done["status"], "void");
   EXPECT_TRUE(done["reversalEntryId"].is_null());
@@ -109,7 +109,7 @@ TEST_F(VoidBillTest, ADraftIsVoidedWithNothingToReverse) {
 }
 
 TEST_F(VoidBillTest, AVoidDateInALockedPeriodLeavesTheBillOpen) {
-  const Json bill = issued(bill_input({bill_line("6000", 1'000)}));
+  const Json bill = issued(bill_input({bill_line("6200", 1'000)}));
   answered("setLockDate", {Json("2024-02-15")});
   const auto reply = method("voidBill", {bill["id"], Json("2024-02-10"), Json("Late")});
   ASSERT_FALSE(reply);
@@ -126,13 +126,13 @@ class ReplaceBillTest : public BillIssueTest {
 };
 
 TEST_F(ReplaceBillTest, VoidsTheOldBillAndIssuesTheNewOneWithItsElections) {
-  const std::string old_id = drafted(bill_input({bill_line("6000", 10'000)}));
+  const std::string old_id = drafted(bill_input({bill_line("6200", 10'000)}));
   const Json elections = {{{"code", "professional_resident"}, {"note", "Consultancy"}}};
   answered("setBillWithholding", {{{"billId", old_id}, {"elections", elections}}});
   answered("issueBill", {Json(old_id)});
 
   const Json fresh =
-      answered("replaceBill", {Json(old_id), replacement(bill_input({bill_line("6000", 9'000)}))});
+      answered("replaceBill", {Json(old_id), replacement(bill_input({bill_line("6200", 9'000)}))});
   EXPECT_EQ(fresh["status"], "open");
   EXPECT_EQ(fresh["replacesId"], old_id);
   EXPECT_EQ(fresh["number"], "BILL-0002");
@@ -146,8 +146,8 @@ TEST_F(ReplaceBillTest, VoidsTheOldBillAndIssuesTheNewOneWithItsElections) {
 }
 
 TEST_F(ReplaceBillTest, ABadNewInputLeavesTheOldBillPosted) {
-  const Json old = issued(bill_input({bill_line("6000", 1'000)}));
-  Json bad_line = bill_line("6000", 1'000);
+  const Json old = issued(bill_input({bill_line("6200", 1'000)}));
+  Json bad_line = bill_line("6200", 1'000);
   bad_line["accountId"] = account("2000");  // payables is no purchase account
   EXPECT_EQ(refusal("replaceBill", {old["id"], replacement(bill_input({bad_line}))}),
             "Choose an expense, stock or asset account");
@@ -158,13 +158,13 @@ TEST_F(ReplaceBillTest, ABadNewInputLeavesTheOldBillPosted) {
 }
 
 TEST_F(ReplaceBillTest, ADraftOrAVoidBillIsReplacedToo) {
-  const std::string draft = drafted(bill_input({bill_line("6000", 1'000)}));
+  const std::string draft = drafted(bill_input({bill_line("6200", 1'000)}));
   const Json from_draft =
-      answered("replaceBill", {Json(draft), replacement(bill_input({bill_line("6000", 900)}))});
+      answered("replaceBill", {Json(draft), replacement(bill_input({bill_line("6200", 900)}))});
   EXPECT_EQ(from_draft["replacesId"], draft);
   // The void old bill stays as it is; the new one is still made and linked.
   const Json again =
-      answered("replaceBill", {Json(draft), replacement(bill_input({bill_line("6000", 800)}))});
+      answered("replaceBill", {Json(draft), replacement(bill_input({bill_line("6200", 800)}))});
   EXPECT_EQ(again["replacesId"], draft);
   EXPECT_EQ(again["status"], "open");
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 2);

@@ -1,6 +1,6 @@
-// A dispatch fixture for issuing bills: a chart with the roles bills post to,
-// a supplier, branches made through saveDimension, bills drafted through
-// createBill, and readers that show journal lines and rows as short texts.
+// A dispatch fixture for issuing bills over the purchases fixture: a supplier,
+// dimensions made through saveDimension, bills drafted and issued through the
+// entry, and readers that show journal lines and rows as short texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,38 +12,21 @@
 #include <vector>
 
 #include "db/base/store.hpp"
-#include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/purchases/testing/purchase_fixture.hpp"
 
 namespace tavoro::db::test_support {
 
-constexpr std::string_view kBillIssueSetup = R"([{
-  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
-  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
-  "accounts": [
-    {"code": "1000", "name": "Cash on hand", "type": "asset", "role": "cash"},
-    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
-    {"code": "1150", "name": "VAT input", "type": "asset", "role": "vatInput"},
-    {"code": "1500", "name": "Equipment", "type": "asset"},
-    {"code": "2000", "name": "Payables", "type": "liability", "role": "payables"},
-    {"code": "6000", "name": "Office supplies", "type": "expense"},
-    {"code": "6100", "name": "Rent", "type": "expense"}
-  ],
-  "rules": []
-}])";
-
-class BillIssueTest : public DispatchTest {
+// The purchases fixture with withholding switched on, a supplier made once
+// by name, bills drafted and issued through the entry, and readers of the
+// entries they post.
+class BillIssueTest : public PurchaseTest {
  public:
   void SetUp() override {
-    DispatchTest::SetUp();
-    ASSERT_TRUE(call("setupCompany", kBillIssueSetup));
+    PurchaseTest::SetUp();
     set_module("withholding", true);
   }
 
-  std::string account(std::string_view code) {
-    const auto id = query_scalar(db(), "SELECT id FROM accounts WHERE code=?", {std::string(code)});
-    EXPECT_TRUE(id && std::holds_alternative<std::string>(*id)) << code;
-    return id && std::holds_alternative<std::string>(*id) ? std::get<std::string>(*id) : "";
-  }
+  using PurchaseTest::bill_input;
 
   // The supplier of that name (made once), by id.
   std::string supplier(std::string_view name = "Mombasa Stationers") {
@@ -52,15 +35,8 @@ class BillIssueTest : public DispatchTest {
     if (existing && std::holds_alternative<std::string>(*existing)) {
       return std::get<std::string>(*existing);
     }
-    const std::vector<core::Json> args = {{{"kind", "supplier"}, {"name", name}}};
-    const auto saved = dispatch(books(), "upsertContact", args);
-    EXPECT_TRUE(saved) << saved.error().message;
-    return saved ? (*saved)["id"].get<std::string>() : std::string();
+    return contact(name);
   }
-
-  // A branch of that code (made once), by id. The first branch made is the
-  // book's default.
-  std::string branch(std::string_view code) { return dimension("branch", code); }
 
   // A dimension of that kind and code (made once), by id.
   std::string dimension(std::string_view kind, std::string_view code) {
@@ -84,9 +60,7 @@ class BillIssueTest : public DispatchTest {
   }
 
   // A createBill argument for the supplier, dated 2024-02-01.
-  core::Json bill_input(core::Json lines) {
-    return {{"contactId", supplier()}, {"issueDate", "2024-02-01"}, {"lines", std::move(lines)}};
-  }
+  core::Json bill_input(core::Json lines) { return bill_input(supplier(), std::move(lines)); }
 
   core::Result<core::Json> method(std::string_view name, std::vector<core::Json> args) {
     return dispatch(books(), name, args);
@@ -111,11 +85,6 @@ class BillIssueTest : public DispatchTest {
 
   core::Json issued(const core::Json& input, core::Json options = nullptr) {
     return answered("issueBill", {core::Json(drafted(input)), std::move(options)});
-  }
-
-  // As the dispatch fixture's, a null written as "-".
-  std::string rows_text(std::string_view sql, SqlParams params = {}) {
-    return DispatchTest::rows_text(sql, std::move(params), "-");
   }
 
   // The entry's lines in order as "a:<code> b:<amount> c:<memo> d:<contact?> e:<branch code>".
