@@ -13,6 +13,7 @@
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/purchases/matching/bill_match.hpp"
+#include "db/purchases/testing/order_fixture.hpp"
 #include "db/purchases/testing/purchase_fixture.hpp"
 
 namespace tavoro::db {
@@ -20,7 +21,7 @@ namespace {
 
 using core::Json;
 
-class BillMatchTest : public test_support::PurchaseTest {
+class BillAgainstOrderTest : public test_support::PurchaseTest {
  public:
   void SetUp() override {
     PurchaseTest::SetUp();
@@ -153,7 +154,7 @@ class BillMatchTest : public test_support::PurchaseTest {
   int receipts = 0;
 };
 
-TEST_F(BillMatchTest, AUnitPriceBeyondTheToleranceWarns) {
+TEST_F(BillAgainstOrderTest, AUnitPriceBeyondTheToleranceWarns) {
   const std::string order_line = order({cement(1, 1'000)})[0];
   receipt(order_line, 1);
   const struct {
@@ -179,7 +180,7 @@ TEST_F(BillMatchTest, AUnitPriceBeyondTheToleranceWarns) {
   }
 }
 
-TEST_F(BillMatchTest, QuantitiesBeyondWhatWasReceivedOrOrderedWarn) {
+TEST_F(BillAgainstOrderTest, QuantitiesBeyondWhatWasReceivedOrOrderedWarn) {
   const std::string order_line = order({cement(10, 500)})[0];
   receipt(order_line, 6);
   const struct {
@@ -201,7 +202,7 @@ TEST_F(BillMatchTest, QuantitiesBeyondWhatWasReceivedOrOrderedWarn) {
   }
 }
 
-TEST_F(BillMatchTest, LinesOfOneBillOnOneOrderLineAddUp) {
+TEST_F(BillAgainstOrderTest, LinesOfOneBillOnOneOrderLineAddUp) {
   const std::vector<std::string> order_lines = order({cement(10, 500), cement(5, 200)});
   receipt(order_lines[0], 6);
   receipt(order_lines[1], 5);
@@ -211,7 +212,7 @@ TEST_F(BillMatchTest, LinesOfOneBillOnOneOrderLineAddUp) {
   EXPECT_EQ(warnings(billed), "RECEIVED_QUANTITY 2 6 8");
 }
 
-TEST_F(BillMatchTest, OnlyLivePostedBillsElsewhereCountAsBilled) {
+TEST_F(BillAgainstOrderTest, OnlyLivePostedBillsElsewhereCountAsBilled) {
   const std::string order_line = order({cement(10, 500)})[0];
   const std::string received = receipt(order_line, 6);
   const std::string checked = bill({on(cement(4, 500), order_line, received)});
@@ -246,7 +247,7 @@ TEST_F(BillMatchTest, OnlyLivePostedBillsElsewhereCountAsBilled) {
   }
 }
 
-TEST_F(BillMatchTest, APostedBillWithoutAReceiptLineCountsAsDelivered) {
+TEST_F(BillAgainstOrderTest, APostedBillWithoutAReceiptLineCountsAsDelivered) {
   const std::string order_line = order({cement(10, 500)})[0];
   receipt(order_line, 6);
   const std::string checked = bill({on(cement(4, 500), order_line)});
@@ -257,7 +258,7 @@ TEST_F(BillMatchTest, APostedBillWithoutAReceiptLineCountsAsDelivered) {
             "RECEIVED_QUANTITY 0 6 7; ORDERED_QUANTITY 0 6 7");
 }
 
-TEST_F(BillMatchTest, AReceiptLineLimitsWhatItsBillLineMayTake) {
+TEST_F(BillAgainstOrderTest, AReceiptLineLimitsWhatItsBillLineMayTake) {
   const std::string order_line = order({cement(10, 500)})[0];
   const std::string first = receipt(order_line, 6);
   const std::string second = receipt(order_line, 4, "2024-02-07");
@@ -270,7 +271,7 @@ TEST_F(BillMatchTest, AReceiptLineLimitsWhatItsBillLineMayTake) {
   EXPECT_EQ(billed_quantity_of_receipt_line(books(), second, std::nullopt, false).value_or(-1), 0);
 }
 
-TEST_F(BillMatchTest, BrokenLinksRefuseTheBill) {
+TEST_F(BillAgainstOrderTest, BrokenLinksRefuseTheBill) {
   const std::vector<std::string> order_lines = order({cement(10, 500), cement(5, 500)});
   const std::string received = receipt(order_lines[0], 6, "2024-02-05");
   const std::string other_line_receipt = receipt(order_lines[1], 5);
@@ -309,12 +310,34 @@ TEST_F(BillMatchTest, BrokenLinksRefuseTheBill) {
   EXPECT_EQ(warnings("b-none"), "INVALID_INPUT Bill not found");
 }
 
-TEST_F(BillMatchTest, ABillWithoutOrderLinksMatchesUnlessTheSettingsCannotBeRead) {
+TEST_F(BillAgainstOrderTest, ABillWithoutOrderLinksMatchesUnlessTheSettingsCannotBeRead) {
   const std::string plain = bill({cement(3, 10), cement(1, 99)});
   EXPECT_EQ(warnings(plain), "");
   ASSERT_TRUE(set_meta_value(books(), kPurchaseMatchKey,
                              R"({"quantityTolerance":0,"priceToleranceBps":100,"strict":true})"));
   EXPECT_EQ(warnings(plain).substr(0, 13), "STORAGE_ERROR");
+}
+
+// The same links made by the order methods themselves: a real receipt posted
+// and undone, and a bill drafted from the order.
+class OrderRoadMatchTest : public test_support::OrderTest {};
+
+TEST_F(OrderRoadMatchTest, ABillDraftedFromAReceiptMatchesUntilTheReceiptIsUndone) {
+  const Json order = sent_order(Json::array({line(10, 500)}));
+  const Json receipt = ok("receivePurchaseOrder", {receipt_input(order, {{0, 6}})});
+  const Json bill =
+      ok("billFromPurchaseOrder",
+         {Json{{"poId", order["id"]}, {"receiptId", receipt["id"]}, {"issueDate", "2024-02-10"}}});
+  ASSERT_EQ(bill["input"]["lines"].size(), 1U);
+  EXPECT_EQ(ok("billMatchWarnings", {bill["id"]}), Json::array());
+  Json early = bill["input"];
+  early["issueDate"] = "2024-02-04";
+  const Json early_bill = ok("createBill", {early});
+  EXPECT_EQ(refusal("billMatchWarnings", {early_bill["id"]}),
+            "The bill cannot precede its goods receipt");
+  ok("undoGoodsReceipt", {receipt["id"], "2024-02-06", "Wrong delivery"});
+  EXPECT_EQ(refusal("billMatchWarnings", {bill["id"]}),
+            "Choose a live receipt for this order line");
 }
 
 }  // namespace
