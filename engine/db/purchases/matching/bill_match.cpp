@@ -2,6 +2,7 @@
 // its orders and receipts, and the three methods over them.
 #include "db/purchases/matching/bill_match.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,8 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/purchases/bills/bill_record.hpp"
+#include "db/purchases/orders/purchase_order_record.hpp"
 
 namespace tavoro::db {
 
@@ -45,6 +48,13 @@ bool match_settings_in_bounds(const PurchaseMatchSettings& settings) {
          settings.price_tolerance_bps <= kMostPriceToleranceBps;
 }
 
+// A stored or summed REAL quantity; SQLite sums no rows as the integer 0.
+core::Result<double> stored_match_quantity(const SqlValue& value) {
+  if (const auto* whole = std::get_if<std::int64_t>(&value)) return static_cast<double>(*whole);
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  return std::unexpected(core::storage_error());
+}
+
 // One SQL for both readers: only the column naming the line differs.
 core::Result<double> billed_quantity_of(BooksContext& books, std::string_view sql,
                                         std::string_view line_id,
@@ -54,9 +64,151 @@ core::Result<double> billed_quantity_of(BooksContext& books, std::string_view sq
   const SqlValue found = TAVORO_TRY(
       query_scalar(books.connection, sql,
                    {std::string(line_id), left_out, std::int64_t{count_unposted ? 1 : 0}}));
-  if (const auto* whole = std::get_if<std::int64_t>(&found)) return static_cast<double>(*whole);
-  if (const auto* real = std::get_if<double>(&found)) return *real;
+  return stored_match_quantity(found);
+}
+
+// What the walk over one bill's lines carries from line to line.
+struct BillMatchWalk {
+  BooksContext& books;
+  const Bill& bill;
+  PurchaseMatchSettings settings;
+  // Per order line, what this bill has put on it so far, in the order met.
+  std::vector<std::pair<std::string, double>> running;
+  std::vector<PurchaseWarning> warnings;
+};
+
+core::Status refuse_match(std::string_view message) {
+  return std::unexpected(core::invalid_input(message));
+}
+
+void warn(BillMatchWalk& walk, PurchaseWarningCode code, std::size_t position, double expected,
+          double actual) {
+  walk.warnings.push_back(PurchaseWarning{code, position, expected, actual});
+}
+
+double& running_quantity(BillMatchWalk& walk, std::string_view order_line_id) {
+  for (auto& [id, quantity] : walk.running) {
+    if (id == order_line_id) return quantity;
+  }
+  return walk.running.emplace_back(std::string(order_line_id), 0.0).second;
+}
+
+// The order line the bill line names, with the order's supplier.
+struct MatchedOrderLine {
+  std::string supplier_id;
+  PurchaseOrderLine line;
+};
+
+core::Result<MatchedOrderLine> matched_order_line(BooksContext& books,
+                                                  std::string_view order_line_id) {
+  const std::optional<RowMap> found = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT po_id,line_no FROM purchase_order_lines WHERE id=?",
+                      {std::string(order_line_id)}));
+  if (!found) return std::unexpected(core::invalid_input("Order line not found"));
+  const std::string_view order_id = TAVORO_TRY(row_str(*found, "po_id"));
+  const PurchaseOrder order = TAVORO_TRY(get_purchase_order(books, order_id));
+  for (const PurchaseOrderLine& line : order.lines) {
+    if (line.id == order_line_id) return MatchedOrderLine{order.input.contact_id, line};
+  }
   return std::unexpected(core::storage_error());
+}
+
+// The unit price after discount and before VAT, undivided by rounding.
+core::Result<double> unit_net(const PurchaseLineInput& line) {
+  const CheckedPurchaseLine checked = TAVORO_TRY(check_purchase_line(line));
+  return static_cast<double>(checked.net) / line.quantity;
+}
+
+core::Status match_unit_price(BillMatchWalk& walk, std::size_t position,
+                              const PurchaseLineInput& ordered, const PurchaseLineInput& billed) {
+  const double expected = TAVORO_TRY(unit_net(ordered));
+  const double actual = TAVORO_TRY(unit_net(billed));
+  const double allowed = std::abs(expected) * walk.settings.price_tolerance_bps / 10'000.0;
+  if (std::abs(expected - actual) > allowed + kMatchEpsilon) {
+    warn(walk, PurchaseWarningCode::PoPrice, position, expected, actual);
+  }
+  return {};
+}
+
+core::Status match_order_quantities(BillMatchWalk& walk, std::size_t position,
+                                    const PurchaseOrderLine& ordered, double quantity) {
+  double& so_far = running_quantity(walk, ordered.id);
+  so_far += quantity;
+  const double elsewhere =
+      TAVORO_TRY(billed_quantity_of_order_line(walk.books, ordered.id, walk.bill.id, false));
+  const double tolerance = walk.settings.quantity_tolerance;
+  const double unbilled_received = std::max(ordered.received_quantity - elsewhere, 0.0);
+  if (so_far > unbilled_received + tolerance + kMatchEpsilon) {
+    warn(walk, PurchaseWarningCode::ReceivedQuantity, position, unbilled_received, so_far);
+  }
+  const double ordered_quantity = ordered.input.quantity;
+  if (elsewhere + so_far > ordered_quantity + tolerance + kMatchEpsilon) {
+    warn(walk, PurchaseWarningCode::OrderedQuantity, position,
+         std::max(ordered_quantity - elsewhere, 0.0), so_far);
+  }
+  return {};
+}
+
+core::Result<bool> receipt_entry_live(BooksContext& books, const RowMap& receipt) {
+  const std::optional<std::string> entry_id = TAVORO_TRY(row_text(receipt, "entry_id"));
+  if (!entry_id) return true;
+  const SqlValue live = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT live FROM entry_state WHERE entry_id=?", {*entry_id}));
+  const auto* flag = std::get_if<std::int64_t>(&live);
+  return flag != nullptr && *flag == 1;
+}
+
+core::Status match_receipt_line(BillMatchWalk& walk, std::size_t position,
+                                const PurchaseLineInput& billed) {
+  const std::string& receipt_line_id = *billed.receipt_line_id;
+  const std::optional<RowMap> found = TAVORO_TRY(query_first_row(
+      walk.books.connection,
+      "SELECT l.*,r.date,r.reversal_entry_id,r.entry_id FROM goods_receipt_lines l JOIN "
+      "goods_receipts r ON r.id=l.receipt_id WHERE l.id=?",
+      {receipt_line_id}));
+  if (!found) return refuse_match("Receipt line not found");
+  const std::string_view order_line_id = TAVORO_TRY(row_str(*found, "po_line_id"));
+  const std::optional<std::string> reversal = TAVORO_TRY(row_text(*found, "reversal_entry_id"));
+  const bool live = TAVORO_TRY(receipt_entry_live(walk.books, *found));
+  if (order_line_id != *billed.po_line_id || reversal || !live) {
+    return refuse_match("Choose a live receipt for this order line");
+  }
+  const std::string_view received_on = TAVORO_TRY(row_str(*found, "date"));
+  if (walk.bill.input.issue_date < received_on) {
+    return refuse_match("The bill cannot precede its goods receipt");
+  }
+  const auto column = found->find("quantity");
+  if (column == found->end()) return std::unexpected(core::storage_error());
+  const double received = TAVORO_TRY(stored_match_quantity(column->second));
+  const double elsewhere =
+      TAVORO_TRY(billed_quantity_of_receipt_line(walk.books, receipt_line_id, walk.bill.id, false));
+  const double unbilled = received - elsewhere;
+  if (billed.quantity > unbilled + walk.settings.quantity_tolerance + kMatchEpsilon) {
+    warn(walk, PurchaseWarningCode::ReceiptQuantity, position, unbilled, billed.quantity);
+  }
+  return {};
+}
+
+core::Status match_bill_line(BillMatchWalk& walk, std::size_t position) {
+  const PurchaseLineInput& billed = walk.bill.input.lines[position];
+  if (!billed.po_line_id) {
+    if (billed.receipt_line_id) {
+      return refuse_match("A receipt line must name its purchase order line");
+    }
+    return {};
+  }
+  const MatchedOrderLine ordered = TAVORO_TRY(matched_order_line(walk.books, *billed.po_line_id));
+  if (ordered.supplier_id != walk.bill.input.contact_id) {
+    return refuse_match("The bill supplier differs from the purchase order supplier");
+  }
+  if (ordered.line.input.item_id != billed.item_id ||
+      ordered.line.input.account_id != billed.account_id) {
+    return refuse_match("The bill line must use the ordered item or account");
+  }
+  TAVORO_TRY(match_unit_price(walk, position, ordered.line.input, billed));
+  TAVORO_TRY(match_order_quantities(walk, position, ordered.line, billed.quantity));
+  if (billed.receipt_line_id) TAVORO_TRY(match_receipt_line(walk, position, billed));
+  return {};
 }
 
 core::Result<core::Json> bill_match_warnings_body(BooksContext& books, std::string_view,
@@ -95,7 +247,10 @@ core::Result<PurchaseMatchSettings> purchase_match_settings(BooksContext& books)
   const auto parsed = core::parse_json_refusing_duplicates(*stored);
   if (!parsed) return std::unexpected(core::storage_error());
   auto settings = core::read_record_detail<PurchaseMatchSettings>(*parsed);
-  if (!settings) return std::unexpected(core::storage_error());
+  // Out of the saved bounds is as unreadable as a wrong type: no save wrote it.
+  if (!settings || !match_settings_in_bounds(*settings)) {
+    return std::unexpected(core::storage_error());
+  }
   return *settings;
 }
 
@@ -178,11 +333,13 @@ core::Result<double> billed_quantity_of_receipt_line(BooksContext& books,
 
 core::Result<std::vector<PurchaseWarning>> check_bill_match(BooksContext& books,
                                                             std::string_view bill_id) {
-  // The settings are read first so that an unreadable value refuses every bill,
-  // linked or not; the walk over the lines comes with the order records.
-  TAVORO_TRY(purchase_match_settings(books));
-  (void)bill_id;
-  return std::vector<PurchaseWarning>{};
+  const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
+  const PurchaseMatchSettings settings = TAVORO_TRY(purchase_match_settings(books));
+  BillMatchWalk walk{books, bill, settings, {}, {}};
+  for (std::size_t position = 0; position < bill.input.lines.size(); ++position) {
+    TAVORO_TRY(match_bill_line(walk, position));
+  }
+  return std::move(walk.warnings);
 }
 
 BindingTable purchase_match_bindings() {

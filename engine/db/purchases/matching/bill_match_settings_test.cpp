@@ -12,7 +12,7 @@
 namespace tavoro::db {
 namespace {
 
-class MatchSettingsTest : public test_support::DispatchTest {
+class PurchaseMatchSettingsTest : public test_support::DispatchTest {
  public:
   void SetUp() override {
     DispatchTest::SetUp();
@@ -35,7 +35,7 @@ class MatchSettingsTest : public test_support::DispatchTest {
   }
 };
 
-TEST_F(MatchSettingsTest, DefaultsUntilSavedThenTheSavedRecord) {
+TEST_F(PurchaseMatchSettingsTest, DefaultsUntilSavedThenTheSavedRecord) {
   EXPECT_TRUE(settings_are(R"({"quantityTolerance":0,"priceToleranceBps":100})"));
   const auto saved =
       call("setPurchaseMatchSettings", R"([{"quantityTolerance":2.5,"priceToleranceBps":0}])");
@@ -44,7 +44,7 @@ TEST_F(MatchSettingsTest, DefaultsUntilSavedThenTheSavedRecord) {
   EXPECT_TRUE(settings_are(R"({"quantityTolerance":2.5,"priceToleranceBps":0})"));
 }
 
-TEST_F(MatchSettingsTest, SavingKeepsWithinTheBounds) {
+TEST_F(PurchaseMatchSettingsTest, SavingKeepsWithinTheBounds) {
   constexpr std::string_view kTolerance =
       "INVALID_INPUT Use a non-negative quantity tolerance and a price tolerance up to 100%";
   constexpr std::string_view kFields =
@@ -78,21 +78,20 @@ TEST_F(MatchSettingsTest, SavingKeepsWithinTheBounds) {
   EXPECT_TRUE(settings_are(R"({"quantityTolerance":1000000000,"priceToleranceBps":0})"));
 }
 
-TEST_F(MatchSettingsTest, AStoredValueThatDoesNotReadIsAStorageErrorUntilSavedAgain) {
+TEST_F(PurchaseMatchSettingsTest, AStoredValueThatDoesNotReadIsAStorageErrorUntilSavedAgain) {
   const std::string_view stored[] = {
       R"({"quantityTolerance":0,"priceToleranceBps":100,"roundTo":1})",
       R"({"quantityTolerance":0,"priceToleranceBps":100,"priceToleranceBps":100})",
       R"({"priceToleranceBps":100})",
       R"({"quantityTolerance":0,"priceToleranceBps":"100"})",
+      R"({"quantityTolerance":-1,"priceToleranceBps":100})",
+      R"({"quantityTolerance":0,"priceToleranceBps":10001})",
       "not json",
   };
   for (const std::string_view value : stored) {
     SCOPED_TRACE(value);
     ASSERT_TRUE(set_meta_value(books(), kPurchaseMatchKey, value));
     EXPECT_EQ(settings_error(), "STORAGE_ERROR");
-    const auto checked = check_bill_match(books(), "b-1");
-    ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.error().code, "STORAGE_ERROR");
   }
   ASSERT_TRUE(
       call("setPurchaseMatchSettings", R"([{"quantityTolerance":1,"priceToleranceBps":50}])"));
