@@ -69,13 +69,16 @@ core::Result<WithholdingBillFacts> withholding_facts(BooksContext& books,
   facts.total = bill.total;
   facts.amount_paid = bill.amount_paid;
   facts.outstanding = bill.outstanding;
+  facts.elections = TAVORO_TRY(stored_elections(books, bill.id));
+  // Most bills carry no elections: their lines are not priced again for nothing.
+  if (facts.elections.empty()) return facts;
   facts.lines.reserve(bill.input.lines.size());
   for (const PurchaseLineInput& line : bill.input.lines) {
     const CheckedPurchaseLine checked = TAVORO_TRY(check_purchase_line(line));
-    facts.lines.push_back({checked.net, checked.tax_class == core::TaxClass::Standard ||
-                                            checked.tax_class == core::TaxClass::Reduced});
+    const bool vat_base = checked.tax_class == core::TaxClass::Standard ||
+                          checked.tax_class == core::TaxClass::Reduced;
+    facts.lines.push_back({checked.net, vat_base});
   }
-  facts.elections = TAVORO_TRY(stored_elections(books, bill_id));
   return facts;
 }
 
