@@ -10,10 +10,6 @@ core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(B
   return std::vector<std::optional<std::string>>{};
 }
 
-std::string_view evidenced_entries_sql() {
-  return {};
-}
-
 core::Result<core::Json> search_bills(BooksContext&, std::string_view, std::string_view,
                                       std::int64_t) {
   return core::Json::array();

@@ -36,6 +36,7 @@ class BillIssueTest : public DispatchTest {
   void SetUp() override {
     DispatchTest::SetUp();
     ASSERT_TRUE(call("setupCompany", kBillIssueSetup));
+    set_module("withholding", true);
   }
 
   std::string account(std::string_view code) {
