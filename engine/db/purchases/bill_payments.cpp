@@ -1,11 +1,7 @@
-// Stand-in: No open bill and no supplier payment before the purchases ledger lands.
+// Stand-in: No supplier payment before supplier payments land.
 #include "db/purchases/bill_payments.hpp"
 
 namespace tavoro::db {
-
-core::Result<std::vector<OpenBill>> list_open_bills(BooksContext&) {
-  return std::vector<OpenBill>{};
-}
 
 core::Result<std::string> record_bill_payment(BooksContext&, const BillPaymentInput&) {
   return std::unexpected(core::invalid_input(kSupplierPaymentsNotYetRecorded));

@@ -1,7 +1,7 @@
 // What settling statement lines asks of the purchases ledger: the open bills a
-// money-out line may pay, and the supplier payment that pays them. Bills and
-// supplier payments arrive with purchases; until then there is no open bill and
-// a supplier payment is refused with a sentence that says so.
+// money-out line may pay, and the supplier payment that pays them. Supplier
+// payments have not landed yet: until they do, one is refused with a sentence
+// that says so.
 #pragma once
 
 #include <optional>

@@ -1,8 +1,7 @@
 // What other parts of the engine ask of the purchases ledger's documents
 // (bills, supplier payments, goods receipts, bill adjustments, purchase orders
 // and purchase evidence): which entries they posted, the branches of the bills
-// a file is evidence of, and the global search over bills and orders. Until
-// bills land there is none of them.
+// a file is evidence of, and the global search over bills and orders.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +37,8 @@ std::string_view purchase_ledger_entries_sql();
 std::string_view evidenced_entries_sql();
 
 // The global search's hits among bills ({id, number, supplierName,
-// supplierNumber, total, status}) and purchase orders ({id, number,
+// supplierNumber when there is one, total, status as the bill reads}) and
+// purchase orders ({id, number,
 // supplierName, total, status}), newest first: `pattern` is the LIKE pattern
 // of the text (escaped with '\'), at most `limit` hits.
 core::Result<core::Json> search_bills(BooksContext& books, std::string_view pattern,
@@ -47,7 +47,7 @@ core::Result<core::Json> search_purchase_orders(BooksContext& books, std::string
                                                 std::string_view text, std::int64_t limit);
 
 // A statement of one parameter, a bill's id, that selects the bill's
-// branch_id; empty while there is no bill, which the branch scope lets through.
+// branch_id.
 std::string_view bill_branch_sql();
 
 // The id of the bill made from outside with `reference` (its externalRef), or

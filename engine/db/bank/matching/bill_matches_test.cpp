@@ -24,6 +24,46 @@ TEST_F(BillMatchTest, NoBillIsOpenSoNoLineIsSuggested) {
   EXPECT_EQ(*reply, Json::array());
 }
 
+TEST_F(BillMatchTest, AnOpenBillIsOfferedToTheLineThatPaysIt) {
+  const auto supplier =
+      call_with("upsertContact", {Json{{"name", "Kenya Power"}, {"kind", "supplier"}}});
+  ASSERT_TRUE(supplier) << supplier.error().message;
+  const std::string contact_id = (*supplier)["id"].get<std::string>();
+  const Json line = {{"accountId", account("6200")},
+                     {"description", "Power for January"},
+                     {"quantity", 1},
+                     {"unitPrice", 5'000},
+                     {"taxClass", "exempt"}};
+  const auto bill = call_with("createBill", {Json{{"contactId", contact_id},
+                                                  {"supplierNumber", "KPLC-881"},
+                                                  {"issueDate", "2024-01-25"},
+                                                  {"lines", {line}}}});
+  ASSERT_TRUE(bill) << bill.error().message;
+  const std::string bill_id = (*bill)["id"].get<std::string>();
+  add_line(
+      {.id = "out", .account = "1020", .amount = -5'000, .description = "KPLC-881 Kenya Power"});
+  // A draft owes nothing yet.
+  EXPECT_EQ(*call("suggestBillMatches"), Json::array());
+
+  // Stood in the journal as posting leaves a bill.
+  const std::string entry = post("2024-01-25", {{"6200", 5'000}, {"1030", -5'000}});
+  ASSERT_TRUE(
+      sql_execute(db(), "UPDATE bills SET entry_id=?,status='open' WHERE id=?", {entry, bill_id}));
+  const auto reply = call("suggestBillMatches");
+  ASSERT_TRUE(reply) << reply.error().message;
+  ASSERT_EQ(reply->size(), 1U);
+  EXPECT_EQ((*reply)[0]["billId"], bill_id);
+  EXPECT_EQ((*reply)[0]["lineId"], "out");
+  EXPECT_EQ((*reply)[0]["owed"], 5'000);
+  EXPECT_EQ((*reply)[0]["supplierName"], "Kenya Power");
+  // The bill is open for the line; the payment itself waits for supplier payments.
+  EXPECT_EQ(
+      error_with("payBillFromLine",
+                 {Json{{"lineId", "out"}, {"contactId", contact_id}, {"billIds", {bill_id}}}}),
+      kSupplierPaymentsNotYetRecorded);
+  EXPECT_EQ(status("out"), "new");
+}
+
 TEST_F(BillMatchTest, PayingFromALineChecksInOrderAndLeavesNothingBehind) {
   add_line({.id = "out", .account = "1020", .amount = -5'000});
   add_line({.id = "in", .account = "1020", .amount = 5'000});

@@ -1,6 +1,7 @@
 #include "db/purchases/bills/bill_record.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/base/text_util.hpp"
+#include "db/purchases_links/bill_status.hpp"
 
 namespace tavoro::db {
 
@@ -92,11 +94,6 @@ core::Result<bool> bill_entry_live(BooksContext& books, std::string_view entry_i
   return std::holds_alternative<std::int64_t>(live) && std::get<std::int64_t>(live) == 1;
 }
 
-BillStatus posted_bill_status(core::Amount paid, core::Amount total) {
-  if (paid >= total) return BillStatus::Paid;
-  return paid < 1 ? BillStatus::Open : BillStatus::PartiallyPaid;
-}
-
 core::Result<std::vector<std::string>> bill_line_ids(BooksContext& books,
                                                      std::string_view bill_id) {
   const auto rows = TAVORO_TRY(
@@ -143,6 +140,11 @@ core::Result<std::string> serialize_bill_input(const BillInput& input) {
 }
 
 core::Result<core::Json> serialize_bill(const Bill& bill) {
+  // A quantity JSON cannot hold would be written as null and read back as
+  // another bill.
+  for (const PurchaseLineInput& line : bill.input.lines) {
+    if (!std::isfinite(line.quantity)) return std::unexpected(core::storage_error());
+  }
   core::Json json = core::Json::object();
   json["id"] = bill.id;
   json["number"] = bill.number;
@@ -161,9 +163,6 @@ core::Result<core::Json> serialize_bill(const Bill& bill) {
   json["overrideNote"] = bill_text_or_null(bill.override_note);
   json["voidReason"] = bill_text_or_null(bill.void_reason);
   json["source"] = core::enum_word(kBillSourceWords, bill.source);
-  // Texts came from checked input or the store; one that no longer writes out
-  // as JSON is a damaged record.
-  TAVORO_TRY(compact_json_text(json));
   return json;
 }
 
@@ -188,13 +187,12 @@ core::Result<Bill> get_bill(BooksContext& books, std::string_view id) {
   bill.amount_paid = TAVORO_TRY(amount_paid_to_bill(books, bill.id));
   bill.entry_id = TAVORO_TRY(row_text(*row, "entry_id"));
   const std::string_view stored_status = TAVORO_TRY(row_str(*row, "status"));
-  const std::optional<BillStatus> status = parse_bill_status(stored_status);
+  bool live = false;
+  if (bill.entry_id) live = TAVORO_TRY(bill_entry_live(books, *bill.entry_id));
+  const std::optional<BillStatus> status = parse_bill_status(derived_bill_status(
+      stored_status, bill.entry_id.has_value(), live, bill.amount_paid, bill.total));
   if (!status) return std::unexpected(core::storage_error());
   bill.status = *status;
-  if (bill.entry_id) {
-    const bool live = TAVORO_TRY(bill_entry_live(books, *bill.entry_id));
-    bill.status = live ? posted_bill_status(bill.amount_paid, bill.total) : BillStatus::Void;
-  }
   bill.line_ids = TAVORO_TRY(bill_line_ids(books, bill.id));
   bill.outstanding =
       TAVORO_TRY(core::safe_amount(static_cast<core::Wide>(bill.total) - bill.amount_paid));

@@ -84,6 +84,10 @@ TEST_F(BillsTest, NumbersSkipTakenOnesAndFollowTheDeviceSeries) {
   ASSERT_TRUE(set_meta_value(books(), "bill_seq:B", "4294967295"));
   EXPECT_EQ(create(bill_input(supplier, {line(1'000)})).error().code, "STORAGE_ERROR");
   EXPECT_EQ(count("SELECT COUNT(*) FROM bills"), 6);
+
+  // Orders count in a series of their own.
+  EXPECT_EQ(*next_purchase_number(books(), PurchaseNumberKind::PurchaseOrder), "PO-B-0001");
+  EXPECT_EQ(*get_meta_value(books(), "purchase_order_seq:B"), "1");
 }
 
 TEST_F(BillsTest, CreationRefusesBeforeWritingAnything) {
@@ -141,6 +145,13 @@ TEST_F(BillsTest, CreationRefusesBeforeWritingAnything) {
       {"notes of 4,097 bytes", with("notes", too_long),
        "This text is too long. Shorten it and try again."},
       {"supplier number of 4,097 bytes", with("supplierNumber", too_long),
+       "This text is too long. Shorten it and try again."},
+      {"long notes on a bill of nothing",
+       [&] {
+         core::Json input = bill_input(supplier, {line(0)});
+         input["notes"] = too_long;
+         return input;
+       }(),
        "This text is too long. Shorten it and try again."},
       {"unknown key", with("paid", true), core::kCheckFields.data()},
       {"null dims", with("dims", nullptr), core::kCheckFields.data()},
@@ -312,6 +323,24 @@ TEST_F(BillsTest, ListBillsKeepsToIssueDatesAndTheActorsBranches) {
   books().session_actor = test_support::member_actor({"purchases.view"}, std::vector{mall});
   EXPECT_EQ(numbers("[null]"), late + " ");
   EXPECT_FALSE(call("listBills", R"([{"from": "2024-13-01"}])"));
+}
+
+TEST_F(BillsTest, ABranchMemberDraftsBillsInTheirOwnBranch) {
+  const std::string supplier = contact("Acme Ltd");
+  const std::string town = branch("TOWN");
+  const std::string mall = branch("MALL");
+  books().session_actor =
+      test_support::member_actor({"purchases.edit", "purchases.view"}, std::vector{mall});
+  EXPECT_EQ(created(bill_input(supplier, {line(1'000)}))["input"]["dims"]["branchId"], mall);
+  core::Json elsewhere = bill_input(supplier, {line(1'000)});
+  elsewhere["dims"] = {{"branchId", town}};
+  const auto refused = create(elsewhere);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "BRANCH_FORBIDDEN");
+  core::Json line_elsewhere = bill_input(supplier, {line(1'000)});
+  line_elsewhere["lines"][0]["dims"] = {{"branchId", town}};
+  EXPECT_EQ(create(line_elsewhere).error().code, "BRANCH_FORBIDDEN");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM bills"), 1);
 }
 
 }  // namespace

@@ -21,22 +21,22 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::uint32_t kMostSupplierTermsDays = 3'650;
-constexpr std::size_t kMostDimensionIdBytes = 256;
+constexpr std::size_t kMostBillDimensionIdBytes = 256;
 constexpr std::string_view kBillRefFamily = "bill";
 
-core::Status refuse_bill(std::string_view message) {
+core::Status refuse_bill_draft(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
-core::Dims core_dims_of(const PurchaseDims& dims) {
+core::Dims draft_core_dims(const PurchaseDims& dims) {
   return core::Dims{dims.branch_id, dims.department_id, dims.project_id};
 }
 
-PurchaseDims purchase_dims_of(const core::Dims& dims) {
+PurchaseDims draft_purchase_dims(const core::Dims& dims) {
   return PurchaseDims{dims.branch, dims.department, dims.project};
 }
 
-core::Status check_dimension_id_forms(const PurchaseDims& dims) {
+core::Status check_draft_dimension_ids(const PurchaseDims& dims) {
   for (const auto* id : {&dims.branch_id, &dims.department_id, &dims.project_id}) {
     if (*id) TAVORO_TRY(core::check_identifier(**id));
   }
@@ -46,7 +46,7 @@ core::Status check_dimension_id_forms(const PurchaseDims& dims) {
 // A purchase account is where the cost lands: an expense, or an asset that is
 // not money, receivables or input VAT (mobile money passes, as tills pay for
 // stock from it).
-core::Status check_purchase_account(BooksContext& books, std::string_view account_id) {
+core::Status check_bill_line_account(BooksContext& books, std::string_view account_id) {
   const Account account = TAVORO_TRY(get_active_account(books, account_id));
   const bool expense_or_asset =
       account.type == core::AccountType::Expense || account.type == core::AccountType::Asset;
@@ -54,19 +54,19 @@ core::Status check_purchase_account(BooksContext& books, std::string_view accoun
       account.role == core::AccountRole::Cash || account.role == core::AccountRole::Bank ||
       account.role == core::AccountRole::Receivables || account.role == core::AccountRole::VatInput;
   if (!expense_or_asset || money_or_claim) {
-    TAVORO_TRY(refuse_bill("Choose an expense, stock or asset account"));
+    TAVORO_TRY(refuse_bill_draft("Choose an expense, stock or asset account"));
   }
   return {};
 }
 
-core::Status check_purchase_line_dims(BooksContext& books, const PurchaseDims& dims) {
-  TAVORO_TRY(check_dimension_id_forms(dims));
+core::Status check_bill_line_dims(BooksContext& books, const PurchaseDims& dims) {
+  TAVORO_TRY(check_draft_dimension_ids(dims));
   for (const auto* id : {&dims.branch_id, &dims.department_id, &dims.project_id}) {
-    if (*id && ((*id)->size() > kMostDimensionIdBytes || trim_white_space(**id).empty())) {
-      TAVORO_TRY(refuse_bill("Enter a dimension id"));
+    if (*id && ((*id)->size() > kMostBillDimensionIdBytes || trim_white_space(**id).empty())) {
+      TAVORO_TRY(refuse_bill_draft("Enter a dimension id"));
     }
   }
-  TAVORO_TRY(check_dimension_ids(books, core_dims_of(dims)));
+  TAVORO_TRY(check_dimension_ids(books, draft_core_dims(dims)));
   if (dims.branch_id) TAVORO_TRY(check_branch_in_scope(books, dims.branch_id));
   return {};
 }
@@ -75,17 +75,23 @@ core::Status check_purchase_line_dims(BooksContext& books, const PurchaseDims& d
 // input), lines, due date and total. Fills in the input; answers the total.
 core::Result<core::Amount> prepare_bill_input(BooksContext& books, BillInput& input) {
   const Contact supplier = TAVORO_TRY(get_contact(books, input.contact_id));
-  TAVORO_TRY(check_dimension_id_forms(input.dims));
+  TAVORO_TRY(check_draft_dimension_ids(input.dims));
   const core::Dims resolved =
-      TAVORO_TRY(resolve_document_dimensions(books, core_dims_of(input.dims)));
-  input.dims = purchase_dims_of(resolved);
+      TAVORO_TRY(resolve_document_dimensions(books, draft_core_dims(input.dims)));
+  input.dims = draft_purchase_dims(resolved);
   TAVORO_TRY(check_bill_lines(books, input.lines));
   if (!input.due_date) {
     input.due_date = TAVORO_TRY(bill_due_date(input.issue_date, supplier.payment_terms_days));
   }
+  // Editing keeps creation's limits, so a draft cannot come to hold what
+  // creation refuses.
+  TAVORO_TRY(
+      core::check_text_length(input.notes ? input.notes->size() : 0, kMostPurchaseTextBytes));
+  TAVORO_TRY(core::check_text_length(input.supplier_number ? input.supplier_number->size() : 0,
+                                     kMostPurchaseTextBytes));
   const PurchaseLinesTotals totals = TAVORO_TRY(check_purchase_lines(input.lines));
   const core::Amount total = TAVORO_TRY(core::add_amounts(totals.subtotal, totals.tax));
-  if (total <= 0) TAVORO_TRY(refuse_bill("The bill total must be greater than zero"));
+  if (total <= 0) TAVORO_TRY(refuse_bill_draft("The bill total must be greater than zero"));
   return total;
 }
 
@@ -116,7 +122,8 @@ core::Result<std::string> bill_input_digest(const BillInput& input) {
   return argument_digest(argument);
 }
 
-core::Result<Bill> insert_bill(BooksContext& books, const BillInput& input, core::Amount total) {
+core::Result<Bill> insert_draft_bill(BooksContext& books, const BillInput& input,
+                                     core::Amount total) {
   const std::string id = TAVORO_TRY(new_document_id(books, "bill", input.external_ref));
   const std::string number = TAVORO_TRY(next_purchase_number(books, PurchaseNumberKind::Bill));
   const std::string input_json = TAVORO_TRY(serialize_bill_input(input));
@@ -154,16 +161,17 @@ core::Status check_bill_lines(BooksContext& books, std::span<const PurchaseLineI
     bool needs_account = true;
     if (line.item_id) {
       const StockItem item = TAVORO_TRY(get_stock_item(books, *line.item_id));
-      if (item.archived) TAVORO_TRY(refuse_bill("Unarchive this stock item before purchasing it"));
+      if (item.archived)
+        TAVORO_TRY(refuse_bill_draft("Unarchive this stock item before purchasing it"));
       if (!item.track_quantity && !line.account_id) {
-        TAVORO_TRY(refuse_bill("Choose an expense or asset account for an untracked item"));
+        TAVORO_TRY(refuse_bill_draft("Choose an expense or asset account for an untracked item"));
       }
       needs_account = line.account_id.has_value();
     } else if (!line.account_id) {
-      TAVORO_TRY(refuse_bill("Choose an account or stock item for every line"));
+      TAVORO_TRY(refuse_bill_draft("Choose an account or stock item for every line"));
     }
-    if (needs_account) TAVORO_TRY(check_purchase_account(books, *line.account_id));
-    TAVORO_TRY(check_purchase_line_dims(books, line.dims));
+    if (needs_account) TAVORO_TRY(check_bill_line_account(books, *line.account_id));
+    TAVORO_TRY(check_bill_line_dims(books, line.dims));
   }
   return {};
 }
@@ -179,50 +187,43 @@ core::Result<Bill> create_bill(BooksContext& books, const BillInput& given) {
         TAVORO_TRY(bill_made_with(books, *input.external_ref, digest));
     if (first) return get_bill(books, *first);
   }
-  const core::Amount total = TAVORO_TRY(prepare_bill_input(books, input));
-  TAVORO_TRY(
-      core::check_text_length(input.notes ? input.notes->size() : 0, kMostPurchaseTextBytes));
-  TAVORO_TRY(core::check_text_length(input.supplier_number ? input.supplier_number->size() : 0,
-                                     kMostPurchaseTextBytes));
-  std::string bill_id;
+  std::optional<Bill> made;
+  std::string replayed_id;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     if (input.external_ref) {
       // Another writer may have made it since the look-up above.
       const std::optional<std::string> first =
           TAVORO_TRY(bill_made_with(inner, *input.external_ref, digest));
       if (first) {
-        bill_id = *first;
+        replayed_id = *first;
         return {};
       }
     }
-    const Bill bill = TAVORO_TRY(insert_bill(inner, input, total));
-    bill_id = bill.id;
+    BillInput prepared = input;
+    const core::Amount total = TAVORO_TRY(prepare_bill_input(inner, prepared));
+    made = TAVORO_TRY(insert_draft_bill(inner, prepared, total));
     if (input.external_ref) {
       TAVORO_TRY(keep_external_ref_digest(inner, kBillRefFamily, *input.external_ref, digest));
     }
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return get_bill(books, bill_id);
+  if (made) return std::move(*made);
+  return get_bill(books, replayed_id);
 }
 
 core::Result<Bill> update_draft_bill(BooksContext& books, std::string_view bill_id,
                                      const BillInput& given) {
-  const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
-  if (bill.status != BillStatus::Draft) {
-    TAVORO_TRY(
-        refuse_bill("Only a draft can be edited. Replace an open bill with a recorded reversal"));
-  }
-  BillInput input = given;
-  input.external_ref.reset();
-  const core::Amount total = TAVORO_TRY(prepare_bill_input(books, input));
-  // The same limits as creation, so an edit cannot store what creation refuses.
-  TAVORO_TRY(
-      core::check_text_length(input.notes ? input.notes->size() : 0, kMostPurchaseTextBytes));
-  TAVORO_TRY(core::check_text_length(input.supplier_number ? input.supplier_number->size() : 0,
-                                     kMostPurchaseTextBytes));
-  const std::string input_json = TAVORO_TRY(serialize_bill_input(input));
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const Bill bill = TAVORO_TRY(get_bill(inner, bill_id));
+    if (bill.status != BillStatus::Draft) {
+      TAVORO_TRY(refuse_bill_draft(
+          "Only a draft can be edited. Replace an open bill with a recorded reversal"));
+    }
+    BillInput input = given;
+    input.external_ref.reset();
+    const core::Amount total = TAVORO_TRY(prepare_bill_input(inner, input));
+    const std::string input_json = TAVORO_TRY(serialize_bill_input(input));
     TAVORO_TRY(sql_execute(
         inner.connection,
         "UPDATE bills SET contact_id=?,supplier_number=?,issue_date=?,due_date=?,total=?,"
@@ -235,17 +236,17 @@ core::Result<Bill> update_draft_bill(BooksContext& books, std::string_view bill_
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return get_bill(books, bill.id);
+  return get_bill(books, bill_id);
 }
 
 core::Status set_supplier_terms(BooksContext& books, std::string_view contact_id,
                                 std::int64_t days) {
-  TAVORO_TRY(get_contact(books, contact_id));
   if (days < 0) return std::unexpected(core::fields_error());
-  if (days > kMostSupplierTermsDays) {
-    TAVORO_TRY(refuse_bill("Payment terms must be at most 3,650 days"));
-  }
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(get_contact(inner, contact_id));
+    if (days > kMostSupplierTermsDays) {
+      TAVORO_TRY(refuse_bill_draft("Payment terms must be at most 3,650 days"));
+    }
     TAVORO_TRY(sql_execute(inner.connection, "UPDATE contacts SET payment_terms_days=? WHERE id=?",
                            {days, std::string(contact_id)}));
     return {};
