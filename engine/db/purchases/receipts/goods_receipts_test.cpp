@@ -29,9 +29,9 @@ TEST_F(OrderTest, AReceiptPostsAtTheOrderUnitCost) {
   };
   const Case cases[] = {
       {"10 at 1,000 less 500, 4 received", 10, 1'000, 500, 4, 950,
-       "5100 3800 Printer paper; 2095 -3800 -", "Goods received for PO-0001"},
+       "5100 3800 Printer paper -; 2095 -3800 - -", "Goods received for PO-0001"},
       {"3 for a net of 1,000, all received", 3, 400, 200, 3, 333,
-       "5100 999 Printer paper; 2095 -999 -", "Goods received for PO-0002"},
+       "5100 999 Printer paper -; 2095 -999 - -", "Goods received for PO-0002"},
   };
   for (const Case& c : cases) {
     const Json order = sent_order({line(c.ordered, c.price, c.discount)});
@@ -158,7 +158,7 @@ TEST_F(OrderTest, UndoingAReceiptPostsItsReversalOnce) {
 
   const Json undone = ok("undoGoodsReceipt", {id, "2024-02-05", "Wrong order"});
   const std::string reversal = undone["reversalEntryId"].get<std::string>();
-  EXPECT_EQ(entry_lines(reversal), "5100 -400 Printer paper; 2095 400 -");
+  EXPECT_EQ(entry_lines(reversal), "5100 -400 Printer paper -; 2095 400 - -");
   EXPECT_EQ(rows_text("SELECT date || ' ' || memo AS t FROM entries WHERE id=?", {reversal}),
             "2024-02-05 Wrong order");
   EXPECT_EQ(order_read(order)["status"], "sent");
@@ -181,6 +181,48 @@ TEST_F(OrderTest, ReceiptsReadByIdAndByOrder) {
   for (const auto& [key, value] : later.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "poId", "date", "lines", "entryId",
                                             "reversalEntryId", "note"}));
+}
+
+// Approving, receiving and undoing claim the documents they move (the undo
+// also the entry it reverses), so devices that did either offline are ruled
+// against each other.
+TEST_F(OrderTest, ClaimsNameTheOrderAndTheReceipt) {
+  const Json order = sent_order({line(10, 100)});
+  const std::string po = "po:" + order["id"].get<std::string>();
+  const Json receipt = ok("receivePurchaseOrder", {receipt_input(order, {{0, 2}})});
+  const std::string gr = "receipt:" + receipt["id"].get<std::string>();
+  ok("undoGoodsReceipt", {receipt["id"], "2024-02-07", "Wrong delivery"});
+  const std::string claims = rows_text(
+      "SELECT c.action || ' ' || COALESCE(c.earliest,'-') || ' ' || c.effect_json || ' ' || "
+      "(SELECT group_concat(doc,',') FROM (SELECT doc FROM claim_docs WHERE claim_id=c.id "
+      "ORDER BY doc)) AS t FROM doc_claims c WHERE c.action IN ('approve','receive','undo') "
+      "ORDER BY c.rowid");
+  EXPECT_EQ(claims, "approve - {\"poId\":\"" + order["id"].get<std::string>() + "\"} " + po +
+                        "; receive 2024-02-05 {\"receiptId\":\"" +
+                        receipt["id"].get<std::string>() + "\"} " + po + "," + gr +
+                        "; undo 2024-02-07 {\"receiptId\":\"" + receipt["id"].get<std::string>() +
+                        "\"} entry:" + receipt["entryId"].get<std::string>() + "," + po + "," + gr);
+  EXPECT_EQ(rows_text("SELECT requester_id FROM purchase_orders"), "device-owner");
+}
+
+// Each line posts with its own dims, else the order's; 2095 is credited once
+// per dims group, in the order of the groups' keys (NBO's id sorts first).
+TEST_F(OrderTest, AReceiptPostsEachLineUnderItsBranch) {
+  const std::string nairobi = branch("NBO");
+  const std::string mombasa = branch("MSA");
+  Json input = order_input({line(2, 100), line(3, 100), line(1, 50)});
+  input["dims"] = {{"branchId", nairobi}};
+  input["lines"][1]["dims"] = {{"branchId", mombasa}};
+  const Json order = ok("createPurchaseOrder", {input});
+  EXPECT_EQ(rows_text("SELECT (SELECT code FROM dimensions WHERE id=l.branch_id) AS b FROM "
+                      "purchase_order_lines l ORDER BY line_no"),
+            "NBO; MSA; NBO");
+  ok("approvePurchaseOrder", {order["id"]});
+  ok("sendPurchaseOrder", {order["id"]});
+  const Json receipt = ok("receivePurchaseOrder", {receipt_input(order, {{0, 2}, {1, 3}, {2, 1}})});
+  EXPECT_EQ(entry_lines(receipt["entryId"].get<std::string>()),
+            "5100 200 Printer paper NBO; 5100 300 Printer paper MSA; 5100 50 Printer paper NBO; "
+            "2095 -250 - NBO; 2095 -300 - MSA");
 }
 
 }  // namespace

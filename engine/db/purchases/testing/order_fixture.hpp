@@ -56,6 +56,18 @@ class OrderTest : public DispatchTest {
     return id && std::holds_alternative<std::string>(*id) ? std::get<std::string>(*id) : "";
   }
 
+  // A branch of that code, made once, by id.
+  std::string branch(std::string_view code) {
+    set_module("dimensions", true);
+    const auto existing =
+        query_scalar(db(), "SELECT id FROM dimensions WHERE code=?", {std::string(code)});
+    if (existing && std::holds_alternative<std::string>(*existing)) {
+      return std::get<std::string>(*existing);
+    }
+    return ok("saveDimension", {{{"kind", "branch"}, {"code", code}, {"name", code}}})["id"]
+        .get<std::string>();
+  }
+
   // An order line on account 5100 at 16% VAT, prices excluding VAT.
   core::Json line(double quantity, std::int64_t unit_price, std::int64_t discount = 0) {
     return {{"accountId", account("5100")}, {"description", "Printer paper"},
@@ -148,10 +160,12 @@ class OrderTest : public DispatchTest {
     return entry_id;
   }
 
-  // The entry's lines in order as "<code> <amount> <memo>", joined by "; ".
+  // The entry's lines in order as "<code> <amount> <memo> <branch code>",
+  // joined by "; ", a missing memo or branch as "-".
   std::string entry_lines(std::string_view entry_id) {
     return rows_text(
-        "SELECT a.code || ' ' || l.amount || ' ' || COALESCE(l.memo,'-') AS t FROM entry_lines l "
+        "SELECT a.code || ' ' || l.amount || ' ' || COALESCE(l.memo,'-') || ' ' || "
+        "COALESCE((SELECT code FROM dimensions WHERE id=l.branch_id),'-') AS t FROM entry_lines l "
         "JOIN accounts a ON a.id=l.account_id WHERE l.entry_id=? ORDER BY l.line_no",
         {std::string(entry_id)});
   }
