@@ -85,6 +85,35 @@ TEST_F(BillReceiptPostingTest, ReceivedGoodsClearTwoThousandNinetyFiveAtTheRecei
   }
 }
 
+TEST_F(BillReceiptPostingTest, APriceAboveTheOrderIsIssuedOnlyWithANote) {
+  const Json order = sent_order({line(10, 500)});
+  const Json receipt = ok("receivePurchaseOrder", {receipt_input(order, {{0, 10}})});
+  const Json input = {{"contactId", supplier_id},
+                      {"issueDate", "2024-02-06"},
+                      {"lines", {received_line(order, receipt, 10, 520)}}};
+  const Json draft = ok("createBill", {input});
+  for (const Json& options : {Json(nullptr), Json{{"overrideNote", " \t "}}}) {
+    const auto refused = run("issueBill", {draft["id"], options});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "PURCHASE_CONFIRMATION_REQUIRED");
+    EXPECT_EQ(refused.error().message,
+              "Review the purchase differences and give an override note to continue.");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM bills WHERE entry_id IS NOT NULL"), 0);
+  const Json bill = ok("issueBill", {draft["id"], {{"overrideNote", "Price rose"}}});
+  EXPECT_EQ(bill["status"], "open");
+  EXPECT_EQ(bill["overrideNote"], "Price rose");
+  // A bill line naming a receipt line of another order is a broken link.
+  const Json other = sent_order({line(2, 500)});
+  Json foreign = received_line(order, receipt, 1, 500);
+  foreign["poLineId"] = other["lines"][0]["id"];
+  const Json broken =
+      ok("createBill",
+         {{{"contactId", supplier_id}, {"issueDate", "2024-02-06"}, {"lines", {foreign}}}});
+  EXPECT_EQ(refusal("issueBill", {broken["id"], {{"overrideNote", "Anyway"}}}),
+            "Choose a live receipt for this order line");
+}
+
 TEST_F(BillReceiptPostingTest, ABillOnAnOrderLineClaimsTheOrderAndTheReceipt) {
   const Json order = sent_order({line(10, 500)});
   const Json receipt = ok("receivePurchaseOrder", {receipt_input(order, {{0, 10}})});
