@@ -93,6 +93,12 @@ TEST_F(VoidBillTest, ReversesTheBillAndItsLiveAdjustmentsOnce) {
   // The live adjustment is reversed with the bill; the undone one is left alone.
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE reverses_id IS NOT NULL"), 3);
   EXPECT_EQ(rows_text("SELECT memo FROM entries WHERE reverses_id=?", {live}), "Entered twice");
+  // The void claims the bill and its supplier's credit; the journal adds the
+  // entries it reverses.
+  EXPECT_EQ(rows_text("SELECT group_concat(doc,' ') FROM (SELECT c.doc FROM claim_docs c "
+                      "JOIN doc_claims s ON s.id=c.claim_id WHERE s.action='void' ORDER BY c.doc)"),
+            "bill:" + bill_id + " entry:" + bill["entryId"].get<std::string>() + " entry:" + live +
+                " suppliercredit:" + supplier());
 
   // Voiding again changes nothing, whatever the reason.
   EXPECT_EQ(voided(bill["id"], "2024-03-01", "Another reason"), done);
