@@ -1,15 +1,32 @@
-#include "db/purchases/purchases.hpp"
-
 #include "db/purchases/bills/bill_commands.hpp"
+#include "db/purchases/bills/issue_bill.hpp"
+#include "db/purchases/evidence/purchase_evidence.hpp"
+#include "db/purchases/matching/bill_match.hpp"
+#include "db/purchases/orders/bill_from_order.hpp"
+#include "db/purchases/orders/purchase_orders.hpp"
+#include "db/purchases/purchases.hpp"
+#include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
+      // Drafting, reading and supplier terms of bills.
       bill_bindings(),
+      // Issuing, voiding and replacing bills.
+      bill_issue_bindings(),
+      // Matching bills against orders and receipts.
+      purchase_match_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
       withholding_bindings(),
+      // The proof behind purchases: invoices and buyer-initiated invoices.
+      purchase_evidence_bindings(),
+      // Purchase orders, the goods received against them, and bills drafted
+      // from them.
+      purchase_order_bindings(),
+      goods_receipt_bindings(),
+      bill_from_order_bindings(),
   };
   return kTables;
 }

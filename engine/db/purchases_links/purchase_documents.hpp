@@ -1,8 +1,8 @@
 // What other parts of the engine ask of the purchases ledger's documents
 // (bills, supplier payments, goods receipts, bill adjustments, purchase orders
 // and purchase evidence): which entries they posted, the branches of the bills
-// a file is evidence of, and the global search over bills and orders. Until
-// bills land there is none of them.
+// a file is evidence of, and the global search over bills and orders. SQL over
+// the purchases tables, since this sits below the books.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +28,13 @@ core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(
 
 // A statement of one column that selects the id of every entry a bill or a
 // supplier payment posted or reversed through, for a reader to use as a
-// subquery; empty while there is none.
+// subquery.
 std::string_view purchase_ledger_entries_sql();
 
 // A statement of one column that selects the id of every entry whose bill or
 // purchase evidence holds a receipt (a file, a purchase fetched from eTIMS,
 // the supplier's invoice reference, or a seller marked informal), for a
-// reader to use as a subquery; empty while there is none.
+// reader to use as a subquery.
 std::string_view evidenced_entries_sql();
 
 // The global search's hits among bills ({id, number, supplierName,

@@ -1,5 +1,6 @@
 // Purchases as other parts of the engine see it: money out that is a purchase,
-// the open payables and the ledger's documents (stand-ins until bills land).
+// the open payables and the ledger's documents (the first two stand-ins until supplier payments
+// land).
 #pragma once
 
 #include "db/purchases_links/money_purchase.hpp"
