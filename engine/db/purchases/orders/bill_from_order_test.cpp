@@ -85,5 +85,25 @@ TEST_F(BillFromOrderTest, RefusesOrdersNotSentAndOtherOrdersReceipts) {
             "There are no unbilled quantities on this order or receipt");
 }
 
+// The drafted bill, issued, bills the whole order (what it names without a
+// receipt counts as delivered); voiding it takes the order back to what the
+// receipt alone received.
+TEST_F(BillFromOrderTest, IssuingTheBillBillsTheOrderAndAVoidTakesItBack) {
+  const Json bill = ok("billFromPurchaseOrder", {request()});
+  EXPECT_EQ(order_read(order)["status"], "partially_received");
+  ok("issueBill", {bill["id"], {{"overrideNote", "The rest arrives with the bill"}}});
+  const Json billed = order_read(order);
+  EXPECT_EQ(billed["status"], "billed");
+  EXPECT_EQ(billed["lines"][0]["receivedQuantity"], 10);
+  EXPECT_EQ(billed["lines"][0]["billedQuantity"], 10);
+  EXPECT_EQ(refusal("closePurchaseOrder", {order["id"], true, "Not needed"}),
+            "This order is already billed. Void its bills before cancelling it");
+  ok("voidBill", {bill["id"], "2024-02-11", "Wrong supplier invoice"});
+  const Json voided = order_read(order);
+  EXPECT_EQ(voided["status"], "partially_received");
+  EXPECT_EQ(voided["lines"][0]["receivedQuantity"], 6);
+  EXPECT_EQ(voided["lines"][0]["billedQuantity"], 0);
+}
+
 }  // namespace
 }  // namespace tavoro::db
