@@ -74,6 +74,9 @@ struct BillMatchWalk {
   PurchaseMatchSettings settings;
   // Per order line, what this bill has put on it so far, in the order met.
   std::vector<std::pair<std::string, double>> running;
+  // The orders read so far: the check writes nothing, so they stay true, and a
+  // bill of many lines on one order reads it once.
+  std::vector<PurchaseOrder> orders;
   std::vector<PurchaseWarning> warnings;
 };
 
@@ -99,16 +102,24 @@ struct MatchedOrderLine {
   PurchaseOrderLine line;
 };
 
-core::Result<MatchedOrderLine> matched_order_line(BooksContext& books,
+core::Result<const PurchaseOrder*> order_of_walk(BillMatchWalk& walk, std::string_view order_id) {
+  for (const PurchaseOrder& order : walk.orders) {
+    if (order.id == order_id) return &order;
+  }
+  PurchaseOrder order = TAVORO_TRY(get_purchase_order(walk.books, order_id));
+  return &walk.orders.emplace_back(std::move(order));
+}
+
+core::Result<MatchedOrderLine> matched_order_line(BillMatchWalk& walk,
                                                   std::string_view order_line_id) {
-  const std::optional<RowMap> found = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT po_id,line_no FROM purchase_order_lines WHERE id=?",
-                      {std::string(order_line_id)}));
+  const std::optional<RowMap> found = TAVORO_TRY(query_first_row(
+      walk.books.connection, "SELECT po_id,line_no FROM purchase_order_lines WHERE id=?",
+      {std::string(order_line_id)}));
   if (!found) return std::unexpected(core::invalid_input("Order line not found"));
   const std::string_view order_id = TAVORO_TRY(row_str(*found, "po_id"));
-  const PurchaseOrder order = TAVORO_TRY(get_purchase_order(books, order_id));
-  for (const PurchaseOrderLine& line : order.lines) {
-    if (line.id == order_line_id) return MatchedOrderLine{order.input.contact_id, line};
+  const PurchaseOrder* order = TAVORO_TRY(order_of_walk(walk, order_id));
+  for (const PurchaseOrderLine& line : order->lines) {
+    if (line.id == order_line_id) return MatchedOrderLine{order->input.contact_id, line};
   }
   return std::unexpected(core::storage_error());
 }
@@ -197,7 +208,7 @@ core::Status match_bill_line(BillMatchWalk& walk, std::size_t position) {
     }
     return {};
   }
-  const MatchedOrderLine ordered = TAVORO_TRY(matched_order_line(walk.books, *billed.po_line_id));
+  const MatchedOrderLine ordered = TAVORO_TRY(matched_order_line(walk, *billed.po_line_id));
   if (ordered.supplier_id != walk.bill.input.contact_id) {
     return refuse_match("The bill supplier differs from the purchase order supplier");
   }
@@ -335,7 +346,7 @@ core::Result<std::vector<PurchaseWarning>> check_bill_match(BooksContext& books,
                                                             std::string_view bill_id) {
   const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
   const PurchaseMatchSettings settings = TAVORO_TRY(purchase_match_settings(books));
-  BillMatchWalk walk{books, bill, settings, {}, {}};
+  BillMatchWalk walk{books, bill, settings, {}, {}, {}};
   for (std::size_t position = 0; position < bill.input.lines.size(); ++position) {
     TAVORO_TRY(match_bill_line(walk, position));
   }
