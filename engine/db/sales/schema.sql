@@ -142,7 +142,7 @@ END;
 -- reference is refused. Kept beside the records rather than in them: one table
 -- for every family sales makes.
 CREATE TABLE external_ref_digests (
-  family TEXT NOT NULL CHECK (family IN ('contact', 'invoice', 'payment', 'creditNote')),
+  family TEXT NOT NULL CHECK (family IN ('contact', 'invoice', 'payment', 'creditNote', 'bill')),
   external_ref TEXT NOT NULL CHECK (length(external_ref) BETWEEN 1 AND 100),
   digest TEXT NOT NULL CHECK (length(digest) = 64),
   PRIMARY KEY (family, external_ref)

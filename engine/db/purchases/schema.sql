@@ -1,0 +1,142 @@
+-- block: bills
+-- Suppliers' bills. A draft has no entry; issuing posts it. From posting on the
+-- stored status is not read: the bill reader derives open, partially paid, paid
+-- or void from the journal and the supplier payments, so a payment never
+-- writes here. KRA purchases have no table yet: etims_purchase_id names one
+-- without a reference until they do.
+CREATE TABLE bills (
+  requester_id TEXT NOT NULL,
+  id TEXT PRIMARY KEY,
+  number TEXT NOT NULL UNIQUE,
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  supplier_number TEXT,
+  issue_date TEXT NOT NULL,
+  due_date TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('draft', 'pending_approval', 'approved', 'open',
+                                         'partially_paid', 'paid', 'void')),
+  total INTEGER NOT NULL,
+  input_json TEXT NOT NULL,
+  entry_id TEXT REFERENCES entries(id),
+  reversal_entry_id TEXT REFERENCES entries(id),
+  replaces_id TEXT REFERENCES bills(id),
+  etims_purchase_id TEXT,
+  attachment_id TEXT REFERENCES attachments(id),
+  branch_id TEXT,
+  department_id TEXT,
+  project_id TEXT,
+  override_note TEXT,
+  void_reason TEXT,
+  source TEXT NOT NULL DEFAULT 'bill' CHECK (source IN ('bill', 'money')),
+  external_ref TEXT CHECK (external_ref IS NULL OR length(external_ref) BETWEEN 1 AND 100)
+);
+CREATE INDEX bills_supplier_due ON bills(contact_id, due_date);
+CREATE UNIQUE INDEX bills_external_ref ON bills(external_ref) WHERE external_ref IS NOT NULL;
+CREATE INDEX bills_entry ON bills(entry_id);
+CREATE UNIQUE INDEX bills_etims ON bills(etims_purchase_id) WHERE etims_purchase_id IS NOT NULL;
+CREATE TRIGGER bills_posted_details
+BEFORE UPDATE OF contact_id, supplier_number, issue_date, due_date, total, input_json, branch_id,
+  department_id, project_id ON bills
+WHEN OLD.entry_id IS NOT NULL
+BEGIN
+  SELECT RAISE(ABORT, 'Replace a posted bill with a recorded reversal');
+END;
+CREATE TRIGGER bills_kept BEFORE DELETE ON bills
+BEGIN
+  SELECT RAISE(ABORT, 'Bill history is permanent');
+END;
+
+-- block: bill_lines
+-- The stored lines of a bill, one row per position of its input. Descriptions,
+-- rates and notes live only in the bill's stored input. Stock items have no
+-- table yet: item_id names one without a reference until they do.
+CREATE TABLE bill_lines (
+  id TEXT PRIMARY KEY,
+  bill_id TEXT NOT NULL REFERENCES bills(id),
+  line_no INTEGER NOT NULL,
+  account_id TEXT REFERENCES accounts(id),
+  item_id TEXT,
+  quantity REAL NOT NULL CHECK (quantity > 0),
+  unit_price INTEGER NOT NULL CHECK (unit_price >= 0),
+  discount INTEGER NOT NULL DEFAULT 0,
+  tax_class TEXT NOT NULL,
+  net INTEGER NOT NULL,
+  vat INTEGER NOT NULL,
+  branch_id TEXT,
+  department_id TEXT,
+  project_id TEXT,
+  po_line_id TEXT REFERENCES purchase_order_lines(id),
+  receipt_line_id TEXT REFERENCES goods_receipt_lines(id),
+  UNIQUE (bill_id, line_no)
+);
+CREATE INDEX bill_lines_po ON bill_lines(po_line_id);
+CREATE INDEX bill_lines_receipt ON bill_lines(receipt_line_id);
+CREATE TRIGGER bill_lines_posted_u
+BEFORE UPDATE ON bill_lines
+WHEN EXISTS (SELECT 1 FROM bills b WHERE b.id = OLD.bill_id AND b.entry_id IS NOT NULL)
+BEGIN
+  SELECT RAISE(ABORT, 'Posted bill lines are permanent');
+END;
+CREATE TRIGGER bill_lines_posted_d
+BEFORE DELETE ON bill_lines
+WHEN EXISTS (SELECT 1 FROM bills b WHERE b.id = OLD.bill_id AND b.entry_id IS NOT NULL)
+BEGIN
+  SELECT RAISE(ABORT, 'Posted bill lines are permanent');
+END;
+
+-- block: bill_adjustments
+-- Further journal entries that belong to a bill (the supplier cost adjustments
+-- of its issue): voiding the bill reverses them with it.
+CREATE TABLE bill_adjustments (
+  bill_id TEXT NOT NULL REFERENCES bills(id),
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  PRIMARY KEY (bill_id, entry_id)
+) WITHOUT ROWID;
+
+-- block: supplier_payments
+-- Money paid to one supplier and credit uses of it. Rows are never deleted and
+-- what they paid never changes: an undone payment keeps its row with the
+-- reversal's entry.
+CREATE TABLE supplier_payments (
+  id TEXT PRIMARY KEY,
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  date TEXT NOT NULL,
+  money_account_id TEXT NOT NULL REFERENCES accounts(id),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  reversal_entry_id TEXT REFERENCES entries(id),
+  reference TEXT,
+  source_payment_id TEXT REFERENCES supplier_payments(id),
+  request_key TEXT UNIQUE,
+  input_json TEXT NOT NULL
+);
+CREATE INDEX supplier_payments_contact ON supplier_payments(contact_id, date);
+CREATE TRIGGER supplier_payments_kept BEFORE DELETE ON supplier_payments
+BEGIN
+  SELECT RAISE(ABORT, 'Payment history is permanent');
+END;
+CREATE TRIGGER supplier_payments_fixed
+BEFORE UPDATE OF contact_id, date, money_account_id, amount, entry_id, reference,
+  source_payment_id, request_key, input_json ON supplier_payments
+BEGIN
+  SELECT RAISE(ABORT, 'Undo a supplier payment to correct it');
+END;
+
+-- block: bill_payments
+-- What each supplier payment settled of each bill; a bill's amount paid is
+-- the sum of these rows whose payment's entry still lives.
+CREATE TABLE bill_payments (
+  id TEXT PRIMARY KEY,
+  payment_id TEXT NOT NULL REFERENCES supplier_payments(id),
+  bill_id TEXT NOT NULL REFERENCES bills(id),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  UNIQUE (payment_id, bill_id)
+);
+CREATE INDEX bill_payments_bill ON bill_payments(bill_id);
+CREATE TRIGGER bill_payments_kept_u BEFORE UPDATE ON bill_payments
+BEGIN
+  SELECT RAISE(ABORT, 'Payment allocations are permanent');
+END;
+CREATE TRIGGER bill_payments_kept_d BEFORE DELETE ON bill_payments
+BEGIN
+  SELECT RAISE(ABORT, 'Payment allocations are permanent');
+END;
