@@ -1,10 +1,12 @@
 #include "db/purchases/purchases.hpp"
+#include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
-      BindingTable{},
+      // Withholding: the codes, the book's settings, bills' elections, previews.
+      withholding_bindings(),
   };
   return kTables;
 }

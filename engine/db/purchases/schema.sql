@@ -140,3 +140,58 @@ CREATE TRIGGER bill_payments_kept_d BEFORE DELETE ON bill_payments
 BEGIN
   SELECT RAISE(ABORT, 'Payment allocations are permanent');
 END;
+
+-- block: bill_withholding
+-- Each bill's withholding elections as one JSON array, set while the bill is a
+-- draft and frozen with it once it leaves draft: changing them then means
+-- replacing the bill.
+CREATE TABLE bill_withholding (
+  bill_id TEXT PRIMARY KEY REFERENCES bills(id),
+  elections TEXT NOT NULL CHECK (json_valid(elections))
+);
+CREATE TRIGGER withholding_elections_locked BEFORE UPDATE ON bill_withholding
+WHEN (SELECT status FROM bills WHERE id = OLD.bill_id) <> 'draft'
+BEGIN
+  SELECT RAISE(ABORT, 'Replace the bill to change withholding');
+END;
+CREATE TRIGGER withholding_elections_kept BEFORE DELETE ON bill_withholding
+WHEN (SELECT status FROM bills WHERE id = OLD.bill_id) <> 'draft'
+BEGIN
+  SELECT RAISE(ABORT, 'Posted withholding elections are permanent');
+END;
+
+-- block: withholding_certificates
+-- Every amount of tax withheld, from a supplier when a bill is paid or by a
+-- customer from an invoice's payment: what must be filed with KRA and what was.
+-- Only the certificate number, set once filed, ever changes; undoing the
+-- payment reverses its entry and the row keeps its facts.
+CREATE TABLE withholding_certificates (
+  id TEXT PRIMARY KEY,
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  supplier_pin TEXT NOT NULL,
+  supplier_name TEXT NOT NULL,
+  date TEXT NOT NULL,
+  code TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('income', 'vat', 'customer_vat')),
+  taxable INTEGER NOT NULL CHECK (taxable >= 0),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  rate_bps INTEGER NOT NULL,
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  bill_id TEXT REFERENCES bills(id),
+  invoice_id TEXT REFERENCES invoices(id),
+  certificate_number TEXT,
+  note TEXT,
+  payment_reference TEXT,
+  CHECK ((bill_id IS NULL) <> (invoice_id IS NULL))
+);
+CREATE INDEX withholding_date_kind ON withholding_certificates(date, kind);
+CREATE TRIGGER withholding_certificates_kept BEFORE DELETE ON withholding_certificates
+BEGIN
+  SELECT RAISE(ABORT, 'Withholding history is permanent');
+END;
+CREATE TRIGGER withholding_certificates_locked
+BEFORE UPDATE OF contact_id, supplier_pin, supplier_name, date, code, kind, taxable, amount,
+  rate_bps, entry_id, bill_id, invoice_id, note, payment_reference ON withholding_certificates
+BEGIN
+  SELECT RAISE(ABORT, 'Reverse the settlement to correct withholding');
+END;

@@ -1,0 +1,146 @@
+#include <nlohmann/json.hpp>
+
+#include "core/arg_record.hpp"
+#include "core/result.hpp"
+#include "core/strict_json.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/purchases/withholding/bill_withholding.hpp"
+#include "db/purchases/withholding/withholding_records.hpp"
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<WithholdingSettings>) {
+  using R = WithholdingSettings;
+  return core::fields(core::member<&R::vat_agent, core::as_bool>("vatAgent"),
+                      core::member<&R::income_codes, core::as_text_list>("incomeCodes"));
+}
+
+constexpr auto record_fields(core::RecordTag<BillWithholdingElection>) {
+  using R = BillWithholdingElection;
+  return core::fields(core::member<&R::code, core::as_text>("code"),
+                      core::member<&R::line_index, core::as_int<std::uint64_t>>("lineIndex"),
+                      core::member<&R::amount_override, core::as_amount>("amountOverride"),
+                      core::member<&R::note, core::as_text>("note"));
+}
+
+constexpr auto record_fields(core::RecordTag<BillWithholding>) {
+  using R = BillWithholding;
+  return core::fields(
+      core::member<&R::bill_id, core::as_identifier>("billId"),
+      core::member<&R::elections, core::as_list<core::as_record<BillWithholdingElection>>>(
+          "elections"));
+}
+
+constexpr auto record_fields(core::RecordTag<BillAllocation>) {
+  using R = BillAllocation;
+  return core::fields(core::member<&R::bill_id, core::as_identifier>("billId"),
+                      core::member<&R::amount, core::as_amount>("amount"));
+}
+
+namespace {
+
+template <class T>
+core::Json wht_json_or_null(const std::optional<T>& value) {
+  return value ? core::Json(*value) : core::Json(nullptr);
+}
+
+core::Json wht_election_json(const BillWithholdingElection& election) {
+  core::Json out = core::Json::object();
+  out["code"] = election.code;
+  out["lineIndex"] = wht_json_or_null(election.line_index);
+  out["amountOverride"] = wht_json_or_null(election.amount_override);
+  out["note"] = wht_json_or_null(election.note);
+  return out;
+}
+
+}  // namespace
+
+core::Json serialize_withholding_settings(const WithholdingSettings& settings) {
+  core::Json out = core::Json::object();
+  out["vatAgent"] = settings.vat_agent;
+  out["incomeCodes"] = settings.income_codes;
+  return out;
+}
+
+core::Json serialize_elections(const std::vector<BillWithholdingElection>& elections) {
+  core::Json out = core::Json::array();
+  for (const BillWithholdingElection& election : elections) {
+    out.push_back(wht_election_json(election));
+  }
+  return out;
+}
+
+core::Json serialize_bill_withholding(const BillWithholding& withholding) {
+  core::Json out = core::Json::object();
+  out["billId"] = withholding.bill_id;
+  out["elections"] = serialize_elections(withholding.elections);
+  return out;
+}
+
+core::Json serialize_withholding_preview(const WithholdingPreview& preview) {
+  core::Json deductions = core::Json::array();
+  for (const WithholdingDeduction& deduction : preview.deductions) {
+    core::Json row = core::Json::object();
+    row["billId"] = deduction.bill_id;
+    row["code"] = deduction.code;
+    row["kind"] = pack_ke::wht_kind_word(deduction.kind);
+    row["taxable"] = deduction.taxable;
+    row["rateBps"] = deduction.rate_bps;
+    row["amount"] = deduction.amount;
+    row["note"] = wht_json_or_null(deduction.note);
+    deductions.push_back(std::move(row));
+  }
+  core::Json out = core::Json::object();
+  out["gross"] = preview.gross;
+  out["cash"] = preview.cash;
+  out["withheld"] = preview.withheld;
+  out["deductions"] = std::move(deductions);
+  out["warnings"] = preview.warnings;
+  return out;
+}
+
+core::Result<std::vector<BillWithholdingElection>> read_elections_value(const core::Json& value) {
+  return core::as_list<core::as_record<BillWithholdingElection>>(value);
+}
+
+core::Result<WithholdingSettings> read_withholding_settings_argument(const core::Json& argument) {
+  return core::read_checked_record<WithholdingSettings>(argument);
+}
+
+core::Result<BillWithholding> read_bill_withholding_argument(const core::Json& argument) {
+  return core::read_checked_record<BillWithholding>(argument);
+}
+
+core::Result<std::vector<BillAllocation>> read_bill_allocations_argument(
+    const core::Json& argument) {
+  return core::read_checked_value<core::as_list<core::as_record<BillAllocation>>>(argument);
+}
+
+core::Result<std::vector<BillWithholdingElection>> read_stored_elections(std::string_view text) {
+  const auto parsed = core::parse_json_refusing_duplicates(text);
+  if (!parsed) return std::unexpected(core::storage_error());
+  auto elections = read_elections_value(*parsed);
+  if (!elections) return std::unexpected(core::storage_error());
+  return std::move(*elections);
+}
+
+core::Result<WithholdingSettings> load_withholding_settings(BooksContext& books) {
+  const std::optional<std::string> stored =
+      TAVORO_TRY(get_meta_value(books, kWithholdingSettingsKey));
+  if (!stored) return WithholdingSettings{};
+  const auto parsed = core::parse_json_refusing_duplicates(*stored);
+  if (!parsed) return std::unexpected(core::storage_error());
+  auto settings = core::read_record<WithholdingSettings>(*parsed);
+  if (!settings) return std::unexpected(core::storage_error());
+  return std::move(*settings);
+}
+
+core::Status save_withholding_settings(BooksContext& books, const WithholdingSettings& settings) {
+  const core::Json value = serialize_withholding_settings(settings);
+  const std::string text = TAVORO_TRY(compact_json_text(value));
+  TAVORO_TRY(set_meta_value(books, kWithholdingSettingsKey, text));
+  return write_audit_log(books, "withholding.settings", core::Json{{"settings", value}});
+}
+
+}  // namespace tavoro::db
