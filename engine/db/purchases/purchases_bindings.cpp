@@ -1,3 +1,4 @@
+#include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
@@ -5,6 +6,7 @@ namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
+      bill_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
       withholding_bindings(),
   };

@@ -33,4 +33,8 @@ core::Result<bool> invoice_has_sale_moves(BooksContext&, std::string_view, std::
   return false;
 }
 
+core::Result<StockItem> get_stock_item(BooksContext&, std::string_view) {
+  return std::unexpected(core::invalid_input(kStockItemNotFound));
+}
+
 }  // namespace tavoro::db

@@ -49,6 +49,24 @@ core::Result<core::Json> search_stock_items(BooksContext& books, std::string_vie
 core::Result<std::optional<std::string>> stock_item_id_by_external_ref(BooksContext& books,
                                                                        std::string_view reference);
 
+inline constexpr std::string_view kStockItemNotFound = "Stock item not found";
+
+// What a purchase needs to know of a stock item.
+struct StockItem {
+  std::string id;
+  std::string name;
+  bool track_quantity = false;
+  bool track_batches = false;
+  bool archived = false;
+  std::optional<std::string> stock_account_id;
+  std::optional<std::string> cost_of_sales_account_id;
+
+  bool operator==(const StockItem&) const = default;
+};
+
+// The item; INVALID_INPUT kStockItemNotFound when the book has none of that id.
+core::Result<StockItem> get_stock_item(BooksContext& books, std::string_view id);
+
 // Whether the invoice took the item from stock: it has sale moves of the item.
 core::Result<bool> invoice_has_sale_moves(BooksContext& books, std::string_view invoice_id,
                                           std::string_view item_id);

@@ -166,6 +166,13 @@ core::Result<core::Json> serialize_bill(const Bill& bill);
 // when there is none. Writes nothing.
 core::Result<Bill> get_bill(BooksContext& books, std::string_view id);
 
+// Every bill issued within the optional bounds (inclusive) whose branch the
+// actor works in (a bill without a branch only for an unrestricted actor), by
+// due date and then number; the first bill that does not read ends the list.
+core::Result<std::vector<Bill>> list_bills(BooksContext& books,
+                                           std::optional<std::string_view> from,
+                                           std::optional<std::string_view> to);
+
 enum class PurchaseNumberKind : std::uint8_t { Bill, PurchaseOrder };
 
 // BILL-0001 or PO-0001 (with the device's series when the book syncs), skipping
