@@ -1,4 +1,6 @@
 #include "db/purchases/bills/bill_commands.hpp"
+#include "db/purchases/csv/purchase_lines_export.hpp"
+#include "db/purchases/csv/purchase_lines_import.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
@@ -9,6 +11,9 @@ std::span<const BindingTable> purchases_bindings() {
       bill_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
       withholding_bindings(),
+      // Purchase lines in and out as CSV.
+      purchase_lines_export_bindings(),
+      purchase_lines_import_bindings(),
   };
   return kTables;
 }
