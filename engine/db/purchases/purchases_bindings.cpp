@@ -2,6 +2,7 @@
 #include "db/purchases/csv/purchase_lines_export.hpp"
 #include "db/purchases/csv/purchase_lines_import.hpp"
 #include "db/purchases/purchases.hpp"
+#include "db/purchases/rewards/rewards_bills.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
@@ -14,6 +15,8 @@ std::span<const BindingTable> purchases_bindings() {
       // Purchase lines in and out as CSV.
       purchase_lines_export_bindings(),
       purchase_lines_import_bindings(),
+      // Rewards payouts kept as draft bills.
+      rewards_bills_bindings(),
   };
   return kTables;
 }

@@ -551,7 +551,7 @@ const POLICY_ROWS = {
   "billMatchWarnings": { kind: "Read", module: "purchases", permission: "purchases.view", served: false },
   "previewBillBudget": { kind: "Read", module: "purchases", permission: "purchases.view", served: false },
   "purchaseMatchSettings": { kind: "Read", module: "purchases", permission: "purchases.view", served: false },
-  "importRewardsBills": { kind: "Write", module: "purchases", permission: "purchases.edit", served: false },
+  "importRewardsBills": { kind: "Write", module: "purchases", permission: "purchases.edit", served: true },
   "importPurchaseLines": { kind: "Write", module: "purchases", permission: "purchases.edit", served: true },
   "createBill": { kind: "Write", module: "purchases", permission: "purchases.edit", served: true },
   "updateDraftBill": { kind: "Write", module: "purchases", permission: "purchases.edit", served: true },
