@@ -1,8 +1,12 @@
 // The fixed-asset register as other parts of the engine see it: which journal
-// entries it posted. Until the register lands it has posted none.
+// entries it posted, and whether an entry carrying asset events may be
+// reversed. Until the register lands it has posted none.
 #pragma once
 
 #include <string_view>
+
+#include "core/error.hpp"
+#include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 
@@ -10,5 +14,13 @@ namespace tavoro::db {
 // asset register posted (acquisitions, depreciation, disposals), for a reader
 // to use as a subquery; empty while the register has posted none.
 std::string_view asset_entries_sql();
+
+// Before a document reverses its entry, inside the caller's write: an asset
+// with events on the entry that moved again later (a live event dated after
+// it: "Undo later asset movements first"; one posted after it in the journal:
+// "Undo later asset movements before replacing this bill") holds the reversal
+// back; otherwise the asset register joins the write's claim. Nothing while the
+// register has posted no entry.
+core::Status check_entry_assets_reversible(BooksContext& books, std::string_view entry_id);
 
 }  // namespace tavoro::db

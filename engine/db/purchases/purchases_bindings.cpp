@@ -1,7 +1,11 @@
 #include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/csv/purchase_lines_export.hpp"
 #include "db/purchases/csv/purchase_lines_import.hpp"
+#include "db/purchases/matching/bill_match.hpp"
+#include "db/purchases/orders/bill_from_order.hpp"
+#include "db/purchases/orders/purchase_orders.hpp"
 #include "db/purchases/purchases.hpp"
+#include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
@@ -9,9 +13,17 @@ namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
   static const BindingTable kTables[] = {
+      // Bills: drafting, reading, supplier terms.
       bill_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
       withholding_bindings(),
+      // Matching bills against orders and receipts.
+      purchase_match_bindings(),
+      // Purchase orders, the goods received against them, and bills drafted
+      // from them.
+      purchase_order_bindings(),
+      goods_receipt_bindings(),
+      bill_from_order_bindings(),
       // Purchase lines in and out as CSV.
       purchase_lines_export_bindings(),
       purchase_lines_import_bindings(),

@@ -5,17 +5,9 @@
 
 namespace tavoro::db {
 
-core::Result<bool> entry_of_purchase_document(BooksContext&, std::string_view) {
-  return false;
-}
-
 core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(BooksContext&,
                                                                                std::string_view) {
   return std::vector<std::optional<std::string>>{};
-}
-
-std::string_view purchase_ledger_entries_sql() {
-  return {};
 }
 
 std::string_view evidenced_entries_sql() {
@@ -24,11 +16,6 @@ std::string_view evidenced_entries_sql() {
 
 core::Result<core::Json> search_bills(BooksContext&, std::string_view, std::string_view,
                                       std::int64_t) {
-  return core::Json::array();
-}
-
-core::Result<core::Json> search_purchase_orders(BooksContext&, std::string_view, std::string_view,
-                                                std::int64_t) {
   return core::Json::array();
 }
 

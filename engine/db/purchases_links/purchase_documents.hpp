@@ -28,7 +28,7 @@ core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(
 
 // A statement of one column that selects the id of every entry a bill or a
 // supplier payment posted or reversed through, for a reader to use as a
-// subquery; empty while there is none.
+// subquery.
 std::string_view purchase_ledger_entries_sql();
 
 // A statement of one column that selects the id of every entry whose bill or
