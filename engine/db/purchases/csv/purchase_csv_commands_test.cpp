@@ -238,5 +238,44 @@ TEST_F(PurchaseCsvTest, BillsSummaryShowsDerivedStatusAndAmounts) {
       "BILL-0001,'=Evil Corp,,2024-02-01,2024-02-01,partially_paid,5000,2000,3000\r\n");
 }
 
+TEST_F(PurchaseCsvTest, OrdersGoOutAndComeBackAsNewDraftOrders) {
+  set_module("purchase_orders", true);
+  core::Json order_line = line(950);
+  order_line["quantity"] = 10;
+  const core::Json order_input = {{"contactId", contact("-Acme")},
+                                  {"date", "2024-02-01"},
+                                  {"expectedDate", "2024-02-15"},
+                                  {"lines", {order_line, line(120, 0)}},
+                                  {"notes", "Deliver to the back door"}};
+  const auto made = dispatch(books(), "createPurchaseOrder", std::vector<core::Json>{order_input});
+  ASSERT_TRUE(made) << made.error().message;
+  const auto text =
+      dispatch(books(), "exportPurchaseLines", std::vector<core::Json>{core::Json(true)});
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_NE(text->get<std::string>().find(
+                "\r\nPO-0001,'-Acme,,2024-02-01,2024-02-15,6100,,Shop rent,10,950,0,standard,1600,"
+                "false,,,,,,Deliver to the back door,\r\n"),
+            std::string::npos)
+      << text->get<std::string>();
+
+  // An attachment id is still checked on orders, though orders keep none.
+  std::string with_attachment = text->get<std::string>();
+  with_attachment.replace(with_attachment.rfind(",\r\n"), 3, ",\"a\tb\"\r\n");
+  const auto refused = import(with_attachment, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Identifier must contain 1 to 256 printable characters");
+
+  const auto reply = import(text->get<std::string>(), true);
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ((*reply)["billIds"], core::Json::array());
+  ASSERT_EQ((*reply)["purchaseOrderIds"].size(), 1U);
+  const auto again = dispatch(books(), "getPurchaseOrder",
+                              std::vector<core::Json>{(*reply)["purchaseOrderIds"][0]});
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ((*again)["number"], "PO-0002");
+  EXPECT_EQ((*again)["status"], "draft");
+  EXPECT_EQ((*again)["input"], (*made)["input"]);
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -15,6 +15,7 @@
 #include "db/books/chart/account.hpp"
 #include "db/purchases/bills/bill_record.hpp"
 #include "db/purchases/csv/purchase_lines_csv.hpp"
+#include "db/purchases/orders/purchase_order_record.hpp"
 #include "db/sales/contacts/contacts.hpp"
 
 namespace tavoro::db {
@@ -111,10 +112,8 @@ core::Status write_document_line(std::string& out, PurchaseCsvNames& names,
 core::Result<core::Json> export_purchase_lines_command(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
   const bool orders = TAVORO_TRY(core::read_checked_value<core::as_bool>(argument_at(args, 0)));
-  if (orders) {
-    return std::unexpected(core::invalid_input("Purchase orders cannot be exported yet"));
-  }
-  std::string text = TAVORO_TRY(export_bill_lines_csv(books));
+  std::string text =
+      TAVORO_TRY(orders ? export_order_lines_csv(books) : export_bill_lines_csv(books));
   return core::Json(std::move(text));
 }
 
@@ -141,6 +140,30 @@ core::Result<std::string> export_bill_lines_csv(BooksContext& books) {
         optional_cell(input.due_date),
         optional_cell(input.notes),
         optional_cell(input.attachment_id),
+        &input.dims,
+    };
+    for (const PurchaseLineInput& line : input.lines) {
+      TAVORO_TRY(write_document_line(out, names, document, line));
+    }
+  }
+  return out;
+}
+
+core::Result<std::string> export_order_lines_csv(BooksContext& books) {
+  std::string out = purchase_lines_csv_header();
+  PurchaseCsvNames names(books);
+  const std::vector<PurchaseOrder> orders = TAVORO_TRY(list_purchase_orders(books));
+  for (const PurchaseOrder& order : orders) {
+    const PurchaseOrderInput& input = order.input;
+    const std::string supplier = TAVORO_TRY(names.supplier(input.contact_id));
+    const PurchaseCsvDocument document{
+        order.number,
+        supplier,
+        std::string(),
+        input.date,
+        optional_cell(input.expected_date),
+        optional_cell(input.notes),
+        std::string(),
         &input.dims,
     };
     for (const PurchaseLineInput& line : input.lines) {

@@ -15,6 +15,9 @@ namespace tavoro::db {
 // date and number, whatever its status.
 core::Result<std::string> export_bill_lines_csv(BooksContext& books);
 
+// The same file of every purchase order, by date and number.
+core::Result<std::string> export_order_lines_csv(BooksContext& books);
+
 // The bills summary: number, supplier, supplier reference, dates, derived
 // status and the three amounts, one row per bill in the same order.
 core::Result<std::string> export_bills_summary_csv(BooksContext& books);

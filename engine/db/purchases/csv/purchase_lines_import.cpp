@@ -22,6 +22,8 @@
 #include "db/base/write_transaction.hpp"
 #include "db/purchases/bills/bill_record.hpp"
 #include "db/purchases/bills/create_bill.hpp"
+#include "db/purchases/orders/purchase_order_record.hpp"
+#include "db/purchases/orders/purchase_orders.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -211,8 +213,17 @@ class PurchaseCsvImporter {
   core::Result<PurchaseCsvImport> create_documents() {
     PurchaseCsvImport created;
     for (auto& [reference, document] : documents_) {
-      if (orders_)
-        return refuse_import<PurchaseCsvImport>("Purchase orders cannot be imported yet");
+      if (orders_) {
+        PurchaseOrderInput input;
+        input.contact_id = document.contact_id;
+        input.date = document.date;
+        input.expected_date = document.due_date;
+        input.lines = std::move(document.lines);
+        input.notes = document.notes;
+        const PurchaseOrder order = TAVORO_TRY(create_purchase_order(books_, input));
+        created.purchase_order_ids.push_back(order.id);
+        continue;
+      }
       BillInput input;
       input.contact_id = document.contact_id;
       input.supplier_number = document.supplier_number;
