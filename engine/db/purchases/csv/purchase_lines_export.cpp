@@ -17,6 +17,7 @@
 #include "db/purchases/csv/purchase_lines_csv.hpp"
 #include "db/purchases/orders/purchase_order_record.hpp"
 #include "db/sales/contacts/contacts.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -77,8 +78,9 @@ core::Status write_document_line(std::string& out, PurchaseCsvNames& names,
                                  const PurchaseCsvDocument& document,
                                  const PurchaseLineInput& line) {
   if (line.item_id) {
-    // Stock items are not kept yet, so no stored line can name one.
-    return std::unexpected(core::invalid_input("Stock item not found"));
+    // Stock items are not kept yet, so no stored line can name one; the item's
+    // key comes with the stock ledger's record of it.
+    return std::unexpected(core::invalid_input(kStockItemNotFound));
   }
   const std::optional<std::string> quantity = core::shortest_decimal_text(line.quantity);
   if (!quantity) return std::unexpected(core::storage_error());

@@ -152,6 +152,7 @@ TEST_F(RewardsBillsTest, RefusedBatchesWriteNothing) {
   const Case cases[] = {
       {"missing key", no_account, core::kCheckFields},
       {"fraction", changed("gross", 10.5), core::kCheckFields},
+      {"date", changed("date", "2024-02-30"), "Enter a valid date in YYYY-MM-DD format"},
       {"501 payees", many_payees, "Import at most 500 Rewards bills at once"},
       {"payee twice", mapped_twice, "Map each Rewards payee once"},
       {"161 bytes", changed("externalReference", std::string(161, 'r')),
