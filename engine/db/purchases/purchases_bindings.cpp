@@ -1,11 +1,14 @@
 #include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/bills/issue_bill.hpp"
+#include "db/purchases/csv/purchase_lines_export.hpp"
+#include "db/purchases/csv/purchase_lines_import.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
+#include "db/purchases/rewards/rewards_bills.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
@@ -27,6 +30,11 @@ std::span<const BindingTable> purchases_bindings() {
       purchase_order_bindings(),
       goods_receipt_bindings(),
       bill_from_order_bindings(),
+      // Purchase lines in and out as CSV.
+      purchase_lines_export_bindings(),
+      purchase_lines_import_bindings(),
+      // Rewards payouts kept as draft bills.
+      rewards_bills_bindings(),
   };
   return kTables;
 }
