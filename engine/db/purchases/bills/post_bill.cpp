@@ -23,7 +23,7 @@ std::string purchase_vat_memo(core::TaxClass tax_class) {
   return "VAT " + std::string(kPurchaseTaxClassLabels[static_cast<std::size_t>(tax_class)]);
 }
 
-core::Json optional_id_json(const std::optional<std::string>& id) {
+core::Json dims_key_id_json(const std::optional<std::string>& id) {
   return id ? core::Json(*id) : core::Json(nullptr);
 }
 
@@ -57,9 +57,9 @@ core::Status add_payables_by_dims(EntryDraft& draft, const PurchasePosting& post
 }  // namespace
 
 std::string purchase_dims_group_key(const core::Dims& dims) {
-  return "{\"branchId\":" + optional_id_json(dims.branch).dump() +
-         ",\"departmentId\":" + optional_id_json(dims.department).dump() +
-         ",\"projectId\":" + optional_id_json(dims.project).dump() + "}";
+  return "{\"branchId\":" + dims_key_id_json(dims.branch).dump() +
+         ",\"departmentId\":" + dims_key_id_json(dims.department).dump() +
+         ",\"projectId\":" + dims_key_id_json(dims.project).dump() + "}";
 }
 
 core::Result<std::string> post_bill_lines(BooksContext& books, const PurchasePosting& posting,
