@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/line_amount.hpp"
 #include "core/result.hpp"
 
 namespace tavoro::core {
@@ -13,7 +14,6 @@ namespace {
 constexpr std::size_t kMostWholeDigits = 10;
 constexpr std::size_t kMostDecimals = 3;
 constexpr Wide kMilli = 1'000;
-constexpr Wide kHalfMilli = 500;
 // Long enough for the fixed form of any double: 309 whole digits at the top,
 // 1,074 decimals at the bottom of the subnormals.
 constexpr std::size_t kFixedTextSize = 1'100;
@@ -33,14 +33,6 @@ std::int64_t digits_value(std::string_view text) {
 
 Result<std::int64_t> refuse_quantity() {
   return std::unexpected(invalid_input(kQuantityPrecision));
-}
-
-// The rounded amount of a quantity in thousandths at a unit price.
-Result<Amount> line_amount(std::int64_t milli, Amount unit_price) {
-  const Wide product = static_cast<Wide>(milli) * static_cast<Wide>(unit_price);
-  const Wide rounded =
-      product >= 0 ? (product + kHalfMilli) / kMilli : -((-product + kHalfMilli) / kMilli);
-  return safe_amount(rounded);
 }
 
 }  // namespace
@@ -78,8 +70,10 @@ Result<std::int64_t> quantity_milli(double quantity) {
 }
 
 Result<SaleLineAmounts> compute_sale_line(const SaleLinePricing& line) {
-  const std::int64_t milli = TAVORO_TRY(quantity_milli(line.quantity));
-  Amount amount = TAVORO_TRY(line_amount(milli, line.unit_price));
+  // A quantity of at most three decimals, which the line amount then prices
+  // exactly as stock and purchases price theirs.
+  TAVORO_TRY(quantity_milli(line.quantity));
+  Amount amount = TAVORO_TRY(line_amount(line.quantity, line.unit_price));
   if (line.discount) {
     if (*line.discount < 0 || *line.discount > amount) {
       return std::unexpected(invalid_input(kDiscountAboveAmount));
