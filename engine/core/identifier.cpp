@@ -14,6 +14,13 @@ bool is_control(char32_t c) {
 Status check_identifier(std::string_view text) {
   bool ok = !text.empty() && text.size() <= kMaxIdentifierBytes;
   for (std::size_t pos = 0; ok && pos < text.size();) {
+    // Ids are nearly always ASCII: a byte below 0x80 is its own code point.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      ok = !is_control(byte);
+      ++pos;
+      continue;
+    }
     const auto code = next_code_point(text, pos);
     ok = code && !is_control(*code);
   }

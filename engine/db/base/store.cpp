@@ -95,7 +95,7 @@ bool read_column(sqlite3_stmt* statement, int column, SqlValue& out) {
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
       const std::string_view text =
           data == nullptr ? std::string_view() : std::string_view(data, size);
-      if (!is_utf8(text)) return false;
+      if (!is_ascii(text) && !is_utf8(text)) return false;
       out.emplace<std::string>(text);
       return true;
     }

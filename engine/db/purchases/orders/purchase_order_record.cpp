@@ -25,6 +25,23 @@ constexpr auto record_fields(core::RecordTag<PurchaseOrderInput>) {
 
 namespace {
 
+// What an order line `o` has received: its live receipts' quantities, and
+// those of posted bills naming the line but no receipt line, which count as
+// delivered. What it has billed: its posted bills' quantities, as
+// billed_quantity_of_order_line counts them for posted bills only.
+constexpr std::string_view kReceivedOfOrderLine =
+    "(SELECT COALESCE(SUM(l.quantity),0) FROM goods_receipt_lines l JOIN goods_receipts r ON "
+    "r.id=l.receipt_id WHERE l.po_line_id=o.id AND r.reversal_entry_id IS NULL AND (r.entry_id "
+    "IS NULL OR EXISTS(SELECT 1 FROM entry_state s WHERE s.entry_id=r.entry_id AND s.live=1)))";
+constexpr std::string_view kBilledDirectOfOrderLine =
+    "(SELECT COALESCE(SUM(l.quantity),0) FROM bill_lines l JOIN bills b ON b.id=l.bill_id JOIN "
+    "entry_state s ON s.entry_id=b.entry_id AND s.live=1 WHERE l.po_line_id=o.id AND "
+    "l.receipt_line_id IS NULL)";
+constexpr std::string_view kBilledOfOrderLine =
+    "(SELECT COALESCE(SUM(l.quantity),0) FROM bill_lines l JOIN bills b ON b.id=l.bill_id WHERE "
+    "l.po_line_id=o.id AND EXISTS(SELECT 1 FROM entry_state s WHERE s.entry_id=b.entry_id AND "
+    "s.live=1))";
+
 // Whole quantities below this are written as integers, exactly.
 constexpr double kWholeOrderQuantity = 9'007'199'254'740'992.0;
 
@@ -72,7 +89,13 @@ PurchaseOrderStatus derived_order_status(PurchaseOrderStatus stored,
   return PurchaseOrderStatus::Sent;
 }
 
-core::Result<PurchaseOrderLine> read_order_line_row(BooksContext& books, const RowMap& row,
+core::Result<double> order_line_quantity_column(const RowMap& row, std::string_view column) {
+  const auto found = row.find(column);
+  if (found == row.end()) return std::unexpected(core::storage_error());
+  return purchase_quantity_value(found->second);
+}
+
+core::Result<PurchaseOrderLine> read_order_line_row(const RowMap& row,
                                                     const PurchaseOrderInput& input) {
   PurchaseOrderLine line;
   const std::string_view id = TAVORO_TRY(row_str(row, "id"));
@@ -83,9 +106,10 @@ core::Result<PurchaseOrderLine> read_order_line_row(BooksContext& books, const R
     return std::unexpected(core::storage_error());
   }
   line.input = input.lines[static_cast<std::size_t>(position)];
-  line.received_quantity = TAVORO_TRY(order_line_received_quantity(books, line.id));
-  line.billed_quantity =
-      TAVORO_TRY(billed_quantity_of_order_line(books, line.id, std::nullopt, false));
+  const double received = TAVORO_TRY(order_line_quantity_column(row, "received"));
+  const double billed_direct = TAVORO_TRY(order_line_quantity_column(row, "billed_direct"));
+  line.received_quantity = received + billed_direct;
+  line.billed_quantity = TAVORO_TRY(order_line_quantity_column(row, "billed"));
   return line;
 }
 
@@ -160,19 +184,14 @@ std::string purchase_order_line_id(std::string_view order_id, std::size_t positi
 
 core::Result<double> order_line_received_quantity(BooksContext& books,
                                                   std::string_view order_line_id) {
-  const double received = TAVORO_TRY(sum_order_quantity(
-      books,
-      "SELECT COALESCE(SUM(l.quantity),0) AS qty FROM goods_receipt_lines l JOIN goods_receipts r "
-      "ON r.id=l.receipt_id WHERE l.po_line_id=? AND r.reversal_entry_id IS NULL AND (r.entry_id "
-      "IS NULL OR EXISTS(SELECT 1 FROM entry_state s WHERE s.entry_id=r.entry_id AND s.live=1))",
-      order_line_id));
-  // A bill naming the order line but no receipt line counts as delivered.
-  const double billed_direct = TAVORO_TRY(sum_order_quantity(
-      books,
-      "SELECT COALESCE(SUM(l.quantity),0) AS qty FROM bill_lines l JOIN bills b ON "
-      "b.id=l.bill_id JOIN entry_state s ON s.entry_id=b.entry_id AND s.live=1 WHERE "
-      "l.po_line_id=? AND l.receipt_line_id IS NULL",
-      order_line_id));
+  // The line's own sums, asked of a one-row stand-in for its row.
+  static const std::string received_sql =
+      std::string("SELECT ").append(kReceivedOfOrderLine).append(" FROM (SELECT ? AS id) o");
+  static const std::string billed_direct_sql =
+      std::string("SELECT ").append(kBilledDirectOfOrderLine).append(" FROM (SELECT ? AS id) o");
+  const double received = TAVORO_TRY(sum_order_quantity(books, received_sql, order_line_id));
+  const double billed_direct =
+      TAVORO_TRY(sum_order_quantity(books, billed_direct_sql, order_line_id));
   return received + billed_direct;
 }
 
@@ -197,13 +216,22 @@ core::Result<PurchaseOrder> get_purchase_order(BooksContext& books, std::string_
   const std::optional<PurchaseOrderStatus> stored = parse_purchase_order_status(status_word);
   if (!stored) return std::unexpected(core::storage_error());
   const auto add = [&](RowMap&& line_row) -> core::Result<RowFlow> {
-    PurchaseOrderLine line = TAVORO_TRY(read_order_line_row(books, line_row, order.input));
+    PurchaseOrderLine line = TAVORO_TRY(read_order_line_row(line_row, order.input));
     order.lines.push_back(std::move(line));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT * FROM purchase_order_lines WHERE po_id=? ORDER BY line_no",
-                            {order.id}, add));
+  // The lines with what they received and billed in one statement: a list of
+  // thousands of orders would otherwise ask three more per line.
+  static const std::string lines_sql = std::string("SELECT o.*,")
+                                           .append(kReceivedOfOrderLine)
+                                           .append(" AS received,")
+                                           .append(kBilledDirectOfOrderLine)
+                                           .append(" AS billed_direct,")
+                                           .append(kBilledOfOrderLine)
+                                           .append(
+                                               " AS billed FROM purchase_order_lines o WHERE "
+                                               "o.po_id=? ORDER BY o.line_no");
+  TAVORO_TRY(query_each_row(books.connection, lines_sql, {order.id}, add));
   order.status = derived_order_status(*stored, order.lines);
   const PurchaseLinesTotals totals = TAVORO_TRY(check_purchase_lines(order.input.lines));
   order.subtotal = totals.subtotal;
