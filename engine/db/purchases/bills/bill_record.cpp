@@ -13,6 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/base/text_util.hpp"
+#include "db/books/company/company.hpp"
 #include "db/purchases_links/bill_status.hpp"
 
 namespace tavoro::db {
@@ -39,10 +40,6 @@ constexpr std::array<std::string_view, 2> kPurchaseCounterWords{"bill", "purchas
 constexpr std::array<std::string_view, 2> kPurchaseNumberTakenSql{
     "SELECT 1 FROM bills WHERE number=?", "SELECT 1 FROM purchase_orders WHERE number=?"};
 constexpr std::array<std::string_view, 2> kBillSourceWords{"bill", "money"};
-
-core::Json bill_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
 
 bool null_dims_given(const core::Json& value) {
   if (!value.is_object()) return false;
@@ -125,12 +122,12 @@ core::Result<BillInput> parse_bill_input(const core::Json& argument) {
 core::Json bill_input_json(const BillInput& input) {
   core::Json json = core::Json::object();
   json["contactId"] = input.contact_id;
-  json["supplierNumber"] = bill_text_or_null(input.supplier_number);
+  json["supplierNumber"] = optional_text_json(input.supplier_number);
   json["issueDate"] = input.issue_date;
-  json["dueDate"] = bill_text_or_null(input.due_date);
+  json["dueDate"] = optional_text_json(input.due_date);
   json["lines"] = purchase_lines_json(input.lines);
-  json["notes"] = bill_text_or_null(input.notes);
-  json["attachmentId"] = bill_text_or_null(input.attachment_id);
+  json["notes"] = optional_text_json(input.notes);
+  json["attachmentId"] = optional_text_json(input.attachment_id);
   json["dims"] = purchase_dims_json(input.dims);
   return json;
 }
@@ -156,12 +153,12 @@ core::Result<core::Json> serialize_bill(const Bill& bill) {
   json["total"] = bill.total;
   json["amountPaid"] = bill.amount_paid;
   json["outstanding"] = bill.outstanding;
-  json["entryId"] = bill_text_or_null(bill.entry_id);
-  json["reversalEntryId"] = bill_text_or_null(bill.reversal_entry_id);
-  json["replacesId"] = bill_text_or_null(bill.replaces_id);
-  json["etimsPurchaseId"] = bill_text_or_null(bill.etims_purchase_id);
-  json["overrideNote"] = bill_text_or_null(bill.override_note);
-  json["voidReason"] = bill_text_or_null(bill.void_reason);
+  json["entryId"] = optional_text_json(bill.entry_id);
+  json["reversalEntryId"] = optional_text_json(bill.reversal_entry_id);
+  json["replacesId"] = optional_text_json(bill.replaces_id);
+  json["etimsPurchaseId"] = optional_text_json(bill.etims_purchase_id);
+  json["overrideNote"] = optional_text_json(bill.override_note);
+  json["voidReason"] = optional_text_json(bill.void_reason);
   json["source"] = core::enum_word(kBillSourceWords, bill.source);
   return json;
 }

@@ -9,6 +9,7 @@
 #include "core/stable_id.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
+#include "db/books/company/company.hpp"
 #include "db/purchases/bills/bill_record.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
 
@@ -40,10 +41,6 @@ core::Result<PurchaseDims> as_present_purchase_dims(const core::Json& value) {
 
 core::Status refuse_purchase_line(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
-}
-
-core::Json purchase_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 bool holds_null_member(const core::Json& value, std::string_view name) {
@@ -90,9 +87,9 @@ core::Result<PurchaseDims> read_purchase_dims(const core::Json& value) {
 
 core::Json purchase_dims_json(const PurchaseDims& dims) {
   core::Json json = core::Json::object();
-  json["branchId"] = purchase_text_or_null(dims.branch_id);
-  json["departmentId"] = purchase_text_or_null(dims.department_id);
-  json["projectId"] = purchase_text_or_null(dims.project_id);
+  json["branchId"] = optional_text_json(dims.branch_id);
+  json["departmentId"] = optional_text_json(dims.department_id);
+  json["projectId"] = optional_text_json(dims.project_id);
   return json;
 }
 
@@ -103,8 +100,8 @@ core::Result<PurchaseLineInput> read_purchase_line(const core::Json& value) {
 
 core::Json purchase_line_json(const PurchaseLineInput& line) {
   core::Json json = core::Json::object();
-  json["accountId"] = purchase_text_or_null(line.account_id);
-  json["itemId"] = purchase_text_or_null(line.item_id);
+  json["accountId"] = optional_text_json(line.account_id);
+  json["itemId"] = optional_text_json(line.item_id);
   json["description"] = line.description;
   if (!std::isfinite(line.quantity)) {
     json["quantity"] = nullptr;
@@ -120,12 +117,12 @@ core::Json purchase_line_json(const PurchaseLineInput& line) {
   json["taxRateBps"] = line.tax_rate_bps;
   json["priceIncludesVat"] = line.price_includes_vat;
   json["vatOverride"] = line.vat_override ? core::Json(*line.vat_override) : core::Json(nullptr);
-  json["overrideNote"] = purchase_text_or_null(line.override_note);
+  json["overrideNote"] = optional_text_json(line.override_note);
   json["dims"] = purchase_dims_json(line.dims);
-  json["poLineId"] = purchase_text_or_null(line.po_line_id);
-  json["receiptLineId"] = purchase_text_or_null(line.receipt_line_id);
-  json["batchNo"] = purchase_text_or_null(line.batch_no);
-  json["expiryDate"] = purchase_text_or_null(line.expiry_date);
+  json["poLineId"] = optional_text_json(line.po_line_id);
+  json["receiptLineId"] = optional_text_json(line.receipt_line_id);
+  json["batchNo"] = optional_text_json(line.batch_no);
+  json["expiryDate"] = optional_text_json(line.expiry_date);
   return json;
 }
 

@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
 #include "db/base/store.hpp"
+#include "db/books/company/company.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 
 namespace tavoro::db {
@@ -44,10 +45,6 @@ constexpr std::string_view kBilledOfOrderLine =
 
 // Whole quantities below this are written as integers, exactly.
 constexpr double kWholeOrderQuantity = 9'007'199'254'740'992.0;
-
-core::Json order_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
 
 core::Result<double> sum_order_quantity(BooksContext& books, std::string_view sql,
                                         std::string_view line_id) {
@@ -131,9 +128,9 @@ core::Json purchase_order_input_json(const PurchaseOrderInput& input) {
   core::Json json = core::Json::object();
   json["contactId"] = input.contact_id;
   json["date"] = input.date;
-  json["expectedDate"] = order_text_or_null(input.expected_date);
+  json["expectedDate"] = optional_text_json(input.expected_date);
   json["lines"] = purchase_lines_json(input.lines);
-  json["notes"] = order_text_or_null(input.notes);
+  json["notes"] = optional_text_json(input.notes);
   json["dims"] = purchase_dims_json(input.dims);
   return json;
 }
@@ -172,7 +169,7 @@ core::Json serialize_purchase_order(const PurchaseOrder& order) {
   json["subtotal"] = order.subtotal;
   json["tax"] = order.tax;
   json["total"] = order.total;
-  json["note"] = order_text_or_null(order.note);
+  json["note"] = optional_text_json(order.note);
   return json;
 }
 

@@ -6,15 +6,12 @@
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/books/company/company.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/purchase_order_record.hpp"
 
 namespace tavoro::db {
 namespace {
-
-core::Json receipt_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
 
 core::Result<std::string> receipt_id_column(const RowMap& row, std::string_view column) {
   const std::string_view text = TAVORO_TRY(row_str(row, column));
@@ -59,9 +56,9 @@ core::Json serialize_goods_receipt(const GoodsReceipt& receipt) {
   json["poId"] = receipt.po_id;
   json["date"] = receipt.date;
   json["lines"] = std::move(lines);
-  json["entryId"] = receipt_text_or_null(receipt.entry_id);
-  json["reversalEntryId"] = receipt_text_or_null(receipt.reversal_entry_id);
-  json["note"] = receipt_text_or_null(receipt.note);
+  json["entryId"] = optional_text_json(receipt.entry_id);
+  json["reversalEntryId"] = optional_text_json(receipt.reversal_entry_id);
+  json["note"] = optional_text_json(receipt.note);
   return json;
 }
 

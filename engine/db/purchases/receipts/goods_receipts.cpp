@@ -15,6 +15,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_entry.hpp"
@@ -57,10 +58,6 @@ constexpr std::size_t kMostReceiptTextBytes = 4'096;
 
 core::Status refuse_receipt(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
-}
-
-core::Json receipt_json_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 // A text that must say something: at most `most` bytes, not blank.
@@ -294,16 +291,16 @@ core::Json receive_purchase_order_json(const ReceivePurchaseOrder& request) {
     core::Json json = core::Json::object();
     json["poLineId"] = line.po_line_id;
     json["quantity"] = quantity_json(line.quantity);
-    json["batchNo"] = receipt_json_text_or_null(line.batch_no);
-    json["expiryDate"] = receipt_json_text_or_null(line.expiry_date);
+    json["batchNo"] = optional_text_json(line.batch_no);
+    json["expiryDate"] = optional_text_json(line.expiry_date);
     lines.push_back(std::move(json));
   }
   core::Json json = core::Json::object();
   json["poId"] = request.po_id;
   json["date"] = request.date;
   json["lines"] = std::move(lines);
-  json["note"] = receipt_json_text_or_null(request.note);
-  json["requestKey"] = receipt_json_text_or_null(request.request_key);
+  json["note"] = optional_text_json(request.note);
+  json["requestKey"] = optional_text_json(request.request_key);
   return json;
 }
 
