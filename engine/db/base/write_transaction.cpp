@@ -157,7 +157,17 @@ void end_outermost(BooksContext& ctx, bool rolled_back) {
   }
 }
 
-Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost) {
+// A level that owns the transaction opens no savepoint: its failure rolls the
+// whole transaction back. An open savepoint would keep every page the write
+// touches in SQLite's in-memory sub-journal, which each nested level's release
+// walks from its start, so a write of many documents (an import) would slow
+// with every document it adds.
+Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost, bool owns_transaction) {
+  if (owns_transaction) {
+    Status result = body(ctx);
+    if (result) result = record_claim(ctx);
+    return result;
+  }
   // A savepoint that did not open must not be rolled back: the name would
   // address the enclosing level's savepoint.
   TAVORO_TRY(run_level_statement(ctx.connection, kSavepoint));
@@ -253,7 +263,7 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   const std::uint32_t depth_at_entry = ctx.write_depth;
   const std::vector<LevelMark> marks = mark_level(ctx);
   ++ctx.write_depth;
-  Status result = run_level(ctx, body, outermost);
+  Status result = run_level(ctx, body, outermost, owns_transaction);
   if (owns_transaction) result = finish_outermost(ctx.connection, std::move(result));
   ctx.write_depth = depth_at_entry;
   if (!result) {
