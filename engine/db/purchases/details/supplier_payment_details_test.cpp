@@ -89,6 +89,10 @@ TEST_F(SupplierPaymentDetailsTest, ASupplierWithNothingStoredReadsAsAnEmptyBankT
       dispatch(books(), "supplierPaymentDetails", std::vector<core::Json>{core::Json("nobody")});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message, "Contact not found");
+  // A stored null is no record at all.
+  exec("INSERT INTO supplier_payment_details VALUES('" + supplier + "','null')");
+  EXPECT_EQ(details(supplier)["method"], "bank_transfer");
+  exec("DELETE FROM supplier_payment_details");
   // A stored value that no longer reads is a damaged book, not an empty record.
   exec("INSERT INTO supplier_payment_details VALUES('" + supplier + R"(','{"method":"wire"}'))");
   const auto damaged = get_supplier_payment_details(books(), supplier);
