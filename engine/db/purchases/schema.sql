@@ -322,3 +322,11 @@ BEFORE UPDATE OF contact_id, supplier_pin, supplier_name, date, code, kind, taxa
 BEGIN
   SELECT RAISE(ABORT, 'Reverse the settlement to correct withholding');
 END;
+
+-- block: supplier_payment_details
+-- How each supplier is paid (method and bank or M-PESA particulars) as one
+-- SupplierPaymentDetails object, replaced whole by every save.
+CREATE TABLE supplier_payment_details (
+  contact_id TEXT PRIMARY KEY REFERENCES contacts(id),
+  details_json TEXT NOT NULL CHECK (json_valid(details_json))
+);
