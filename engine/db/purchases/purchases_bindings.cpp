@@ -2,6 +2,7 @@
 #include "db/purchases/bills/issue_bill.hpp"
 #include "db/purchases/csv/purchase_lines_export.hpp"
 #include "db/purchases/csv/purchase_lines_import.hpp"
+#include "db/purchases/details/supplier_payment_details.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
@@ -35,6 +36,8 @@ std::span<const BindingTable> purchases_bindings() {
       purchase_lines_import_bindings(),
       // Rewards payouts kept as draft bills.
       rewards_bills_bindings(),
+      // How each supplier is paid, one at a time and as CSV.
+      supplier_payment_details_bindings(),
   };
   return kTables;
 }

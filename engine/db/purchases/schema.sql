@@ -430,3 +430,11 @@ CREATE TRIGGER payment_run_settlements_kept BEFORE DELETE ON payment_run_settlem
 BEGIN
   SELECT RAISE(ABORT, 'Run settlement history is permanent');
 END;
+
+-- block: supplier_payment_details
+-- How each supplier is paid (method and bank or M-PESA particulars) as one
+-- SupplierPaymentDetails object, replaced whole by every save.
+CREATE TABLE supplier_payment_details (
+  contact_id TEXT PRIMARY KEY REFERENCES contacts(id),
+  details_json TEXT NOT NULL CHECK (json_valid(details_json))
+);

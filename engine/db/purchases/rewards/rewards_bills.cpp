@@ -8,6 +8,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/identifier.hpp"
+#include "core/result.hpp"
 #include "core/strict_json.hpp"
 #include "core/vat_amount.hpp"
 #include "db/base/audit.hpp"
