@@ -7,9 +7,11 @@
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
+#include "db/purchases/payments/supplier_payments.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
+#include "db/purchases/runs/payment_runs.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
@@ -26,6 +28,8 @@ std::span<const BindingTable> purchases_bindings() {
       withholding_bindings(),
       // The proof behind purchases: invoices and buyer-initiated invoices.
       purchase_evidence_bindings(),
+      // Paying suppliers, spending their credit and undoing either.
+      supplier_payment_bindings(),
       // Purchase orders, the goods received against them, and bills drafted
       // from them.
       purchase_order_bindings(),
@@ -38,6 +42,8 @@ std::span<const BindingTable> purchases_bindings() {
       rewards_bills_bindings(),
       // How each supplier is paid, one at a time and as CSV.
       supplier_payment_details_bindings(),
+      // Payment runs: due bills, the preview, drafting and reading runs.
+      payment_run_bindings(),
   };
   return kTables;
 }

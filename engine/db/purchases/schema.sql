@@ -323,6 +323,114 @@ BEGIN
   SELECT RAISE(ABORT, 'Reverse the settlement to correct withholding');
 END;
 
+-- block: payment_runs
+-- Many bills paid from one money account in one go. The life cycle lives in
+-- the triggers: the input is frozen once the run leaves draft, the snapshot
+-- (the preview frozen at submission) once it is set, apart from the one reset
+-- of a rejection; cancelled is final, and paid, file_produced and approved
+-- only move forward. reversed and partially_reversed are never stored: the
+-- reader derives them from the supplier payments behind the lines.
+CREATE TABLE payment_runs (
+  requester_id TEXT NOT NULL,
+  id TEXT PRIMARY KEY,
+  status TEXT NOT NULL CHECK (status IN ('draft', 'pending_approval', 'approved',
+                                         'file_produced', 'paid', 'cancelled')),
+  input_json TEXT NOT NULL CHECK (json_valid(input_json)),
+  snapshot_json TEXT CHECK (snapshot_json IS NULL OR json_valid(snapshot_json)),
+  created_at TEXT NOT NULL,
+  note TEXT,
+  confirmation_json TEXT
+);
+CREATE TRIGGER payment_runs_kept BEFORE DELETE ON payment_runs
+BEGIN
+  SELECT RAISE(ABORT, 'Payment run history is permanent');
+END;
+CREATE TRIGGER payment_runs_locked BEFORE UPDATE OF input_json ON payment_runs
+WHEN OLD.status <> 'draft' AND NEW.input_json IS NOT OLD.input_json
+BEGIN
+  SELECT RAISE(ABORT, 'Only draft payment runs can be edited');
+END;
+CREATE TRIGGER payment_runs_snapshot_locked BEFORE UPDATE OF snapshot_json ON payment_runs
+WHEN OLD.status <> 'draft' AND NEW.snapshot_json IS NOT OLD.snapshot_json
+  AND NOT (OLD.status = 'pending_approval' AND NEW.status = 'draft' AND NEW.snapshot_json IS NULL)
+BEGIN
+  SELECT RAISE(ABORT, 'Approved payment instructions are permanent');
+END;
+CREATE TRIGGER payment_runs_state_locked BEFORE UPDATE OF status ON payment_runs
+WHEN (OLD.status = 'cancelled' AND NEW.status <> 'cancelled')
+  OR (OLD.status = 'paid' AND NEW.status NOT IN ('paid', 'cancelled'))
+  OR (OLD.status = 'file_produced' AND NEW.status NOT IN ('file_produced', 'paid', 'cancelled'))
+  OR (OLD.status = 'approved'
+      AND NEW.status NOT IN ('approved', 'file_produced', 'paid', 'cancelled'))
+BEGIN
+  SELECT RAISE(ABORT, 'Record a cancellation to undo a payment run');
+END;
+
+-- block: payment_run_lines
+-- One bill of a run. A line's bill and amount never change: editing a draft
+-- deletes its lines and inserts new ones. Its status, payment and failure note
+-- stay writable; reversed is admitted but only ever derived on reading.
+CREATE TABLE payment_run_lines (
+  id TEXT PRIMARY KEY,
+  run_id TEXT NOT NULL REFERENCES payment_runs(id),
+  bill_id TEXT NOT NULL REFERENCES bills(id),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  status TEXT NOT NULL CHECK (status IN ('pending', 'paid', 'failed', 'reversed')),
+  payment_id TEXT REFERENCES supplier_payments(id),
+  failure_note TEXT,
+  UNIQUE (run_id, bill_id)
+);
+CREATE INDEX payment_run_lines_run ON payment_run_lines(run_id);
+CREATE TRIGGER payment_run_lines_locked
+BEFORE UPDATE OF run_id, bill_id, amount ON payment_run_lines
+WHEN NEW.run_id IS NOT OLD.run_id OR NEW.bill_id IS NOT OLD.bill_id
+  OR NEW.amount IS NOT OLD.amount
+BEGIN
+  SELECT RAISE(ABORT, 'Replace draft lines instead');
+END;
+CREATE TRIGGER payment_run_lines_kept BEFORE DELETE ON payment_run_lines
+WHEN EXISTS (SELECT 1 FROM payment_runs r WHERE r.id = OLD.run_id AND r.status <> 'draft')
+BEGIN
+  SELECT RAISE(ABORT, 'Submitted payment lines are permanent');
+END;
+
+-- block: payment_run_files
+-- The bulk files produced from a run's snapshot, one per layout, kept as
+-- produced.
+CREATE TABLE payment_run_files (
+  id TEXT PRIMARY KEY,
+  run_id TEXT NOT NULL REFERENCES payment_runs(id),
+  layout_id TEXT NOT NULL,
+  file_json TEXT NOT NULL CHECK (json_valid(file_json)),
+  UNIQUE (run_id, layout_id)
+);
+CREATE TRIGGER payment_run_files_locked BEFORE UPDATE ON payment_run_files
+BEGIN
+  SELECT RAISE(ABORT, 'Produced files are permanent');
+END;
+CREATE TRIGGER payment_run_files_kept BEFORE DELETE ON payment_run_files
+BEGIN
+  SELECT RAISE(ABORT, 'Produced files are permanent');
+END;
+
+-- block: payment_run_settlements
+-- Which supplier payment settled which bill of a confirmed run.
+CREATE TABLE payment_run_settlements (
+  id TEXT PRIMARY KEY,
+  run_id TEXT NOT NULL REFERENCES payment_runs(id),
+  bill_id TEXT NOT NULL REFERENCES bills(id),
+  payment_id TEXT NOT NULL REFERENCES supplier_payments(id),
+  UNIQUE (run_id, bill_id, payment_id)
+);
+CREATE TRIGGER payment_run_settlements_locked BEFORE UPDATE ON payment_run_settlements
+BEGIN
+  SELECT RAISE(ABORT, 'Run settlement history is permanent');
+END;
+CREATE TRIGGER payment_run_settlements_kept BEFORE DELETE ON payment_run_settlements
+BEGIN
+  SELECT RAISE(ABORT, 'Run settlement history is permanent');
+END;
+
 -- block: supplier_payment_details
 -- How each supplier is paid (method and bank or M-PESA particulars) as one
 -- SupplierPaymentDetails object, replaced whole by every save.
