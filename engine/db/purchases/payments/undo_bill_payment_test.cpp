@@ -30,6 +30,9 @@ TEST_F(UndoBillPaymentTest, UndoingReopensTheBillOnceOnly) {
   EXPECT_NE(refusal("undoBillPayment", {Json(id), Json("2024-02-30")}), "answered");
   EXPECT_EQ(refusal("undoBillPayment", {Json("nope"), Json("2024-02-10")}),
             "Supplier payment not found");
+  // The journal sends a manual reversal of the payment's entry here.
+  EXPECT_EQ(refusal("reverseEntry", {made["entryId"], Json("2024-02-10")}),
+            "Use the bill, payment or goods receipt to reverse this entry");
 
   const Json undone = undo(id, "2024-02-10");
   ASSERT_TRUE(undone["reversalEntryId"].is_string());
