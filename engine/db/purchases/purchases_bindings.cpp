@@ -6,6 +6,7 @@
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
+#include "db/purchases/payables/payables_reports.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
@@ -35,6 +36,8 @@ std::span<const BindingTable> purchases_bindings() {
       purchase_lines_import_bindings(),
       // Rewards payouts kept as draft bills.
       rewards_bills_bindings(),
+      // What is owed to suppliers: bills due, statements, balances.
+      payables_bindings(),
   };
   return kTables;
 }
