@@ -6,6 +6,7 @@
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
+#include "db/purchases/payables/payables_reports.hpp"
 #include "db/purchases/payments/supplier_payments.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
@@ -38,6 +39,8 @@ std::span<const BindingTable> purchases_bindings() {
       purchase_lines_import_bindings(),
       // Rewards payouts kept as draft bills.
       rewards_bills_bindings(),
+      // What is owed to suppliers: bills due, statements, balances.
+      payables_bindings(),
   };
   return kTables;
 }
