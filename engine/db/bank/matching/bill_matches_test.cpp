@@ -76,6 +76,15 @@ TEST_F(BillMatchTest, AnOpenBillIsOfferedToTheLineThatPaysItAndTheLinePaysIt) {
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ((*read)["status"], "paid");
   EXPECT_EQ(*call("suggestBillMatches"), Json::array());
+
+  // Undoing the payment takes the line's match apart and reopens the bill.
+  const auto payment_id = query_scalar(db(), "SELECT id FROM supplier_payments");
+  ASSERT_TRUE(payment_id && std::holds_alternative<std::string>(*payment_id));
+  const auto undone =
+      call_with("undoBillPayment", {Json(std::get<std::string>(*payment_id)), Json("2024-02-01")});
+  ASSERT_TRUE(undone) << undone.error().message;
+  EXPECT_EQ(status("out"), "new");
+  EXPECT_EQ((*call_with("getBill", {Json(bill_id)}))["status"], "open");
 }
 
 TEST_F(BillMatchTest, PayingFromALineChecksInOrderAndLeavesNothingBehind) {
