@@ -21,8 +21,9 @@ TEST(AgeingBucket, EdgesOfEachBucket) {
 }
 
 // Receivables age by open invoices (their own tests sit with sales): a journal
-// line on receivables that no invoice made is not aged. Until purchases land a
-// supplier position outside bills cannot be named.
+// line on receivables that no invoice made is not aged. Payables (their own
+// tests sit with purchases) name the supplier of a position outside bills: an
+// unknown one is refused.
 TEST_F(AgeingTest, OnlyInvoicesAgeAndNoSupplierIsNamedOutsideBills) {
   book("2024-02-01", {{"bank", 50}, {"ar", -50, {}, "c-1"}});
   EXPECT_EQ(reply("agedReceivables", R"([{"asAt":"2024-03-01"}])"),

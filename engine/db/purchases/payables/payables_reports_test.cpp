@@ -357,6 +357,28 @@ TEST_F(PayablesTest, ADimsFilterCountsTheShareOfTheMatchingLines) {
             std::vector<std::string>{});
 }
 
+TEST_F(PayablesTest, ARestrictedActorCountsOnlyTheBillsOfTheirBranches) {
+  const std::string s = supplier();
+  const std::string town = dimension("branch", "TOWN");
+  const std::string mall = dimension("branch", "MALL");
+  for (const std::string& branch_id : {town, mall}) {
+    Json input = bill_input(s, {line(branch_id == town ? 100 : 200, 0)});
+    input["dims"] = {{"branchId", branch_id}, {"departmentId", nullptr}, {"projectId", nullptr}};
+    issued(input);
+  }
+  const PayablesQuery query{"2024-03-01", std::nullopt, std::nullopt};
+  const std::vector<std::string> mall_only{mall};
+  EXPECT_EQ(
+      payables_by_contact(books(), query, std::span<const std::string>(mall_only))->outstanding,
+      200);
+  EXPECT_EQ(payables_by_contact(books(), query, std::nullopt)->outstanding, 300);
+  books().session_actor = test_support::member_actor({"purchases.view"}, std::vector{town});
+  const auto listed = bills_due(books(), query);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1U);
+  EXPECT_EQ((*listed)[0]["outstandingAsAt"], 100);
+}
+
 TEST_F(PayablesTest, AStatementRunsFromTheBalanceBeforeItsStart) {
   const std::string s = supplier();
   opening(s, 100, "2024-01-02");
