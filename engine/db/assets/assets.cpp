@@ -1,5 +1,6 @@
-// Stand-in: The asset register, waiting for assets: it has posted no entry, so no entry
-// carries asset events that could hold its reversal back.
+// Stand-in: The asset register and budgets, waiting for assets and budgets: the register
+// has posted no entry, so no entry carries asset events that could hold its reversal back,
+// and no budget exists to have a note on a purchase.
 #include "db/assets/assets.hpp"
 
 namespace tavoro::db {
@@ -10,6 +11,13 @@ std::string_view asset_entries_sql() {
 
 core::Status check_entry_assets_reversible(BooksContext&, std::string_view) {
   return {};
+}
+
+core::Result<std::vector<std::string>> check_purchase_budget(BooksContext&,
+                                                             std::span<const BudgetPurchaseLine>,
+                                                             const core::Dims&, std::string_view,
+                                                             bool) {
+  return std::vector<std::string>();
 }
 
 }  // namespace tavoro::db

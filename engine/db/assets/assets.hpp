@@ -1,11 +1,19 @@
-// The fixed-asset register as other parts of the engine see it: which journal
-// entries it posted, and whether an entry carrying asset events may be
-// reversed. Until the register lands it has posted none.
+// The fixed-asset register and the budgets as other parts of the engine see
+// them: which journal entries the register posted, whether an entry carrying
+// asset events may be reversed, and what the budgets say of a purchase. Until
+// the register lands it has posted none; until budgets land no budget has a
+// note on a purchase.
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/dims.hpp"
 #include "core/error.hpp"
+#include "core/money.hpp"
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {
@@ -22,5 +30,21 @@ std::string_view asset_entries_sql();
 // back; otherwise the asset register joins the write's claim. Nothing while the
 // register has posted no entry.
 core::Status check_entry_assets_reversible(BooksContext& books, std::string_view entry_id);
+
+// One purchase line as the budgets weigh it: its account, its net amount and
+// its own dimensions (absent ones fall to the document's).
+struct BudgetPurchaseLine {
+  std::optional<std::string> account_id;
+  core::Amount net = 0;
+  core::Dims dims;
+};
+
+// The budget warnings of a purchase's lines at `date`, each the budgeted
+// line's label, ": " and the note; `without_remaining` leaves out the
+// comparison with the remaining monthly budget (payment runs pay what was
+// already bought). None while no budget exists.
+core::Result<std::vector<std::string>> check_purchase_budget(
+    BooksContext& books, std::span<const BudgetPurchaseLine> lines, const core::Dims& dims,
+    std::string_view date, bool without_remaining);
 
 }  // namespace tavoro::db

@@ -10,6 +10,7 @@
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
+#include "db/purchases/runs/payment_runs.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
@@ -38,6 +39,8 @@ std::span<const BindingTable> purchases_bindings() {
       rewards_bills_bindings(),
       // How each supplier is paid, one at a time and as CSV.
       supplier_payment_details_bindings(),
+      // Payment runs: due bills, the preview, drafting and reading runs.
+      payment_run_bindings(),
   };
   return kTables;
 }
