@@ -11,6 +11,7 @@
 #include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
 #include "db/purchases/runs/payment_runs.hpp"
+#include "db/purchases/runs/submit_payment_run.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
@@ -41,6 +42,8 @@ std::span<const BindingTable> purchases_bindings() {
       supplier_payment_details_bindings(),
       // Payment runs: due bills, the preview, drafting and reading runs.
       payment_run_bindings(),
+      // Payment runs submitted, turned into bank files, confirmed or cancelled.
+      payment_run_submission_bindings(),
   };
   return kTables;
 }
