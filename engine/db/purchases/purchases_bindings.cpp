@@ -11,6 +11,7 @@
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
+#include "db/purchases/runs/confirm_payment_run.hpp"
 #include "db/purchases/runs/payment_runs.hpp"
 #include "db/purchases/runs/submit_payment_run.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
@@ -47,6 +48,7 @@ std::span<const BindingTable> purchases_bindings() {
       payment_run_bindings(),
       // Payment runs submitted, turned into bank files, confirmed or cancelled.
       payment_run_submission_bindings(),
+      payment_run_confirmation_bindings(),
   };
   return kTables;
 }
