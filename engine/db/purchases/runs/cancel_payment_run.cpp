@@ -56,7 +56,7 @@ core::Result<PaymentRun> cancel_payment_run(BooksContext& books, std::string_vie
   // The date goes into the reversals of the run's payments: it is checked here,
   // whether or not the run turns out to have any.
   const std::string undo_date = TAVORO_TRY(core::parse_iso_date(date));
-  TAVORO_TRY(check_required_text(note, kMostPaymentRunNoteTextBytes, "Explain the cancellation"));
+  TAVORO_TRY(check_required_text(note, kMostPaymentRunNoteBytes, "Explain the cancellation"));
   const PaymentRun run = TAVORO_TRY(get_payment_run(books, run_id));
   if (run.status == PaymentRunStatus::Cancelled) return run;
   const std::string kept_note(note);

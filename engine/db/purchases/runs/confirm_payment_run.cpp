@@ -27,7 +27,7 @@ core::Result<FailedRunBills> check_failed_run_lines(const PaymentRun& run,
   FailedRunBills failed;
   for (const pack_ke::FailedPaymentRunLine& line : confirm.failed) {
     TAVORO_TRY(
-        check_required_text(line.note, kMostPaymentRunNoteTextBytes, "Explain the failed payment"));
+        check_required_text(line.note, kMostPaymentRunNoteBytes, "Explain the failed payment"));
     const bool on_run = std::ranges::any_of(run.lines, [&](const PaymentRunLine& run_line) {
       return run_line.bill_id == line.bill_id;
     });
@@ -42,9 +42,11 @@ core::Result<FailedRunBills> check_failed_run_lines(const PaymentRun& run,
 core::Result<std::vector<std::string>> confirmation_claim_keys(const PaymentRun& run) {
   std::vector<std::string> keys;
   keys.reserve(run.lines.size() + 1);
-  keys.push_back(TAVORO_TRY(claim_doc_by_kind(ClaimKind::PaymentRun, run.id)));
+  std::string run_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::PaymentRun, run.id));
+  keys.push_back(std::move(run_key));
   for (const PaymentRunLine& line : run.lines) {
-    keys.push_back(TAVORO_TRY(claim_doc_by_kind(ClaimKind::Bill, line.bill_id)));
+    std::string bill_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Bill, line.bill_id));
+    keys.push_back(std::move(bill_key));
   }
   return keys;
 }

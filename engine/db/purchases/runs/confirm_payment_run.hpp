@@ -15,7 +15,6 @@
 namespace tavoro::db {
 
 inline constexpr std::size_t kMostConfirmationReferenceBytes = 256;
-inline constexpr std::size_t kMostPaymentRunNoteTextBytes = 4'096;
 inline constexpr std::string_view kSettlementChangedAfterApproval =
     "Bill settlement changed after approval. Cancel this run and create another";
 

@@ -207,6 +207,24 @@ TEST_F(ConfirmRunTest, ABillPaidAfterApprovalRollsBackThePaymentsAlreadyRecorded
   EXPECT_EQ(line_states(run()), "pending:-:- pending:-:- pending:-:- pending:-:-");
 }
 
+TEST_F(ConfirmRunTest, EachWriteClaimsTheRunAndThePaymentEveryBillOfIt) {
+  answered("confirmPaymentRun", {confirmation(core::Json::array({failed_line(3)}))});
+  answered("cancelPaymentRun", {core::Json(run_id), "2025-03-31", "Paid twice"});
+  const auto claimed = [&](std::string_view action, const std::string& doc) {
+    return count(
+        "SELECT count(*) FROM claim_docs c JOIN doc_claims s ON s.id=c.claim_id WHERE "
+        "s.action=? AND c.doc=?",
+        {std::string(action), doc});
+  };
+  for (const std::string_view action : {"submit", "pay", "cancel"}) {
+    EXPECT_EQ(claimed(action, "paymentrun:" + run_id), 1) << action;
+  }
+  // The failed bill too: another device must not pay it while the run is open.
+  for (std::size_t bill = 0; bill < bills.size(); ++bill) {
+    EXPECT_EQ(claimed("pay", "bill:" + bill_id(bill)), 1) << bill;
+  }
+}
+
 // ---- cancellation ------------------------------------------------------------
 
 TEST_F(ConfirmRunTest, CancellingADraftNeedsANoteAndAValidDateAndHappensOnce) {
