@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/base/store.hpp"
+#include "db/purchases/payments/supplier_payments.hpp"
 #include "db/purchases/testing/run_fixture.hpp"
 
 namespace tavoro::db {
@@ -129,6 +130,43 @@ TEST_F(RunPreviewTest, AHundredBillsMakeOneRun) {
   EXPECT_EQ(answer["suppliers"][0]["allocations"].size(), 100U);
   EXPECT_EQ(answer["suppliers"][0]["gross"], 100 * 100 + 99 * 100 / 2);
   EXPECT_EQ(answered("createPaymentRun", {run_input(lines)})["lines"].size(), 100U);
+}
+
+// Credit counts only on payments dated on or before the payment date; the
+// offset suggested is the smaller of that credit and the gross.
+TEST_F(RunPreviewTest, SupplierCreditDatedByThePaymentDate) {
+  const std::string acme = supplier("Acme");
+  bank_details(acme);
+  const auto unallocated = [&](std::string_view date, std::int64_t amount) {
+    BillPaymentInput input;
+    input.contact_id = acme;
+    input.date = std::string(date);
+    input.money_account_id = account("1020");
+    input.amount = amount;
+    const auto payment = record_bill_payment(books(), input);
+    EXPECT_TRUE(payment) << payment.error().message;
+  };
+  unallocated("2025-03-01", 5'000);
+  unallocated("2025-04-05", 2'000);
+  const Json small = open_bill(acme, 3'000);
+  const Json large = open_bill(acme, 8'000);
+  const std::string warning =
+      "Acme has supplier credit. Apply it before submitting to reduce this run.";
+  struct Case {
+    const Json* bill;
+    std::int64_t offset;
+  };
+  for (const Case& c : {Case{&small, 3'000}, Case{&large, 5'000}}) {
+    const std::int64_t gross = (*c.bill)["total"].get<std::int64_t>();
+    const Json answer = preview(run_input({allocation(*c.bill, gross)}));
+    EXPECT_EQ(answer["suppliers"][0]["availableCredit"], 5'000);
+    EXPECT_EQ(answer["suppliers"][0]["suggestedCreditOffset"], c.offset);
+    EXPECT_EQ(answer["warnings"], Json::array({warning}));
+  }
+  // Before the first payment's date there is no credit to speak of.
+  const Json early = preview(run_input({allocation(small, 3'000)}, "2025-02-28"));
+  EXPECT_EQ(early["suppliers"][0]["availableCredit"], 0);
+  EXPECT_EQ(early["warnings"], Json::array());
 }
 
 // Which methods' details are complete enough for a bank file.

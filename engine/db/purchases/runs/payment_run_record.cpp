@@ -18,41 +18,35 @@
 #include "db/purchases/payments/supplier_payments.hpp"
 
 namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<PaymentRunInput>) {
+  using R = PaymentRunInput;
+  return core::fields(
+      core::member<&R::money_account_id, core::as_identifier>("moneyAccountId"),
+      core::member<&R::payment_date, core::as_date>("paymentDate"),
+      core::member<&R::lines, core::as_list<core::as_record<BillAllocation>>>("lines"),
+      core::member<&R::branch_id, core::as_identifier>("branchId"),
+      core::member<&R::note, core::as_text>("note"));
+}
+
+constexpr auto record_fields(core::RecordTag<PaymentRunSupplier>) {
+  using R = PaymentRunSupplier;
+  return core::fields(
+      core::member<&R::contact_id, core::as_identifier>("contactId"),
+      core::member<&R::name, core::as_text>("name"),
+      core::member<&R::details, read_supplier_payment_details>("details"),
+      core::member<&R::allocations, core::as_list<core::as_record<BillAllocation>>>("allocations"),
+      core::member<&R::gross, core::as_amount>("gross"),
+      core::member<&R::cash, core::as_amount>("cash"),
+      core::member<&R::withheld, core::as_amount>("withheld"),
+      core::member<&R::available_credit, core::as_amount>("availableCredit"),
+      core::member<&R::suggested_credit_offset, core::as_amount>("suggestedCreditOffset"));
+}
+
 namespace {
 
-// The records read through the shared record walk, in the run's own shape:
-// kept here, apart from the records they convert into, so the walk's member
-// lists stay private to the runs.
-core::Result<std::vector<BillAllocation>> read_run_allocations(const core::Json& value) {
-  return core::as_list<core::as_record<BillAllocation>>(value);
-}
-
-struct RunInputFields {
-  std::string money_account_id;
-  std::string payment_date;
-  std::vector<BillAllocation> lines;
-  std::optional<std::string> branch_id;
-  std::optional<std::string> note;
-};
-
-constexpr auto record_fields(core::RecordTag<RunInputFields>) {
-  using R = RunInputFields;
-  return core::fields(core::member<&R::money_account_id, core::as_identifier>("moneyAccountId"),
-                      core::member<&R::payment_date, core::as_date>("paymentDate"),
-                      core::member<&R::lines, read_run_allocations>("lines"),
-                      core::member<&R::branch_id, core::as_identifier>("branchId"),
-                      core::member<&R::note, core::as_text>("note"));
-}
-
-PaymentRunInput run_input_from(RunInputFields fields) {
-  return PaymentRunInput{std::move(fields.money_account_id), std::move(fields.payment_date),
-                         std::move(fields.lines), std::move(fields.branch_id),
-                         std::move(fields.note)};
-}
-
-// ---- the snapshot
-// -----------------------------------------------------------------
-
+// The snapshot's withholding in its stored shape: the deduction's kind as its
+// word, turned into the record once read.
 struct RunDeductionFields {
   std::string bill_id;
   std::string code;
@@ -93,38 +87,8 @@ constexpr auto record_fields(core::RecordTag<RunWithholdingFields>) {
       core::member<&R::warnings, core::as_text_list>("warnings"));
 }
 
-core::Result<SupplierPaymentDetails> read_run_details(const core::Json& value) {
-  return read_supplier_payment_details(value);
-}
-
-struct RunSupplierFields {
-  std::string contact_id;
-  std::string name;
-  SupplierPaymentDetails details;
-  std::vector<BillAllocation> allocations;
-  core::Amount gross = 0;
-  core::Amount cash = 0;
-  core::Amount withheld = 0;
-  core::Amount available_credit = 0;
-  core::Amount suggested_credit_offset = 0;
-};
-
-constexpr auto record_fields(core::RecordTag<RunSupplierFields>) {
-  using R = RunSupplierFields;
-  return core::fields(
-      core::member<&R::contact_id, core::as_identifier>("contactId"),
-      core::member<&R::name, core::as_text>("name"),
-      core::member<&R::details, read_run_details>("details"),
-      core::member<&R::allocations, read_run_allocations>("allocations"),
-      core::member<&R::gross, core::as_amount>("gross"),
-      core::member<&R::cash, core::as_amount>("cash"),
-      core::member<&R::withheld, core::as_amount>("withheld"),
-      core::member<&R::available_credit, core::as_amount>("availableCredit"),
-      core::member<&R::suggested_credit_offset, core::as_amount>("suggestedCreditOffset"));
-}
-
 struct RunPreviewFields {
-  std::vector<RunSupplierFields> suppliers;
+  std::vector<PaymentRunSupplier> suppliers;
   RunWithholdingFields withholding;
   std::vector<std::string> warnings;
   bool budget_available = false;
@@ -133,7 +97,7 @@ struct RunPreviewFields {
 constexpr auto record_fields(core::RecordTag<RunPreviewFields>) {
   using R = RunPreviewFields;
   return core::fields(
-      core::member<&R::suppliers, core::as_list<core::as_record<RunSupplierFields>>>("suppliers"),
+      core::member<&R::suppliers, core::as_list<core::as_record<PaymentRunSupplier>>>("suppliers"),
       core::member<&R::withholding, core::as_record<RunWithholdingFields>>("withholding"),
       core::member<&R::warnings, core::as_text_list>("warnings"),
       core::member<&R::budget_available, core::as_bool>("budgetAvailable"));
@@ -322,16 +286,15 @@ core::Status add_paid_cash(PaymentRun& run, RunPayments& payments) {
 
 core::Result<PaymentRunInput> stored_run_input(std::string_view text) {
   const core::Json value = TAVORO_TRY(stored_json(text));
-  auto fields = core::read_record<RunInputFields>(value);
-  if (!fields) return std::unexpected(core::storage_error());
-  return run_input_from(std::move(*fields));
+  auto input = core::read_record<PaymentRunInput>(value);
+  if (!input) return std::unexpected(core::storage_error());
+  return std::move(*input);
 }
 
 }  // namespace
 
 core::Result<PaymentRunInput> parse_payment_run_input(const core::Json& argument) {
-  RunInputFields fields = TAVORO_TRY(core::read_checked_record<RunInputFields>(argument));
-  return run_input_from(std::move(fields));
+  return core::read_checked_record<PaymentRunInput>(argument);
 }
 
 core::Json payment_run_input_json(const PaymentRunInput& input) {
@@ -361,12 +324,7 @@ core::Result<PaymentRunPreview> read_payment_run_preview(const core::Json& value
   auto fields = core::read_record<RunPreviewFields>(value);
   if (!fields) return std::unexpected(core::storage_error());
   PaymentRunPreview preview;
-  for (RunSupplierFields& supplier : fields->suppliers) {
-    preview.suppliers.push_back(PaymentRunSupplier{
-        std::move(supplier.contact_id), std::move(supplier.name), std::move(supplier.details),
-        std::move(supplier.allocations), supplier.gross, supplier.cash, supplier.withheld,
-        supplier.available_credit, supplier.suggested_credit_offset});
-  }
+  preview.suppliers = std::move(fields->suppliers);
   RunWithholdingFields& withholding = fields->withholding;
   preview.withholding.gross = withholding.gross;
   preview.withholding.cash = withholding.cash;

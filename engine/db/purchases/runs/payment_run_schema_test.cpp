@@ -102,7 +102,7 @@ TEST_F(RunSchemaTest, HistoryIsKeptOutsideDraft) {
   EXPECT_EQ(outcome("UPDATE payment_runs SET status='draft',snapshot_json=NULL"), "ok");
 }
 
-TEST_F(RunSchemaTest, ProducedFilesArePermanent) {
+TEST_F(RunSchemaTest, ProducedFilesAndSettlementsArePermanent) {
   stand_run("approved", "'{}'");
   ASSERT_TRUE(sql_execute(db(),
                           "INSERT INTO payment_run_files(id,run_id,layout_id,file_json) "
@@ -116,6 +116,13 @@ TEST_F(RunSchemaTest, ProducedFilesArePermanent) {
   EXPECT_EQ(outcome("INSERT INTO payment_run_files(id,run_id,layout_id,file_json) "
                     "VALUES('paymentrunfile:run-1:x','run-1','x','not json')"),
             "CONSTRAINT");
+
+  stand_bill_payment(bill(bill_id_), 500, "pay-1");
+  ASSERT_EQ(outcome("INSERT INTO payment_run_settlements(id,run_id,bill_id,payment_id) "
+                    "SELECT 'set-1','run-1',id,'pay-1' FROM bills"),
+            "ok");
+  EXPECT_EQ(outcome("UPDATE payment_run_settlements SET payment_id='pay-1'"), "RECORD_KEPT");
+  EXPECT_EQ(outcome("DELETE FROM payment_run_settlements"), "RECORD_KEPT");
 }
 
 }  // namespace

@@ -205,6 +205,13 @@ TEST_F(PaymentRunTest, TheSnapshotAndLineStatesReadBack) {
   EXPECT_EQ(error_code("listPaymentRuns", {}), "STORAGE_ERROR");
 }
 
+TEST_F(PaymentRunTest, WritesWaitForTheModule) {
+  const Json bill = open_bill(supplier("Acme"), 10'000);
+  set_module("payment_runs", false);
+  EXPECT_EQ(error_code("createPaymentRun", {run_input({allocation(bill, 1'000)})}), "MODULE_OFF");
+  EXPECT_EQ(count("payment_runs"), 0);
+}
+
 TEST_F(PaymentRunTest, DueBillsAreOpenAndDueByTheDate) {
   const std::string acme = supplier("Acme");
   const std::string bee = supplier("Bee Farm");
