@@ -19,34 +19,39 @@ core::Result<PaymentMethod> read_payment_method_value(const core::Json& value) {
   return core::as_word<PaymentMethod, kPaymentMethodWords>(value);
 }
 
-}  // namespace tavoro::pack_ke
-
-namespace tavoro::core {
-
-constexpr auto record_fields(RecordTag<pack_ke::FailedPaymentRunLine>) {
-  return fields(member<&pack_ke::FailedPaymentRunLine::bill_id, as_identifier>("billId"),
-                member<&pack_ke::FailedPaymentRunLine::note, as_text>("note"));
+// The argument records, found by the record reader through their namespace.
+constexpr auto record_fields(core::RecordTag<FailedPaymentRunLine>) {
+  using core::as_identifier;
+  using core::as_text;
+  using core::member;
+  return core::fields(member<&FailedPaymentRunLine::bill_id, as_identifier>("billId"),
+                      member<&FailedPaymentRunLine::note, as_text>("note"));
 }
 
-constexpr auto record_fields(RecordTag<pack_ke::ConfirmPaymentRun>) {
-  return fields(
-      member<&pack_ke::ConfirmPaymentRun::run_id, as_identifier>("runId"),
-      member<&pack_ke::ConfirmPaymentRun::failed,
-             as_list<as_record<pack_ke::FailedPaymentRunLine>>>("failed", Presence::Optional),
-      member<&pack_ke::ConfirmPaymentRun::confirmation_reference, as_text>(
-          "confirmationReference"));
+constexpr auto record_fields(core::RecordTag<ConfirmPaymentRun>) {
+  using core::as_identifier;
+  using core::as_list;
+  using core::as_record;
+  using core::as_text;
+  using core::member;
+  using core::Presence;
+  return core::fields(
+      member<&ConfirmPaymentRun::run_id, as_identifier>("runId"),
+      member<&ConfirmPaymentRun::failed, as_list<as_record<FailedPaymentRunLine>>>(
+          "failed", Presence::Optional),
+      member<&ConfirmPaymentRun::confirmation_reference, as_text>("confirmationReference"));
 }
 
-constexpr auto record_fields(RecordTag<pack_ke::DueBillsFilter>) {
-  return fields(member<&pack_ke::DueBillsFilter::due_by, as_date>("dueBy"),
-                member<&pack_ke::DueBillsFilter::supplier_id, as_text>("supplierId"),
-                member<&pack_ke::DueBillsFilter::branch_id, as_text>("branchId"),
-                member<&pack_ke::DueBillsFilter::minimum_amount, as_amount>("minimumAmount"));
+constexpr auto record_fields(core::RecordTag<DueBillsFilter>) {
+  using core::as_amount;
+  using core::as_date;
+  using core::as_text;
+  using core::member;
+  return core::fields(member<&DueBillsFilter::due_by, as_date>("dueBy"),
+                      member<&DueBillsFilter::supplier_id, as_text>("supplierId"),
+                      member<&DueBillsFilter::branch_id, as_text>("branchId"),
+                      member<&DueBillsFilter::minimum_amount, as_amount>("minimumAmount"));
 }
-
-}  // namespace tavoro::core
-
-namespace tavoro::pack_ke {
 
 core::Result<std::vector<FailedPaymentRunLine>> read_failed_lines_value(const core::Json& value) {
   return core::as_list<core::as_record<FailedPaymentRunLine>>(value);

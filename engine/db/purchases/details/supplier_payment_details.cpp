@@ -72,6 +72,12 @@ core::Json serialize_supplier_payment_details(const SupplierPaymentDetails& deta
 }
 
 core::Result<SupplierPaymentDetails> read_supplier_payment_details(const core::Json& value) {
+  // The texts are never null: an empty text is what "not given" is.
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      if (member.is_null()) return std::unexpected(core::fields_error());
+    }
+  }
   return core::read_record<SupplierPaymentDetails>(value);
 }
 
