@@ -7,6 +7,7 @@
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
+#include "db/purchases/payables/payables_reports.hpp"
 #include "db/purchases/payments/supplier_payments.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
@@ -49,6 +50,8 @@ std::span<const BindingTable> purchases_bindings() {
       // Payment runs submitted, turned into bank files, confirmed or cancelled.
       payment_run_submission_bindings(),
       payment_run_confirmation_bindings(),
+      // What is owed to suppliers: bills due, statements, balances.
+      payables_bindings(),
   };
   return kTables;
 }

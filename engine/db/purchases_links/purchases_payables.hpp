@@ -24,6 +24,8 @@
 
 namespace tavoro::db {
 
+// The query of the payables ageing and the bills due: an object, or an array
+// of the same values in this order.
 struct PayablesQuery {
   std::string as_at;
   std::optional<std::string> contact_id;
@@ -34,9 +36,9 @@ struct PayablesQuery {
 
 constexpr auto record_fields(core::RecordTag<PayablesQuery>) {
   using R = PayablesQuery;
-  return core::fields(core::member<&R::as_at, core::as_date>("asAt"),
-                      core::member<&R::contact_id, core::as_identifier>("contactId"),
-                      core::member<&R::dims, core::as_record<DimensionFilter>>("dims"));
+  return core::list_fields(core::member<&R::as_at, core::as_date>("asAt"),
+                           core::member<&R::contact_id, core::as_identifier>("contactId"),
+                           core::member<&R::dims, core::as_record<DimensionFilter>>("dims"));
 }
 
 // The branches a reader is held to: none for every branch. A bill without a

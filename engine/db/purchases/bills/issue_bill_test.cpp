@@ -124,10 +124,13 @@ TEST_F(IssueBillTest, PurchaseEntriesBelongToTheirBillInTheBooksReaders) {
   // The journal sends the user to the bill.
   EXPECT_EQ(refusal("reverseEntry", {plain["entryId"], nullptr}),
             "Use the bill, payment or goods receipt to reverse this entry");
-  // A bill owes through the bill ledger, not as payables outside bills (which
-  // count no bills until supplier payments land).
+  // A bill owes through the bill ledger once, not again as payables outside
+  // bills.
   const Json aged = answered("agedPayables", {{{"asAt", "2024-02-29"}}});
-  EXPECT_EQ(aged["suppliers"], Json::array());
+  ASSERT_EQ(aged["suppliers"].size(), 1U);
+  EXPECT_EQ(aged["suppliers"][0]["days1To30"], 4'640);
+  EXPECT_EQ(aged["outstanding"], 4'640);
+  EXPECT_EQ(aged["credit"], 0);
   // Only the bill without the supplier's invoice number lacks a receipt.
   const Json summary = answered("practiceSummary", {{{"periodEnd", "2024-02-29"}}});
   EXPECT_EQ(summary["bank"]["missingReceipts"], 1);
