@@ -137,6 +137,35 @@ TEST_F(ConfirmRunTest, EveryLineFailedLeavesTheRunPaidWithNothingPaid) {
   EXPECT_EQ(payments(), 0);
 }
 
+TEST_F(ConfirmRunTest, TaxWithheldAtApprovalIsWithheldByThePaymentAndLeftOutOfTheFile) {
+  ASSERT_TRUE(call("createAccount", R"([{"code":"2200","name":"Withholding tax payable",)"
+                                    R"("type":"liability","role":"whtPayable"}])"));
+  apply_income_codes({"professional_resident"});
+  const std::string consultant = contact("Consultants Ltd");
+  bank_details(consultant);
+  const core::Json bill = open_bill(consultant, 30'000, "2025-03-31", "2025-01-15",
+                                    core::Json::array({{{"code", "professional_resident"}}}));
+  const core::Json id = answered("createPaymentRun", {run_input({allocation(bill, 30'000)})})["id"];
+  const core::Json submitted = answered("submitPaymentRun", {id});
+  EXPECT_EQ(submitted["preview"]["suppliers"][0]["cash"], 28'500);
+
+  const core::Json file = answered("producePaymentRunFile", {id, "kcb"});
+  EXPECT_EQ(file["total"], 28'500);
+  EXPECT_NE(file["csv"].get<std::string>().find("\"285.00\""), std::string::npos);
+
+  const core::Json paid =
+      answered("confirmPaymentRun", {core::Json{{"runId", id}, {"confirmationReference", "FT-1"}}});
+  EXPECT_EQ(paid["status"], "paid");
+  EXPECT_EQ(paid["cashPaid"], 28'500);
+  const core::Json payment = answered("getSupplierPayment", {paid["lines"][0]["paymentId"]});
+  EXPECT_EQ(payment["cashAmount"], 28'500);
+  EXPECT_EQ(payment["withholdingAmount"], 1'500);
+  EXPECT_EQ(rows_text("SELECT amount AS a,taxable AS b FROM withholding_certificates WHERE "
+                      "bill_id=?",
+                      {bill["id"].get<std::string>()}),
+            "1500 30000");
+}
+
 TEST_F(ConfirmRunTest, RefusalsBeforeAnyWrite) {
   const core::Json unknown_bill = {{"billId", "bill-x"}, {"note", "x"}};
   struct Case {
