@@ -1,5 +1,6 @@
 #include "db/purchases/runs/confirm_payment_run.hpp"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
