@@ -12,7 +12,9 @@
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
+#include "db/purchases/runs/confirm_payment_run.hpp"
 #include "db/purchases/runs/payment_runs.hpp"
+#include "db/purchases/runs/submit_payment_run.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 
 namespace tavoro::db {
@@ -45,6 +47,9 @@ std::span<const BindingTable> purchases_bindings() {
       supplier_payment_details_bindings(),
       // Payment runs: due bills, the preview, drafting and reading runs.
       payment_run_bindings(),
+      // Payment runs submitted, turned into bank files, confirmed or cancelled.
+      payment_run_submission_bindings(),
+      payment_run_confirmation_bindings(),
       // What is owed to suppliers: bills due, statements, balances.
       payables_bindings(),
   };

@@ -1,0 +1,199 @@
+#include "db/purchases/runs/bank_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavoro::db {
+namespace {
+
+std::string bank_file_golden(std::string_view name) {
+  const std::string path =
+      std::string(TAVORO_SOURCE_DIR) + "/engine/db/purchases/runs/testdata/" + std::string(name);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+PaymentRunSupplier by_transfer(std::string contact_id, core::Amount cash) {
+  PaymentRunSupplier supplier;
+  supplier.contact_id = contact_id;
+  supplier.details.contact_id = std::move(contact_id);
+  supplier.details.method = pack_ke::PaymentMethod::BankTransfer;
+  supplier.details.bank = "KCB";
+  supplier.details.branch = "Moi Avenue";
+  supplier.details.account = "1234567890";
+  supplier.details.account_name = "Acme Supplies Ltd";
+  supplier.cash = cash;
+  supplier.gross = cash;
+  return supplier;
+}
+
+PaymentRunSupplier by_paybill(std::string contact_id, core::Amount cash) {
+  PaymentRunSupplier supplier;
+  supplier.contact_id = contact_id;
+  supplier.details.contact_id = std::move(contact_id);
+  supplier.details.method = pack_ke::PaymentMethod::MpesaPaybill;
+  supplier.details.paybill = "247247";
+  supplier.details.account_reference = "ACC-9";
+  supplier.details.account_name = "Bee Farm";
+  supplier.cash = cash;
+  supplier.gross = cash;
+  return supplier;
+}
+
+PaymentRunSupplier by_method(std::string contact_id, pack_ke::PaymentMethod method,
+                             core::Amount cash) {
+  PaymentRunSupplier supplier;
+  supplier.contact_id = contact_id;
+  supplier.details.contact_id = std::move(contact_id);
+  supplier.details.method = method;
+  supplier.cash = cash;
+  return supplier;
+}
+
+// run-1 pays on 2025-03-31: c-a by bank transfer, c-b by paybill.
+std::vector<PaymentRunSupplier> run_one() {
+  return {by_transfer("c-a", 150'000), by_paybill("c-b", 250'050)};
+}
+
+core::Result<BulkFile> bank_file(std::string_view layout,
+                                 const std::vector<PaymentRunSupplier>& suppliers) {
+  return build_bulk_file("run-1", "2025-03-31", layout, suppliers, pack_ke::kKesExponent);
+}
+
+TEST(BankFile, LayoutsMatchTheGoldenFilesByteForByte) {
+  struct Case {
+    std::string_view layout;
+    std::string_view golden;
+    std::uint64_t count;
+    core::Amount total;
+  };
+  const Case cases[] = {
+      {"kcb", "run-1-kcb.csv", 1, 150'000},
+      {"mpesa", "run-1-mpesa.csv", 1, 250'050},
+      {"generic", "run-1-generic.csv", 2, 400'050},
+  };
+  for (const Case& c : cases) {
+    const auto file = bank_file(c.layout, run_one());
+    ASSERT_TRUE(file) << c.layout << ": " << file.error().message;
+    EXPECT_EQ(file->csv, bank_file_golden(c.golden)) << c.layout;
+    EXPECT_EQ(file->count, c.count) << c.layout;
+    EXPECT_EQ(file->total, c.total) << c.layout;
+    EXPECT_EQ(file->layout.id, c.layout);
+  }
+}
+
+TEST(BankFile, OnlyTheGenericLayoutIsFreeOfTheUnverifiedWarning) {
+  const auto generic = bank_file("generic", run_one());
+  ASSERT_TRUE(generic);
+  EXPECT_TRUE(generic->warnings.empty());
+  EXPECT_TRUE(generic->layout.verified);
+  for (std::string_view layout : {"kcb", "equity", "pesalink", "mpesa"}) {
+    const auto file = bank_file(layout, run_one());
+    ASSERT_TRUE(file) << layout;
+    EXPECT_EQ(file->warnings,
+              std::vector<std::string>{std::string(pack_ke::kUnverifiedLayoutWarning)})
+        << layout;
+  }
+}
+
+TEST(BankFile, RefusalsOfTheRowsAndTheLayout) {
+  PaymentRunSupplier no_name = by_transfer("c-a", 150'000);
+  no_name.details.account_name.clear();
+  PaymentRunSupplier no_reference = by_paybill("c-b", 100);
+  no_reference.details.account_reference.clear();
+  const PaymentRunSupplier no_till = by_method("c-c", pack_ke::PaymentMethod::MpesaTill, 100);
+  const std::vector<PaymentRunSupplier> cheques = {
+      by_method("c-d", pack_ke::PaymentMethod::Cheque, 100),
+      by_method("c-e", pack_ke::PaymentMethod::Cash, 200)};
+  struct Case {
+    std::string_view layout;
+    std::vector<PaymentRunSupplier> suppliers;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"kcb", {no_name}, "Enter the supplier bank, account and account name"},
+      {"generic",
+       {by_paybill("c-a", 5), no_name},
+       "Enter the supplier bank, account and account name"},
+      {"mpesa", {no_reference}, "Enter the supplier paybill and account reference"},
+      {"mpesa", {no_till}, "Enter the supplier till number"},
+      // Cheque and cash payments belong in the generic file alone.
+      {"kcb", cheques, "This run has no payments for that layout"},
+      {"mpesa", cheques, "This run has no payments for that layout"},
+      // The layout is looked for once there are rows: an unknown one with bank
+      // transfers is unknown, one without is empty first.
+      {"barclays", run_one(), "Choose a bulk file layout"},
+      {"barclays", {by_paybill("c-b", 100)}, "This run has no payments for that layout"},
+      {"kcb", {by_transfer("c-a", -5)}, "Bulk payment amounts must be positive"},
+  };
+  for (const Case& c : cases) {
+    const auto file = bank_file(c.layout, c.suppliers);
+    ASSERT_FALSE(file) << c.layout << " " << c.message;
+    EXPECT_EQ(file.error().code, "INVALID_INPUT") << c.message;
+    EXPECT_EQ(file.error().message, c.message) << c.layout;
+  }
+  const auto generic = bank_file("generic", cheques);
+  ASSERT_TRUE(generic) << generic.error().message;
+  EXPECT_EQ(generic->count, 2U);
+}
+
+TEST(BankFile, SuppliersPaidNothingAreLeftOutEvenWithoutDetails) {
+  PaymentRunSupplier withheld_whole = by_transfer("c-0", 0);
+  withheld_whole.details.account.clear();
+  const auto file = bank_file("kcb", {withheld_whole, by_transfer("c-a", 5)});
+  ASSERT_TRUE(file) << file.error().message;
+  EXPECT_EQ(file->count, 1U);
+  EXPECT_NE(file->csv.find("\"0.05\",\"run-1 c-a\""), std::string::npos) << file->csv;
+  EXPECT_EQ(file->csv.find("c-0"), std::string::npos);
+
+  const auto none = bank_file("generic", {withheld_whole});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "This run has no payments for that layout");
+}
+
+TEST(BankFile, CellsASpreadsheetWouldRunGetTheirApostrophe) {
+  PaymentRunSupplier supplier = by_transfer("c-a", 100);
+  supplier.details.account_name = "-x";
+  supplier.details.branch = "=SUM(A1)";
+  supplier.details.bank = "Say \"hi\"";
+  const auto file = bank_file("kcb", {supplier});
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->csv.substr(file->csv.find("\r\n") + 2),
+            "\"Say \"\"hi\"\"\",\"'=SUM(A1)\",\"1234567890\",\"'-x\",\"1.00\",\"run-1 c-a\","
+            "\"2025-03-31\"\r\n");
+}
+
+TEST(BankFile, ATotalBeyondTheSafeRangeIsAnAmountError) {
+  const auto file = bank_file(
+      "kcb", {by_transfer("c-a", core::kMaxSafeAmount), by_transfer("c-b", core::kMaxSafeAmount)});
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().code, "INVALID_AMOUNT");
+}
+
+TEST(BankFile, StoredFilesReadBackWholeAndSkipKeysTheyDoNotKnow) {
+  const auto file = bank_file("kcb", run_one());
+  ASSERT_TRUE(file);
+  core::Json stored = serialize_bulk_file(*file);
+  EXPECT_EQ(stored.dump().substr(0, 16), R"({"layout":{"id":)");
+  stored["later"] = 1;
+  const auto read = read_bulk_file(stored);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, *file);
+
+  for (const std::string_view bad :
+       {R"({"csv":1})", R"({"count":-1})", R"({"layout":[]})", R"({"warnings":[2]})", R"([])"}) {
+    const auto unread = read_bulk_file(core::Json::parse(bad));
+    ASSERT_FALSE(unread) << bad;
+    EXPECT_EQ(unread.error().code, "STORAGE_ERROR") << bad;
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
