@@ -4,6 +4,7 @@
 #include "db/purchases/csv/purchase_lines_import.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
+#include "db/purchases/money/money_purchase.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
 #include "db/purchases/purchases.hpp"
@@ -35,6 +36,8 @@ std::span<const BindingTable> purchases_bindings() {
       purchase_lines_import_bindings(),
       // Rewards payouts kept as draft bills.
       rewards_bills_bindings(),
+      // Money recorded in one step, whose purchases are bills paid at once.
+      money_purchase_bindings(),
   };
   return kTables;
 }
