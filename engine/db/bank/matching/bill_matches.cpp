@@ -160,11 +160,11 @@ core::Result<JournalEntry> pay_bill_from_line(BooksContext& books, const PayBill
     std::vector<BillAllocation> allocations = TAVORO_TRY(allocate_line(bills, input, to_pay));
     const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::StatementLine, line.id));
     TAVORO_TRY(claim_documents(inner, {key}, "match", core::Json{{"lineId", line.id}}));
-    const BillPaymentInput payment{input.contact_id,       line.date,
-                                   line.money_account_id,  to_pay,
-                                   std::move(allocations), line.reference};
-    const std::string entry_id = TAVORO_TRY(record_bill_payment(inner, payment));
-    JournalEntry entry = TAVORO_TRY(get_entry(inner, entry_id));
+    const BillPaymentInput payment{
+        input.contact_id,       line.date,      line.money_account_id, to_pay,
+        std::move(allocations), line.reference, std::nullopt};
+    const SupplierPayment recorded = TAVORO_TRY(record_bill_payment(inner, payment));
+    JournalEntry entry = TAVORO_TRY(get_entry(inner, recorded.entry_id));
     const Account payables = TAVORO_TRY(account_for_role(inner, core::AccountRole::Payables));
     TAVORO_TRY(sql_execute(inner.connection,
                            "UPDATE statement_lines SET status='posted',entry_id=?,"

@@ -5,6 +5,7 @@
 #include "core/strict_json.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/purchases/payments/payment_records.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 #include "db/purchases/withholding/withholding_records.hpp"
 
@@ -30,12 +31,6 @@ constexpr auto record_fields(core::RecordTag<BillWithholding>) {
       core::member<&R::bill_id, core::as_identifier>("billId"),
       core::member<&R::elections, core::as_list<core::as_record<BillWithholdingElection>>>(
           "elections"));
-}
-
-constexpr auto record_fields(core::RecordTag<BillAllocation>) {
-  using R = BillAllocation;
-  return core::fields(core::member<&R::bill_id, core::as_identifier>("billId"),
-                      core::member<&R::amount, core::as_amount>("amount"));
 }
 
 namespace {
