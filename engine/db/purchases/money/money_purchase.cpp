@@ -12,11 +12,11 @@
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/money/vat_lines.hpp"
-#include "db/purchases/bill_payments.hpp"
 #include "db/purchases/bills/bill_record.hpp"
 #include "db/purchases/bills/create_bill.hpp"
 #include "db/purchases/bills/issue_bill.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
+#include "db/purchases/payments/supplier_payments.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -166,7 +166,8 @@ core::Result<core::SealedEntry> record_money_purchase(BooksContext& books,
   bill_input.contact_id = supplier.id;
   if (input.evidence) bill_input.supplier_number = input.evidence->invoice_ref;
   bill_input.issue_date = input.date;
-  bill_input.lines.push_back(TAVORO_TRY(money_purchase_line(books, input)));
+  PurchaseLineInput line = TAVORO_TRY(money_purchase_line(books, input));
+  bill_input.lines.push_back(std::move(line));
   bill_input.notes = input.memo;
   if (!input.attachment_ids.empty()) bill_input.attachment_id = input.attachment_ids.front();
   bill_input.dims = purchase_dims_of(input.dims);
@@ -192,8 +193,8 @@ core::Result<core::SealedEntry> record_money_purchase(BooksContext& books,
   payment.amount = input.amount;
   payment.allocations.push_back(BillAllocation{issued.id, input.amount});
   payment.reference = input.reference;
-  const std::string payment_entry_id = TAVORO_TRY(record_bill_payment(books, payment));
-  return get_entry(books, payment_entry_id);
+  const SupplierPayment paid = TAVORO_TRY(record_bill_payment(books, payment));
+  return get_entry(books, paid.entry_id);
 }
 
 const MoneyPurchaseRecorder& money_purchase_recorder() {

@@ -172,5 +172,90 @@ TEST_F(MoneyPurchaseTest, TheSupplierTaxIdKeepsNoSpaceAndNoLowerCase) {
   EXPECT_EQ(normalized_supplier_tax_id("A0-9"), "A0-9");
 }
 
+// Moving such a purchase to another category through recategorize.
+class MoneyRecategoriseTest : public MoneyPurchaseTest {
+ public:
+  core::Result<Json> recategorize(std::string_view entry_id, std::string_view code) {
+    const Json input = {{"entryId", entry_id}, {"newAccountId", account(code)}};
+    return dispatch(books(), "recategorize", std::vector<Json>{input});
+  }
+
+  std::string refused(std::string_view entry_id, std::string_view code) {
+    const auto moved = recategorize(entry_id, code);
+    return moved ? "moved" : moved.error().message;
+  }
+
+  // A statement line of the bank posted to the entry.
+  void statement_line_on(std::string_view entry_id) {
+    exec(
+        "INSERT OR IGNORE INTO statements(id,money_account_id,source_file_name,source_hash,"
+        "period_start,period_end,currency,imported_at) SELECT 'st',id,'s.csv','h','2024-02-01',"
+        "'2024-02-28','KES','t' FROM accounts WHERE code='1020';"
+        "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
+        "description,amount,status,suggested_account_id,suggestion_source,entry_id,imported_at) "
+        "SELECT 'l1','st','f1','csv',id,'2024-02-10','Duka',-1160,'posted',NULL,NULL,'" +
+        std::string(entry_id) + "','t' FROM accounts WHERE code='1020'");
+  }
+};
+
+TEST_F(MoneyRecategoriseTest, APurchaseOwedOnPayablesGetsAReplacementBill) {
+  exec(
+      "INSERT INTO attachments(id,entry_id,mime,bytes,created_at) VALUES"
+      "('photo',NULL,'image/png',x'89','t')");
+  Json input = money_out("2000", 1'160);
+  input["vat"] = {{"class", "standard"}, {"rateBps", 1'600}};
+  input["evidence"] = {{"supplierName", "Duka Ltd"}, {"supplierTaxId", "p051234567x"}};
+  input["attachmentIds"] = {"photo"};
+  const std::string old_entry = recorded(input)["id"];
+  const Json old_bill = money_bill();
+  statement_line_on(old_entry);
+
+  const auto moved = recategorize(old_entry, "6200");
+  ASSERT_TRUE(moved) << moved.error().message;
+  const std::string replacement_id =
+      rows_text("SELECT id FROM bills WHERE replaces_id=?", {old_bill["id"].get<std::string>()});
+  const Json replacement = bill(replacement_id);
+  // The bill's own entry was moved: the replacement's entry stands for it.
+  EXPECT_EQ((*moved)["id"], replacement["entryId"]);
+  EXPECT_EQ(bill(old_bill["id"].get<std::string>())["status"], "void");
+  EXPECT_EQ(
+      rows_text("SELECT void_reason FROM bills WHERE id=?", {old_bill["id"].get<std::string>()}),
+      "Recategorised from Money");
+  EXPECT_EQ(replacement["source"], "money");
+  EXPECT_EQ(replacement["status"], "open");
+  EXPECT_EQ(replacement["input"]["lines"][0]["accountId"], account("6200"));
+  EXPECT_EQ(replacement["tax"], 160);
+
+  const std::string new_entry = replacement["entryId"];
+  EXPECT_EQ(
+      rows_text("SELECT supplier_tax_id FROM purchase_evidence WHERE entry_id=?", {new_entry}),
+      "P051234567X");
+  EXPECT_EQ(rows_text("SELECT count(*) FROM purchase_evidence WHERE entry_id=?", {old_entry}), "0");
+  EXPECT_EQ(rows_text("SELECT id FROM attachments WHERE entry_id=?", {new_entry}), "photo");
+  EXPECT_EQ(rows_text("SELECT suggested_account_id,suggestion_source FROM statement_lines"),
+            account("6200") + " user");
+  const Json detail =
+      Json::parse(rows_text("SELECT detail FROM audit_log WHERE action='entry.recategorise' ORDER "
+                            "BY rowid DESC LIMIT 1"));
+  EXPECT_EQ(detail["billId"], old_bill["id"]);
+  EXPECT_EQ(detail["replacementId"], replacement_id);
+  EXPECT_EQ(detail["paymentEntryId"], old_entry);
+  EXPECT_EQ(detail["accountId"], account("6200"));
+
+  EXPECT_EQ(refused(old_entry, "6100"), "This entry has already been reversed");
+  EXPECT_EQ(refused(new_entry, "6200"), "The transaction is already in that category");
+}
+
+TEST_F(MoneyRecategoriseTest, OnlyABillFromMoneyIsRewrittenThisWay) {
+  const Json drafted = created(bill_input(contact("Acme"), Json::array({line(1'000)})));
+  const auto issued =
+      dispatch(books(), "issueBill", std::vector<Json>{drafted["id"], Json(nullptr)});
+  ASSERT_TRUE(issued) << issued.error().message;
+  const std::string before = written();
+  EXPECT_EQ(refused((*issued)["entryId"].get<std::string>(), "6200"),
+            "Replace the bill to change this purchase");
+  EXPECT_EQ(written(), before);
+}
+
 }  // namespace
 }  // namespace tavoro::db
