@@ -23,8 +23,6 @@ const std::set<std::string> kStandIns = {
     "payroll/payroll.cpp",
     "payroll/payroll_due.cpp",
     "pos/point_of_sale.cpp",
-    "purchases/bill_payments.cpp",
-    "purchases_links/purchases_payables.cpp",
     "stock/stock.cpp",
     "tax/tax.cpp",
     "workflows/workflows.cpp",

@@ -14,10 +14,6 @@
 
 namespace tavoro::db {
 
-inline constexpr std::string_view kSupplierPaymentsNotYetRecorded =
-    "Supplier payments come with purchases and can't be recorded from a statement line yet. Post "
-    "this line to an account instead.";
-
 struct OpenBill {
   std::string id;
   std::optional<std::string> number;

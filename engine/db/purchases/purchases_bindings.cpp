@@ -7,6 +7,7 @@
 #include "db/purchases/money/money_purchase.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
+#include "db/purchases/payments/supplier_payments.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
@@ -26,6 +27,8 @@ std::span<const BindingTable> purchases_bindings() {
       withholding_bindings(),
       // The proof behind purchases: invoices and buyer-initiated invoices.
       purchase_evidence_bindings(),
+      // Paying suppliers, spending their credit and undoing either.
+      supplier_payment_bindings(),
       // Purchase orders, the goods received against them, and bills drafted
       // from them.
       purchase_order_bindings(),

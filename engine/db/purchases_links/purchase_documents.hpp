@@ -26,11 +26,6 @@ core::Result<bool> entry_of_purchase_document(BooksContext& books, std::string_v
 core::Result<std::vector<std::optional<std::string>>> attachment_bill_branches(
     BooksContext& books, std::string_view attachment_id);
 
-// A statement of one column that selects the id of every entry a bill or a
-// supplier payment posted or reversed through, for a reader to use as a
-// subquery.
-std::string_view purchase_ledger_entries_sql();
-
 // A statement of one column that selects the id of every entry whose bill or
 // purchase evidence holds a receipt (a file, a purchase fetched from eTIMS,
 // the supplier's invoice reference, or a seller marked informal), for a

@@ -18,11 +18,4 @@ core::Result<bool> entry_of_purchase_document(BooksContext& books, std::string_v
   return row.has_value();
 }
 
-std::string_view purchase_ledger_entries_sql() {
-  return "SELECT entry_id FROM bills WHERE entry_id IS NOT NULL UNION "
-         "SELECT reversal_entry_id FROM bills WHERE reversal_entry_id IS NOT NULL UNION "
-         "SELECT entry_id FROM supplier_payments UNION "
-         "SELECT reversal_entry_id FROM supplier_payments WHERE reversal_entry_id IS NOT NULL";
-}
-
 }  // namespace tavoro::db

@@ -8,7 +8,6 @@
 
 #include "db/bank/testing/bank_fixture.hpp"
 #include "db/hr/hr_access.hpp"
-#include "db/purchases/bill_payments.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -24,7 +23,9 @@ TEST_F(BillMatchTest, NoBillIsOpenSoNoLineIsSuggested) {
   EXPECT_EQ(*reply, Json::array());
 }
 
-TEST_F(BillMatchTest, AnOpenBillIsOfferedToTheLineThatPaysIt) {
+TEST_F(BillMatchTest, AnOpenBillIsOfferedToTheLineThatPaysItAndTheLinePaysIt) {
+  ASSERT_TRUE(call("createAccount",
+                   R"([{"code":"2000","name":"Payables","type":"liability","role":"payables"}])"));
   const auto supplier =
       call_with("upsertContact", {Json{{"name", "Kenya Power"}, {"kind", "supplier"}}});
   ASSERT_TRUE(supplier) << supplier.error().message;
@@ -40,15 +41,15 @@ TEST_F(BillMatchTest, AnOpenBillIsOfferedToTheLineThatPaysIt) {
                                                   {"lines", {line}}}});
   ASSERT_TRUE(bill) << bill.error().message;
   const std::string bill_id = (*bill)["id"].get<std::string>();
-  add_line(
-      {.id = "out", .account = "1020", .amount = -5'000, .description = "KPLC-881 Kenya Power"});
+  add_line({.id = "out",
+            .account = "1020",
+            .amount = -5'000,
+            .description = "KPLC-881 Kenya Power",
+            .reference = "TRF-7"});
   // A draft owes nothing yet.
   EXPECT_EQ(*call("suggestBillMatches"), Json::array());
 
-  // Stood in the journal as posting leaves a bill.
-  const std::string entry = post("2024-01-25", {{"6200", 5'000}, {"1030", -5'000}});
-  ASSERT_TRUE(
-      sql_execute(db(), "UPDATE bills SET entry_id=?,status='open' WHERE id=?", {entry, bill_id}));
+  ASSERT_TRUE(call_with("issueBill", {Json(bill_id)}));
   const auto reply = call("suggestBillMatches");
   ASSERT_TRUE(reply) << reply.error().message;
   ASSERT_EQ(reply->size(), 1U);
@@ -56,12 +57,25 @@ TEST_F(BillMatchTest, AnOpenBillIsOfferedToTheLineThatPaysIt) {
   EXPECT_EQ((*reply)[0]["lineId"], "out");
   EXPECT_EQ((*reply)[0]["owed"], 5'000);
   EXPECT_EQ((*reply)[0]["supplierName"], "Kenya Power");
-  // The bill is open for the line; the payment itself waits for supplier payments.
-  EXPECT_EQ(
-      error_with("payBillFromLine",
-                 {Json{{"lineId", "out"}, {"contactId", contact_id}, {"billIds", {bill_id}}}}),
-      kSupplierPaymentsNotYetRecorded);
-  EXPECT_EQ(status("out"), "new");
+
+  const auto paid =
+      call_with("payBillFromLine",
+                {Json{{"lineId", "out"}, {"contactId", contact_id}, {"billIds", {bill_id}}}});
+  ASSERT_TRUE(paid) << paid.error().message;
+  const std::string entry_id = (*paid)["id"].get<std::string>();
+  // One supplier payment from the line's account, on its date and reference,
+  // settling the bill; the line is posted to that payment's entry.
+  EXPECT_EQ(rows_text("SELECT p.amount AS a,p.date AS b,p.reference AS c,a.code AS d,"
+                      "(SELECT count(*) FROM bill_payments WHERE payment_id=p.id AND bill_id=?) "
+                      "AS e FROM supplier_payments p JOIN accounts a ON a.id=p.money_account_id "
+                      "WHERE p.entry_id=?",
+                      {bill_id, entry_id}),
+            "5000 2024-02-01 TRF-7 1020 1");
+  EXPECT_EQ(status("out"), "posted");
+  const auto read = call_with("getBill", {Json(bill_id)});
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ((*read)["status"], "paid");
+  EXPECT_EQ(*call("suggestBillMatches"), Json::array());
 }
 
 TEST_F(BillMatchTest, PayingFromALineChecksInOrderAndLeavesNothingBehind) {
@@ -86,8 +100,8 @@ TEST_F(BillMatchTest, PayingFromALineChecksInOrderAndLeavesNothingBehind) {
        "Choose open bills for this supplier"},
       {{{"lineId", "out"}, {"contactId", "s1"}, {"billIds", {"b1"}}},
        "Choose open bills for this supplier"},
-      // Past every check, the payment itself waits for purchases.
-      {{{"lineId", "out"}, {"contactId", "s1"}}, std::string(kSupplierPaymentsNotYetRecorded)},
+      // Past the line's checks, the supplier payment's own.
+      {{{"lineId", "out"}, {"contactId", "s1"}}, "Contact not found"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_with("payBillFromLine", {c.input}), c.message) << c.input.dump();

@@ -18,6 +18,7 @@
 #include "core/ordering.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/money/dimension_report.hpp"
+#include "db/purchases_links/purchases_payables.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
@@ -32,24 +33,10 @@ std::size_t ageing_bucket(std::int64_t days_overdue);
 // outstanding}; customers by outstanding, largest first, then by name.
 core::Result<core::Json> aged_receivables(BooksContext& books, std::string_view as_at);
 
-struct PayablesQuery {
-  std::string as_at;
-  std::optional<std::string> contact_id;
-  std::optional<DimensionFilter> dims;
-
-  bool operator==(const PayablesQuery&) const = default;
-};
-
-constexpr auto record_fields(core::RecordTag<PayablesQuery>) {
-  using R = PayablesQuery;
-  return core::fields(core::member<&R::as_at, core::as_date>("asAt"),
-                      core::member<&R::contact_id, core::as_identifier>("contactId"),
-                      core::member<&R::dims, core::as_record<DimensionFilter>>("dims"));
-}
-
 // {asAt, suppliers: [{contactId, supplierName, current, days1To30, days31To60,
 // days61To90, days90Plus, outstanding, credit, netPayable}], outstanding,
-// credit, netPayable}, suppliers by contact id. With a dims filter only the
+// credit, netPayable}, suppliers by contact id, over the purchases ledger's
+// reckoning within the actor's branch scope. With a dims filter only the
 // bills' matching shares count: supplier credit and the payables held outside
 // bills are left out.
 core::Result<core::Json> aged_payables(BooksContext& books, const PayablesQuery& query);
