@@ -86,6 +86,36 @@ TEST_F(MoneyPurchaseTest, OwedOnPayablesIsAnOpenBillAnsweredByItsEntry) {
   EXPECT_EQ(rows_text("SELECT count(*) FROM supplier_payments"), "0");
 }
 
+TEST_F(MoneyPurchaseTest, PaidFromTheBankIsAPaidBillAnsweredByThePayment) {
+  // From a money account, only the evidence makes it a purchase.
+  Json input = money_out("1020", 1'160);
+  input["vat"] = {{"class", "standard"}, {"rateBps", 1'600}};
+  input["reference"] = "TRF-7";
+  input["evidence"] = {{"supplierName", "Duka Ltd"}};
+  const Json entry = recorded(input);
+
+  const Json bill = money_bill();
+  EXPECT_EQ(bill["source"], "money");
+  EXPECT_EQ(bill["status"], "paid");
+  EXPECT_EQ(bill["amountPaid"], 1'160);
+  EXPECT_EQ(bill["subtotal"], 1'000);
+  EXPECT_EQ(bill["tax"], 160);
+  EXPECT_EQ(bill["input"]["lines"][0]["description"], "Purchase");
+  EXPECT_EQ(rows_text("SELECT amount,entry_id,money_account_id,reference FROM supplier_payments"),
+            "1160 " + entry["id"].get<std::string>() + " " + account("1020") + " TRF-7");
+  EXPECT_NE(entry["id"], bill["entryId"]);
+  // Amount then code: the payment settles payables out of the bank; the VAT sits
+  // on the bill.
+  EXPECT_EQ(rows_text("SELECT a.code,l.amount FROM entry_lines l JOIN accounts a "
+                      "ON a.id=l.account_id WHERE l.entry_id=? ORDER BY l.line_no",
+                      {entry["id"].get<std::string>()}),
+            "1160 2000; -1160 1020");
+  EXPECT_EQ(rows_text("SELECT a.code,l.amount FROM entry_lines l JOIN accounts a "
+                      "ON a.id=l.account_id WHERE l.entry_id=? ORDER BY a.code",
+                      {bill["entryId"].get<std::string>()}),
+            "160 1300; -1160 2000; 1000 6100");
+}
+
 TEST_F(MoneyPurchaseTest, EvidenceNamesTheSupplierAndIsKeptTidy) {
   Json input = money_out("2000", 2'000);
   input["evidence"] = {{"supplierName", "Duka Ltd"},
@@ -255,6 +285,80 @@ TEST_F(MoneyRecategoriseTest, OnlyABillFromMoneyIsRewrittenThisWay) {
   EXPECT_EQ(refused((*issued)["entryId"].get<std::string>(), "6200"),
             "Replace the bill to change this purchase");
   EXPECT_EQ(written(), before);
+}
+
+TEST_F(MoneyRecategoriseTest, APaidPurchaseMovesItsPaymentOntoTheReplacement) {
+  exec(
+      "INSERT INTO attachments(id,entry_id,mime,bytes,created_at) VALUES"
+      "('photo',NULL,'image/png',x'89','t')");
+  Json input = money_out("1020", 1'160);
+  input["vat"] = {{"class", "standard"}, {"rateBps", 1'600}};
+  input["evidence"] = {{"supplierName", "Duka Ltd"}, {"invoiceRef", "INV-1"}};
+  input["attachmentIds"] = {"photo"};
+  const std::string payment_entry = recorded(input)["id"];
+  const Json first = money_bill();
+  statement_line_on(payment_entry);
+
+  // The payment's entry stays and still answers for the money.
+  const auto moved = recategorize(payment_entry, "6200");
+  ASSERT_TRUE(moved) << moved.error().message;
+  EXPECT_EQ((*moved)["id"], payment_entry);
+  const std::string second_id =
+      rows_text("SELECT id FROM bills WHERE replaces_id=?", {first["id"].get<std::string>()});
+  const Json second = bill(second_id);
+  EXPECT_EQ(bill(first["id"].get<std::string>())["status"], "void");
+  EXPECT_EQ(second["status"], "paid");
+  EXPECT_EQ(second["source"], "money");
+  EXPECT_EQ(
+      rows_text("SELECT count(*) FROM entry_state WHERE entry_id=? AND live=1", {payment_entry}),
+      "1");
+  const std::string second_entry = second["entryId"];
+  EXPECT_EQ(rows_text("SELECT invoice_ref FROM purchase_evidence WHERE entry_id=?", {second_entry}),
+            "INV-1");
+  EXPECT_EQ(rows_text("SELECT id FROM attachments WHERE entry_id=?", {second_entry}), "photo");
+  EXPECT_EQ(rows_text("SELECT suggested_account_id FROM statement_lines"), account("6200"));
+
+  // Moved again from the same payment entry: the credit use of the first move
+  // ties it to the second bill, whose replacement is paid out of that credit.
+  const auto again = recategorize(payment_entry, "6100");
+  ASSERT_TRUE(again) << again.error().message;
+  const Json third = bill(rows_text("SELECT id FROM bills WHERE replaces_id=?", {second_id}));
+  EXPECT_EQ(third["status"], "paid");
+  EXPECT_EQ(third["input"]["lines"][0]["accountId"], account("6100"));
+  EXPECT_EQ(bill(second_id)["status"], "void");
+  // Each move left the original payment whole and drew one credit use on it.
+  EXPECT_EQ(rows_text("SELECT count(*),sum(amount) FROM supplier_payments "
+                      "WHERE source_payment_id IS NOT NULL"),
+            "2 2320");
+  EXPECT_EQ(refused(payment_entry, "6100"), "The transaction is already in that category");
+}
+
+TEST_F(MoneyRecategoriseTest, AnUndonePaymentIsNotPaidAgain) {
+  const std::string bill_entry = recorded(money_out("2000", 1'000))["id"];
+  const Json owed = money_bill();
+  const Json supplier = owed["input"]["contactId"];
+  const auto pay = [&](std::int64_t amount) {
+    const Json input = {{"contactId", supplier},
+                        {"date", "2024-02-12"},
+                        {"moneyAccountId", account("1020")},
+                        {"amount", amount},
+                        {"allocations", {{{"billId", owed["id"]}, {"amount", amount}}}}};
+    const auto paid = dispatch(books(), "recordBillPayment", std::vector<Json>{input});
+    EXPECT_TRUE(paid) << paid.error().message;
+    return paid ? (*paid)["id"].get<std::string>() : std::string();
+  };
+  const std::string undone = pay(600);
+  pay(300);
+  ASSERT_TRUE(
+      dispatch(books(), "undoBillPayment", std::vector<Json>{Json(undone), Json("2024-02-12")}));
+
+  const auto moved = recategorize(bill_entry, "6200");
+  ASSERT_TRUE(moved) << moved.error().message;
+  const Json replacement =
+      bill(rows_text("SELECT id FROM bills WHERE replaces_id=?", {owed["id"].get<std::string>()}));
+  EXPECT_EQ((*moved)["id"], replacement["entryId"]);
+  EXPECT_EQ(replacement["status"], "partially_paid");
+  EXPECT_EQ(replacement["amountPaid"], 300);
 }
 
 }  // namespace

@@ -68,7 +68,10 @@ core::Result<std::vector<std::string>> money_bills_of_entry(BooksContext& books,
       {std::string(entry_id)}));
   std::vector<std::string> ids;
   ids.reserve(rows.size());
-  for (const RowMap& row : rows) ids.emplace_back(TAVORO_TRY(row_str(row, "id")));
+  for (const RowMap& row : rows) {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    ids.emplace_back(id);
+  }
   return ids;
 }
 
