@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/books/money/testing/journal_rows.hpp"
 #include "db/purchases/testing/purchase_fixture.hpp"
 
 namespace tavoro::db {
@@ -359,6 +360,16 @@ TEST_F(MoneyRecategoriseTest, AnUndonePaymentIsNotPaidAgain) {
   EXPECT_EQ((*moved)["id"], replacement["entryId"]);
   EXPECT_EQ(replacement["status"], "partially_paid");
   EXPECT_EQ(replacement["amountPaid"], 300);
+}
+
+TEST_F(MoneyRecategoriseTest, ALockedPeriodKeepsThePurchaseAsItIs) {
+  const std::string entry = recorded(money_out("2000", 1'000))["id"];
+  test_support::lock_books_to(db(), "2024-02-10");
+  const std::string before = written();
+  EXPECT_TRUE(refused(entry, "6200").starts_with("Books are locked up to"))
+      << refused(entry, "6200");
+  EXPECT_EQ(written(), before);
+  EXPECT_EQ(money_bill()["status"], "open");
 }
 
 }  // namespace
