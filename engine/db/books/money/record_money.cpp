@@ -156,13 +156,14 @@ core::Result<core::SealedEntry> record_money_in_write(BooksContext& books,
   }
   const core::Amount signed_amount =
       input.direction == MoneyDirection::In ? input.amount : -input.amount;
+  // The reference is the record's own check whichever side books it.
+  if (input.reference) TAVORO_TRY(check_text_limit(*input.reference, kMaxReferenceBytes));
   if (signed_amount < 0 && (input.evidence || money.role == core::AccountRole::Payables)) {
     return purchases.record_purchase(books, input, money, category);
   }
 
   std::vector<core::JournalLine> lines = money_lines(input, money, signed_amount);
   TAVORO_TRY(check_attachments_free(books, input.attachment_ids));
-  if (input.reference) TAVORO_TRY(check_text_limit(*input.reference, kMaxReferenceBytes));
   if (input.evidence) TAVORO_TRY(refuse_money("Purchase evidence only applies to money out"));
   const bool memo_given = input.memo && !trim_white_space(*input.memo).empty();
   std::optional<VatAnalysis> analysis;

@@ -180,6 +180,8 @@ TEST_F(MoneyPurchaseTest, RefusalsLeaveNothing) {
   missing["attachmentIds"] = {"nope"};
   Json stated = money_out("2000", 1'160);
   stated["vat"] = {{"class", "standard"}, {"rateBps", 1'600}, {"vat", 150}};
+  Json long_reference = money_out("2000", 1'160);
+  long_reference["reference"] = std::string(257, 'r');
   Json income = money_out("2000", 1'160);
   income["categoryAccountId"] = account("4000");
   const std::vector<Case> cases = {
@@ -187,6 +189,8 @@ TEST_F(MoneyPurchaseTest, RefusalsLeaveNothing) {
        "This receipt is already attached to another transaction"},
       {"an unknown receipt", missing, "Attachment not found"},
       {"a stated VAT without its reason", stated, "Explain the VAT override"},
+      {"a reference past 256 bytes", long_reference,
+       "This text is too long. Shorten it and try again."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusal(c.input), c.message) << c.name;
