@@ -12,13 +12,19 @@
 namespace {
 
 const std::set<std::string> kStandIns = {
-    "ai/assistant.cpp",        "approvals/approval_services.cpp",
-    "approvals/approvals.cpp", "approvals/journal_approvals.cpp",
-    "assets/assets.cpp",       "ext/extension_services.cpp",
-    "hr/hr_people.cpp",        "hr/leave_services.cpp",
-    "payroll/payroll.cpp",     "payroll/payroll_due.cpp",
-    "pos/point_of_sale.cpp",   "purchases_links/money_purchase.cpp",
-    "stock/stock.cpp",         "tax/tax.cpp",
+    "ai/assistant.cpp",
+    "approvals/approval_services.cpp",
+    "approvals/approvals.cpp",
+    "approvals/journal_approvals.cpp",
+    "assets/assets.cpp",
+    "ext/extension_services.cpp",
+    "hr/hr_people.cpp",
+    "hr/leave_services.cpp",
+    "payroll/payroll.cpp",
+    "payroll/payroll_due.cpp",
+    "pos/point_of_sale.cpp",
+    "stock/stock.cpp",
+    "tax/tax.cpp",
     "workflows/workflows.cpp",
 };
 

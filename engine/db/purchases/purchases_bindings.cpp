@@ -5,6 +5,7 @@
 #include "db/purchases/details/supplier_payment_details.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
+#include "db/purchases/money/money_purchase.hpp"
 #include "db/purchases/orders/bill_from_order.hpp"
 #include "db/purchases/orders/purchase_orders.hpp"
 #include "db/purchases/payables/payables_reports.hpp"
@@ -52,6 +53,8 @@ std::span<const BindingTable> purchases_bindings() {
       payment_run_confirmation_bindings(),
       // What is owed to suppliers: bills due, statements, balances.
       payables_bindings(),
+      // Money recorded in one step, whose purchases are bills paid at once.
+      money_purchase_bindings(),
   };
   return kTables;
 }

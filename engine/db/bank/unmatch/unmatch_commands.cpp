@@ -1,6 +1,7 @@
 #include "db/bank/unmatch/unmatch_commands.hpp"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "core/arg_record.hpp"
@@ -13,6 +14,8 @@
 #include "db/books/journal/reversal.hpp"
 #include "db/books/money/recategorize.hpp"
 #include "db/books/rules/statement_line.hpp"
+#include "db/purchases/money/recategorize_bill.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 
 namespace tavoro::db {
 
@@ -93,8 +96,19 @@ core::Result<core::Json> recategorize_command(BooksContext& books, std::string_v
   const RecategorizeInput input =
       TAVORO_TRY(core::read_checked_record<RecategorizeInput>(argument_at(args, 0)));
   static const BankRematcher rematcher;
-  const JournalEntry replacement = TAVORO_TRY(recategorize(books, input, rematcher));
-  return serialize_entry(replacement);
+  std::optional<JournalEntry> replacement;
+  // A purchase's entry is rewritten through its bill; the ownership is read
+  // inside the write so that it cannot change before the rewrite.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const bool purchase = TAVORO_TRY(entry_of_purchase_document(inner, input.entry_id));
+    if (purchase) {
+      replacement = TAVORO_TRY(recategorize_money_purchase(inner, input));
+    } else {
+      replacement = TAVORO_TRY(recategorize(inner, input, rematcher));
+    }
+    return {};
+  }));
+  return serialize_entry(*replacement);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ core::Status unmatch_book_line(BooksContext& books, std::string_view entry_id,
                                bool keep_difference);
 
 // unmatchStatementLine, unmatchBookLine and recategorize (whose rewrite
-// releases the entry's matches and matches them again on the replacement).
+// releases the entry's matches and matches them again on the replacement; an
+// entry a purchase document owns is rewritten through its bill instead).
 BindingTable unmatch_bindings();
 
 }  // namespace tavoro::db

@@ -1,4 +1,4 @@
-// Reading the money methods' arguments and answering their entries.
+// Reading suggestAccount's arguments and writing its suggestions.
 #include "db/books/money/money_commands.hpp"
 
 #include <array>
@@ -10,8 +10,6 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/books/journal/journal_entry.hpp"
-#include "db/books/money/record_money.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -21,14 +19,6 @@ constexpr std::array<std::string_view, 3> kMoneySuggestionSourceWords{"rule", "a
 constexpr auto as_suggestion_source = core::as_word<SuggestionSource, kMoneySuggestionSourceWords>;
 
 }  // namespace
-
-static core::Result<core::Json> record_money_command(BooksContext& books, std::string_view,
-                                                     std::span<const core::Json> args) {
-  const RecordMoneyInput input =
-      TAVORO_TRY(core::read_checked_record<RecordMoneyInput>(argument_at(args, 0)));
-  const JournalEntry recorded = TAVORO_TRY(record_money(books, input));
-  return serialize_entry(recorded);
-}
 
 static core::Result<core::Json> suggest_account_command(BooksContext& books, std::string_view,
                                                         std::span<const core::Json> args) {
@@ -56,7 +46,6 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
 
 BindingTable money_bindings() {
   static constexpr MethodBinding kBindings[] = {
-      {"recordMoney", record_money_command},
       {"suggestAccount", suggest_account_command},
   };
   return kBindings;

@@ -1,6 +1,7 @@
-// The money methods: recordMoney (one amount in or out against a category) and
-// suggestAccount (a category suggested on waiting statement lines). The bank
-// serves recategorize, since moving a transaction matches its lines again.
+// The money methods the books serve: suggestAccount (a category suggested on
+// waiting statement lines). Purchases serve recordMoney, since money out can be
+// a bill paid at once; the bank serves recategorize, since moving a
+// transaction matches its lines again.
 #pragma once
 
 #include <span>

@@ -98,8 +98,8 @@ core::Result<EntryShape> entry_shape(BooksContext& books, const core::SealedEntr
 core::Status refuse_by_owner(BooksContext& books, const core::SealedEntry& entry) {
   const bool purchase_owned = TAVORO_TRY(entry_of_purchase_document(books, entry.meta.id));
   if (purchase_owned) {
-    // Purchases made from money are rewritten through their bill, which arrives
-    // with the purchases side; until then no entry can be owned by one.
+    // Purchases made from money are rewritten through their bill, above the
+    // books: the method's server hands such entries to purchases instead.
     TAVORO_TRY(refuse("Replace the bill to change this purchase"));
   }
   const core::EntrySource source = entry.draft.source;

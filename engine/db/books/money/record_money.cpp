@@ -11,7 +11,6 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/journal/entry_writer.hpp"
-#include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
@@ -140,7 +139,8 @@ namespace {
 // Every read the entry depends on (accounts, contact, attachments, the VAT
 // category) is made inside the write, after the lock is held.
 core::Result<core::SealedEntry> record_money_in_write(BooksContext& books,
-                                                      const RecordMoneyInput& input) {
+                                                      const RecordMoneyInput& input,
+                                                      const MoneyPurchaseRecorder& purchases) {
   if (input.amount < 1) TAVORO_TRY(refuse_money("Enter an amount greater than zero"));
   if (input.money_account_id == input.category_account_id) {
     TAVORO_TRY(refuse_money("Choose a category different from the money account"));
@@ -156,13 +156,14 @@ core::Result<core::SealedEntry> record_money_in_write(BooksContext& books,
   }
   const core::Amount signed_amount =
       input.direction == MoneyDirection::In ? input.amount : -input.amount;
+  // The reference is the record's own check whichever side books it.
+  if (input.reference) TAVORO_TRY(check_text_limit(*input.reference, kMaxReferenceBytes));
   if (signed_amount < 0 && (input.evidence || money.role == core::AccountRole::Payables)) {
-    return record_money_purchase(books, input, money, category);
+    return purchases.record_purchase(books, input, money, category);
   }
 
   std::vector<core::JournalLine> lines = money_lines(input, money, signed_amount);
   TAVORO_TRY(check_attachments_free(books, input.attachment_ids));
-  if (input.reference) TAVORO_TRY(check_text_limit(*input.reference, kMaxReferenceBytes));
   if (input.evidence) TAVORO_TRY(refuse_money("Purchase evidence only applies to money out"));
   const bool memo_given = input.memo && !trim_white_space(*input.memo).empty();
   std::optional<VatAnalysis> analysis;
@@ -200,10 +201,11 @@ core::Status write_entry_vat(BooksContext& books, std::string_view entry_id,
   return record_vat_override(books, entry_id, amount, vat, row.rate_bps, row.vat);
 }
 
-core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input) {
+core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input,
+                                             const MoneyPurchaseRecorder& purchases) {
   std::optional<core::SealedEntry> posted;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    posted = TAVORO_TRY(record_money_in_write(inner, input));
+    posted = TAVORO_TRY(record_money_in_write(inner, input, purchases));
     return {};
   }));
   return std::move(*posted);

@@ -2,7 +2,8 @@
 // account, against a category, with the VAT it contains, turned into a balanced
 // entry and posted through every posting check. Money out that carries purchase
 // evidence, or that is paid from the payables account, is a purchase and goes to
-// the purchases side instead.
+// the purchases side instead, which hands its recorder in (purchases sits above
+// the books, so it serves recordMoney).
 #pragma once
 
 #include <optional>
@@ -111,7 +112,26 @@ core::Status write_entry_vat(BooksContext& books, std::string_view entry_id,
                              const VatAnalysis& analysis, core::Amount amount,
                              const core::VatIncluded& vat);
 
+// Books money out that is a purchase: a bill with its payment, which belongs to
+// the purchases side above the books; whoever serves the method hands it in.
+// It runs inside record_money's write, after the record's own checks, with
+// both accounts loaded.
+class MoneyPurchaseRecorder {
+ public:
+  // The entry to answer for the record.
+  virtual core::Result<core::SealedEntry> record_purchase(
+      BooksContext& books, const RecordMoneyInput& input, const Account& money_account,
+      const Account& category_account) const = 0;
+
+ protected:
+  MoneyPurchaseRecorder() = default;
+  MoneyPurchaseRecorder(const MoneyPurchaseRecorder&) = default;
+  MoneyPurchaseRecorder& operator=(const MoneyPurchaseRecorder&) = default;
+  ~MoneyPurchaseRecorder() = default;
+};
+
 // The posted entry; nothing is written on failure.
-core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input);
+core::Result<core::SealedEntry> record_money(BooksContext& books, const RecordMoneyInput& input,
+                                             const MoneyPurchaseRecorder& purchases);
 
 }  // namespace tavoro::db

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/books/journal/journal_entry.hpp"
 #include "db/books/testing/journal_fixture.hpp"
-#include "db/purchases_links/money_purchase.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -182,19 +182,52 @@ TEST_F(RecordMoneyTest, ALockedDateUndoesTheAttachmentLinksToo) {
             1);
 }
 
+// Stands for the purchases side: notes what it was handed and refuses, so the
+// record must leave nothing behind.
+class HandedPurchases final : public MoneyPurchaseRecorder {
+ public:
+  core::Result<core::SealedEntry> record_purchase(BooksContext&, const RecordMoneyInput& input,
+                                                  const Account& money,
+                                                  const Account& category) const override {
+    handed.push_back(money.id + " " + category.id + " " + std::to_string(input.amount));
+    return std::unexpected(core::invalid_input("Handed to purchases"));
+  }
+
+  mutable std::vector<std::string> handed;
+};
+
 TEST_F(RecordMoneyTest, PurchasesAndPayablesGoToThePurchasesSide) {
+  const HandedPurchases purchases;
+  const std::int64_t entries = count("SELECT count(*) FROM entries");
+  const auto direct = [&](std::string_view fields) {
+    const auto input =
+        core::read_checked_record<RecordMoneyInput>(Json::parse("{" + std::string(fields) + "}"));
+    EXPECT_TRUE(input) << fields;
+    return record_money(books(), *input, purchases);
+  };
   const auto with_evidence =
-      record(std::string(kBankOut) +
-             R"(,"categoryAccountId":"rent","evidence":["Duka Ltd","P051234567X","INV-9"])");
+      direct(std::string(kBankOut) +
+             R"(,"categoryAccountId":"rent","evidence":{"supplierName":"Duka Ltd"})");
   ASSERT_FALSE(with_evidence);
-  EXPECT_EQ(with_evidence.error().message, kPurchasesNotYetRecorded);
-  const auto from_payables = record(
+  EXPECT_EQ(with_evidence.error().message, "Handed to purchases");
+  const auto from_payables = direct(
       R"("direction":"out","amount":500,"moneyAccountId":"owe","categoryAccountId":"rent","date":"2024-02-10")");
   ASSERT_FALSE(from_payables);
-  // Money into the payables account is recorded here.
-  const Json in = recorded(
+  EXPECT_EQ(purchases.handed, (std::vector<std::string>{"bank rent 11600", "owe rent 500"}));
+  EXPECT_EQ(count("SELECT count(*) FROM entries"), entries);
+
+  // The record's own checks come first; money into payables and plain money
+  // out are the books' own.
+  EXPECT_EQ(direct(std::string(kBankOut) + R"(,"categoryAccountId":"bank","evidence":{})")
+                .error()
+                .message,
+            "Choose a category different from the money account");
+  const auto in = direct(
       R"("direction":"in","amount":500,"moneyAccountId":"owe","categoryAccountId":"rent","date":"2024-02-10")");
-  EXPECT_EQ(lines(in), (std::vector<std::string>{"owe 500", "rent -500"}));
+  ASSERT_TRUE(in) << in.error().message;
+  EXPECT_EQ(lines(serialize_entry(*in)), (std::vector<std::string>{"owe 500", "rent -500"}));
+  ASSERT_TRUE(direct(std::string(kBankOut) + R"(,"categoryAccountId":"rent")"));
+  EXPECT_EQ(purchases.handed.size(), 2U);
 }
 
 class RecategorizeTest : public RecordMoneyTest {};
