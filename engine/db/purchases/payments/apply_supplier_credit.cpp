@@ -4,6 +4,7 @@
 // a voided bill leaves on that bill's branches.
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/ordering.hpp"
 #include "core/result.hpp"
@@ -118,37 +119,41 @@ core::Status post_supplier_credit_use(BooksContext& books, const ApplySupplierCr
 
 core::Result<SupplierPayment> apply_supplier_credit(BooksContext& books,
                                                     const ApplySupplierCredit& input) {
-  CheckedCreditUse checked;
-  checked.input_json = TAVORO_TRY(serialize_apply_supplier_credit(input));
-  const std::optional<SupplierPayment> replayed =
-      TAVORO_TRY(check_payment_request_key(books, input.request_key, checked.input_json));
-  if (replayed) return *replayed;
-  checked.source = TAVORO_TRY(get_supplier_payment(books, input.payment_id));
-  checked.allocated = TAVORO_TRY(
-      check_bill_allocations(books, checked.source.contact_id, input.date, input.allocations));
-  if (input.date < checked.source.date) {
-    return std::unexpected(core::invalid_input("Credit cannot be applied before its payment date"));
-  }
-  checked.withholding = TAVORO_TRY(compute_bill_withholding(books, input.allocations));
-  TAVORO_TRY(check_withholding_allowed(books, checked.withholding));
-  checked.needed =
-      TAVORO_TRY(core::safe_amount(core::Wide{checked.allocated} - checked.withholding.withheld));
-  const core::Amount held_then =
-      TAVORO_TRY(supplier_credit_as_at(books, checked.source.id, input.date));
-  if (checked.allocated < 1 || checked.source.available_credit < checked.needed ||
-      held_then < checked.needed) {
-    return std::unexpected(core::invalid_input(kCreditExceeded));
-  }
-  const std::string use_id = TAVORO_TRY(new_id(books));
-  const std::string ids[] = {use_id, checked.source.id};
-  std::vector<std::string> keys =
-      TAVORO_TRY(payment_claim_documents(ids, checked.source.contact_id, input.allocations));
-
+  std::optional<SupplierPayment> answer;
+  // Checked inside the write: another writer may spend the same credit or pay
+  // the same bill between a check made outside and the write.
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
-    return post_supplier_credit_use(inner, input, checked, use_id, std::move(keys));
+    CheckedCreditUse checked;
+    checked.input_json = TAVORO_TRY(serialize_apply_supplier_credit(input));
+    answer = TAVORO_TRY(check_payment_request_key(inner, input.request_key, checked.input_json));
+    if (answer) return {};
+    checked.source = TAVORO_TRY(get_supplier_payment(inner, input.payment_id));
+    checked.allocated = TAVORO_TRY(
+        check_bill_allocations(inner, checked.source.contact_id, input.date, input.allocations));
+    if (input.date < checked.source.date) {
+      return std::unexpected(
+          core::invalid_input("Credit cannot be applied before its payment date"));
+    }
+    checked.withholding = TAVORO_TRY(compute_bill_withholding(inner, input.allocations));
+    TAVORO_TRY(check_withholding_allowed(inner, checked.withholding));
+    checked.needed =
+        TAVORO_TRY(core::safe_amount(core::Wide{checked.allocated} - checked.withholding.withheld));
+    const core::Amount held_then =
+        TAVORO_TRY(supplier_credit_as_at(inner, checked.source.id, input.date));
+    if (checked.allocated < 1 || checked.source.available_credit < checked.needed ||
+        held_then < checked.needed) {
+      return std::unexpected(core::invalid_input(kCreditExceeded));
+    }
+    const std::string use_id = TAVORO_TRY(new_id(inner));
+    const std::string ids[] = {use_id, checked.source.id};
+    std::vector<std::string> keys =
+        TAVORO_TRY(payment_claim_documents(ids, checked.source.contact_id, input.allocations));
+    TAVORO_TRY(post_supplier_credit_use(inner, input, checked, use_id, std::move(keys)));
+    answer = TAVORO_TRY(get_supplier_payment(inner, use_id));
+    return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return get_supplier_payment(books, use_id);
+  return std::move(*answer);
 }
 
 }  // namespace tavoro::db

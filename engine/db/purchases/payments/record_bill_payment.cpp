@@ -1,7 +1,11 @@
-// recordBillPayment's operation: every check before the write, then one write
-// that claims the payment, the supplier's credit and the bills, posts the
-// payment entry and keeps its rows and certificates.
+// recordBillPayment's operation: one write that checks the payment, claims
+// the payment, the supplier's credit and the bills, posts the payment entry
+// and keeps its rows and certificates.
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
@@ -82,32 +86,36 @@ core::Status check_money_account(BooksContext& books, std::string_view account_i
 
 core::Result<SupplierPayment> record_bill_payment(BooksContext& books,
                                                   const BillPaymentInput& input) {
-  CheckedBillPayment checked;
-  checked.input_json = TAVORO_TRY(serialize_bill_payment_input(input));
-  const std::optional<SupplierPayment> replayed =
-      TAVORO_TRY(check_payment_request_key(books, input.request_key, checked.input_json));
-  if (replayed) return *replayed;
-  TAVORO_TRY(get_contact(books, input.contact_id));
-  TAVORO_TRY(check_money_account(books, input.money_account_id));
-  checked.allocated =
-      TAVORO_TRY(check_bill_allocations(books, input.contact_id, input.date, input.allocations));
-  checked.withholding = TAVORO_TRY(compute_bill_withholding(books, input.allocations));
-  TAVORO_TRY(check_withholding_allowed(books, checked.withholding));
-  checked.gross = TAVORO_TRY(core::add_amounts(input.amount, checked.withholding.withheld));
-  if (input.amount < 0 || checked.gross <= 0 || checked.gross < checked.allocated) {
-    return std::unexpected(core::invalid_input(kPaymentMustCover));
-  }
-  TAVORO_TRY(check_posting_allowed(books, input.money_account_id, input.date));
-  const std::string payment_id = TAVORO_TRY(new_id(books));
-  const std::string ids[] = {payment_id};
-  std::vector<std::string> keys =
-      TAVORO_TRY(payment_claim_documents(ids, input.contact_id, input.allocations));
-
+  std::optional<SupplierPayment> answer;
+  // The checks read the bills, the supplier's credit and the request keys as
+  // the write will find them: another writer may pay the same bill between a
+  // check made outside and the write.
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
-    return post_bill_payment(inner, input, checked, payment_id, std::move(keys));
+    CheckedBillPayment checked;
+    checked.input_json = TAVORO_TRY(serialize_bill_payment_input(input));
+    answer = TAVORO_TRY(check_payment_request_key(inner, input.request_key, checked.input_json));
+    if (answer) return {};
+    TAVORO_TRY(get_contact(inner, input.contact_id));
+    TAVORO_TRY(check_money_account(inner, input.money_account_id));
+    checked.allocated =
+        TAVORO_TRY(check_bill_allocations(inner, input.contact_id, input.date, input.allocations));
+    checked.withholding = TAVORO_TRY(compute_bill_withholding(inner, input.allocations));
+    TAVORO_TRY(check_withholding_allowed(inner, checked.withholding));
+    checked.gross = TAVORO_TRY(core::add_amounts(input.amount, checked.withholding.withheld));
+    if (input.amount < 0 || checked.gross <= 0 || checked.gross < checked.allocated) {
+      return std::unexpected(core::invalid_input(kPaymentMustCover));
+    }
+    TAVORO_TRY(check_posting_allowed(inner, input.money_account_id, input.date));
+    const std::string payment_id = TAVORO_TRY(new_id(inner));
+    const std::string ids[] = {payment_id};
+    std::vector<std::string> keys =
+        TAVORO_TRY(payment_claim_documents(ids, input.contact_id, input.allocations));
+    TAVORO_TRY(post_bill_payment(inner, input, checked, payment_id, std::move(keys)));
+    answer = TAVORO_TRY(get_supplier_payment(inner, payment_id));
+    return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return get_supplier_payment(books, payment_id);
+  return std::move(*answer);
 }
 
 }  // namespace tavoro::db

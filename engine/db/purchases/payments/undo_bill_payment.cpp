@@ -2,6 +2,7 @@
 // entry is reversed, after every credit use that spent its credit, all in one
 // write under one claim.
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
@@ -42,20 +43,26 @@ core::Result<SupplierPayment> undo_bill_payment(BooksContext& books, std::string
                                                 std::string_view date) {
   // The date is written into the reversal: it must be a date before anything.
   const std::string undo_date = TAVORO_TRY(core::parse_iso_date(date));
-  const SupplierPayment payment = TAVORO_TRY(get_supplier_payment(books, payment_id));
-  const bool undone = TAVORO_TRY(entry_is_reversed(books, payment.entry_id));
-  if (undone) return payment;
-  if (undo_date < payment.date) {
-    return std::unexpected(core::invalid_input("The undo date cannot precede the payment"));
-  }
-  const std::string ids[] = {payment.id};
-  std::vector<std::string> keys =
-      TAVORO_TRY(payment_claim_documents(ids, payment.contact_id, payment.allocations));
+  std::optional<SupplierPayment> answer;
+  // Whether the payment still stands is read inside the write, so two undos
+  // racing from two windows reverse it once.
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
-    return reverse_supplier_payment(inner, payment, undo_date, std::move(keys));
+    const SupplierPayment payment = TAVORO_TRY(get_supplier_payment(inner, payment_id));
+    const bool undone = TAVORO_TRY(entry_is_reversed(inner, payment.entry_id));
+    if (!undone) {
+      if (undo_date < payment.date) {
+        return std::unexpected(core::invalid_input("The undo date cannot precede the payment"));
+      }
+      const std::string ids[] = {payment.id};
+      std::vector<std::string> keys =
+          TAVORO_TRY(payment_claim_documents(ids, payment.contact_id, payment.allocations));
+      TAVORO_TRY(reverse_supplier_payment(inner, payment, undo_date, std::move(keys)));
+    }
+    answer = TAVORO_TRY(get_supplier_payment(inner, payment.id));
+    return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return get_supplier_payment(books, payment.id);
+  return std::move(*answer);
 }
 
 }  // namespace tavoro::db

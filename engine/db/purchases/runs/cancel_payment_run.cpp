@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,20 @@ core::Result<PaymentRun> cancel_payment_run(BooksContext& books, std::string_vie
   // whether or not the run turns out to have any.
   const std::string undo_date = TAVORO_TRY(core::parse_iso_date(date));
   TAVORO_TRY(check_required_text(note, kMostPaymentRunNoteBytes, "Explain the cancellation"));
-  const PaymentRun run = TAVORO_TRY(get_payment_run(books, run_id));
-  if (run.status == PaymentRunStatus::Cancelled) return run;
   const std::string kept_note(note);
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) {
-    return store_payment_run_cancellation(inner, run, undo_date, kept_note);
+  std::optional<PaymentRun> answer;
+  // Read inside the write: a run confirmed by another window meanwhile has
+  // payments this cancellation must undo.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    PaymentRun run = TAVORO_TRY(get_payment_run(inner, run_id));
+    if (run.status != PaymentRunStatus::Cancelled) {
+      TAVORO_TRY(store_payment_run_cancellation(inner, run, undo_date, kept_note));
+      run = TAVORO_TRY(get_payment_run(inner, run.id));
+    }
+    answer = std::move(run);
+    return {};
   }));
-  return get_payment_run(books, run.id);
+  return std::move(*answer);
 }
 
 }  // namespace tavoro::db

@@ -150,29 +150,38 @@ core::Result<core::Json> cancel_payment_run_command(BooksContext& books, std::st
 
 core::Result<PaymentRun> confirm_payment_run(BooksContext& books,
                                              const pack_ke::ConfirmPaymentRun& confirm) {
-  const PaymentRun run = TAVORO_TRY(get_payment_run(books, confirm.run_id));
   const std::string confirmation =
       TAVORO_TRY(compact_json_text(pack_ke::serialize_confirm_payment_run(confirm)));
-  switch (run.status) {
-    case PaymentRunStatus::Paid:
-    case PaymentRunStatus::Reversed:
-    case PaymentRunStatus::PartiallyReversed:
-      if (run.confirmation_json == confirmation) return run;
-      return std::unexpected(core::invalid_input("This run already has a different confirmation"));
-    case PaymentRunStatus::Approved:
-    case PaymentRunStatus::FileProduced:
-      break;
-    default:
-      return std::unexpected(core::invalid_input("Approve the run before confirming payment"));
-  }
-  TAVORO_TRY(check_required_text(confirm.confirmation_reference, kMostConfirmationReferenceBytes,
-                                 "Enter the bank confirmation or payment reference"));
-  const FailedRunBills failed = TAVORO_TRY(check_failed_run_lines(run, confirm));
-  std::vector<std::string> keys = TAVORO_TRY(confirmation_claim_keys(run));
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) {
-    return store_payment_run_confirmation(inner, run, confirm, failed, keys, confirmation);
+  std::optional<PaymentRun> answer;
+  // The run's state is read inside the write: a second window confirming or
+  // cancelling the same run meanwhile must be seen, or its bills paid twice.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const PaymentRun run = TAVORO_TRY(get_payment_run(inner, confirm.run_id));
+    switch (run.status) {
+      case PaymentRunStatus::Paid:
+      case PaymentRunStatus::Reversed:
+      case PaymentRunStatus::PartiallyReversed:
+        if (run.confirmation_json != confirmation) {
+          return std::unexpected(
+              core::invalid_input("This run already has a different confirmation"));
+        }
+        answer = run;
+        return {};
+      case PaymentRunStatus::Approved:
+      case PaymentRunStatus::FileProduced:
+        break;
+      default:
+        return std::unexpected(core::invalid_input("Approve the run before confirming payment"));
+    }
+    TAVORO_TRY(check_required_text(confirm.confirmation_reference, kMostConfirmationReferenceBytes,
+                                   "Enter the bank confirmation or payment reference"));
+    const FailedRunBills failed = TAVORO_TRY(check_failed_run_lines(run, confirm));
+    std::vector<std::string> keys = TAVORO_TRY(confirmation_claim_keys(run));
+    TAVORO_TRY(store_payment_run_confirmation(inner, run, confirm, failed, keys, confirmation));
+    answer = TAVORO_TRY(get_payment_run(inner, run.id));
+    return {};
   }));
-  return get_payment_run(books, run.id);
+  return std::move(*answer);
 }
 
 BindingTable payment_run_confirmation_bindings() {

@@ -98,13 +98,20 @@ core::Status store_payment_run_submission(BooksContext& books, const PaymentRun&
 }
 
 core::Result<PaymentRun> submit_payment_run(BooksContext& books, std::string_view run_id) {
-  PaymentRun run = TAVORO_TRY(get_payment_run(books, run_id));
-  if (run.status != PaymentRunStatus::Draft) return run;
-  const PaymentRunPreview preview = TAVORO_TRY(build_payment_run_preview(books, run.input));
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) {
-    return store_payment_run_submission(inner, run, preview);
+  std::optional<PaymentRun> answer;
+  // The run is planned again inside the write, so the snapshot frozen is of
+  // the bills and credit as they stand when it is written.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    PaymentRun run = TAVORO_TRY(get_payment_run(inner, run_id));
+    if (run.status == PaymentRunStatus::Draft) {
+      const PaymentRunPreview preview = TAVORO_TRY(build_payment_run_preview(inner, run.input));
+      TAVORO_TRY(store_payment_run_submission(inner, run, preview));
+      run = TAVORO_TRY(get_payment_run(inner, run.id));
+    }
+    answer = std::move(run);
+    return {};
   }));
-  return get_payment_run(books, run.id);
+  return std::move(*answer);
 }
 
 core::Status store_payment_run_file(BooksContext& books, std::string_view run_id,
@@ -127,20 +134,26 @@ core::Status store_payment_run_file(BooksContext& books, std::string_view run_id
 
 core::Result<BulkFile> produce_payment_run_file(BooksContext& books, std::string_view run_id,
                                                 std::string_view layout_id) {
-  const PaymentRun run = TAVORO_TRY(get_payment_run(books, run_id));
-  std::optional<BulkFile> stored = TAVORO_TRY(stored_payment_run_file(books, run.id, layout_id));
-  if (stored) return std::move(*stored);
-  if (run.status != PaymentRunStatus::Approved && run.status != PaymentRunStatus::FileProduced) {
-    return std::unexpected(core::invalid_input("Approve the payment run before producing files"));
-  }
-  if (!run.preview) return std::unexpected(core::storage_error());
-  // Every pack keeps its currency in hundredths today; the exponent is the
-  // one place a pack with another would change.
-  const BulkFile file = TAVORO_TRY(build_bulk_file(run.id, run.input.payment_date, layout_id,
-                                                   run.preview->suppliers, pack_ke::kKesExponent));
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& inner) { return store_payment_run_file(inner, run.id, file); }));
-  return file;
+  std::optional<BulkFile> answer;
+  // Read inside the write: two windows producing one layout store one file,
+  // and a run cancelled meanwhile produces none.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const PaymentRun run = TAVORO_TRY(get_payment_run(inner, run_id));
+    answer = TAVORO_TRY(stored_payment_run_file(inner, run.id, layout_id));
+    if (answer) return {};
+    if (run.status != PaymentRunStatus::Approved && run.status != PaymentRunStatus::FileProduced) {
+      return std::unexpected(core::invalid_input("Approve the payment run before producing files"));
+    }
+    if (!run.preview) return std::unexpected(core::storage_error());
+    // Every pack keeps its currency in hundredths today; the exponent is the
+    // one place a pack with another would change.
+    BulkFile file = TAVORO_TRY(build_bulk_file(run.id, run.input.payment_date, layout_id,
+                                               run.preview->suppliers, pack_ke::kKesExponent));
+    TAVORO_TRY(store_payment_run_file(inner, run.id, file));
+    answer = std::move(file);
+    return {};
+  }));
+  return std::move(*answer);
 }
 
 BindingTable payment_run_submission_bindings() {
