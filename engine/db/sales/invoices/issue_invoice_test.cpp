@@ -1,0 +1,247 @@
+#include "db/sales/invoices/issue_invoice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/base/store.hpp"
+#include "db/sales/invoices/update_draft_invoice.hpp"
+#include "db/sales/testing/sales_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using test_support::SalesTest;
+
+class IssueInvoiceTest : public SalesTest {
+ public:
+  // A draft of two lines (1,000 and 500 at 16%), by id.
+  std::string draft() {
+    core::Json input = invoice_input({line(1'000), line(500)});
+    input["draft"] = true;
+    return created(input)["id"];
+  }
+
+  core::Result<core::Json> issue(const std::string& id, core::Json options = nullptr) {
+    const std::vector<core::Json> args = {id, std::move(options)};
+    return dispatch(books(), "issueInvoice", args);
+  }
+
+  core::Result<core::Json> edit(const std::string& id, const core::Json& input) {
+    const std::vector<core::Json> args = {id, input};
+    return dispatch(books(), "updateDraftInvoice", args);
+  }
+
+  std::string stored_lines(const std::string& id) {
+    return rows_text("SELECT lines_json FROM invoices WHERE id=?", {id});
+  }
+
+  static std::string refusal(const core::Result<core::Json>& answer) {
+    return answer ? "answered" : answer.error().code + " " + answer.error().message;
+  }
+};
+
+TEST_F(IssueInvoiceTest, ArgumentsAreReadBeforeAnythingIsWritten) {
+  core::Json with_total = invoice_input({line(1'000)});
+  with_total["total"] = 1'160;
+  core::Json bad_date = with_total;  // the date fault wins over the unknown key
+  bad_date["issueDate"] = "2025-02-30";
+  const std::string fields = "INVALID_INPUT " + std::string(core::kCheckFields);
+  struct Case {
+    const char* name;
+    const char* method;
+    std::vector<core::Json> args;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"create with no argument", "createInvoice", {}, fields},
+      {"create with null", "createInvoice", {nullptr}, fields},
+      {"create with a text", "createInvoice", {"invoice"}, fields},
+      {"create with a total", "createInvoice", {with_total}, fields},
+      {"create on 30 February",
+       "createInvoice",
+       {bad_date},
+       "INVALID_DATE Enter a valid date in YYYY-MM-DD format"},
+      {"create with a price of 10.5", "createInvoice", {invoice_input({line(0)})}, ""},
+      {"edit with no input", "updateDraftInvoice", {"inv-1"}, fields},
+      {"edit of a number id", "updateDraftInvoice", {7, invoice_input({line(1'000)})}, fields},
+      {"issue with a text option", "issueInvoice", {"inv-1", "confirm"}, fields},
+      {"issue with a word for the flag",
+       "issueInvoice",
+       {"inv-1", {{"confirmOversell", "yes"}}},
+       fields},
+      {"issue with an unknown option", "issueInvoice", {"inv-1", {{"force", true}}}, fields},
+      {"issue options as a short array",
+       "issueInvoice",
+       {"inv-1", core::Json::array({true})},
+       fields},
+      {"issue options as a long array",
+       "issueInvoice",
+       {"inv-1", core::Json::array({true, "n", 1})},
+       fields},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.answer.empty()) {
+      c.args[0]["lines"][0]["unitPrice"] = 10.5;
+      c.answer =
+          "INVALID_AMOUNT Enter an amount in whole minor units, greater than zero where required";
+    }
+    const auto answer = dispatch(books(), c.method, c.args);
+    EXPECT_EQ(refusal(answer), c.answer);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 0);
+
+  // A quantity is a decimal number, not thousandths.
+  const core::Json quarter = created(invoice_input({line(1'000, 0, 1.25)}));
+  EXPECT_EQ(quarter["lines"][0]["quantity"], 1.25);
+  EXPECT_EQ(quarter["total"], 1'250);
+}
+
+TEST_F(IssueInvoiceTest, AnEditRewritesTheDraftButKeepsItsNumber) {
+  const std::string id = draft();
+  const core::Json before = *call("getInvoice", R"([")" + id + R"("])");
+  core::Json input = invoice_input({line(2'000, 0, 3)});
+  input["customerName"] = "Mama Mboga";
+  input["issueDate"] = "2024-02-05";
+  input["dueDate"] = "2024-02-19";
+  input["notes"] = "  Delivered to the back door ";
+  // None of these three applies to an edit.
+  input["draft"] = false;
+  input["externalRef"] = "edit-1";
+  input["paidNow"] = {{"moneyAccountId", "a-1"}};
+  const auto edited = edit(id, input);
+  ASSERT_TRUE(edited) << edited.error().message;
+  EXPECT_EQ((*edited)["number"], before["number"]);
+  EXPECT_EQ((*edited)["status"], "draft");
+  EXPECT_EQ((*edited)["customerName"], "Mama Mboga");
+  EXPECT_NE((*edited)["contactId"], before["contactId"]);
+  EXPECT_EQ((*edited)["issueDate"], "2024-02-05");
+  EXPECT_EQ((*edited)["dueDate"], "2024-02-19");
+  EXPECT_EQ((*edited)["notes"], "Delivered to the back door");
+  EXPECT_EQ((*edited)["subtotal"], 6'000);
+  EXPECT_EQ((*edited)["tax"], 0);
+  EXPECT_EQ((*edited)["total"], 6'000);
+  EXPECT_EQ((*edited)["lines"].size(), 1u);
+  EXPECT_FALSE(edited->contains("externalRef"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_payments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'invoice.%'"), 1);
+
+  // A refused edit leaves the draft as it was.
+  const core::Json kept = *call("getInvoice", R"([")" + id + R"("])");
+  core::Json late = input;
+  late["dueDate"] = "2024-02-01";
+  EXPECT_EQ(refusal(edit(id, late)), "INVALID_INPUT The due date cannot be before the issue date");
+  input["externalRef"] = "a b";
+  EXPECT_EQ(refusal(edit(id, input)),
+            "INVALID_INPUT externalRef is 1 to 100 letters, digits or - _ . / : #");
+  EXPECT_EQ(*call("getInvoice", R"([")" + id + R"("])"), kept);
+
+  EXPECT_EQ(refusal(edit("missing", invoice_input({line(1'000)}))),
+            "INVALID_INPUT Invoice not found");
+}
+
+TEST_F(IssueInvoiceTest, IssuePostsTheDraftOnceAndEndsItsEdits) {
+  const std::string id = draft();
+  const auto issued = issue(id);
+  ASSERT_TRUE(issued) << issued.error().message;
+  EXPECT_EQ((*issued)["status"], "issued");
+  EXPECT_EQ((*issued)["number"], "INV-0001");
+  EXPECT_EQ((*issued)["issuedAt"], test_support::kFixedNow);
+  EXPECT_EQ((*issued)["outstanding"], 1'740);
+  const std::string entry_id = (*issued)["entryId"];
+  EXPECT_EQ(entry_lines(entry_id), "1100 1740 - contact -; 4000 -1500 - - -; 2100 -240 - - -");
+  EXPECT_EQ(entry_vat(entry_id), "standard 1600 1500 240");
+  EXPECT_EQ(rows_text("SELECT memo FROM entries WHERE id=?", {entry_id}),
+            "Invoice INV-0001 \xE2\x80\x94 Example Traders");
+  // The lines stay as the draft stored them when nothing was confirmed.
+  EXPECT_EQ(stored_lines(id).find("confirmOversell"), std::string::npos);
+
+  EXPECT_EQ(refusal(issue(id)), "INVALID_INPUT This invoice is already issued or cancelled");
+  EXPECT_EQ(refusal(edit(id, invoice_input({line(1'000)}))),
+            "INVALID_INPUT Only draft invoices can be edited. Void it and create a new one "
+            "instead");
+  EXPECT_EQ(refusal(issue("missing")), "INVALID_INPUT Invoice not found");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 1);
+
+  // A void draft is not issued either.
+  const std::string voided = draft();
+  ASSERT_TRUE(sql_execute(db(), "UPDATE invoices SET status='void' WHERE id=?", {voided}));
+  EXPECT_EQ(refusal(issue(voided)), "INVALID_INPUT This invoice is already issued or cancelled");
+}
+
+TEST_F(IssueInvoiceTest, ConfirmingAnOversellStampsEveryLineAndTheNoteOnlyWithIt) {
+  const std::string note(4'096, 'n');
+  struct Case {
+    const char* name;
+    core::Json options;
+    std::string line_fields;  // confirmOversell and stockOverrideNote of every stored line
+  };
+  const std::vector<Case> cases = {
+      {"no options", nullptr, "- -"},
+      {"a note alone", {{"note", "Counted short"}}, "- -"},
+      {"confirmed without a note", {{"confirmOversell", true}}, "1 -"},
+      {"confirmed with a note",
+       {{"confirmOversell", true}, {"note", "Counted short"}},
+       "1 Counted short"},
+      {"the array form", core::Json::array({true, "Counted short"}), "1 Counted short"},
+      {"a note of 4,096 bytes",
+       {{"confirmOversell", true}, {"note", note}},
+       "1 " + note.substr(0, 13)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = draft();
+    const auto issued = issue(id, c.options);
+    ASSERT_TRUE(issued) << issued.error().message;
+    const std::string& each = c.line_fields;
+    EXPECT_EQ(rows_text("SELECT json_extract(j.value,'$.confirmOversell') AS a,"
+                        "substr(json_extract(j.value,'$.stockOverrideNote'),1,13) AS b "
+                        "FROM invoices i,json_each(i.lines_json) j WHERE i.id=?",
+                        {id}),
+              each + "; " + each);
+    EXPECT_EQ((*issued)["lines"][1].value("confirmOversell", false), each.starts_with("1"));
+  }
+
+  const std::string id = draft();
+  const std::string before = stored_lines(id);
+  EXPECT_EQ(refusal(issue(id, {{"confirmOversell", true}, {"note", note + "n"}})),
+            "INVALID_INPUT " + std::string(core::kTextTooLong));
+  EXPECT_EQ(stored_lines(id), before);
+}
+
+TEST_F(IssueInvoiceTest, ARefusedIssueLeavesTheDraftAsItWas) {
+  const std::string locked = draft();
+  const std::string before = stored_lines(locked);
+  ASSERT_TRUE(call("setLockDate", R"(["2024-02-29"])"));
+  const auto into_lock = issue(locked, {{"confirmOversell", true}, {"note", "Counted short"}});
+  ASSERT_FALSE(into_lock);
+  EXPECT_EQ(into_lock.error().code, "PERIOD_LOCKED");
+  EXPECT_EQ(rows_text("SELECT status AS a,entry_id AS b,issued_at AS c FROM invoices WHERE id=?",
+                      {locked}),
+            "draft - -");
+  EXPECT_EQ(stored_lines(locked), before);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+
+  // On eTIMS already (a sale waiting in the outbox): the guard on the lines
+  // refuses the confirmation, and the caller hears RECORD_KEPT.
+  ASSERT_TRUE(call("setLockDate", R"([null, "Reopened for the test"])"));
+  const std::string queued = draft();
+  ASSERT_TRUE(sql_execute(db(),
+                          "INSERT INTO etims_outbox(id,ref,kind,invoice_id,seq,state,"
+                          "payload_json,subtotal,tax,created_at,updated_at) "
+                          "VALUES('o-1','o-1','sale',?,1,'PENDING','{}',1500,240,'t','t')",
+                          {queued}));
+  EXPECT_EQ(refusal(issue(queued, {{"confirmOversell", true}})).substr(0, 12), "RECORD_KEPT ");
+  EXPECT_EQ(refusal(edit(queued, invoice_input({line(1'000)}))).substr(0, 12), "RECORD_KEPT ");
+  EXPECT_EQ(rows_text("SELECT status AS a,total AS b FROM invoices WHERE id=?", {queued}),
+            "draft 1740");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+}
+
+}  // namespace
+}  // namespace tavoro::db
