@@ -51,11 +51,7 @@ core::Result<core::Json> issue_invoice_command(BooksContext& books, std::string_
 
 core::Result<IssueInvoiceOptions> read_issue_invoice_options(const core::Json& argument) {
   if (argument.is_null()) return IssueInvoiceOptions{};
-  IssueInvoiceOptions options =
-      TAVORO_TRY(core::read_checked_record<IssueInvoiceOptions>(argument));
-  // The array form holds every field, the note as null when there is none.
-  if (argument.is_array() && argument.size() != 2) return std::unexpected(core::fields_error());
-  return options;
+  return core::read_checked_value<read_whole_record<IssueInvoiceOptions>>(argument);
 }
 
 core::Result<Invoice> issue_invoice(BooksContext& books, std::string_view invoice_id,

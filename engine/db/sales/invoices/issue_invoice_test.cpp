@@ -95,6 +95,34 @@ TEST_F(IssueInvoiceTest, ArgumentsAreReadBeforeAnythingIsWritten) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 0);
 
+  // Records and lines may come as arrays of every value in field order, never
+  // shorter or longer.
+  const core::Json line_values =
+      core::Json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Maize flour", 2,
+                         1'000, 1'600, nullptr, nullptr, nullptr, nullptr, nullptr});
+  const core::Json paid_values = core::Json::array({"a-1", nullptr});
+  const auto whole = [&](core::Json lines, core::Json paid_now) {
+    return core::Json::array({nullptr, "Example Traders", nullptr, "2024-02-01", "2024-03-01",
+                              std::move(lines), nullptr, true, std::move(paid_now), nullptr,
+                              nullptr});
+  };
+  core::Json short_line = line_values;
+  short_line.erase(14);
+  core::Json short_input = whole({line_values}, nullptr);
+  short_input.erase(10);
+  core::Json long_input = whole({line_values}, nullptr);
+  long_input.push_back(nullptr);
+  EXPECT_EQ(error_of(whole({short_line}, nullptr)), core::kCheckFields);
+  EXPECT_EQ(error_of(short_input), core::kCheckFields);
+  EXPECT_EQ(error_of(long_input), core::kCheckFields);
+  EXPECT_EQ(error_of(whole({line_values}, core::Json::array({"a-1"}))), core::kCheckFields);
+  // Read whole, the draft with a payment reaches the operation's own refusal.
+  EXPECT_EQ(error_of(whole({line_values}, paid_values)),
+            "A draft cannot be paid. Issue it, or switch off Paid now");
+  const core::Json from_values = created(whole({line_values}, nullptr));
+  EXPECT_EQ(from_values["status"], "draft");
+  EXPECT_EQ(from_values["total"], 2'320);
+
   // A quantity is a decimal number, not thousandths.
   const core::Json quarter = created(invoice_input({line(1'000, 0, 1.25)}));
   EXPECT_EQ(quarter["lines"][0]["quantity"], 1.25);
