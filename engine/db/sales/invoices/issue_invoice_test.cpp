@@ -271,5 +271,32 @@ TEST_F(IssueInvoiceTest, ARefusedIssueLeavesTheDraftAsItWas) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
 }
 
+TEST_F(IssueInvoiceTest, AMemberOfOneBranchEditsAndIssuesOnlyItsDrafts) {
+  const std::string town = branch("TOWN");
+  const std::string market = branch("MKT");
+  const auto draft_in = [&](const std::string& branch_id) {
+    core::Json input = invoice_input({line(1'000)});
+    input["draft"] = true;
+    input["dims"] = {{"branch", branch_id}};
+    return created(input)["id"].get<std::string>();
+  };
+  const std::string own = draft_in(town);
+  const std::string other = draft_in(market);
+  books().session_actor = test_support::member_actor({"sales.edit", "sales.view"}, {{town}});
+
+  const std::string forbidden = "BRANCH_FORBIDDEN " + std::string(core::branch_forbidden().message);
+  core::Json to_market = invoice_input({line(2'000)});
+  to_market["dims"] = {{"branch", market}};
+  EXPECT_EQ(refusal(edit(other, invoice_input({line(2'000)}))), forbidden);
+  EXPECT_EQ(refusal(issue(other)), forbidden);
+  EXPECT_EQ(refusal(edit(own, to_market)), forbidden);
+  core::Json in_town = invoice_input({line(2'000)});
+  in_town["dims"] = {{"branch", town}};
+  EXPECT_EQ(refusal(edit(own, in_town)), "answered");
+  EXPECT_EQ(refusal(issue(own)), "answered");
+  EXPECT_EQ(rows_text("SELECT status AS a,total AS b FROM invoices ORDER BY number"),
+            "issued 2320; draft 1160");
+}
+
 }  // namespace
 }  // namespace tavoro::db
