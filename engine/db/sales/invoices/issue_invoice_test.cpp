@@ -81,6 +81,21 @@ TEST_F(IssueInvoiceTest, ArgumentsAreReadBeforeAnythingIsWritten) {
        "issueInvoice",
        {"inv-1", core::Json::array({true, "n", 1})},
        fields},
+      {"a period as an array",
+       "listInvoices",
+       {core::Json::array({"2024-03-01", "2024-02-01", nullptr})},
+       "answered"},
+      {"a period as a short array", "listInvoices", {core::Json::array({"2024-03-01"})}, fields},
+      {"a day as an array", "getInvoice", {"inv-1", core::Json::array({"2024-03-01"})}, "answered"},
+      {"a day as an empty array", "getInvoice", {"inv-1", core::Json::array()}, fields},
+      {"a payment as a short array",
+       "recordInvoicePayment",
+       {"inv-1", core::Json::array({"2024-02-01", "a-1"})},
+       fields},
+      {"a payment as a whole array",
+       "recordInvoicePayment",
+       {"inv-1", core::Json::array({"2024-02-01", "a-1", nullptr, nullptr, nullptr})},
+       "INVALID_INPUT Invoice not found"},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.name);
