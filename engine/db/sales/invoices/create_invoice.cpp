@@ -41,7 +41,7 @@ constexpr auto record_fields(core::RecordTag<InvoiceInput>) {
       core::member<&R::draft, core::as_bool>("draft"),
       core::member<&R::paid_now, read_whole_record<PaidNow>>("paidNow"),
       core::member<&R::external_ref, core::as_text>("externalRef"),
-      core::member<&R::sales_rep_id, core::as_text>("salesRepId"));
+      core::member<&R::sales_rep_id, core::as_identifier>("salesRepId"));
 }
 
 namespace {
@@ -143,6 +143,12 @@ core::Result<core::Json> create_invoice_command(BooksContext& books, std::string
 
 core::Result<InvoiceInput> read_invoice_input(const core::Json& argument) {
   return core::read_checked_value<read_whole_record<InvoiceInput>>(argument);
+}
+
+core::Result<std::optional<PaidNow>> read_paid_now(const core::Json& argument) {
+  if (argument.is_null()) return std::optional<PaidNow>();
+  PaidNow paid_now = TAVORO_TRY(core::read_checked_value<read_whole_record<PaidNow>>(argument));
+  return std::optional<PaidNow>(std::move(paid_now));
 }
 
 void name_paid_now_customer(InvoiceInput& input) {

@@ -123,6 +123,10 @@ core::Result<InvoiceLineInput> as_invoice_line(const core::Json& value) {
   return read_whole_record<InvoiceLineInput>(value);
 }
 
+core::Result<std::vector<InvoiceLineInput>> read_invoice_line_inputs(const core::Json& argument) {
+  return core::read_checked_value<core::as_list<as_invoice_line>>(argument);
+}
+
 core::Json invoice_line_json(const InvoiceLineInput& line) {
   core::Json json = core::Json::object();
   json["dims"] = core::serialize_dims(line.dims);

@@ -69,6 +69,11 @@ core::Result<Record> read_whole_record(const core::Json& value) {
 // keys, and keys of the wrong kind, refused.
 core::Result<InvoiceLineInput> as_invoice_line(const core::Json& value);
 
+// A list of lines as an argument of its own (the lines of a repeating invoice,
+// say): the input check, then an array of lines; an empty array reads, the
+// line check counts them.
+core::Result<std::vector<InvoiceLineInput>> read_invoice_line_inputs(const core::Json& argument);
+
 // The stored form: dims always, then the optional stock keys, then description,
 // quantity (its shortest decimal text; null when not finite), unitPrice and
 // taxRateBps, then the optional pricing and batch keys.

@@ -138,6 +138,24 @@ TEST_F(IssueInvoiceTest, ArgumentsAreReadBeforeAnythingIsWritten) {
   EXPECT_EQ(from_values["status"], "draft");
   EXPECT_EQ(from_values["total"], 2'320);
 
+  // The readers other records share: lines and paid now on their own.
+  const auto lines = read_invoice_line_inputs(core::Json::array({line(1'000), line_values}));
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 2u);
+  EXPECT_EQ((*lines)[1].quantity, 2);
+  EXPECT_EQ(read_invoice_line_inputs(line(1'000)).error().message, core::kCheckFields);
+  EXPECT_EQ(read_invoice_line_inputs(core::Json::array({short_line})).error().message,
+            core::kCheckFields);
+  core::Json priced = line(0);
+  priced["unitPrice"] = 10.5;
+  EXPECT_EQ(read_invoice_line_inputs(core::Json::array({priced})).error().code, "INVALID_AMOUNT");
+  EXPECT_EQ(read_paid_now(nullptr).value(), std::nullopt);
+  EXPECT_EQ(read_paid_now(paid_values).value(), (PaidNow{"a-1", std::nullopt}));
+  EXPECT_EQ(read_paid_now(core::Json::array({"a-1"})).error().message, core::kCheckFields);
+  core::Json numbered_rep = invoice_input({line(1'000)});
+  numbered_rep["salesRepId"] = 7;
+  EXPECT_EQ(error_of(numbered_rep), core::kCheckFields);
+
   // A quantity is a decimal number, not thousandths.
   const core::Json quarter = created(invoice_input({line(1'000, 0, 1.25)}));
   EXPECT_EQ(quarter["lines"][0]["quantity"], 1.25);
