@@ -1,7 +1,9 @@
 #include "db/sales/invoices/issue_invoice.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
@@ -62,8 +64,9 @@ core::Result<Invoice> issue_invoice(BooksContext& books, std::string_view invoic
     if (draft.status != InvoiceStatus::Draft) {
       return std::unexpected(core::invalid_input(kInvoiceNotDraftToIssue));
     }
-    if (options.note)
+    if (options.note) {
       TAVORO_TRY(core::check_text_length(options.note->size(), kMostIssueNoteBytes));
+    }
     // The stock step reads each line's confirmation; a refusal there rolls
     // these marks back with everything else.
     if (options.confirm_oversell) {
