@@ -3,6 +3,8 @@
 #include "db/sales/fiscal/invoice_fiscal.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
+#include "db/sales/invoices/issue_invoice.hpp"
+#include "db/sales/invoices/update_draft_invoice.hpp"
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
 #include "db/sales/sales.hpp"
@@ -16,6 +18,9 @@ std::span<const BindingTable> sales_bindings() {
       // Invoices: reading them and their payments, creating them.
       invoice_read_bindings(),
       create_invoice_bindings(),
+      // Editing and issuing drafts.
+      update_draft_invoice_bindings(),
+      issue_invoice_bindings(),
       // Payments of invoices, and the customer credit they may leave.
       invoice_payment_bindings(),
       customer_credit_bindings(),

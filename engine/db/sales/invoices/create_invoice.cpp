@@ -23,14 +23,14 @@
 namespace tavoro::db {
 
 constexpr auto record_fields(core::RecordTag<PaidNow>) {
-  return core::fields(
+  return core::list_fields(
       core::member<&PaidNow::money_account_id, core::as_identifier>("moneyAccountId"),
       core::member<&PaidNow::reference, core::as_text>("reference"));
 }
 
 constexpr auto record_fields(core::RecordTag<InvoiceInput>) {
   using R = InvoiceInput;
-  return core::fields(
+  return core::list_fields(
       core::member<&R::dims, core::as_record<core::Dims>>("dims", core::Presence::Optional),
       core::member<&R::customer_name, core::as_text>("customerName"),
       core::member<&R::contact_id, core::as_identifier>("contactId"),
@@ -39,9 +39,9 @@ constexpr auto record_fields(core::RecordTag<InvoiceInput>) {
       core::member<&R::lines, core::as_list<as_invoice_line>>("lines"),
       core::member<&R::notes, core::as_text>("notes"),
       core::member<&R::draft, core::as_bool>("draft"),
-      core::member<&R::paid_now, core::as_record<PaidNow>>("paidNow"),
+      core::member<&R::paid_now, read_whole_record<PaidNow>>("paidNow"),
       core::member<&R::external_ref, core::as_text>("externalRef"),
-      core::member<&R::sales_rep_id, core::as_text>("salesRepId"));
+      core::member<&R::sales_rep_id, core::as_identifier>("salesRepId"));
 }
 
 namespace {
@@ -142,7 +142,13 @@ core::Result<core::Json> create_invoice_command(BooksContext& books, std::string
 }  // namespace
 
 core::Result<InvoiceInput> read_invoice_input(const core::Json& argument) {
-  return core::read_checked_record<InvoiceInput>(argument);
+  return core::read_checked_value<read_whole_record<InvoiceInput>>(argument);
+}
+
+core::Result<std::optional<PaidNow>> read_paid_now(const core::Json& argument) {
+  if (argument.is_null()) return std::optional<PaidNow>();
+  PaidNow paid_now = TAVORO_TRY(core::read_checked_value<read_whole_record<PaidNow>>(argument));
+  return std::optional<PaidNow>(std::move(paid_now));
 }
 
 void name_paid_now_customer(InvoiceInput& input) {

@@ -47,6 +47,9 @@ struct InvoiceInput {
 // The argument of createInvoice; INVALID_INPUT kCheckFields when it does not read.
 core::Result<InvoiceInput> read_invoice_input(const core::Json& argument);
 
+// A paid-now argument on its own: null or absent is none.
+core::Result<std::optional<PaidNow>> read_paid_now(const core::Json& argument);
+
 // A sale paid now with no contact is made out to the typed name, trimmed, or
 // to kWalkInCustomer when none is left.
 void name_paid_now_customer(InvoiceInput& input);

@@ -25,13 +25,13 @@ struct InvoiceTodayOptions {
 
 constexpr auto record_fields(core::RecordTag<InvoiceListOptions>) {
   using R = InvoiceListOptions;
-  return core::fields(core::member<&R::today, core::as_date>("today"),
-                      core::member<&R::from, core::as_date>("from"),
-                      core::member<&R::to, core::as_date>("to"));
+  return core::list_fields(core::member<&R::today, core::as_date>("today"),
+                           core::member<&R::from, core::as_date>("from"),
+                           core::member<&R::to, core::as_date>("to"));
 }
 
 constexpr auto record_fields(core::RecordTag<InvoiceTodayOptions>) {
-  return core::fields(core::member<&InvoiceTodayOptions::today, core::as_date>("today"));
+  return core::list_fields(core::member<&InvoiceTodayOptions::today, core::as_date>("today"));
 }
 
 namespace {
@@ -40,7 +40,7 @@ namespace {
 template <class Options>
 core::Result<Options> read_invoice_options(const core::Json& argument) {
   if (argument.is_null()) return Options{};
-  return core::read_checked_record<Options>(argument);
+  return core::read_checked_value<read_whole_record<Options>>(argument);
 }
 
 core::Result<std::string> invoice_day(BooksContext& books, const std::optional<std::string>& day) {

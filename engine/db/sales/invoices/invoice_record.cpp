@@ -97,7 +97,7 @@ bool is_open_status(InvoiceStatus status) {
 
 constexpr auto record_fields(core::RecordTag<InvoiceLineInput>) {
   using R = InvoiceLineInput;
-  return core::fields(
+  return core::list_fields(
       core::member<&R::dims, core::as_record<core::Dims>>("dims", core::Presence::Optional),
       core::member<&R::item_id, core::as_text>("itemId"),
       core::member<&R::unit, core::as_text>("unit"),
@@ -120,7 +120,11 @@ std::string_view invoice_status_word(InvoiceStatus status) {
 }
 
 core::Result<InvoiceLineInput> as_invoice_line(const core::Json& value) {
-  return core::read_record<InvoiceLineInput>(value);
+  return read_whole_record<InvoiceLineInput>(value);
+}
+
+core::Result<std::vector<InvoiceLineInput>> read_invoice_line_inputs(const core::Json& argument) {
+  return core::read_checked_value<core::as_list<as_invoice_line>>(argument);
 }
 
 core::Json invoice_line_json(const InvoiceLineInput& line) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/dims.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -52,8 +53,26 @@ struct InvoiceLineInput {
   bool operator==(const InvoiceLineInput&) const = default;
 };
 
-// One line read from JSON: unknown keys, and keys of the wrong kind, refused.
+// A sales argument record read from an object, or from an array of every
+// field's value in order (null for an optional one without value): a shorter
+// or longer array does not read. No input check: for values already checked.
+template <class Record>
+core::Result<Record> read_whole_record(const core::Json& value) {
+  static constexpr auto kRecord = record_fields(core::RecordTag<Record>{});
+  if (value.is_array() && value.size() != kRecord.fields.size()) {
+    return std::unexpected(core::fields_error());
+  }
+  return core::read_record<Record>(value);
+}
+
+// One line read from JSON (an object, or an array of all 15 values): unknown
+// keys, and keys of the wrong kind, refused.
 core::Result<InvoiceLineInput> as_invoice_line(const core::Json& value);
+
+// A list of lines as an argument of its own (the lines of a repeating invoice,
+// say): the input check, then an array of lines; an empty array reads, the
+// line check counts them.
+core::Result<std::vector<InvoiceLineInput>> read_invoice_line_inputs(const core::Json& argument);
 
 // The stored form: dims always, then the optional stock keys, then description,
 // quantity (its shortest decimal text; null when not finite), unitPrice and

@@ -359,7 +359,7 @@ core::Result<core::Json> record_invoice_payment_command(BooksContext& books, std
 }  // namespace
 
 core::Result<InvoicePaymentInput> read_invoice_payment_input(const core::Json& argument) {
-  return core::read_checked_record<InvoicePaymentInput>(argument);
+  return core::read_checked_value<read_whole_record<InvoicePaymentInput>>(argument);
 }
 
 core::Result<RecordedPayment> record_invoice_payment(BooksContext& books, const Invoice& invoice,
