@@ -9,6 +9,7 @@
 
 #include "core/error.hpp"
 #include "db/base/store.hpp"
+#include "db/books/journal/entry_writer.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {
@@ -88,6 +89,43 @@ TEST_F(VoidInvoiceTest, AnIssuedInvoiceIsReversedOnItsIssueDateUnlessAnotherIsGi
   EXPECT_EQ(rows_text("SELECT date AS a FROM entries WHERE reverses_id=?",
                       {second["entryId"].get<std::string>()}),
             "2024-03-05");
+}
+
+TEST_F(VoidInvoiceTest, TheCostOfSalesIsTakenBackAndNettedWithWhatStockReturns) {
+  ASSERT_TRUE(call("createAccount", R"([{"code":"1300","name":"Stock","type":"asset"}])"));
+  ASSERT_TRUE(
+      call("createAccount", R"([{"code":"5000","name":"Cost of sales","type":"expense"}])"));
+  const Json issued = invoice();
+  const auto code_id = [&](std::string_view code) {
+    return rows_text("SELECT id AS a FROM accounts WHERE code=?", {std::string(code)});
+  };
+  EntryDraft cost;
+  cost.date = "2024-02-01";
+  cost.memo = "Cost of INV-0001";
+  cost.source = core::EntrySource::Stock;
+  cost.source_ref = "INV-0001";
+  cost.lines = {{code_id("5000"), 600, std::nullopt, std::nullopt, {}},
+                {code_id("1300"), -600, std::nullopt, std::nullopt, {}}};
+  const auto posted = post_entry(books(), cost);
+  ASSERT_TRUE(posted) << posted.error().message;
+  ASSERT_TRUE(sql_execute(db(), "UPDATE invoices SET cogs_entry_id=? WHERE id=?",
+                          {posted->meta.id, issued["id"].get<std::string>()}));
+
+  ok("voidInvoice", {issued["id"], "Wrong customer", "2024-02-03"});
+  EXPECT_EQ(
+      rows_text("SELECT date AS a,memo AS b FROM entries WHERE reverses_id=?", {posted->meta.id}),
+      "2024-02-03 Cancelled INV-0001");
+  EXPECT_EQ(
+      entry_lines(rows_text("SELECT id AS a FROM entries WHERE reverses_id=?", {posted->meta.id})),
+      "5000 -600 - - -; 1300 600 - - -");
+  // Nothing comes back into stock while no item tracks quantity, so the netted
+  // entry books the cost again: the goods stay sold.
+  const std::string netted = rows_text(
+      "SELECT id AS a FROM entries WHERE memo='Cancelled INV-0001' AND reverses_id IS NULL");
+  EXPECT_EQ(
+      rows_text("SELECT date AS a,source AS b,source_ref AS c FROM entries WHERE id=?", {netted}),
+      "2024-02-03 stock INV-0001");
+  EXPECT_EQ(entry_lines(netted), "1300 -600 - - -; 5000 600 - - -");
 }
 
 TEST_F(VoidInvoiceTest, RefusalsComeInOrderAndWriteNothing) {
