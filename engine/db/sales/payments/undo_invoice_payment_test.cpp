@@ -79,6 +79,12 @@ TEST_F(UndoPaymentTest, TheInvoiceIsSettledAgainFromThePaymentsStillStanding) {
                       {reversal, only}),
             "2024-02-11 Payment undone: Payment for INV-0001 \xE2\x80\x94 Example Traders 1");
   EXPECT_EQ(entry_lines(reversal), "1020 -100 - - -; 1100 100 - contact -");
+  // Devices syncing the invoice learn which payment was undone.
+  EXPECT_EQ(
+      rows_text(
+          "SELECT c.action AS a,c.effect_json AS b,d.doc AS c FROM doc_claims c "
+          "JOIN claim_docs d ON d.claim_id=c.id WHERE c.action='undo' AND d.doc LIKE 'invoice:%'"),
+      "undo {\"paymentId\":\"" + only + "\"} invoice:" + one["id"].get<std::string>());
 
   const Json two = sale(100);
   pay(two, 40);
