@@ -5,8 +5,10 @@
 #include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/invoices/issue_invoice.hpp"
 #include "db/sales/invoices/update_draft_invoice.hpp"
+#include "db/sales/invoices/void_invoice.hpp"
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
+#include "db/sales/payments/undo_invoice_payment.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
@@ -21,8 +23,11 @@ std::span<const BindingTable> sales_bindings() {
       // Editing and issuing drafts.
       update_draft_invoice_bindings(),
       issue_invoice_bindings(),
+      // Voiding invoices.
+      void_invoice_bindings(),
       // Payments of invoices, and the customer credit they may leave.
       invoice_payment_bindings(),
+      undo_invoice_payment_bindings(),
       customer_credit_bindings(),
       // Credit notes.
       credit_note_bindings(),
