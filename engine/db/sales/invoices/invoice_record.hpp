@@ -54,6 +54,8 @@ struct InvoiceLineInput {
 
 // One line read from JSON: unknown keys, and keys of the wrong kind, refused.
 core::Result<InvoiceLineInput> as_invoice_line(const core::Json& value);
+// A stored lines_json; anything that does not read back is a storage error.
+core::Result<std::vector<InvoiceLineInput>> read_invoice_lines(std::string_view text);
 
 // The stored form: dims always, then the optional stock keys, then description,
 // quantity (its shortest decimal text; null when not finite), unitPrice and
