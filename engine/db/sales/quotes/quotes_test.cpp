@@ -305,6 +305,17 @@ TEST_F(QuotesTest, DeletingAnswersNullAndTheQuoteIsGone) {
   EXPECT_EQ(ok("listQuotes", {}), core::Json::array());
 }
 
+TEST_F(QuotesTest, ReadsCheckTheirArguments) {
+  const std::string fields = "INVALID_INPUT " + std::string(core::kCheckFields);
+  EXPECT_EQ(refusal("listQuotes", {"today"}), fields);
+  EXPECT_EQ(refusal("listQuotes", {{{"today", "2025-03-01"}, {"from", "2025-01-01"}}}), fields);
+  EXPECT_EQ(refusal("getQuote", {5}), fields);
+  EXPECT_EQ(refusal("getQuote", {"q-1", {{"today", "2025-02-30"}}}),
+            "INVALID_DATE Enter a valid date in YYYY-MM-DD format");
+  EXPECT_EQ(ok("getQuote", {"q-1", core::Json::array({"2025-03-01"})}), nullptr);
+  EXPECT_EQ(ok("getQuote", {"q-1", nullptr}), nullptr);
+}
+
 TEST_F(QuotesTest, AMemberLimitedToBranchesCannotUseQuotes) {
   const std::string town = branch("TOWN");
   core::Json input = quote_input("2025-03-01", "2025-03-31");
