@@ -217,7 +217,8 @@ TEST_F(QuotesTest, ConvertingMakesADraftAndFreezesTheQuoteUntilThatInvoiceIsVoid
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 1);
 
   // A void invoice no longer holds the quote: it reads free and converts again.
-  exec("UPDATE invoices SET status='void' WHERE number='INV-0001'");
+  EXPECT_EQ(ok("voidInvoice", {invoice["id"], "Customer chose another size", nullptr})["status"],
+            "void");
   const core::Json freed = ok("getQuote", {id});
   EXPECT_EQ(freed["invoiceId"], nullptr);
   EXPECT_EQ(freed["invoiceNumber"], nullptr);
