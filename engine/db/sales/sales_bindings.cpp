@@ -9,6 +9,7 @@
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
 #include "db/sales/payments/undo_invoice_payment.hpp"
+#include "db/sales/quotes/quotes.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
@@ -33,6 +34,8 @@ std::span<const BindingTable> sales_bindings() {
       credit_note_bindings(),
       // What KRA holds of an invoice.
       invoice_fiscal_bindings(),
+      // Quotes, and turning one into a draft invoice.
+      quote_bindings(),
   };
   return kTables;
 }

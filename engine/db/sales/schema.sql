@@ -147,3 +147,34 @@ CREATE TABLE external_ref_digests (
   digest TEXT NOT NULL CHECK (length(digest) = 64),
   PRIMARY KEY (family, external_ref)
 ) WITHOUT ROWID;
+
+-- block: quotes
+-- Quotes, numbered apart from invoices and priced like them; they post nothing.
+-- Expiry is read against a day, never stored. invoice_id keeps the invoice a
+-- quote became; once that invoice is void the quote reads as free again. The
+-- salesperson is a plain id until the people list has a table to point at.
+CREATE TABLE quotes (
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  number TEXT NOT NULL UNIQUE,
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  customer_name TEXT NOT NULL,
+  issue_date TEXT NOT NULL,
+  expiry_date TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('draft', 'sent', 'accepted', 'declined')),
+  lines_json TEXT NOT NULL,
+  subtotal INTEGER NOT NULL,
+  tax INTEGER NOT NULL,
+  total INTEGER NOT NULL,
+  notes TEXT,
+  invoice_id TEXT REFERENCES invoices(id),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  sales_rep_id TEXT,
+  CHECK (expiry_date >= issue_date)
+);
+CREATE INDEX quotes_contact ON quotes(contact_id);
+CREATE INDEX quotes_invoice ON quotes(invoice_id);
+CREATE INDEX quotes_home_open ON quotes(status, expiry_date, issue_date) WHERE invoice_id IS NULL;

@@ -72,19 +72,6 @@ core::Result<std::string> invoice_date_column(const RowMap& row, std::string_vie
   return std::string(text);
 }
 
-core::Result<std::vector<InvoiceLineInput>> read_stored_lines(std::string_view text) {
-  const auto parsed = core::parse_json_refusing_duplicates(text);
-  if (!parsed || !parsed->is_array()) return std::unexpected(core::storage_error());
-  std::vector<InvoiceLineInput> lines;
-  lines.reserve(parsed->size());
-  for (const core::Json& item : *parsed) {
-    auto line = as_invoice_line(item);
-    if (!line) return std::unexpected(core::storage_error());
-    lines.push_back(std::move(*line));
-  }
-  return lines;
-}
-
 core::Json invoice_text_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
@@ -125,6 +112,19 @@ core::Result<InvoiceLineInput> as_invoice_line(const core::Json& value) {
 
 core::Result<std::vector<InvoiceLineInput>> read_invoice_line_inputs(const core::Json& argument) {
   return core::read_checked_value<core::as_list<as_invoice_line>>(argument);
+}
+
+core::Result<std::vector<InvoiceLineInput>> read_invoice_lines(std::string_view text) {
+  const auto parsed = core::parse_json_refusing_duplicates(text);
+  if (!parsed || !parsed->is_array()) return std::unexpected(core::storage_error());
+  std::vector<InvoiceLineInput> lines;
+  lines.reserve(parsed->size());
+  for (const core::Json& item : *parsed) {
+    auto line = as_invoice_line(item);
+    if (!line) return std::unexpected(core::storage_error());
+    lines.push_back(std::move(*line));
+  }
+  return lines;
 }
 
 core::Json invoice_line_json(const InvoiceLineInput& line) {
@@ -216,7 +216,7 @@ core::Result<Invoice> read_invoice_row(const RowMap& row, std::string_view today
   if (!status_value) return std::unexpected(core::storage_error());
   invoice.status = *status_value;
   const std::string_view lines_text = TAVORO_TRY(row_str(row, "lines_json"));
-  invoice.lines = TAVORO_TRY(read_stored_lines(lines_text));
+  invoice.lines = TAVORO_TRY(read_invoice_lines(lines_text));
   invoice.subtotal = TAVORO_TRY(invoice_money_column(row, "subtotal"));
   invoice.tax = TAVORO_TRY(invoice_money_column(row, "tax"));
   invoice.total = TAVORO_TRY(invoice_money_column(row, "total"));

@@ -68,6 +68,8 @@ core::Result<Record> read_whole_record(const core::Json& value) {
 // One line read from JSON (an object, or an array of all 15 values): unknown
 // keys, and keys of the wrong kind, refused.
 core::Result<InvoiceLineInput> as_invoice_line(const core::Json& value);
+// A stored lines_json; anything that does not read back is a storage error.
+core::Result<std::vector<InvoiceLineInput>> read_invoice_lines(std::string_view text);
 
 // A list of lines as an argument of its own (the lines of a repeating invoice,
 // say): the input check, then an array of lines; an empty array reads, the
