@@ -5,6 +5,7 @@
 #include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
+#include "db/sales/recurring/recurring_invoices.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
@@ -23,6 +24,8 @@ std::span<const BindingTable> sales_bindings() {
       credit_note_bindings(),
       // What KRA holds of an invoice.
       invoice_fiscal_bindings(),
+      // Repeating invoices and their runs.
+      recurring_bindings(),
   };
   return kTables;
 }
