@@ -329,5 +329,30 @@ TEST_F(RecurringTest, DeletingDetachesTheInvoicesMade) {
             "Repeating invoice not found");
 }
 
+TEST_F(RecurringTest, TheTemplatesBranchGoesOnEveryInvoiceMade) {
+  const std::string nairobi = branch("NBO");
+  Json input = template_input("Rent", "2025-01-10");
+  input["dims"] = {{"branch", nairobi}};
+  const Json stored = saved(input);
+  EXPECT_EQ(stored["dims"]["branch"], nairobi);
+  run("2025-02-10");
+  EXPECT_EQ(rows_text("SELECT DISTINCT branch_id AS a FROM invoices"), nairobi);
+  input["dims"] = {{"branch", "no-such-branch"}};
+  EXPECT_EQ(save_error(input), "Choose each branch, department and project from its own list");
+}
+
+TEST_F(RecurringTest, ADamagedTemplateFailsItsReadAndOnlyItsOwnRun) {
+  saved(template_input("Damaged", "2025-01-10"));
+  const std::string fine = saved(template_input("Fine", "2025-01-20"))["id"];
+  exec("UPDATE recurring_invoices SET lines_json='not a list' WHERE name='Damaged'");
+  const auto list = call("listRecurring");
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().code, "INVALID_DATABASE");
+  const Json result = run("2025-01-31");
+  ASSERT_EQ(result["failed"].size(), 1U);
+  EXPECT_EQ(result["failed"][0]["scheduleName"], "Damaged");
+  EXPECT_EQ(made(fine), "2025-01-20 draft");
+}
+
 }  // namespace
 }  // namespace tavoro::db
