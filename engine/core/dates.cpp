@@ -55,10 +55,14 @@ bool is_leap_year(std::int64_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
+}  // namespace
+
 std::uint32_t days_in_month(std::int64_t year, std::uint32_t month) {
   constexpr std::uint32_t kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && is_leap_year(year) ? 29 : kLengths[month - 1];
 }
+
+namespace {
 
 void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
   const std::string digits = std::to_string(value);
@@ -75,12 +79,16 @@ std::string month_label(std::int64_t year, std::int64_t month) {
   return out;
 }
 
+}  // namespace
+
 std::string format_date(const CalendarDay& day) {
   std::string out = month_label(day.year, day.month);
   out += '-';
   append_padded(out, day.day, 2);
   return out;
 }
+
+namespace {
 
 bool is_date_digit(char c) {
   return c >= '0' && c <= '9';

@@ -55,6 +55,12 @@ Result<std::string> day_before(std::string_view date);
 // Absent stays absent; a text is read with parse_iso_date.
 Result<std::optional<std::string>> optional_period_date(std::optional<std::string_view> text);
 
+// Days in a month (1 to 12) of a year of the proleptic Gregorian calendar.
+std::uint32_t days_in_month(std::int64_t year, std::uint32_t month);
+// "YYYY-MM-DD" of a day whose year is 0 to 9999; whether it is a real day is
+// the caller's to know (is_calendar_day).
+std::string format_date(const CalendarDay& day);
+
 // Day numbers counted from 1970-01-01, for code that works on instants.
 bool is_calendar_day(const CalendarDay& day);
 std::int64_t days_from_civil(const CalendarDay& day);

@@ -1,12 +1,16 @@
 // The book helpers module's functions and their table.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/books_layout.hpp"
 #include "core/hlc.hpp"
 #include "core/local_meta_keys.hpp"
 #include "core/result.hpp"
+#include "core/schedule.hpp"
 #include "wasm/helper_calls.hpp"
 #include "wasm/module_args.hpp"
 
@@ -14,6 +18,8 @@ namespace tavoro::wasm {
 namespace {
 
 constexpr std::uint64_t kMaxByte = 255;
+// How many dates dueOccurrences lists when the page names no limit.
+constexpr std::uint64_t kDueOccurrencesLimit = 100;
 
 Json clock_json(const core::SyncClock& clock) {
   return Json{{"node", clock.node}, {"ms", clock.ms}, {"counter", clock.counter}};
@@ -127,6 +133,101 @@ Result<Json> hlc_observe(const Json& args) {
   return clock_json(clock);
 }
 
+// A repeating schedule as the page holds it (a saved repeating invoice, say):
+// members other than these are ignored.
+struct ScheduleMembers {
+  std::string start_date;
+  core::ScheduleFrequency frequency = core::ScheduleFrequency::Monthly;
+  std::optional<std::string> end_date;
+  std::optional<std::uint64_t> max_count;
+  std::uint64_t next_index = 0;
+  std::uint64_t created_count = 0;
+};
+
+constexpr auto record_fields(core::RecordTag<ScheduleMembers>) {
+  using S = ScheduleMembers;
+  return core::fields(
+      core::member<&S::start_date, core::as_date>("startDate"),
+      core::member<&S::frequency,
+                   core::as_word<core::ScheduleFrequency, core::kScheduleFrequencyWords>>(
+          "frequency"),
+      core::member<&S::end_date, core::as_date>("endDate"),
+      core::member<&S::max_count, read_count>("maxCount"),
+      core::member<&S::next_index, read_count>("nextIndex", core::Presence::Optional),
+      core::member<&S::created_count, read_count>("createdCount", core::Presence::Optional));
+}
+
+Result<core::Schedule> read_schedule(const Json& value) {
+  ScheduleMembers members =
+      TAVORO_TRY(core::read_record<ScheduleMembers>(value, core::UnknownMembers::Ignored));
+  core::Schedule schedule;
+  schedule.start_date = std::move(members.start_date);
+  schedule.frequency = members.frequency;
+  schedule.end_date = std::move(members.end_date);
+  schedule.max_count = members.max_count;
+  schedule.next_index = members.next_index;
+  schedule.created_count = members.created_count;
+  return schedule;
+}
+
+Result<std::string> read_schedule_day(const Json& value) {
+  const std::string text = TAVORO_TRY(read_text(value));
+  return core::parse_iso_date(text);
+}
+
+Json step_json(const core::ScheduleStep& step) {
+  return Json{{"date", step.date}, {"index", step.index}};
+}
+
+Result<Json> add_months_clamped(const Json& args) {
+  const std::string date = TAVORO_TRY(read_text(arg(args, 0)));
+  const std::int64_t months = TAVORO_TRY(read_integer(arg(args, 1)));
+  std::string moved = TAVORO_TRY(core::add_schedule_months(date, months));
+  return moved;
+}
+
+Result<Json> occurrence_date(const Json& args) {
+  const core::Schedule schedule = TAVORO_TRY(read_schedule(arg(args, 0)));
+  const std::uint64_t index = TAVORO_TRY(read_count(arg(args, 1)));
+  std::string date =
+      TAVORO_TRY(core::schedule_date(schedule.start_date, schedule.frequency, index));
+  return date;
+}
+
+Result<Json> first_index_on_or_after(const Json& args) {
+  const core::Schedule schedule = TAVORO_TRY(read_schedule(arg(args, 0)));
+  const std::string date = TAVORO_TRY(read_schedule_day(arg(args, 1)));
+  const std::uint64_t index = TAVORO_TRY(
+      core::first_schedule_index_on_or_after(schedule.start_date, schedule.frequency, date));
+  return index;
+}
+
+Result<Json> next_occurrence(const Json& args) {
+  const core::Schedule schedule = TAVORO_TRY(read_schedule(arg(args, 0)));
+  const std::optional<core::ScheduleStep> step = TAVORO_TRY(core::next_schedule_step(schedule));
+  return step ? step_json(*step) : Json();
+}
+
+Result<Json> due_occurrences(const Json& args) {
+  const core::Schedule schedule = TAVORO_TRY(read_schedule(arg(args, 0)));
+  const std::string run_date = TAVORO_TRY(read_schedule_day(arg(args, 1)));
+  const Json& limit_arg = arg(args, 2);
+  std::uint64_t limit = kDueOccurrencesLimit;
+  if (!limit_arg.is_null()) limit = TAVORO_TRY(read_count(limit_arg));
+  const std::vector<core::ScheduleStep> steps =
+      TAVORO_TRY(core::due_schedule_steps(schedule, run_date, limit));
+  Json list = Json::array();
+  for (const core::ScheduleStep& step : steps) list.push_back(step_json(step));
+  return list;
+}
+
+Result<Json> resume_index(const Json& args) {
+  const core::Schedule schedule = TAVORO_TRY(read_schedule(arg(args, 0)));
+  const std::string date = TAVORO_TRY(read_schedule_day(arg(args, 1)));
+  const std::uint64_t index = TAVORO_TRY(core::resume_schedule_index(schedule, date));
+  return index;
+}
+
 }  // namespace
 
 std::span<const ModuleFunction> helper_functions() {
@@ -141,6 +242,12 @@ std::span<const ModuleFunction> helper_functions() {
       {"hlcNew", hlc_new},
       {"hlcTick", hlc_tick},
       {"hlcObserve", hlc_observe},
+      {"addMonthsClamped", add_months_clamped},
+      {"occurrenceDate", occurrence_date},
+      {"firstIndexOnOrAfter", first_index_on_or_after},
+      {"nextOccurrence", next_occurrence},
+      {"dueOccurrences", due_occurrences},
+      {"resumeIndex", resume_index},
   };
   return functions;
 }

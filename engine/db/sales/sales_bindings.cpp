@@ -10,6 +10,7 @@
 #include "db/sales/payments/invoice_payments.hpp"
 #include "db/sales/payments/undo_invoice_payment.hpp"
 #include "db/sales/quotes/quotes.hpp"
+#include "db/sales/recurring/recurring_invoices.hpp"
 #include "db/sales/sales.hpp"
 
 namespace tavoro::db {
@@ -36,6 +37,8 @@ std::span<const BindingTable> sales_bindings() {
       invoice_fiscal_bindings(),
       // Quotes, and turning one into a draft invoice.
       quote_bindings(),
+      // Repeating invoices and their runs.
+      recurring_bindings(),
   };
   return kTables;
 }

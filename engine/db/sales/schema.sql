@@ -19,9 +19,8 @@ CREATE UNIQUE INDEX contacts_external_ref ON contacts(external_ref) WHERE extern
 
 -- block: sales
 -- Sales invoices. A draft has no entry; issuing posts it. Payments and credit
--- notes move amount_paid and credited, never the lines. The salesperson and the
--- repeating invoice are plain ids until the people list and repeating invoices
--- have tables of their own to point at.
+-- notes move amount_paid and credited, never the lines. The salesperson is a
+-- plain id until the people list has a table of its own to point at.
 CREATE TABLE invoices (
   branch_id TEXT REFERENCES dimensions(id),
   department_id TEXT REFERENCES dimensions(id),
@@ -45,7 +44,7 @@ CREATE TABLE invoices (
   issued_at TEXT,
   notes TEXT,
   etims_json TEXT,
-  recurring_id TEXT,
+  recurring_id TEXT REFERENCES recurring_invoices(id),
   recurring_date TEXT,
   external_ref TEXT CHECK (external_ref IS NULL OR length(external_ref) BETWEEN 1 AND 100),
   sales_rep_id TEXT,
@@ -135,6 +134,35 @@ CREATE TRIGGER credit_notes_kept_d BEFORE DELETE ON credit_notes
 BEGIN
   SELECT RAISE(ABORT, 'A credit note is kept as it was');
 END;
+
+-- block: recurring_invoices
+-- Invoice templates with their schedule. A run makes the invoice of each date
+-- that has come and moves next_index on; invoices_recurring_once keeps one
+-- invoice per template and date. Whether a template has ended is worked out
+-- from its count and end date, never stored. The salesperson waits for the
+-- people list, as on invoices.
+CREATE TABLE recurring_invoices (
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  lines_json TEXT NOT NULL,
+  notes TEXT,
+  frequency TEXT NOT NULL CHECK (frequency IN ('weekly', 'monthly', 'quarterly', 'yearly')),
+  start_date TEXT NOT NULL,
+  end_date TEXT,
+  max_count INTEGER CHECK (max_count IS NULL OR max_count > 0),
+  due_days INTEGER NOT NULL DEFAULT 0 CHECK (due_days BETWEEN 0 AND 365),
+  auto_issue INTEGER NOT NULL DEFAULT 0 CHECK (auto_issue IN (0, 1)),
+  paused INTEGER NOT NULL DEFAULT 0 CHECK (paused IN (0, 1)),
+  next_index INTEGER NOT NULL DEFAULT 0 CHECK (next_index >= 0),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  sales_rep_id TEXT,
+  CHECK (end_date IS NULL OR end_date >= start_date)
+);
 
 -- block: external_ref_digests
 -- The digest of the argument a record was made from with an externalRef, so a

@@ -17,6 +17,10 @@ core::Result<core::Json> run_method_with_triggers(BooksContext& books, MethodHea
   return head(books, method, args);
 }
 
+core::Status run_operation_triggers(BooksContext&, std::string_view, std::string_view) {
+  return {};
+}
+
 core::Result<std::size_t> list_pending_runs(BooksContext& books) {
   RunQueueState& queue = books.state<WorkflowSession>().run_queue;
   if (queue.draining) return 0;

@@ -40,6 +40,11 @@ core::Result<core::Json> run_method_with_triggers(BooksContext& books, MethodHea
                                                   std::string_view method,
                                                   std::span<const core::Json> args);
 
+// Runs the workflows bound to a public operation (such as "sales.invoice") for
+// one document, inside the caller's write; none can be bound yet.
+core::Status run_operation_triggers(BooksContext& books, std::string_view operation,
+                                    std::string_view document_id);
+
 // Takes the waiting runs forward with the draining flag set, loading the pending
 // list when it is not known; a call made while draining does nothing. No run can
 // wait before the run records land: the list is known to be empty.

@@ -3,7 +3,19 @@ import { serveBuiltModules, TEST_MODULE_URLS } from "./test-modules";
 
 vi.mock("./asset-urls", () => TEST_MODULE_URLS);
 
-const { helperRequest, HlcClock, isHlc, loadHelpers, newNodeId } = await import("./helpers");
+const {
+  addMonthsClamped,
+  dueOccurrences,
+  firstIndexOnOrAfter,
+  helperRequest,
+  HlcClock,
+  isHlc,
+  loadHelpers,
+  newNodeId,
+  nextOccurrence,
+  occurrenceDate,
+  resumeIndex,
+} = await import("./helpers");
 
 describe("book helpers module (the real build)", () => {
   beforeAll(async () => {
@@ -57,5 +69,33 @@ describe("book helpers module (the real build)", () => {
     const node = newNodeId();
     expect(node).toMatch(/^[a-z0-9]{8}$/);
     expect(isHlc(`000000000000001.000000.${node}`)).toBe(true);
+  });
+
+  it("counts schedule dates from the start as the engine's repeating invoices do", () => {
+    const monthly = { frequency: "monthly" as const, startDate: "2025-01-31" };
+    expect([0, 1, 2, 3].map((i) => occurrenceDate(monthly, i))).toEqual([
+      "2025-01-31",
+      "2025-02-28",
+      "2025-03-31",
+      "2025-04-30",
+    ]);
+    const leap = { frequency: "yearly" as const, startDate: "2024-02-29" };
+    expect(occurrenceDate(leap, 1)).toBe("2025-02-28");
+    expect(occurrenceDate(leap, 4)).toBe("2028-02-29");
+    expect(addMonthsClamped("2025-03-31", -1)).toBe("2025-02-28");
+    expect(() => addMonthsClamped("9999-12-01", 1)).toThrow("Schedule date is out of range");
+
+    const rent = { frequency: "monthly" as const, startDate: "2025-01-10" };
+    expect(dueOccurrences(rent, "2025-04-15").map((o) => o.date)).toEqual([
+      "2025-01-10",
+      "2025-02-10",
+      "2025-03-10",
+      "2025-04-10",
+    ]);
+    expect(dueOccurrences(rent, "2025-04-15", 1)).toEqual([{ date: "2025-01-10", index: 0 }]);
+    expect(nextOccurrence({ ...rent, nextIndex: 4 })).toEqual({ date: "2025-05-10", index: 4 });
+    expect(nextOccurrence({ ...rent, nextIndex: 3, maxCount: 3, createdCount: 3 })).toBeNull();
+    expect(firstIndexOnOrAfter({ frequency: "weekly", startDate: "2025-06-02" }, "2025-06-20")).toBe(3);
+    expect(resumeIndex({ frequency: "monthly", startDate: "2025-01-15", nextIndex: 2 }, "2025-06-15")).toBe(5);
   });
 });

@@ -1,6 +1,7 @@
 // The book helpers module: business ids and the storage names of a business's
-// books, device-local meta keys, and the hybrid logical clock. Loaded once when
-// the engine client is first imported; helperRequest is synchronous after that.
+// books, device-local meta keys, the hybrid logical clock and the dates of
+// repeating schedules. Loaded once when the engine client is first imported;
+// helperRequest is synchronous after that.
 import { DbError } from "@/base/db-error";
 import { helpersModuleUrl } from "./asset-urls";
 import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
@@ -77,4 +78,53 @@ export class HlcClock {
   latest(): string {
     return helperRequest("encodeHlc", [this.state.ms, this.state.counter, this.state.node]);
   }
+}
+
+/**
+ * A repeating schedule as the engine keeps it (a saved repeating invoice passes as one; other
+ * members are ignored). `nextIndex` and `createdCount` default to 0.
+ */
+export interface RepeatSchedule {
+  frequency: "weekly" | "monthly" | "quarterly" | "yearly";
+  startDate: string;
+  endDate?: string | null;
+  maxCount?: number | null;
+  nextIndex?: number;
+  createdCount?: number;
+}
+
+/** One date of a schedule and its position, counted from 0 at the start date. */
+export interface Occurrence {
+  date: string;
+  index: number;
+}
+
+/** The date that many months later (earlier when negative), its day clamped to a shorter month's end. */
+export function addMonthsClamped(date: string, months: number): string {
+  return helperRequest("addMonthsClamped", [date, months]);
+}
+
+/** The date at a position of the schedule, always counted from its start date. */
+export function occurrenceDate(schedule: RepeatSchedule, index: number): string {
+  return helperRequest("occurrenceDate", [schedule, index]);
+}
+
+/** The first position whose date is on or after the date (0 on or before the start). */
+export function firstIndexOnOrAfter(schedule: RepeatSchedule, date: string): number {
+  return helperRequest("firstIndexOnOrAfter", [schedule, date]);
+}
+
+/** The next date to make, or null once the count is reached or the end date passed. */
+export function nextOccurrence(schedule: RepeatSchedule): Occurrence | null {
+  return helperRequest("nextOccurrence", [schedule]);
+}
+
+/** The dates a run on `runDate` would make, oldest first: at most 100 unless a limit is given. */
+export function dueOccurrences(schedule: RepeatSchedule, runDate: string, limit?: number): Occurrence[] {
+  return helperRequest("dueOccurrences", limit === undefined ? [schedule, runDate] : [schedule, runDate, limit]);
+}
+
+/** Where a schedule resumed on `date` goes on: dates missed while paused are skipped, never back. */
+export function resumeIndex(schedule: RepeatSchedule, date: string): number {
+  return helperRequest("resumeIndex", [schedule, date]);
 }

@@ -241,14 +241,27 @@ core::Result<Invoice> insert_invoice(BooksContext& books, const PreparedInvoice&
       "INSERT INTO invoices(sales_rep_id,branch_id,department_id,project_id,id,number,"
       "contact_id,customer_name,issue_date,due_date,status,lines_json,subtotal,tax,total,"
       "entry_id,issued_at,notes,recurring_id,recurring_date) "
-      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL)",
-      {sql_optional_text(invoice.sales_rep_id), sql_optional_text(invoice.dims.branch),
-       sql_optional_text(invoice.dims.department), sql_optional_text(invoice.dims.project), id,
-       number, invoice.contact_id, invoice.customer_name, invoice.issue_date, invoice.due_date,
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {sql_optional_text(invoice.sales_rep_id),
+       sql_optional_text(invoice.dims.branch),
+       sql_optional_text(invoice.dims.department),
+       sql_optional_text(invoice.dims.project),
+       id,
+       number,
+       invoice.contact_id,
+       invoice.customer_name,
+       invoice.issue_date,
+       invoice.due_date,
        std::string(invoice_status_word(draft ? InvoiceStatus::Draft : InvoiceStatus::Issued)),
-       lines, invoice.totals.subtotal, invoice.totals.tax, invoice.totals.total,
-       sql_optional_text(entry_id), sql_optional_text(issued_at),
-       sql_optional_text(invoice.notes)}));
+       lines,
+       invoice.totals.subtotal,
+       invoice.totals.tax,
+       invoice.totals.total,
+       sql_optional_text(entry_id),
+       sql_optional_text(issued_at),
+       sql_optional_text(invoice.notes),
+       sql_optional_text(invoice.recurring_id),
+       sql_optional_text(invoice.recurring_date)}));
   if (invoice.external_ref) {
     TAVORO_TRY(sql_execute(books.connection, "UPDATE invoices SET external_ref=? WHERE id=?",
                            {*invoice.external_ref, id}));

@@ -28,6 +28,9 @@ struct PreparedInvoice {
   std::optional<std::string> notes;
   std::optional<std::string> sales_rep_id;
   std::optional<std::string> external_ref;
+  // The repeating invoice that makes it and its schedule date: both or neither.
+  std::optional<std::string> recurring_id;
+  std::optional<std::string> recurring_date;
 };
 
 // Posts the invoice's entry and its entry_vat rows inside the caller's write.
