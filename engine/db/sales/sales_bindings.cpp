@@ -6,6 +6,7 @@
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
 #include "db/sales/sales.hpp"
+#include "db/sales/statements/customer_statement.hpp"
 
 namespace tavoro::db {
 
@@ -23,6 +24,8 @@ std::span<const BindingTable> sales_bindings() {
       credit_note_bindings(),
       // What KRA holds of an invoice.
       invoice_fiscal_bindings(),
+      // The activity behind customer statements.
+      customer_statement_bindings(),
   };
   return kTables;
 }

@@ -666,7 +666,7 @@ const POLICY_ROWS = {
   "listInvoices": { kind: "Read", module: "sales", permission: "sales.view", served: true },
   "getInvoice": { kind: "Read", module: "sales", permission: "sales.view", served: true },
   "listInvoicePayments": { kind: "Read", module: "sales", permission: "sales.view", served: true },
-  "statementActivity": { kind: "Read", module: "sales", permission: "sales.view", served: false },
+  "statementActivity": { kind: "Read", module: "sales", permission: "sales.view", served: true },
   "listCreditNotes": { kind: "Read", module: "sales", permission: "sales.view", served: true },
   "creditNoteRequest": { kind: "Read", module: "sales", permission: "sales.view", served: false },
   "listCreditNoteRequests": { kind: "Read", module: "sales", permission: "sales.view", served: false },

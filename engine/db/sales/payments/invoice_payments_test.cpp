@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "db/base/store.hpp"
+#include "db/sales/documents/document_ids.hpp"
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 
