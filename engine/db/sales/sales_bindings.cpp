@@ -1,5 +1,6 @@
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/credit_notes/credit_notes.hpp"
+#include "db/sales/exports/record_export.hpp"
 #include "db/sales/fiscal/invoice_fiscal.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
@@ -26,6 +27,8 @@ std::span<const BindingTable> sales_bindings() {
       invoice_fiscal_bindings(),
       // The activity behind customer statements.
       customer_statement_bindings(),
+      // The daily allowance of export files.
+      export_bindings(),
   };
   return kTables;
 }

@@ -75,7 +75,7 @@ const POLICY_ROWS = {
   "suggestBillMatches": { kind: "Read", module: "", permission: "purchases.view", served: true },
   "listPurchaseEvidence": { kind: "Read", module: "", permission: "purchases.view", served: true },
   "contactBalances": { kind: "Read", module: "", permission: "sales.view", served: true },
-  "recordExport": { kind: "Write", module: "", permission: "", served: false },
+  "recordExport": { kind: "Write", module: "", permission: "", served: true },
   "saveDimension": { kind: "Write", module: "", permission: "settings.edit", served: true },
   "importDimensionsCsv": { kind: "Write", module: "", permission: "settings.edit", served: true },
   "syncConflictDismiss": { kind: "Write", module: "", permission: "settings.edit", served: false },
