@@ -6,6 +6,8 @@
 #include "db/sales/statements/customer_statement.hpp"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
@@ -26,65 +28,113 @@ constexpr std::array<std::string_view, 2> kAdjustmentKindWords{"credit_used", "r
 
 constexpr std::string_view kCustomersCondition =
     "(?1 IS NULL OR %.contact_id IN (SELECT value FROM json_each(?1)))";
+constexpr std::array<std::string_view, 3> kStatementKindColumns{"branch_id", "department_id",
+                                                                "project_id"};
 
-constexpr std::string_view kInvoicesHead =
-    "SELECT i.id,i.contact_id,i.number,i.issue_date,i.due_date,i.status,SUM(l.amount) AS total "
-    "FROM invoices i JOIN entry_lines l ON l.entry_id=i.entry_id JOIN accounts a ON "
-    "a.id=l.account_id WHERE a.role='receivables' AND i.status IN "
-    "('issued','partially_paid','paid') AND ";
-constexpr std::string_view kInvoicesTail = " GROUP BY i.id ORDER BY i.issue_date,i.number";
+// One of the five reads: its columns, its tables and conditions up to the
+// customers' and dimensions' conditions, then its grouping and order. `width`
+// is the number of columns, after which a split read adds the row's column.
+struct StatementRead {
+  std::string_view select;
+  std::string_view from;
+  std::string_view customers_alias;
+  std::string_view dims_alias;
+  std::string_view group;
+  std::string_view order;
+  int width = 0;
+};
 
-constexpr std::string_view kPaymentsHead =
-    "SELECT p.invoice_id,i.contact_id,i.number,p.date,-SUM(l.amount) AS amount,p.reference,"
-    "p.money_account_id IN (SELECT id FROM accounts WHERE role='receivables') AS credit_used "
-    "FROM invoice_payments p JOIN invoices i ON i.id=p.invoice_id JOIN entry_lines l ON "
+constexpr StatementRead kInvoicesRead{
+    "i.id,i.contact_id,i.number,i.issue_date,i.due_date,i.status,SUM(l.amount) AS total",
+    "invoices i JOIN entry_lines l ON l.entry_id=i.entry_id JOIN accounts a ON a.id=l.account_id "
+    "WHERE a.role='receivables' AND i.status IN ('issued','partially_paid','paid')",
+    "i",
+    "l",
+    "i.id",
+    "i.issue_date,i.number",
+    7};
+
+constexpr StatementRead kPaymentsRead{
+    "p.invoice_id,i.contact_id,i.number,p.date,-SUM(l.amount) AS amount,p.reference,"
+    "p.money_account_id IN (SELECT id FROM accounts WHERE role='receivables') AS credit_used",
+    "invoice_payments p JOIN invoices i ON i.id=p.invoice_id JOIN entry_lines l ON "
     "l.entry_id=p.entry_id JOIN accounts a ON a.id=l.account_id WHERE a.role='receivables' AND "
-    "l.amount<0 AND p.reversal_entry_id IS NULL AND i.status<>'void' AND ";
-constexpr std::string_view kPaymentsTail = " GROUP BY p.id ORDER BY p.date,p.rowid";
+    "l.amount<0 AND p.reversal_entry_id IS NULL AND i.status<>'void'",
+    "i",
+    "l",
+    "p.id",
+    "p.date,p.rowid",
+    7};
 
-constexpr std::string_view kSignedCreditsHead =
-    "SELECT o.invoice_id,i.contact_id,i.number,o.subtotal+o.tax AS amount,o.payload_json,"
-    "o.signed_json FROM etims_outbox o JOIN invoices i ON i.id=o.invoice_id WHERE "
-    "o.kind='credit_note' AND o.state='COMPLETED' AND coalesce(o.error_code,'')<>'unposted' AND ";
-constexpr std::string_view kSignedCreditsTail = " ORDER BY o.seq";
+constexpr StatementRead kSignedCreditsRead{
+    "o.invoice_id,i.contact_id,i.number,o.subtotal+o.tax AS amount,o.payload_json,o.signed_json",
+    "etims_outbox o JOIN invoices i ON i.id=o.invoice_id WHERE o.kind='credit_note' AND "
+    "o.state='COMPLETED' AND coalesce(o.error_code,'')<>'unposted'",
+    "i",
+    "i",
+    "",
+    "o.seq",
+    6};
 
-constexpr std::string_view kBookCreditsHead =
-    "SELECT n.invoice_id,n.contact_id,i.number,n.date,-SUM(l.amount) AS total,"
-    "n.number AS credit_number FROM credit_notes n JOIN invoices i ON i.id=n.invoice_id JOIN "
-    "entry_lines l ON l.entry_id=n.entry_id JOIN accounts a ON a.id=l.account_id WHERE "
-    "a.role='receivables' AND EXISTS(SELECT 1 FROM entry_state s WHERE s.entry_id=n.entry_id AND "
-    "s.live=1) AND ";
-constexpr std::string_view kBookCreditsTail = " GROUP BY n.id ORDER BY n.date,n.number";
+// Credit notes are few beside invoices, so they lead the join.
+constexpr StatementRead kBookCreditsRead{
+    "n.invoice_id,n.contact_id,i.number,n.date,-SUM(l.amount) AS total,n.number AS credit_number",
+    "credit_notes n CROSS JOIN invoices i ON i.id=n.invoice_id JOIN entry_lines l ON "
+    "l.entry_id=n.entry_id JOIN accounts a ON a.id=l.account_id WHERE a.role='receivables' AND "
+    "EXISTS(SELECT 1 FROM entry_state s WHERE s.entry_id=n.entry_id AND s.live=1)",
+    "n",
+    "l",
+    "n.id",
+    "n.date,n.number",
+    6};
 
-constexpr std::string_view kRefundsHead =
-    "SELECT l.contact_id,e.date,l.amount FROM entry_lines l JOIN entries e ON e.id=l.entry_id "
-    "JOIN accounts a ON a.id=l.account_id WHERE a.role='receivables' AND "
-    "l.memo='Credit refunded' AND l.contact_id IS NOT NULL AND ";
-constexpr std::string_view kRefundsTail = " ORDER BY e.date,e.seq";
+constexpr StatementRead kRefundsRead{
+    "l.contact_id,e.date,l.amount",
+    "entry_lines l JOIN entries e ON e.id=l.entry_id JOIN accounts a ON a.id=l.account_id WHERE "
+    "a.role='receivables' AND l.memo='Credit refunded' AND l.contact_id IS NOT NULL",
+    "l",
+    "l",
+    "",
+    "e.date,e.seq",
+    3};
 
-// One of the five reads: the customers parameter first (?1), then the
-// dimension condition's own parameters.
 struct StatementQuery {
   std::string sql;
   std::vector<SqlValue> params;
 };
 
+// The texts of the reads for one customer set and filter: the customers
+// parameter first (?1), then the dimension condition's own. A scope keeps one
+// column; a split kind reads every column at once, each row carrying its own.
 class StatementQueries {
  public:
   StatementQueries(const std::optional<std::vector<std::string>>& contact_ids,
-                   const DimensionFilter& filter, const std::optional<SplitColumn>& scope)
-      : filter_(filter), scope_(scope) {
+                   const DimensionFilter& filter, const std::optional<SplitColumn>& scope,
+                   std::optional<DimensionKind> split_kind)
+      : filter_(filter), scope_(scope), split_kind_(split_kind) {
     if (contact_ids) customers_ = core::Json(*contact_ids).dump();
   }
 
-  StatementQuery make(std::string_view head, std::string_view customers_alias,
-                      std::string_view dims_alias, std::string_view tail) const {
+  StatementQuery make(const StatementRead& read) const {
     StatementQuery query;
     query.params.push_back(customers_ ? SqlValue(*customers_) : SqlValue());
     std::string customers(kCustomersCondition);
-    customers.replace(customers.find('%'), 1, customers_alias);
-    query.sql = std::string(head) + customers + " AND " +
-                dims_where_clause(filter_, dims_alias, query.params, scope_) + std::string(tail);
+    customers.replace(customers.find('%'), 1, read.customers_alias);
+    std::string split_value;
+    if (split_kind_) {
+      split_value = "coalesce(" + std::string(read.dims_alias) + "." +
+                    std::string(kStatementKindColumns[static_cast<std::size_t>(*split_kind_)]) +
+                    ",'')";
+    }
+    query.sql = "SELECT " + std::string(read.select) +
+                (split_value.empty() ? "" : "," + split_value) + " FROM " + std::string(read.from) +
+                " AND " + customers + " AND " +
+                dims_where_clause(filter_, read.dims_alias, query.params, scope_);
+    if (!read.group.empty()) {
+      query.sql += " GROUP BY " + std::string(read.group);
+      if (!split_value.empty()) query.sql += "," + split_value;
+    }
+    query.sql += " ORDER BY " + std::string(read.order);
     return query;
   }
 
@@ -92,6 +142,49 @@ class StatementQueries {
   std::optional<std::string> customers_;
   const DimensionFilter& filter_;
   const std::optional<SplitColumn>& scope_;
+  std::optional<DimensionKind> split_kind_;
+};
+
+// Where a read's rows go: the one activity, or in a split read the activity of
+// the row's column (none for a dimension that has no column).
+class StatementSink {
+ public:
+  explicit StatementSink(StatementActivity& whole) : whole_(&whole) {}
+  StatementSink(std::vector<StatementActivity>& columns,
+                std::map<std::string, std::size_t, std::less<>> column_of)
+      : columns_(&columns), column_of_(std::move(column_of)) {}
+
+  core::Result<StatementActivity*> target(const ColumnRow& row, int width) const {
+    if (whole_ != nullptr) return whole_;
+    const std::string_view value = TAVORO_TRY(row.text(width));
+    const auto found = column_of_.find(value);
+    if (found == column_of_.end()) return nullptr;
+    return &(*columns_)[found->second];
+  }
+
+ private:
+  StatementActivity* whole_ = nullptr;
+  std::vector<StatementActivity>* columns_ = nullptr;
+  std::map<std::string, std::size_t, std::less<>> column_of_;
+};
+
+// A reply object built member by member in its final order: the activity of a
+// whole book runs to hundreds of thousands of members, where building each
+// object from a braced list would cost an array per member.
+class StatementObject {
+ public:
+  explicit StatementObject(std::size_t members) : json_(core::Json::value_t::object) {
+    json_.get_ref<core::Json::object_t&>().reserve(members);
+  }
+
+  void put(std::string_view key, core::Json value) {
+    json_.get_ref<core::Json::object_t&>().emplace_back(std::string(key), std::move(value));
+  }
+
+  core::Json json() && { return std::move(json_); }
+
+ private:
+  core::Json json_;
 };
 
 core::Result<std::string> statement_id(const ColumnRow& row, int column) {
@@ -140,22 +233,27 @@ core::Result<StatementInvoice> statement_invoice_rows(const ColumnRow& row) {
 }
 
 core::Status read_statement_invoices(BooksContext& books, const StatementQueries& queries,
-                                     StatementActivity& activity) {
-  const StatementQuery query = queries.make(kInvoicesHead, "i", "l", kInvoicesTail);
+                                     const StatementSink& sink) {
+  const StatementQuery query = queries.make(kInvoicesRead);
   return query_each_column_row(books.connection, query.sql, query.params,
-                               [&activity](const ColumnRow& row) -> core::Result<RowFlow> {
+                               [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
+                                 StatementActivity* activity =
+                                     TAVORO_TRY(sink.target(row, kInvoicesRead.width));
+                                 if (activity == nullptr) return RowFlow::Continue;
                                  StatementInvoice invoice = TAVORO_TRY(statement_invoice_rows(row));
-                                 activity.invoices.push_back(std::move(invoice));
+                                 activity->invoices.push_back(std::move(invoice));
                                  return RowFlow::Continue;
                                });
 }
 
 core::Status read_statement_payments(BooksContext& books, const StatementQueries& queries,
-                                     StatementActivity& activity) {
-  const StatementQuery query = queries.make(kPaymentsHead, "i", "l", kPaymentsTail);
+                                     const StatementSink& sink) {
+  const StatementQuery query = queries.make(kPaymentsRead);
   return query_each_column_row(
       books.connection, query.sql, query.params,
-      [&activity](const ColumnRow& row) -> core::Result<RowFlow> {
+      [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
+        StatementActivity* activity = TAVORO_TRY(sink.target(row, kPaymentsRead.width));
+        if (activity == nullptr) return RowFlow::Continue;
         StatementPayment payment;
         payment.invoice_id = TAVORO_TRY(statement_id(row, 0));
         payment.contact_id = TAVORO_TRY(statement_id(row, 1));
@@ -165,10 +263,10 @@ core::Status read_statement_payments(BooksContext& books, const StatementQueries
         payment.reference = TAVORO_TRY(statement_optional_text(row, 5));
         const std::int64_t credit_used = TAVORO_TRY(row.integer(6));
         if (credit_used != 0) {
-          activity.adjustments.push_back({payment.contact_id, payment.date, payment.amount,
-                                          StatementAdjustmentKind::CreditUsed});
+          activity->adjustments.push_back({payment.contact_id, payment.date, payment.amount,
+                                           StatementAdjustmentKind::CreditUsed});
         }
-        activity.payments.push_back(std::move(payment));
+        activity->payments.push_back(std::move(payment));
         return RowFlow::Continue;
       });
 }
@@ -199,11 +297,13 @@ core::Result<std::string> signed_credit_date(BooksContext& books, const core::Js
 }
 
 core::Status read_signed_credits(BooksContext& books, const StatementQueries& queries,
-                                 StatementActivity& activity) {
-  const StatementQuery query = queries.make(kSignedCreditsHead, "i", "i", kSignedCreditsTail);
+                                 const StatementSink& sink) {
+  const StatementQuery query = queries.make(kSignedCreditsRead);
   return query_each_column_row(
       books.connection, query.sql, query.params,
-      [&books, &activity](const ColumnRow& row) -> core::Result<RowFlow> {
+      [&books, &sink](const ColumnRow& row) -> core::Result<RowFlow> {
+        StatementActivity* activity = TAVORO_TRY(sink.target(row, kSignedCreditsRead.width));
+        if (activity == nullptr) return RowFlow::Continue;
         StatementCredit credit;
         credit.invoice_id = TAVORO_TRY(statement_id(row, 0));
         credit.contact_id = TAVORO_TRY(statement_id(row, 1));
@@ -219,16 +319,19 @@ core::Status read_signed_credits(BooksContext& books, const StatementQueries& qu
         if (number != signature.end() && number->is_string()) {
           credit.number = number->get<std::string>();
         }
-        activity.credits.push_back(std::move(credit));
+        activity->credits.push_back(std::move(credit));
         return RowFlow::Continue;
       });
 }
 
 core::Status read_book_credits(BooksContext& books, const StatementQueries& queries,
-                               StatementActivity& activity) {
-  const StatementQuery query = queries.make(kBookCreditsHead, "n", "l", kBookCreditsTail);
+                               const StatementSink& sink) {
+  const StatementQuery query = queries.make(kBookCreditsRead);
   return query_each_column_row(books.connection, query.sql, query.params,
-                               [&activity](const ColumnRow& row) -> core::Result<RowFlow> {
+                               [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
+                                 StatementActivity* activity =
+                                     TAVORO_TRY(sink.target(row, kBookCreditsRead.width));
+                                 if (activity == nullptr) return RowFlow::Continue;
                                  StatementCredit credit;
                                  credit.invoice_id = TAVORO_TRY(statement_id(row, 0));
                                  credit.contact_id = TAVORO_TRY(statement_id(row, 1));
@@ -236,24 +339,38 @@ core::Status read_book_credits(BooksContext& books, const StatementQueries& quer
                                  credit.date = TAVORO_TRY(statement_date(row, 3));
                                  credit.amount = TAVORO_TRY(statement_amount(row, 4));
                                  credit.number = TAVORO_TRY(statement_text(row, 5));
-                                 activity.credits.push_back(std::move(credit));
+                                 activity->credits.push_back(std::move(credit));
                                  return RowFlow::Continue;
                                });
 }
 
 core::Status read_refunds(BooksContext& books, const StatementQueries& queries,
-                          StatementActivity& activity) {
-  const StatementQuery query = queries.make(kRefundsHead, "l", "l", kRefundsTail);
+                          const StatementSink& sink) {
+  const StatementQuery query = queries.make(kRefundsRead);
   return query_each_column_row(books.connection, query.sql, query.params,
-                               [&activity](const ColumnRow& row) -> core::Result<RowFlow> {
+                               [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
+                                 StatementActivity* activity =
+                                     TAVORO_TRY(sink.target(row, kRefundsRead.width));
+                                 if (activity == nullptr) return RowFlow::Continue;
                                  StatementAdjustment refund;
                                  refund.contact_id = TAVORO_TRY(statement_id(row, 0));
                                  refund.date = TAVORO_TRY(statement_date(row, 1));
                                  refund.amount = TAVORO_TRY(statement_amount(row, 2));
                                  refund.kind = StatementAdjustmentKind::Refund;
-                                 activity.adjustments.push_back(std::move(refund));
+                                 activity->adjustments.push_back(std::move(refund));
                                  return RowFlow::Continue;
                                });
+}
+
+// The five reads in their order into the sink.
+core::Status read_statement(BooksContext& books, const StatementQueries& queries,
+                            const StatementSink& sink) {
+  TAVORO_TRY(read_statement_invoices(books, queries, sink));
+  TAVORO_TRY(read_statement_payments(books, queries, sink));
+  TAVORO_TRY(read_signed_credits(books, queries, sink));
+  TAVORO_TRY(read_book_credits(books, queries, sink));
+  TAVORO_TRY(read_refunds(books, queries, sink));
+  return {};
 }
 
 // The customers argument: null or absent for all, one contact id, or a list of
@@ -277,21 +394,20 @@ core::Result<core::Json> statement_activity_command(BooksContext& books, std::st
   const DimensionReportOptions options =
       TAVORO_TRY(parse_dimension_report_options(argument_at(args, 1)));
   const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
-  const StatementActivity whole = TAVORO_TRY(build_customer_statement(books, customers, filter));
-  core::Json reply = serialize_statement_activity(whole);
+  StatementActivity whole = TAVORO_TRY(build_customer_statement(books, customers, filter));
+  core::Json reply = serialize_statement_activity(std::move(whole));
   core::Json columns = core::Json::array();
   if (options.by_dimension) {
     const DimensionKind kind = *options.by_dimension;
     const std::vector<std::optional<Dimension>> split_columns =
         TAVORO_TRY(dimension_columns(books, kind));
-    for (const std::optional<Dimension>& column : split_columns) {
-      const std::optional<SplitColumn> scope =
-          SplitColumn{kind, column ? std::optional(column->id) : std::nullopt};
-      const StatementActivity value =
-          TAVORO_TRY(build_customer_statement(books, customers, filter, scope));
+    std::vector<StatementActivity> values =
+        TAVORO_TRY(build_customer_statement_columns(books, customers, filter, kind, split_columns));
+    for (std::size_t i = 0; i < split_columns.size(); ++i) {
+      const std::optional<Dimension>& column = split_columns[i];
       columns.push_back(
           core::Json{{"dimension", column ? serialize_dimension(*column) : core::Json(nullptr)},
-                     {"value", serialize_statement_activity(value)}});
+                     {"value", serialize_statement_activity(std::move(values[i]))}});
     }
   }
   reply["columns"] = std::move(columns);
@@ -303,58 +419,79 @@ core::Result<core::Json> statement_activity_command(BooksContext& books, std::st
 core::Result<StatementActivity> build_customer_statement(
     BooksContext& books, const std::optional<std::vector<std::string>>& contact_ids,
     const DimensionFilter& filter, const std::optional<SplitColumn>& scope) {
-  const StatementQueries queries(contact_ids, filter, scope);
+  const StatementQueries queries(contact_ids, filter, scope, std::nullopt);
   StatementActivity activity;
-  TAVORO_TRY(read_statement_invoices(books, queries, activity));
-  TAVORO_TRY(read_statement_payments(books, queries, activity));
-  TAVORO_TRY(read_signed_credits(books, queries, activity));
-  TAVORO_TRY(read_book_credits(books, queries, activity));
-  TAVORO_TRY(read_refunds(books, queries, activity));
+  TAVORO_TRY(read_statement(books, queries, StatementSink(activity)));
   return activity;
 }
 
-core::Json serialize_statement_activity(const StatementActivity& activity) {
+core::Result<std::vector<StatementActivity>> build_customer_statement_columns(
+    BooksContext& books, const std::optional<std::vector<std::string>>& contact_ids,
+    const DimensionFilter& filter, DimensionKind kind,
+    const std::vector<std::optional<Dimension>>& columns) {
+  std::vector<StatementActivity> activities(columns.size());
+  std::map<std::string, std::size_t, std::less<>> column_of;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    column_of.emplace(columns[i] ? columns[i]->id : std::string(), i);
+  }
+  const std::optional<SplitColumn> no_scope;
+  const StatementQueries queries(contact_ids, filter, no_scope, kind);
+  TAVORO_TRY(read_statement(books, queries, StatementSink(activities, std::move(column_of))));
+  return activities;
+}
+
+core::Json serialize_statement_activity(StatementActivity activity) {
   core::Json invoices = core::Json::array();
-  for (const StatementInvoice& i : activity.invoices) {
-    invoices.push_back(core::Json{{"id", i.id},
-                                  {"contactId", i.contact_id},
-                                  {"number", i.number},
-                                  {"issueDate", i.issue_date},
-                                  {"dueDate", i.due_date},
-                                  {"total", i.total},
-                                  {"status", i.status}});
+  invoices.get_ref<core::Json::array_t&>().reserve(activity.invoices.size());
+  for (StatementInvoice& i : activity.invoices) {
+    StatementObject item(7);
+    item.put("id", std::move(i.id));
+    item.put("contactId", std::move(i.contact_id));
+    item.put("number", std::move(i.number));
+    item.put("issueDate", std::move(i.issue_date));
+    item.put("dueDate", std::move(i.due_date));
+    item.put("total", i.total);
+    item.put("status", std::move(i.status));
+    invoices.push_back(std::move(item).json());
   }
   core::Json payments = core::Json::array();
-  for (const StatementPayment& p : activity.payments) {
-    payments.push_back(
-        core::Json{{"invoiceId", p.invoice_id},
-                   {"contactId", p.contact_id},
-                   {"invoiceNumber", p.invoice_number},
-                   {"date", p.date},
-                   {"amount", p.amount},
-                   {"reference", p.reference ? core::Json(*p.reference) : core::Json(nullptr)}});
+  payments.get_ref<core::Json::array_t&>().reserve(activity.payments.size());
+  for (StatementPayment& p : activity.payments) {
+    StatementObject item(6);
+    item.put("invoiceId", std::move(p.invoice_id));
+    item.put("contactId", std::move(p.contact_id));
+    item.put("invoiceNumber", std::move(p.invoice_number));
+    item.put("date", std::move(p.date));
+    item.put("amount", p.amount);
+    item.put("reference", p.reference ? core::Json(std::move(*p.reference)) : core::Json(nullptr));
+    payments.push_back(std::move(item).json());
   }
   core::Json credits = core::Json::array();
-  for (const StatementCredit& c : activity.credits) {
-    credits.push_back(core::Json{{"invoiceId", c.invoice_id},
-                                 {"contactId", c.contact_id},
-                                 {"invoiceNumber", c.invoice_number},
-                                 {"date", c.date},
-                                 {"amount", c.amount},
-                                 {"number", c.number}});
+  for (StatementCredit& c : activity.credits) {
+    StatementObject item(6);
+    item.put("invoiceId", std::move(c.invoice_id));
+    item.put("contactId", std::move(c.contact_id));
+    item.put("invoiceNumber", std::move(c.invoice_number));
+    item.put("date", std::move(c.date));
+    item.put("amount", c.amount);
+    item.put("number", std::move(c.number));
+    credits.push_back(std::move(item).json());
   }
   core::Json adjustments = core::Json::array();
-  for (const StatementAdjustment& a : activity.adjustments) {
-    adjustments.push_back(
-        core::Json{{"contactId", a.contact_id},
-                   {"date", a.date},
-                   {"amount", a.amount},
-                   {"kind", std::string(core::enum_word(kAdjustmentKindWords, a.kind))}});
+  for (StatementAdjustment& a : activity.adjustments) {
+    StatementObject item(4);
+    item.put("contactId", std::move(a.contact_id));
+    item.put("date", std::move(a.date));
+    item.put("amount", a.amount);
+    item.put("kind", std::string(core::enum_word(kAdjustmentKindWords, a.kind)));
+    adjustments.push_back(std::move(item).json());
   }
-  return core::Json{{"invoices", std::move(invoices)},
-                    {"payments", std::move(payments)},
-                    {"credits", std::move(credits)},
-                    {"adjustments", std::move(adjustments)}};
+  StatementObject reply(5);
+  reply.put("invoices", std::move(invoices));
+  reply.put("payments", std::move(payments));
+  reply.put("credits", std::move(credits));
+  reply.put("adjustments", std::move(adjustments));
+  return std::move(reply).json();
 }
 
 BindingTable customer_statement_bindings() {

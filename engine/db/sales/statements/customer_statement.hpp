@@ -15,6 +15,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/books/dimensions/dimension_store.hpp"
 #include "db/books/money/dimension_report.hpp"
 
 namespace tavoro::db {
@@ -81,8 +82,17 @@ core::Result<StatementActivity> build_customer_statement(
     BooksContext& books, const std::optional<std::vector<std::string>>& contact_ids,
     const DimensionFilter& filter, const std::optional<SplitColumn>& scope = std::nullopt);
 
-// {invoices, payments, credits, adjustments}.
-core::Json serialize_statement_activity(const StatementActivity& activity);
+// The activity of each column of the kind (as dimension_columns lists them, the
+// column without a dimension last), equal to build_customer_statement scoped to
+// each column in turn, read in one pass of the five reads rather than one per
+// column.
+core::Result<std::vector<StatementActivity>> build_customer_statement_columns(
+    BooksContext& books, const std::optional<std::vector<std::string>>& contact_ids,
+    const DimensionFilter& filter, DimensionKind kind,
+    const std::vector<std::optional<Dimension>>& columns);
+
+// {invoices, payments, credits, adjustments}; the activity's texts move into it.
+core::Json serialize_statement_activity(StatementActivity activity);
 
 // statementActivity.
 BindingTable customer_statement_bindings();

@@ -260,5 +260,67 @@ TEST_F(StatementActivityTest, ArgumentsNarrowToCustomersAndSplitByDimension) {
   }
 }
 
+// The columns are read in one pass; each must equal the activity read with that
+// column alone as its scope, whatever kind of row falls in it.
+TEST_F(StatementActivityTest, TheSplitReadEqualsOneReadPerColumn) {
+  // Made before any branch exists, so its lines carry none.
+  const Json untagged = invoice(800, "Early Customer", "2024-01-15");
+  pay(untagged, 900, "2024-01-20");
+  const std::string a = branch("A");
+  const std::string b = branch("B");
+  Json on_a = line(600, 0);
+  on_a["dims"] = {{"branch", a}};
+  Json on_b = line(400, 0);
+  on_b["dims"] = {{"branch", b}};
+  const Json split = created(invoice_input({on_a, on_b}));
+  pay(split, 500);
+  one("createCreditNote", {Json{{"invoiceId", split["id"]},
+                                {"date", "2024-02-12"},
+                                {"reason", "Returned"},
+                                {"lines",
+                                 {{{"invoiceLine", 1},
+                                   {"description", "Maize flour"},
+                                   {"quantity", 1},
+                                   {"unitPrice", 100},
+                                   {"taxRateBps", 0}}}}}});
+  const Json open = invoice(50, "Early Customer", "2024-02-13");
+  one("applyCustomerCredit", {Json{{"invoiceId", open["id"]}, {"date", "2024-02-15"}}});
+  one("refundCustomerCredit", {Json{{"contactId", untagged["contactId"]},
+                                    {"moneyAccountId", account("1020")},
+                                    {"date", "2024-02-20"},
+                                    {"amount", 30}}});
+  signed_credit(split, 1, "COMPLETED", R"({"date":"2024-02-21"})", R"({"invoiceNumber":"K-1"})");
+  signed_credit(untagged, 2, "COMPLETED", R"({"date":"2024-02-22"})", R"({"invoiceNumber":"K-2"})");
+
+  const auto columns = dimension_columns(books(), DimensionKind::Branch);
+  ASSERT_TRUE(columns);
+  for (const DimensionFilter& filter : {DimensionFilter{}, DimensionFilter{b, {}, {}}}) {
+    const auto values = build_customer_statement_columns(books(), std::nullopt, filter,
+                                                         DimensionKind::Branch, *columns);
+    ASSERT_TRUE(values) << values.error().message;
+    ASSERT_EQ(values->size(), 3U);
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < columns->size(); ++i) {
+      const SplitColumn scope{DimensionKind::Branch,
+                              (*columns)[i] ? std::optional((*columns)[i]->id) : std::nullopt};
+      const auto alone = build_customer_statement(books(), std::nullopt, filter, scope);
+      ASSERT_TRUE(alone) << alone.error().message;
+      EXPECT_EQ(serialize_statement_activity((*values)[i]), serialize_statement_activity(*alone))
+          << i;
+      rows += alone->invoices.size() + alone->payments.size() + alone->credits.size() +
+              alone->adjustments.size();
+    }
+    EXPECT_GT(rows, 0U);
+  }
+  // Every kind of row lands in a column: the untagged one holds the early
+  // invoice's; credit used and refunded carry no branch, so the default takes them.
+  const Json whole = activity({nullptr, {{"byDimension", "branch"}}});
+  const Json& untagged_column = whole["columns"][2]["value"];
+  for (const char* list : {"invoices", "payments", "credits"}) {
+    EXPECT_FALSE(untagged_column[list].empty()) << list;
+  }
+  EXPECT_EQ(whole["columns"][0]["value"]["adjustments"].size(), 2U);
+}
+
 }  // namespace
 }  // namespace tavoro::db
