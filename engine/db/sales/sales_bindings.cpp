@@ -4,8 +4,10 @@
 #include "db/sales/fiscal/invoice_fiscal.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
+#include "db/sales/invoices/void_invoice.hpp"
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
+#include "db/sales/payments/undo_invoice_payment.hpp"
 #include "db/sales/sales.hpp"
 #include "db/sales/statements/customer_statement.hpp"
 
@@ -18,8 +20,11 @@ std::span<const BindingTable> sales_bindings() {
       // Invoices: reading them and their payments, creating them.
       invoice_read_bindings(),
       create_invoice_bindings(),
+      // Voiding invoices.
+      void_invoice_bindings(),
       // Payments of invoices, and the customer credit they may leave.
       invoice_payment_bindings(),
+      undo_invoice_payment_bindings(),
       customer_credit_bindings(),
       // Credit notes.
       credit_note_bindings(),

@@ -19,6 +19,13 @@ core::Status reverse_entry_stock_moves(BooksContext&, const core::SealedEntry&,
   return {};
 }
 
+core::Result<std::vector<core::JournalLine>> return_invoice_sale_stock(BooksContext&,
+                                                                       std::string_view,
+                                                                       std::string_view,
+                                                                       std::string_view) {
+  return std::vector<core::JournalLine>();
+}
+
 core::Result<core::Json> search_stock_items(BooksContext&, std::string_view, std::string_view,
                                             std::int64_t) {
   return core::Json::array();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/journal.hpp"
@@ -37,6 +38,16 @@ core::Result<bool> entry_of_stock_move(BooksContext& books, std::string_view ent
 // reversed entry carried.
 core::Status reverse_entry_stock_moves(BooksContext& books, const core::SealedEntry& reversed,
                                        const core::SealedEntry& reversal);
+
+// Takes back, inside the caller's write, what the invoice's sale moves took
+// from stock: return moves dated `date` with `note`, and the average of each
+// item corrected for the return. Answers the journal lines of their value
+// without posting them, so the caller can net them with the cost of sales it
+// takes back.
+core::Result<std::vector<core::JournalLine>> return_invoice_sale_stock(BooksContext& books,
+                                                                       std::string_view invoice_id,
+                                                                       std::string_view date,
+                                                                       std::string_view note);
 
 // The global search's hits among items ({id, name, sku, archived}, archived
 // last, then by name): `pattern` is the LIKE pattern of the text (escaped
