@@ -142,6 +142,27 @@ TEST_F(StatementActivityTest, UndonePaymentsVoidInvoicesAndReversedCreditNotesAr
   EXPECT_EQ(after["credits"], Json::array());
 }
 
+TEST_F(StatementActivityTest, APaymentUndoneAndAnInvoiceVoidedByTheirCommandsAreLeftOut) {
+  const Json kept = invoice(500);
+  pay(kept, 200);
+  const Json voided = invoice(300);
+  pay(voided, 100, "2024-02-11");
+  const auto payment_of = [&](const Json& invoice) {
+    const auto id = query_scalar(db(), "SELECT id FROM invoice_payments WHERE invoice_id=?",
+                                 {invoice["id"].get<std::string>()});
+    return id && std::holds_alternative<std::string>(*id) ? std::get<std::string>(*id) : "";
+  };
+  one("undoInvoicePayment", {payment_of(kept), "2024-02-12"});
+  one("undoInvoicePayment", {payment_of(voided), "2024-02-12"});
+  one("voidInvoice", {voided["id"], "Sent twice", "2024-02-13"});
+
+  const Json after = activity();
+  EXPECT_EQ(brief(after["invoices"], {"number", "total", "status"}), "INV-0001 500 issued");
+  EXPECT_EQ(after["payments"], Json::array());
+  EXPECT_EQ(after["credits"], Json::array());
+  EXPECT_EQ(after["adjustments"], Json::array());
+}
+
 TEST_F(StatementActivityTest, CreditUsedShowsTwiceAndARefundOnItsEntryDate) {
   const Json overpaid = invoice(100);
   pay(overpaid, 450);  // 350 of credit
