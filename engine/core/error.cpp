@@ -120,6 +120,10 @@ EngineError module_dependency(std::string_view module_label, std::string_view re
   return make("MODULE_DEPENDENCY", "Switch off " + std::string(requiring_label) +
                                        " before switching off " + std::string(module_label));
 }
+EngineError export_limit(std::int64_t daily_cap) {
+  return make("EXPORT_LIMIT", "You've reached today's " + std::to_string(daily_cap) +
+                                  " exports. More are available tomorrow.");
+}
 
 EngineError invalid_input(std::string_view message) {
   return make("INVALID_INPUT", message);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -74,6 +75,7 @@ EngineError sync_invalid();                    // SYNC_INVALID
 EngineError module_off(std::string_view module_label);  // MODULE_OFF
 EngineError module_dependency(std::string_view module_label,
                               std::string_view requiring_label);  // MODULE_DEPENDENCY
+EngineError export_limit(std::int64_t daily_cap);                 // EXPORT_LIMIT
 
 // ---- kinds whose sentence the raiser supplies ----------------------------------
 

@@ -37,6 +37,9 @@ TEST(EngineErrors, FixedSentencesKeepTheirPunctuation) {
             "Switch on Leave, time & shifts (beta) in Settings to make changes");
   EXPECT_EQ(module_dependency("Sales", "Point of sale").message,
             "Switch off Point of sale before switching off Sales");
+  EXPECT_EQ(export_limit(50), (EngineError{"EXPORT_LIMIT",
+                                           "You've reached today's 50 exports. More are available "
+                                           "tomorrow."}));
 }
 
 // Each constructor owns one code; a sentence the raiser gives is kept as given.

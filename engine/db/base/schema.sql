@@ -38,6 +38,8 @@ END;
 
 -- block: foundation
 CREATE INDEX audit_log_actor ON audit_log(actor_id, id);
+-- Each export is counted against the person's allowance of the day.
+CREATE INDEX audit_log_exports ON audit_log(actor_id, at) WHERE action = 'export.file';
 
 CREATE TABLE modules (
   id TEXT PRIMARY KEY,

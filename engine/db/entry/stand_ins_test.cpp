@@ -17,6 +17,7 @@ const std::set<std::string> kStandIns = {
     "approvals/approvals.cpp",
     "approvals/journal_approvals.cpp",
     "assets/assets.cpp",
+    "ext/ext_record_types.cpp",
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",
     "hr/leave_services.cpp",

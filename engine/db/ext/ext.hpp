@@ -41,4 +41,22 @@ core::Status extension_feature_enabled(BooksContext& ctx, std::string_view featu
 // feature ids their packages require. With none installed: empty.
 core::Result<std::vector<SwitchedOnExtension>> switched_on_extensions(BooksContext& ctx);
 
+// A record type of an installed extension, with what its manifest says of it
+// that callers outside the extension layer ask about.
+struct ExtRecordType {
+  std::string extension_id;
+  std::string name;
+  bool exported = false;  // the manifest declares an export of the type
+};
+
+// The installed extension's record type of that name. With none installed:
+// NOT_FOUND "That list is not installed in these books.".
+core::Result<ExtRecordType> load_ext_for_type(BooksContext& ctx, std::string_view record_type);
+
+// Passes when the acting principal may run the record method on the type, else
+// NO_PERMISSION "Your role cannot do this with this list. Ask the owner to give
+// your role access.".
+core::Status require_ext_access(BooksContext& ctx, const ExtRecordType& type,
+                                std::string_view method);
+
 }  // namespace tavoro::db

@@ -1,5 +1,6 @@
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/credit_notes/credit_notes.hpp"
+#include "db/sales/exports/record_export.hpp"
 #include "db/sales/fiscal/invoice_fiscal.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
@@ -12,6 +13,7 @@
 #include "db/sales/quotes/quotes.hpp"
 #include "db/sales/recurring/recurring_invoices.hpp"
 #include "db/sales/sales.hpp"
+#include "db/sales/statements/customer_statement.hpp"
 
 namespace tavoro::db {
 
@@ -39,6 +41,10 @@ std::span<const BindingTable> sales_bindings() {
       quote_bindings(),
       // Repeating invoices and their runs.
       recurring_bindings(),
+      // The activity behind customer statements.
+      customer_statement_bindings(),
+      // The daily allowance of export files.
+      export_bindings(),
   };
   return kTables;
 }

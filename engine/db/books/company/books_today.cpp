@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::string_view kUtc = "UTC";
 
+}  // namespace
+
 core::Result<std::string> book_time_zone(BooksContext& books) {
   std::optional<std::string> zone = TAVORO_TRY(get_meta_value(books, "business.timezone"));
   if (zone && !zone->empty()) return std::move(*zone);
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
   return std::string(pack ? core::pack_time_zone(*pack) : kUtc);
 }
-
-}  // namespace
 
 core::Result<std::string> books_today(BooksContext& books) {
   const std::string now = TAVORO_TRY(clock_now_text(books));

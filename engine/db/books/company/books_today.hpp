@@ -11,4 +11,7 @@ namespace tavoro::db {
 
 core::Result<std::string> books_today(BooksContext& books);
 
+// The zone the books' today is read in.
+core::Result<std::string> book_time_zone(BooksContext& books);
+
 }  // namespace tavoro::db
