@@ -76,16 +76,11 @@ constexpr auto record_fields(core::RecordTag<QuoteTodayOptions>) {
   return core::list_fields(core::member<&QuoteTodayOptions::today, core::as_date>("today"));
 }
 
-// The list form names every field, null for one without value: a shorter list
-// is as wrong as a longer one. The input check's own errors come first.
+// The list form names every field, as the invoice readers' does; the input
+// check's own errors come first.
 template <class Record>
 core::Result<Record> read_quote_record(const core::Json& argument) {
-  Record record = TAVORO_TRY(core::read_checked_record<Record>(argument));
-  static constexpr auto kFields = record_fields(core::RecordTag<Record>{});
-  if (argument.is_array() && argument.size() != kFields.fields.size()) {
-    return std::unexpected(core::fields_error());
-  }
-  return record;
+  return core::read_checked_value<read_whole_record<Record>>(argument);
 }
 
 std::string_view quote_status_word(QuoteStatus status) {
