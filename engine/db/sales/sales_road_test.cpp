@@ -228,6 +228,11 @@ TEST_F(SalesShareRoadTest, FromQuoteToVoidAndAScheduleRunTwiceThroughTheEntry) {
   EXPECT_EQ(refusal("recordExport", {export_request}),
             "EXPORT_LIMIT: You've reached today's 3 exports. More are available tomorrow.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='export.file'"), 3);
+  // The allowance turns at the book's midnight, 21:00 UTC in Nairobi.
+  host->now = "2024-03-01T20:59:00.000Z";
+  EXPECT_EQ(refusal("recordExport", {export_request}).substr(0, 13), "EXPORT_LIMIT:");
+  host->now = "2024-03-01T21:00:00.000Z";
+  EXPECT_EQ(ok("recordExport", {export_request})["used"], 1);
 
   EXPECT_EQ(ok("verifyChain", {}).dump(), R"({"ok":true})");
 
