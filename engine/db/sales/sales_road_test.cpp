@@ -144,7 +144,7 @@ TEST_F(SalesShareRoadTest, FromQuoteToVoidAndAScheduleRunTwiceThroughTheEntry) {
   EXPECT_EQ(refusal("voidInvoice", {invoice_id, "Customer cancelled", nullptr}),
             "INVALID_INPUT: This invoice has payments. Undo the payments before voiding it");
 
-  // The cheque bounced: undone on 2024-02-12, the line is free again.
+  // The transfer was recalled: undone on 2024-02-12, the line is free again.
   const Json undone = ok("undoInvoicePayment", {payment_id, "2024-02-12"});
   EXPECT_EQ(undone["status"], "issued");
   EXPECT_EQ(undone["amountPaid"], 0);
