@@ -25,7 +25,7 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-std::int64_t digits_value(std::string_view text) {
+std::int64_t decimal_digits_value(std::string_view text) {
   std::int64_t value = 0;
   for (const char c : text) value = value * 10 + (c - '0');
   return value;
@@ -63,9 +63,10 @@ Result<std::int64_t> quantity_milli(double quantity) {
       (fraction.empty() || fraction.size() > kMostDecimals || !all_digits(fraction))) {
     return refuse_quantity();
   }
-  std::int64_t thousandths = digits_value(fraction);
+  std::int64_t thousandths = decimal_digits_value(fraction);
   for (std::size_t i = fraction.size(); i < kMostDecimals; ++i) thousandths *= 10;
-  const std::int64_t milli = digits_value(whole) * static_cast<std::int64_t>(kMilli) + thousandths;
+  const std::int64_t milli =
+      decimal_digits_value(whole) * static_cast<std::int64_t>(kMilli) + thousandths;
   return negative ? -milli : milli;
 }
 
