@@ -232,28 +232,38 @@ core::Result<StatementInvoice> statement_invoice_rows(const ColumnRow& row) {
   return invoice;
 }
 
-core::Status read_statement_invoices(BooksContext& books, const StatementQueries& queries,
-                                     const StatementSink& sink) {
-  const StatementQuery query = queries.make(kInvoicesRead);
+// Runs one of the reads and hands each row that falls in a wanted column to
+// `fill` with that column's activity.
+template <class Fill>
+core::Status for_each_statement_row(BooksContext& books, const StatementQueries& queries,
+                                    const StatementRead& read, const StatementSink& sink,
+                                    const Fill& fill) {
+  const StatementQuery query = queries.make(read);
   return query_each_column_row(books.connection, query.sql, query.params,
-                               [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
+                               [&](const ColumnRow& row) -> core::Result<RowFlow> {
                                  StatementActivity* activity =
-                                     TAVORO_TRY(sink.target(row, kInvoicesRead.width));
-                                 if (activity == nullptr) return RowFlow::Continue;
-                                 StatementInvoice invoice = TAVORO_TRY(statement_invoice_rows(row));
-                                 activity->invoices.push_back(std::move(invoice));
+                                     TAVORO_TRY(sink.target(row, read.width));
+                                 if (activity != nullptr) TAVORO_TRY(fill(row, *activity));
                                  return RowFlow::Continue;
                                });
 }
 
+core::Status read_statement_invoices(BooksContext& books, const StatementQueries& queries,
+                                     const StatementSink& sink) {
+  return for_each_statement_row(
+      books, queries, kInvoicesRead, sink,
+      [](const ColumnRow& row, StatementActivity& activity) -> core::Status {
+        StatementInvoice invoice = TAVORO_TRY(statement_invoice_rows(row));
+        activity.invoices.push_back(std::move(invoice));
+        return {};
+      });
+}
+
 core::Status read_statement_payments(BooksContext& books, const StatementQueries& queries,
                                      const StatementSink& sink) {
-  const StatementQuery query = queries.make(kPaymentsRead);
-  return query_each_column_row(
-      books.connection, query.sql, query.params,
-      [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
-        StatementActivity* activity = TAVORO_TRY(sink.target(row, kPaymentsRead.width));
-        if (activity == nullptr) return RowFlow::Continue;
+  return for_each_statement_row(
+      books, queries, kPaymentsRead, sink,
+      [](const ColumnRow& row, StatementActivity& activity) -> core::Status {
         StatementPayment payment;
         payment.invoice_id = TAVORO_TRY(statement_id(row, 0));
         payment.contact_id = TAVORO_TRY(statement_id(row, 1));
@@ -263,11 +273,11 @@ core::Status read_statement_payments(BooksContext& books, const StatementQueries
         payment.reference = TAVORO_TRY(statement_optional_text(row, 5));
         const std::int64_t credit_used = TAVORO_TRY(row.integer(6));
         if (credit_used != 0) {
-          activity->adjustments.push_back({payment.contact_id, payment.date, payment.amount,
-                                           StatementAdjustmentKind::CreditUsed});
+          activity.adjustments.push_back({payment.contact_id, payment.date, payment.amount,
+                                          StatementAdjustmentKind::CreditUsed});
         }
-        activity->payments.push_back(std::move(payment));
-        return RowFlow::Continue;
+        activity.payments.push_back(std::move(payment));
+        return {};
       });
 }
 
@@ -298,12 +308,9 @@ core::Result<std::string> signed_credit_date(BooksContext& books, const core::Js
 
 core::Status read_signed_credits(BooksContext& books, const StatementQueries& queries,
                                  const StatementSink& sink) {
-  const StatementQuery query = queries.make(kSignedCreditsRead);
-  return query_each_column_row(
-      books.connection, query.sql, query.params,
-      [&books, &sink](const ColumnRow& row) -> core::Result<RowFlow> {
-        StatementActivity* activity = TAVORO_TRY(sink.target(row, kSignedCreditsRead.width));
-        if (activity == nullptr) return RowFlow::Continue;
+  return for_each_statement_row(
+      books, queries, kSignedCreditsRead, sink,
+      [&books](const ColumnRow& row, StatementActivity& activity) -> core::Status {
         StatementCredit credit;
         credit.invoice_id = TAVORO_TRY(statement_id(row, 0));
         credit.contact_id = TAVORO_TRY(statement_id(row, 1));
@@ -319,47 +326,41 @@ core::Status read_signed_credits(BooksContext& books, const StatementQueries& qu
         if (number != signature.end() && number->is_string()) {
           credit.number = number->get<std::string>();
         }
-        activity->credits.push_back(std::move(credit));
-        return RowFlow::Continue;
+        activity.credits.push_back(std::move(credit));
+        return {};
       });
 }
 
 core::Status read_book_credits(BooksContext& books, const StatementQueries& queries,
                                const StatementSink& sink) {
-  const StatementQuery query = queries.make(kBookCreditsRead);
-  return query_each_column_row(books.connection, query.sql, query.params,
-                               [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
-                                 StatementActivity* activity =
-                                     TAVORO_TRY(sink.target(row, kBookCreditsRead.width));
-                                 if (activity == nullptr) return RowFlow::Continue;
-                                 StatementCredit credit;
-                                 credit.invoice_id = TAVORO_TRY(statement_id(row, 0));
-                                 credit.contact_id = TAVORO_TRY(statement_id(row, 1));
-                                 credit.invoice_number = TAVORO_TRY(statement_text(row, 2));
-                                 credit.date = TAVORO_TRY(statement_date(row, 3));
-                                 credit.amount = TAVORO_TRY(statement_amount(row, 4));
-                                 credit.number = TAVORO_TRY(statement_text(row, 5));
-                                 activity->credits.push_back(std::move(credit));
-                                 return RowFlow::Continue;
-                               });
+  return for_each_statement_row(
+      books, queries, kBookCreditsRead, sink,
+      [](const ColumnRow& row, StatementActivity& activity) -> core::Status {
+        StatementCredit credit;
+        credit.invoice_id = TAVORO_TRY(statement_id(row, 0));
+        credit.contact_id = TAVORO_TRY(statement_id(row, 1));
+        credit.invoice_number = TAVORO_TRY(statement_text(row, 2));
+        credit.date = TAVORO_TRY(statement_date(row, 3));
+        credit.amount = TAVORO_TRY(statement_amount(row, 4));
+        credit.number = TAVORO_TRY(statement_text(row, 5));
+        activity.credits.push_back(std::move(credit));
+        return {};
+      });
 }
 
 core::Status read_refunds(BooksContext& books, const StatementQueries& queries,
                           const StatementSink& sink) {
-  const StatementQuery query = queries.make(kRefundsRead);
-  return query_each_column_row(books.connection, query.sql, query.params,
-                               [&sink](const ColumnRow& row) -> core::Result<RowFlow> {
-                                 StatementActivity* activity =
-                                     TAVORO_TRY(sink.target(row, kRefundsRead.width));
-                                 if (activity == nullptr) return RowFlow::Continue;
-                                 StatementAdjustment refund;
-                                 refund.contact_id = TAVORO_TRY(statement_id(row, 0));
-                                 refund.date = TAVORO_TRY(statement_date(row, 1));
-                                 refund.amount = TAVORO_TRY(statement_amount(row, 2));
-                                 refund.kind = StatementAdjustmentKind::Refund;
-                                 activity->adjustments.push_back(std::move(refund));
-                                 return RowFlow::Continue;
-                               });
+  return for_each_statement_row(
+      books, queries, kRefundsRead, sink,
+      [](const ColumnRow& row, StatementActivity& activity) -> core::Status {
+        StatementAdjustment refund;
+        refund.contact_id = TAVORO_TRY(statement_id(row, 0));
+        refund.date = TAVORO_TRY(statement_date(row, 1));
+        refund.amount = TAVORO_TRY(statement_amount(row, 2));
+        refund.kind = StatementAdjustmentKind::Refund;
+        activity.adjustments.push_back(std::move(refund));
+        return {};
+      });
 }
 
 // The five reads in their order into the sink.
