@@ -14,13 +14,39 @@
 #include <string_view>
 #include <utility>
 
+#include <cstdio>
+#include <variant>
+#include <vector>
+
 #include "core/journal.hpp"
+#include "core/json.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
 #include "db/books/journal/journal_post.hpp"
+#include "db/entry/entry.hpp"
 #include "host_services.hpp"
 
 namespace tavoro::db {
+
+// A call through the engine entry that must succeed: a refusal ends the run
+// with its message, since every figure after it would be wrong.
+inline core::Json bench_call(BooksContext& books, std::string_view method,
+                             std::vector<core::Json> args) {
+  auto reply = dispatch(books, method, args);
+  if (!reply) {
+    std::fprintf(stderr, "%s: %s\n", std::string(method).c_str(), reply.error().message.c_str());
+    std::abort();
+  }
+  return std::move(*reply);
+}
+
+// The id of the account of that code, which the benchmark's own set-up made.
+inline std::string bench_account(BooksContext& books, std::string_view code) {
+  auto value =
+      query_scalar(books.connection, "SELECT id FROM accounts WHERE code=?", {std::string(code)});
+  if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
+  return std::get<std::string>(*value);
+}
 
 class TempBook {
  public:

@@ -46,22 +46,6 @@ constexpr std::string_view kPayablesSetup = R"({
   "rules": []
 })";
 
-Json payables_dispatch(BooksContext& books, std::string_view method, std::vector<Json> args) {
-  auto reply = dispatch(books, method, args);
-  if (!reply) {
-    std::fprintf(stderr, "%s: %s\n", std::string(method).c_str(), reply.error().message.c_str());
-    std::abort();
-  }
-  return std::move(*reply);
-}
-
-std::string payables_account(BooksContext& books, std::string_view code) {
-  auto value =
-      query_scalar(books.connection, "SELECT id FROM accounts WHERE code=?", {std::string(code)});
-  if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
-  return std::get<std::string>(*value);
-}
-
 std::string supplier_id(std::int64_t n) {
   char id[16];
   std::snprintf(id, sizeof id, "c-%04d", static_cast<int>(n % kPayablesSuppliers));
@@ -90,7 +74,7 @@ core::Amount payment_amount(std::int64_t n) {
 }
 
 void fill_payables(BooksContext& books) {
-  payables_dispatch(books, "setupCompany", {Json::parse(kPayablesSetup)});
+  bench_call(books, "setupCompany", {Json::parse(kPayablesSetup)});
   exec_or_abort(books,
                 "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
                 "VALUES('purchases',1,'2024-01-01T00:00:00Z')");
@@ -98,10 +82,10 @@ void fill_payables(BooksContext& books) {
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<999) "
                 "INSERT INTO contacts(id,kind,name,payment_terms_days) SELECT "
                 "printf('c-%04d',i),'supplier',printf('Supplier %04d Ltd',i),30 FROM n");
-  const std::string bank = payables_account(books, "1020");
-  const std::string payables = payables_account(books, "2000");
-  const std::string capital = payables_account(books, "3000");
-  const std::string rent = payables_account(books, "6100");
+  const std::string bank = bench_account(books, "1020");
+  const std::string payables = bench_account(books, "2000");
+  const std::string capital = bench_account(books, "3000");
+  const std::string rent = bench_account(books, "6100");
   std::int64_t next = 0;
   const std::int64_t openings = kPayablesSuppliers;
   append_sealed_entries(books, [&]() -> std::optional<core::JournalDraft> {
@@ -170,7 +154,7 @@ void BM_AgedPayables(benchmark::State& state) {
   BooksContext& books = payables_book();
   std::size_t suppliers = 0;
   for (auto _ : state) {
-    Json reply = payables_dispatch(books, "agedPayables", {{{"asAt", "2024-12-31"}}});
+    Json reply = bench_call(books, "agedPayables", {{{"asAt", "2024-12-31"}}});
     suppliers = reply["suppliers"].size();
     benchmark::DoNotOptimize(reply);
   }
@@ -183,9 +167,9 @@ void BM_SupplierStatement(benchmark::State& state) {
   BooksContext& books = payables_book();
   std::size_t lines = 0;
   for (auto _ : state) {
-    Json reply = payables_dispatch(
-        books, "supplierStatement",
-        {{{"contactId", supplier_id(7)}, {"from", "2024-01-01"}, {"to", "2024-12-31"}}});
+    Json reply =
+        bench_call(books, "supplierStatement",
+                   {{{"contactId", supplier_id(7)}, {"from", "2024-01-01"}, {"to", "2024-12-31"}}});
     lines = reply["lines"].size();
     benchmark::DoNotOptimize(reply);
   }

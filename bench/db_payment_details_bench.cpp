@@ -37,16 +37,6 @@ constexpr std::string_view kDetailsSetup = R"({
   "rules": []
 })";
 
-Json details_dispatch_or_abort(BooksContext& books, std::string_view method,
-                               std::vector<Json> args) {
-  auto reply = dispatch(books, method, args);
-  if (!reply) {
-    std::fprintf(stderr, "%s: %s\n", std::string(method).c_str(), reply.error().message.c_str());
-    std::abort();
-  }
-  return std::move(*reply);
-}
-
 // One row per supplier, the methods in turn, with the texts each needs.
 std::string details_file(const std::vector<std::string>& suppliers) {
   std::string text =
@@ -75,7 +65,7 @@ std::string details_file(const std::vector<std::string>& suppliers) {
 void BM_ImportSupplierPaymentDetailsCsv(benchmark::State& state) {
   TempBook file;
   BooksContext books = open_or_abort(file.path());
-  details_dispatch_or_abort(books, "setupCompany", {Json::parse(kDetailsSetup)});
+  bench_call(books, "setupCompany", {Json::parse(kDetailsSetup)});
   if (!sql_execute(books.connection,
                    "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
                    "VALUES('payment_runs',1,'2024-01-01T00:00:00Z')")) {
@@ -84,15 +74,15 @@ void BM_ImportSupplierPaymentDetailsCsv(benchmark::State& state) {
   std::vector<std::string> suppliers;
   suppliers.reserve(kDetailsSuppliers);
   for (std::int64_t s = 0; s < kDetailsSuppliers; ++s) {
-    const Json made = details_dispatch_or_abort(
-        books, "upsertContact",
-        {{{"kind", "supplier"}, {"name", "Supplier " + std::to_string(s) + " Ltd"}}});
+    const Json made =
+        bench_call(books, "upsertContact",
+                   {{{"kind", "supplier"}, {"name", "Supplier " + std::to_string(s) + " Ltd"}}});
     suppliers.push_back(made["id"].get<std::string>());
   }
   const Json text = details_file(suppliers);
   if (text.get<std::string>().size() > 1'048'576) std::abort();
   for (auto _ : state) {
-    Json imported = details_dispatch_or_abort(books, "importSupplierPaymentDetailsCsv", {text});
+    Json imported = bench_call(books, "importSupplierPaymentDetailsCsv", {text});
     if (imported != kDetailsSuppliers) std::abort();
     benchmark::DoNotOptimize(imported);
   }

@@ -56,22 +56,6 @@ constexpr std::string_view kPurchasesSetup = R"([{
   "rules": []
 }])";
 
-Json dispatch_or_abort(BooksContext& books, std::string_view method, std::vector<Json> args) {
-  auto reply = dispatch(books, method, args);
-  if (!reply) {
-    std::fprintf(stderr, "%s: %s\n", std::string(method).c_str(), reply.error().message.c_str());
-    std::abort();
-  }
-  return std::move(*reply);
-}
-
-std::string account_id(BooksContext& books, std::string_view code) {
-  auto value =
-      query_scalar(books.connection, "SELECT id FROM accounts WHERE code=?", {std::string(code)});
-  if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
-  return std::get<std::string>(*value);
-}
-
 std::string supplier_name(std::int64_t s) {
   return "Supplier " + std::to_string(1'000 + s) + " Ltd";
 }
@@ -79,7 +63,7 @@ std::string supplier_name(std::int64_t s) {
 // A set-up Kenyan book with purchases and orders switched on and the suppliers
 // made through upsertContact; their ids in order.
 std::vector<std::string> set_up_purchases(BooksContext& books) {
-  dispatch_or_abort(books, "setupCompany", {Json::parse(kPurchasesSetup)[0]});
+  bench_call(books, "setupCompany", {Json::parse(kPurchasesSetup)[0]});
   for (std::string_view module : {"purchases", "purchase_orders"}) {
     if (!sql_execute(books.connection,
                      "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
@@ -90,9 +74,9 @@ std::vector<std::string> set_up_purchases(BooksContext& books) {
   }
   std::vector<std::string> suppliers;
   for (std::int64_t s = 0; s < kSuppliers; ++s) {
-    const Json made = dispatch_or_abort(
-        books, "upsertContact",
-        {{{"kind", "supplier"}, {"name", supplier_name(s)}, {"paymentTermsDays", 30}}});
+    const Json made =
+        bench_call(books, "upsertContact",
+                   {{{"kind", "supplier"}, {"name", supplier_name(s)}, {"paymentTermsDays", 30}}});
     suppliers.push_back(made["id"].get<std::string>());
   }
   return suppliers;
@@ -141,9 +125,9 @@ std::string purchase_lines_file(std::int64_t rows, std::int64_t documents) {
 void BM_IssueBill(benchmark::State& state) {
   static PurchasesBook book;
   BooksContext& books = *book.books;
-  const std::string rent = account_id(books, "6100");
-  const std::string supplies = account_id(books, "6200");
-  const std::string transport = account_id(books, "6300");
+  const std::string rent = bench_account(books, "6100");
+  const std::string supplies = bench_account(books, "6200");
+  const std::string transport = bench_account(books, "6300");
   std::vector<std::string> drafts;
   std::int64_t made = 0;
   const auto make_drafts = [&] {
@@ -172,7 +156,7 @@ void BM_IssueBill(benchmark::State& state) {
           {"issueDate", "2024-03-15"},
           {"supplierNumber", "INV-" + std::to_string(made)},
           {"lines", lines}};
-      drafts.push_back(dispatch_or_abort(books, "createBill", {input})["id"].get<std::string>());
+      drafts.push_back(bench_call(books, "createBill", {input})["id"].get<std::string>());
     }
   };
   std::size_t next = 0;
@@ -184,7 +168,7 @@ void BM_IssueBill(benchmark::State& state) {
       make_drafts();
       state.ResumeTiming();
     }
-    Json issued = dispatch_or_abort(books, "issueBill", {Json(drafts[next++]), nullptr});
+    Json issued = bench_call(books, "issueBill", {Json(drafts[next++]), nullptr});
     benchmark::DoNotOptimize(issued);
   }
   state.counters["bills/s"] =
@@ -199,7 +183,7 @@ void BM_ImportPurchaseLines(benchmark::State& state) {
   const Json file = purchase_lines_file(kImportRows, kImportDocuments);
   std::size_t created = 0;
   for (auto _ : state) {
-    Json reply = dispatch_or_abort(books, "importPurchaseLines", {file, Json(false)});
+    Json reply = bench_call(books, "importPurchaseLines", {file, Json(false)});
     created = reply["billIds"].size();
     benchmark::DoNotOptimize(reply);
   }
@@ -214,23 +198,23 @@ void fill_orders(BooksContext& books) {
   // A file holds at most 1,000 documents: the orders come in two.
   std::vector<Json> ids;
   for (int half = 0; half < 2; ++half) {
-    const Json reply = dispatch_or_abort(
-        books, "importPurchaseLines",
-        {purchase_lines_file(kOrders * kOrderLines / 2, kOrders / 2), Json(true)});
+    const Json reply =
+        bench_call(books, "importPurchaseLines",
+                   {purchase_lines_file(kOrders * kOrderLines / 2, kOrders / 2), Json(true)});
     for (const Json& id : reply["purchaseOrderIds"]) ids.push_back(id);
   }
   if (ids.size() != static_cast<std::size_t>(kOrders)) std::abort();
   for (std::size_t n = 0; n < ids.size(); ++n) {
     if (n % kReceivedEvery > 1) continue;
-    dispatch_or_abort(books, "approvePurchaseOrder", {ids[n]});
-    const Json order = dispatch_or_abort(books, "sendPurchaseOrder", {ids[n]});
+    bench_call(books, "approvePurchaseOrder", {ids[n]});
+    const Json order = bench_call(books, "sendPurchaseOrder", {ids[n]});
     if (n % kReceivedEvery == 1) continue;
     Json lines = Json::array();
     for (std::size_t l = 0; l < 2; ++l) {
       lines.push_back({{"poLineId", order["lines"][l]["id"]}, {"quantity", 1}});
     }
-    dispatch_or_abort(books, "receivePurchaseOrder",
-                      {{{"poId", ids[n]}, {"date", "2024-12-31"}, {"lines", lines}}});
+    bench_call(books, "receivePurchaseOrder",
+               {{{"poId", ids[n]}, {"date", "2024-12-31"}, {"lines", lines}}});
   }
 }
 
@@ -245,7 +229,7 @@ void BM_ListPurchaseOrders(benchmark::State& state) {
   BooksContext& books = orders_book();
   std::size_t listed = 0;
   for (auto _ : state) {
-    Json reply = dispatch_or_abort(books, "listPurchaseOrders", {});
+    Json reply = bench_call(books, "listPurchaseOrders", {});
     listed = reply.size();
     benchmark::DoNotOptimize(reply);
   }

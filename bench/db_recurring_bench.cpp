@@ -38,15 +38,6 @@ constexpr std::string_view kRecurringSetup = R"({
   "rules": []
 })";
 
-Json recurring_call(BooksContext& books, std::string_view method, std::vector<Json> args) {
-  auto reply = dispatch(books, method, args);
-  if (!reply) {
-    std::fprintf(stderr, "%s: %s\n", std::string(method).c_str(), reply.error().message.c_str());
-    std::abort();
-  }
-  return std::move(*reply);
-}
-
 void save_weekly_templates(BooksContext& books) {
   for (int t = 0; t < kTemplates; ++t) {
     Json lines = Json::array();
@@ -56,14 +47,14 @@ void save_weekly_templates(BooksContext& books) {
                        {"unitPrice", 25'000 + 1'000 * i},
                        {"taxRateBps", i % 2 == 0 ? 1'600 : 0}});
     }
-    recurring_call(books, "saveRecurring",
-                   {{{"name", "Weekly service " + std::to_string(t)},
-                     {"customerName", "Customer " + std::to_string(t)},
-                     {"lines", lines},
-                     {"frequency", "weekly"},
-                     {"startDate", kRecurringStart},
-                     {"dueDays", 14},
-                     {"autoIssue", true}}});
+    bench_call(books, "saveRecurring",
+               {{{"name", "Weekly service " + std::to_string(t)},
+                 {"customerName", "Customer " + std::to_string(t)},
+                 {"lines", lines},
+                 {"frequency", "weekly"},
+                 {"startDate", kRecurringStart},
+                 {"dueDays", 14},
+                 {"autoIssue", true}}});
   }
 }
 
@@ -74,10 +65,10 @@ void BM_RunRecurring200InvoicesOf5Lines(benchmark::State& state) {
     {
       auto book = std::make_unique<TempBook>();
       BooksContext books = open_or_abort(book->path());
-      recurring_call(books, "setupCompany", {Json::parse(kRecurringSetup)});
+      bench_call(books, "setupCompany", {Json::parse(kRecurringSetup)});
       save_weekly_templates(books);
       state.ResumeTiming();
-      Json result = recurring_call(books, "runRecurring", {kRecurringRunDate});
+      Json result = bench_call(books, "runRecurring", {kRecurringRunDate});
       state.PauseTiming();
       made = result["created"].size();
       if (made != 200 || !result["failed"].empty()) std::abort();

@@ -82,21 +82,12 @@ std::string statement_query_text(BooksContext& books, std::string_view sql) {
   return std::get<std::string>(*value);
 }
 
-Json statement_dispatch(BooksContext& books, std::string_view method, std::vector<Json> args) {
-  auto reply = dispatch(books, method, args);
-  if (!reply) {
-    std::fprintf(stderr, "%s: %s\n", std::string(method).c_str(), reply.error().message.c_str());
-    std::abort();
-  }
-  return std::move(*reply);
-}
-
 void insert_or_abort(BooksContext& books, std::string_view sql, SqlParams params) {
   if (!sql_execute(books.connection, sql, params)) std::abort();
 }
 
 void fill_statement_book(BooksContext& books) {
-  statement_dispatch(books, "setupCompany", {Json::parse(kSetup)[0]});
+  bench_call(books, "setupCompany", {Json::parse(kSetup)[0]});
   const std::string receivables =
       statement_query_text(books, "SELECT id FROM accounts WHERE code='1100'");
   const std::string sales =
@@ -201,8 +192,7 @@ void BM_StatementActivityByBranch(benchmark::State& state) {
   std::size_t payments = 0;
   std::size_t columns = 0;
   for (auto _ : state) {
-    Json reply =
-        statement_dispatch(books, "statementActivity", {nullptr, {{"byDimension", "branch"}}});
+    Json reply = bench_call(books, "statementActivity", {nullptr, {{"byDimension", "branch"}}});
     invoices = reply["invoices"].size();
     payments = reply["payments"].size();
     columns = reply["columns"].size();

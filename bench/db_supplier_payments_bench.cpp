@@ -47,22 +47,6 @@ constexpr std::string_view kPaymentsSetup = R"([{
   "rules": []
 }])";
 
-Json pay_dispatch_or_abort(BooksContext& books, std::string_view method, std::vector<Json> args) {
-  auto reply = dispatch(books, method, args);
-  if (!reply) {
-    std::fprintf(stderr, "%s: %s\n", std::string(method).c_str(), reply.error().message.c_str());
-    std::abort();
-  }
-  return std::move(*reply);
-}
-
-std::string pay_account_id(BooksContext& books, std::string_view code) {
-  auto value =
-      query_scalar(books.connection, "SELECT id FROM accounts WHERE code=?", {std::string(code)});
-  if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
-  return std::get<std::string>(*value);
-}
-
 struct PaymentsBook {
   TempBook file;
   std::unique_ptr<BooksContext> books;
@@ -72,7 +56,7 @@ struct PaymentsBook {
   std::int64_t made = 0;
 
   PaymentsBook() : books(std::make_unique<BooksContext>(open_or_abort(file.path()))) {
-    pay_dispatch_or_abort(*books, "setupCompany", {Json::parse(kPaymentsSetup)[0]});
+    bench_call(*books, "setupCompany", {Json::parse(kPaymentsSetup)[0]});
     for (std::string_view module : {"purchases", "withholding"}) {
       if (!sql_execute(books->connection,
                        "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
@@ -81,26 +65,25 @@ struct PaymentsBook {
         std::abort();
       }
     }
-    pay_dispatch_or_abort(*books, "saveWithholdingSettings",
-                          {{{"vatAgent", true}, {"incomeCodes", Json::array()}}});
-    supplier =
-        pay_dispatch_or_abort(*books, "upsertContact",
-                              {{{"kind", "supplier"}, {"name", "Nairobi Wholesalers"}}})["id"]
-            .get<std::string>();
-    bank = pay_account_id(*books, "1020");
-    lines = Json::array({{{"accountId", pay_account_id(*books, "6100")},
+    bench_call(*books, "saveWithholdingSettings",
+               {{{"vatAgent", true}, {"incomeCodes", Json::array()}}});
+    supplier = bench_call(*books, "upsertContact",
+                          {{{"kind", "supplier"}, {"name", "Nairobi Wholesalers"}}})["id"]
+                   .get<std::string>();
+    bank = bench_account(*books, "1020");
+    lines = Json::array({{{"accountId", bench_account(*books, "6100")},
                           {"description", "Shop rent"},
                           {"quantity", 1},
                           {"unitPrice", 300'000},
                           {"taxClass", "standard"},
                           {"taxRateBps", 1'600}},
-                         {{"accountId", pay_account_id(*books, "6200")},
+                         {{"accountId", bench_account(*books, "6200")},
                           {"description", "Printer paper"},
                           {"quantity", 3},
                           {"unitPrice", 65'000},
                           {"taxClass", "standard"},
                           {"taxRateBps", 1'600}},
-                         {{"accountId", pay_account_id(*books, "6300")},
+                         {{"accountId", bench_account(*books, "6300")},
                           {"description", "Matatu fares"},
                           {"quantity", 2},
                           {"unitPrice", 10'000},
@@ -116,11 +99,10 @@ struct PaymentsBook {
                           {"issueDate", "2024-03-15"},
                           {"supplierNumber", "INV-" + std::to_string(made)},
                           {"lines", lines}};
-      const std::string id =
-          pay_dispatch_or_abort(*books, "createBill", {input})["id"].get<std::string>();
-      pay_dispatch_or_abort(*books, "setBillWithholding",
-                            {{{"billId", id}, {"elections", Json::array({{{"code", "vat"}}})}}});
-      const Json bill = pay_dispatch_or_abort(*books, "issueBill", {Json(id), nullptr});
+      const std::string id = bench_call(*books, "createBill", {input})["id"].get<std::string>();
+      bench_call(*books, "setBillWithholding",
+                 {{{"billId", id}, {"elections", Json::array({{{"code", "vat"}}})}}});
+      const Json bill = bench_call(*books, "issueBill", {Json(id), nullptr});
       allocations.push_back({{"billId", id}, {"amount", bill["total"]}});
     }
     return allocations;
@@ -142,7 +124,7 @@ void BM_RecordBillPayment(benchmark::State& state) {
                         {"amount", gross - kBillsPerPayment * 9'900},
                         {"allocations", allocations}};
     state.ResumeTiming();
-    Json paid = pay_dispatch_or_abort(*book.books, "recordBillPayment", {input});
+    Json paid = bench_call(*book.books, "recordBillPayment", {input});
     allocated = paid["allocations"].size();
     benchmark::DoNotOptimize(paid);
   }
