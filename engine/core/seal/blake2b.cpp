@@ -103,7 +103,7 @@ void Blake2b::update(ByteView data) {
       buf_len_ = 0;
     }
     const std::size_t take = std::min(kBlockSize - buf_len_, data.size() - at);
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), take, buf_.begin() + buf_len_);
+    std::copy_n(data.data() + at, take, buf_.data() + buf_len_);
     buf_len_ += take;
     at += take;
   }
@@ -120,7 +120,7 @@ void Blake2b::finish(std::uint8_t* out) {
   if (t0_ < buf_len_) {
     ++t1_;
   }
-  std::fill(buf_.begin() + buf_len_, buf_.end(), 0);
+  std::fill(buf_.data() + buf_len_, buf_.data() + kBlockSize, std::uint8_t{0});
   compress(true);
   std::uint8_t full[kMaxOutput];
   for (std::size_t i = 0; i < 8; ++i) {
