@@ -111,6 +111,14 @@ EngineError sync_invalid() {
   return make("SYNC_INVALID",
               "A change from another device couldn't be read. Sharing stopped so nothing is lost.");
 }
+EngineError invalid_backup() {
+  return make("INVALID_BACKUP",
+              "This backup couldn't be opened. Choose another Tavoro backup and try again.");
+}
+EngineError wrong_secret() {
+  return make("WRONG_SECRET",
+              "That passphrase or recovery key didn't open this backup. Check it and try again.");
+}
 
 EngineError module_off(std::string_view module_label) {
   return make("MODULE_OFF",

@@ -69,6 +69,8 @@ EngineError constraint_failed();               // CONSTRAINT
 EngineError record_kept();                     // RECORD_KEPT
 EngineError sync_outdated();                   // SYNC_OUTDATED
 EngineError sync_invalid();                    // SYNC_INVALID
+EngineError invalid_backup();                  // INVALID_BACKUP
+EngineError wrong_secret();                    // WRONG_SECRET
 
 // ---- kinds with fixed wording around labels -------------------------------------
 

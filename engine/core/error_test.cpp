@@ -55,6 +55,7 @@ TEST(EngineErrors, EachConstructorCarriesItsOwnCode) {
       {assistant_switched_off(), "MODULE_OFF"}, {unsafe_amount(), "INVALID_AMOUNT"},
       {no_permission("n"), "NO_PERMISSION"},    {out_of_coverage("n"), "OUT_OF_COVERAGE"},
       {period_locked("n"), "PERIOD_LOCKED"},    {internal_error("n"), "INTERNAL"},
+      {invalid_backup(), "INVALID_BACKUP"},     {wrong_secret(), "WRONG_SECRET"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.code, c.code) << c.error.message;
