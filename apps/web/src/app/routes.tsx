@@ -28,10 +28,8 @@ type Raw = Record<string, unknown>;
 
 type RouteComponent = ReturnType<typeof lazyRouteComponent>;
 
-// Stand-ins of the money screen and the business settings page: the record form and the
-// close parts, until those screens land.
+// Stand-in of the money screen: the record form, until that screen lands.
 const moneyStandIn: RouteComponent = lazyRouteComponent(() => import("@/books/stand-ins"), "MoneyStandIn");
-const businessStandIn: RouteComponent = lazyRouteComponent(() => import("@/books/stand-ins"), "BusinessSettingsStandIn");
 
 // Until a screen of its own lands, a route shows its title.
 const placeholder: RouteComponent = lazyRouteComponent(
@@ -166,19 +164,31 @@ export const routeTree = rootRoute.addChildren([
     lazyRouteComponent(() => import("@/onboarding/setup-page"), "SetupPage"),
   ),
   settings.addChildren([
-    screen(settings, "/", "Settings"),
-    screen(settings, "business", "Business details", noSearch, businessStandIn),
-    screen(settings, "businesses", "Businesses on this device", search.businesses),
-    screen(settings, "team", "Team", search.team),
-    screen(settings, "security", "Security"),
-    screen(settings, "sign-in", "Sign-in"),
-    screen(settings, "display", "Display"),
-    screen(settings, "help", "Help"),
-    screen(settings, "backups", "Backups", search.backups),
-    screen(settings, "audit", "Audit log"),
-    screen(settings, "developers", "Developers"),
-    screen(settings, "dimensions", "Branches, departments and projects"),
-    screen(settings, "locations", "Stock locations"),
+    screen(settings, "/", "Settings", noSearch, lazyRouteComponent(() => import("@/settings/index-page"), "SettingsIndexPage")),
+    screen(settings, "business", "Business details", noSearch, lazyRouteComponent(() => import("@/settings/business/business-page"), "BusinessPage")),
+    screen(
+      settings,
+      "businesses",
+      "Businesses on this device",
+      search.businesses,
+      lazyRouteComponent(() => import("@/settings/businesses/businesses-page"), "BusinessesPage"),
+    ),
+    screen(settings, "team", "Team", search.team, lazyRouteComponent(() => import("@/settings/team/team-page"), "TeamPage")),
+    screen(settings, "security", "Security", noSearch, lazyRouteComponent(() => import("@/settings/security/security-page"), "SecurityPage")),
+    screen(settings, "sign-in", "Sign-in", noSearch, lazyRouteComponent(() => import("@/settings/security/sign-in-rules-page"), "SignInRulesPage")),
+    screen(settings, "display", "Display", noSearch, lazyRouteComponent(() => import("@/settings/display-page"), "DisplayPage")),
+    screen(settings, "help", "Help", noSearch, lazyRouteComponent(() => import("@/settings/help-page"), "HelpPage")),
+    screen(settings, "backups", "Backups", search.backups, lazyRouteComponent(() => import("@/settings/backups/backups-page"), "BackupsPage")),
+    screen(settings, "audit", "Audit log", noSearch, lazyRouteComponent(() => import("@/settings/audit/audit-page"), "AuditPage")),
+    screen(settings, "developers", "Developers", noSearch, lazyRouteComponent(() => import("@/settings/developers/developers-page"), "DevelopersPage")),
+    screen(
+      settings,
+      "dimensions",
+      "Branches, departments and projects",
+      noSearch,
+      lazyRouteComponent(() => import("@/settings/dimensions/dimensions-page"), "DimensionsPage"),
+    ),
+    screen(settings, "locations", "Stock locations", noSearch, lazyRouteComponent(() => import("@/settings/dimensions/locations-page"), "LocationsPage")),
     screen(settings, "categories", "Categories"),
     screen(settings, "blocks", "Features"),
     screen(settings, "extensions", "Extensions"),
@@ -188,8 +198,8 @@ export const routeTree = rootRoute.addChildren([
     screen(settings, "etims", "eTIMS"),
     screen(settings, "kra", "KRA"),
     rewards.addChildren([
-      screen(rewards, "/", "Rewards", search.rewards),
-      screen(rewards, "guardrails", "Rewards guardrails"),
+      screen(rewards, "/", "Rewards", search.rewards, lazyRouteComponent(() => import("@/settings/rewards/rewards-page"), "RewardsPage")),
+      screen(rewards, "guardrails", "Rewards guardrails", noSearch, lazyRouteComponent(() => import("@/settings/rewards/guardrails-page"), "RewardsGuardrailsPage")),
     ]),
   ]),
   screen(rootRoute, "x/$type", "Records"),
