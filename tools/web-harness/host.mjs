@@ -7,6 +7,7 @@
 // tests to look at.
 import { randomUUID } from "node:crypto";
 import { NativeAuth } from "./native-auth.mjs";
+import { createSecretSealer } from "./secret-sealer.mjs";
 
 export const APP_VERSION = "0.3.0";
 export const DEVICE_IDENTITY = "6f1c2a9e-4b3d-4e5f-8a6b-0c1d2e3f4a5b";
@@ -89,6 +90,7 @@ export function createHostCommands({ books, booksDirectory }) {
   const grants = new Map();
   const files = { nextChoice: null, written: new Map() };
   const auth = new NativeAuth();
+  const sealer = createSecretSealer();
 
   const fixed = {
     app_version: () => json(APP_VERSION),
@@ -104,6 +106,8 @@ export function createHostCommands({ books, booksDirectory }) {
     native_sign_in: () => commandReply(() => auth.signIn()),
     native_sign_out: () => commandReply(() => auth.signOut()),
     open_external: () => json(null),
+    secret_seal: (args) => commandReply(() => sealer.seal(args)),
+    secret_open: (args) => commandReply(() => sealer.open(args)),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
     choose_file: (args) => {
