@@ -9,14 +9,13 @@
 // Times are the page's own clock (performance.now()); the bytes are made in the
 // page, so none of the figures include moving the book between processes.
 import { readFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { parseArgs } from "node:util";
+import { bundleForPage } from "../tools/web-harness/bundle.mjs";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
 
 const GOAL_MS = 5000;
-const WEB = path.join(REPO_ROOT, "apps", "web");
 const MODULE_PATH = "/bench/tavoro_sealing_bg.wasm";
 const PASSPHRASE = "river stone lamp kettle";
 const RECOVERY_KEY = "ABCD-EFGH-JKMN-PQRS-TVWX-YZ01-2345-6789";
@@ -32,43 +31,6 @@ const megabytes = Number(options.megabytes);
 if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
 if (!(megabytes > 0)) throw new Error("--megabytes takes a size in megabytes.");
 
-// The loader and its module as one script: the page's sealing.ts with the module's
-// address pointed at a path this benchmark serves.
-async function bundleSealing() {
-  const { build } = await import(createRequire(path.join(WEB, "package.json")).resolve("vite"));
-  const entry = path.join(WEB, "src/wasm/sealing.ts");
-  const urls = "\0bench-asset-urls";
-  const out = await build({
-    root: WEB,
-    configFile: false,
-    logLevel: "warn",
-    resolve: { alias: { "@": path.join(WEB, "src") } },
-    plugins: [
-      {
-        name: "bench-sealing",
-        enforce: "pre",
-        resolveId(id, importer) {
-          if (id === "./asset-urls" && importer?.includes(`${path.sep}wasm${path.sep}`)) return urls;
-          return null;
-        },
-        load(id) {
-          if (id === urls) return `export const sealingModuleUrl = ${JSON.stringify(MODULE_PATH)};`;
-          return null;
-        },
-      },
-    ],
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry, formats: ["iife"], name: "benchSealing", fileName: "bench-sealing" },
-    },
-  });
-  const outputs = (Array.isArray(out) ? out : [out]).flatMap((result) => result.output);
-  const chunk = outputs.find((file) => file.type === "chunk");
-  if (!chunk) throw new Error("The sealing loader did not bundle.");
-  return chunk.code;
-}
-
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
@@ -76,7 +38,11 @@ const median = (values) => {
 };
 const ms = (value) => value.toFixed(0).padStart(6);
 
-const script = await bundleSealing();
+// The page's sealing.ts with the module's address pointed at a path served here.
+const script = await bundleForPage("src/wasm/sealing.ts", {
+  name: "benchSealing",
+  modules: { "./asset-urls": `export const sealingModuleUrl = ${JSON.stringify(MODULE_PATH)};` },
+});
 const wasm = readFileSync(path.join(REPO_ROOT, "build", "wasm", "tavoro_sealing_bg.wasm"));
 // No security policy: the loader is added as a script of its own.
 const harness = await startHarness({ policy: false });
