@@ -1,12 +1,15 @@
 // Where the rewards pages are drawn: inside the settings frame when a book is
 // open, else on their own in a narrow column under the brand mark. Once the
 // programme is known to be closed they leave for the settings list (or home).
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useMemo, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { SITE_URL } from "@/base/constants";
 import { BrandTile } from "@/app/brand";
 import { useStandalone } from "@/app/root-view";
+import { statusQuery } from "@/app/status";
 import { PageHeader } from "@/frame/app-shell";
+import { ExportSettingsProvider, makeMoney, type ExportSettings } from "@/kit";
 import { SettingsFrame } from "../frame/settings-frame";
 import { useRewardsOpen } from "./status";
 
@@ -17,8 +20,24 @@ export interface RewardsShellProps {
   children?: ReactNode;
 }
 
-export function RewardsShell({ title, description, actions, children }: RewardsShellProps) {
+// The programme's exports are in shillings and kept out of the book's export
+// record, so they need only the business's name, when a book is open.
+function useRewardsExports(standalone: boolean): ExportSettings {
+  const status = useQuery({ ...statusQuery, enabled: !standalone });
+  const business = standalone ? "" : (status.data?.company?.name ?? "");
+  return useMemo(() => ({ business, money: makeMoney("KES") }), [business]);
+}
+
+export function RewardsShell(props: RewardsShellProps) {
   const standalone = useStandalone();
+  return (
+    <ExportSettingsProvider value={useRewardsExports(standalone)}>
+      <RewardsLayout {...props} standalone={standalone} />
+    </ExportSettingsProvider>
+  );
+}
+
+function RewardsLayout({ title, description, actions, children, standalone }: RewardsShellProps & { standalone: boolean }) {
   const open = useRewardsOpen();
   const navigate = useNavigate();
   useEffect(() => {
