@@ -120,3 +120,39 @@ test("a closed programme sends its pages back to the settings list", async () =>
   await page.goto("/settings/rewards/guardrails");
   await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
 });
+
+test("signed out the page asks for a sign-in; a failed statement offers another try", async () => {
+  await fake.reset();
+  harness.host.auth.reset();
+  const signedOut = await pageOnSetUpBook(harness, "/settings/rewards");
+  await signedOut.page.getByText("Sign in to see your Rewards").waitFor({ timeout: 20_000 });
+  assert.equal(fake.requests.filter((request) => request.path.startsWith("/api/rewards/") && request.path !== "/api/rewards/status").length, 0);
+
+  const user = fake.addUser({ email: EMAIL, name: "Wanjiku Kamau" });
+  rewardsOf(fake.state).members.set(user.id, {
+    codes: ["WANJIKU"], track: "partner", firstName: "Wanjiku", town: "Nakuru", cashEligible: false, debt: 0,
+  });
+  addReferral(fake.state, user.id, { businessLabel: "Duka la Mama", state: "referred" });
+  harness.host.auth.token = fake.signIn(EMAIL).token;
+  // The first ask and its one retry fail.
+  fake.script("POST /api/rewards/statement", { status: 503, times: 2 });
+  const { page } = await pageOnSetUpBook(harness, "/settings/rewards");
+  await page.getByText("Rewards is unavailable right now.").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Try again" }).click();
+  await page.getByText("Clients by month joined").waitFor({ timeout: 10_000 });
+  await page.getByText("20% of net, paid months 1–12").waitFor();
+  await page.getByRole("cell", { name: "Duka la Mama" }).waitFor();
+  assert.equal(await page.getByText("Payouts", { exact: true }).count(), 0, "no payouts for a member who is not paid in cash");
+  await shot(page, "5-partner");
+});
+
+test("without a book the page stands on its own under the brand mark", async () => {
+  await fake.reset();
+  harness.host.auth.reset();
+  const page = await harness.openPage("/settings/rewards");
+  await page.getByText("Sign in to see your Rewards").waitFor({ timeout: 20_000 });
+  assert.equal(new URL(page.url()).pathname, "/settings/rewards", "no set-up redirect for the rewards pages");
+  await page.getByRole("link", { name: "Tavoro" }).waitFor();
+  assert.equal(await page.getByRole("link", { name: "Settings", exact: true }).count(), 0, "no settings frame");
+  await shot(page, "6-standalone");
+});
