@@ -6,7 +6,7 @@
 // directly (`rewardsOf(fake.state)`) to set up members, referrals and flags.
 import { randomBytes } from "node:crypto";
 import { HttpError } from "./http.mjs";
-import { requireFresh, requireSession, sessionOf } from "./auth.mjs";
+import { requireFresh, requireSession } from "./auth.mjs";
 import { now } from "./state.mjs";
 
 const fail = (status, code, message) => {
@@ -294,10 +294,7 @@ export const rewardsRoutes = {
     const { user, rewards } = member(ctx);
     return { json: { founder: rewards.founders.has(user.id) } };
   },
-  "POST /api/rewards/settings": (ctx) => {
-    sessionOf(ctx);
-    return { json: { values: rewardsOf(ctx.state).config } };
-  },
+  "POST /api/rewards/settings": (ctx) => ({ json: { values: rewardsOf(ctx.state).config } }),
   "POST /api/rewards/enroll": enroll,
   "POST /api/rewards/verify": verify,
   "POST /api/rewards/partner/client": partnerClient,
