@@ -21,4 +21,8 @@ core::Result<PostedRunCounts> posted_run_counts(BooksContext&, std::string_view)
   return PostedRunCounts{};
 }
 
+core::Result<std::int64_t> payroll_dry_run_count(BooksContext&) {
+  return 0;
+}
+
 }  // namespace tavoro::db

@@ -12,6 +12,7 @@
 #include "db/purchases/payments/supplier_payments.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/purchases/receipts/goods_receipts.hpp"
+#include "db/purchases/rewards/rewards_activity.hpp"
 #include "db/purchases/rewards/rewards_bills.hpp"
 #include "db/purchases/runs/confirm_payment_run.hpp"
 #include "db/purchases/runs/payment_runs.hpp"
@@ -42,7 +43,9 @@ std::span<const BindingTable> purchases_bindings() {
       // Purchase lines in and out as CSV.
       purchase_lines_export_bindings(),
       purchase_lines_import_bindings(),
-      // Rewards payouts kept as draft bills.
+      // The rewards programme: the book's activity it hears of, and its
+      // payouts kept as draft bills.
+      rewards_activity_bindings(),
       rewards_bills_bindings(),
       // How each supplier is paid, one at a time and as CSV.
       supplier_payment_details_bindings(),

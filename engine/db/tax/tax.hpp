@@ -71,6 +71,10 @@ struct EtimsOutboxSummary {
 // The outbox holds nothing before invoices can be issued to eTIMS.
 core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext& books);
 
+// The sale documents KRA completed: the invoices signed through eTIMS. None
+// before invoices can be issued to eTIMS.
+core::Result<std::int64_t> etims_signed_sale_count(BooksContext& books);
+
 // The item's quantity on the invoice's eTIMS credit-note documents that are not
 // FAILED: the outbox half of what was already credited of an item.
 core::Result<double> etims_outbox_credited_quantity(BooksContext& books,

@@ -14,7 +14,7 @@ export interface MethodPolicy {
 
 const POLICY_ROWS = {
   "switchStatus": { kind: "Read", module: "", permission: "settings.edit", served: false },
-  "rewardsActivity": { kind: "Read", module: "", permission: "settings.edit", served: false },
+  "rewardsActivity": { kind: "Read", module: "", permission: "settings.edit", served: true },
   "syncInfo": { kind: "Read", module: "", permission: "settings.edit", served: false },
   "syncConflicts": { kind: "Read", module: "", permission: "settings.edit", served: false },
   "syncRejects": { kind: "Read", module: "", permission: "settings.edit", served: false },

@@ -1,0 +1,158 @@
+// The rewards screens in Chromium through the real engine, signed in on the
+// fake service from a Kenyan book: joining the programme, the link and the
+// statement that follow, the founders' guardrails with a flag rejected, and
+// both pages leaving once the programme is closed.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { addReferral, rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
+import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
+
+const EMAIL = "wanjiku@example.com";
+const shot = screenshots("settings-rewards");
+let harness;
+let fake;
+
+before(async () => {
+  harness = await startHarness({ webService: true });
+  fake = harness.webService;
+});
+
+after(async () => {
+  harness?.host.auth.reset();
+  await harness?.close();
+});
+
+function thisMonth() {
+  return new Date().toISOString().slice(0, 7);
+}
+
+test("a member joins, sees the link and statement, and a founder rejects a flag", async () => {
+  await fake.reset();
+  const user = fake.addUser({ email: EMAIL, name: "Wanjiku Kamau", twoFactor: true });
+  harness.host.auth.token = fake.signIn(EMAIL).token;
+  const rewards = rewardsOf(fake.state);
+  addReferral(fake.state, user.id, { businessLabel: "Duka la Mama", state: "day31", earned: 45_000, releasable: 15_000 });
+  addReferral(fake.state, user.id, { businessLabel: "Kibanda Hardware", state: "installed", holds: ["pin_required"] });
+  addReferral(fake.state, user.id, { businessLabel: "Otieno Salon", state: "clawed_back", earned: 15_000 });
+  rewards.payouts.set(user.id, [
+    { id: "rewards:2026-10:1", status: "paid", gross: 30_000, withholding: 1_500, net: 28_500, reference: "RKT4ABC123", certificateId: null },
+    { id: "rewards:2026-11:2", status: "approved", gross: 15_000, withholding: 750, net: 14_250, reference: null, certificateId: null },
+  ]);
+
+  const { page } = await pageOnSetUpBook(harness, "/settings/rewards");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByText("Earn for every business you bring").waitFor({ timeout: 20_000 });
+  await page.getByText("From KSh 150 per paying business, paid to your M-PESA on the 5th.").waitFor();
+  await shot(page, "1-join");
+
+  await page.getByRole("button", { name: "Get my link" }).click();
+  const dialog = page.getByRole("dialog", { name: "Get your Rewards link" });
+  await dialog.getByLabel("Town").fill("Nakuru");
+  await dialog.getByLabel("Age").fill("34");
+  await dialog.getByLabel("KRA PIN", { exact: true }).fill("a012 345 678b");
+  await dialog.getByLabel("M-PESA number").fill("+254 712 345 678");
+  for (const name of ["I live in Kenya", "The M-PESA line is mine", "I accept the Rewards terms"]) {
+    await dialog.getByRole("checkbox", { name }).check();
+  }
+  await shot(page, "2-enrol");
+  await dialog.getByRole("button", { name: "Get my link" }).click();
+  await page.getByText("Your link is ready.").waitFor({ timeout: 10_000 });
+  const enrolment = fake.requests.find((request) => request.path === "/api/rewards/enroll");
+  assert.deepEqual(
+    [enrolment.body.pin, enrolment.body.phone, enrolment.body.name, enrolment.body.track],
+    ["A012345678B", "254712345678", "Wanjiku Kamau", "ambassador"],
+  );
+  assert.equal(enrolment.headers.referer, undefined, "rewards calls carry no referrer");
+
+  // The enrolled view: the code, the link, the businesses with their stages and the payouts.
+  await page.getByText("WANJIK", { exact: true }).waitFor({ timeout: 10_000 });
+  assert.equal(await page.getByRole("textbox", { name: "Link" }).inputValue(), "https://app.tavoro.example/r/WANJIK");
+  await page.getByRole("img", { name: "QR code for referral code WANJIK" }).waitFor();
+  await page.getByText("1 installed · 1 qualified · 1 ended").waitFor();
+  const businesses = await page.getByRole("table").nth(0).innerText();
+  assert.match(businesses, /Duka la Mama\s+Qualified/);
+  assert.match(businesses, /Otieno Salon\s+Ended/);
+  const payouts = await page.getByRole("table").nth(1).innerText();
+  assert.ok(payouts.indexOf("November 2026") < payouts.indexOf("October 2026"), "newest month first");
+  assert.match(payouts, /Being paid/);
+  assert.match(payouts, /RKT4ABC123/);
+  await page.getByText("Ambassador", { exact: true }).waitFor();
+  await shot(page, "3-enrolled");
+
+  // A founder's guardrails: over a ceiling, the flags oldest first, one rejected.
+  rewards.founders.add(user.id);
+  rewards.metrics.set(thisMonth(), {
+    breached: true, reduceFutureBounties: true, costPerAccount: 120_000, qualified: 42, accountsOverCap: 0,
+    netRevenue: 5_000_000, payouts: 900_000, costRevenueBps: 3_500, payoutsRevenueBps: 1_800, clawbackBps: 500, fraudBps: 120,
+  });
+  rewards.flags.push(
+    { _id: "f2", accountId: "acct_9999CLUSTER", kind: "shared_phone_cluster", at: "2026-12-02T09:00:00Z" },
+    { _id: "f1", accountId: "acct_0000SELFPIN", kind: "self_pin", at: "2026-12-01T09:00:00Z" },
+  );
+  await page.goto("/settings/rewards/guardrails");
+  await page.getByText("Over a ceiling: future rewards reduce next month").waitFor({ timeout: 20_000 });
+  await page.getByText("42 qualified · None over the cap").waitFor();
+  assert.equal(await page.locator('[data-gauge="cost"]').getAttribute("data-over"), null, "cost at its ceiling is not over");
+  assert.equal(await page.locator('[data-gauge="clawbacks"]').getAttribute("data-over"), "true", "clawbacks at the ceiling are over");
+  const queue = await page.getByRole("table").innerText();
+  assert.ok(queue.indexOf("0SELFPIN") < queue.indexOf("9CLUSTER"), "oldest flag first");
+  const selfRow = page.getByRole("row", { name: /Own PIN/ });
+  assert.equal(await selfRow.getByRole("button", { name: "Clear" }).count(), 0, "a self-referral can only be rejected");
+  await shot(page, "4-guardrails");
+  await selfRow.getByRole("button", { name: "Reject" }).click();
+  const reject = page.getByRole("dialog", { name: "Reject this account" });
+  await reject.getByText("for 365 days.", { exact: false }).waitFor();
+  await reject.getByLabel("Reason").fill("Referred their own PIN");
+  await reject.getByRole("button", { name: "Reject" }).click();
+  await page.getByText("Account rejected").waitFor({ timeout: 10_000 });
+  assert.deepEqual(rewards.reviews.map((review) => [review.flagId, review.decision]), [["f1", "rejected"]]);
+  await page.getByRole("row", { name: /Own PIN/ }).waitFor({ state: "detached" });
+  // The profile's 403 before joining is the answer the join card is drawn from.
+  assert.deepEqual(page.problems.filter((problem) => !problem.startsWith("Failed to load resource")), []);
+});
+
+test("a closed programme sends its pages back to the settings list", async () => {
+  await fake.reset();
+  rewardsOf(fake.state).open = false;
+  const { page } = await pageOnSetUpBook(harness, "/settings/rewards");
+  await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
+  await page.goto("/settings/rewards/guardrails");
+  await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
+});
+
+test("signed out the page asks for a sign-in; a failed statement offers another try", async () => {
+  await fake.reset();
+  harness.host.auth.reset();
+  const signedOut = await pageOnSetUpBook(harness, "/settings/rewards");
+  await signedOut.page.getByText("Sign in to see your Rewards").waitFor({ timeout: 20_000 });
+  assert.equal(fake.requests.filter((request) => request.path.startsWith("/api/rewards/") && request.path !== "/api/rewards/status").length, 0);
+
+  const user = fake.addUser({ email: EMAIL, name: "Wanjiku Kamau" });
+  rewardsOf(fake.state).members.set(user.id, {
+    codes: ["WANJIKU"], track: "partner", firstName: "Wanjiku", town: "Nakuru", cashEligible: false, debt: 0,
+  });
+  addReferral(fake.state, user.id, { businessLabel: "Duka la Mama", state: "referred" });
+  harness.host.auth.token = fake.signIn(EMAIL).token;
+  // The first ask and its one retry fail.
+  fake.script("POST /api/rewards/statement", { status: 503, times: 2 });
+  const { page } = await pageOnSetUpBook(harness, "/settings/rewards");
+  await page.getByText("Rewards is unavailable right now.").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Try again" }).click();
+  await page.getByText("Clients by month joined").waitFor({ timeout: 10_000 });
+  await page.getByText("20% of net, paid months 1–12").waitFor();
+  await page.getByRole("cell", { name: "Duka la Mama" }).waitFor();
+  assert.equal(await page.getByText("Payouts", { exact: true }).count(), 0, "no payouts for a member who is not paid in cash");
+  await shot(page, "5-partner");
+});
+
+test("without a book the page stands on its own under the brand mark", async () => {
+  await fake.reset();
+  harness.host.auth.reset();
+  const page = await harness.openPage("/settings/rewards");
+  await page.getByText("Sign in to see your Rewards").waitFor({ timeout: 20_000 });
+  assert.equal(new URL(page.url()).pathname, "/settings/rewards", "no set-up redirect for the rewards pages");
+  await page.getByRole("link", { name: "Tavoro" }).waitFor();
+  assert.equal(await page.getByRole("link", { name: "Settings", exact: true }).count(), 0, "no settings frame");
+  await shot(page, "6-standalone");
+});
