@@ -1,0 +1,155 @@
+// The settings list, its side list, Display, Help and the audit log in Chromium
+// through the real engine, on a Kenyan device book with the desktop signed out.
+// Screenshots go to build/web-screenshots/settings-index*.png and settings-audit*.png.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+
+const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps/web/src/packs/ke.json"), "utf8"));
+const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+
+let harness;
+
+// The desktop program always has the online services; the user stays signed out.
+before(async () => {
+  harness = await startHarness({ webService: true });
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  await harness?.close();
+});
+
+async function engine(businessId, method, args = []) {
+  const reply = await harness.books.request(businessId, method, args);
+  assert.notEqual(reply.ok, false, `${method}: ${reply.message}`);
+  return reply.result;
+}
+
+// A set-up Kenyan book, opened on `path` after the engine and the page's storage
+// were prepared.
+async function openBook(pathname, prepare) {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
+  await engine(businessId, "setupCompany", [
+    {
+      name: "Duka la Amani",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: `${TODAY.slice(0, 4)}-01-01`,
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  await prepare?.(page, businessId);
+  await page.goto(new URL(pathname, page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  return { page, businessId };
+}
+
+// The module switches are read once the main navigation fills.
+function modulesRead(page) {
+  return page.locator('nav[aria-label="Main"] a', { hasText: "Settings" }).first().waitFor({ timeout: 20_000 });
+}
+
+const listTitles = (page) => page.locator('ul[aria-label="Settings areas"] > li').allInnerTexts();
+const sideTitles = async (page) => (await page.locator('nav[aria-label="Settings areas"] li').allInnerTexts()).map((t) => t.trim());
+
+test("the settings list shows the areas a signed-out device owner may open, with badges", async () => {
+  const { page, businessId } = await openBook("/settings", async (page, id) => {
+    await engine(id, "setMeta", ["terms.accepted", JSON.stringify({ at: "2026-03-05T09:00:00.000Z" })]);
+    await page.evaluate(() => {
+      const list = JSON.parse(localStorage.getItem("tavoro.businesses"));
+      list.push({ ...list[0], id: "secondshop01", name: "Second shop", openedAt: "" });
+      localStorage.setItem("tavoro.businesses", JSON.stringify(list));
+    });
+  });
+  await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="display"]', { timeout: 20_000 });
+  const titles = (await listTitles(page)).map((text) => text.split("\n")[0].trim());
+  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Locations", "Display", "Help & app info"]) {
+    assert.ok(titles.includes(shown), `${shown} is listed`);
+  }
+  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "Features", "KRA", "eTIMS invoices", "Rewards"]) {
+    assert.ok(!titles.includes(hidden), `${hidden} is not listed`);
+  }
+  assert.equal(await page.locator('li[data-area="businesses"] [data-slot="badge"]').innerText(), "2");
+  assert.match(await page.locator('[data-card="privacy"]').innerText(), /You agreed on 5 March 2026\./);
+  await page.screenshot({ path: path.join(SHOTS, "settings-index.png"), fullPage: true });
+
+  // Dimensions on: the row and the side entry appear; off again: both go.
+  await engine(businessId, "setModuleEnabled", ["dimensions", true]);
+  await page.goto(new URL("/settings/display", page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  assert.ok((await sideTitles(page)).includes("Branches and projects"));
+  await engine(businessId, "setModuleEnabled", ["dimensions", false]);
+  await page.reload({ waitUntil: "load" });
+  await modulesRead(page);
+  assert.ok(!(await sideTitles(page)).includes("Branches and projects"));
+  await page.goto(new URL("/settings", page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  assert.ok(!(await listTitles(page)).some((t) => t.startsWith("Branches and projects")));
+  assert.equal(await page.locator('li[data-area="audit"] [data-slot="badge"]').count(), 0);
+  assert.deepEqual(page.problems, []);
+});
+
+test("Display switches the theme and Help shows support and the version", async () => {
+  const { page } = await openBook("/settings/display");
+  const current = page.locator('nav[aria-label="Settings areas"] a[aria-current="page"]');
+  await current.waitFor({ timeout: 20_000 });
+  assert.equal((await current.innerText()).trim(), "Display");
+  await page.getByRole("radio", { name: "Dark" }).click();
+  assert.equal(await page.evaluate(() => globalThis.document.documentElement.classList.contains("dark")), true);
+  assert.equal(await page.evaluate(() => localStorage.getItem("tavoro-theme")), "dark");
+  await page.screenshot({ path: path.join(SHOTS, "settings-index-display.png"), fullPage: true });
+  await page.getByRole("radio", { name: "Light" }).click();
+  assert.equal(await page.evaluate(() => globalThis.document.documentElement.classList.contains("dark")), false);
+
+  await page.locator('nav[aria-label="Settings areas"] a', { hasText: "Help & app info" }).click();
+  await page.waitForURL((url) => url.pathname === "/settings/help");
+  const help = page.locator('[data-card="support"]');
+  await help.waitFor();
+  const mail = await help.locator('a[href^="mailto:"]').getAttribute("href");
+  assert.match(mail, /subject=Tavoro%3A%20Help$/);
+  assert.equal((await page.locator('[data-slot="app-version"]').innerText()).trim(), "Tavoro · Tavoro 0.3.0");
+  // The verify and journal screens are not built: their buttons are absent.
+  assert.equal(await page.getByRole("link", { name: "Check my books" }).count(), 0);
+  await page.screenshot({ path: path.join(SHOTS, "settings-index-help.png"), fullPage: true });
+  assert.deepEqual(page.problems, []);
+});
+
+test("the audit log lists the book's events and its CSV export is recorded in it", async () => {
+  const { page, businessId } = await openBook("/settings/audit", async (_page, id) => {
+    await engine(id, "setModuleEnabled", ["dimensions", true]);
+  });
+  const log = page.locator('[data-slot="audit-log"]');
+  await log.waitFor({ timeout: 20_000 });
+  const text = await log.innerText();
+  assert.match(text, /Set up the books/);
+  assert.match(text, /Changed features/);
+  assert.match(text, /On: Branches and projects/);
+  assert.match(text, /This device/);
+  await page.screenshot({ path: path.join(SHOTS, "settings-audit.png"), fullPage: true });
+
+  harness.host.files.nextChoice = { name: "audit-log.csv" };
+  await page.getByRole("button", { name: "Export" }).click();
+  await page.getByRole("menuitem", { name: "CSV" }).click();
+  await page.locator('[data-action="export.file"]').waitFor({ timeout: 20_000 });
+  const csv = harness.host.files.written.get("audit-log.csv").toString("utf8");
+  assert.match(csv, /When,Who,What,Details/);
+  assert.match(csv, /Set up the books/);
+  const recorded = await engine(businessId, "auditLog", [{ limit: 5 }]);
+  const exported = recorded.rows.find((row) => row.action === "export.file");
+  assert.equal(exported.detail.kind, "list.audit");
+  assert.equal(exported.detail.format, "csv");
+  assert.match(await page.locator('[data-action="export.file"]').innerText(), /Exported a file[\s\S]*audit · CSV/);
+  await page.screenshot({ path: path.join(SHOTS, "settings-audit-exported.png"), fullPage: true });
+  assert.deepEqual(page.problems, []);
+});
