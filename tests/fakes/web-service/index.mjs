@@ -22,6 +22,7 @@ import {
   HttpError, Script, answerPreflight, applyBehaviour, corsHeaders, dropConnection, isJson, json, readBody,
 } from "./http.mjs";
 import { recoveryRoutes } from "./recovery.mjs";
+import { rewardsRoutes } from "./rewards.mjs";
 import { makeCertificate } from "./tls.mjs";
 import {
   SESSION_COOKIE, addUser, createState, findUserByEmail, startSession, totpCode,
@@ -33,7 +34,7 @@ export { totpFor, verifyTotp } from "./totp.mjs";
 /** The service address the interface is built with (VITE_TAVORO_WEB_SERVICE's default). */
 export const SERVICE_HOST = "app.tavoro.example";
 
-const ROUTES = { ...authRoutes, ...recoveryRoutes };
+const ROUTES = { ...authRoutes, ...recoveryRoutes, ...rewardsRoutes };
 
 function parseCookies(header = "") {
   const cookies = {};
