@@ -7,6 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
 
 const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
 const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps/web/src/packs/ke.json"), "utf8"));
@@ -72,12 +73,12 @@ test("the settings list shows the areas a signed-out device owner may open, with
       localStorage.setItem("tavoro.businesses", JSON.stringify(list));
     });
   });
-  await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="display"]', { timeout: 20_000 });
+  await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="rewards"]', { timeout: 20_000 });
   const titles = (await listTitles(page)).map((text) => text.split("\n")[0].trim());
-  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Locations", "Display", "Help & app info"]) {
+  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Rewards", "Locations", "Display", "Help & app info"]) {
     assert.ok(titles.includes(shown), `${shown} is listed`);
   }
-  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "Features", "KRA", "eTIMS invoices", "Rewards"]) {
+  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "Features", "KRA", "eTIMS invoices"]) {
     assert.ok(!titles.includes(hidden), `${hidden} is not listed`);
   }
   assert.equal(await page.locator('li[data-area="businesses"] [data-slot="badge"]').innerText(), "2");
@@ -101,10 +102,19 @@ test("the settings list shows the areas a signed-out device owner may open, with
 });
 
 test("Display switches the theme and Help shows support and the version", async () => {
-  const { page } = await openBook("/settings/display");
+  // A closed rewards programme leaves its area out.
+  rewardsOf(harness.webService.state).open = false;
+  let statusAnswered;
+  const { page } = await openBook("/settings/display", async (page) => {
+    statusAnswered = page.waitForResponse((response) => response.url().endsWith("/api/rewards/status"));
+  });
+  await statusAnswered;
   const current = page.locator('nav[aria-label="Settings areas"] a[aria-current="page"]');
   await current.waitFor({ timeout: 20_000 });
   assert.equal((await current.innerText()).trim(), "Display");
+  const side = await sideTitles(page);
+  assert.ok(side.includes("Backups") && !side.includes("Rewards"), "the side list leaves a closed programme out");
+  rewardsOf(harness.webService.state).open = true;
   await page.getByRole("radio", { name: "Dark" }).click();
   assert.equal(await page.evaluate(() => globalThis.document.documentElement.classList.contains("dark")), true);
   assert.equal(await page.evaluate(() => localStorage.getItem("tavoro-theme")), "dark");

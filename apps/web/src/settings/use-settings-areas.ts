@@ -8,6 +8,7 @@ import { useBackupNudge } from "@/frame/app-frame";
 import { useFrame } from "@/frame/frame-context";
 import { ALL_GRANTS } from "@/frame/gate";
 import { useSession } from "@/signin/session";
+import { useRewardsOpen } from "./rewards/status";
 import { useRouteBuilt } from "./route-built";
 import { areaBadges, visibleAreas, type AreaBadge, type AreaFacts, type SettingsArea, type SettingsAreaId } from "./areas";
 
@@ -64,6 +65,8 @@ export function useSettingsAreas(): SettingsAreasView {
   const { session } = useSession();
   const businesses = useBusinessCount();
   const { nudge } = useBackupNudge(frame);
+  // The programme is only offered to Kenyan books: other books never ask.
+  const rewardsOpen = useRewardsOpen(frame.packId === "ke") === true;
   const signedIn = session !== null;
   const modules = frame.modulesReady ? frame.gate.modules : null;
   const { grants, loading: grantsLoading, isOwner } = access;
@@ -80,12 +83,12 @@ export function useSettingsAreas(): SettingsAreasView {
       // interface yet: their rows wait, closed.
       kraEnabled: false,
       etimsVisible: false,
-      rewardsOpen: false,
+      rewardsOpen,
       packId: frame.packId,
       standIn: (path) => !built(path),
     };
     return visibleAreas(facts);
-  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, built]);
+  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, built, rewardsOpen]);
 
   const badges = useMemo(() => areaBadges({ businesses, backup: nudge?.kind }), [businesses, nudge?.kind]);
   return { areas, badges };
