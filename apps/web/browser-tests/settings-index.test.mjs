@@ -132,6 +132,14 @@ test("Display switches the theme and Help shows support and the version", async 
   // The verify and journal screens are not built: their buttons are absent.
   assert.equal(await page.getByRole("link", { name: "Check my books" }).count(), 0);
   await page.screenshot({ path: path.join(SHOTS, "settings-index-help.png"), fullPage: true });
+
+  // Small screens: no side list, a link back to the settings list instead.
+  await page.setViewportSize({ width: 390, height: 800 });
+  assert.equal(await page.locator('nav[aria-label="Settings areas"]').isVisible(), false);
+  await page.locator('[data-slot="page-header"]').getByRole("link", { name: "Settings" }).click();
+  await page.waitForURL((url) => url.pathname === "/settings");
+  await page.locator('ul[aria-label="Settings areas"]').waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "settings-index-small.png"), fullPage: true });
   assert.deepEqual(page.problems, []);
 });
 
@@ -162,4 +170,74 @@ test("the audit log lists the book's events and its CSV export is recorded in it
   assert.match(await page.locator('[data-action="export.file"]').innerText(), /Exported a file[\s\S]*audit · CSV/);
   await page.screenshot({ path: path.join(SHOTS, "settings-audit-exported.png"), fullPage: true });
   assert.deepEqual(page.problems, []);
+});
+
+// Cloud books opened on the desktop by a signed-in member of `role`.
+async function openCloudBook(email, role) {
+  const fake = harness.webService;
+  const owner = `owner-${role}@example.com`;
+  fake.addUser({ email: owner, twoFactor: true });
+  if (email !== owner) fake.addUser({ email, twoFactor: true });
+  const members = email === owner ? [] : [{ email, role }];
+  const book = fake.addBook({ owner, name: "Duka Moja", members });
+  const ticket = fake.ticket(book.bookId, owner);
+  const setup = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
+    headers: { authorization: `Bearer ${ticket}` },
+    body: {
+      method: "setupCompany",
+      args: [
+        {
+          name: "Duka Moja",
+          packId: KE.id,
+          packVersion: KE.version,
+          currency: KE.currency.code,
+          fiscalYearStart: KE.fiscalYearStart,
+          startDate: `${TODAY.slice(0, 4)}-01-01`,
+          accounts: KE.chartOfAccounts,
+          rules: KE.defaultRules,
+        },
+      ],
+    },
+  });
+  assert.equal(setup.status, 200, setup.body.toString());
+  harness.host.auth.token = fake.signIn(email).token;
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.evaluate(
+    ({ bookId, serverUrl }) => {
+      const id = "cloudrecord1";
+      const record = { id, mode: "cloud", name: "Duka Moja", packId: "ke", createdAt: new Date().toISOString(), openedAt: "", lastBackupAt: null, bookId, serverUrl };
+      localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
+      localStorage.setItem("tavoro.business.last", id);
+      sessionStorage.setItem("tavoro.business", id);
+    },
+    { bookId: book.bookId, serverUrl: book.serverUrl },
+  );
+  await page.goto(new URL("/settings", page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="team"]', { timeout: 20_000 });
+  return page;
+}
+
+test("cloud books show Team to every member, and For developers and Sign-in to Owners", async () => {
+  try {
+    const owner = await openCloudBook("owner-owner@example.com", "owner");
+    await owner.waitForSelector('ul[aria-label="Settings areas"] li[data-area="developers"]', { timeout: 20_000 });
+    const titles = (await listTitles(owner)).map((text) => text.split("\n")[0].trim());
+    for (const shown of ["Team", "For developers", "Sign-in", "Security", "Audit log"]) assert.ok(titles.includes(shown), `${shown} is listed`);
+    await owner.screenshot({ path: path.join(SHOTS, "settings-index-cloud-owner.png"), fullPage: true });
+    await owner.context().close();
+
+    const staff = await openCloudBook("clerk@example.com", "staff");
+    // While the access record loads every permission counts; then the staff's grants hold.
+    await staff.waitForSelector('ul[aria-label="Settings areas"] li[data-area="audit"]', { state: "detached", timeout: 20_000 });
+    const staffTitles = (await listTitles(staff)).map((text) => text.split("\n")[0].trim());
+    for (const shown of ["Team", "Security", "Locations"]) assert.ok(staffTitles.includes(shown), `${shown} is listed for staff`);
+    for (const hidden of ["For developers", "Sign-in", "Audit log"]) {
+      assert.ok(!staffTitles.includes(hidden), `${hidden} is not listed for staff`);
+    }
+    await staff.context().close();
+  } finally {
+    harness.host.auth.reset();
+  }
 });
