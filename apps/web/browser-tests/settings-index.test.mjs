@@ -169,6 +169,18 @@ test("the audit log lists the book's events and its CSV export is recorded in it
   assert.equal(exported.detail.format, "csv");
   assert.match(await page.locator('[data-action="export.file"]').innerText(), /Exported a file[\s\S]*audit · CSV/);
   await page.screenshot({ path: path.join(SHOTS, "settings-audit-exported.png"), fullPage: true });
+
+  // Dates of last month hold nothing; clearing the filters brings the events back.
+  await page.getByRole("button", { name: "Dates" }).click();
+  await page.getByRole("button", { name: "Previous month" }).click();
+  const days = page.getByRole("grid").first().getByRole("button");
+  await days.nth(0).click();
+  await days.nth(1).click();
+  await page.keyboard.press("Escape");
+  await page.getByText("Nothing matches these filters").waitFor({ timeout: 20_000 });
+  await page.screenshot({ path: path.join(SHOTS, "settings-audit-filtered.png"), fullPage: true });
+  await page.getByRole("button", { name: "Clear filters" }).click();
+  await page.locator('[data-action="company.setup"]').waitFor({ timeout: 20_000 });
   assert.deepEqual(page.problems, []);
 });
 
