@@ -5,6 +5,7 @@ import type { ReactNode } from "react";
 import { Link, useRouterState } from "@tanstack/react-router";
 import { cn } from "@/kit";
 import { PageHeader } from "@/frame/app-shell";
+import { useFrameIfAny } from "@/frame/frame-context";
 import { AreaIcon } from "../area-icons";
 import { currentArea } from "../areas";
 import { useSettingsAreas } from "../use-settings-areas";
@@ -47,9 +48,11 @@ function SettingsSideList() {
 }
 
 export function SettingsFrame({ title, description, actions, children }: SettingsFrameProps) {
+  // A page drawn on its own (a unit test) has no frame to read the areas' gates from.
+  const inFrame = useFrameIfAny() !== null;
   return (
     <div className="mx-auto flex max-w-6xl gap-8 p-6">
-      <SettingsSideList />
+      {inFrame && <SettingsSideList />}
       <section className="min-w-0 flex-1">
         <PageHeader
           title={title}
