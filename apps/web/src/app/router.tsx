@@ -31,5 +31,7 @@ declare module "@tanstack/react-router" {
   }
   interface StaticDataRouteOption {
     title?: string;
+    /** The route shows its title only, until a screen of its own lands. */
+    standIn?: boolean;
   }
 }

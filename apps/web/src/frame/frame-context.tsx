@@ -60,6 +60,11 @@ export function useFrame(): FrameData {
   return frame;
 }
 
+/** The frame's data, or null for a part drawn outside the frame (on its own in a test). */
+export function useFrameIfAny(): FrameData | null {
+  return useContext(FrameContext);
+}
+
 /** The frame's quick actions, for any screen inside it. */
 export function useQuickActions(): QuickActions {
   return useFrame().quick;

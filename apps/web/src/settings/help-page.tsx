@@ -1,2 +1,78 @@
-// Until this page lands, its route shows its title.
-export { PlaceholderScreen as HelpPage } from "@/app/placeholder-screen";
+// Help & app info: the support chat and mail, checking the books, the accountant's
+// tools, and the program's version.
+import { Link } from "@tanstack/react-router";
+import { APP_VERSION, PRODUCT_NAME, SUPPORT_EMAIL } from "@/base/constants";
+import { supportChatLink, supportMailLink } from "@/app/support";
+import { useFrame } from "@/frame/frame-context";
+import { buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
+import { settingsArea } from "./areas";
+import { SettingsFrame } from "./frame/settings-frame";
+import { useRouteBuilt } from "./route-built";
+
+const VERIFY_PATH = "/accountant/verify";
+const JOURNAL_PATH = "/accountant/journal";
+
+function SupportCard() {
+  const chat = supportChatLink("the app");
+  const mail = supportMailLink("Help");
+  return (
+    <Card data-card="support">
+      <CardHeader>
+        <CardTitle>{chat ? "Chat with us on WhatsApp" : "Email us"}</CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col items-start gap-3 text-sm">
+        {chat && (
+          <a className={buttonClass("default", "sm")} href={chat} target="_blank" rel="noreferrer">
+            Chat with us on WhatsApp
+          </a>
+        )}
+        <p>
+          {chat ? "Or email " : "Email "}
+          <a className="underline underline-offset-2" href={mail}>
+            {SUPPORT_EMAIL}
+          </a>
+        </p>
+      </CardContent>
+    </Card>
+  );
+}
+
+function LinkCard({ title, description, path, label }: { title: string; description?: string; path: string; label: string }) {
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>{title}</CardTitle>
+        {description && <CardDescription>{description}</CardDescription>}
+      </CardHeader>
+      <CardContent>
+        <Link to={path} className={buttonClass("outline", "sm")}>
+          {label}
+        </Link>
+      </CardContent>
+    </Card>
+  );
+}
+
+export function HelpPage() {
+  const frame = useFrame();
+  const built = useRouteBuilt();
+  const area = settingsArea("help");
+  const offered = (path: string) => built(path) && frame.shows(path);
+  return (
+    <SettingsFrame title={area.title} description={area.description}>
+      <SupportCard />
+      {offered(VERIFY_PATH) && (
+        <LinkCard
+          title="Check my books"
+          description="Checks no entry was changed outside the app"
+          path={VERIFY_PATH}
+          label="Check my books"
+        />
+      )}
+      {offered(JOURNAL_PATH) && <LinkCard title="Accountant tools" path={JOURNAL_PATH} label="Accountant tools" />}
+      <p className="text-sm text-stone-500 dark:text-stone-400" data-slot="app-version">
+        {PRODUCT_NAME} · {PRODUCT_NAME} {APP_VERSION}
+      </p>
+    </SettingsFrame>
+  );
+}

@@ -176,6 +176,8 @@ export interface CloudAccess {
   fullAccess: boolean;
   user: unknown;
   grants: readonly string[];
+  /** The role the ticket names ("owner", "admin", a custom role), or null. */
+  role: string | null;
 }
 
 let forceNextAccessTicket = false;
@@ -186,11 +188,12 @@ export function noteSignInChanged(): void {
 }
 
 async function readCloudAccess(business: BusinessRecord): Promise<CloudAccess> {
-  if (business.mode !== "cloud") return { fullAccess: true, user: null, grants: [] };
+  if (business.mode !== "cloud") return { fullAccess: true, user: null, grants: [], role: null };
   const force = forceNextAccessTicket;
   forceNextAccessTicket = false;
   const claims = ticketClaims(await cloudTicket(cloudBook(business).bookId, force));
-  return { fullAccess: false, user: claims?.sub ?? claims?.user ?? null, grants: claims?.perms ?? [] };
+  const role = typeof claims?.role === "string" ? claims.role : null;
+  return { fullAccess: false, user: claims?.sub ?? claims?.user ?? null, grants: claims?.perms ?? [], role };
 }
 
 /** The query of the current user's access to the open book. */

@@ -1,0 +1,255 @@
+// The settings list, its side list, Display, Help and the audit log in Chromium
+// through the real engine, on a Kenyan device book with the desktop signed out.
+// Screenshots go to build/web-screenshots/settings-index*.png and settings-audit*.png.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
+
+const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps/web/src/packs/ke.json"), "utf8"));
+const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+
+let harness;
+
+// The desktop program always has the online services; the user stays signed out.
+before(async () => {
+  harness = await startHarness({ webService: true });
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  await harness?.close();
+});
+
+async function engine(businessId, method, args = []) {
+  const reply = await harness.books.request(businessId, method, args);
+  assert.notEqual(reply.ok, false, `${method}: ${reply.message}`);
+  return reply.result;
+}
+
+// A set-up Kenyan book, opened on `path` after the engine and the page's storage
+// were prepared.
+async function openBook(pathname, prepare) {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
+  await engine(businessId, "setupCompany", [
+    {
+      name: "Duka la Amani",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: `${TODAY.slice(0, 4)}-01-01`,
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  await prepare?.(page, businessId);
+  await page.goto(new URL(pathname, page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  return { page, businessId };
+}
+
+// The module switches are read once the main navigation fills.
+function modulesRead(page) {
+  return page.locator('nav[aria-label="Main"] a', { hasText: "Settings" }).first().waitFor({ timeout: 20_000 });
+}
+
+const listTitles = (page) => page.locator('ul[aria-label="Settings areas"] > li').allInnerTexts();
+const sideTitles = async (page) => (await page.locator('nav[aria-label="Settings areas"] li').allInnerTexts()).map((t) => t.trim());
+
+test("the settings list shows the areas a signed-out device owner may open, with badges", async () => {
+  const { page, businessId } = await openBook("/settings", async (page, id) => {
+    await engine(id, "setMeta", ["terms.accepted", JSON.stringify({ at: "2026-03-05T09:00:00.000Z" })]);
+    await page.evaluate(() => {
+      const list = JSON.parse(localStorage.getItem("tavoro.businesses"));
+      list.push({ ...list[0], id: "secondshop01", name: "Second shop", openedAt: "" });
+      localStorage.setItem("tavoro.businesses", JSON.stringify(list));
+    });
+  });
+  await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="rewards"]', { timeout: 20_000 });
+  const titles = (await listTitles(page)).map((text) => text.split("\n")[0].trim());
+  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Rewards", "Locations", "Display", "Help & app info"]) {
+    assert.ok(titles.includes(shown), `${shown} is listed`);
+  }
+  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "Features", "KRA", "eTIMS invoices"]) {
+    assert.ok(!titles.includes(hidden), `${hidden} is not listed`);
+  }
+  assert.equal(await page.locator('li[data-area="businesses"] [data-slot="badge"]').innerText(), "2");
+  assert.match(await page.locator('[data-card="privacy"]').innerText(), /You agreed on 5 March 2026\./);
+  await page.screenshot({ path: path.join(SHOTS, "settings-index.png"), fullPage: true });
+
+  // Dimensions on: the row and the side entry appear; off again: both go.
+  await engine(businessId, "setModuleEnabled", ["dimensions", true]);
+  await page.goto(new URL("/settings/display", page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  assert.ok((await sideTitles(page)).includes("Branches and projects"));
+  await engine(businessId, "setModuleEnabled", ["dimensions", false]);
+  await page.reload({ waitUntil: "load" });
+  await modulesRead(page);
+  assert.ok(!(await sideTitles(page)).includes("Branches and projects"));
+  await page.goto(new URL("/settings", page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  assert.ok(!(await listTitles(page)).some((t) => t.startsWith("Branches and projects")));
+  assert.equal(await page.locator('li[data-area="audit"] [data-slot="badge"]').count(), 0);
+  assert.deepEqual(page.problems, []);
+});
+
+test("Display switches the theme and Help shows support and the version", async () => {
+  // A closed rewards programme leaves its area out.
+  rewardsOf(harness.webService.state).open = false;
+  let statusAnswered;
+  const { page } = await openBook("/settings/display", async (page) => {
+    statusAnswered = page.waitForResponse((response) => response.url().endsWith("/api/rewards/status"));
+  });
+  await statusAnswered;
+  const current = page.locator('nav[aria-label="Settings areas"] a[aria-current="page"]');
+  await current.waitFor({ timeout: 20_000 });
+  assert.equal((await current.innerText()).trim(), "Display");
+  const side = await sideTitles(page);
+  assert.ok(side.includes("Backups") && !side.includes("Rewards"), "the side list leaves a closed programme out");
+  rewardsOf(harness.webService.state).open = true;
+  await page.getByRole("radio", { name: "Dark" }).click();
+  assert.equal(await page.evaluate(() => globalThis.document.documentElement.classList.contains("dark")), true);
+  assert.equal(await page.evaluate(() => localStorage.getItem("tavoro-theme")), "dark");
+  await page.screenshot({ path: path.join(SHOTS, "settings-index-display.png"), fullPage: true });
+  await page.getByRole("radio", { name: "Light" }).click();
+  assert.equal(await page.evaluate(() => globalThis.document.documentElement.classList.contains("dark")), false);
+
+  await page.locator('nav[aria-label="Settings areas"] a', { hasText: "Help & app info" }).click();
+  await page.waitForURL((url) => url.pathname === "/settings/help");
+  const help = page.locator('[data-card="support"]');
+  await help.waitFor();
+  const mail = await help.locator('a[href^="mailto:"]').getAttribute("href");
+  assert.match(mail, /subject=Tavoro%3A%20Help$/);
+  assert.equal((await page.locator('[data-slot="app-version"]').innerText()).trim(), "Tavoro · Tavoro 0.3.0");
+  // The verify and journal screens are not built: their buttons are absent.
+  assert.equal(await page.getByRole("link", { name: "Check my books" }).count(), 0);
+  await page.screenshot({ path: path.join(SHOTS, "settings-index-help.png"), fullPage: true });
+
+  // Small screens: no side list, a link back to the settings list instead.
+  await page.setViewportSize({ width: 390, height: 800 });
+  assert.equal(await page.locator('nav[aria-label="Settings areas"]').isVisible(), false);
+  await page.locator('[data-slot="page-header"]').getByRole("link", { name: "Settings" }).click();
+  await page.waitForURL((url) => url.pathname === "/settings");
+  await page.locator('ul[aria-label="Settings areas"]').waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "settings-index-small.png"), fullPage: true });
+  assert.deepEqual(page.problems, []);
+});
+
+test("the audit log lists the book's events and its CSV export is recorded in it", async () => {
+  const { page, businessId } = await openBook("/settings/audit", async (_page, id) => {
+    await engine(id, "setModuleEnabled", ["dimensions", true]);
+  });
+  const log = page.locator('[data-slot="audit-log"]');
+  await log.waitFor({ timeout: 20_000 });
+  const text = await log.innerText();
+  assert.match(text, /Set up the books/);
+  assert.match(text, /Changed features/);
+  assert.match(text, /On: Branches and projects/);
+  assert.match(text, /This device/);
+  await page.screenshot({ path: path.join(SHOTS, "settings-audit.png"), fullPage: true });
+
+  harness.host.files.nextChoice = { name: "audit-log.csv" };
+  await page.getByRole("button", { name: "Export" }).click();
+  await page.getByRole("menuitem", { name: "CSV" }).click();
+  await page.locator('[data-action="export.file"]').waitFor({ timeout: 20_000 });
+  const csv = harness.host.files.written.get("audit-log.csv").toString("utf8");
+  assert.match(csv, /When,Who,What,Details/);
+  assert.match(csv, /Set up the books/);
+  const recorded = await engine(businessId, "auditLog", [{ limit: 5 }]);
+  const exported = recorded.rows.find((row) => row.action === "export.file");
+  assert.equal(exported.detail.kind, "list.audit");
+  assert.equal(exported.detail.format, "csv");
+  assert.match(await page.locator('[data-action="export.file"]').innerText(), /Exported a file[\s\S]*audit · CSV/);
+  await page.screenshot({ path: path.join(SHOTS, "settings-audit-exported.png"), fullPage: true });
+
+  // Dates of last month hold nothing; clearing the filters brings the events back.
+  await page.getByRole("button", { name: "Dates" }).click();
+  await page.getByRole("button", { name: "Previous month" }).click();
+  const days = page.getByRole("grid").first().getByRole("button");
+  await days.nth(0).click();
+  await days.nth(1).click();
+  await page.keyboard.press("Escape");
+  await page.getByText("Nothing matches these filters").waitFor({ timeout: 20_000 });
+  await page.screenshot({ path: path.join(SHOTS, "settings-audit-filtered.png"), fullPage: true });
+  await page.getByRole("button", { name: "Clear filters" }).click();
+  await page.locator('[data-action="company.setup"]').waitFor({ timeout: 20_000 });
+  assert.deepEqual(page.problems, []);
+});
+
+// Cloud books opened on the desktop by a signed-in member of `role`.
+async function openCloudBook(email, role) {
+  const fake = harness.webService;
+  const owner = `owner-${role}@example.com`;
+  fake.addUser({ email: owner, twoFactor: true });
+  if (email !== owner) fake.addUser({ email, twoFactor: true });
+  const members = email === owner ? [] : [{ email, role }];
+  const book = fake.addBook({ owner, name: "Duka Moja", members });
+  const ticket = fake.ticket(book.bookId, owner);
+  const setup = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
+    headers: { authorization: `Bearer ${ticket}` },
+    body: {
+      method: "setupCompany",
+      args: [
+        {
+          name: "Duka Moja",
+          packId: KE.id,
+          packVersion: KE.version,
+          currency: KE.currency.code,
+          fiscalYearStart: KE.fiscalYearStart,
+          startDate: `${TODAY.slice(0, 4)}-01-01`,
+          accounts: KE.chartOfAccounts,
+          rules: KE.defaultRules,
+        },
+      ],
+    },
+  });
+  assert.equal(setup.status, 200, setup.body.toString());
+  harness.host.auth.token = fake.signIn(email).token;
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.evaluate(
+    ({ bookId, serverUrl }) => {
+      const id = "cloudrecord1";
+      const record = { id, mode: "cloud", name: "Duka Moja", packId: "ke", createdAt: new Date().toISOString(), openedAt: "", lastBackupAt: null, bookId, serverUrl };
+      localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
+      localStorage.setItem("tavoro.business.last", id);
+      sessionStorage.setItem("tavoro.business", id);
+    },
+    { bookId: book.bookId, serverUrl: book.serverUrl },
+  );
+  await page.goto(new URL("/settings", page.url()).href, { waitUntil: "load" });
+  await modulesRead(page);
+  await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="team"]', { timeout: 20_000 });
+  return page;
+}
+
+test("cloud books show Team to every member, and For developers and Sign-in to Owners", async () => {
+  try {
+    const owner = await openCloudBook("owner-owner@example.com", "owner");
+    await owner.waitForSelector('ul[aria-label="Settings areas"] li[data-area="developers"]', { timeout: 20_000 });
+    const titles = (await listTitles(owner)).map((text) => text.split("\n")[0].trim());
+    for (const shown of ["Team", "For developers", "Sign-in", "Security", "Audit log"]) assert.ok(titles.includes(shown), `${shown} is listed`);
+    await owner.screenshot({ path: path.join(SHOTS, "settings-index-cloud-owner.png"), fullPage: true });
+    await owner.context().close();
+
+    const staff = await openCloudBook("clerk@example.com", "staff");
+    // While the access record loads every permission counts; then the staff's grants hold.
+    await staff.waitForSelector('ul[aria-label="Settings areas"] li[data-area="audit"]', { state: "detached", timeout: 20_000 });
+    const staffTitles = (await listTitles(staff)).map((text) => text.split("\n")[0].trim());
+    for (const shown of ["Team", "Security", "Locations"]) assert.ok(staffTitles.includes(shown), `${shown} is listed for staff`);
+    for (const hidden of ["For developers", "Sign-in", "Audit log"]) {
+      assert.ok(!staffTitles.includes(hidden), `${hidden} is not listed for staff`);
+    }
+    await staff.context().close();
+  } finally {
+    harness.host.auth.reset();
+  }
+});
