@@ -137,6 +137,12 @@ test("branches and projects: codes from names, edit, archive with undo, import",
   assert.match(csv, /Name,Code,Status/);
   assert.match(csv, /Nairobi HQ,NAI,Default/);
   assert.match(csv, /Nairobi CBD,NCB,Archived/);
+
+  const toasts = page.getByRole("region", { name: "Notifications" }).getByRole("button", { name: "Close" });
+  while ((await toasts.count()) > 0) await toasts.first().click();
+  await page.setViewportSize({ width: 390, height: 844 });
+  await branches.getByRole("textbox", { name: "Name" }).last().fill("Kisumu depot");
+  await shot(page, "phone");
   assert.deepEqual(page.problems, []);
 });
 

@@ -127,10 +127,11 @@ export function DimensionCard({ kind, all, locations, canSave }: DimensionCardPr
   return (
     <Card role="region" aria-label={title}>
       <CardHeader>
-        <CardTitle>{title}</CardTitle>
-        <CardDescription>{kindHint(kind, locations)}</CardDescription>
+        <CardTitle className="col-start-1">{title}</CardTitle>
+        <CardDescription className="col-start-1">{kindHint(kind, locations)}</CardDescription>
+        {/* Below the small breakpoint the actions go under the hint rather than squeeze it. */}
         {(archived.length > 0 || rows.length > 0) && (
-          <CardAction className="flex items-center gap-2">
+          <CardAction className="col-start-1 row-span-1 row-start-3 flex flex-wrap items-center gap-2 justify-self-start sm:col-start-2 sm:row-span-2 sm:row-start-1 sm:justify-self-end">
             {archived.length > 0 && (
               <Button variant="ghost" size="sm" onClick={() => setShowArchived(!showArchived)}>
                 {showArchived ? "Hide archived" : `Show ${archived.length} archived`}
