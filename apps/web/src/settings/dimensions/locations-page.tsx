@@ -21,6 +21,7 @@ import {
   Skeleton,
   useDimensions,
   useMethodsAllowed,
+  useMethodsGranted,
   type Dimension,
   type MoneyFormatter,
 } from "@/kit";
@@ -49,7 +50,7 @@ function useBranches() {
 
 /** Per location what it holds; nothing at all while the engine does not serve the report. */
 function useHoldings(on: boolean): Map<string, LocationHolding> | null {
-  const served = useMethodsAllowed("stockByLocation");
+  const served = useMethodsGranted("stockByLocation");
   const report = useQuery({
     queryKey: ["db", "stockByLocation"],
     queryFn: async () => locationHoldings((await db.stockByLocation(null)) as LocationStockRow[]),
