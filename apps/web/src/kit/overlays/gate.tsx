@@ -31,11 +31,17 @@ export function useOnline(): boolean {
   );
 }
 
-/** True when every named method may be called now (online, and granted). */
-export function useMethodsAllowed(method?: string | readonly string[]): boolean {
+/** True when every named method is granted, online or not: a device book reads offline. */
+export function useMethodsGranted(method?: string | readonly string[]): boolean {
   const gate = useContext(GateContext);
-  const online = useOnline();
   if (!method) return true;
   const methods = typeof method === "string" ? [method] : method;
-  return online && methods.every((name) => gate.allows(name));
+  return methods.every((name) => gate.allows(name));
+}
+
+/** True when every named method may be called now (online, and granted). */
+export function useMethodsAllowed(method?: string | readonly string[]): boolean {
+  const granted = useMethodsGranted(method);
+  const online = useOnline();
+  return !method || (online && granted);
 }

@@ -84,6 +84,17 @@ describe("dimension picker", () => {
     expect(screen.queryByText("Project")).toBeNull();
   });
 
+  it("still offers the book's dimensions while the device is offline", async () => {
+    setBook(DIMENSIONS);
+    const offline = vi.spyOn(navigator, "onLine", "get").mockReturnValue(false);
+    try {
+      wrap(<Picker autoDefault />);
+      await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent('"branch":"Nairobi"'));
+    } finally {
+      offline.mockRestore();
+    }
+  });
+
   it("keeps showing an archived department until changed", async () => {
     setBook(DIMENSIONS);
     wrap(<Picker initial={{ branch: null, department: "Old dept", project: null }} />);

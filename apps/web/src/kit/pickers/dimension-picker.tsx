@@ -7,7 +7,7 @@ import { activeBusinessId } from "@/device/businesses";
 import { readLocal, scopedKey, writeLocal } from "@/device/storage";
 import { db } from "@/engine/client";
 import { cn } from "../cn";
-import { useMethodsAllowed } from "../overlays/gate";
+import { useMethodsGranted } from "../overlays/gate";
 import { Button } from "../ui/button";
 import {
   activeDimensions,
@@ -60,7 +60,8 @@ const EMPTY_ACTIVE: ActiveDimensions = { branch: [], department: [], project: []
 
 /** The book's dimensions as forms and reports read them. */
 export function useDimensions(): DimensionsData {
-  const allowed = useMethodsAllowed("listDimensions");
+  // Reading needs the grant only: offline, a device book still has its dimensions.
+  const allowed = useMethodsGranted("listDimensions");
   const modules = useQuery({ queryKey: ["db", "modules"], queryFn: () => readOrNull<ModuleRow[]>("listModules") });
   const enabled = (id: string) => modules.data?.find((row) => row.id === id)?.enabled === true;
   const on = allowed && enabled("dimensions");

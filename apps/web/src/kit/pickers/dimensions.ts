@@ -51,7 +51,8 @@ export function fromDimensionFilter(filter: Partial<DimensionFilter> | null | un
 
 export type ActiveDimensions = Record<DimensionKind, Dimension[]>;
 
-const byCode = (a: Dimension, b: Dimension) => a.code.localeCompare(b.code) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+/** Code order (locale text comparison), then id. */
+export const compareDimensions = (a: Dimension, b: Dimension) => a.code.localeCompare(b.code) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
 /** The unarchived dimensions by kind in code order; a restricted member keeps only their branches. */
 export function activeDimensions(all: readonly Dimension[], allowedBranches: readonly string[] | null): ActiveDimensions {
@@ -62,7 +63,7 @@ export function activeDimensions(all: readonly Dimension[], allowedBranches: rea
     if (dimension.kind === "branch" && allowed && !allowed.has(dimension.id)) continue;
     active[dimension.kind]?.push(dimension);
   }
-  for (const kind of DIMENSION_KINDS) active[kind].sort(byCode);
+  for (const kind of DIMENSION_KINDS) active[kind].sort(compareDimensions);
   return active;
 }
 

@@ -1,2 +1,67 @@
-// Until this page lands, its route shows its title.
-export { PlaceholderScreen as DimensionsPage } from "@/app/placeholder-screen";
+// Settings → Branches and projects: the book's branches, departments and projects, one
+// card per kind, with the spreadsheet import in the header.
+import { Link } from "@tanstack/react-router";
+import { useMemo } from "react";
+import { useFrame } from "@/frame/frame-context";
+import {
+  buttonClass,
+  DIMENSION_KINDS,
+  EmptyState,
+  ExportSettingsProvider,
+  localeForPack,
+  makeMoney,
+  Skeleton,
+  useDimensions,
+  useMethodsAllowed,
+  type ExportSettings,
+} from "@/kit";
+import { SettingsFrame } from "../frame/settings-frame";
+import { DimensionCard } from "./dimension-card";
+import { DimensionImportMenu } from "./dimension-import";
+
+const TITLE = "Branches and projects";
+
+export function DimensionsPage() {
+  const data = useDimensions();
+  const canSave = useMethodsAllowed("saveDimension");
+  const canImport = useMethodsAllowed("importDimensionsCsv");
+  const company = useFrame().status?.company;
+  // The cards' list exports name the business and format as its book does.
+  const exportSettings: ExportSettings = useMemo(
+    () => ({ business: company?.name ?? "", money: makeMoney(company?.currency ?? null, localeForPack(company?.packId)) }),
+    [company?.name, company?.currency, company?.packId],
+  );
+
+  if (!data.ready) {
+    return (
+      <SettingsFrame title={TITLE}>
+        <Skeleton className="h-64 w-full" />
+      </SettingsFrame>
+    );
+  }
+  if (!data.on) {
+    return (
+      <SettingsFrame title={TITLE}>
+        <EmptyState
+          bordered
+          title={TITLE}
+          description="Track money by branch, department or project. Switch it on in Features."
+          action={
+            <Link to="/settings" className={buttonClass("outline")}>
+              Settings
+            </Link>
+          }
+        />
+      </SettingsFrame>
+    );
+  }
+  return (
+    <ExportSettingsProvider value={exportSettings}>
+      <SettingsFrame title={TITLE} actions={canImport && <DimensionImportMenu all={data.all} />}>
+        {DIMENSION_KINDS.map((kind) => (
+          <DimensionCard key={kind} kind={kind} all={data.all} locations={data.locations} canSave={canSave} />
+        ))}
+      </SettingsFrame>
+    </ExportSettingsProvider>
+  );
+}
