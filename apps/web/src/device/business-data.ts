@@ -158,7 +158,7 @@ export async function deleteBusinessData(
  * own lock after closing the book. The browser side goes first: its lock is
  * what refuses a business another window has open.
  */
-export async function deleteDeviceBusiness(businessId: string, wait: boolean): Promise<void> {
-  await deleteBusinessData(businessId, wait);
+export async function deleteDeviceBusiness(businessId: string, wait: boolean, deps: BusinessDataDeps = browserDataDeps): Promise<void> {
+  await deleteBusinessData(businessId, wait, deps);
   if (isDesktopHost()) await invoke("books_delete", { businessId });
 }
