@@ -49,6 +49,7 @@ test("details save as the engine keeps them, the start stays with its opening en
   await details.getByRole("button", { name: "Save" }).click();
   await page.getByText("Business details saved").waitFor({ timeout: 10_000 });
   assert.equal(engineCalls("updateCompany").length, before, "an unchanged name sends only the profile");
+  assert.equal(await details.getByRole("textbox", { name: "KRA PIN" }).inputValue(), "P051234567X");
   const profile = await call("getBusinessProfile");
   assert.equal(profile.taxId, "P051234567X");
   assert.equal(profile.phone, "0712 345678");

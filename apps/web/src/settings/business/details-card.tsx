@@ -43,6 +43,8 @@ function DetailsForm({ company, profile }: { company: Company; profile: ProfileR
         return;
       }
       toast.success("Business details saved");
+      // The form shows what was stored: the tax number cleaned, texts trimmed.
+      form.reset(detailsValuesOf(value.name.trim(), save.profile));
       await invalidateBooks();
     },
   });
