@@ -5,7 +5,7 @@
 // so status, export and import and the attachments are answered as the desktop
 // answers them.
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, rmSync, statSync } from "node:fs";
 import path from "node:path";
 import { REPO_ROOT } from "./paths.mjs";
 
@@ -209,6 +209,18 @@ export class EngineBooks {
   /** A raw db_request body through the books holder's code. */
   raw(head, body) {
     return this.engine(head.businessId).raw(head, body);
+  }
+
+  /**
+   * The business's book folder deleted, its engine ended first, as the desktop's
+   * books_delete does; a book file of one's own (`files`) is left alone.
+   */
+  async remove(businessId) {
+    if (!isBusinessId(businessId)) throw new Error(`Not a business id: ${businessId}`);
+    const engine = this.open.get(businessId);
+    this.open.delete(businessId);
+    if (engine) await engine.close();
+    if (!this.files.has(businessId)) rmSync(path.join(this.root, businessId), { recursive: true, force: true });
   }
 
   /** The book's status as the desktop's books holder answers it. */

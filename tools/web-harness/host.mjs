@@ -95,6 +95,11 @@ export function createHostCommands({ books, booksDirectory }) {
   const fixed = {
     app_version: () => json(APP_VERSION),
     books_directory: () => json(booksDirectory),
+    books_delete: async (args) => {
+      if (!BUSINESS_ID.test(args?.businessId ?? "")) return failure(INVALID_BUSINESS);
+      await books.remove(args.businessId);
+      return json(null);
+    },
     device_identity: () => json(DEVICE_IDENTITY),
     first_paint: () => json(null),
     startup_complete: () => json(null),

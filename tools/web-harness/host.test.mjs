@@ -2,6 +2,7 @@
 // holder's own code in the real engine (JSON and raw bodies, byte replies), and
 // the sign-in commands as a test programs them.
 import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -106,6 +107,17 @@ describe("db_request through the books holder's code", () => {
     const refused = parsed(await host.handle(rawCall({ "tavoro-method": "importDatabase" }, Buffer.from("SQLite format 3"))));
     assert.equal(refused.body.code, "INVALID_DATABASE");
     assert.equal(parsed(await host.handle(dbCall("getMeta", ["checklist.bank"]))).body, "exported");
+  });
+
+  test("books_delete ends the business's engine and removes its book folder", async () => {
+    const other = "hostcheck02";
+    assert.equal(parsed(await host.handle(jsonCall("db_request", { businessId: other, method: "status", args: [] }))).status, 200);
+    assert.equal(existsSync(path.join(root, other, "books.sqlite3")), true);
+    assert.deepEqual(parsed(await host.handle(jsonCall("books_delete", { businessId: other }))), { status: 200, body: null });
+    assert.equal(existsSync(path.join(root, other)), false);
+    assert.equal(existsSync(path.join(root, BUSINESS)), true, "another business's book stays");
+    const refused = parsed(await host.handle(jsonCall("books_delete", { businessId: "../hostcheck01" })));
+    assert.deepEqual(refused, { status: 400, body: { message: "Choose a valid business and try again.", code: "INVALID_INPUT" } });
   });
 
   test("the envelope is the engine's to check once it names a business", async () => {

@@ -1,4 +1,4 @@
-// db_request and books_directory.
+// db_request, books_delete and books_directory.
 #include "desktop/db/books_module.hpp"
 
 #include <nlohmann/json.hpp>
@@ -37,6 +37,23 @@ CommandReply db_request(NativeBooks& books, const std::optional<std::filesystem:
   return CommandReply::json_text(std::move(reply->body));
 }
 
+// {businessId}: the business whose book folder goes, open book and all.
+CommandReply delete_books(NativeBooks& books, const std::optional<std::filesystem::path>& roaming,
+                          const CommandCall& call) {
+  auto business_id = text_argument(call, "businessId");
+  if (!business_id) return std::move(business_id).error();
+  if (!roaming) return db_failure(core::storage_error());
+  const core::Status deleted = [&]() -> core::Status {
+    try {
+      return books.delete_book(*roaming / kBooksFolderName, *business_id);
+    } catch (...) {
+      return std::unexpected(core::storage_error());
+    }
+  }();
+  if (!deleted) return db_failure(deleted.error());
+  return CommandReply::json_text("null");
+}
+
 DesktopResult<std::string> books_directory(const std::optional<std::filesystem::path>& roaming) {
   if (!roaming) return fail(DesktopErrorCode::FileAccess);
   const std::filesystem::path folder = *roaming / kBooksFolderName;
@@ -55,6 +72,9 @@ void register_books_commands(HostCommands& commands, std::shared_ptr<NativeBooks
                              std::optional<std::filesystem::path> roaming_data) {
   commands.add("db_request", CommandRun::AsTask, [books, roaming_data](const CommandCall& call) {
     return db_request(*books, roaming_data, call);
+  });
+  commands.add("books_delete", CommandRun::AsTask, [books, roaming_data](const CommandCall& call) {
+    return delete_books(*books, roaming_data, call);
   });
   commands.add("books_directory", CommandRun::AsTask, [roaming_data](const CommandCall&) {
     auto folder = run_blocking_job([&] { return books_directory(roaming_data); });

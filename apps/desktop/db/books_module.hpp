@@ -1,5 +1,6 @@
 // The books host as a shell module: the NativeBooks state and the commands
-// `db_request` (the engine through the books holder) and `books_directory`.
+// `db_request` (the engine through the books holder), `books_delete` (a
+// business's book folder, under the holder's lock) and `books_directory`.
 #pragma once
 
 #include <filesystem>

@@ -86,5 +86,40 @@ TEST_F(BooksCommands, BooksDirectoryMakesAndNamesTheFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(books));
 }
 
+TEST_F(BooksCommands, BooksDeleteClosesTheOpenBookAndRemovesItsFolder) {
+  serve(folder.path());
+  const auto books = folder.path() / "tavoro-books";
+  for (const char* business : {"shop2024", "farm2024"}) {
+    const CommandReply opened =
+        run("db_request",
+            json_call({{"businessId", business}, {"method", "status"}, {"args", Json::array()}}));
+    ASSERT_EQ(opened.kind, CommandReply::Kind::Json) << opened.body;
+  }
+  // farm2024 is the open book now; both go, the open one closed first.
+  for (const char* business : {"shop2024", "farm2024"}) {
+    const CommandReply deleted = run("books_delete", json_call({{"businessId", business}}));
+    EXPECT_EQ(deleted.kind, CommandReply::Kind::Json) << deleted.body;
+    EXPECT_FALSE(std::filesystem::exists(books / business)) << business;
+  }
+  // Already gone is no failure, and the holder still opens books afterwards.
+  EXPECT_EQ(run("books_delete", json_call({{"businessId", "shop2024"}})).kind,
+            CommandReply::Kind::Json);
+  const CommandReply reopened =
+      run("db_request",
+          json_call({{"businessId", "shop2024"}, {"method", "status"}, {"args", Json::array()}}));
+  EXPECT_EQ(reopened.kind, CommandReply::Kind::Json) << reopened.body;
+}
+
+TEST_F(BooksCommands, BooksDeleteRefusesAnIdThatIsNoFolderName) {
+  serve(folder.path());
+  std::filesystem::create_directories(folder.path() / "keep");
+  for (const char* business : {"..", "../keep", "Shop2024", ""}) {
+    const CommandReply refused = run("books_delete", json_call({{"businessId", business}}));
+    EXPECT_EQ(refused.kind, CommandReply::Kind::Failure) << business;
+  }
+  EXPECT_EQ(run("books_delete", json_call(Json::object())).kind, CommandReply::Kind::Refused);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "keep"));
+}
+
 }  // namespace
 }  // namespace tavoro::desktop

@@ -37,6 +37,19 @@ core::Result<BooksReply> NativeBooks::books_worker(const std::filesystem::path& 
   }
 }
 
+core::Status NativeBooks::delete_book(const std::filesystem::path& books_folder,
+                                      std::string_view business_id) {
+  TAVORO_TRY(db::check_business_id(business_id));
+  std::lock_guard lock(mutex_);
+  if (broken_) return std::unexpected(core::storage_error());
+  // The file cannot go while SQLite still holds it open.
+  if (open_ && open_->business_id == business_id) open_.reset();
+  std::error_code error;
+  std::filesystem::remove_all(books_folder / business_id, error);
+  if (error) return std::unexpected(core::storage_error());
+  return {};
+}
+
 core::Result<db::BooksContext*> NativeBooks::book_of(const std::filesystem::path& books_folder,
                                                      std::string_view business_id) {
   if (open_ && open_->business_id == business_id) return &open_->books;

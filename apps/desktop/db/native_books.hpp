@@ -40,6 +40,10 @@ class NativeBooks {
   core::Result<BooksReply> books_worker(const std::filesystem::path& books_folder,
                                         std::string_view business_id, const BooksRequest& request);
 
+  // Deletes a business's book folder under the lock, closing its book first when
+  // it is the open one. A folder that is already gone is no failure.
+  core::Status delete_book(const std::filesystem::path& books_folder, std::string_view business_id);
+
   // The business whose book is open, if any.
   std::optional<std::string> open_business() const;
 

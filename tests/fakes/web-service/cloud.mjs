@@ -109,7 +109,8 @@ function newBook(ctx) {
   }
   const fingerprint = JSON.stringify(ctx.body ?? null);
   const earlier = ctx.state.createKeys.get(`${user.id}\u0000${key}`);
-  if (earlier) {
+  // A failed move deletes its empty book: a retry under the same key makes it again.
+  if (earlier && ctx.state.books.has(earlier.bookId)) {
     if (earlier.fingerprint !== fingerprint) fail(422, "IDEMPOTENCY_MISMATCH", "That key was used for other books.");
     ctx.record.replayed = true;
     return { json: bookView(ctx.state.books.get(earlier.bookId), user.id) };

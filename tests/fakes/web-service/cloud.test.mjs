@@ -45,6 +45,20 @@ test("a new book is made once per idempotency key and only with two-step sign-in
   assert.equal((await fake.request("GET", "/api/cloud/books")).status, 401);
 });
 
+test("a book deleted after a failed move is made again under the same key", async () => {
+  fake.addUser({ email: "owner@example.com", twoFactor: true });
+  const call = as("owner@example.com");
+  const input = { name: "Duka la Mama", country: "ke" };
+  const first = (await call("POST", "/api/cloud/books", input, { "idempotency-key": "k-1" })).json();
+  assert.equal((await call("DELETE", `/api/cloud/books/${first.bookId}`)).status, 200);
+  const again = await call("POST", "/api/cloud/books", input, { "idempotency-key": "k-1" });
+  assert.equal(again.status, 200);
+  assert.notEqual(again.json().bookId, first.bookId);
+  const replay = await call("POST", "/api/cloud/books", input, { "idempotency-key": "k-1" });
+  assert.equal(replay.json().bookId, again.json().bookId);
+  assert.equal(fake.state.books.size, 1);
+});
+
 test("tickets: refused by role and membership, and the books server refuses them once ended or altered", async () => {
   fake.addUser({ email: "owner@example.com" });
   fake.addUser({ email: "clerk@example.com" });

@@ -1,7 +1,7 @@
 // The business actions of this page, joined to its engine client and query cache:
 // the device layer holds the rules, this file what they act on.
 import { createBusinessActions, type BusinessActionDeps, type BusinessActions } from "@/device/business-actions";
-import { deleteBusinessData } from "@/device/business-data";
+import { deleteDeviceBusiness } from "@/device/business-data";
 import { activeBusinessId, businessStore } from "@/device/businesses";
 import { closeBooks, db } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
@@ -24,7 +24,7 @@ export const pageActionDeps: BusinessActionDeps = {
     await db.updateCompany!({ name });
     await invalidateBooks();
   },
-  deleteData: deleteBusinessData,
+  deleteData: deleteDeviceBusiness,
   restart: restartPage,
 };
 

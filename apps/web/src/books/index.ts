@@ -8,5 +8,14 @@ export { LockDialog, ReopenDialog, type LockDialogProps, type ReopenDialogProps 
 export { OpeningBalancesDialog, type OpeningBalancesDialogProps } from "./close/opening-balances-dialog";
 export * from "./record/categories";
 export * from "./record/receipt";
-export { BOOK_ZONE_META, bookToday, metaQuery, useBookToday } from "./book-reads";
+export {
+  BOOK_ZONE_META,
+  bookToday,
+  businessProfileQuery,
+  companyQuery,
+  metaQuery,
+  useBookToday,
+  type BusinessProfile,
+  type Company,
+} from "./book-reads";
 export { BooksDialogsHost, type BooksOpeners, type RegisterOpener } from "./dialogs-host";

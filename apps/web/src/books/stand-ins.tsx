@@ -1,10 +1,7 @@
-// Until the money screen and the business settings page land, their routes open the
-// record form and the close parts from here, so they can be used (and driven in
-// Chromium) on a real book. The screens that own these routes replace them.
+// Until the money screen lands, its route opens the record form from here, so it can
+// be used (and driven in Chromium) on a real book. The money screen replaces it.
 import { useState } from "react";
 import { Button } from "@/kit";
-import { ClosedPeriodsCard, MonthEndCloseCard } from "./close/close-cards";
-import { OpeningBalancesDialog } from "./close/opening-balances-dialog";
 import type { Direction } from "./record/categories";
 import { RecordMoneyDialog, useRecordMoneyPreload } from "./record/lazy-record-money";
 
@@ -21,21 +18,6 @@ export function MoneyStandIn() {
         </Button>
       </div>
       <RecordMoneyDialog open={direction !== null} direction={direction ?? "in"} onOpenChange={(open) => !open && setDirection(null)} />
-    </section>
-  );
-}
-
-export function BusinessSettingsStandIn() {
-  const [opening, setOpening] = useState(false);
-  return (
-    <section className="mx-auto flex max-w-3xl flex-col gap-4 p-6">
-      <h1 className="text-2xl font-semibold">Business details</h1>
-      <MonthEndCloseCard />
-      <ClosedPeriodsCard />
-      <Button variant="outline" className="self-start" onClick={() => setOpening(true)}>
-        Enter opening balances
-      </Button>
-      <OpeningBalancesDialog open={opening} onOpenChange={setOpening} />
     </section>
   );
 }

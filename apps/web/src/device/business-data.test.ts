@@ -1,8 +1,10 @@
-import { assistantDatabaseName, booksOnDevice, deleteBusinessData, type BusinessDataDeps } from "./business-data";
+import { invoke, isDesktopHost } from "@/host/desktop";
+import { assistantDatabaseName, booksOnDevice, deleteBusinessData, deleteDeviceBusiness, type BusinessDataDeps } from "./business-data";
 import { scopedKey } from "./storage";
 
 vi.mock("@/wasm/helpers", async () => ({ helperRequest: (await import("./testing/fake-helpers")).fakeHelperRequest }));
 vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
+vi.mock("@/host/desktop", () => ({ isDesktopHost: vi.fn(() => false), invoke: vi.fn(async () => null) }));
 
 function named(name: string): Error {
   return Object.assign(new Error(name), { name });
@@ -111,6 +113,29 @@ describe("deleting a business's browser data", () => {
     const files = fileSystem([]);
     await deleteBusinessData("shop0001", false, deps(files));
     await deleteBusinessData("shop0001", false, { ...deps(files), privateRoot: async () => null });
+  });
+});
+
+describe("removing a business from this device", () => {
+  const ID = "k7x2m4q9w3e5r6t8";
+  const desktop = (on: boolean) => {
+    vi.mocked(isDesktopHost).mockReturnValue(on);
+    vi.mocked(invoke).mockClear();
+  };
+
+  it.each([
+    ["in a browser, only the browser side goes", false, [], true, []],
+    ["on the desktop, the books holder deletes the book folder after the browser side", true, [], true, [["books_delete", { businessId: ID }]]],
+    ["a business open in another window keeps everything", true, ["held"], false, []],
+  ])("%s", async (_name, onDesktop, held, removed, commands) => {
+    desktop(onDesktop);
+    const files = fileSystem([ID]);
+    const heldNames = held.length > 0 ? [`tavoro-book-lock:${ID}`] : [];
+    const done = deleteDeviceBusiness(ID, false, deps(files, locks(heldNames)));
+    if (removed) await done;
+    else await expect(done).rejects.toMatchObject({ code: "BUSINESS_IN_USE" });
+    expect(files.present.has(ID)).toBe(!removed);
+    expect(vi.mocked(invoke).mock.calls).toEqual(commands);
   });
 });
 

@@ -4,6 +4,7 @@
 // holds while the book is open, so no window loses a book it is writing.
 import { BOOKS_ROOT } from "@/base/constants";
 import { DbError } from "@/base/db-error";
+import { invoke, isDesktopHost } from "@/host/desktop";
 import { helperRequest } from "@/wasm/helpers";
 import { isBusinessId } from "./businesses";
 import { removeBusinessKeys } from "./storage";
@@ -149,4 +150,15 @@ export async function deleteBusinessData(
     await deps.deleteDatabase(assistantDatabaseName(businessId));
     removeBusinessKeys(businessId);
   });
+}
+
+/**
+ * Deletes a business from this device: its browser-side data and, on the
+ * desktop, its book folder, which the shell's books holder deletes under its
+ * own lock after closing the book. The browser side goes first: its lock is
+ * what refuses a business another window has open.
+ */
+export async function deleteDeviceBusiness(businessId: string, wait: boolean, deps: BusinessDataDeps = browserDataDeps): Promise<void> {
+  await deleteBusinessData(businessId, wait, deps);
+  if (isDesktopHost()) await invoke("books_delete", { businessId });
 }

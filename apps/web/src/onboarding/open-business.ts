@@ -1,7 +1,7 @@
 // Opening another business of this device from the joining pages: the books
 // close here, the choice is stored, and the page starts again on it.
 import { createBusinessActions } from "@/device/business-actions";
-import { deleteBusinessData } from "@/device/business-data";
+import { deleteDeviceBusiness } from "@/device/business-data";
 import { activeBusinessId, businessStore, type BusinessRecord } from "@/device/businesses";
 import { closeBooks } from "@/engine/client";
 import { queryClient } from "@/engine/query-client";
@@ -26,7 +26,7 @@ const setupActions = createBusinessActions({
   closeBooks: () => closeBooks(),
   // Set-up renames nothing: the name goes in with the company.
   renameOpenBook: async () => {},
-  deleteData: deleteBusinessData,
+  deleteData: deleteDeviceBusiness,
   restart: (search) => {
     queryClient.clear();
     window.location.replace(search ? `/?${search.replace(/^\?/, "")}` : "/");

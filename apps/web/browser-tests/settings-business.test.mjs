@@ -1,0 +1,189 @@
+// Business details and the businesses of this device in Chromium, through the
+// real engine, the desktop's books holder and the fake web service: the details
+// are saved as the engine keeps them, a period is locked, another business is
+// renamed and removed (its book folder gone), and the open book moves to the
+// cloud after one dropped upload without a second set of cloud books.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
+
+// 12:00 in Nairobi on 20 May 2026.
+const MAY_20 = "2026-05-20T09:00:00.000Z";
+const EMAIL = "mama@example.com";
+const OTHER = "dukalajuma202605";
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
+const shot = screenshots("settings-business");
+let harness;
+
+before(async () => {
+  harness = await startHarness({ webService: true, clock: MAY_20 });
+});
+
+after(async () => {
+  harness?.host.auth.reset();
+  await harness?.close();
+});
+
+const engineCalls = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method);
+
+test("details save as the engine keeps them, the start stays with its opening entry, and a period locks", async () => {
+  const { page, call, businessId } = await pageOnSetUpBook(harness, "/settings/business");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  const details = page.getByRole("form", { name: "Shown on your invoices" });
+  await details.getByRole("textbox", { name: "Business name" }).waitFor({ timeout: 20_000 });
+  assert.equal(await details.getByRole("textbox", { name: "Business name" }).inputValue(), "Mama Mboga Stores");
+
+  await details.getByRole("textbox", { name: "Business phone" }).fill(" 0712 345678 ");
+  await details.getByRole("textbox", { name: "Till number" }).fill("12AB");
+  await details.getByRole("textbox", { name: "Till number" }).blur();
+  await details.getByText("A till number has at most 10 digits").waitFor();
+  await details.getByRole("textbox", { name: "Till number" }).fill("5123456");
+  await details.getByRole("textbox", { name: "KRA PIN" }).fill("p051 234567x");
+  await details.getByRole("checkbox", { name: "I'm registered for VAT" }).check();
+  await shot(page, "details");
+  const before = engineCalls("updateCompany").length;
+  await details.getByRole("button", { name: "Save" }).click();
+  await page.getByText("Business details saved").waitFor({ timeout: 10_000 });
+  assert.equal(engineCalls("updateCompany").length, before, "an unchanged name sends only the profile");
+  assert.equal(await details.getByRole("textbox", { name: "KRA PIN" }).inputValue(), "P051234567X");
+  const profile = await call("getBusinessProfile");
+  assert.equal(profile.taxId, "P051234567X");
+  assert.equal(profile.phone, "0712 345678");
+  assert.equal(profile.tillNumber, "5123456");
+  assert.equal(profile.vatRegistered, true);
+
+  // An opening entry at the end of the day before the start keeps the start where it is.
+  const accounts = await call("listAccounts");
+  const [first, second] = accounts.filter((account) => !account.archived);
+  const posted = await harness.books.request(businessId, "postEntry", [{ date: "2025-12-31", memo: "Opening balances", source: "opening", lines: [{ accountId: first.id, amount: 5000 }, { accountId: second.id, amount: -5000 }] }]);
+  assert.ok(posted.ok, posted.message);
+  await page.getByRole("button", { name: "Change start date" }).click();
+  const move = page.getByRole("dialog", { name: "Change start date" });
+  await move.getByRole("button", { name: "New start date" }).click();
+  // The kit's date popover sits under the dialog's overlay for the pointer; the click goes to it directly.
+  await page.getByRole("button", { name: "Start of this month" }).dispatchEvent("click");
+  await move.getByRole("button", { name: "Save" }).click();
+  await move.getByText(/^Your opening balances are dated 31 Dec 2025\. Moving the start to 1 May 2026 needs balances for the end of 30 Apr 2026/).waitFor({ timeout: 10_000 });
+  await shot(page, "start-refused");
+  assert.equal((await call("company")).startDate, "2026-01-01");
+  await move.getByRole("button", { name: "Cancel" }).click();
+
+  await page.getByRole("button", { name: "Lock books" }).click();
+  const lock = page.getByRole("dialog", { name: "Lock your books" });
+  await lock.getByRole("button", { name: "Lock books" }).click();
+  await lock.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByText(/^Locked up to .*Nothing dated on or before it can change\.$/).waitFor({ timeout: 10_000 });
+  assert.equal((await call("company")).lockDate, "2026-04-30");
+  await shot(page, "locked");
+  assert.deepEqual(page.problems, []);
+});
+
+test("two businesses: rename and remove the other, then move the open one to the cloud", async () => {
+  const fake = harness.webService;
+  const { page, businessId } = await pageOnSetUpBook(harness, "/");
+  const missing = new Set();
+  page.on("response", (response) => {
+    if (response.status() === 404) missing.add(new URL(response.url()).pathname);
+  });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const other = await harness.books.request(OTHER, "setupCompany", [
+    {
+      name: "Duka la Juma",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: "2026-01-01",
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  assert.ok(other.ok, other.message);
+  await page.evaluate((id) => {
+    const list = JSON.parse(localStorage.getItem("tavoro.businesses") ?? "[]");
+    list.push({ id, mode: "device", name: "Duka la Juma", packId: "ke", createdAt: "2026-05-01T00:00:00.000Z", openedAt: "", lastBackupAt: null });
+    localStorage.setItem("tavoro.businesses", JSON.stringify(list));
+  }, OTHER);
+  fake.addUser({ email: EMAIL, twoFactor: true });
+  harness.host.auth.token = fake.signIn(EMAIL).token;
+
+  await page.goto("/settings/businesses");
+  const list = page.getByRole("list", { name: "Businesses" });
+  await list.getByText("Duka la Juma").waitFor({ timeout: 20_000 });
+  await list.getByText("Open now").waitFor();
+  await shot(page, "businesses");
+
+  await page.getByRole("button", { name: "More for Duka la Juma" }).click();
+  await page.getByRole("menuitem", { name: "Rename" }).click();
+  const rename = page.getByRole("dialog", { name: "Rename business" });
+  await rename.getByRole("textbox", { name: "Business name" }).fill(" J ");
+  await rename.getByRole("textbox", { name: "Business name" }).blur();
+  await rename.getByText("Enter the business name").waitFor();
+  assert.equal(await rename.getByRole("button", { name: "Save" }).isDisabled(), true, "a one-letter name is refused");
+  await rename.getByRole("textbox", { name: "Business name" }).fill("Duka la  Juma Ltd");
+  await rename.getByRole("button", { name: "Save" }).click();
+  await rename.waitFor({ state: "detached", timeout: 10_000 });
+  await list.getByText("Duka la Juma Ltd").waitFor();
+
+  await page.getByRole("button", { name: "More for Duka la Juma Ltd" }).click();
+  await page.getByRole("menuitem", { name: "Remove from this device" }).click();
+  const remove = page.getByRole("dialog", { name: "Remove Duka la Juma Ltd?" });
+  const removeButton = remove.getByRole("button", { name: "Remove business" });
+  await remove.getByText("No backup on record for this business.").waitFor();
+  assert.equal(await removeButton.isDisabled(), true, "nothing chosen yet");
+  await remove.getByRole("radio", { name: "I have a backup of these books" }).check();
+  await shot(page, "remove");
+  assert.equal(await removeButton.isDisabled(), false);
+  const bookFolder = path.join(harness.root, "books", OTHER);
+  assert.equal(existsSync(path.join(bookFolder, "books.sqlite3")), true);
+  await removeButton.click();
+  await remove.waitFor({ state: "detached", timeout: 10_000 });
+  await list.getByText("Duka la Juma Ltd").waitFor({ state: "detached" });
+  assert.deepEqual(
+    harness.host.calls.filter((each) => each.command === "books_delete").map((each) => each.args),
+    [{ businessId: OTHER }],
+  );
+  assert.equal(existsSync(bookFolder), false, "the other business's book folder is gone");
+
+  // The upload is dropped (and the browser's own two further tries); the user's retry
+  // finds the same key and ends with one cloud book.
+  fake.script("POST /api/cloud/books/*/move", { drop: true, times: 3 });
+  await page.getByRole("button", { name: "More for Mama Mboga Stores" }).click();
+  await page.getByRole("menuitem", { name: "Move to the cloud" }).click();
+  const moving = page.getByRole("dialog", { name: "Move these books to the cloud" });
+  await moving.getByText("This device keeps a copy. New work happens in the cloud.").waitFor();
+  await moving.getByRole("button", { name: "Move to the cloud" }).click();
+  await moving.getByText("Setting up your business didn't finish").waitFor({ timeout: 20_000 });
+  await shot(page, "move-failed");
+  await moving.getByRole("button", { name: "Try again" }).click();
+  await moving.getByText("Your books are in the cloud").waitFor({ timeout: 30_000 });
+  await shot(page, "moved");
+  const creates = fake.requests.filter((request) => request.method === "POST" && request.path === "/api/cloud/books");
+  assert.equal(creates.length, 2);
+  assert.equal(creates[0].headers["idempotency-key"], creates[1].headers["idempotency-key"]);
+  const owned = [...fake.state.books.values()].filter((book) => book.name === "Mama Mboga Stores");
+  assert.equal(owned.length, 1, "one cloud book");
+  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses")));
+  const cloud = stored.find((record) => record.mode === "cloud");
+  assert.equal(cloud.bookId, owned[0].bookId);
+  assert.equal(stored.find((record) => record.id === businessId).movedTo, owned[0].bookId);
+
+  // In the cloud books the move flag opens nothing.
+  await moving.getByRole("button", { name: "Open cloud books" }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
+  await page.goto("/settings/businesses?move=true");
+  await list.getByText("Open now").waitFor({ timeout: 30_000 });
+  await page.waitForURL((url) => url.pathname === "/settings/businesses", { timeout: 10_000 });
+  assert.equal(await page.getByRole("dialog").count(), 0);
+  await list.getByText(/Kenya · Cloud books · Device copy/).waitFor();
+  await shot(page, "cloud-open");
+  // The harness answers no eTIMS command, which the cloud books' frame asks about.
+  assert.deepEqual([...missing].filter((pathname) => !pathname.startsWith("/ipc/etims_")), []);
+  // Only the dropped uploads and those unanswered commands may have complained.
+  const dropped = /\/move' from origin|net::ERR_FAILED|status of 404/;
+  assert.deepEqual(page.problems.filter((problem) => !dropped.test(problem)), []);
+});
