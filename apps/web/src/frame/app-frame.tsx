@@ -18,6 +18,7 @@ import {
   type EntryPoints,
   type MoneyDirection,
 } from "./entry-points";
+import { FrameExports } from "./frame-exports";
 import { FrameProvider, useFrameFacts, type FrameData } from "./frame-context";
 import { parseJsonObject, useMetaValues } from "./meta";
 import { bottomItems, navSections } from "./nav";
@@ -230,7 +231,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         banner={banner}
         onSidebarControl={onSidebarControl}
       >
-        {children}
+        <FrameExports company={company}>{children}</FrameExports>
       </AppShell>
       {/* The record form and the close and opening balance dialogs plug their openers in here. */}
       <BooksDialogsHost register={registerBooksOpener} />

@@ -3,7 +3,6 @@
 import { useMemo, useState } from "react";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
 import { modulesQuery } from "@/frame/frame-context";
 import { useFrame } from "@/frame/frame-context";
 import {
@@ -15,14 +14,11 @@ import {
   DateRangePicker,
   EmptyState,
   ExportMenu,
-  ExportSettingsProvider,
   initialExportRange,
   localeForPack,
   makeMoney,
   Select,
   Skeleton,
-  type ExportRecorder,
-  type ExportSettings,
 } from "@/kit";
 import { settingsArea } from "../areas";
 import { SettingsFrame } from "../frame/settings-frame";
@@ -41,15 +37,6 @@ async function readAudit(query: AuditQuery) {
   return readAuditReply(await db.auditLog!(query));
 }
 
-// The export is a write of the book: the log then shows it.
-const recorder: ExportRecorder = {
-  recordExport: async (...args: unknown[]) => {
-    const allowance = await db.recordExport!(...args);
-    void invalidateBooks();
-    return allowance;
-  },
-};
-
 function moduleNames(list: unknown): Map<string, string> {
   const names = new Map<string, string>();
   if (!Array.isArray(list)) return names;
@@ -66,7 +53,6 @@ function AuditLog({ canExport }: { canExport: boolean }) {
   const money = useMemo(() => makeMoney(company?.currency ?? null, locale), [company?.currency, locale]);
   const modules = useQuery(modulesQuery);
   const ctx: DetailContext = useMemo(() => ({ money, locale, moduleNames: moduleNames(modules.data) }), [money, locale, modules.data]);
-  const exportSettings: ExportSettings = useMemo(() => ({ business: company?.name ?? "", money, books: recorder }), [company?.name, money]);
 
   const [person, setPerson] = useState<string>(EVERYONE);
   const [dates, setDates] = useState<DateFilter>({ from: null, to: null });
@@ -167,16 +153,14 @@ function AuditLog({ canExport }: { canExport: boolean }) {
   }
 
   return (
-    <ExportSettingsProvider value={exportSettings}>
-      <SettingsFrame
+    <SettingsFrame
         title={settingsArea("audit").title}
         description={DESCRIPTION}
         actions={canExport ? <ExportMenu build={buildExport} /> : undefined}
       >
         {filters}
         {body}
-      </SettingsFrame>
-    </ExportSettingsProvider>
+    </SettingsFrame>
   );
 }
 

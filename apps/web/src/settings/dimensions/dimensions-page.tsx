@@ -1,19 +1,13 @@
 // Settings → Branches and projects: the book's branches, departments and projects, one
 // card per kind, with the spreadsheet import in the header.
 import { Link } from "@tanstack/react-router";
-import { useMemo } from "react";
-import { useFrame } from "@/frame/frame-context";
 import {
   buttonClass,
   DIMENSION_KINDS,
   EmptyState,
-  ExportSettingsProvider,
-  localeForPack,
-  makeMoney,
   Skeleton,
   useDimensions,
   useMethodsAllowed,
-  type ExportSettings,
 } from "@/kit";
 import { SettingsFrame } from "../frame/settings-frame";
 import { DimensionCard } from "./dimension-card";
@@ -25,12 +19,6 @@ export function DimensionsPage() {
   const data = useDimensions();
   const canSave = useMethodsAllowed("saveDimension");
   const canImport = useMethodsAllowed("importDimensionsCsv");
-  const company = useFrame().status?.company;
-  // The cards' list exports name the business and format as its book does.
-  const exportSettings: ExportSettings = useMemo(
-    () => ({ business: company?.name ?? "", money: makeMoney(company?.currency ?? null, localeForPack(company?.packId)) }),
-    [company?.name, company?.currency, company?.packId],
-  );
 
   if (!data.ready) {
     return (
@@ -56,12 +44,10 @@ export function DimensionsPage() {
     );
   }
   return (
-    <ExportSettingsProvider value={exportSettings}>
-      <SettingsFrame title={TITLE} actions={canImport && <DimensionImportMenu all={data.all} />}>
+    <SettingsFrame title={TITLE} actions={canImport && <DimensionImportMenu all={data.all} />}>
         {DIMENSION_KINDS.map((kind) => (
           <DimensionCard key={kind} kind={kind} all={data.all} locations={data.locations} canSave={canSave} />
         ))}
-      </SettingsFrame>
-    </ExportSettingsProvider>
+    </SettingsFrame>
   );
 }
