@@ -149,15 +149,16 @@ test("two businesses: rename and remove the other, then move the open one to the
   );
   assert.equal(existsSync(bookFolder), false, "the other business's book folder is gone");
 
-  // The upload is dropped (and the browser's own two further tries); the user's retry
-  // finds the same key and ends with one cloud book.
-  fake.script("POST /api/cloud/books/*/move", { drop: true, times: 3 });
+  // The upload is dropped (with however many tries the browser makes on its own); the
+  // user's retry finds the same key and ends with one cloud book.
+  fake.script("POST /api/cloud/books/*/move", { drop: true });
   await page.getByRole("button", { name: "More for Mama Mboga Stores" }).click();
   await page.getByRole("menuitem", { name: "Move to the cloud" }).click();
   const moving = page.getByRole("dialog", { name: "Move these books to the cloud" });
   await moving.getByText("This device keeps a copy. New work happens in the cloud.").waitFor();
   await moving.getByRole("button", { name: "Move to the cloud" }).click();
   await moving.getByText("Setting up your business didn't finish").waitFor({ timeout: 20_000 });
+  fake.unscript("POST /api/cloud/books/*/move");
   await shot(page, "move-failed");
   await moving.getByRole("button", { name: "Try again" }).click();
   await moving.getByText("Your books are in the cloud").waitFor({ timeout: 30_000 });

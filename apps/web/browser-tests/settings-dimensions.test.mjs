@@ -13,7 +13,7 @@ const HEADER = "id,kind,code,name,archived,isDefault";
 let harness;
 
 before(async () => {
-  harness = await startHarness();
+  harness = await startHarness({ webService: true });
 });
 
 after(async () => {

@@ -116,6 +116,11 @@ export class Script {
     this.rules.push({ route, matches: routeMatcher(route), behaviour, left: behaviour.times ?? Infinity });
   }
 
+  /** Ends every rule of this route, so its requests are answered as usual again. */
+  remove(route) {
+    for (const rule of this.rules) if (rule.route === route) rule.left = 0;
+  }
+
   /** The behaviour for this request, counting it against its rule. */
   take(method, pathname) {
     const rule = this.rules.find((candidate) => candidate.left > 0 && candidate.matches(method, pathname));

@@ -226,6 +226,10 @@ export async function startWebService(options = {}) {
     script(route, behaviour) {
       script.add(route, behaviour);
     },
+    /** Ends the behaviours scripted for `route` (for failures with no fixed count, such as the browser's own retries). */
+    unscript(route) {
+      script.remove(route);
+    },
 
     addUser: (fields) => addUser(state, fields),
     /** A fresh session for the user: its token and the cookie to put in a browser context. */
