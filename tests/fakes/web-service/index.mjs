@@ -22,6 +22,7 @@ import {
   HttpError, Script, answerPreflight, applyBehaviour, corsHeaders, dropConnection, isJson, json, readBody,
 } from "./http.mjs";
 import { recoveryRoutes } from "./recovery.mjs";
+import { securityRoutes, ssoRoute } from "./security.mjs";
 import { makeCertificate } from "./tls.mjs";
 import {
   SESSION_COOKIE, addUser, createState, findUserByEmail, startSession, totpCode,
@@ -33,7 +34,7 @@ export { totpFor, verifyTotp } from "./totp.mjs";
 /** The service address the interface is built with (VITE_TAVORO_WEB_SERVICE's default). */
 export const SERVICE_HOST = "app.tavoro.example";
 
-const ROUTES = { ...authRoutes, ...recoveryRoutes };
+const ROUTES = { ...authRoutes, ...recoveryRoutes, ...securityRoutes };
 
 function parseCookies(header = "") {
   const cookies = {};
@@ -107,6 +108,7 @@ export async function startWebService(options = {}) {
   async function route(ctx) {
     if (ctx.path.startsWith("/v1/books/")) return booksServer.handle(ctx);
     if (ctx.path.startsWith("/api/cloud/")) return cloudRoute(ctx);
+    if (ctx.path.startsWith("/api/sso/orgs/")) return ssoRoute(ctx);
     const handler = ROUTES[`${ctx.method} ${ctx.path}`];
     if (handler) return handler(ctx);
     if (ctx.path.startsWith("/api/") || ctx.path.startsWith("/v1/")) return null;
