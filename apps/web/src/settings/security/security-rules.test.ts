@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { deviceLabel } from "@/settings/shared/when-and-where";
 import {
-  deviceLabel,
   enforceBlocked,
   isHttpsUrl,
   normaliseDomain,

@@ -1,35 +1,7 @@
-// The rules of the security and single sign-on pages: naming a device from its
-// user agent, the order of signed-in devices, what a typed domain stores,
-// the identity-provider kinds and their protocols, why enforcing is blocked,
-// and the one table of single sign-on error texts.
-
-const BROWSERS: [RegExp, string][] = [
-  [/Edg(e|A|iOS)?\//, "Edge"],
-  [/OPR\/|Opera/, "Opera"],
-  [/SamsungBrowser\//, "Samsung Internet"],
-  [/Firefox\/|FxiOS\//, "Firefox"],
-  [/Chrome\/|CriOS\/|Chromium\//, "Chrome"],
-  [/Safari\//, "Safari"],
-];
-
-const SYSTEMS: [RegExp, string][] = [
-  [/Android/, "Android"],
-  [/iPhone/, "iPhone"],
-  [/iPad/, "iPad"],
-  [/Windows/, "Windows"],
-  [/CrOS/, "ChromeOS"],
-  [/Macintosh|Mac OS X/, "Mac"],
-  [/Linux/, "Linux"],
-];
-
-/** "<browser> on <system>", one of them alone, or `unknown` when neither is recognised. */
-export function deviceLabel(userAgent: string | null | undefined, unknown = "Unknown device"): string {
-  const ua = userAgent ?? "";
-  const browser = BROWSERS.find(([pattern]) => pattern.test(ua))?.[1];
-  const system = SYSTEMS.find(([pattern]) => pattern.test(ua))?.[1];
-  if (browser && system) return `${browser} on ${system}`;
-  return browser ?? system ?? unknown;
-}
+// The rules of the security and single sign-on pages: the order of signed-in
+// devices, what a typed domain stores, the identity-provider kinds and their
+// protocols, why enforcing is blocked, and the one table of single sign-on
+// error texts.
 
 export interface AccountSession {
   id: string;

@@ -8,11 +8,10 @@ import { Badge } from "@/kit/ui/badge";
 import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
 import { cloudApi } from "@/online/cloud-api";
-import { deviceLabel } from "@/settings/security/security-rules";
+import { dateTime, deviceLabel } from "@/settings/shared/when-and-where";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { teamKey } from "./team-data";
 import { EXPORT_ERRORS, actionText, activityTarget, cloudMessage } from "./team-rules";
-import { dateTime } from "./support-tab";
 
 interface Entry {
   _id: string;

@@ -1,6 +1,5 @@
 // Members: the second-Owner notice, everyone on the team with their role
 // control and row menu, and the pending invitations.
-import { useState } from "react";
 import { useConfirm } from "@/kit/overlays/confirm";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/kit/overlays/menu";
 import { Tip } from "@/kit/overlays/tooltip";
@@ -199,7 +198,8 @@ export function MembersTab({
   setInviteOpen: (open: boolean) => void;
 }) {
   const invitations = useInvitations(bookId, access.canManage);
-  const [now] = useState(() => Date.now());
+  // Time left is read against when the list was fetched.
+  const now = invitations.dataUpdatedAt;
   const sorted = sortMembers(members);
   const owners = members.filter(isActiveOwner).length;
   const active = members.filter((member) => member.status === "active");

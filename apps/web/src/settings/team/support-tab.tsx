@@ -9,11 +9,10 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit
 import { RadioGroup } from "@/kit/ui/controls";
 import { cloudApi } from "@/online/cloud-api";
 import { InputRow } from "@/signin/parts";
+import { dateTime } from "@/settings/shared/when-and-where";
 import { teamKey, useTeamChange } from "./team-data";
 import { EMAIL_MAX, cloudMessage, expiresIn } from "./team-rules";
 
-export const dateTime = (at: number) =>
-  new Intl.DateTimeFormat("en-KE", { day: "numeric", month: "short", hour: "2-digit", minute: "2-digit" }).format(at);
 
 interface Support {
   active: boolean;

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { BUILT_IN_ROLES } from "@/engine/catalogue";
 import { CloudApiError } from "@/online/errors";
 import {
   checkInviteEmail,
@@ -113,6 +114,7 @@ describe("roles", () => {
   });
   it.each([
     [[], "No access"],
+    [BUILT_IN_ROLES.Owner!, "Everything, including the team"],
     [["sales.view", "sales.edit", "stock.view", "money.view"], "Edit sales · view money and stock"],
     [["reports.view", "approvals.approve", "requests.create"], "View reports · Approve documents and Create requests"],
   ])("summary of %j", (grants, text) => {

@@ -192,6 +192,9 @@ export const AREAS: readonly [string, string][] = [
 
 export const grantLabel = (grant: string) => (PERMISSIONS as Record<string, string>)[grant] ?? grant;
 
+/** Every grant a role can hold: the Owner's (a device's station grant belongs to no role). */
+export const ROLE_GRANTS: readonly string[] = BUILT_IN_ROLES.Owner ?? Object.keys(PERMISSIONS);
+
 export interface GrantArea {
   area: string;
   label: string;
@@ -199,7 +202,7 @@ export interface GrantArea {
 }
 
 /** Every grant by area: the known areas in order, others after them; view, edit, then the rest. */
-export function grantAreas(grants: readonly string[] = Object.keys(PERMISSIONS)): GrantArea[] {
+export function grantAreas(grants: readonly string[] = ROLE_GRANTS): GrantArea[] {
   const byArea = new Map<string, string[]>();
   for (const grant of grants) {
     const area = grant.split(".")[0] ?? grant;
@@ -221,7 +224,7 @@ function joinList(parts: string[]): string {
 }
 
 /** A role's grants in a line: everything, nothing, or what it edits, views and may otherwise do. */
-export function roleSummary(permissions: readonly string[], all: readonly string[] = Object.keys(PERMISSIONS)): string {
+export function roleSummary(permissions: readonly string[], all: readonly string[] = ROLE_GRANTS): string {
   const held = new Set(permissions);
   if (held.size === 0) return "No access";
   if (all.every((grant) => held.has(grant))) return "Everything, including the team";

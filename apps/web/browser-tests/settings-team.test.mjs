@@ -1,0 +1,121 @@
+// The team of cloud books, the account's security and single sign-on, in
+// Chromium through the real engine and the fake online services: an Owner
+// invites someone, a refused sign-in reads as the team's own message, and the
+// account and sign-in pages answer from the service.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { screenshots } from "./helpers.mjs";
+
+const OWNER = "amani@acme.co.ke";
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
+const shot = screenshots("settings-team");
+let harness;
+let fake;
+let book;
+
+before(async () => {
+  harness = await startHarness({ webService: true });
+  fake = harness.webService;
+  fake.addUser({ email: OWNER, name: "Amani Otieno", twoFactor: true });
+  fake.addUser({ email: "wanjiru@acme.co.ke", name: "Wanjiru Kamau" });
+  book = fake.addBook({ owner: OWNER, name: "Acme Traders", members: [{ email: "wanjiru@acme.co.ke", role: "viewer" }] });
+  const reply = await fake.engine.request(book.bookId, "setupCompany", [
+    {
+      name: "Acme Traders",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: "2026-01-01",
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  assert.ok(reply.ok, reply.message);
+  harness.host.auth.token = fake.signIn(OWNER).token;
+});
+
+after(async () => {
+  harness?.host.auth.reset();
+  await harness?.close();
+});
+
+/** A page whose open business is the cloud book, at `pathname`. */
+async function cloudPage(pathname) {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.evaluate(({ bookId, serverUrl }) => {
+    const record = { id: bookId, mode: "cloud", bookId, serverUrl, name: "Acme Traders", packId: "ke", createdAt: "2026-01-01T00:00:00Z", openedAt: "2026-05-20T00:00:00Z", lastBackupAt: null };
+    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
+    localStorage.setItem("tavoro.business.last", bookId);
+    sessionStorage.setItem("tavoro.business", bookId);
+  }, { bookId: book.bookId, serverUrl: book.serverUrl });
+  await page.goto(pathname);
+  return page;
+}
+
+test("an Owner sees the team, invites someone, and a refused sign-in reads as the team's message", async () => {
+  const page = await cloudPage("/settings/team");
+  await page.getByText("2 active").waitFor({ timeout: 30_000 });
+  await page.getByText("Add a second Owner").waitFor();
+  const owner = page.locator('[data-member="amani@acme.co.ke"]');
+  await owner.getByText("You").waitFor();
+  assert.equal(await owner.getByRole("combobox").count(), 0, "a sole Owner's role is not offered for change");
+  await shot(page, "members");
+
+  await page.getByRole("button", { name: "Invite", exact: true }).click();
+  const dialog = page.getByRole("dialog", { name: "Invite someone" });
+  await dialog.getByLabel("Email").fill("Wanjiru@acme.co.ke");
+  await dialog.getByRole("button", { name: "Send invitation" }).click();
+  await dialog.getByText("Already on the team").waitFor();
+  await dialog.getByLabel("Email").fill(" Baraka@Acme.co.ke ");
+  await dialog.getByRole("button", { name: "Send invitation" }).click();
+  await page.getByText("Invitation sent to baraka@acme.co.ke").waitFor();
+  const pending = page.locator('[data-invite="baraka@acme.co.ke"]');
+  await pending.getByText("Viewer · Expires in 7 days").waitFor();
+  await shot(page, "invited");
+  const sent = fake.requests.filter((request) => request.method === "POST" && request.path === `/api/cloud/books/${book.bookId}/invites`);
+  assert.deepEqual(sent.map((request) => request.body), [{ email: "baraka@acme.co.ke", role: "Viewer" }]);
+
+  fake.script(`POST /api/cloud/books/${book.bookId}/invites`, { status: 401, times: 1 });
+  await page.getByRole("button", { name: "Invite", exact: true }).click();
+  await dialog.getByLabel("Email").fill("otieno@acme.co.ke");
+  await dialog.getByRole("button", { name: "Send invitation" }).click();
+  await page.getByText("Sign in again to keep working on these books.").waitFor();
+  await dialog.getByRole("button", { name: "Send invitation" }).waitFor();
+  await shot(page, "refused");
+  await page.keyboard.press("Escape");
+
+  await page.getByRole("tab", { name: "Roles" }).click();
+  await page.getByText("Everything, including the team").first().waitFor();
+  await page.getByRole("tab", { name: "Sign-in rules" }).click();
+  await page.getByText("Two-step sign-in for everyone").waitFor();
+  await shot(page, "sign-in-rules");
+  assert.deepEqual(page.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
+  await page.context().close();
+});
+
+test("the security page lists this device, and single sign-on keeps only a typed address's host", async () => {
+  const page = await cloudPage("/settings/security");
+  await page.getByText("Signed-in devices", { exact: true }).waitFor({ timeout: 30_000 });
+  await page.getByText("This device", { exact: true }).waitFor();
+  await page.getByText("Only this device is signed in.").waitFor();
+  await page.getByText("Two-step sign-in").first().waitFor();
+  await shot(page, "security");
+
+  await page.goto("/settings/sign-in");
+  await page.getByText("Your email domains").waitFor({ timeout: 30_000 });
+  await page.getByLabel("Domain", { exact: true }).fill("HTTPS://Acme.CO.KE/careers");
+  await page.getByRole("button", { name: "Add domain" }).click();
+  await page.getByText("Domain added. Add the TXT record, then check.").waitFor();
+  await page.getByText("Add this TXT record to acme.co.ke").waitFor();
+  const added = fake.requests.find((request) => request.path.endsWith("/domains"));
+  assert.deepEqual(added.body, { domain: "acme.co.ke" });
+  await page.getByText("Verify a domain first.").waitFor();
+  await shot(page, "sign-in");
+  await page.context().close();
+});
