@@ -36,6 +36,13 @@ before(async () => {
     },
   ]);
   assert.ok(reply.ok, reply.message);
+  const engine = (method, args) => fake.engine.request(book.bookId, method, args);
+  assert.ok((await engine("setModuleEnabled", ["dimensions", true])).ok);
+  for (const [index, name] of ["Nairobi", "Mombasa"].entries()) {
+    const id = `00000000-0000-4000-8000-00000000000${index + 1}`;
+    const saved = await engine("saveDimension", [{ id, kind: "branch", code: name.slice(0, 3).toUpperCase(), name, isDefault: index === 0 }]);
+    assert.ok(saved.ok, saved.message);
+  }
   harness.host.auth.token = fake.signIn(OWNER).token;
 });
 
@@ -89,6 +96,19 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
   await dialog.getByRole("button", { name: "Send invitation" }).waitFor();
   await shot(page, "refused");
   await page.keyboard.press("Escape");
+
+  const wanjiru = page.locator('[data-member="wanjiru@acme.co.ke"]');
+  await wanjiru.getByText("wanjiru@acme.co.ke · Every branch").waitFor();
+  await wanjiru.getByRole("button", { name: "More for Wanjiru Kamau" }).click();
+  await page.getByRole("menuitem", { name: "Branches" }).click();
+  const branches = page.getByRole("dialog", { name: "Branches for Wanjiru Kamau" });
+  await branches.getByRole("checkbox", { name: "Mombasa" }).uncheck();
+  await branches.getByRole("button", { name: "Save" }).click();
+  await page.getByText("Branches saved for Wanjiru Kamau").waitFor();
+  await wanjiru.getByText("wanjiru@acme.co.ke · Nairobi").waitFor();
+  const limited = fake.requests.find((request) => request.path.endsWith("/members/branches"));
+  assert.deepEqual(limited.body.branchIds, ["00000000-0000-4000-8000-000000000001"]);
+  await shot(page, "branches");
 
   await page.getByRole("tab", { name: "Roles" }).click();
   await page.getByText("Everything, including the team").first().waitFor();

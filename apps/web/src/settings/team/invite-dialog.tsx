@@ -6,8 +6,9 @@ import { Button } from "@/kit/ui/button";
 import { FieldLabel } from "@/kit/ui/controls";
 import { cloudApi } from "@/online/cloud-api";
 import { InputRow } from "@/signin/parts";
+import { BranchBoxes } from "./branches";
 import { useTeamChange } from "./team-data";
-import { EMAIL_MAX, checkInviteEmail, type Invitation, type Member, type Role } from "./team-rules";
+import { EMAIL_MAX, OWNER, branchChoice, checkInviteEmail, type Branch, type Invitation, type Member, type Role } from "./team-rules";
 
 const DEFAULT_ROLE = "Viewer";
 
@@ -18,6 +19,7 @@ export function InviteDialog({
   members,
   invitations,
   roles,
+  branches,
 }: {
   bookId: string;
   open: boolean;
@@ -25,16 +27,21 @@ export function InviteDialog({
   members: Member[];
   invitations: Invitation[];
   roles: Role[];
+  branches: Branch[];
 }) {
   const change = useTeamChange(bookId);
   const [email, setEmail] = useState("");
   const [role, setRole] = useState(DEFAULT_ROLE);
   const [error, setError] = useState<string | null>(null);
   const [sending, setSending] = useState(false);
+  const [ticked, setTicked] = useState<string[] | null>(null);
+  const offerBranches = branches.length > 1 && role !== OWNER;
+  const chosen = ticked ?? branches.map((branch) => branch.id);
 
   const close = () => {
     setEmail("");
     setRole(DEFAULT_ROLE);
+    setTicked(null);
     setError(null);
     onClose();
   };
@@ -45,8 +52,9 @@ export function InviteDialog({
       setError(checked.error);
       return;
     }
+    const branchIds = offerBranches ? branchChoice(chosen, branches) : null;
     setSending(true);
-    const made = await change(() => cloudApi.invite(bookId, { email: checked.email, role }), {
+    const made = await change(() => cloudApi.invite(bookId, { email: checked.email, role, ...(branchIds ? { branchIds } : {}) }), {
       success: `Invitation sent to ${checked.email}`,
       description: "The link works for 7 days.",
     });
@@ -60,7 +68,7 @@ export function InviteDialog({
       onOpenChange={(next) => !next && close()}
       title="Invite someone"
       footer={
-        <Button onClick={() => void send()} disabled={sending}>
+        <Button onClick={() => void send()} disabled={sending || (offerBranches && chosen.length === 0)}>
           {sending ? "Sending…" : "Send invitation"}
         </Button>
       }
@@ -89,6 +97,12 @@ export function InviteDialog({
             onValueChange={setRole}
           />
         </div>
+        {offerBranches && (
+          <div className="grid gap-1.5">
+            <p className="text-sm font-medium">Branches</p>
+            <BranchBoxes branches={branches} ticked={chosen} onChange={setTicked} />
+          </div>
+        )}
       </div>
     </ResponsiveDialog>
   );

@@ -10,10 +10,13 @@ import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/kit/ui/card";
 import { Avatar } from "@/kit/ui/controls";
 import { cloudApi } from "@/online/cloud-api";
+import { useState } from "react";
+import { BranchesDialog, useBranches } from "./branches";
 import { InviteDialog } from "./invite-dialog";
 import { useInvitations, useTeamChange, useTeamSettings, type TeamAccess } from "./team-data";
 import {
   OWNER,
+  branchText,
   expiresIn,
   givableRoles,
   grantsOf,
@@ -21,6 +24,7 @@ import {
   roleLockReason,
   sortMembers,
   visibleInvitations,
+  type Branch,
   type Invitation,
   type Member,
   type Role,
@@ -53,10 +57,12 @@ interface RowProps {
   access: TeamAccess;
   roles: Role[];
   owners: number;
+  branches: Branch[];
 }
 
-function MemberRow({ bookId, member, access, roles, owners }: RowProps) {
+function MemberRow({ bookId, member, access, roles, owners, branches }: RowProps) {
   const change = useTeamChange(bookId);
+  const [branching, setBranching] = useState(false);
   const confirm = useConfirm();
   const { me } = access;
   const self = me?.userId === member.userId;
@@ -98,6 +104,7 @@ function MemberRow({ bookId, member, access, roles, owners }: RowProps) {
     if (sure) await change(() => cloudApi.transferOwner(bookId, member.userId), { success: `${name} is now the Owner` });
   };
 
+  const canBranch = branches.length > 1 && member.role !== OWNER && member.status === "active" && access.canManage;
   const canHandOver = access.isOwner && !self && member.role !== OWNER && member.status === "active";
   const canRemove = member.status === "active" && (self || (access.canManage && (member.role !== OWNER || access.isOwner)));
   const roleItems = givableRoles(roles, me).map((role) => ({ value: role.name, label: role.name }));
@@ -112,7 +119,10 @@ function MemberRow({ bookId, member, access, roles, owners }: RowProps) {
           {self && <Badge variant="secondary">You</Badge>}
           {member.status === "removed" && <Badge variant="outline">Removed</Badge>}
         </span>
-        <span className="truncate text-xs text-muted-foreground">{member.email}</span>
+        <span className="truncate text-xs text-muted-foreground">
+          {member.email}
+          {branches.length > 0 ? ` · ${branchText(member.branchIds, branches)}` : ""}
+        </span>
       </div>
       {lock ? (
         <Badge variant="outline" help={lock}>
@@ -127,7 +137,7 @@ function MemberRow({ bookId, member, access, roles, owners }: RowProps) {
           className="w-44"
         />
       )}
-      {(canHandOver || canRemove) && (
+      {(canBranch || canHandOver || canRemove) && (
         <DropdownMenu>
           <DropdownMenuTrigger>
             <Button variant="ghost" size="sm" aria-label={`More for ${name}`}>
@@ -135,10 +145,21 @@ function MemberRow({ bookId, member, access, roles, owners }: RowProps) {
             </Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent aria-label={`More for ${name}`}>
+            {canBranch && <DropdownMenuItem onSelect={() => setBranching(true)}>Branches</DropdownMenuItem>}
             {canHandOver && <DropdownMenuItem onSelect={() => void handOver()}>Hand over ownership</DropdownMenuItem>}
             {canRemove && <DropdownMenuItem onSelect={() => void remove()}>{self ? "Leave team" : "Remove from team"}</DropdownMenuItem>}
           </DropdownMenuContent>
         </DropdownMenu>
+      )}
+      {branching && (
+        <BranchesDialog
+          bookId={bookId}
+          userId={member.userId}
+          name={name}
+          current={member.branchIds}
+          branches={branches}
+          onClose={() => setBranching(false)}
+        />
       )}
       {confirm.element}
     </li>
@@ -198,6 +219,7 @@ export function MembersTab({
   setInviteOpen: (open: boolean) => void;
 }) {
   const invitations = useInvitations(bookId, access.canManage);
+  const branches = useBranches();
   // Time left is read against when the list was fetched.
   const now = invitations.dataUpdatedAt;
   const sorted = sortMembers(members);
@@ -220,7 +242,7 @@ export function MembersTab({
           ) : (
             <ul className="divide-y">
               {sorted.map((member) => (
-                <MemberRow key={member._id} bookId={bookId} member={member} access={access} roles={roles} owners={owners} />
+                <MemberRow key={member._id} bookId={bookId} member={member} access={access} roles={roles} owners={owners} branches={branches} />
               ))}
             </ul>
           )}
@@ -247,6 +269,7 @@ export function MembersTab({
         members={members}
         invitations={invitations.data ?? []}
         roles={givableRoles(roles, access.me)}
+        branches={branches}
       />
     </div>
   );

@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import { BUILT_IN_ROLES } from "@/engine/catalogue";
 import { CloudApiError } from "@/online/errors";
 import {
+  branchChoice,
+  branchText,
   checkInviteEmail,
   checkRoleName,
   cloudMessage,
@@ -123,6 +125,24 @@ describe("roles", () => {
   it("ticks view with edit and drops edit with view", () => {
     expect(toggleGrant([], "sales.edit", true).sort()).toEqual(["sales.edit", "sales.view"]);
     expect(toggleGrant(["sales.edit", "sales.view"], "sales.view", false)).toEqual([]);
+  });
+});
+
+describe("branches", () => {
+  const branches = ["Nairobi", "Mombasa", "Kisumu"].map((name) => ({ id: name.toLowerCase(), name }));
+  it.each([
+    [null, "Every branch"],
+    [["nairobi", "mombasa", "kisumu"], "Every branch"],
+    [["mombasa"], "Mombasa"],
+    [["nairobi", "kisumu", "gone"], "Nairobi, Kisumu"],
+  ])("%j reads %s", (ids, text) => {
+    expect(branchText(ids, branches.slice(0, 3))).toBe(text);
+  });
+  it("reads more than two as a count, and sends every branch as null", () => {
+    const more = [...branches, { id: "eldoret", name: "Eldoret" }];
+    expect(branchText(["nairobi", "mombasa", "kisumu"], more)).toBe("3 branches");
+    expect(branchChoice(["kisumu", "mombasa", "nairobi"], branches)).toBeNull();
+    expect(branchChoice(["kisumu"], branches)).toEqual(["kisumu"]);
   });
 });
 

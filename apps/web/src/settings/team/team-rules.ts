@@ -101,6 +101,24 @@ export function grantsOf(role: string, roles: Role[]): string[] {
   return roles.find((each) => each.name === role)?.permissions ?? [...(BUILT_IN_ROLES[role] ?? [])];
 }
 
+export interface Branch {
+  id: string;
+  name: string;
+}
+
+/** Which branches a member works in: every branch, one or two by name, or how many. */
+export function branchText(branchIds: string[] | null, branches: Branch[]): string {
+  const chosen = (branchIds ?? []).filter((id) => branches.some((branch) => branch.id === id));
+  if (chosen.length === 0 || chosen.length === branches.length) return "Every branch";
+  if (chosen.length <= 2) return chosen.map((id) => branches.find((branch) => branch.id === id)!.name).join(", ");
+  return `${chosen.length} branches`;
+}
+
+/** What the branches dialog sends: null when every branch is ticked. */
+export function branchChoice(ticked: string[], branches: Branch[]): string[] | null {
+  return branches.every((branch) => ticked.includes(branch.id)) ? null : ticked;
+}
+
 export const isActiveOwner = (member: Member) => member.status === "active" && member.role === OWNER;
 
 /** Owners first, then active others, removed last; then by name or e-mail. */
