@@ -112,6 +112,29 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
 
   await page.getByRole("tab", { name: "Roles" }).click();
   await page.getByText("Everything, including the team").first().waitFor();
+  await page.getByRole("tab", { name: "Support access" }).click();
+  await page.getByText("Off", { exact: true }).waitFor();
+  await page.getByRole("button", { name: "Allow", exact: true }).click();
+  const allow = page.getByRole("dialog", { name: "Allow support access" });
+  await allow.getByRole("radio", { name: "7 days" }).check();
+  await allow.getByRole("button", { name: "Allow", exact: true }).click();
+  await page.getByText(/^Support can open these books until /).waitFor();
+  await page.getByText("Look only · all books · anyone in support").waitFor();
+  await shot(page, "support");
+
+  await page.getByRole("tab", { name: "Activity" }).click();
+  await page.getByText("Allowed support access · 7 days").waitFor();
+  await page.getByText("Invited someone · baraka@acme.co.ke").waitFor();
+  harness.host.files.nextChoice = { name: "team-activity.csv" };
+  await page.getByRole("button", { name: "Download" }).click();
+  await page.getByRole("menuitem", { name: "Spreadsheet (CSV)" }).click();
+  const download = page.getByRole("dialog", { name: "Spreadsheet (CSV)" });
+  await download.getByRole("button", { name: "Download" }).click();
+  await page.getByText("Activity downloaded").waitFor();
+  const csv = Buffer.from(harness.host.files.written.get("team-activity.csv")).toString("utf8");
+  assert.match(csv, /^at,action,target,actor\n.*support\.granted,7 days,amani@acme\.co\.ke/s);
+  await shot(page, "activity");
+
   await page.getByRole("tab", { name: "Sign-in rules" }).click();
   await page.getByText("Two-step sign-in for everyone").waitFor();
   await shot(page, "sign-in-rules");
@@ -137,5 +160,23 @@ test("the security page lists this device, and single sign-on keeps only a typed
   assert.deepEqual(added.body, { domain: "acme.co.ke" });
   await page.getByText("Verify a domain first.").waitFor();
   await shot(page, "sign-in");
+  await page.context().close();
+});
+
+test("device books have no team: they are offered the move to the cloud", async () => {
+  const page = await harness.openPage("/");
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
+  const setUp = await harness.books.request(status.args.businessId, "setupCompany", [
+    { name: "Duka Moja", packId: KE.id, packVersion: KE.version, currency: KE.currency.code, fiscalYearStart: KE.fiscalYearStart, startDate: "2026-01-01", accounts: KE.chartOfAccounts, rules: KE.defaultRules },
+  ]);
+  assert.ok(setUp.ok, setUp.message);
+  await page.goto("/settings/team");
+  await page.getByText("Move these books to the cloud to invite people.").waitFor({ timeout: 30_000 });
+  const move = page.getByRole("link", { name: "Move to the cloud" });
+  assert.equal(await move.getAttribute("href"), "/settings/businesses?move=true");
+  await shot(page, "device");
+  await page.goto("/settings/sign-in");
+  await page.getByText("Sign-in settings are for cloud books. Move these books to the cloud to use single sign-on.").waitFor();
   await page.context().close();
 });

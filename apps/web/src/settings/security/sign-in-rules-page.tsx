@@ -15,7 +15,6 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit
 import { Checkbox, FieldLabel } from "@/kit/ui/controls";
 import { CopyField } from "@/kit/ui/copy-field";
 import { Skeleton } from "@/kit/ui/loading";
-import { cloudApi } from "@/online/cloud-api";
 import { authClient, authCode } from "@/signin/auth-client";
 import { InputRow } from "@/signin/parts";
 import { useSession } from "@/signin/session";
@@ -23,7 +22,7 @@ import { StepUpDialog } from "@/signin/step-up-dialog";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { SettingsFrame } from "@/settings/frame/settings-frame";
 import { dateTime } from "@/settings/shared/when-and-where";
-import { openCloudBookId } from "@/settings/team/team-data";
+import { cloudBooksQuery, openCloudBookId } from "@/settings/team/team-data";
 import {
   DOMAIN_ERROR,
   DOMAIN_MAX,
@@ -365,14 +364,9 @@ function SingleSignOn({ orgId }: { orgId: string }) {
 }
 
 function CloudSignIn({ bookId }: { bookId: string }) {
-  const books = useQuery({
-    queryKey: ["cloud", "books"],
-    queryFn: () => cloudApi.books(),
-    meta: { inlineError: true },
-    retry: false,
-  });
+  const books = useQuery(cloudBooksQuery);
   if (books.isPending) return <Skeleton className="h-48 w-full" />;
-  const orgId = str(obj(books.data?.find((each) => obj(each).bookId === bookId)).orgId);
+  const orgId = books.data?.find((each) => each.bookId === bookId)?.orgId;
   if (books.error || !orgId) return <OverviewError error={books.error ?? { code: "FAILED" }} retry={() => void books.refetch()} />;
   return <SingleSignOn orgId={orgId} />;
 }

@@ -3,7 +3,9 @@ import { useInfiniteQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { toast } from "@/notify/notify";
 import { saveFile } from "@/files/save";
+import { ResponsiveDialog } from "@/kit/overlays/dialog";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/kit/overlays/menu";
+import { Select } from "@/kit/pickers/select";
 import { Badge } from "@/kit/ui/badge";
 import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
@@ -11,7 +13,15 @@ import { cloudApi } from "@/online/cloud-api";
 import { dateTime, deviceLabel } from "@/settings/shared/when-and-where";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { teamKey } from "./team-data";
-import { EXPORT_ERRORS, actionText, activityTarget, cloudMessage } from "./team-rules";
+import {
+  DOWNLOAD_RANGES,
+  EXPORT_ERRORS,
+  actionText,
+  activityTarget,
+  cloudMessage,
+  downloadDays,
+  type DownloadRange,
+} from "./team-rules";
 
 interface Entry {
   _id: string;
@@ -44,8 +54,51 @@ const bySupport = (entry: Entry) => entry.action === "support.ticket" || /tavoro
 
 const today = () => new Date().toISOString().slice(0, 10);
 
+type Format = "csv" | "pdf";
+
+function DownloadDialog({ bookId, format, onClose }: { bookId: string; format: Format; onClose: () => void }) {
+  const [range, setRange] = useState<DownloadRange>("year");
+  const [busy, setBusy] = useState(false);
+  const download = async () => {
+    setBusy(true);
+    try {
+      const file = await guarded(() => cloudApi.exportActivity(bookId, { format, ...downloadDays(range, today()) }));
+      if (await saveFile(file.blob, `team-activity-${today()}.${format}`, format)) toast.success("Activity downloaded");
+      onClose();
+    } catch (error) {
+      if (!isStepUpCancelled(error)) toast.error(cloudMessage(error, EXPORT_ERRORS));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <ResponsiveDialog
+      open
+      onOpenChange={(open) => !open && onClose()}
+      title={format === "csv" ? "Spreadsheet (CSV)" : "PDF"}
+      footer={
+        <Button disabled={busy} onClick={() => void download()}>
+          Download
+        </Button>
+      }
+    >
+      <div className="grid gap-1.5">
+        <p className="text-sm font-medium" id="activity-dates">
+          Dates to download
+        </p>
+        <Select
+          aria-labelledby="activity-dates"
+          items={DOWNLOAD_RANGES.map((each) => ({ value: each.id, label: each.label }))}
+          value={range}
+          onValueChange={(value) => setRange(value as DownloadRange)}
+        />
+      </div>
+    </ResponsiveDialog>
+  );
+}
+
 export function ActivityTab({ bookId }: { bookId: string }) {
-  const [downloading, setDownloading] = useState(false);
+  const [format, setFormat] = useState<Format | null>(null);
   const query = useInfiniteQuery({
     queryKey: [...teamKey(bookId), "activity"],
     queryFn: ({ pageParam }) => cloudApi.activity(bookId, pageParam),
@@ -56,18 +109,6 @@ export function ActivityTab({ bookId }: { bookId: string }) {
   });
   const entries = (query.data?.pages ?? []).flatMap((page) => page.items.map(readEntry));
 
-  const download = async (format: "csv" | "pdf") => {
-    setDownloading(true);
-    try {
-      const file = await guarded(() => cloudApi.exportActivity(bookId, { format }));
-      if (await saveFile(file.blob, `team-activity-${today()}.${format}`, format)) toast.success("Activity downloaded");
-    } catch (error) {
-      if (!isStepUpCancelled(error)) toast.error(cloudMessage(error, EXPORT_ERRORS));
-    } finally {
-      setDownloading(false);
-    }
-  };
-
   return (
     <Card>
       <CardHeader className="flex flex-row items-start justify-between gap-3">
@@ -77,13 +118,13 @@ export function ActivityTab({ bookId }: { bookId: string }) {
         </div>
         <DropdownMenu>
           <DropdownMenuTrigger>
-            <Button variant="outline" disabled={downloading}>
+            <Button variant="outline">
               Download
             </Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent aria-label="Download">
-            <DropdownMenuItem onSelect={() => void download("csv")}>Spreadsheet (CSV)</DropdownMenuItem>
-            <DropdownMenuItem onSelect={() => void download("pdf")}>PDF</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => setFormat("csv")}>Spreadsheet (CSV)</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => setFormat("pdf")}>PDF</DropdownMenuItem>
           </DropdownMenuContent>
         </DropdownMenu>
       </CardHeader>
@@ -117,6 +158,7 @@ export function ActivityTab({ bookId }: { bookId: string }) {
           </Button>
         )}
       </CardContent>
+      {format && <DownloadDialog bookId={bookId} format={format} onClose={() => setFormat(null)} />}
     </Card>
   );
 }

@@ -6,11 +6,11 @@ import { ResponsiveDialog } from "@/kit/overlays/dialog";
 import { Badge } from "@/kit/ui/badge";
 import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
-import { RadioGroup } from "@/kit/ui/controls";
+import { Checkbox, RadioGroup } from "@/kit/ui/controls";
 import { cloudApi } from "@/online/cloud-api";
 import { InputRow } from "@/signin/parts";
 import { dateTime } from "@/settings/shared/when-and-where";
-import { teamKey, useTeamChange } from "./team-data";
+import { teamKey, useTeamBooks, useTeamChange } from "./team-data";
 import { EMAIL_MAX, cloudMessage, expiresIn } from "./team-rules";
 
 
@@ -37,16 +37,19 @@ function AllowDialog({ bookId, onClose }: { bookId: string; onClose: () => void 
   const [duration, setDuration] = useState("24h");
   const [mode, setMode] = useState("read");
   const [staffEmail, setStaffEmail] = useState("");
+  const books = useTeamBooks(bookId);
+  const [some, setSome] = useState<string[] | null>(null);
   const allow = async () => {
     const staff = staffEmail.trim().toLowerCase();
+    const scope = books.length > 1 && some !== null ? { bookIds: some } : {};
     const done = await change(
-      () => cloudApi.grantSupport(bookId, { duration, mode, ...(staff ? { staffEmail: staff } : {}) }),
+      () => cloudApi.grantSupport(bookId, { duration, mode, ...scope, ...(staff ? { staffEmail: staff } : {}) }),
       { success: (answer) => `Support can open these books until ${dateTime(readSupport(answer).expiresAt)}` },
     );
     if (done !== undefined) onClose();
   };
   return (
-    <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title="Allow support access" footer={<Button onClick={() => void allow()}>Allow</Button>}>
+    <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title="Allow support access" footer={<Button disabled={some !== null && some.length === 0} onClick={() => void allow()}>Allow</Button>}>
       <div className="grid gap-4">
         <div className="grid gap-2">
           <p className="text-sm font-medium" id="support-for">For</p>
@@ -56,6 +59,27 @@ function AllowDialog({ bookId, onClose }: { bookId: string; onClose: () => void 
           <p className="text-sm font-medium" id="support-mode">What support can do</p>
           <RadioGroup aria-labelledby="support-mode" value={mode} onValueChange={setMode} options={[{ value: "read", label: "Look only" }, { value: "write", label: "Make changes" }]} />
         </div>
+        {books.length > 1 && (
+          <div className="grid gap-2">
+            <p className="text-sm font-medium" id="support-books">Books</p>
+            <RadioGroup
+              aria-labelledby="support-books"
+              value={some === null ? "all" : "some"}
+              onValueChange={(value) => setSome(value === "all" ? null : [bookId])}
+              options={[{ value: "all", label: "All books of this team" }, { value: "some", label: "Only these books" }]}
+            />
+            {some !== null &&
+              books.map((book) => (
+                <label key={book.bookId} className="flex items-center gap-2 pl-6 text-sm">
+                  <Checkbox
+                    checked={some.includes(book.bookId)}
+                    onCheckedChange={(on) => setSome(on ? [...some, book.bookId] : some.filter((id) => id !== book.bookId))}
+                  />
+                  {book.name}
+                </label>
+              ))}
+          </div>
+        )}
         <InputRow label="Support person" optional type="email" maxLength={EMAIL_MAX} value={staffEmail} onChange={setStaffEmail} hint="Leave empty to let anyone in support help." />
       </div>
     </ResponsiveDialog>

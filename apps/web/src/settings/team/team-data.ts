@@ -66,6 +66,31 @@ export function useTeamSettings(bookId: string, enabled: boolean) {
   });
 }
 
+export interface TeamBook {
+  bookId: string;
+  name: string;
+  orgId: string;
+  status: string;
+}
+
+export const cloudBooksQuery = {
+  queryKey: ["cloud", "books"] as const,
+  queryFn: async (): Promise<TeamBook[]> =>
+    (await cloudApi.books()).map((raw) => {
+      const r = (typeof raw === "object" && raw !== null ? raw : {}) as Record<string, unknown>;
+      const text = (value: unknown) => (typeof value === "string" ? value : "");
+      return { bookId: text(r.bookId), name: text(r.name), orgId: text(r.orgId), status: text(r.status) };
+    }),
+  ...quiet,
+};
+
+/** The active books of the team the open book belongs to. */
+export function useTeamBooks(bookId: string): TeamBook[] {
+  const books = useQuery(cloudBooksQuery).data ?? [];
+  const orgId = books.find((book) => book.bookId === bookId)?.orgId;
+  return orgId ? books.filter((book) => book.orgId === orgId && book.status === "active") : [];
+}
+
 export interface TeamAccess {
   loading: boolean;
   error: unknown;

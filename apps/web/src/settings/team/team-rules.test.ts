@@ -8,6 +8,7 @@ import {
   checkRoleName,
   cloudMessage,
   copyName,
+  downloadDays,
   expiresIn,
   hoursLabel,
   IDLE_MINUTES,
@@ -156,6 +157,19 @@ describe("sign-in rules", () => {
       "12 hours", "1 day", "36 hours", "3 days", "7 days", "14 days", "30 days",
     ]);
   });
+});
+
+it.each([
+  ["year", {}],
+  ["30d", { from: "2026-04-21", to: "2026-05-20" }],
+  ["3m", { from: "2026-02-20", to: "2026-05-20" }],
+  ["12m", { from: "2025-05-20", to: "2026-05-20" }],
+] as const)("downloads %s", (range, days) => {
+  expect(downloadDays(range, "2026-05-20")).toEqual(days);
+});
+
+it("never asks for more than the year the service keeps, even across a leap day", () => {
+  expect(downloadDays("12m", "2024-03-01")).toEqual({ from: "2023-03-02", to: "2024-03-01" });
 });
 
 it("maps cloud failures through one table", () => {

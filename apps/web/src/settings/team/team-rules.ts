@@ -362,6 +362,31 @@ export function cloudMessage(error: unknown, extra: Record<string, string> = {})
   return extra[code] ?? CLOUD_ERRORS[code] ?? CLOUD_ERRORS.UNAVAILABLE!;
 }
 
+// The activity download's ranges; the service keeps a year, so nothing starts earlier.
+export const DOWNLOAD_RANGES = [
+  { id: "year", label: "All of the past year", days: null },
+  { id: "30d", label: "Last 30 days", days: 30 },
+  { id: "3m", label: "Last 3 months", months: 3 },
+  { id: "12m", label: "Last 12 months", months: 12 },
+] as const;
+
+export type DownloadRange = (typeof DOWNLOAD_RANGES)[number]["id"];
+
+const isoDay = (date: Date) => date.toISOString().slice(0, 10);
+
+/** The days sent for a range ending today (a UTC calendar day); none for the whole year. */
+export function downloadDays(range: DownloadRange, today: string): { from?: string; to?: string } {
+  const chosen = DOWNLOAD_RANGES.find((each) => each.id === range);
+  if (!chosen || range === "year") return {};
+  const end = new Date(`${today}T00:00:00Z`);
+  const start = new Date(end);
+  if ("months" in chosen) start.setUTCMonth(start.getUTCMonth() - chosen.months);
+  else start.setUTCDate(start.getUTCDate() - (chosen.days ?? 0) + 1);
+  const earliest = new Date(end);
+  earliest.setUTCDate(earliest.getUTCDate() - 365);
+  return { from: isoDay(start < earliest ? earliest : start), to: today };
+}
+
 const ACTIONS: Record<string, string> = {
   "book.created": "Created the cloud books",
   "book.activated": "Set up the cloud books",
