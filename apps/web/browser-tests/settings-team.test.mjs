@@ -138,6 +138,20 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
   await page.getByRole("tab", { name: "Sign-in rules" }).click();
   await page.getByText("Two-step sign-in for everyone").waitFor();
   await shot(page, "sign-in-rules");
+
+  // Past the service's freshness window a change waits for proof, then goes through once.
+  fake.advanceClock(11 * 60 * 1000);
+  await page.getByRole("switch", { name: "Two-step sign-in for everyone" }).click();
+  const stepUp = page.getByRole("dialog", { name: "Confirm it's you" });
+  await stepUp.getByLabel("Code from your app").fill(fake.totpCode(OWNER));
+  await stepUp.getByRole("button", { name: "Confirm" }).click();
+  await page.getByText("Sign-in rules saved").waitFor();
+  await page.getByRole("switch", { name: "Two-step sign-in for everyone", checked: true }).waitFor();
+  const tries = fake.requests.filter((request) => request.path === `/api/cloud/books/${book.bookId}/security` && request.method === "POST");
+  assert.deepEqual(tries.map((request) => [request.status, request.body]), [
+    [403, { requireTwoStep: true }],
+    [200, { requireTwoStep: true }],
+  ]);
   assert.deepEqual(page.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
   await page.context().close();
 });
