@@ -66,8 +66,12 @@ async function cloudPage(pathname) {
 }
 
 test("an Owner sees the team, invites someone, and a refused sign-in reads as the team's message", async () => {
-  const page = await cloudPage("/settings/team");
-  await page.getByText("2 active").waitFor({ timeout: 30_000 });
+  const page = await cloudPage("/settings/team?invite=1");
+  // The flag opens the invitation once and leaves the address.
+  await page.getByRole("dialog", { name: "Invite someone" }).waitFor({ timeout: 30_000 });
+  await page.waitForURL((url) => url.pathname === "/settings/team" && url.search === "");
+  await page.keyboard.press("Escape");
+  await page.getByText("2 active").waitFor();
   await page.getByText("Add a second Owner").waitFor();
   const owner = page.locator('[data-member="amani@acme.co.ke"]');
   await owner.getByText("You").waitFor();
