@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { markSsoTested, ssoOf } from "../../../tests/fakes/web-service/security.mjs";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { screenshots } from "./helpers.mjs";
@@ -177,6 +178,45 @@ test("the security page lists this device, and single sign-on keeps only a typed
   const added = fake.requests.find((request) => request.path.endsWith("/domains"));
   assert.deepEqual(added.body, { domain: "acme.co.ke" });
   await page.getByText("Verify a domain first.").waitFor();
+  await page.getByRole("button", { name: "Check now" }).click();
+  await page.getByText("The TXT record wasn't found. DNS changes can take up to an hour; check the record and try again.").waitFor();
+  ssoOf(fake.state).dns.published.add("acme.co.ke");
+  await page.getByRole("button", { name: "Check now" }).click();
+  await page.getByText("acme.co.ke is verified").waitFor();
+
+  // Google Workspace connects by SAML only.
+  await page.getByRole("combobox", { name: "Identity provider" }).click();
+  await page.getByRole("option", { name: "Google Workspace" }).click();
+  assert.equal(await page.getByText("How it connects").count(), 0);
+  await page.getByText("Identifier (Entity ID)").waitFor();
+  await page.getByRole("radio", { name: "Enter by hand" }).click();
+  await page.getByLabel("Sign-in URL (SSO URL)").fill("http://accounts.example.com/sso");
+  await page.getByLabel("Identity provider entity ID (Issuer)").fill("https://accounts.example.com/acme");
+  await page.getByLabel("Signing certificate").fill("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----");
+  await page.getByRole("button", { name: "Save identity provider" }).click();
+  await page.getByText("Starts with https://. Copy it exactly.").waitFor();
+  await page.getByLabel("Sign-in URL (SSO URL)").fill("https://accounts.example.com/sso");
+  await page.getByRole("button", { name: "Save identity provider" }).click();
+  await page.getByText("Identity provider saved. Test sign-in next.").waitFor();
+  await page.getByText("Connected: Google Workspace, SAML").waitFor();
+  assert.equal(await page.getByLabel("Signing certificate").inputValue(), "", "the certificate is not kept on the page");
+  const saved = fake.requests.findLast((request) => request.path.endsWith("/provider"));
+  assert.equal(saved.body.protocol, "saml");
+  await page.getByText("Test sign-in first.").waitFor();
+
+  // A test after the set-up counts; once the set-up changes again it no longer does.
+  const enforce = page.getByRole("checkbox", { name: /Everyone on these domains/ });
+  fake.advanceClock(1000);
+  markSsoTested(fake.state, book.orgId, OWNER);
+  await page.reload();
+  await page.getByText(/^Worked .* for amani@acme\.co\.ke$/).waitFor({ timeout: 30_000 });
+  assert.equal(await enforce.isDisabled(), false);
+  fake.advanceClock(1000);
+  await page.getByLabel("Signing certificate").fill("-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----");
+  await page.getByRole("button", { name: "Save identity provider" }).click();
+  await page.getByText("Not tested since the last change.").waitFor();
+  await page.getByText("Test sign-in first.").waitFor();
+  assert.equal(await enforce.isDisabled(), true);
   await shot(page, "sign-in");
   await page.context().close();
 });

@@ -71,6 +71,7 @@ function readOverview(raw: Json) {
     hasClientSecret: provider?.hasClientSecret === true,
     entryPoint: str(provider?.entryPoint),
     idpEntityId: str(provider?.idpEntityId),
+    usesMetadata: provider?.usesMetadata === true,
     values,
     connected: provider !== null && kind !== null,
   };

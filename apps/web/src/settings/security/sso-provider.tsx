@@ -28,6 +28,7 @@ export interface ProviderOverview {
   hasClientSecret: boolean;
   entryPoint: string;
   idpEntityId: string;
+  usesMetadata: boolean;
   values: Record<string, string>;
   connected: boolean;
 }
@@ -62,7 +63,8 @@ export function ProviderCard({
   const [issuer, setIssuer] = useState(overview.issuer);
   const [clientId, setClientId] = useState(overview.clientId);
   const [secret, setSecret] = useState("");
-  const [source, setSource] = useState<SamlSource>("metadata-url");
+  // A saved provider entered by hand shows its fields again (the certificate empty).
+  const [source, setSource] = useState<SamlSource>(overview.connected && !overview.usesMetadata && overview.entryPoint ? "manual" : "metadata-url");
   const [metadataUrl, setMetadataUrl] = useState("");
   const [metadataXml, setMetadataXml] = useState("");
   const [entryPoint, setEntryPoint] = useState(overview.entryPoint);
