@@ -117,6 +117,29 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
 
   await page.getByRole("tab", { name: "Roles" }).click();
   await page.getByText("Everything, including the team").first().waitFor();
+  await page.getByRole("button", { name: "New role" }).click();
+  const editor = page.getByRole("dialog", { name: "New role" });
+  await editor.getByLabel("Role name").fill("owner");
+  await editor.getByRole("button", { name: "Save role" }).click();
+  await editor.getByText("Choose a name that isn't a built-in role").waitFor();
+  await editor.getByLabel("Role name").fill("Cashier");
+  await editor.locator("div", { hasText: /^Sales/ }).getByRole("checkbox", { name: "Edit" }).check();
+  await editor.getByText("Edit sales · view reports").waitFor();
+  await editor.getByRole("button", { name: "Save role" }).click();
+  await page.getByText("Cashier saved").waitFor();
+  const savedRole = fake.requests.findLast((request) => request.path.endsWith("/roles/save")).body;
+  assert.deepEqual([savedRole.name, [...savedRole.permissions].sort()], ["Cashier", ["reports.view", "sales.edit", "sales.view"]]);
+  await page.getByText("Custom", { exact: true }).waitFor();
+  await shot(page, "roles");
+
+  // With a second Owner, the first one's role can be changed by the other, never by themself.
+  await page.getByRole("tab", { name: "Members" }).click();
+  await wanjiru.getByRole("combobox", { name: "Role of Wanjiru Kamau" }).click();
+  await page.getByRole("option", { name: "Owner", exact: true }).click();
+  await page.getByText("Wanjiru Kamau is now Owner").waitFor();
+  await owner.getByText("Owner", { exact: true }).hover();
+  await page.getByText("Another Owner changes your role.").waitFor();
+  await wanjiru.getByRole("combobox", { name: "Role of Wanjiru Kamau" }).waitFor();
   await page.getByRole("tab", { name: "Support access" }).click();
   await page.getByText("Off", { exact: true }).waitFor();
   await page.getByRole("button", { name: "Allow", exact: true }).click();

@@ -120,6 +120,7 @@ describe("roles", () => {
     [BUILT_IN_ROLES.Owner!, "Everything, including the team"],
     [["sales.view", "sales.edit", "stock.view", "money.view"], "Edit sales · view money and stock"],
     [["reports.view", "approvals.approve", "requests.create"], "View reports · Approve documents and Create requests"],
+    [["hr.edit", "hr.view", "sales.view"], "Edit people records · view sales"],
   ])("summary of %j", (grants, text) => {
     expect(roleSummary(grants)).toBe(text);
   });

@@ -230,9 +230,11 @@ export function grantAreas(grants: readonly string[] = ROLE_GRANTS): GrantArea[]
   const known = AREAS.map(([area]) => area);
   const order = [...known.filter((area) => byArea.has(area)), ...[...byArea.keys()].filter((area) => !known.includes(area))];
   return order.map((area) => {
-    const own = byArea.get(area) ?? [];
-    const label = AREAS.find(([key]) => key === area)?.[1] ?? grantLabel(own[0] ?? area);
-    return { area, label, grants: [...own].sort((a, b) => verbRank(a) - verbRank(b)) };
+    const own = [...(byArea.get(area) ?? [])].sort((a, b) => verbRank(a) - verbRank(b));
+    // An area without a label of its own is named by its first grant, without the verb.
+    const named = grantLabel(own[0] ?? area).replace(/^(View|Edit) /, "");
+    const label = AREAS.find(([key]) => key === area)?.[1] ?? named.charAt(0).toUpperCase() + named.slice(1);
+    return { area, label, grants: own };
   });
 }
 
