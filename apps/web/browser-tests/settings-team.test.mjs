@@ -191,6 +191,12 @@ test("the security page lists this device, and single sign-on keeps only a typed
   await page.getByText("Only this device is signed in.").waitFor();
   await page.getByText("Two-step sign-in").first().waitFor();
   await shot(page, "security");
+  await page.goto("/account");
+  await page.getByRole("heading", { name: "Your account" }).waitFor({ timeout: 30_000 });
+  await page.getByText(`Signed in as ${OWNER}`).waitFor();
+  await page.getByText("Only this device is signed in.").waitFor();
+  await page.getByRole("button", { name: "Delete account" }).waitFor();
+  await shot(page, "account");
 
   await page.goto("/settings/sign-in");
   await page.getByText("Your email domains").waitFor({ timeout: 30_000 });

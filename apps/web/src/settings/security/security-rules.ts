@@ -1,35 +1,6 @@
-// The rules of the security and single sign-on pages: the order of signed-in
-// devices, what a typed domain stores, the identity-provider kinds and their
-// protocols, why enforcing is blocked, and the one table of single sign-on
-// error texts.
-
-export interface AccountSession {
-  id: string;
-  userAgent: string | null;
-  ipAddress: string | null;
-  createdAt: number;
-  lastActive: number;
-}
-
-const at = (value: unknown) => (typeof value === "string" || typeof value === "number" ? new Date(value).getTime() || 0 : 0);
-
-export function readSession(raw: unknown): AccountSession {
-  const r = (typeof raw === "object" && raw !== null ? raw : {}) as Record<string, unknown>;
-  const text = (value: unknown) => (typeof value === "string" && value !== "" ? value : null);
-  return {
-    id: String(r.id ?? ""),
-    userAgent: text(r.userAgent),
-    ipAddress: text(r.ipAddress),
-    createdAt: at(r.createdAt),
-    // The later of last active and updated.
-    lastActive: Math.max(at(r.lastActiveAt), at(r.updatedAt)),
-  };
-}
-
-/** The current session first, then the latest activity first. */
-export function orderSessions(sessions: AccountSession[], currentId: string | undefined): AccountSession[] {
-  return [...sessions].sort((a, b) => Number(b.id === currentId) - Number(a.id === currentId) || b.lastActive - a.lastActive);
-}
+// The rules of the single sign-on page: what a typed domain stores, the
+// identity-provider kinds and their protocols, why enforcing is blocked, and
+// the one table of single sign-on error texts.
 
 export const DOMAIN_MAX = 253;
 export const DOMAIN_ERROR = "Enter a domain like yourcompany.co.ke.";

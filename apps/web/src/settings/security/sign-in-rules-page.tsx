@@ -21,7 +21,7 @@ import { useSession } from "@/signin/session";
 import { StepUpDialog } from "@/signin/step-up-dialog";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { SettingsFrame } from "@/settings/frame/settings-frame";
-import { dateTime } from "@/settings/shared/when-and-where";
+import { dateTime } from "@/signin/devices";
 import { cloudBooksQuery, openCloudBookId } from "@/settings/team/team-data";
 import {
   DOMAIN_ERROR,

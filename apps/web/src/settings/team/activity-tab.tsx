@@ -10,7 +10,7 @@ import { Badge } from "@/kit/ui/badge";
 import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
 import { cloudApi } from "@/online/cloud-api";
-import { dateTime, deviceLabel } from "@/settings/shared/when-and-where";
+import { dateTime, deviceLabel } from "@/signin/devices";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { teamKey } from "./team-data";
 import {

@@ -9,7 +9,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit
 import { Checkbox, RadioGroup } from "@/kit/ui/controls";
 import { cloudApi } from "@/online/cloud-api";
 import { InputRow } from "@/signin/parts";
-import { dateTime } from "@/settings/shared/when-and-where";
+import { dateTime } from "@/signin/devices";
 import { teamKey, useTeamBooks, useTeamChange } from "./team-data";
 import { EMAIL_MAX, cloudMessage, expiresIn } from "./team-rules";
 
