@@ -185,10 +185,18 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
 });
 
 test("the security page lists this device, and single sign-on keeps only a typed address's host", async () => {
+  const phone = fake.signIn(OWNER).session;
+  Object.assign(phone, {
+    userAgent: "Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) SamsungBrowser/25.0 Chrome/121.0 Mobile Safari/537.36",
+    ipAddress: "41.90.1.2",
+  });
   const page = await cloudPage("/settings/security");
   await page.getByText("Signed-in devices", { exact: true }).waitFor({ timeout: 30_000 });
   await page.getByText("This device", { exact: true }).waitFor();
+  await page.getByRole("button", { name: "Sign out Samsung Internet on Android" }).click();
+  await page.getByText("Signed out", { exact: true }).waitFor();
   await page.getByText("Only this device is signed in.").waitFor();
+  assert.ok(![...fake.state.sessions.values()].includes(phone), "the phone's session ended");
   await page.getByText("Two-step sign-in").first().waitFor();
   await shot(page, "security");
   await page.goto("/account");
