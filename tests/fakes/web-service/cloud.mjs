@@ -5,6 +5,7 @@ import { createHmac, randomBytes, randomUUID, timingSafeEqual } from "node:crypt
 import { HttpError } from "./http.mjs";
 import { requireSession } from "./auth.mjs";
 import { ROLE_GRANTS, SECOND_FACTOR_ROLES, newBookId, now, sendMail } from "./state.mjs";
+import { inviteRole, inviteStatus, logInvite, roleName, teamRoute } from "./team.mjs";
 
 const INVITE_TOKEN = /^[0-9a-f]{64}$/;
 const INVITE_DAYS = 7;
@@ -84,7 +85,7 @@ function bookFor(ctx, bookId, user, roles = null) {
   const book = ctx.state.books.get(bookId);
   if (!book) fail(404, "NOT_FOUND", "These books don't exist.");
   const member = book.members.find((candidate) => candidate.userId === user.id);
-  if (!member || (roles && !roles.includes(member.role))) fail(403, "FORBIDDEN", "You don't have access to these books.");
+  if (!member || member.status === "removed" || (roles && !roles.includes(member.role))) fail(403, "FORBIDDEN", "You don't have access to these books.");
   return { book, member };
 }
 
@@ -170,6 +171,7 @@ export function inviteTo(ctx, book, { email, role = "staff", branchIds = [], inv
     role,
     branchIds,
     invitedBy,
+    createdAt: now(ctx.state),
     expiresAt: now(ctx.state) + INVITE_DAYS * 24 * 3600 * 1000,
     usedAt: null,
     revoked: false,
@@ -184,9 +186,11 @@ function invite(ctx, bookId) {
   const { book } = bookFor(ctx, bookId, user, ["owner", "admin"]);
   const { email, role, branchIds } = ctx.body ?? {};
   if (typeof email !== "string" || !email.includes("@")) fail(400, "INVALID_EMAIL", "Enter an email address.");
-  if (typeof role !== "string" || role === "owner") fail(400, "INVALID", "Choose a role.");
-  const made = inviteTo(ctx, book, { email, role, branchIds: Array.isArray(branchIds) ? branchIds : [], invitedBy: user.id });
-  return { json: { id: made.id, email: made.email, role: made.role } };
+  if (typeof role !== "string") fail(400, "INVALID", "Choose a role.");
+  const stored = inviteRole(ctx, book, role);
+  const made = inviteTo(ctx, book, { email, role: stored, branchIds: Array.isArray(branchIds) ? branchIds : [], invitedBy: user.id });
+  logInvite(ctx, book, user, made.email);
+  return { json: { id: made.id, _id: made.id, email: made.email, role: roleName(made.role) } };
 }
 
 function listMembers(ctx, bookId) {
@@ -194,17 +198,35 @@ function listMembers(ctx, bookId) {
   const { book } = bookFor(ctx, bookId, user);
   const items = book.members.map((member) => {
     const person = ctx.state.users.get(member.userId);
-    return { userId: member.userId, email: person?.email, name: person?.name, role: member.role, branchIds: member.branchIds };
+    return {
+      _id: member.userId,
+      userId: member.userId,
+      email: person?.email,
+      name: person?.name,
+      role: roleName(member.role),
+      status: member.status ?? "active",
+      branchIds: member.branchIds?.length ? member.branchIds : null,
+    };
   });
   return { json: { items } };
 }
 
+// Pending and expired invitations; used and withdrawn ones are history.
 function listInvites(ctx, bookId) {
   const { user } = requireSession(ctx);
   const { book } = bookFor(ctx, bookId, user, ["owner", "admin"]);
   const items = [...ctx.state.invites.values()]
     .filter((made) => made.bookId === book.bookId && !made.usedAt && !made.revoked)
-    .map((made) => ({ id: made.id, email: made.email, role: made.role, expiresAt: new Date(made.expiresAt).toISOString() }));
+    .map((made) => ({
+      _id: made.id,
+      id: made.id,
+      email: made.email,
+      role: roleName(made.role),
+      status: inviteStatus(ctx, made),
+      expiresAt: new Date(made.expiresAt).toISOString(),
+      _creationTime: made.createdAt,
+      branchIds: made.branchIds?.length ? made.branchIds : null,
+    }));
   return { json: { items } };
 }
 
@@ -222,6 +244,9 @@ function acceptInvite(ctx) {
   made.usedAt = now(ctx.state);
   if (!book.members.some((member) => member.userId === user.id)) {
     book.members.push({ userId: user.id, role: made.role, branchIds: made.branchIds });
+  } else {
+    const returning = book.members.find((member) => member.userId === user.id);
+    if (returning.status === "removed") Object.assign(returning, { status: "active", role: made.role, branchIds: made.branchIds });
   }
   return { json: { orgId: book.orgId, role: made.role, bookId: book.bookId } };
 }
@@ -252,6 +277,7 @@ export async function cloudRoute(ctx) {
     if (ctx.method === "GET" && rest === "/members") return listMembers(ctx, bookId);
     if (ctx.method === "GET" && rest === "/invites") return listInvites(ctx, bookId);
     if (ctx.method === "POST" && rest === "/invites") return invite(ctx, bookId);
+    return teamRoute(ctx, bookId, rest);
   }
   return null;
 }

@@ -23,6 +23,7 @@ import {
 } from "./http.mjs";
 import { recoveryRoutes } from "./recovery.mjs";
 import { rewardsRoutes } from "./rewards.mjs";
+import { securityRoutes, ssoRoute } from "./security.mjs";
 import { makeCertificate } from "./tls.mjs";
 import {
   SESSION_COOKIE, addUser, createState, findUserByEmail, startSession, totpCode,
@@ -34,7 +35,7 @@ export { totpFor, verifyTotp } from "./totp.mjs";
 /** The service address the interface is built with (VITE_TAVORO_WEB_SERVICE's default). */
 export const SERVICE_HOST = "app.tavoro.example";
 
-const ROUTES = { ...authRoutes, ...recoveryRoutes, ...rewardsRoutes };
+const ROUTES = { ...authRoutes, ...recoveryRoutes, ...rewardsRoutes, ...securityRoutes };
 
 function parseCookies(header = "") {
   const cookies = {};
@@ -108,6 +109,7 @@ export async function startWebService(options = {}) {
   async function route(ctx) {
     if (ctx.path.startsWith("/v1/books/")) return booksServer.handle(ctx);
     if (ctx.path.startsWith("/api/cloud/")) return cloudRoute(ctx);
+    if (ctx.path.startsWith("/api/sso/orgs/")) return ssoRoute(ctx);
     const handler = ROUTES[`${ctx.method} ${ctx.path}`];
     if (handler) return handler(ctx);
     if (ctx.path.startsWith("/api/") || ctx.path.startsWith("/v1/")) return null;

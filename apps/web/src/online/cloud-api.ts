@@ -148,7 +148,8 @@ export function createCloudApi(service: WebService = webService) {
     setRole: (bookId: string, userId: string, role: string) => post(`${book(bookId)}/members/role`, { userId, role }),
     removeMember: (bookId: string, userId: string) => post(`${book(bookId)}/members/remove`, { userId }),
     transferOwner: (bookId: string, userId: string) => post(`${book(bookId)}/members/owner`, { userId }),
-    setBranches: (bookId: string, userId: string, branchIds: string[]) =>
+    /** `branchIds` null: every branch. */
+    setBranches: (bookId: string, userId: string, branchIds: string[] | null) =>
       post(`${book(bookId)}/members/branches`, { userId, branchIds }),
     roles: async (bookId: string): Promise<unknown[]> => list((await get(`${book(bookId)}/roles`)).roles),
     saveRole: (bookId: string, name: string, permissions: string[]) =>

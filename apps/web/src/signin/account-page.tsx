@@ -1,12 +1,13 @@
-// "Your account": who is signed in, two-step sign-in, and signing out.
-import { useNavigate } from "@tanstack/react-router";
+// "Your account": who is signed in, two-step sign-in, the signed-in devices,
+// deleting the account, and signing out.
+import { Link, useNavigate } from "@tanstack/react-router";
 import { Button } from "@/kit/ui/button";
 import { Spinner } from "@/kit/ui/loading";
+import { AccountSecurity } from "./account-security";
 import { SignInMethods } from "./methods";
 import { CentredPage } from "./parts";
 import { displayName, signOut, useSession } from "./session";
 import { StepUpDialog } from "./step-up-dialog";
-import { TwoStepCard } from "./two-step";
 
 export function AccountPage() {
   const { session, loading } = useSession();
@@ -18,7 +19,10 @@ export function AccountPage() {
       ) : session ? (
         <>
           <p className="text-sm">Signed in as {displayName(session)}</p>
-          <TwoStepCard />
+          <Link to="/" className="text-sm underline-offset-2 hover:underline">
+            Home
+          </Link>
+          <AccountSecurity currentSessionId={session.session.id} />
           <Button
             variant="outline"
             onClick={() => {

@@ -1,0 +1,277 @@
+// The team of cloud books, the account's security and single sign-on, in
+// Chromium through the real engine and the fake online services: an Owner
+// invites someone, a refused sign-in reads as the team's own message, and the
+// account and sign-in pages answer from the service.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { markSsoTested, ssoOf } from "../../../tests/fakes/web-service/security.mjs";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { screenshots } from "./helpers.mjs";
+
+const OWNER = "amani@acme.co.ke";
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
+const shot = screenshots("settings-team");
+let harness;
+let fake;
+let book;
+
+before(async () => {
+  harness = await startHarness({ webService: true });
+  fake = harness.webService;
+  fake.addUser({ email: OWNER, name: "Amani Otieno", twoFactor: true });
+  fake.addUser({ email: "wanjiru@acme.co.ke", name: "Wanjiru Kamau" });
+  book = fake.addBook({ owner: OWNER, name: "Acme Traders", members: [{ email: "wanjiru@acme.co.ke", role: "viewer" }] });
+  const reply = await fake.engine.request(book.bookId, "setupCompany", [
+    {
+      name: "Acme Traders",
+      packId: KE.id,
+      packVersion: KE.version,
+      currency: KE.currency.code,
+      fiscalYearStart: KE.fiscalYearStart,
+      startDate: "2026-01-01",
+      accounts: KE.chartOfAccounts,
+      rules: KE.defaultRules,
+    },
+  ]);
+  assert.ok(reply.ok, reply.message);
+  const engine = (method, args) => fake.engine.request(book.bookId, method, args);
+  assert.ok((await engine("setModuleEnabled", ["dimensions", true])).ok);
+  for (const [index, name] of ["Nairobi", "Mombasa"].entries()) {
+    const id = `00000000-0000-4000-8000-00000000000${index + 1}`;
+    const saved = await engine("saveDimension", [{ id, kind: "branch", code: name.slice(0, 3).toUpperCase(), name, isDefault: index === 0 }]);
+    assert.ok(saved.ok, saved.message);
+  }
+  harness.host.auth.token = fake.signIn(OWNER).token;
+});
+
+after(async () => {
+  harness?.host.auth.reset();
+  await harness?.close();
+});
+
+/** A page whose open business is the cloud book, at `pathname`. */
+async function cloudPage(pathname) {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.evaluate(({ bookId, serverUrl }) => {
+    const record = { id: bookId, mode: "cloud", bookId, serverUrl, name: "Acme Traders", packId: "ke", createdAt: "2026-01-01T00:00:00Z", openedAt: "2026-05-20T00:00:00Z", lastBackupAt: null };
+    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
+    localStorage.setItem("tavoro.business.last", bookId);
+    sessionStorage.setItem("tavoro.business", bookId);
+  }, { bookId: book.bookId, serverUrl: book.serverUrl });
+  await page.goto(pathname);
+  return page;
+}
+
+test("an Owner sees the team, invites someone, and a refused sign-in reads as the team's message", async () => {
+  const page = await cloudPage("/settings/team?invite=1");
+  // The flag opens the invitation once and leaves the address.
+  await page.getByRole("dialog", { name: "Invite someone" }).waitFor({ timeout: 30_000 });
+  await page.waitForURL((url) => url.pathname === "/settings/team" && url.search === "");
+  await page.keyboard.press("Escape");
+  await page.getByText("2 active").waitFor();
+  await page.getByText("Add a second Owner").waitFor();
+  const owner = page.locator('[data-member="amani@acme.co.ke"]');
+  await owner.getByText("You").waitFor();
+  assert.equal(await owner.getByRole("combobox").count(), 0, "a sole Owner's role is not offered for change");
+  await shot(page, "members");
+
+  await page.getByRole("button", { name: "Invite", exact: true }).click();
+  const dialog = page.getByRole("dialog", { name: "Invite someone" });
+  await dialog.getByLabel("Email").fill("Wanjiru@acme.co.ke");
+  await dialog.getByRole("button", { name: "Send invitation" }).click();
+  await dialog.getByText("Already on the team").waitFor();
+  await dialog.getByLabel("Email").fill(" Baraka@Acme.co.ke ");
+  await dialog.getByRole("button", { name: "Send invitation" }).click();
+  await page.getByText("Invitation sent to baraka@acme.co.ke").waitFor();
+  const pending = page.locator('[data-invite="baraka@acme.co.ke"]');
+  await pending.getByText("Viewer · Expires in 7 days").waitFor();
+  await shot(page, "invited");
+  const sent = fake.requests.filter((request) => request.method === "POST" && request.path === `/api/cloud/books/${book.bookId}/invites`);
+  assert.deepEqual(sent.map((request) => request.body), [{ email: "baraka@acme.co.ke", role: "Viewer" }]);
+
+  fake.script(`POST /api/cloud/books/${book.bookId}/invites`, { status: 401, times: 1 });
+  await page.getByRole("button", { name: "Invite", exact: true }).click();
+  await dialog.getByLabel("Email").fill("otieno@acme.co.ke");
+  await dialog.getByRole("button", { name: "Send invitation" }).click();
+  await page.getByText("Sign in again to keep working on these books.").waitFor();
+  await dialog.getByRole("button", { name: "Send invitation" }).waitFor();
+  await shot(page, "refused");
+  await page.keyboard.press("Escape");
+
+  const wanjiru = page.locator('[data-member="wanjiru@acme.co.ke"]');
+  await wanjiru.getByText("wanjiru@acme.co.ke · Every branch").waitFor();
+  await wanjiru.getByRole("button", { name: "More for Wanjiru Kamau" }).click();
+  await page.getByRole("menuitem", { name: "Branches" }).click();
+  const branches = page.getByRole("dialog", { name: "Branches for Wanjiru Kamau" });
+  await branches.getByRole("checkbox", { name: "Mombasa" }).uncheck();
+  await branches.getByRole("button", { name: "Save" }).click();
+  await page.getByText("Branches saved for Wanjiru Kamau").waitFor();
+  await wanjiru.getByText("wanjiru@acme.co.ke · Nairobi").waitFor();
+  const limited = fake.requests.find((request) => request.path.endsWith("/members/branches"));
+  assert.deepEqual(limited.body.branchIds, ["00000000-0000-4000-8000-000000000001"]);
+  await shot(page, "branches");
+
+  await page.getByRole("tab", { name: "Roles" }).click();
+  await page.getByText("Everything, including the team").first().waitFor();
+  await page.getByRole("button", { name: "New role" }).click();
+  const editor = page.getByRole("dialog", { name: "New role" });
+  await editor.getByLabel("Role name").fill("owner");
+  await editor.getByRole("button", { name: "Save role" }).click();
+  await editor.getByText("Choose a name that isn't a built-in role").waitFor();
+  await editor.getByLabel("Role name").fill("Cashier");
+  await editor.locator("div", { hasText: /^Sales/ }).getByRole("checkbox", { name: "Edit" }).check();
+  await editor.getByText("Edit sales · view reports").waitFor();
+  await editor.getByRole("button", { name: "Save role" }).click();
+  await page.getByText("Cashier saved").waitFor();
+  const savedRole = fake.requests.findLast((request) => request.path.endsWith("/roles/save")).body;
+  assert.deepEqual([savedRole.name, [...savedRole.permissions].sort()], ["Cashier", ["reports.view", "sales.edit", "sales.view"]]);
+  await page.getByText("Custom", { exact: true }).waitFor();
+  await shot(page, "roles");
+
+  // With a second Owner, the first one's role can be changed by the other, never by themself.
+  await page.getByRole("tab", { name: "Members" }).click();
+  await wanjiru.getByRole("combobox", { name: "Role of Wanjiru Kamau" }).click();
+  await page.getByRole("option", { name: "Owner", exact: true }).click();
+  await page.getByText("Wanjiru Kamau is now Owner").waitFor();
+  await owner.getByText("Owner", { exact: true }).hover();
+  await page.getByText("Another Owner changes your role.").waitFor();
+  await wanjiru.getByRole("combobox", { name: "Role of Wanjiru Kamau" }).waitFor();
+  await page.getByRole("tab", { name: "Support access" }).click();
+  await page.getByText("Off", { exact: true }).waitFor();
+  await page.getByRole("button", { name: "Allow", exact: true }).click();
+  const allow = page.getByRole("dialog", { name: "Allow support access" });
+  await allow.getByRole("radio", { name: "7 days" }).check();
+  await allow.getByRole("button", { name: "Allow", exact: true }).click();
+  await page.getByText(/^Support can open these books until /).waitFor();
+  await page.getByText("Look only · all books · anyone in support").waitFor();
+  await shot(page, "support");
+
+  await page.getByRole("tab", { name: "Activity" }).click();
+  await page.getByText("Allowed support access · 7 days").waitFor();
+  await page.getByText("Invited someone · baraka@acme.co.ke").waitFor();
+  harness.host.files.nextChoice = { name: "team-activity.csv" };
+  await page.getByRole("button", { name: "Download" }).click();
+  await page.getByRole("menuitem", { name: "Spreadsheet (CSV)" }).click();
+  const download = page.getByRole("dialog", { name: "Spreadsheet (CSV)" });
+  await download.getByRole("button", { name: "Download" }).click();
+  await page.getByText("Activity downloaded").waitFor();
+  const csv = Buffer.from(harness.host.files.written.get("team-activity.csv")).toString("utf8");
+  assert.match(csv, /^at,action,target,actor\n.*support\.granted,7 days,amani@acme\.co\.ke/s);
+  await shot(page, "activity");
+
+  await page.getByRole("tab", { name: "Sign-in rules" }).click();
+  await page.getByText("Two-step sign-in for everyone").waitFor();
+  await shot(page, "sign-in-rules");
+
+  // Past the service's freshness window a change waits for proof, then goes through once.
+  fake.advanceClock(11 * 60 * 1000);
+  await page.getByRole("switch", { name: "Two-step sign-in for everyone" }).click();
+  const stepUp = page.getByRole("dialog", { name: "Confirm it's you" });
+  await stepUp.getByLabel("Code from your app").fill(fake.totpCode(OWNER));
+  await stepUp.getByRole("button", { name: "Confirm" }).click();
+  await page.getByText("Sign-in rules saved").waitFor();
+  await page.getByRole("switch", { name: "Two-step sign-in for everyone", checked: true }).waitFor();
+  const tries = fake.requests.filter((request) => request.path === `/api/cloud/books/${book.bookId}/security` && request.method === "POST");
+  assert.deepEqual(tries.map((request) => [request.status, request.body]), [
+    [403, { requireTwoStep: true }],
+    [200, { requireTwoStep: true }],
+  ]);
+  assert.deepEqual(page.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
+  await page.context().close();
+});
+
+test("the security page lists this device, and single sign-on keeps only a typed address's host", async () => {
+  const phone = fake.signIn(OWNER).session;
+  Object.assign(phone, {
+    userAgent: "Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) SamsungBrowser/25.0 Chrome/121.0 Mobile Safari/537.36",
+    ipAddress: "41.90.1.2",
+  });
+  const page = await cloudPage("/settings/security");
+  await page.getByText("Signed-in devices", { exact: true }).waitFor({ timeout: 30_000 });
+  await page.getByText("This device", { exact: true }).waitFor();
+  await page.getByRole("button", { name: "Sign out Samsung Internet on Android" }).click();
+  await page.getByText("Signed out", { exact: true }).waitFor();
+  await page.getByText("Only this device is signed in.").waitFor();
+  assert.ok(![...fake.state.sessions.values()].includes(phone), "the phone's session ended");
+  await page.getByText("Two-step sign-in").first().waitFor();
+  await shot(page, "security");
+  await page.goto("/account");
+  await page.getByRole("heading", { name: "Your account" }).waitFor({ timeout: 30_000 });
+  await page.getByText(`Signed in as ${OWNER}`).waitFor();
+  await page.getByText("Only this device is signed in.").waitFor();
+  await page.getByRole("button", { name: "Delete account" }).waitFor();
+  await shot(page, "account");
+
+  await page.goto("/settings/sign-in");
+  await page.getByText("Your email domains").waitFor({ timeout: 30_000 });
+  await page.getByLabel("Domain", { exact: true }).fill("HTTPS://Acme.CO.KE/careers");
+  await page.getByRole("button", { name: "Add domain" }).click();
+  await page.getByText("Domain added. Add the TXT record, then check.").waitFor();
+  await page.getByText("Add this TXT record to acme.co.ke").waitFor();
+  const added = fake.requests.find((request) => request.path.endsWith("/domains"));
+  assert.deepEqual(added.body, { domain: "acme.co.ke" });
+  await page.getByText("Verify a domain first.").waitFor();
+  await page.getByRole("button", { name: "Check now" }).click();
+  await page.getByText("The TXT record wasn't found. DNS changes can take up to an hour; check the record and try again.").waitFor();
+  ssoOf(fake.state).dns.published.add("acme.co.ke");
+  await page.getByRole("button", { name: "Check now" }).click();
+  await page.getByText("acme.co.ke is verified").waitFor();
+
+  // Google Workspace connects by SAML only.
+  await page.getByRole("combobox", { name: "Identity provider" }).click();
+  await page.getByRole("option", { name: "Google Workspace" }).click();
+  assert.equal(await page.getByText("How it connects").count(), 0);
+  await page.getByText("Identifier (Entity ID)").waitFor();
+  await page.getByRole("radio", { name: "Enter by hand" }).click();
+  await page.getByLabel("Sign-in URL (SSO URL)").fill("http://accounts.example.com/sso");
+  await page.getByLabel("Identity provider entity ID (Issuer)").fill("https://accounts.example.com/acme");
+  await page.getByLabel("Signing certificate").fill("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----");
+  await page.getByRole("button", { name: "Save identity provider" }).click();
+  await page.getByText("Starts with https://. Copy it exactly.").waitFor();
+  await page.getByLabel("Sign-in URL (SSO URL)").fill("https://accounts.example.com/sso");
+  await page.getByRole("button", { name: "Save identity provider" }).click();
+  await page.getByText("Identity provider saved. Test sign-in next.").waitFor();
+  await page.getByText("Connected: Google Workspace, SAML").waitFor();
+  assert.equal(await page.getByLabel("Signing certificate").inputValue(), "", "the certificate is not kept on the page");
+  const saved = fake.requests.findLast((request) => request.path.endsWith("/provider"));
+  assert.equal(saved.body.protocol, "saml");
+  await page.getByText("Test sign-in first.").waitFor();
+
+  // A test after the set-up counts; once the set-up changes again it no longer does.
+  const enforce = page.getByRole("checkbox", { name: /Everyone on these domains/ });
+  fake.advanceClock(1000);
+  markSsoTested(fake.state, book.orgId, OWNER);
+  await page.reload();
+  await page.getByText(/^Worked .* for amani@acme\.co\.ke$/).waitFor({ timeout: 30_000 });
+  assert.equal(await enforce.isDisabled(), false);
+  fake.advanceClock(1000);
+  await page.getByLabel("Signing certificate").fill("-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----");
+  await page.getByRole("button", { name: "Save identity provider" }).click();
+  await page.getByText("Not tested since the last change.").waitFor();
+  await page.getByText("Test sign-in first.").waitFor();
+  assert.equal(await enforce.isDisabled(), true);
+  await shot(page, "sign-in");
+  await page.context().close();
+});
+
+test("device books have no team: they are offered the move to the cloud", async () => {
+  const page = await harness.openPage("/");
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
+  const setUp = await harness.books.request(status.args.businessId, "setupCompany", [
+    { name: "Duka Moja", packId: KE.id, packVersion: KE.version, currency: KE.currency.code, fiscalYearStart: KE.fiscalYearStart, startDate: "2026-01-01", accounts: KE.chartOfAccounts, rules: KE.defaultRules },
+  ]);
+  assert.ok(setUp.ok, setUp.message);
+  await page.goto("/settings/team");
+  await page.getByText("Move these books to the cloud to invite people.").waitFor({ timeout: 30_000 });
+  const move = page.getByRole("link", { name: "Move to the cloud" });
+  assert.equal(await move.getAttribute("href"), "/settings/businesses?move=true");
+  await shot(page, "device");
+  await page.goto("/settings/sign-in");
+  await page.getByText("Sign-in settings are for cloud books. Move these books to the cloud to use single sign-on.").waitFor();
+  await page.context().close();
+});
