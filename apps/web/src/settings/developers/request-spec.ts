@@ -53,15 +53,20 @@ function readExample(item: Json): RequestSpec["examples"][number] | null {
   };
 }
 
-/** The pasted text as a request: the specification itself or `{confirm: {spec}}`; null when it is neither. */
-export function parseRequest(text: string): RequestSpec | null {
+/** The specification as pasted (itself, or under `confirm.spec`), to be sent unchanged; undefined when not JSON. */
+export function pastedSpec(text: string): unknown {
   let value: unknown;
   try {
     value = JSON.parse(text);
   } catch {
-    return null;
+    return undefined;
   }
-  if (isObject(value) && isObject(value.confirm) && value.goal === undefined) value = value.confirm.spec;
+  return isObject(value) && isObject(value.confirm) && value.goal === undefined ? value.confirm.spec : value;
+}
+
+/** The pasted text as a request: the specification itself or `{confirm: {spec}}`; null when it is neither. */
+export function parseRequest(text: string): RequestSpec | null {
+  const value = pastedSpec(text);
   if (!isObject(value) || typeof value.goal !== "string" || value.goal.trim() === "") return null;
   const actors = listOf(value.actors, (a) =>
     typeof a.role === "string" && optText(a.slot) && texts(a.does) ? { role: a.role, ...(typeof a.slot === "string" ? { slot: a.slot } : {}), does: (a.does as string[] | undefined) ?? [] } : null,
