@@ -87,3 +87,33 @@ export const STATUS_BADGE: Partial<Record<KeyStatus, string>> = {
   suspended: "Suspended",
   revoked: "Revoked",
 };
+
+const shortDay = (iso: string) => new Date(iso).toLocaleDateString("en-KE", { dateStyle: "medium" });
+const dayAndTime = (iso: string) => new Date(iso).toLocaleString("en-KE", { dateStyle: "medium", timeStyle: "short" });
+
+export interface KeyRowFacts {
+  badge: string | undefined;
+  oldSecretValid: boolean;
+  expired: boolean;
+  used: string;
+  operations: string;
+  expiry: string;
+  addresses: string | null;
+}
+
+/** The words of a key's row, as of `nowMs`. */
+export function keyRowFacts(
+  key: { status: KeyStatus; previousExpiresAt: string | null; expiresAt: string | null; lastUsedAt: string | null; ops: readonly string[]; ipAllow: readonly string[] },
+  nowMs: number,
+): KeyRowFacts {
+  const expired = key.expiresAt !== null && Date.parse(key.expiresAt) <= nowMs;
+  return {
+    badge: STATUS_BADGE[key.status],
+    oldSecretValid: key.previousExpiresAt !== null && Date.parse(key.previousExpiresAt) > nowMs,
+    expired,
+    used: key.lastUsedAt ? `Last used ${dayAndTime(key.lastUsedAt)}` : "Never used",
+    operations: plural(key.ops.length, "operation", "operations"),
+    expiry: key.expiresAt === null ? "Never expires" : expired ? "Expired" : `Expires ${shortDay(key.expiresAt)}`,
+    addresses: key.ipAllow.length > 0 ? plural(key.ipAllow.length, "address", "addresses") : null,
+  };
+}

@@ -27,7 +27,7 @@ import { guarded } from "@/signin/step-up";
 import { CreateKeyDialog } from "./create-key-dialog";
 import { developerApi, type ApiKey } from "./developer-api";
 import { developerError } from "./developer-errors";
-import { MAX_KEYS, STATUS_BADGE, plural } from "./key-rules";
+import { MAX_KEYS, keyRowFacts } from "./key-rules";
 import { maskedKey } from "./key-secret";
 import { RotateKeyDialog } from "./rotate-key-dialog";
 import { SecretDialog, keyShown, type ShownSecret } from "./secret-dialog";
@@ -40,14 +40,6 @@ export interface KeysCardProps {
   isOwner: boolean;
   userId: string | null;
   grants: ReadonlySet<string>;
-}
-
-const when = (iso: string) => new Date(iso).toLocaleString("en-KE", { dateStyle: "medium", timeStyle: "short" });
-const day = (iso: string) => new Date(iso).toLocaleDateString("en-KE", { dateStyle: "medium" });
-
-function expiryText(key: ApiKey, nowMs: number): string {
-  if (key.expiresAt === null) return "Never expires";
-  return Date.parse(key.expiresAt) <= nowMs ? "Expired" : `Expires ${day(key.expiresAt)}`;
 }
 
 function fail(error: unknown) {
@@ -116,26 +108,23 @@ export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCard
           <ItemGroup>
             {list.map((key) => {
               const live = key.status !== "revoked";
-              const expired = key.expiresAt !== null && Date.parse(key.expiresAt) <= nowMs;
-              const badge = STATUS_BADGE[key.status];
+              const facts = keyRowFacts(key, nowMs);
               return (
                 <Item key={key.keyId} variant="outline" size="sm" className="mb-2" data-key={key.name}>
                   <ItemContent>
                     <ItemTitle>
                       {key.name}
-                      {badge && <Badge variant={key.status === "pending" ? "warning" : "destructive"}>{badge}</Badge>}
-                      {key.previousExpiresAt !== null && Date.parse(key.previousExpiresAt) > nowMs && (
-                        <Badge variant="info">Old secret still valid</Badge>
-                      )}
+                      {facts.badge && <Badge variant={key.status === "pending" ? "warning" : "destructive"}>{facts.badge}</Badge>}
+                      {facts.oldSecretValid && <Badge variant="info">Old secret still valid</Badge>}
                     </ItemTitle>
                     <ItemDescription className="flex flex-wrap gap-x-3">
                       <code>{maskedKey(key.prefix, key.last4)}</code>
-                      <span>{key.lastUsedAt ? `Last used ${when(key.lastUsedAt)}` : "Never used"}</span>
-                      <span>{plural(key.ops.length, "operation", "operations")}</span>
-                      <span>{expiryText(key, nowMs)}</span>
-                      {key.ipAllow.length > 0 && (
+                      <span>{facts.used}</span>
+                      <span>{facts.operations}</span>
+                      <span>{facts.expiry}</span>
+                      {facts.addresses && (
                         <Tooltip content={key.ipAllow.join(", ")}>
-                          <span tabIndex={0}>{plural(key.ipAllow.length, "address", "addresses")}</span>
+                          <span tabIndex={0}>{facts.addresses}</span>
                         </Tooltip>
                       )}
                     </ItemDescription>
@@ -153,7 +142,7 @@ export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCard
                         </Button>
                       )}
                       <Button size="sm" variant="outline" onClick={() => setRotating(key)}>
-                        {expired ? "Make a new key" : "Rotate"}
+                        {facts.expired ? "Make a new key" : "Rotate"}
                       </Button>
                       <Button size="sm" variant="outline" onClick={() => void revoke(key)}>
                         Revoke

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { expiresAtFor, keyGrant, parseAddresses, rotatedToast, validKeyName } from "./key-rules";
+import { expiresAtFor, keyGrant, keyRowFacts, parseAddresses, rotatedToast, validKeyName } from "./key-rules";
 import { areaLabel, opsByArea, PUBLIC_OPS } from "./public-ops";
 import { endpointStatus, endpointTypes, webhookUrlProblem } from "./webhook-rules";
 
@@ -107,5 +107,28 @@ describe("webhook addresses", () => {
   it("names all events or the chosen types", () => {
     expect(endpointTypes(["*"])).toBe("All events");
     expect(endpointTypes(["invoice.paid", "bill.created"])).toBe("invoice.paid, bill.created");
+  });
+});
+
+describe("a key's row", () => {
+  const NOW = Date.parse("2026-05-20T10:00:00Z");
+  const base = { status: "active", previousExpiresAt: null, expiresAt: null, lastUsedAt: null, ops: ["a@1"], ipAllow: [] } as const;
+
+  it.each([
+    ["a fresh key", {}, { badge: undefined, oldSecretValid: false, expired: false, used: "Never used", operations: "1 operation", expiry: "Never expires", addresses: null }],
+    [
+      "a key in its rotation overlap",
+      { previousExpiresAt: "2026-05-27T10:00:00Z", ops: ["a@1", "b@1"], ipAllow: ["10.0.0.1"] },
+      { oldSecretValid: true, operations: "2 operations", addresses: "1 address" },
+    ],
+    ["an expired key", { expiresAt: "2026-05-20T10:00:00Z", previousExpiresAt: "2026-05-19T10:00:00Z" }, { expired: true, expiry: "Expired", oldSecretValid: false }],
+    ["a key waiting for approval", { status: "pending" }, { badge: "Waiting for a second person's OK" }],
+    ["a suspended key", { status: "suspended", ipAllow: ["10.0.0.1", "::1"] }, { badge: "Suspended", addresses: "2 addresses" }],
+  ] as const)("%s", (_, fields, expected) => {
+    expect(keyRowFacts({ ...base, ...fields }, NOW)).toMatchObject(expected);
+  });
+
+  it("names the end day of a key that has not expired", () => {
+    expect(keyRowFacts({ ...base, ops: [], expiresAt: "2027-05-20T10:00:00Z" }, NOW).expiry).toMatch(/^Expires .*2027$/);
   });
 });
