@@ -231,11 +231,19 @@ test("a drafted request is read back, confirmed and turned into a signing code; 
   await practice.getByText("No practice books yet").waitFor();
   for (let n = 0; n < 2; n += 1) {
     await practice.getByRole("button", { name: "Make a practice book" }).click();
-    await practice.getByRole("button", { name: "Open", exact: true }).nth(n).waitFor({ timeout: 20_000 });
+    await practice.getByRole("button", { name: "Delete" }).nth(n).waitFor({ timeout: 20_000 });
   }
+  // The one just made opens at once; the other is there to open.
+  assert.deepEqual(await practice.getByRole("button", { name: /^Open/ }).allInnerTexts(), ["Open", "Open now"]);
   await practice.getByRole("button", { name: "Make a practice book" }).click();
   await page.getByText("An organisation holds up to 2.").waitFor({ timeout: 20_000 });
   await shot(page, "7-practice");
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.getByRole("button", { name: "Create key" }).click();
+  await page.getByRole("dialog", { name: "Create key" }).getByLabel("Name").waitFor();
+  await shot(page, "8-narrow-create");
+  await page.keyboard.press("Escape");
+  await page.setViewportSize({ width: 1360, height: 900 });
   await practice.getByRole("button", { name: "Delete" }).first().click();
   await page.getByRole("dialog", { name: "Delete Practice book?" }).getByRole("button", { name: "Delete" }).click();
   await page.getByText("Practice book deleted").waitFor({ timeout: 20_000 });

@@ -88,12 +88,7 @@ export function PracticeCard({ bookId }: { bookId: string }) {
       <CardHeader>
         <CardTitle>Practice books</CardTitle>
         <CardDescription>A sample Kenyan shop to try the API on. It takes test keys only.</CardDescription>
-        <CardAction className="flex gap-2">
-          {made && (
-            <Button variant="outline" onClick={() => void openPracticeBook(made).catch(report)}>
-              Open now
-            </Button>
-          )}
+        <CardAction>
           <Button disabled={busy || books.isPending} onClick={() => void make()}>
             Make a practice book
           </Button>
@@ -115,7 +110,7 @@ export function PracticeCard({ bookId }: { bookId: string }) {
                 </ItemContent>
                 <ItemActions>
                   <Button size="sm" variant="outline" onClick={() => void openPracticeBook(book).catch(report)}>
-                    Open
+                    {made?.bookId === book.bookId ? "Open now" : "Open"}
                   </Button>
                   <Button size="sm" variant="outline" onClick={() => void remove(book)}>
                     Delete
