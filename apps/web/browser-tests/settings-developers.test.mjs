@@ -247,6 +247,28 @@ test("a drafted request is read back, confirmed and turned into a signing code; 
   await practice.getByRole("button", { name: "Delete" }).first().click();
   await page.getByRole("dialog", { name: "Delete Practice book?" }).getByRole("button", { name: "Delete" }).click();
   await page.getByText("Practice book deleted").waitFor({ timeout: 20_000 });
-  assert.equal([...developerState(fake.state).practiceBooks].filter((id) => fake.state.books.get(id)?.orgId === book.orgId).length, 1);
+  const [practiceId] = [...developerState(fake.state).practiceBooks].filter((id) => fake.state.books.get(id)?.orgId === book.orgId);
+  assert.ok(practiceId, "one practice book is left");
+
+  // The practice book opens on this page and makes test keys.
+  await practice.getByRole("button", { name: "Open now" }).click();
+  await page.waitForFunction(
+    (bookId) => {
+      const open = globalThis.sessionStorage.getItem("tavoro.business");
+      const records = JSON.parse(globalThis.localStorage.getItem("tavoro.businesses") ?? "[]");
+      return records.some((record) => record.id === open && record.bookId === bookId);
+    },
+    practiceId,
+    { timeout: 20_000 },
+  );
+  await page.getByRole("heading", { level: 1, name: "For developers" }).waitFor({ timeout: 30_000 });
+  await switchOn(page);
+  await page.getByRole("button", { name: "Create key" }).click();
+  const dialog = page.getByRole("dialog", { name: "Create key" });
+  await dialog.getByLabel("Name").fill("Sandbox");
+  await dialog.getByRole("checkbox", { name: /List items/ }).check();
+  await dialog.getByRole("button", { name: "Create", exact: true }).click();
+  const testKey = await page.getByRole("dialog", { name: "Copy your key now" }).getByRole("textbox").inputValue();
+  assert.match(testKey, /^tvr_test_[0-9A-Za-z]{38}$/, "a practice book takes test keys");
   await page.context().close();
 });

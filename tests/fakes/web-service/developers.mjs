@@ -1,11 +1,15 @@
 // The developer routes: API keys of a book and the confirmation of drafted
-// requests (confirm, then a signing voucher) and practice books under
+// requests (confirm, then a signing voucher) and practice books (set up from
+// the Kenyan pack by the engine, so they need its build) under
 // /api/cloud/books/<id>/…, and the book's webhook endpoints on its books
 // server under /v1/books/<id>/webhooks. State lives in `state.developers`
 // (made on first use, so `reset()` clears it with the rest). Key secrets are
 // kept only as their SHA-256; the check symbols are verified as the interface
 // makes them.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { HttpError } from "./http.mjs";
 import { requireFresh, requireSession } from "./auth.mjs";
 import { createBook, readTicket } from "./cloud.mjs";
@@ -203,10 +207,32 @@ function practiceOf(ctx, dev, book) {
   return [...dev.practiceBooks].map((id) => ctx.state.books.get(id)).filter((each) => each && each.orgId === book.orgId);
 }
 
-function makePractice(ctx, dev, found, user) {
+let kenyanPack = null;
+
+/** The sample shop: the book set up from the Kenyan pack by its Owner. */
+async function setUpSampleShop(ctx, book, user) {
+  kenyanPack ??= JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
+  const pack = kenyanPack;
+  const owner = { id: user.id, name: user.name, role: "owner", permissions: ROLE_GRANTS.owner };
+  const company = {
+    name: book.name,
+    packId: pack.id,
+    packVersion: pack.version,
+    currency: pack.currency.code,
+    fiscalYearStart: pack.fiscalYearStart,
+    startDate: "2026-01-01",
+    accounts: pack.chartOfAccounts,
+    rules: pack.defaultRules,
+  };
+  const reply = await ctx.engine.request(book.bookId, "setupCompany", [company], owner);
+  if (!reply.ok) fail(500, "UNAVAILABLE", `The sample shop could not be set up: ${reply.message}`);
+}
+
+async function makePractice(ctx, dev, found, user) {
   if (practiceOf(ctx, dev, found.book).length >= MAX_PRACTICE_BOOKS) fail(409, "PRACTICE_LIMIT", "An organisation holds up to 2.");
   const made = createBook(ctx, { name: "Practice book", country: "ke", orgId: found.book.orgId, ownerId: user.id });
   dev.practiceBooks.add(made.bookId);
+  await setUpSampleShop(ctx, made, user);
   return { json: practiceView(made) };
 }
 

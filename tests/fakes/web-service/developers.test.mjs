@@ -135,6 +135,11 @@ test("practice books: two per organisation, test keys only, and a request is con
   await call("POST", practice, {});
   const third = await call("POST", practice, {});
   assert.deepEqual([third.status, third.json().error], [409, "An organisation holds up to 2."]);
+  const company = await fake.request("POST", `/v1/books/${made.bookId}/rpc`, {
+    headers: { authorization: `Bearer ${fake.ticket(made.bookId, OWNER)}` },
+    body: { method: "company", args: [] },
+  });
+  assert.deepEqual([company.json().result.name, company.json().result.currency], ["Practice book", "KES"], "a sample Kenyan shop");
   const liveKey = await call("POST", `/api/cloud/books/${made.bookId}/keys`, newKey());
   assert.equal(liveKey.status, 400);
   const testKey = await call("POST", `/api/cloud/books/${made.bookId}/keys`, newKey({ secret: secret("t", "tvr_test_") }));

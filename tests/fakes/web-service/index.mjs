@@ -103,7 +103,7 @@ export async function startWebService(options = {}) {
   const script = new Script();
   const ticketSecret = randomBytes(32);
   const booksServer = createBooksServer({ state, engine, ticketSecret });
-  const base = { state, origin, ticketSecret, booksServer };
+  const base = { state, origin, ticketSecret, booksServer, engine };
 
   async function route(ctx) {
     const developer = await developerRoute(ctx);
