@@ -272,3 +272,32 @@ test("a drafted request is read back, confirmed and turned into a signing code; 
   assert.match(testKey, /^tvr_test_[0-9A-Za-z]{38}$/, "a practice book takes test keys");
   await page.context().close();
 });
+
+test("a key's retries, after a failure and after confirming it's you, send the same secret and request id", async () => {
+  const email = "akinyi@example.com";
+  const { page, book } = await ownerOnCloudBooks(email);
+  await switchOn(page);
+  const keysPath = `/api/cloud/books/${book.bookId}/keys`;
+  fake.script(`POST ${keysPath}`, { status: 503, code: "UNAVAILABLE", message: "The key service is resting.", times: 1 });
+  await page.getByRole("button", { name: "Create key" }).click();
+  const dialog = page.getByRole("dialog", { name: "Create key" });
+  await dialog.getByLabel("Name").fill("Till 3");
+  await dialog.getByRole("checkbox", { name: /List items/ }).check();
+  await dialog.getByRole("button", { name: "Create", exact: true }).click();
+  await dialog.getByText("The key service is resting.").waitFor({ timeout: 20_000 });
+
+  fake.advanceClock((fake.state.settings.freshSeconds + 60) * 1000);
+  await dialog.getByRole("button", { name: "Create", exact: true }).click();
+  const stepUp = page.getByRole("dialog", { name: "Confirm it's you" });
+  await stepUp.getByLabel("Code from your app").fill(fake.totpCode(email));
+  await shot(page, "9-step-up");
+  await stepUp.getByRole("button", { name: "Confirm" }).click();
+  const shown = await page.getByRole("dialog", { name: "Copy your key now" }).getByRole("textbox").inputValue({ timeout: 20_000 });
+
+  const sent = fake.requests.filter((request) => request.method === "POST" && request.path === keysPath);
+  assert.deepEqual(sent.map((request) => request.status), [503, 403, 200]);
+  assert.equal(new Set(sent.map((request) => request.body.requestId)).size, 1);
+  assert.deepEqual(new Set(sent.map((request) => request.body.secret)), new Set([shown]));
+  assert.equal([...developerState(fake.state).keys.values()].filter((key) => key.bookId === book.bookId).length, 1);
+  await page.context().close();
+});
