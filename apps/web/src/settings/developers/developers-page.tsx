@@ -27,7 +27,8 @@ function DeveloperCards({ access }: { access: DeveloperAccess }) {
     queryFn: () => developerApi.practiceBooks(cloud.bookId),
     enabled: access.isOwner,
   });
-  const isPractice = (practice.data ?? []).some((book) => book.bookId === cloud.bookId);
+  // Unknown while the list loads: a key made then could carry the wrong prefix.
+  const isPractice = access.isOwner && practice.isPending ? null : (practice.data ?? []).some((book) => book.bookId === cloud.bookId);
   const apiManage = access.grants.has("api.manage");
   return (
     <>

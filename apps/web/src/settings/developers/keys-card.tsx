@@ -36,7 +36,8 @@ export const keysQueryKey = (bookId: string) => ["developers", "keys", bookId] a
 
 export interface KeysCardProps {
   bookId: string;
-  practice: boolean;
+  /** Whether the book is a practice book; null until known. */
+  practice: boolean | null;
   isOwner: boolean;
   userId: string | null;
   grants: ReadonlySet<string>;
@@ -92,7 +93,7 @@ export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCard
         <CardTitle>API keys</CardTitle>
         <CardDescription>One key per till or app. Each key works on this book only.</CardDescription>
         <CardAction>
-          <Button disabled={keys.isPending || list.length >= MAX_KEYS} onClick={() => setCreating(true)}>
+          <Button disabled={keys.isPending || practice === null || list.length >= MAX_KEYS} onClick={() => setCreating(true)}>
             Create key
           </Button>
         </CardAction>
@@ -156,7 +157,7 @@ export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCard
         )}
       </CardContent>
       {creating && (
-        <CreateKeyDialog bookId={bookId} practice={practice} grants={grants} onClose={() => setCreating(false)} onCreated={showSecret} />
+        <CreateKeyDialog bookId={bookId} practice={practice === true} grants={grants} onClose={() => setCreating(false)} onCreated={showSecret} />
       )}
       {rotating && <RotateKeyDialog bookId={bookId} apiKey={rotating} onClose={() => setRotating(null)} onRotated={showSecret} />}
       <SecretDialog shown={shown} onDone={() => setShown(null)} />
