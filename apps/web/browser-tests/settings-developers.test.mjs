@@ -160,7 +160,25 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   await page.getByRole("button", { name: "Send test event" }).click();
   await page.getByText(/Test event delivered in 42 ms/).waitFor({ timeout: 20_000 });
   await page.getByText("Attempt 1").waitFor();
+  await page.getByRole("button", { name: "Resend" }).click();
+  await page.getByText("Queued again").waitFor({ timeout: 20_000 });
+  await page.getByText("Attempt 2").waitFor();
   await shot(page, "4-endpoint");
+  await page.getByRole("button", { name: "Rotate secret" }).click();
+  const rotatedHook = page.getByRole("dialog", { name: "Copy the signing secret now" });
+  await rotatedHook.getByText(/^The old secret works until /).waitFor({ timeout: 20_000 });
+  assert.notEqual(await rotatedHook.getByRole("textbox").inputValue(), hookSecret);
+  await rotatedHook.getByRole("button", { name: "Done" }).click();
+  await hook.getByText("Active").waitFor();
+  await hook.getByRole("button", { name: "Open" }).click();
+  await page.getByRole("button", { name: "Pause" }).click();
+  await page.getByRole("button", { name: "Switch on" }).waitFor({ timeout: 20_000 });
+  await page.keyboard.press("Escape");
+  await hook.getByText("Paused").waitFor();
+  await page.getByText("1 endpoint disabled").waitFor();
+  await hook.getByRole("button", { name: "Open" }).click();
+  await page.getByRole("button", { name: "Switch on" }).click();
+  await page.getByRole("button", { name: "Pause" }).waitFor({ timeout: 20_000 });
   await page.keyboard.press("Escape");
   await hook.getByText("Active").waitFor();
 
@@ -169,7 +187,7 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   await rotate.getByRole("radio", { name: "Stop it now" }).check();
   await rotate.getByRole("button", { name: "Rotate" }).click();
   await page.getByText("New secret made. The old one has stopped.").waitFor({ timeout: 20_000 });
-  const [rotated] = requestsTo("/rotate");
+  const [rotated] = requestsTo("/rotate").filter((request) => request.path.includes("/keys/"));
   assert.equal(rotated.body.overlapDays, 0);
   const newSecret = await page.getByRole("dialog", { name: "Copy your key now" }).getByRole("textbox").inputValue();
   assert.equal(rotated.body.secret, newSecret);

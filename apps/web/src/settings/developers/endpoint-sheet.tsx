@@ -7,7 +7,7 @@ import { toast } from "@/notify/notify";
 import { guarded } from "@/signin/step-up";
 import { developerError } from "./developer-errors";
 import type { ShownSecret } from "./secret-dialog";
-import { endpointStatus, endpointTypes, type Endpoint } from "./webhook-rules";
+import { deliveryLabel, endpointStatus, endpointTypes, type Endpoint } from "./webhook-rules";
 import type { WebhooksApi } from "./webhooks-api";
 
 export interface EndpointSheetProps {
@@ -121,7 +121,7 @@ export function EndpointSheet({ api, endpoint, onClose, onSecret }: EndpointShee
                 <span>{delivery.code ?? delivery.error}</span>
                 <span className="text-muted-foreground">{when(delivery.updatedAt)}</span>
                 <Badge variant={delivery.status === "delivered" ? "success" : delivery.status === "failed" ? "destructive" : "secondary"}>
-                  {delivery.status}
+                  {deliveryLabel(delivery.status)}
                 </Badge>
                 {active && (
                   <Button size="xs" variant="ghost" disabled={busy} onClick={() => void run(() => api.resend(endpoint.id, delivery.eventId), () => toast.success("Queued again"))}>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { expiresAtFor, keyGrant, keyRowFacts, parseAddresses, rotatedToast, validKeyName } from "./key-rules";
 import { areaLabel, opsByArea, PUBLIC_OPS } from "./public-ops";
-import { endpointStatus, endpointTypes, webhookUrlProblem } from "./webhook-rules";
+import { deliveryLabel, endpointStatus, endpointTypes, webhookUrlProblem } from "./webhook-rules";
 
 describe("key names", () => {
   it.each([
@@ -102,6 +102,14 @@ describe("webhook addresses", () => {
     [{ status: "disabled" }, "Disabled"],
   ] as const)("status %j", (endpoint, text) => {
     expect(endpointStatus(endpoint)).toBe(text);
+  });
+
+  it.each([
+    ["delivered", "Delivered"],
+    ["failed", "Failed"],
+    ["in_flight", "In flight"],
+  ])("delivery state %s", (status, label) => {
+    expect(deliveryLabel(status)).toBe(label);
   });
 
   it("names all events or the chosen types", () => {

@@ -65,3 +65,9 @@ export function disabledBadge(count: number): string | null {
   if (count === 0) return null;
   return count === 1 ? "1 endpoint disabled" : `${count} endpoints disabled`;
 }
+
+/** A delivery's state as the service names it, in words: "delivered" → "Delivered", "in_flight" → "In flight". */
+export function deliveryLabel(status: string): string {
+  const words = status.replace(/_/g, " ");
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}
