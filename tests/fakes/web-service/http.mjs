@@ -73,7 +73,7 @@ export function corsHeaders(request) {
 export function answerPreflight(request, response) {
   response.writeHead(204, {
     ...corsHeaders(request),
-    "access-control-allow-methods": "GET, POST, PUT, DELETE, OPTIONS",
+    "access-control-allow-methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
     "access-control-allow-headers": request.headers["access-control-request-headers"] ?? "content-type",
     "access-control-max-age": "600",
   });

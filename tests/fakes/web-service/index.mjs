@@ -18,6 +18,7 @@ import { createAssetServer } from "../../../tools/web-harness/serve.mjs";
 import { authRoutes } from "./auth.mjs";
 import { createBooksServer } from "./books-server.mjs";
 import { cloudRoute, createBook, inviteTo, issueTicket } from "./cloud.mjs";
+import { developerRoute } from "./developers.mjs";
 import {
   HttpError, Script, answerPreflight, applyBehaviour, corsHeaders, dropConnection, isJson, json, readBody,
 } from "./http.mjs";
@@ -104,9 +105,11 @@ export async function startWebService(options = {}) {
   const script = new Script();
   const ticketSecret = randomBytes(32);
   const booksServer = createBooksServer({ state, engine, ticketSecret });
-  const base = { state, origin, ticketSecret, booksServer };
+  const base = { state, origin, ticketSecret, booksServer, engine };
 
   async function route(ctx) {
+    const developer = await developerRoute(ctx);
+    if (developer) return developer;
     if (ctx.path.startsWith("/v1/books/")) return booksServer.handle(ctx);
     if (ctx.path.startsWith("/api/cloud/")) return cloudRoute(ctx);
     if (ctx.path.startsWith("/api/sso/orgs/")) return ssoRoute(ctx);

@@ -1,2 +1,70 @@
-// Until this page lands, its route shows its title.
-export { PlaceholderScreen as DevelopersPage } from "@/app/placeholder-screen";
+// "For developers": a switch per business, and once it is on in cloud books
+// the keys, webhooks, request confirmation and practice books the user may
+// manage. Installed blocks wait for extensions: the engine does not serve
+// `extList` yet, so that card and "Add from file" are not offered.
+import { useQuery } from "@tanstack/react-query";
+import { Card, CardAction, CardDescription, CardHeader, CardTitle, Switch } from "@/kit";
+import { StepUpDialog } from "@/signin/step-up-dialog";
+import { SettingsFrame } from "../frame/settings-frame";
+import { developerApi } from "./developer-api";
+import { useDeveloperAccess, useDeveloperSwitch, type DeveloperAccess } from "./developer-access";
+import { KeysCard } from "./keys-card";
+import { PracticeCard, practiceQueryKey } from "./practice-card";
+import { RequestCard } from "./request-card";
+import { WebhooksCard } from "./webhooks-card";
+
+function switchRefusal(access: DeveloperAccess): string | null {
+  if (access.cloud === null) return "Needs a cloud book";
+  if (!access.loading && !access.isOwner) return "Only an owner can switch this on";
+  return null;
+}
+
+function DeveloperCards({ access }: { access: DeveloperAccess }) {
+  const cloud = access.cloud!;
+  // The open book is a practice book when its organisation lists it as one.
+  const practice = useQuery({
+    queryKey: practiceQueryKey(cloud.bookId),
+    queryFn: () => developerApi.practiceBooks(cloud.bookId),
+    enabled: access.isOwner,
+  });
+  // Unknown while the list loads: a key made then could carry the wrong prefix.
+  const isPractice = access.isOwner && practice.isPending ? null : (practice.data ?? []).some((book) => book.bookId === cloud.bookId);
+  const apiManage = access.grants.has("api.manage");
+  return (
+    <>
+      {apiManage && (
+        <KeysCard bookId={cloud.bookId} practice={isPractice} isOwner={access.isOwner} userId={access.userId} grants={access.grants} />
+      )}
+      {apiManage && <WebhooksCard bookId={cloud.bookId} serverUrl={cloud.serverUrl} />}
+      {access.grants.has("ext.manage") && <RequestCard bookId={cloud.bookId} />}
+      {access.isOwner && <PracticeCard bookId={cloud.bookId} />}
+    </>
+  );
+}
+
+export function DevelopersPage() {
+  const access = useDeveloperAccess();
+  const [on, setOn] = useDeveloperSwitch(access.business.id);
+  const refusal = switchRefusal(access);
+  const shown = on && access.cloud !== null && !access.loading;
+  return (
+    <SettingsFrame title="For developers" description="Connect other software to your books">
+      <Card>
+        <CardHeader>
+          <CardTitle id="developer-switch">For developers</CardTitle>
+          <CardDescription>{refusal ?? "API keys, webhooks and practice books for the software you connect."}</CardDescription>
+          <CardAction>
+            <Switch
+              aria-labelledby="developer-switch"
+              checked={on && refusal === null}
+              disabled={refusal !== null || access.loading}
+              onCheckedChange={setOn}
+            />
+          </CardAction>
+        </CardHeader>
+      </Card>
+      {shown && refusal === null && <DeveloperCards access={access} />}
+      <StepUpDialog />
+    </SettingsFrame>
+  );
+}

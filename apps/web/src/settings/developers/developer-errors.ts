@@ -1,0 +1,22 @@
+// The one handler that words failures of the developer calls: the service's
+// codes that have words of our own, else what the service or server said.
+import { DbError } from "@/base/db-error";
+import { CloudApiError } from "@/online/errors";
+import { isStepUpCancelled } from "@/signin/step-up";
+import { REQUEST_FAILED } from "./developer-api";
+
+const BY_CODE: Record<string, string> = {
+  UNAUTHORIZED: "Sign in again to keep working on these books.",
+  PRACTICE_LIMIT: "An organisation holds up to 2.",
+  CHALLENGE_FAILED: "The endpoint didn't answer the challenge",
+};
+
+/** The words to show, or null when the user closed the step-up and wants quiet. */
+export function developerError(error: unknown): string | null {
+  if (isStepUpCancelled(error)) return null;
+  if (error instanceof CloudApiError || error instanceof DbError) {
+    const code = (error as { code?: string }).code ?? "";
+    return BY_CODE[code] ?? (error.message || REQUEST_FAILED);
+  }
+  return REQUEST_FAILED;
+}

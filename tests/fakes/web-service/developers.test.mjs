@@ -1,0 +1,162 @@
+// The developer routes: keys are checked as the interface makes them and kept
+// once per request id, rotation keeps the old secret only for its overlap,
+// webhooks live on the books server behind a ticket, and practice books stop
+// at two per organisation.
+import assert from "node:assert/strict";
+import { after, before, beforeEach, test } from "node:test";
+import { developerState, validSecret } from "./developers.mjs";
+import { startWebService } from "./index.mjs";
+
+const OWNER = "owner@example.com";
+let fake;
+before(async () => {
+  fake = await startWebService();
+});
+after(() => fake?.close());
+beforeEach(() => fake.reset());
+
+const ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+function crcBase62(text) {
+  let c = 0xffffffff;
+  for (const byte of Buffer.from(text)) {
+    c ^= byte;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  let value = (c ^ 0xffffffff) >>> 0;
+  let out = "";
+  do {
+    out = ALPHABET[value % 62] + out;
+    value = Math.floor(value / 62);
+  } while (value > 0);
+  return out.padStart(6, "0");
+}
+const secret = (fill = "a", prefix = "tvr_live_") => {
+  const body = prefix + fill.repeat(32).slice(0, 32);
+  return body + crcBase62(body);
+};
+
+function setUp() {
+  fake.addUser({ email: OWNER, twoFactor: true });
+  const book = fake.addBook({ owner: OWNER });
+  const { token } = fake.signIn(OWNER);
+  const call = (method, path, body) => fake.request(method, path, { body, headers: { authorization: `Bearer ${token}` } });
+  const hooks = (method, rest = "", body) =>
+    fake.request(method, `/v1/books/${book.bookId}/webhooks${rest}`, {
+      body,
+      headers: { authorization: `Bearer ${fake.ticket(book.bookId, OWNER)}` },
+    });
+  return { book, call, hooks, keys: `/api/cloud/books/${book.bookId}/keys` };
+}
+
+const newKey = (overrides = {}) => ({
+  requestId: "r-1",
+  name: "Till 2",
+  secret: secret(),
+  scopes: ["sales.view"],
+  ops: ["invoices.list@1"],
+  expiresAt: null,
+  ipAllow: [],
+  ...overrides,
+});
+
+test("a key is made once per request id, from a secret whose check holds, and never shows its secret", async () => {
+  const { call, keys } = setUp();
+  assert.equal(validSecret(secret()), true);
+  const broken = secret().slice(0, -1) + (secret().endsWith("0") ? "1" : "0");
+  const refused = await call("POST", keys, newKey({ secret: broken }));
+  assert.deepEqual([refused.status, refused.json().code], [400, "INVALID_SECRET"]);
+  for (const name of ["a".repeat(41), "Till-2"]) {
+    assert.equal((await call("POST", keys, newKey({ name }))).status, 400, name);
+  }
+
+  const first = await call("POST", keys, newKey());
+  const again = await call("POST", keys, newKey());
+  assert.equal(first.status, 200);
+  assert.deepEqual(again.json(), first.json());
+  assert.equal(fake.requests.at(-1).replayed, true);
+  const [listed] = (await call("GET", keys)).json().keys;
+  assert.equal(listed.last4, secret().slice(-4));
+  assert.equal(JSON.stringify(listed).includes(secret()), false, "the secret is not answered");
+  assert.equal(JSON.stringify([...developerState(fake.state).keys.values()]).includes(secret()), false, "nor kept");
+});
+
+test("25 keys at most; rotation keeps the old secret only for the overlap asked", async () => {
+  const { call, keys } = setUp();
+  for (let n = 0; n < 25; n += 1) {
+    assert.equal((await call("POST", keys, newKey({ requestId: `r-${n}`, secret: secret(ALPHABET[n]) }))).status, 200);
+  }
+  const over = await call("POST", keys, newKey({ requestId: "r-26", secret: secret("Z") }));
+  assert.deepEqual([over.status, over.json().code], [409, "KEY_LIMIT"]);
+
+  const keyId = (await call("GET", keys)).json().keys[0].keyId;
+  const rotated = await call("POST", `${keys}/${keyId}/rotate`, { secret: secret("y"), overlapDays: 7 });
+  assert.ok(rotated.json().previousExpiresAt);
+  const stopped = await call("POST", `${keys}/${keyId}/rotate`, { secret: secret("x"), overlapDays: 0 });
+  assert.equal(stopped.json().previousExpiresAt, null);
+  assert.equal(stopped.json().last4, secret("x").slice(-4));
+});
+
+test("changes need a fresh sign-in", async () => {
+  const { call, keys } = setUp();
+  fake.advanceClock(3600_000);
+  const stale = await call("POST", keys, newKey());
+  assert.deepEqual([stale.status, stale.json().code], [403, "STEP_UP_REQUIRED"]);
+  assert.equal((await call("GET", keys)).status, 200);
+});
+
+test("webhooks: https on 443 only, a signing secret once, challenge then test, and a revoked key disables them", async () => {
+  const { call, hooks, keys } = setUp();
+  const key = (await call("POST", keys, newKey())).json();
+  const refused = await hooks("POST", "", { url: "https://hooks.example.com:8443/x", types: ["*"], keyId: key.keyId });
+  assert.deepEqual([refused.status, refused.json().error.code], [400, "INVALID_URL"]);
+  assert.equal(refused.json().error.message, "Use an https:// address on port 443.");
+
+  const made = (await hooks("POST", "", { url: "https://hooks.example.com/x", types: ["*"], keyId: key.keyId })).json().result;
+  assert.match(made.secret, /^whsec_/);
+  const [listed] = (await hooks("GET")).json().result.data;
+  assert.equal(listed.status, "pending");
+  assert.equal("secret" in listed, false);
+  assert.deepEqual((await hooks("POST", `/${listed.id}/test`, {})).json().result, { verified: true });
+  assert.equal((await hooks("POST", `/${listed.id}/test`, {})).json().result.delivered, true);
+  const [sent] = (await hooks("GET", `/${listed.id}/deliveries?limit=50`)).json().result.data;
+  assert.equal(sent.status, "delivered");
+
+  await call("POST", `${keys}/${key.keyId}/revoke`, {});
+  const after = (await hooks("GET")).json().result;
+  assert.deepEqual([after.data[0].disabledReason, after.attention], ["key_revoked", 1]);
+  assert.equal((await hooks("PATCH", `/${listed.id}`, { enabled: true })).status, 409);
+  assert.equal((await fake.request("GET", `/v1/books/${listed.bookId}/webhooks`)).status, 401);
+});
+
+test("practice books: two per organisation, test keys only, and a request is confirmed once", async () => {
+  const { book, call } = setUp();
+  const practice = `/api/cloud/books/${book.bookId}/practice`;
+  const made = (await call("POST", practice, {})).json();
+  await call("POST", practice, {});
+  const third = await call("POST", practice, {});
+  assert.deepEqual([third.status, third.json().error], [409, "An organisation holds up to 2."]);
+  const company = await fake.request("POST", `/v1/books/${made.bookId}/rpc`, {
+    headers: { authorization: `Bearer ${fake.ticket(made.bookId, OWNER)}` },
+    body: { method: "company", args: [] },
+  });
+  assert.deepEqual([company.json().result.name, company.json().result.currency], ["Practice book", "KES"], "a sample Kenyan shop");
+  const liveKey = await call("POST", `/api/cloud/books/${made.bookId}/keys`, newKey());
+  assert.equal(liveKey.status, 400);
+  const testKey = await call("POST", `/api/cloud/books/${made.bookId}/keys`, newKey({ secret: secret("t", "tvr_test_") }));
+  assert.equal(testKey.status, 200);
+  assert.equal((await call("POST", `${practice}/${made.bookId}/delete`, {})).status, 200);
+  assert.equal((await call("GET", practice)).json().books.length, 1);
+
+  const factory = `/api/cloud/books/${book.bookId}/factory`;
+  const { confirmation } = (await call("POST", `${factory}/confirm`, { spec: { goal: "Track deliveries" } })).json();
+  assert.match((await call("POST", `${factory}/voucher`, { confirmation })).json().voucher, /^vch_/);
+  assert.equal((await call("POST", `${factory}/voucher`, { confirmation })).status, 410);
+});
+
+test("the routes keep the injectable failures", async () => {
+  const { call, keys } = setUp();
+  fake.script(`GET ${keys}`, { status: 429, times: 1 });
+  const limited = await call("GET", keys);
+  assert.deepEqual([limited.status, limited.headers["retry-after"]], [429, "30"]);
+  assert.equal((await call("GET", keys)).status, 200);
+});
