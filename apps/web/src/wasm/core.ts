@@ -5,6 +5,7 @@
 import { DbError } from "@/base/db-error";
 import { coreModuleUrl } from "./asset-urls";
 import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
+import type { BackupMeta } from "./sealing";
 
 /** A typed amount that could not be read (parseAmount). */
 export class MoneyError extends DbError {
@@ -226,3 +227,29 @@ export const core = {
     return coreRequest("toCsv", [rows, numericColumns]);
   },
 };
+
+// A backup's header sits within its first bytes (fixed head, header of at most
+// 64 KiB, two key slots, nonce and tag); only those cross into the module.
+const BACKUP_FIXED_HEAD = 16;
+const BACKUP_MAX_HEADER = 65_536;
+const BACKUP_AFTER_HEADER = 2 * 88 + 12 + 16;
+
+/** A new recovery key: eight groups of four upper-case letters and digits joined by hyphens. */
+export function generateRecoveryKey(): string {
+  return coreRequest("generateRecoveryKey", []);
+}
+
+/** Whether the text has the recovery key's form (in any case). */
+export function isRecoveryKeyForm(text: string): boolean {
+  return coreRequest("isRecoveryKeyForm", [text]);
+}
+
+/** A backup file's readable header, without either secret; throws a DbError INVALID_BACKUP when it can't be read. */
+export function readBackupMeta(file: Uint8Array): BackupMeta {
+  const headerLength =
+    file.length >= BACKUP_FIXED_HEAD
+      ? new DataView(file.buffer, file.byteOffset, file.byteLength).getUint32(12, true)
+      : 0;
+  const end = BACKUP_FIXED_HEAD + Math.min(headerLength, BACKUP_MAX_HEADER) + BACKUP_AFTER_HEADER;
+  return coreRequest("readBackupMeta", [file.subarray(0, Math.min(end, file.length))]);
+}
