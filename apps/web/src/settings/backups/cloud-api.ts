@@ -2,6 +2,7 @@
 // the session cookie in a browser, the shell's bearer token in the desktop program.
 // Every failure leaves as a CloudBackupError worded by the one table below.
 import type { BackupMeta } from "@/wasm/sealing";
+import { errorMessage } from "@/notify/errors";
 import { isUnreachable } from "@/online/errors";
 import { webService, type WebService } from "@/online/web-service";
 import type { CloudCopy } from "./rules";
@@ -38,6 +39,11 @@ export class CloudBackupError extends Error {
     this.status = status;
     this.permanent = known.permanent === true;
   }
+}
+
+/** What a failure reads under a field or in a card: the service's own words, else the shared ones. */
+export function failureText(error: unknown): string {
+  return error instanceof CloudBackupError ? error.message : errorMessage(error);
 }
 
 async function failureOf(response: Response): Promise<CloudBackupError> {

@@ -205,3 +205,11 @@ export function deletedCopies(count: number): string {
   if (count === 0) return "No cloud copies to delete";
   return count === 1 ? "Deleted 1 cloud copy" : `Deleted ${count} cloud copies`;
 }
+
+const MADE_AT = new Intl.DateTimeFormat("en-KE", { dateStyle: "medium", timeStyle: "short" });
+
+/** A backup's time as the cards and the restore dialog show it. */
+export function formatBackupTime(iso: string): string {
+  const at = Date.parse(iso);
+  return Number.isFinite(at) ? MADE_AT.format(at) : iso;
+}
