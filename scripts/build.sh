@@ -10,7 +10,8 @@
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
 #   scripts/build.sh wasm   the engine core for wasm32-wasi and the interface's compiled modules
 #                           (build/wasm/tavoro_wasm_bg.wasm, build/wasm/tavoro_db_helpers_bg.wasm,
-#                           build/wasm/tavoro_importers_bg.wasm)
+#                           build/wasm/tavoro_importers_bg.wasm,
+#                           build/wasm/tavoro_sealing_bg.wasm)
 #   scripts/build.sh fuzz   the engine and its libFuzzer targets, clang 19 with ASan and UBSan
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -44,6 +44,11 @@ Result<Json> to_csv(const Json& args);
 // Tax.
 Result<Json> vat_rate_choices(const Json& args);
 
+// Backups: what needs neither secret.
+Result<Json> generate_recovery_key(const Json& args);
+Result<Json> is_recovery_key_form(const Json& args);
+Result<Json> read_backup_meta(const Json& args);
+
 }  // namespace tavoro::wasm::core_calls
 
 namespace tavoro::wasm {

@@ -14,13 +14,17 @@ std::string& last_reply() {
 
 }  // namespace
 
+std::uint32_t keep_reply(std::string reply) {
+  last_reply() = std::move(reply);
+  // Linear memory is at most 4 GiB, so the length fits.
+  return static_cast<std::uint32_t>(last_reply().size());
+}
+
 std::uint32_t answer_request(std::span<const ModuleFunction> functions, const char* name,
                              std::uint32_t name_length, const char* args,
                              std::uint32_t args_length) {
-  last_reply() = run_module_request(functions, std::string_view(name, name_length),
-                                    std::string_view(args, args_length));
-  // Linear memory is at most 4 GiB, so the length fits.
-  return static_cast<std::uint32_t>(last_reply().size());
+  return keep_reply(run_module_request(functions, std::string_view(name, name_length),
+                                       std::string_view(args, args_length)));
 }
 
 }  // namespace tavoro::wasm

@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "wasm/module_request.hpp"
 
 namespace tavoro::wasm {
+
+// Keeps a reply until the next one; answers its length.
+std::uint32_t keep_reply(std::string reply);
 
 // Runs the request and keeps its reply until the next one; answers its length.
 std::uint32_t answer_request(std::span<const ModuleFunction> functions, const char* name,

@@ -19,7 +19,9 @@ bool deeper_than(const core::Json& value, std::size_t limit) {
                              [&](const core::Json& item) { return deeper_than(item, limit - 1); });
 }
 
-core::Result<core::Json> read_arguments(std::string_view args_text) {
+}  // namespace
+
+core::Result<core::Json> read_module_arguments(std::string_view args_text) {
   if (args_text.size() > kMaxArgumentsTextBytes) {
     return std::unexpected(core::invalid_input(core::kInputTooLarge));
   }
@@ -33,19 +35,19 @@ core::Result<core::Json> read_arguments(std::string_view args_text) {
   return args;
 }
 
+namespace {
+
 core::Result<core::Json> run(std::span<const ModuleFunction> functions, std::string_view name,
                              std::string_view args_text) {
   const auto found = std::ranges::find(functions, name, &ModuleFunction::name);
   if (found == functions.end()) return std::unexpected(core::invalid_input(kUnknownFunction));
-  const core::Json args = TAVORO_TRY(read_arguments(args_text));
+  const core::Json args = TAVORO_TRY(read_module_arguments(args_text));
   return found->run(args);
 }
 
 }  // namespace
 
-std::string run_module_request(std::span<const ModuleFunction> functions, std::string_view name,
-                               std::string_view args_text) {
-  const auto result = run(functions, name, args_text);
+std::string module_reply(const core::Result<core::Json>& result) {
   core::Json reply;
   if (result) {
     reply["value"] = *result;
@@ -54,6 +56,11 @@ std::string run_module_request(std::span<const ModuleFunction> functions, std::s
   }
   // Texts that are not UTF-8 come out with U+FFFD rather than stopping the dump.
   return reply.dump(-1, ' ', false, core::Json::error_handler_t::replace);
+}
+
+std::string run_module_request(std::span<const ModuleFunction> functions, std::string_view name,
+                               std::string_view args_text) {
+  return module_reply(run(functions, name, args_text));
 }
 
 }  // namespace tavoro::wasm

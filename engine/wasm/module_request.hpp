@@ -26,6 +26,10 @@ struct ModuleFunction {
 
 // The arguments must be a JSON list (strict form allowed, see strict_form.hpp)
 // within the size and depth limits above; each function reads its own.
+core::Result<core::Json> read_module_arguments(std::string_view args_text);
+// The reply text of a request's outcome.
+std::string module_reply(const core::Result<core::Json>& result);
+
 std::string run_module_request(std::span<const ModuleFunction> functions, std::string_view name,
                                std::string_view args_text);
 

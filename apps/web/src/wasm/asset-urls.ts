@@ -1,9 +1,10 @@
 // Where the page finds the compiled modules: the web build takes them from the
 // wasm build folder (alias @wasm-build, see vite-plugin.ts) and emits them as
-// hashed assets, /assets/tavoro_wasm_bg-<hash>.wasm and
-// /assets/tavoro_db_helpers_bg-<hash>.wasm.
+// hashed assets, /assets/tavoro_wasm_bg-<hash>.wasm,
+// /assets/tavoro_db_helpers_bg-<hash>.wasm and so on.
 import coreModuleUrl from "@wasm-build/tavoro_wasm_bg.wasm?url";
 import helpersModuleUrl from "@wasm-build/tavoro_db_helpers_bg.wasm?url";
 import importersModuleUrl from "@wasm-build/tavoro_importers_bg.wasm?url";
+import sealingModuleUrl from "@wasm-build/tavoro_sealing_bg.wasm?url";
 
-export { coreModuleUrl, helpersModuleUrl, importersModuleUrl };
+export { coreModuleUrl, helpersModuleUrl, importersModuleUrl, sealingModuleUrl };

@@ -24,7 +24,22 @@ interface ModuleExports {
   [entry: string]: unknown;
 }
 
+/** The exports of a module whose answers are bytes kept beside the reply (the sealing module). */
+interface OutputExports {
+  tavoro_output_ptr: () => number;
+  tavoro_output_size: () => number;
+  tavoro_output_release: () => void;
+}
+
 type RequestEntry = (namePtr: number, nameLength: number, argsPtr: number, argsLength: number) => number;
+type BytesEntry = (
+  namePtr: number,
+  nameLength: number,
+  argsPtr: number,
+  argsLength: number,
+  inputPtr: number,
+  inputLength: number,
+) => number;
 
 interface ModuleReply {
   value?: unknown;
@@ -51,7 +66,43 @@ export class CompiledModule {
     return decodeDbResult(reply.value);
   }
 
-  private call(name: string, argsText: string): string {
+  /**
+   * Runs one function of a module whose entry also takes input bytes and whose
+   * answer is bytes (the sealing module): the bytes are written into and copied
+   * out of its memory as they are, since a whole book would not fit the JSON
+   * limits. The arguments' buffer is zeroed before it is freed: secrets travel in it.
+   */
+  requestBytes(name: string, args: unknown[], input: Uint8Array): Uint8Array<ArrayBuffer> {
+    const problems = sizeCheck(args, true) & SIZE_PROBLEM_BITS;
+    if (problems !== 0) throw new DbError(INPUT_TOO_LARGE, "INVALID_INPUT");
+    const output = this.exports as unknown as Partial<OutputExports>;
+    const { tavoro_output_ptr: outputPtr, tavoro_output_size: outputSize, tavoro_output_release: release } = output;
+    if (!outputPtr || !outputSize || !release) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+    const inputPtr = input.length === 0 ? 0 : this.exports.tavoro_alloc(input.length) >>> 0;
+    if (input.length > 0 && inputPtr === 0) throw new DbError(INPUT_TOO_LARGE, "INVALID_INPUT");
+    try {
+      if (input.length > 0) new Uint8Array(this.exports.memory.buffer, inputPtr, input.length).set(input);
+      const entry = this.entry as unknown as BytesEntry;
+      const text = this.call(name, strictJsonText(args, { strict: true, records: false }), (n, nl, a, al) =>
+        entry(n, nl, a, al, inputPtr, input.length),
+      );
+      const reply = JSON.parse(text) as ModuleReply;
+      if (reply.error) throw new DbError(reply.error.message, reply.error.code);
+      const ptr = outputPtr() >>> 0;
+      const size = outputSize() >>> 0;
+      // A copy: the module's memory is reused by the next call.
+      const bytes = new Uint8Array(this.exports.memory.buffer, ptr, size).slice();
+      release();
+      return bytes;
+    } catch (error) {
+      if (error instanceof WebAssembly.RuntimeError) throw new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");
+      throw error;
+    } finally {
+      if (inputPtr !== 0) this.exports.tavoro_free(inputPtr);
+    }
+  }
+
+  private call(name: string, argsText: string, run: RequestEntry = this.entry): string {
     const nameBytes = this.encoder.encode(name);
     const argsBytes = this.encoder.encode(argsText);
     const { tavoro_alloc: alloc, tavoro_free: free } = this.exports;
@@ -62,7 +113,7 @@ export class CompiledModule {
       // Read the buffer only after allocating: growing memory replaces it.
       new Uint8Array(this.exports.memory.buffer, namePtr, nameBytes.length).set(nameBytes);
       new Uint8Array(this.exports.memory.buffer, argsPtr, argsBytes.length).set(argsBytes);
-      const length = this.entry(namePtr, nameBytes.length, argsPtr, argsBytes.length) >>> 0;
+      const length = run(namePtr, nameBytes.length, argsPtr, argsBytes.length) >>> 0;
       const replyPtr = this.exports.tavoro_reply_ptr() >>> 0;
       return this.decoder.decode(new Uint8Array(this.exports.memory.buffer, replyPtr, length));
     } catch (error) {
@@ -70,7 +121,10 @@ export class CompiledModule {
       throw error;
     } finally {
       if (namePtr !== 0) free(namePtr);
-      if (argsPtr !== 0) free(argsPtr);
+      if (argsPtr !== 0) {
+        new Uint8Array(this.exports.memory.buffer, argsPtr, argsBytes.length).fill(0);
+        free(argsPtr);
+      }
     }
   }
 }

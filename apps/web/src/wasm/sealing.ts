@@ -2,9 +2,10 @@
 // slots inside them, compiled from the engine core's sealing code. Loaded on the
 // first call; each call then runs in the page and answers a promise, failing with
 // a DbError: WRONG_SECRET when the passphrase or recovery key does not open the
-// file, INVALID_BACKUP when the file is not an intact backup.
-import { DbError } from "@/base/db-error";
-import { ENGINE_NOT_STARTED, loadOnce } from "./module-loader";
+// file, INVALID_BACKUP when the file is not an intact backup. Bytes cross into
+// and out of the module's memory as they are (see CompiledModule.requestBytes).
+import { sealingModuleUrl } from "./asset-urls";
+import { type CompiledModule, loadOnce, startModule } from "./module-loader";
 
 /** The readable header of a backup file. */
 export interface BackupMeta {
@@ -14,8 +15,10 @@ export interface BackupMeta {
   companyName: string;
 }
 
-const load = loadOnce<void>(async () => {
-  throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+let started: CompiledModule | undefined;
+
+const load = loadOnce(async () => {
+  started = await startModule(sealingModuleUrl, "sealing_request");
 });
 
 /** Starts the sealing module; once per page, and a failed start may be retried. */
@@ -23,35 +26,39 @@ export function loadSealing(): Promise<void> {
   return load();
 }
 
+async function call(name: string, args: unknown[], input: Uint8Array): Promise<Uint8Array<ArrayBuffer>> {
+  await load();
+  // Set by the load that just succeeded.
+  return (started as CompiledModule).requestBytes(name, args, input);
+}
+
 /** The book sealed so that either the passphrase or the recovery key opens it. */
-export async function encryptBackup(
+export function encryptBackup(
   book: Uint8Array,
   meta: BackupMeta,
   passphrase: string,
   recoveryKey: string,
-): Promise<Uint8Array> {
-  await load();
-  void [book, meta, passphrase, recoveryKey];
-  throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+): Promise<Uint8Array<ArrayBuffer>> {
+  const header = {
+    createdAt: meta.createdAt,
+    appVersion: meta.appVersion,
+    packId: meta.packId,
+    companyName: meta.companyName,
+  };
+  return call("encryptBackup", [header, passphrase, recoveryKey], book);
 }
 
 /** The book's bytes; the secret is the passphrase or the recovery key (any case). */
-export async function decryptBackup(file: Uint8Array, secret: string): Promise<Uint8Array> {
-  await load();
-  void [file, secret];
-  throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+export function decryptBackup(file: Uint8Array, secret: string): Promise<Uint8Array<ArrayBuffer>> {
+  return call("decryptBackup", [secret], file);
 }
 
 /** A key slot: the 32-byte data key sealed under an Argon2id key of the secret. */
-export async function wrapKey(dataKey: Uint8Array, secret: string): Promise<Uint8Array> {
-  await load();
-  void [dataKey, secret];
-  throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+export function wrapKey(dataKey: Uint8Array, secret: string): Promise<Uint8Array<ArrayBuffer>> {
+  return call("wrapKey", [secret], dataKey);
 }
 
 /** The data key of a slot; WRONG_SECRET when the secret does not open it. */
-export async function unwrapKey(wrapped: Uint8Array, secret: string): Promise<Uint8Array> {
-  await load();
-  void [wrapped, secret];
-  throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+export function unwrapKey(wrapped: Uint8Array, secret: string): Promise<Uint8Array<ArrayBuffer>> {
+  return call("unwrapKey", [secret], wrapped);
 }

@@ -9,6 +9,7 @@ export const TEST_MODULE_URLS = {
   coreModuleUrl: "/assets/tavoro_wasm_bg.wasm",
   helpersModuleUrl: "/assets/tavoro_db_helpers_bg.wasm",
   importersModuleUrl: "/assets/tavoro_importers_bg.wasm",
+  sealingModuleUrl: "/assets/tavoro_sealing_bg.wasm",
 };
 
 export function builtModuleBytes(file: string): Uint8Array<ArrayBuffer> {

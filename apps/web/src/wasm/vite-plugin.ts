@@ -11,6 +11,7 @@ export const WASM_MODULE_FILES = [
   "tavoro_wasm_bg.wasm",
   "tavoro_db_helpers_bg.wasm",
   "tavoro_importers_bg.wasm",
+  "tavoro_sealing_bg.wasm",
 ] as const;
 
 export function missingWasmModules(dir: string = WASM_BUILD_DIR): string[] {
