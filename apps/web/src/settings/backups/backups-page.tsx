@@ -1,7 +1,7 @@
 // /settings/backups: the book's backups (protection, files), its cloud copies and
 // restoring a backup over it. Cloud books are backed up by the service: their page
 // says so and offers nothing of this device's.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, CLOUD_BACKUP_META } from "@/base/constants";
@@ -204,6 +204,10 @@ export function BackupsPage() {
   const protection = useProtection(device && frame.offers("getMeta"));
   const lastAt = useMetaValues([BACKUP_LAST_AT_META], device)[BACKUP_LAST_AT_META];
   const [protecting, setProtecting] = useState(() => device && search.protect === true);
+  // Opened once by the address: a reload or Back does not open it again.
+  useEffect(() => {
+    if (search.protect) void navigate({ to: "/settings/backups", search: {}, replace: true });
+  }, [search.protect, navigate]);
   const [restoring, setRestoring] = useState(false);
 
   return (

@@ -103,9 +103,28 @@ export function ProtectDialog({ open, onOpenChange }: { open: boolean; onOpenCha
     body = (
       <div className="flex flex-col gap-4">
         <p className="text-sm text-muted-foreground">You'll need it to restore on a new device.</p>
-        <SecretField label="Passphrase" value={passphrase} onChange={setPassphrase} shown={shown} onShownChange={setShown} autoFocus />
+        <SecretField
+          label="Passphrase"
+          value={passphrase}
+          onChange={(next) => {
+            setPassphrase(next);
+            setError(null);
+          }}
+          shown={shown}
+          onShownChange={setShown}
+          autoFocus
+        />
         <StrengthMeter passphrase={passphrase} />
-        <SecretField label="Type it again" value={again} onChange={setAgain} shown={shown} onShownChange={setShown} error={error} />
+        <SecretField
+          label="Type it again"
+          value={again}
+          onChange={(next) => {
+            setAgain(next);
+            setError(null);
+          }}
+          shown={shown}
+          error={error}
+        />
       </div>
     );
     footer = (

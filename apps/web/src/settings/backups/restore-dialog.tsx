@@ -119,6 +119,7 @@ export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored
 
   const pick = async () => {
     setFileError(null);
+    setError(null);
     try {
       const file = await openBackupFile();
       if (!file) return;
@@ -191,7 +192,10 @@ export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored
           <SecretField
             label="Passphrase or recovery key"
             value={secret}
-            onChange={setSecret}
+            onChange={(next) => {
+              setSecret(next);
+              setError(null);
+            }}
             shown={shown}
             onShownChange={setShown}
             error={error}

@@ -8,7 +8,8 @@ export interface SecretFieldProps {
   value: string;
   onChange: (value: string) => void;
   shown: boolean;
-  onShownChange: (shown: boolean) => void;
+  /** The show/hide control; absent where another field's control shows this one too. */
+  onShownChange?: (shown: boolean) => void;
   error?: string | null;
   autoComplete?: string;
   autoFocus?: boolean;
@@ -31,9 +32,11 @@ export function SecretField({ label, value, onChange, shown, onShownChange, erro
           aria-describedby={error ? `${id}-error` : undefined}
           onChange={(event) => onChange(event.target.value)}
         />
-        <Button variant="outline" type="button" onClick={() => onShownChange(!shown)}>
-          {shown ? "Hide what you typed" : "Show what you typed"}
-        </Button>
+        {onShownChange && (
+          <Button variant="outline" type="button" onClick={() => onShownChange(!shown)}>
+            {shown ? "Hide what you typed" : "Show what you typed"}
+          </Button>
+        )}
       </div>
       {error && (
         <p id={`${id}-error`} role="alert" className="text-sm text-destructive">
