@@ -7,6 +7,7 @@
 // tests to look at.
 import { randomUUID } from "node:crypto";
 import { NativeAuth } from "./native-auth.mjs";
+import { SecretSeal } from "./secret-seal.mjs";
 
 export const APP_VERSION = "0.3.0";
 export const DEVICE_IDENTITY = "6f1c2a9e-4b3d-4e5f-8a6b-0c1d2e3f4a5b";
@@ -82,13 +83,15 @@ async function commandReply(run) {
  * The harness's answers. `files` stands in for the native dialogs:
  * `files.nextChoice` ({name, bytes?}) is what the next choose_file picks (null
  * cancels); written files land in `files.written` by name. `auth` is the
- * desktop's session, programmed per test (see native-auth.mjs).
+ * desktop's session, programmed per test (see native-auth.mjs). `secrets`
+ * seals and opens book secrets as the shell does (see secret-seal.mjs).
  */
 export function createHostCommands({ books, booksDirectory }) {
   const calls = [];
   const grants = new Map();
   const files = { nextChoice: null, written: new Map() };
   const auth = new NativeAuth();
+  const secrets = new SecretSeal();
 
   const fixed = {
     app_version: () => json(APP_VERSION),
@@ -103,6 +106,8 @@ export function createHostCommands({ books, booksDirectory }) {
     native_auth_token: () => commandReply(() => auth.authToken()),
     native_sign_in: () => commandReply(() => auth.signIn()),
     native_sign_out: () => commandReply(() => auth.signOut()),
+    secret_seal: (args) => commandReply(() => secrets.seal(args)),
+    secret_open: (args) => commandReply(() => secrets.open(args)),
     open_external: () => json(null),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
@@ -153,5 +158,5 @@ export function createHostCommands({ books, booksDirectory }) {
     return answer(args, { ...request, rawBody: isJson ? null : request.body });
   }
 
-  return { handle, calls, files, auth };
+  return { handle, calls, files, auth, secrets };
 }
