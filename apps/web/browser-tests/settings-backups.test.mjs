@@ -15,6 +15,8 @@ const TODAY = new Date().toISOString().slice(0, 10);
 
 let harness;
 let fake;
+// The first test's backup file and recovery key, restored again into a new business.
+let saved = null;
 
 before(async () => {
   harness = await startHarness({ webService: true });
@@ -80,6 +82,7 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
   assert.deepEqual(choose.args, { kind: "backup", access: "write", suggestedName: fileName });
   const backup = harness.host.files.written.get(fileName);
   assert.ok(backup && backup.length > 1000, "the backup file was written");
+  saved = { fileName, backup, recoveryKey };
   assert.ok(!backup.includes(Buffer.from("SQLite format 3")), "the book inside is encrypted");
   assert.ok(backup.includes(Buffer.from("Mama Mboga Stores")), "the header names the company");
   await page.getByText(/^Last backup: /).waitFor();
@@ -89,9 +92,11 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
   await cloud.getByText("On", { exact: true }).waitFor();
   await cloud.getByRole("button", { name: "Back up now" }).click();
   await page.getByText("Backed up to the cloud").waitFor();
-  await cloud.getByText(/Last cloud backup .* · 1 copy kept/).waitFor();
-  const put = fake.requests.find((r) => r.method === "PUT" && r.path === `/api/backups/${businessId}`);
-  assert.ok(put, "the copy was uploaded");
+  // The runner may have made the first copy already, as soon as the books were protected.
+  const puts = fake.requests.filter((r) => r.method === "PUT" && r.path === `/api/backups/${businessId}`);
+  assert.ok(puts.length >= 1 && puts.length <= 2, "the copy was uploaded");
+  await cloud.getByText(new RegExp(`Last cloud backup .* · ${puts.length === 1 ? "1 copy" : "2 copies"} kept`)).waitFor();
+  const [put] = puts;
   assert.match(put.headers.authorization, /^Bearer session\./);
   assert.equal(JSON.parse(await call("getMeta", ["cloud.backup"])).businessId, businessId);
   await shot(page, "backed-up");
@@ -106,7 +111,7 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
   await page.getByRole("button", { name: "Restore from a backup" }).click();
   const restore = dialog(page);
   await restore.getByRole("heading", { name: "Restore your books" }).waitFor();
-  await restore.getByRole("list", { name: "Cloud backups" }).getByText("Mama Mboga Stores").waitFor();
+  await restore.getByRole("list", { name: "Cloud backups" }).getByText("Mama Mboga Stores").first().waitFor();
   await shot(page, "restore-choose");
 
   // A file whose readable header was changed does not open.
@@ -157,4 +162,28 @@ test("protection sealed on another device reads as not set up here", async () =>
   await page.getByRole("button", { name: "Protect your books" }).waitFor();
   await page.locator('[data-slot="cloud-backup"]').getByText("Protect your books first.").waitFor();
   await shot(page, "other-device");
+});
+
+test("the set-up wizard restores a backup into a new business, which then asks to be protected here", async () => {
+  assert.ok(saved, "the first test saved a backup");
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  await page.getByRole("button", { name: "Restore a backup" }).click();
+  const restore = dialog(page);
+  harness.host.files.nextChoice = { name: saved.fileName, bytes: saved.backup };
+  await restore.getByRole("button", { name: "Choose a backup file" }).click();
+  await restore.getByText("Backup found").waitFor();
+  await restore.getByLabel("Passphrase or recovery key").fill("");
+  await restore.getByRole("button", { name: "Restore my books" }).click();
+  await restore.getByText("Type your passphrase or recovery key").waitFor();
+  await restore.getByLabel("Passphrase or recovery key").fill(PASSPHRASE);
+  await shot(page, "wizard-restore");
+  await restore.getByRole("button", { name: "Restore my books" }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
+  await page.getByText("Mama Mboga Stores").first().waitFor({ timeout: 20_000 });
+  await page.goto("/settings/backups");
+  // Its protection was sealed for another business: not set up here.
+  await page.getByRole("button", { name: "Protect your books" }).waitFor({ timeout: 20_000 });
+  assert.deepEqual(page.problems, []);
 });

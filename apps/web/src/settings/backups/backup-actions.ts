@@ -11,6 +11,7 @@ import { methodServed } from "@/engine/method-policy";
 import { queryClient } from "@/engine/query-client";
 import { isDesktopHost } from "@/host/desktop";
 import { reportError, toast } from "@/notify/notify";
+import { sessionQuery } from "@/signin/session";
 import { decryptBackup } from "@/wasm/sealing";
 import { SET_UP_FIRST, canShareBackup, makeBackupFile, noteBackupMade, saveBackupFile, shareBackupFile } from "./backup-file";
 import { CloudBackupError, cloudBackups } from "./cloud-api";
@@ -80,13 +81,16 @@ export function startCloudCopies(): () => void {
     online: () => navigator.onLine !== false,
     visible: () => document.visibilityState !== "hidden",
     read: async () => {
-      const [protection, state, fingerprint] = await Promise.all([
+      const [protection, state, fingerprint, session] = await Promise.all([
         readBackupSecret(businessId),
         loadCloudState(),
         readFingerprint(),
+        // Offline the session query would wait for the network; no copy is due then anyway.
+        navigator.onLine === false ? null : queryClient.fetchQuery(sessionQuery),
       ]);
       return {
-        wanted: protection.kind === "set" && state !== null && !state.off,
+        // Signed out, copies wait: the service knows the device by the session.
+        wanted: protection.kind === "set" && state !== null && !state.off && session !== null,
         lastAt: state?.lastAt ?? null,
         lastFingerprint: state?.fingerprint ?? null,
         fingerprint,

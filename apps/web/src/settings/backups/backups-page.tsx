@@ -14,6 +14,7 @@ import { BACKUP_SECRET_META } from "@/frame/app-frame";
 import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardFooter, CardHeader, CardTitle, useConfirm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { SettingsFrame } from "@/settings/frame/settings-frame";
+import { useSession } from "@/signin/session";
 import { canShareBackup } from "./backup-file";
 import {
   BACKUP_QUERY_ROOT,
@@ -24,7 +25,7 @@ import {
   setCloudCopies,
   useBackupBusy,
 } from "./backup-actions";
-import { CloudBackupError, cloudBackups } from "./cloud-api";
+import { CloudBackupError, SIGNED_OUT_WAIT, cloudBackups } from "./cloud-api";
 import { readCloudState } from "./cloud-state";
 import { ProtectDialog } from "./protect-dialog";
 import { RestoreDialog } from "./restore-dialog";
@@ -105,10 +106,11 @@ function CloudCard({ setUp }: { setUp: boolean }) {
   const { ask, element } = useConfirm();
   const state = readCloudState(useMetaValues([CLOUD_BACKUP_META], true)[CLOUD_BACKUP_META]);
   const on = setUp && state !== null && !state.off;
+  const { session, loading } = useSession(on);
   const copies = useQuery({
     queryKey: [...BACKUP_QUERY_ROOT, "cloud", "business", state?.businessId ?? businessId],
     queryFn: () => cloudBackups.list(state?.businessId ?? businessId),
-    enabled: on,
+    enabled: on && !!session,
     retry: false,
     meta: { inlineError: true },
   });
@@ -143,7 +145,10 @@ function CloudCard({ setUp }: { setUp: boolean }) {
     line = state?.lastAt ? `Last cloud backup ${formatBackupTime(state.lastAt)}` : "No cloud backup yet";
     if (copies.data) line += ` · ${copiesKept(copies.data.length)}`;
   }
-  const signedOut = copies.error instanceof CloudBackupError && copies.error.code === "signed_out" ? copies.error.message : null;
+  const signedOut =
+    on && !loading && (!session || (copies.error instanceof CloudBackupError && copies.error.code === "signed_out"))
+      ? SIGNED_OUT_WAIT
+      : null;
   return (
     <Card data-slot="cloud-backup">
       <CardHeader>

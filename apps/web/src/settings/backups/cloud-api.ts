@@ -12,11 +12,12 @@ const LIST_TIMEOUT_MS = 20_000;
 const UPLOAD_TIMEOUT_MS = 120_000;
 
 export const OFFLINE_BACKUP = "You're offline. Your cloud backup will run when you're back online.";
+export const SIGNED_OUT_WAIT = "Sign in to back up to the cloud. Your cloud backup waits until you do.";
 
 // What each failure reads; `permanent` ones stop the runner until the user acts.
 const FAILURES: Record<string, { message: string; permanent?: true }> = {
   offline: { message: OFFLINE_BACKUP },
-  signed_out: { message: "Sign in to back up to the cloud. Your cloud backup waits until you do." },
+  signed_out: { message: SIGNED_OUT_WAIT },
   too_large: { message: "These books are too large for cloud backup. Save a backup file instead.", permanent: true },
   device_removed: {
     message: "This device was removed from your account. Sign in again, then switch cloud backup on.",

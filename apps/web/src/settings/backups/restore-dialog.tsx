@@ -8,6 +8,7 @@ import { DbError } from "@/base/db-error";
 import { openBackupFile } from "@/files/open";
 import { Alert, AlertDescription, AlertTitle, Button, ResponsiveDialog } from "@/kit";
 import { errorMessage } from "@/notify/errors";
+import { useSession } from "@/signin/session";
 import { readBackupMeta } from "@/wasm/core";
 import type { BackupMeta } from "@/wasm/sealing";
 import { BACKUP_QUERY_ROOT, restoreBackup } from "./backup-actions";
@@ -49,7 +50,7 @@ function CloudCopies({ replacing, onChosen }: { replacing: string | null; onChos
     retry: false,
     meta: { inlineError: true },
   });
-  // Signed out, there are no cloud copies to offer: the choice is not shown at all.
+  // A session that ended since it was read: no copies to offer.
   if (copies.error instanceof CloudBackupError && copies.error.code === "signed_out") return null;
 
   const use = async (copy: CloudCopy) => {
@@ -105,6 +106,8 @@ export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored
   const [shown, setShown] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [restoring, setRestoring] = useState(false);
+  // Cloud copies are the signed-in account's; signed out there are none to offer.
+  const { session } = useSession(open);
 
   const close = (next: boolean) => {
     if (restoring && !next) return;
@@ -187,7 +190,7 @@ export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored
             </p>
           )}
         </section>
-        {!chosen && open && <CloudCopies replacing={replacing} onChosen={setChosen} />}
+        {!chosen && open && session && <CloudCopies replacing={replacing} onChosen={setChosen} />}
         {chosen && (
           <SecretField
             label="Passphrase or recovery key"
