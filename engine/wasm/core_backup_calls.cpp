@@ -33,10 +33,7 @@ Result<core::seal::Bytes> read_backup_prefix(const Json& value) {
 }  // namespace
 
 Result<Json> generate_recovery_key(const Json&) {
-  SecureRandom random;
-  std::string key = core::seal::generate_recovery_key(random.fill());
-  if (random.failed()) return std::unexpected(random_failure());
-  return key;
+  return core::seal::generate_recovery_key(secure_random_fill());
 }
 
 Result<Json> is_recovery_key_form(const Json& args) {

@@ -6,7 +6,6 @@
 // them out. The JSON reply only says whether the call succeeded.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +23,6 @@ inline constexpr std::size_t kMaxSealingInputBytes = 1024UL * 1024 * 1024;
 struct SealingContext {
   core::seal::RandomFill random;
   core::seal::BackupCost cost = core::seal::kBackupCost;
-  // Whether the random source failed during the call; its answer is then dropped.
-  std::function<bool()> random_failed = [] { return false; };
 };
 
 using SealingHandler = core::Result<core::seal::Bytes> (*)(const core::Json& args,

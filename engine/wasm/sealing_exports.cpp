@@ -21,9 +21,7 @@ extern "C" {
 __attribute__((export_name("sealing_request"))) std::uint32_t sealing_request(
     const char* name, std::uint32_t name_length, const char* args, std::uint32_t args_length,
     const std::uint8_t* input, std::uint32_t input_length) {
-  tavoro::wasm::SecureRandom random;
-  const tavoro::wasm::SealingContext context{
-      .random = random.fill(), .random_failed = [&random] { return random.failed(); }};
+  const tavoro::wasm::SealingContext context{.random = tavoro::wasm::secure_random_fill()};
   return tavoro::wasm::keep_reply(tavoro::wasm::run_sealing_request(
       std::string_view(name, name_length), std::string_view(args, args_length),
       tavoro::core::seal::ByteView(input, input_length), context, sealing_output()));

@@ -8,7 +8,6 @@
 #include "wasm/module_args.hpp"
 #include "wasm/module_request.hpp"
 #include "wasm/sealing_calls.hpp"
-#include "wasm/secure_random.hpp"
 
 namespace tavoro::wasm {
 namespace {
@@ -67,12 +66,7 @@ Result<seal::Bytes> run_sealing(std::string_view name, std::string_view args_tex
     return std::unexpected(core::invalid_input(core::kInputTooLarge));
   }
   const Json args = TAVORO_TRY(read_module_arguments(args_text));
-  seal::Bytes answer = TAVORO_TRY(found->run(args, input, context));
-  if (context.random_failed()) {
-    seal::wipe(answer);
-    return std::unexpected(random_failure());
-  }
-  return answer;
+  return found->run(args, input, context);
 }
 
 }  // namespace

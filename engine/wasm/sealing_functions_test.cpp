@@ -22,14 +22,13 @@ constexpr std::string_view kMeta =
     R"({"createdAt":"2026-03-01T09:30:00Z","appVersion":"0.3.0","packId":"ke","companyName":"Mama's Café"})";
 constexpr std::string_view kRecoveryKey = "ABCD-EFGH-JKMN-PQRS-TVWX-YZ01-2345-6789";
 
-SealingContext test_context(bool random_fails = false) {
+SealingContext test_context() {
   auto rng = std::make_shared<std::mt19937_64>(7);
   return SealingContext{.random =
                             [rng](std::span<std::uint8_t> out) {
                               for (auto& b : out) b = static_cast<std::uint8_t>((*rng)());
                             },
-                        .cost = {.memory_kib = 8, .passes = 1},
-                        .random_failed = [random_fails] { return random_fails; }};
+                        .cost = {.memory_kib = 8, .passes = 1}};
 }
 
 struct SealingAnswer {
@@ -100,8 +99,7 @@ TEST(SealingModule, KeySlotsRoundTrip) {
             "WRONG_SECRET");
 }
 
-TEST(SealingModule, RefusesBadCallsAndAFailedRandomSource) {
-  const Json args = Json::array({Json::parse(kMeta), "river stone lamp", kRecoveryKey});
+TEST(SealingModule, RefusesBadCalls) {
   const struct {
     std::string_view name;
     Json args;
@@ -118,10 +116,6 @@ TEST(SealingModule, RefusesBadCallsAndAFailedRandomSource) {
   for (const auto& c : cases) {
     EXPECT_EQ(error_code_of(sealing_call(c.name, c.args, c.input)), c.code) << c.name;
   }
-  const SealingAnswer failed =
-      sealing_call("encryptBackup", args, sample_book(), test_context(true));
-  EXPECT_EQ(error_code_of(failed), "INTERNAL");
-  EXPECT_TRUE(failed.bytes.empty());
 }
 
 TEST(SealingModule, RecoveryKeysComeFromTheCoreModule) {

@@ -1,34 +1,21 @@
 #include "wasm/secure_random.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
+#include <random>
 
 namespace tavoro::wasm {
-namespace {
 
-// getentropy gives at most 256 bytes a call.
-constexpr std::size_t kEntropyChunk = 256;
-
-}  // namespace
-
-core::seal::RandomFill SecureRandom::fill() {
-  return [this](std::span<std::uint8_t> out) {
-    for (std::size_t at = 0; at < out.size(); at += kEntropyChunk) {
-      const std::size_t n = std::min(kEntropyChunk, out.size() - at);
-      if (getentropy(out.data() + at, n) != 0) {
-        failed_ = true;
-        // Nothing made from these may leave, but leave them zero rather than stale.
-        std::memset(out.data() + at, 0, out.size() - at);
-        return;
+core::seal::RandomFill secure_random_fill() {
+  return [](std::span<std::uint8_t> out) {
+    std::random_device device;
+    for (std::size_t at = 0; at < out.size(); at += sizeof(std::random_device::result_type)) {
+      const std::random_device::result_type value = device();
+      const std::size_t n = std::min(sizeof value, out.size() - at);
+      for (std::size_t i = 0; i < n; ++i) {
+        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
       }
     }
   };
-}
-
-core::EngineError random_failure() {
-  return core::internal_error("the secure random source failed");
 }
 
 }  // namespace tavoro::wasm

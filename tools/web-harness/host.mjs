@@ -7,7 +7,7 @@
 // tests to look at.
 import { randomUUID } from "node:crypto";
 import { NativeAuth } from "./native-auth.mjs";
-import { SecretSeal } from "./secret-seal.mjs";
+import { createSecretSealer } from "./secret-sealer.mjs";
 
 export const APP_VERSION = "0.3.0";
 export const DEVICE_IDENTITY = "6f1c2a9e-4b3d-4e5f-8a6b-0c1d2e3f4a5b";
@@ -84,14 +84,14 @@ async function commandReply(run) {
  * `files.nextChoice` ({name, bytes?}) is what the next choose_file picks (null
  * cancels); written files land in `files.written` by name. `auth` is the
  * desktop's session, programmed per test (see native-auth.mjs). `secrets`
- * seals and opens book secrets as the shell does (see secret-seal.mjs).
+ * seals and opens book secrets as the shell does (see secret-sealer.mjs).
  */
 export function createHostCommands({ books, booksDirectory }) {
   const calls = [];
   const grants = new Map();
   const files = { nextChoice: null, written: new Map() };
   const auth = new NativeAuth();
-  const secrets = new SecretSeal();
+  const sealer = createSecretSealer();
 
   const fixed = {
     app_version: () => json(APP_VERSION),
@@ -106,9 +106,9 @@ export function createHostCommands({ books, booksDirectory }) {
     native_auth_token: () => commandReply(() => auth.authToken()),
     native_sign_in: () => commandReply(() => auth.signIn()),
     native_sign_out: () => commandReply(() => auth.signOut()),
-    secret_seal: (args) => commandReply(() => secrets.seal(args)),
-    secret_open: (args) => commandReply(() => secrets.open(args)),
     open_external: () => json(null),
+    secret_seal: (args) => commandReply(() => sealer.seal(args)),
+    secret_open: (args) => commandReply(() => sealer.open(args)),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
     choose_file: (args) => {
@@ -158,5 +158,5 @@ export function createHostCommands({ books, booksDirectory }) {
     return answer(args, { ...request, rawBody: isJson ? null : request.body });
   }
 
-  return { handle, calls, files, auth, secrets };
+  return { handle, calls, files, auth, secrets: sealer };
 }

@@ -9,7 +9,7 @@
 
 namespace tavoro::desktop {
 
-inline constexpr std::array<std::string_view, 49> kHostCommandTable{
+inline constexpr std::array<std::string_view, 51> kHostCommandTable{
     "db_request",          "choose_file",           "read_selected_file",  "write_selected_file",
     "device_identity",     "device_secret",         "native_sign_in",      "native_auth_token",
     "native_sign_out",     "books_directory",       "app_version",         "open_external",
@@ -22,7 +22,7 @@ inline constexpr std::array<std::string_view, 49> kHostCommandTable{
     "etims_purchases",     "etims_accept_purchase", "etims_imports",       "etims_decide_import",
     "etims_pair_start",    "etims_pair_join",       "etims_tills",         "etims_revoke_till",
     "etims_lease",         "etims_import_paypoint", "etims_notices",       "etims_cancel_setup",
-    "etims_reset",
+    "etims_reset",         "secret_seal",           "secret_open",
 };
 
 // Named by the permission list, never served here.

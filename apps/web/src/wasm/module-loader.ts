@@ -70,7 +70,8 @@ export class CompiledModule {
    * Runs one function of a module whose entry also takes input bytes and whose
    * answer is bytes (the sealing module): the bytes are written into and copied
    * out of its memory as they are, since a whole book would not fit the JSON
-   * limits. The arguments' buffer is zeroed before it is freed: secrets travel in it.
+   * limits. The arguments' and the input's buffers are zeroed before they are freed:
+   * secrets and keys travel in them.
    */
   requestBytes(name: string, args: unknown[], input: Uint8Array): Uint8Array<ArrayBuffer> {
     const problems = sizeCheck(args, true) & SIZE_PROBLEM_BITS;
@@ -98,7 +99,11 @@ export class CompiledModule {
       if (error instanceof WebAssembly.RuntimeError) throw new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");
       throw error;
     } finally {
-      if (inputPtr !== 0) this.exports.tavoro_free(inputPtr);
+      // The input may be a data key.
+      if (inputPtr !== 0) {
+        new Uint8Array(this.exports.memory.buffer, inputPtr, input.length).fill(0);
+        this.exports.tavoro_free(inputPtr);
+      }
     }
   }
 

@@ -49,8 +49,9 @@ describe("backup sealing module (the real build)", () => {
   it(
     "opens with the passphrase or the recovery key in any case",
     async () => {
-      expect(await decryptBackup(file, PASSPHRASE)).toEqual(book);
-      expect(await decryptBackup(file, recoveryKey.toLowerCase())).toEqual(book);
+      // Byte by byte in one call: a deep comparison of 300,000 elements takes seconds.
+      expect(Buffer.from(await decryptBackup(file, PASSPHRASE)).equals(book)).toBe(true);
+      expect(Buffer.from(await decryptBackup(file, recoveryKey.toLowerCase())).equals(book)).toBe(true);
     },
     SLOW,
   );
