@@ -64,7 +64,16 @@ function StorageLine({ storage }: { storage: string }) {
   );
 }
 
-function YourBackupsCard({ protection, lastAt, storage, onProtect }: { protection: string | undefined; lastAt: string | null | undefined; storage: string; onProtect: () => void }) {
+interface YourBackupsProps {
+  protection: string | undefined;
+  lastAt: string | null | undefined;
+  storage: string;
+  /** The engine exports the book (a backup can be made at all). */
+  exports: boolean;
+  onProtect: () => void;
+}
+
+function YourBackupsCard({ protection, lastAt, storage, exports, onProtect }: YourBackupsProps) {
   const busy = useBackupBusy();
   const setUp = protection === "set";
   return (
@@ -80,7 +89,7 @@ function YourBackupsCard({ protection, lastAt, storage, onProtect }: { protectio
         <StorageLine storage={storage} />
       </CardContent>
       <CardFooter className="flex flex-wrap gap-2">
-        {protection === undefined ? null : setUp ? (
+        {protection === undefined || !exports ? null : setUp ? (
           <>
             {canShareBackup() && (
               <Button variant="outline" disabled={busy} onClick={() => void runBackup("share")}>
@@ -223,9 +232,10 @@ export function BackupsPage() {
             protection={protection.data}
             lastAt={lastAt}
             storage={frame.status?.storage ?? ""}
+            exports={frame.offers("exportDatabase") && frame.offers("setMeta")}
             onProtect={() => setProtecting(true)}
           />
-          <CloudCard setUp={protection.data === "set"} />
+          <CloudCard setUp={protection.data === "set" && frame.offers("exportDatabase")} />
           {frame.offers("importDatabase") && <RestoreCard onRestore={() => setRestoring(true)} />}
           <ProtectDialog open={protecting} onOpenChange={setProtecting} />
           <RestoreDialog
