@@ -57,6 +57,22 @@ Result<seal::Bytes> unwrap_key_call(const Json& args, seal::ByteView wrapped,
   return seal::Bytes(key.view().begin(), key.view().end());
 }
 
+// Runs the sealing code's hot loops briefly (a small Argon2id and a short
+// cipher) right after the module starts, so that the page's engine has compiled
+// them at its faster tier before the first real backup, instead of spending most
+// of that first backup in its quick baseline code.
+Result<seal::Bytes> warm_up_call(const Json&, seal::ByteView, const SealingContext& context) {
+  constexpr seal::BackupCost kWarmUpCost{.memory_kib = 4 * 1024, .passes = 1};
+  const seal::Bytes data_key(seal::kBackupDataKeySize, 0);
+  const seal::Bytes slot = seal::wrap_key(data_key, "warm", context.random, kWarmUpCost);
+  const seal::Bytes sealed =
+      seal::encrypt_backup(seal::Bytes(256 * 1024), Json::object(), "warm",
+                           "AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA", context.random, kWarmUpCost)
+          .value_or(seal::Bytes());
+  if (slot.empty() || sealed.empty()) return std::unexpected(core::internal_error("warm-up"));
+  return seal::Bytes();
+}
+
 Result<seal::Bytes> run_sealing(std::string_view name, std::string_view args_text,
                                 seal::ByteView input, const SealingContext& context) {
   const auto functions = sealing_functions();
@@ -77,6 +93,7 @@ std::span<const SealingFunction> sealing_functions() {
       {"decryptBackup", decrypt_backup_call},
       {"wrapKey", wrap_key_call},
       {"unwrapKey", unwrap_key_call},
+      {"warmUp", warm_up_call},
   };
   return functions;
 }

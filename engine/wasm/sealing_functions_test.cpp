@@ -90,6 +90,12 @@ TEST(SealingModule, ReadsTheHeaderWithoutSecretsAndRefusesAChangedOne) {
             "INVALID_BACKUP");
 }
 
+TEST(SealingModule, WarmsUpWithoutAnAnswer) {
+  const SealingAnswer warmed = sealing_call("warmUp", Json::array(), {});
+  EXPECT_EQ(warmed.reply, Json::parse(R"({"value":null})"));
+  EXPECT_TRUE(warmed.bytes.empty());
+}
+
 TEST(SealingModule, KeySlotsRoundTrip) {
   const Bytes data_key(32, 0x5A);
   const SealingAnswer slot = sealing_call("wrapKey", Json::array({"pass"}), data_key);

@@ -17,11 +17,19 @@ export interface BackupMeta {
 
 let started: CompiledModule | undefined;
 
+// The warm-up runs the hot loops briefly (a fraction of a second) so the first
+// backup runs at the engine's faster tier: cold, it took two to three times as long.
 const load = loadOnce(async () => {
-  started = await startModule(sealingModuleUrl, "sealing_request");
+  const module = await startModule(sealingModuleUrl, "sealing_request");
+  module.requestBytes("warmUp", [], new Uint8Array());
+  started = module;
 });
 
-/** Starts the sealing module; once per page, and a failed start may be retried. */
+/**
+ * Starts the sealing module; once per page, and a failed start may be retried. A
+ * page that will seal or open a backup may call it early (when it opens) so the
+ * start is not part of the wait.
+ */
 export function loadSealing(): Promise<void> {
   return load();
 }
