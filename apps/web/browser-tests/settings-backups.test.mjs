@@ -141,6 +141,18 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
   await page.waitForURL((url) => url.pathname === "/");
   assert.equal(await entryCount(call), withEntry - 1, "the entry made after the backup is gone");
   await shot(page, "restored");
+
+  // The restored book is still protected here; its cloud copies can all go.
+  await page.goto("/settings/backups");
+  const copies = fake.state.backups.copies.length;
+  await cloud.getByRole("button", { name: "Delete my cloud backups" }).click();
+  await page.getByRole("alertdialog").or(dialog(page)).getByText("Every cloud copy is deleted and cloud backup switches off.").waitFor();
+  await page.getByRole("button", { name: "Delete cloud backups" }).click();
+  await page.getByText(copies === 1 ? "Deleted 1 cloud copy" : `Deleted ${copies} cloud copies`).waitFor();
+  await cloud.getByText("Off", { exact: true }).waitFor();
+  assert.equal(fake.state.backups.copies.length, 0);
+  const state = JSON.parse(await call("getMeta", ["cloud.backup"]));
+  assert.deepEqual([state.off, state.lastAt, state.fingerprint], [true, null, null]);
   assert.deepEqual(page.problems, []);
   harness.host.auth.reset();
 });
