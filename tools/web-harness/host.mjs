@@ -83,7 +83,8 @@ async function commandReply(run) {
  * The harness's answers. `files` stands in for the native dialogs:
  * `files.nextChoice` ({name, bytes?}) is what the next choose_file picks (null
  * cancels); written files land in `files.written` by name. `auth` is the
- * desktop's session, programmed per test (see native-auth.mjs).
+ * desktop's session, programmed per test (see native-auth.mjs). `secrets`
+ * seals and opens book secrets as the shell does (see secret-sealer.mjs).
  */
 export function createHostCommands({ books, booksDirectory }) {
   const calls = [];
@@ -162,5 +163,5 @@ export function createHostCommands({ books, booksDirectory }) {
     return answer(args, { ...request, rawBody: isJson ? null : request.body });
   }
 
-  return { handle, calls, files, auth };
+  return { handle, calls, files, auth, secrets: sealer };
 }

@@ -31,6 +31,10 @@ export function createSecretSealer() {
       const body = Buffer.concat([cipher.update(args.plain, "utf8"), cipher.final()]);
       return { sealed: Buffer.concat([nonce, body, cipher.getAuthTag()]).toString("base64") };
     },
+    /** A new key, as on another device: what was sealed before no longer opens. */
+    newDevice() {
+      key = null;
+    },
     /** {businessId, metaKey, sealed} → {plain}, null when it does not open here. */
     open(args) {
       checkNames(args);

@@ -16,6 +16,7 @@ import { EngineBooks, findEngineBinary } from "../../../tools/web-harness/engine
 import { WEB_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { createAssetServer } from "../../../tools/web-harness/serve.mjs";
 import { authRoutes } from "./auth.mjs";
+import { backupsRoute } from "./backups.mjs";
 import { createBooksServer } from "./books-server.mjs";
 import { cloudRoute, createBook, inviteTo, issueTicket } from "./cloud.mjs";
 import { developerRoute } from "./developers.mjs";
@@ -113,6 +114,7 @@ export async function startWebService(options = {}) {
     if (ctx.path.startsWith("/v1/books/")) return booksServer.handle(ctx);
     if (ctx.path.startsWith("/api/cloud/")) return cloudRoute(ctx);
     if (ctx.path.startsWith("/api/sso/orgs/")) return ssoRoute(ctx);
+    if (/^\/api\/backups(\/|$)/.test(ctx.path)) return backupsRoute(ctx);
     const handler = ROUTES[`${ctx.method} ${ctx.path}`];
     if (handler) return handler(ctx);
     if (ctx.path.startsWith("/api/") || ctx.path.startsWith("/v1/")) return null;

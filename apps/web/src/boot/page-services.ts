@@ -11,6 +11,7 @@ import { closeBooks } from "@/engine/client";
 import { setWebServiceFetch } from "@/engine/hosts/web-service";
 import { STATUS_KEY } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
+import { installBackupServices } from "@/settings/backups/backup-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
@@ -32,4 +33,5 @@ export function joinPageServices(queryClient: QueryClient): void {
         onReleased: markWindowMoved,
       }),
   });
+  installBackupServices();
 }

@@ -38,6 +38,7 @@ import {
 import { createBooks, creationPlan, type CreationClient } from "./create";
 import { addingBusiness, discardUnfinished, openBusiness } from "./open-business";
 import { JoinTeamDialog } from "./join-team";
+import { restoreOpener } from "./restore-link";
 import {
   appliedBlocks,
   excludedModules,
@@ -878,10 +879,16 @@ function DetailsStep({ values, set, leave, errors }: StepProps & { errors: Recor
 
 function OtherWaysIn({ adding, onJoin }: { adding: boolean; onJoin: () => void }) {
   const navigate = useNavigate();
+  const restore = restoreOpener();
   return (
     <nav aria-label="Other ways in" className="grid gap-2 text-sm">
       <p className="font-medium text-muted-foreground">Other ways in</p>
       <div className="flex flex-wrap gap-x-4">
+        {restore && (
+          <Button variant="link" className="px-0" onClick={restore}>
+            Restore a backup
+          </Button>
+        )}
         <Button variant="link" className="px-0" onClick={onJoin}>
           Join a team
         </Button>

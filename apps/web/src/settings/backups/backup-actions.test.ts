@@ -1,0 +1,74 @@
+import { DbError } from "@/base/db-error";
+import { runBackup } from "./backup-actions";
+import * as file from "./backup-file";
+import { cloudBackups } from "./cloud-api";
+import { loadCloudState } from "./cloud-state";
+import { toast } from "@/notify/notify";
+
+vi.mock("@/engine/client", () => ({ db: { setMeta: vi.fn(async () => null), counts: vi.fn(async () => ({ entries: 3 })) } }));
+vi.mock("@/engine/query-client", () => ({ queryClient: { invalidateQueries: vi.fn(async () => {}) } }));
+vi.mock("@/host/desktop", () => ({ isDesktopHost: () => false }));
+vi.mock("@/notify/notify", () => ({ toast: { success: vi.fn(), error: vi.fn() }, reportError: vi.fn() }));
+vi.mock("@/device/businesses", () => ({ activeBusinessId: () => "biz1" }));
+vi.mock("@/signin/session", () => ({ sessionQuery: {} }));
+vi.mock("@/wasm/sealing", () => ({ decryptBackup: vi.fn() }));
+vi.mock("./secret", () => ({ readBackupSecret: vi.fn() }));
+vi.mock("./cloud-state", () => ({ loadCloudState: vi.fn(), saveCloudState: vi.fn(async () => {}) }));
+vi.mock("./cloud-api", () => ({ CloudBackupError: class extends Error {}, cloudBackups: { upload: vi.fn(async () => null) } }));
+vi.mock("./backup-file", () => ({
+  SET_UP_FIRST: "Set up backups first",
+  canShareBackup: vi.fn(),
+  makeBackupFile: vi.fn(),
+  noteBackupMade: vi.fn(async () => {}),
+  saveBackupFile: vi.fn(),
+  shareBackupFile: vi.fn(),
+}));
+
+const made = { bytes: new Uint8Array([1]), name: "tavoro-duka-2026-10-21.tavoro", meta: { createdAt: "", appVersion: "", packId: "ke", companyName: "Duka" } };
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  vi.mocked(file.makeBackupFile).mockResolvedValue(made);
+  vi.mocked(loadCloudState).mockResolvedValue(null);
+  vi.mocked(file.canShareBackup).mockReturnValue(false);
+});
+
+describe("the backup action", () => {
+  it.each<[string, { cloud?: boolean; share?: boolean }, string, string, string]>([
+    ["auto with cloud copies on", { cloud: true }, "auto", "cloud", "Backed up to the cloud"],
+    ["auto where the device shares", { share: true }, "auto", "shared", "Backup shared"],
+    ["auto elsewhere", {}, "auto", "downloaded", "Backup downloaded"],
+    ["save with cloud copies on", { cloud: true }, "save", "downloaded", "Backup downloaded"],
+    ["share", {}, "share", "shared", "Backup shared"],
+  ])("%s", async (_case, device, mode, outcome, toastTitle) => {
+    if (device.cloud) vi.mocked(loadCloudState).mockResolvedValue({ businessId: "biz1", off: false, lastAt: null, fingerprint: null });
+    vi.mocked(file.canShareBackup).mockReturnValue(!!device.share);
+    vi.mocked(file.saveBackupFile).mockResolvedValue(true);
+    vi.mocked(file.shareBackupFile).mockResolvedValue("shared");
+    expect(await runBackup(mode as "auto")).toBe(outcome);
+    expect(toast.success).toHaveBeenCalledWith(toastTitle);
+    expect(vi.mocked(cloudBackups.upload).mock.calls.length).toBe(outcome === "cloud" ? 1 : 0);
+    expect(file.noteBackupMade).toHaveBeenCalledWith(outcome === "cloud" ? "cloud" : outcome === "shared" ? "share" : "file", expect.any(Date));
+  });
+
+  it("answers nothing to a second call while one runs, and runs again after", async () => {
+    let finish: (saved: boolean) => void = () => {};
+    vi.mocked(file.saveBackupFile).mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    const first = runBackup("save");
+    expect(await runBackup("save")).toBeNull();
+    await vi.waitFor(() => expect(file.saveBackupFile).toHaveBeenCalled());
+    finish(true);
+    expect(await first).toBe("downloaded");
+    vi.mocked(file.saveBackupFile).mockResolvedValue(true);
+    expect(await runBackup("save")).toBe("downloaded");
+  });
+
+  it("does nothing more when the save is cancelled, and says when backups are not set up", async () => {
+    vi.mocked(file.saveBackupFile).mockResolvedValue(false);
+    expect(await runBackup("save")).toBe("cancelled");
+    expect(file.noteBackupMade).not.toHaveBeenCalled();
+    expect(toast.success).not.toHaveBeenCalled();
+    vi.mocked(file.makeBackupFile).mockRejectedValue(new DbError("Set up backups first", "INVALID_INPUT"));
+    expect(await runBackup("save")).toBe("not-set-up");
+  });
+});
