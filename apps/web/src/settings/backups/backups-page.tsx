@@ -10,7 +10,6 @@ import { isDesktopHost } from "@/host/desktop";
 import { storageInfo } from "@/device/storage";
 import { useFrame } from "@/frame/frame-context";
 import { useMetaValues } from "@/frame/meta";
-import { BACKUP_SECRET_META } from "@/frame/app-frame";
 import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardFooter, CardHeader, CardTitle, useConfirm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { SettingsFrame } from "@/settings/frame/settings-frame";
@@ -30,21 +29,9 @@ import { readCloudState } from "./cloud-state";
 import { ProtectDialog } from "./protect-dialog";
 import { RestoreDialog } from "./restore-dialog";
 import { copiesKept, deletedCopies, formatBackupTime } from "./rules";
-import { readBackupSecret } from "./secret";
+import { useProtection } from "./use-protection";
 
 const MB = 1024 * 1024;
-
-/** Whether backups are protected here: "none", "elsewhere" (sealed on another device) or "set". */
-function useProtection(enabled: boolean) {
-  const businessId = activeBusinessId();
-  return useQuery({
-    // Under the meta key's own query key, so a write of `backup.secret` refreshes it.
-    queryKey: ["db", "meta", BACKUP_SECRET_META, "protection", businessId],
-    queryFn: async () => (await readBackupSecret(businessId)).kind,
-    enabled,
-    meta: { inlineError: true },
-  });
-}
 
 function StorageLine({ storage }: { storage: string }) {
   const info = useQuery({ queryKey: [...BACKUP_QUERY_ROOT, "storage"], queryFn: storageInfo, enabled: !isDesktopHost() });

@@ -6,6 +6,8 @@ import { actions } from "@/app/page-actions";
 import type { BusinessRecord } from "@/device/businesses";
 import { Button, buttonClass, RadioGroup, ResponsiveDialog } from "@/kit";
 import { reportError } from "@/notify/notify";
+import { runBackup, useBackupBusy } from "../backups/backup-actions";
+import { useProtection } from "../backups/use-protection";
 import { shownName } from "./business-list";
 
 function backupLine(at: string | null): string {
@@ -32,6 +34,8 @@ export function RemoveDialog({ business, open: isOpen, onClose }: { business: Bu
   const [choice, setChoice] = useState("");
   const [removing, setRemoving] = useState(false);
   const name = shownName(business.name);
+  const protection = useProtection(isOpen);
+  const backingUp = useBackupBusy();
   const remove = async () => {
     setRemoving(true);
     try {
@@ -66,7 +70,11 @@ export function RemoveDialog({ business, open: isOpen, onClose }: { business: Bu
       <div className="flex flex-col gap-4 text-sm">
         <div className="flex flex-wrap items-center justify-between gap-2 rounded-md border p-3">
           <span>{backupLine(business.lastBackupAt)}</span>
-          {isOpen ? (
+          {isOpen && protection.data === "set" ? (
+            <Button variant="outline" size="sm" disabled={backingUp} onClick={() => void runBackup("auto")}>
+              Back up now
+            </Button>
+          ) : isOpen ? (
             <Link to="/settings/backups" search={{ protect: true } as never} className={buttonClass("outline", "sm")}>
               Set up backups
             </Link>
