@@ -23,6 +23,9 @@ const ORIGIN = "http://localhost:4310";
 // A command failure is an answer of the protocol (400 with {message, code}),
 // which Chromium still logs as a failed resource.
 const COMMAND_FAILURE_LOG = "the server responded with a status of 400";
+// Without the fake service the online services are unreachable by design (the
+// device is offline): pages must live with it, and Chromium logs each such call.
+const OFFLINE_LOG = "net::ERR_INTERNET_DISCONNECTED";
 
 /** The built interface: $TAVORO_WEB_DIST, else apps/web/dist-desktop, built when missing. */
 export function ensureWebBuild(distDir = process.env.TAVORO_WEB_DIST) {
@@ -139,8 +142,10 @@ export async function startHarness(options = {}) {
     page.problems = [];
     page.on("pageerror", (error) => page.problems.push(error.message));
     page.on("console", (message) => {
-      if (message.type() === "error" && !message.text().includes(COMMAND_FAILURE_LOG)) {
-        page.problems.push(message.text());
+      const text = message.text();
+      const expected = text.includes(COMMAND_FAILURE_LOG) || (!webService && text.includes(OFFLINE_LOG));
+      if (message.type() === "error" && !expected) {
+        page.problems.push(text);
       }
     });
     await page.goto(pathname, { waitUntil: "load" });

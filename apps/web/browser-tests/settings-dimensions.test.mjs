@@ -139,7 +139,8 @@ test("branches and projects: codes from names, edit, archive with undo, import",
   assert.match(csv, /Nairobi CBD,NCB,Archived/);
 
   const toasts = page.getByRole("region", { name: "Notifications" }).getByRole("button", { name: "Close" });
-  while ((await toasts.count()) > 0) await toasts.first().click();
+  // A toast may leave on its own while this closes it.
+  while ((await toasts.count()) > 0) await toasts.first().click({ timeout: 2_000 }).catch(() => {});
   await page.setViewportSize({ width: 390, height: 844 });
   await branches.getByRole("textbox", { name: "Name" }).last().fill("Kisumu depot");
   await shot(page, "phone");
