@@ -237,6 +237,10 @@ test("cloud books show Team to every member, and For developers and Sign-in to O
     await owner.waitForSelector('ul[aria-label="Settings areas"] li[data-area="developers"]', { timeout: 20_000 });
     const titles = (await listTitles(owner)).map((text) => text.split("\n")[0].trim());
     for (const shown of ["Team", "For developers", "Sign-in", "Security", "Audit log"]) assert.ok(titles.includes(shown), `${shown} is listed`);
+    // The frame asks the books server nothing it refuses (this device's backup keys stay unread).
+    await owner.waitForLoadState("networkidle");
+    const refused = harness.webService.requests.filter((request) => /^\/v1\/books\/[^/]+\/rpc$/.test(request.path) && request.status >= 400);
+    assert.deepEqual(refused.map((request) => request.body.args), []);
     await owner.screenshot({ path: path.join(SHOTS, "settings-index-cloud-owner.png"), fullPage: true });
     await owner.context().close();
 

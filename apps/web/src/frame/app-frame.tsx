@@ -51,7 +51,9 @@ export function useBackupNudge(frame: Omit<FrameData, "quick">): {
   snooze: () => void;
 } {
   const businessId = activeBusinessId();
-  const enabled = !!frame.status?.company && frame.offers("getMeta");
+  // Cloud books are backed up by the service, and their server refuses this
+  // device's backup keys (`backup.secret`, `cloud.*`): they have no nudge.
+  const enabled = !!frame.status?.company && frame.offers("getMeta") && !frame.isCloud;
   const meta = useMetaValues(BACKUP_META_KEYS, enabled);
   const [snoozedUntil, setSnoozedUntil] = useState(() => readBackupSnooze(businessId));
   const [now, setNow] = useState(() => Date.now());
@@ -145,7 +147,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   );
 
   // Background runners, once per mount of a set-up book.
-  const cloudBackupMeta = useMetaValues([CLOUD_BACKUP_META], hasCompany && facts.offers("getMeta"))[CLOUD_BACKUP_META];
+  const cloudBackupMeta = useMetaValues([CLOUD_BACKUP_META], hasCompany && facts.offers("getMeta") && !facts.isCloud)[CLOUD_BACKUP_META];
   const runnerBook = useRef({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, syncActive: false });
   useEffect(() => {
     runnerBook.current = {
