@@ -194,4 +194,7 @@ test("a supplier accepts a customer's invitation with the book's PIN and phone, 
   await page.getByText("No invite on this device").waitFor({ timeout: 20_000 });
   await page.getByRole("heading", { name: "A customer asked for eTIMS invoices" }).waitFor();
   await shot(page, "8-supplier-none");
+  // No measurement consent can be given yet: the engine calls above report nothing and nothing is claimed.
+  const measured = fake.requests.filter((request) => ["/api/rewards/accounts", "/api/rewards/activity", "/api/attribution/claim"].includes(request.path));
+  assert.deepEqual(measured, []);
 });

@@ -9,6 +9,14 @@ export function startConversionMeasurement(): void {}
 
 export function startConsent(): void {}
 
+/**
+ * Whether the user granted usage measurement. Until the consent module answers
+ * it is not granted, so nothing that waits on it is sent.
+ */
+export function analyticsConsented(): boolean {
+  return false;
+}
+
 export function consentCountryPack(_packId: string): void {}
 
 export function recordPageView(_routeId: string): void {}

@@ -1,12 +1,11 @@
 // Joins the page's layers once the compiled modules run: the hosts reach the
 // maker's web service through the online-services fetch, and the routing layer
 // learns this window's business, the others on the device and the handoff; the
-// referral codes a link brings go into the rewards part's store.
+// rewards part keeps referral codes and hears of the engine calls it reports.
 import type { QueryClient } from "@tanstack/react-query";
 import { markWindowMoved, setBookContext } from "@/app/book-context";
 import { actions } from "@/app/page-actions";
 import type { BookStatus } from "@/app/status";
-import { setReferralWriter } from "@/base/telemetry";
 import { activeBusinessId, businessStore, isCloudBook } from "@/device/businesses";
 import { askRelease, listenForRelease } from "@/device/handoff";
 import { closeBooks } from "@/engine/client";
@@ -14,7 +13,7 @@ import { setWebServiceFetch } from "@/engine/hosts/web-service";
 import { STATUS_KEY } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
 import { installBackupServices } from "@/settings/backups/backup-services";
-import { recordReferral } from "@/settings/rewards/referral-store";
+import { installRewardsServices } from "@/settings/rewards/rewards-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
@@ -37,5 +36,5 @@ export function joinPageServices(queryClient: QueryClient): void {
       }),
   });
   installBackupServices();
-  setReferralWriter((code, kind) => void recordReferral(code, kind));
+  installRewardsServices();
 }
