@@ -1,7 +1,8 @@
 // The rewards screens in Chromium through the real engine, signed in on the
 // fake service from a Kenyan book: joining the programme, the link and the
-// statement that follow, the founders' guardrails with a flag rejected, and
-// both pages leaving once the programme is closed.
+// statement that follow, the founders' guardrails with a flag rejected, both
+// pages leaving once the programme is closed, and a supplier accepting the
+// invitation a customer's link brought.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
