@@ -1,7 +1,8 @@
 // The rewards screens in Chromium through the real engine, signed in on the
 // fake service from a Kenyan book: joining the programme, the link and the
-// statement that follow, the founders' guardrails with a flag rejected, and
-// both pages leaving once the programme is closed.
+// statement that follow, the founders' guardrails with a flag rejected, both
+// pages leaving once the programme is closed, and a supplier accepting the
+// invitation a customer's link brought.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
@@ -155,4 +156,46 @@ test("without a book the page stands on its own under the brand mark", async () 
   await page.getByRole("link", { name: "Tavoro" }).waitFor();
   assert.equal(await page.getByRole("link", { name: "Settings", exact: true }).count(), 0, "no settings frame");
   await shot(page, "6-standalone");
+});
+
+test("a supplier accepts a customer's invitation with the book's PIN and phone, once", async () => {
+  await fake.reset();
+  harness.host.auth.reset();
+  const sender = fake.addUser({ email: "achieng@example.com", name: "Achieng Odhiambo" });
+  rewardsOf(fake.state).members.set(sender.id, {
+    codes: ["ACHIENG"], track: "customer", firstName: "Achieng", town: "Kisumu", cashEligible: true, debt: 0,
+  });
+  const { page, call } = await pageOnSetUpBook(harness, "/supplier?r=achieng");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { name: "Achieng asked for eTIMS invoices" }).waitFor({ timeout: 20_000 });
+  await call("setBusinessProfile", [{ taxId: "P051234567X", phone: "0712 345678" }]);
+  // The code stays on the device: the page reads it back without the search.
+  await page.goto("/supplier");
+  await page.getByRole("heading", { name: "Achieng asked for eTIMS invoices" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Achieng from Kisumu invited you").waitFor();
+  await page.getByText("Achieng earns a reward if you join.").waitFor();
+  assert.equal(await page.getByLabel("Your KRA PIN").inputValue(), "P051234567X");
+  assert.equal(await page.getByLabel("M-PESA number").inputValue(), "0712 345678");
+  await page.getByLabel("M-PESA number").fill("0212 345678");
+  await page.getByLabel("M-PESA number").blur();
+  await page.getByText("Enter the M-PESA number that pays.").waitFor();
+  await page.getByLabel("M-PESA number").fill("+254 722 000 111");
+  await shot(page, "7-supplier");
+  await page.getByRole("button", { name: "Accept" }).click();
+  await page.getByText("Accepted. Sign their invoices from Invoices.").waitFor({ timeout: 10_000 });
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 10_000 });
+  const { lineage } = await call("rewardsActivity");
+  assert.ok(lineage, "the book has a lineage");
+  assert.deepEqual(rewardsOf(fake.state).suppliers.map(({ r, kraPin, payerPhone, bookLineage, businessName }) => [r, kraPin, payerPhone, bookLineage, businessName]), [
+    ["ACHIENG", "P051234567X", "254722000111", lineage, "Mama Mboga Stores"],
+  ]);
+
+  // Accepted, the invitation is gone from this device.
+  await page.goto("/supplier");
+  await page.getByText("No invite on this device").waitFor({ timeout: 20_000 });
+  await page.getByRole("heading", { name: "A customer asked for eTIMS invoices" }).waitFor();
+  await shot(page, "8-supplier-none");
+  // No measurement consent can be given yet: the engine calls above report nothing and nothing is claimed.
+  const measured = fake.requests.filter((request) => ["/api/rewards/accounts", "/api/rewards/activity", "/api/attribution/claim"].includes(request.path));
+  assert.deepEqual(measured, []);
 });

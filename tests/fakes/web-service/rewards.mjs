@@ -55,6 +55,8 @@ export function defaultRewards() {
     accounts: [],
     /** Activity reports received, in order (requestIds repeat only as replays). */
     activity: [],
+    /** Supplier invitations accepted: {r, kraPin, payerPhone, bookLineage, businessName, deviceId}. */
+    suppliers: [],
     /** The attribution claim's answer. */
     claim: {},
   };
@@ -286,6 +288,24 @@ function verify(ctx) {
   return { json: { active: false } };
 }
 
+function supplier(ctx) {
+  const rewards = rewardsOf(ctx.state);
+  const body = ctx.body ?? {};
+  const code = String(body.r ?? "").toUpperCase();
+  if (![...rewards.members.values()].some((profile) => profile.codes.includes(code))) fail(404, "REWARDS_CODE", "Unknown code.");
+  if (!PIN.test(String(body.kraPin))) fail(400, "REWARDS_PIN_INVALID", "Bad PIN.");
+  if (!PHONE.test(String(body.payerPhone)) || typeof body.bookLineage !== "string" || !body.bookLineage) {
+    fail(400, "REWARDS_INVALID", "Check the details.");
+  }
+  if (body.businessName !== undefined && (typeof body.businessName !== "string" || body.businessName.length > 100)) {
+    fail(400, "REWARDS_INVALID", "Check the details.");
+  }
+  if (rewards.suppliers.some((entry) => entry.bookLineage === body.bookLineage)) fail(409, "REWARDS_ALREADY_BOUND", "Bound already.");
+  const { kraPin, payerPhone, bookLineage, businessName, deviceId } = body;
+  rewards.suppliers.push({ r: code, kraPin, payerPhone, bookLineage, businessName, deviceId });
+  return { json: { ok: true } };
+}
+
 export const rewardsRoutes = {
   "GET /api/rewards/status": (ctx) => ({ json: { open: rewardsOf(ctx.state).open } }),
   "POST /api/rewards/profile": (ctx) => ({ json: publicProfile(requireMember(ctx).profile) }),
@@ -297,6 +317,7 @@ export const rewardsRoutes = {
   "POST /api/rewards/settings": (ctx) => ({ json: { values: rewardsOf(ctx.state).config } }),
   "POST /api/rewards/enroll": enroll,
   "POST /api/rewards/verify": verify,
+  "POST /api/rewards/supplier": supplier,
   "POST /api/rewards/partner/client": partnerClient,
   "POST /api/rewards/founder": founder,
   "POST /api/rewards/flag/review": flagReview,

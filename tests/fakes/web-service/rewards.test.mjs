@@ -95,3 +95,26 @@ test("activity reports reach only the user's own account and a repeated request 
   assert.equal((await call("/api/rewards/activity", { ...report, consent: false })).status, 400);
   assert.equal(rewardsOf(fake.state).activity.length, 1);
 });
+
+test("a supplier accepts a member's invitation once per book; the sender is looked up by code", async () => {
+  fake.addUser({ email: "wanjiku@example.com" });
+  await as("wanjiku@example.com")("/api/rewards/enroll", ENROLMENT);
+  const post = (path, body) => fake.request("POST", path, { body });
+  assert.deepEqual((await post("/api/rewards/verify", { code: "wanjik" })).json(), {
+    active: true, firstName: "Wanjiku", town: "Nakuru", disclosure: "Wanjiku earns a reward if you join.",
+  });
+  assert.equal((await post("/api/rewards/verify", { code: "NOBODY" })).json().active, false);
+  const acceptance = { r: "WANJIK", kraPin: "P051234567X", payerPhone: "254722000111", bookLineage: "lin-1", businessName: "Duka", deviceId: "d-2" };
+  const cases = [
+    [{ ...acceptance, r: "NOBODY" }, "REWARDS_CODE"],
+    [{ ...acceptance, kraPin: "B051234567X" }, "REWARDS_PIN_INVALID"],
+    [{ ...acceptance, payerPhone: "254222000111" }, "REWARDS_INVALID"],
+    [{ ...acceptance, bookLineage: "" }, "REWARDS_INVALID"],
+  ];
+  for (const [body, code] of cases) assert.equal((await post("/api/rewards/supplier", body)).json().code, code);
+  assert.equal((await post("/api/rewards/supplier", acceptance)).status, 200);
+  assert.equal((await post("/api/rewards/supplier", acceptance)).json().code, "REWARDS_ALREADY_BOUND");
+  assert.deepEqual(rewardsOf(fake.state).suppliers.map((entry) => entry.bookLineage), ["lin-1"]);
+  fake.script("POST /api/rewards/supplier", { status: 503, times: 1 });
+  assert.equal((await post("/api/rewards/supplier", { ...acceptance, bookLineage: "lin-2" })).status, 503);
+});

@@ -20,6 +20,7 @@ describe("root guard", () => {
     ["no company goes to set-up with the campaign keys", "/invoices/", campaign, fresh, { to: "/setup", search: { ref: "AB12", utm_source: "radio" } }],
     ["no company may sign in", "/signin", {}, fresh, null],
     ["no company may see rewards", "/settings/rewards/guardrails", {}, fresh, null],
+    ["no company may open a supplier invitation", "/supplier/", { r: "S1" }, fresh, null],
     ["a set-up business leaves set-up", "/setup", { utm_source: "x" }, base, { to: "/", search: {} }],
     ["a set-up business may sign in", "/signin", {}, base, null],
     ["a public path is never checked", "/account", {}, fresh, null],

@@ -14,6 +14,7 @@ export const PUBLIC_PATHS = [
 export const SETUP_PATHS = ["/setup", "/signin"] as const;
 
 const REWARDS_ROOT = "/settings/rewards";
+const SUPPLIER_INVITE = "/supplier";
 
 export const PRESERVED_SEARCH_KEYS = [
   "pack",
@@ -48,7 +49,7 @@ export function isSetupPath(path: string): boolean {
 
 export function isRewardsPath(path: string): boolean {
   const p = normalisePath(path);
-  return p === REWARDS_ROOT || p.startsWith(`${REWARDS_ROOT}/`);
+  return p === REWARDS_ROOT || p.startsWith(`${REWARDS_ROOT}/`) || p === SUPPLIER_INVITE;
 }
 
 export function isFlag(value: unknown): boolean {

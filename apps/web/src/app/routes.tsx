@@ -210,7 +210,7 @@ export const routeTree = rootRoute.addChildren([
     screen(requests, "new", "New request", search.requestNew),
   ]),
   screen(rootRoute, "assistant", "Assistant", search.assistant),
-  screen(rootRoute, "supplier", "Supplier rewards"),
+  screen(rootRoute, "supplier", "Supplier rewards", noSearch, lazyRouteComponent(() => import("@/settings/rewards/supplier-page"), "SupplierInvitePage")),
   // Books, journal and reports
   accountant.addChildren([
     screen(accountant, "/", "Accountant"),

@@ -9,6 +9,14 @@ export function startConversionMeasurement(): void {}
 
 export function startConsent(): void {}
 
+/**
+ * Whether the user granted usage measurement. Until the consent module answers
+ * it is not granted, so nothing that waits on it is sent.
+ */
+export function analyticsConsented(): boolean {
+  return false;
+}
+
 export function consentCountryPack(_packId: string): void {}
 
 export function recordPageView(_routeId: string): void {}
@@ -17,4 +25,17 @@ export function recordEvent(_event: string, _props: Record<string, string> = {})
 
 export function recordError(_error: unknown, _code: string, _source: ErrorSource): void {}
 
-export function recordReferral(_code: string, _kind: "supplier" | "link"): void {}
+export type ReferralKind = "supplier" | "link";
+type ReferralWriter = (code: string, kind: ReferralKind) => void;
+
+const KEEP_NO_REFERRAL: ReferralWriter = () => {};
+let referralWriter: ReferralWriter = KEEP_NO_REFERRAL;
+
+/** Where referral codes are kept: the rewards part hands its store down at boot. */
+export function setReferralWriter(writer: ReferralWriter | null): void {
+  referralWriter = writer ?? KEEP_NO_REFERRAL;
+}
+
+export function recordReferral(code: string, kind: ReferralKind): void {
+  referralWriter(code, kind);
+}

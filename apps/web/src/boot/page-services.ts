@@ -1,6 +1,7 @@
 // Joins the page's layers once the compiled modules run: the hosts reach the
 // maker's web service through the online-services fetch, and the routing layer
-// learns this window's business, the others on the device and the handoff.
+// learns this window's business, the others on the device and the handoff; the
+// rewards part keeps referral codes and hears of the engine calls it reports.
 import type { QueryClient } from "@tanstack/react-query";
 import { markWindowMoved, setBookContext } from "@/app/book-context";
 import { actions } from "@/app/page-actions";
@@ -12,6 +13,7 @@ import { setWebServiceFetch } from "@/engine/hosts/web-service";
 import { STATUS_KEY } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
 import { installBackupServices } from "@/settings/backups/backup-services";
+import { installRewardsServices } from "@/settings/rewards/rewards-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
@@ -34,4 +36,5 @@ export function joinPageServices(queryClient: QueryClient): void {
       }),
   });
   installBackupServices();
+  installRewardsServices();
 }

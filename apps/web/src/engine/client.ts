@@ -157,6 +157,26 @@ function cloudStatusFallback(businessId: string, failure: DbError) {
   };
 }
 
+type AfterCallHook = (method: string) => void;
+let afterCallHook: AfterCallHook | null = null;
+
+/**
+ * What runs after each successful call of the open books, by method name only
+ * (the rewards activity reports, plugged in at boot). It must return at once;
+ * its failures never reach the call.
+ */
+export function setAfterCallHook(hook: AfterCallHook | null): void {
+  afterCallHook = hook;
+}
+
+function afterCall(method: string): void {
+  try {
+    afterCallHook?.(method);
+  } catch {
+    // The hook's trouble is its own.
+  }
+}
+
 function settleWithin(work: Promise<unknown>, timeoutMs: number): Promise<boolean> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const late = new Promise<boolean>((resolve) => {
@@ -199,6 +219,7 @@ export function createBooksSession(host: EngineHost): BooksSession {
       throw failure;
     }
     reportEngineSuccess(method, args, result);
+    afterCall(method);
     return result;
   });
 

@@ -2,9 +2,9 @@
 // the declarations the programme needs before it gives them a code.
 import { useQueryClient } from "@tanstack/react-query";
 import { SITE_URL } from "@/base/constants";
-import { isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
 import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
+import { rewardsDeviceId } from "./device-id";
 import { enrol, rewardsMessage } from "./rewards-api";
 import { normalisePhone, normalisePin, PHONE_MESSAGE, PIN_MESSAGE, type RewardsTerms } from "./rules";
 
@@ -14,18 +14,6 @@ const TRACKS = [
   { value: "partner", label: "An accountant or bookkeeper" },
   { value: "dealer", label: "A POS or printer dealer" },
 ];
-
-const DEVICE_KEY = "tavoro.deviceId";
-
-/** The host's device identifier, or in a browser a random one kept on first use. */
-async function enrolmentDeviceId(): Promise<string> {
-  if (isDesktopHost()) return loadDeviceIdentity();
-  const kept = localStorage.getItem(DEVICE_KEY);
-  if (kept) return kept;
-  const made = crypto.randomUUID();
-  localStorage.setItem(DEVICE_KEY, made);
-  return made;
-}
 
 const required = (message: string) => ({ value }: { value: string }) => (value.trim() ? undefined : message);
 const ticked = (message: string) => ({ value }: { value: boolean }) => (value ? undefined : message);
@@ -68,7 +56,7 @@ export function EnrolDialog({ terms, defaultName, onClose }: EnrolDialogProps) {
           termsVersion: terms.termsVersion,
           track: value.track,
           firm: value.track === "partner" || value.track === "dealer",
-          deviceId: await enrolmentDeviceId(),
+          deviceId: await rewardsDeviceId(),
         });
       } catch (error) {
         toast.error(rewardsMessage(error));
