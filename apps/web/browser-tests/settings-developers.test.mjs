@@ -8,7 +8,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { developerState } from "../../../tests/fakes/web-service/developers.mjs";
+import { crcBase62, developerState } from "../../../tests/fakes/web-service/developers.mjs";
 import { screenshots } from "./helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -27,21 +27,6 @@ after(async () => {
   await harness?.close();
 });
 
-const ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-function crcBase62(text) {
-  let c = 0xffffffff;
-  for (const byte of Buffer.from(text)) {
-    c ^= byte;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  }
-  let value = (c ^ 0xffffffff) >>> 0;
-  let out = "";
-  do {
-    out = ALPHABET[value % 62] + out;
-    value = Math.floor(value / 62);
-  } while (value > 0);
-  return out.padStart(6, "0");
-}
 
 /** Cloud books of the signed-in Owner, set up from the Kenyan pack and opened in a fresh window. */
 async function ownerOnCloudBooks(owner = OWNER) {
