@@ -6,7 +6,9 @@ import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
 import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
+import { after } from "node:test";
 import { deflateSync } from "node:zlib";
+import { startHarness } from "../../../tools/web-harness/index.mjs";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 
 export const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
@@ -119,4 +121,78 @@ export async function signInThroughBrowser(harness, desktopPage, email) {
   assert.equal(exchange.status, 200, "the code and verifier buy a token");
   await browser.context().close();
   harness.host.auth.finishSignIn({ token: exchange.json().token });
+}
+
+// Set-ups the settings tests share with the others: the file's harness, a
+// Kenyan book on the device or on the cloud books server, and a page opened on
+// cloud books.
+
+/**
+ * The harness for a test file, started as the file loads and closed after its
+ * last test with the desktop signed out again.
+ */
+export async function harnessForFile(options) {
+  const harness = await startHarness(options);
+  after(async () => {
+    harness.host.auth.reset();
+    await harness.close();
+  });
+  return harness;
+}
+
+/** A book from the Kenyan pack as `setupCompany` takes it, called `name`, starting on `startDate`. */
+export function kenyanBook(name, startDate = "2026-01-01") {
+  return {
+    name,
+    packId: KE.id,
+    packVersion: KE.version,
+    currency: KE.currency.code,
+    fiscalYearStart: KE.fiscalYearStart,
+    startDate,
+    accounts: KE.chartOfAccounts,
+    rules: KE.defaultRules,
+  };
+}
+
+/** An engine call on a device business that has to succeed; answers its result. */
+export async function engineCall(harness, businessId, method, args = []) {
+  const reply = await harness.books.request(businessId, method, args);
+  assert.notEqual(reply.ok, false, `${method}: ${reply.message}`);
+  return reply.result;
+}
+
+/**
+ * A fresh 1360×900 page's own business with its book set up as
+ * `kenyanBook(name, startDate)`; the page is left on the set-up screen.
+ */
+export async function setUpDeviceBook(harness, name, startDate) {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
+  await engineCall(harness, businessId, "setupCompany", [kenyanBook(name, startDate)]);
+  return { page, businessId };
+}
+
+/** Cloud books of the fake set up as `kenyanBook(name, startDate)` through their owner's ticket. */
+export async function setUpCloudBook(fake, book, { owner, name, startDate }) {
+  const reply = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
+    headers: { authorization: `Bearer ${fake.ticket(book.bookId, owner)}` },
+    body: { method: "setupCompany", args: [kenyanBook(name, startDate)] },
+  });
+  assert.equal(reply.status, 200, reply.body.toString());
+}
+
+/**
+ * Makes the cloud books `record` (id, bookId, serverUrl, name) the page's only
+ * business and the open one; made and opened at the page's now unless given.
+ */
+export async function openCloudRecord(page, record) {
+  await page.evaluate((fields) => {
+    const at = new Date().toISOString();
+    const full = { mode: "cloud", packId: "ke", createdAt: at, openedAt: at, lastBackupAt: null, ...fields };
+    localStorage.setItem("tavoro.businesses", JSON.stringify([full]));
+    localStorage.setItem("tavoro.business.last", full.id);
+    sessionStorage.setItem("tavoro.business", full.id);
+  }, record);
 }

@@ -2,54 +2,26 @@
 // view of a Kenyan book with its modules as set up, and the simple view once the
 // bigger modules are off. Screenshots go to build/web-screenshots/home-*.png.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { engineCall, harnessForFile, setUpDeviceBook } from "./helpers.mjs";
 
 const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
-const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps/web/src/packs/ke.json"), "utf8"));
 // Nairobi's date, which is the Kenyan book's today.
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
 const MONTH_START = `${TODAY.slice(0, 8)}01`;
 
-let harness;
+const harness = await harnessForFile();
+mkdirSync(SHOTS, { recursive: true });
 
-before(async () => {
-  harness = await startHarness();
-  mkdirSync(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await harness?.close();
-});
-
-async function engine(businessId, method, args = []) {
-  const reply = await harness.books.request(businessId, method, args);
-  assert.notEqual(reply.ok, false, `${method}: ${reply.message}`);
-  return reply.result;
-}
+const engine = (businessId, method, args) => engineCall(harness, businessId, method, args);
 
 // Opens the app on a new business, sets its book up in the engine, and records
 // some money, then reloads it onto its home screen.
 async function openSetUpBook(prepare) {
-  const page = await harness.openPage("/");
-  await page.setViewportSize({ width: 1360, height: 900 });
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
-  await engine(businessId, "setupCompany", [
-    {
-      name: "Duka la Amani",
-      packId: KE.id,
-      packVersion: KE.version,
-      currency: KE.currency.code,
-      fiscalYearStart: KE.fiscalYearStart,
-      startDate: `${TODAY.slice(0, 4)}-01-01`,
-      accounts: KE.chartOfAccounts,
-      rules: KE.defaultRules,
-    },
-  ]);
+  const { page, businessId } = await setUpDeviceBook(harness, "Duka la Amani", `${TODAY.slice(0, 4)}-01-01`);
   const accounts = await engine(businessId, "listAccounts");
   const role = (name) => accounts.find((account) => account.role === name).id;
   const income = accounts.find((account) => account.type === "income").id;

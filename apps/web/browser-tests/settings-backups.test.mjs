@@ -5,27 +5,17 @@
 // whose protection was sealed on another device asks to be protected again.
 // Screenshots go to build/web-screenshots/settings-backups-*.png.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { test } from "node:test";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const shot = screenshots("settings-backups");
 const PASSPHRASE = "mangoes ripen slowly";
 const TODAY = new Date().toISOString().slice(0, 10);
 
-let harness;
-let fake;
+const harness = await harnessForFile({ webService: true });
+const fake = harness.webService;
 // The first test's backup file and recovery key, restored again into a new business.
 let saved = null;
-
-before(async () => {
-  harness = await startHarness({ webService: true });
-  fake = harness.webService;
-});
-
-after(async () => {
-  await harness?.close();
-});
 
 const dialog = (page) => page.getByRole("dialog");
 

@@ -4,29 +4,17 @@
 // renamed and removed (its book folder gone), and the open book moves to the
 // cloud after one dropped upload without a second set of cloud books.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { test } from "node:test";
+import { harnessForFile, kenyanBook, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 // 12:00 in Nairobi on 20 May 2026.
 const MAY_20 = "2026-05-20T09:00:00.000Z";
 const EMAIL = "mama@example.com";
 const OTHER = "dukalajuma202605";
-const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
 const shot = screenshots("settings-business");
-let harness;
-
-before(async () => {
-  harness = await startHarness({ webService: true, clock: MAY_20 });
-});
-
-after(async () => {
-  harness?.host.auth.reset();
-  await harness?.close();
-});
+const harness = await harnessForFile({ webService: true, clock: MAY_20 });
 
 const engineCalls = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method);
 
@@ -90,18 +78,7 @@ test("two businesses: rename and remove the other, then move the open one to the
     if (response.status() === 404) missing.add(new URL(response.url()).pathname);
   });
   await page.setViewportSize({ width: 1280, height: 900 });
-  const other = await harness.books.request(OTHER, "setupCompany", [
-    {
-      name: "Duka la Juma",
-      packId: KE.id,
-      packVersion: KE.version,
-      currency: KE.currency.code,
-      fiscalYearStart: KE.fiscalYearStart,
-      startDate: "2026-01-01",
-      accounts: KE.chartOfAccounts,
-      rules: KE.defaultRules,
-    },
-  ]);
+  const other = await harness.books.request(OTHER, "setupCompany", [kenyanBook("Duka la Juma")]);
   assert.ok(other.ok, other.message);
   await page.evaluate((id) => {
     const list = JSON.parse(localStorage.getItem("tavoro.businesses") ?? "[]");

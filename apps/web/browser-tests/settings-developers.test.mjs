@@ -3,86 +3,28 @@
 // prove it answers, rotate the key with no overlap, and meet the 25-key limit.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { readFileSync } from "node:fs";
-import path from "node:path";
-import { after, before, test } from "node:test";
-import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { developerState } from "../../../tests/fakes/web-service/developers.mjs";
-import { screenshots } from "./helpers.mjs";
+import { test } from "node:test";
+import { crcBase62, developerState } from "../../../tests/fakes/web-service/developers.mjs";
+import { harnessForFile, openCloudRecord, screenshots, setUpCloudBook } from "./helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
-const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
 const shot = screenshots("settings-developers");
-let harness;
-let fake;
-
-before(async () => {
-  harness = await startHarness({ webService: true, clock: "2026-05-20T07:00:00Z" });
-  fake = harness.webService;
-});
-
-after(async () => {
-  harness?.host.auth.reset();
-  await harness?.close();
-});
-
-const ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-function crcBase62(text) {
-  let c = 0xffffffff;
-  for (const byte of Buffer.from(text)) {
-    c ^= byte;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  }
-  let value = (c ^ 0xffffffff) >>> 0;
-  let out = "";
-  do {
-    out = ALPHABET[value % 62] + out;
-    value = Math.floor(value / 62);
-  } while (value > 0);
-  return out.padStart(6, "0");
-}
+const harness = await harnessForFile({ webService: true, clock: "2026-05-20T07:00:00Z" });
+const fake = harness.webService;
 
 /** Cloud books of the signed-in Owner, set up from the Kenyan pack and opened in a fresh window. */
 async function ownerOnCloudBooks(owner = OWNER) {
   fake.addUser({ email: owner, twoFactor: true });
   harness.host.auth.token = fake.signIn(owner).token;
   const book = fake.addBook({ owner, name: "Duka la Wanjiku" });
-  const setUp = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
-    headers: { authorization: `Bearer ${fake.ticket(book.bookId, owner)}` },
-    body: {
-      method: "setupCompany",
-      args: [
-        {
-          name: "Duka la Wanjiku",
-          packId: KE.id,
-          packVersion: KE.version,
-          currency: KE.currency.code,
-          fiscalYearStart: KE.fiscalYearStart,
-          startDate: "2026-01-01",
-          accounts: KE.chartOfAccounts,
-          rules: KE.defaultRules,
-        },
-      ],
-    },
-  });
-  assert.equal(setUp.status, 200, setUp.body.toString());
+  await setUpCloudBook(fake, book, { owner, name: "Duka la Wanjiku" });
   const page = await harness.openPage("/");
   page.missing = new Set();
   page.on("response", (response) => {
     if (response.status() === 404) page.missing.add(new URL(response.url()).pathname);
   });
   await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  await page.evaluate(
-    ({ bookId, serverUrl }) => {
-      const at = new Date().toISOString();
-      const record = { id: bookId, mode: "cloud", bookId, serverUrl, name: "Duka la Wanjiku", packId: "ke", createdAt: at, openedAt: at, lastBackupAt: null };
-      localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
-      localStorage.setItem("tavoro.business.last", bookId);
-      sessionStorage.setItem("tavoro.business", bookId);
-    },
-    { bookId: book.bookId, serverUrl: fake.origin },
-  );
+  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: "Duka la Wanjiku" });
   await page.setViewportSize({ width: 1360, height: 900 });
   await page.goto("/settings/developers");
   await page.getByRole("heading", { level: 1, name: "For developers" }).waitFor({ timeout: 30_000 });

@@ -3,22 +3,13 @@
 // undo, the spreadsheet import that saves all rows or none, and stock locations.
 // Screenshots go to build/web-screenshots/settings-dimensions-*.png.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { test } from "node:test";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const shot = screenshots("settings-dimensions");
 const HEADER = "id,kind,code,name,archived,isDefault";
 
-let harness;
-
-before(async () => {
-  harness = await startHarness({ webService: true });
-});
-
-after(async () => {
-  await harness?.close();
-});
+const harness = await harnessForFile({ webService: true });
 
 async function importCsv(page, text) {
   const chooser = page.waitForEvent("filechooser");

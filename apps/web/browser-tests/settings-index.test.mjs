@@ -2,54 +2,22 @@
 // through the real engine, on a Kenyan device book with the desktop signed out.
 // Screenshots go to build/web-screenshots/settings-index*.png and settings-audit*.png.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
-import path from "node:path";
-import { after, before, test } from "node:test";
-import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { test } from "node:test";
 import { rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
+import { engineCall, harnessForFile, openCloudRecord, screenshots, setUpCloudBook, setUpDeviceBook } from "./helpers.mjs";
 
-const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
-const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps/web/src/packs/ke.json"), "utf8"));
+const shot = screenshots("settings");
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
 
-let harness;
-
 // The desktop program always has the online services; the user stays signed out.
-before(async () => {
-  harness = await startHarness({ webService: true });
-  mkdirSync(SHOTS, { recursive: true });
-});
+const harness = await harnessForFile({ webService: true });
 
-after(async () => {
-  await harness?.close();
-});
-
-async function engine(businessId, method, args = []) {
-  const reply = await harness.books.request(businessId, method, args);
-  assert.notEqual(reply.ok, false, `${method}: ${reply.message}`);
-  return reply.result;
-}
+const engine = (businessId, method, args) => engineCall(harness, businessId, method, args);
 
 // A set-up Kenyan book, opened on `path` after the engine and the page's storage
 // were prepared.
 async function openBook(pathname, prepare) {
-  const page = await harness.openPage("/");
-  await page.setViewportSize({ width: 1360, height: 900 });
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
-  await engine(businessId, "setupCompany", [
-    {
-      name: "Duka la Amani",
-      packId: KE.id,
-      packVersion: KE.version,
-      currency: KE.currency.code,
-      fiscalYearStart: KE.fiscalYearStart,
-      startDate: `${TODAY.slice(0, 4)}-01-01`,
-      accounts: KE.chartOfAccounts,
-      rules: KE.defaultRules,
-    },
-  ]);
+  const { page, businessId } = await setUpDeviceBook(harness, "Duka la Amani", `${TODAY.slice(0, 4)}-01-01`);
   await prepare?.(page, businessId);
   await page.goto(new URL(pathname, page.url()).href, { waitUntil: "load" });
   await modulesRead(page);
@@ -83,7 +51,7 @@ test("the settings list shows the areas a signed-out device owner may open, with
   }
   assert.equal(await page.locator('li[data-area="businesses"] [data-slot="badge"]').innerText(), "2");
   assert.match(await page.locator('[data-card="privacy"]').innerText(), /You agreed on 5 March 2026\./);
-  await page.screenshot({ path: path.join(SHOTS, "settings-index.png"), fullPage: true });
+  await shot(page, "index");
 
   // Dimensions on: the row and the side entry appear; off again: both go.
   await engine(businessId, "setModuleEnabled", ["dimensions", true]);
@@ -118,7 +86,7 @@ test("Display switches the theme and Help shows support and the version", async 
   await page.getByRole("radio", { name: "Dark" }).click();
   assert.equal(await page.evaluate(() => globalThis.document.documentElement.classList.contains("dark")), true);
   assert.equal(await page.evaluate(() => localStorage.getItem("tavoro-theme")), "dark");
-  await page.screenshot({ path: path.join(SHOTS, "settings-index-display.png"), fullPage: true });
+  await shot(page, "index-display");
   await page.getByRole("radio", { name: "Light" }).click();
   assert.equal(await page.evaluate(() => globalThis.document.documentElement.classList.contains("dark")), false);
 
@@ -131,7 +99,7 @@ test("Display switches the theme and Help shows support and the version", async 
   assert.equal((await page.locator('[data-slot="app-version"]').innerText()).trim(), "Tavoro · Tavoro 0.3.0");
   // The verify and journal screens are not built: their buttons are absent.
   assert.equal(await page.getByRole("link", { name: "Check my books" }).count(), 0);
-  await page.screenshot({ path: path.join(SHOTS, "settings-index-help.png"), fullPage: true });
+  await shot(page, "index-help");
 
   // Small screens: no side list, a link back to the settings list instead.
   await page.setViewportSize({ width: 390, height: 800 });
@@ -139,7 +107,7 @@ test("Display switches the theme and Help shows support and the version", async 
   await page.locator('[data-slot="page-header"]').getByRole("link", { name: "Settings" }).click();
   await page.waitForURL((url) => url.pathname === "/settings");
   await page.locator('ul[aria-label="Settings areas"]').waitFor();
-  await page.screenshot({ path: path.join(SHOTS, "settings-index-small.png"), fullPage: true });
+  await shot(page, "index-small");
   assert.deepEqual(page.problems, []);
 });
 
@@ -154,7 +122,7 @@ test("the audit log lists the book's events and its CSV export is recorded in it
   assert.match(text, /Changed features/);
   assert.match(text, /On: Branches and projects/);
   assert.match(text, /This device/);
-  await page.screenshot({ path: path.join(SHOTS, "settings-audit.png"), fullPage: true });
+  await shot(page, "audit");
 
   harness.host.files.nextChoice = { name: "audit-log.csv" };
   await page.getByRole("button", { name: "Export" }).click();
@@ -168,7 +136,7 @@ test("the audit log lists the book's events and its CSV export is recorded in it
   assert.equal(exported.detail.kind, "list.audit");
   assert.equal(exported.detail.format, "csv");
   assert.match(await page.locator('[data-action="export.file"]').innerText(), /Exported a file[\s\S]*audit · CSV/);
-  await page.screenshot({ path: path.join(SHOTS, "settings-audit-exported.png"), fullPage: true });
+  await shot(page, "audit-exported");
 
   // Dates of last month hold nothing; clearing the filters brings the events back.
   await page.getByRole("button", { name: "Dates" }).click();
@@ -178,7 +146,7 @@ test("the audit log lists the book's events and its CSV export is recorded in it
   await days.nth(1).click();
   await page.keyboard.press("Escape");
   await page.getByText("Nothing matches these filters").waitFor({ timeout: 20_000 });
-  await page.screenshot({ path: path.join(SHOTS, "settings-audit-filtered.png"), fullPage: true });
+  await shot(page, "audit-filtered");
   await page.getByRole("button", { name: "Clear filters" }).click();
   await page.locator('[data-action="company.setup"]').waitFor({ timeout: 20_000 });
   assert.deepEqual(page.problems, []);
@@ -192,39 +160,11 @@ async function openCloudBook(email, role) {
   if (email !== owner) fake.addUser({ email, twoFactor: true });
   const members = email === owner ? [] : [{ email, role }];
   const book = fake.addBook({ owner, name: "Duka Moja", members });
-  const ticket = fake.ticket(book.bookId, owner);
-  const setup = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
-    headers: { authorization: `Bearer ${ticket}` },
-    body: {
-      method: "setupCompany",
-      args: [
-        {
-          name: "Duka Moja",
-          packId: KE.id,
-          packVersion: KE.version,
-          currency: KE.currency.code,
-          fiscalYearStart: KE.fiscalYearStart,
-          startDate: `${TODAY.slice(0, 4)}-01-01`,
-          accounts: KE.chartOfAccounts,
-          rules: KE.defaultRules,
-        },
-      ],
-    },
-  });
-  assert.equal(setup.status, 200, setup.body.toString());
+  await setUpCloudBook(fake, book, { owner, name: "Duka Moja", startDate: `${TODAY.slice(0, 4)}-01-01` });
   harness.host.auth.token = fake.signIn(email).token;
   const page = await harness.openPage("/");
   await page.setViewportSize({ width: 1360, height: 900 });
-  await page.evaluate(
-    ({ bookId, serverUrl }) => {
-      const id = "cloudrecord1";
-      const record = { id, mode: "cloud", name: "Duka Moja", packId: "ke", createdAt: new Date().toISOString(), openedAt: "", lastBackupAt: null, bookId, serverUrl };
-      localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
-      localStorage.setItem("tavoro.business.last", id);
-      sessionStorage.setItem("tavoro.business", id);
-    },
-    { bookId: book.bookId, serverUrl: book.serverUrl },
-  );
+  await openCloudRecord(page, { id: "cloudrecord1", bookId: book.bookId, serverUrl: book.serverUrl, name: "Duka Moja", openedAt: "" });
   await page.goto(new URL("/settings", page.url()).href, { waitUntil: "load" });
   await modulesRead(page);
   await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="team"]', { timeout: 20_000 });
@@ -241,7 +181,7 @@ test("cloud books show Team to every member, and For developers and Sign-in to O
     await owner.waitForLoadState("networkidle");
     const refused = harness.webService.requests.filter((request) => /^\/v1\/books\/[^/]+\/rpc$/.test(request.path) && request.status >= 400);
     assert.deepEqual(refused.map((request) => request.body.args), []);
-    await owner.screenshot({ path: path.join(SHOTS, "settings-index-cloud-owner.png"), fullPage: true });
+    await shot(owner, "index-cloud-owner");
     await owner.context().close();
 
     const staff = await openCloudBook("clerk@example.com", "staff");

@@ -4,25 +4,14 @@
 // pages leaving once the programme is closed, and a supplier accepting the
 // invitation a customer's link brought.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { test } from "node:test";
 import { addReferral, rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
-import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const EMAIL = "wanjiku@example.com";
 const shot = screenshots("settings-rewards");
-let harness;
-let fake;
-
-before(async () => {
-  harness = await startHarness({ webService: true });
-  fake = harness.webService;
-});
-
-after(async () => {
-  harness?.host.auth.reset();
-  await harness?.close();
-});
+const harness = await harnessForFile({ webService: true });
+const fake = harness.webService;
 
 function thisMonth() {
   return new Date().toISOString().slice(0, 7);

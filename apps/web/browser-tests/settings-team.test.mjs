@@ -3,39 +3,21 @@
 // invites someone, a refused sign-in reads as the team's own message, and the
 // account and sign-in pages answer from the service.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import path from "node:path";
-import { after, before, test } from "node:test";
+import { before, test } from "node:test";
 import { markSsoTested, ssoOf } from "../../../tests/fakes/web-service/security.mjs";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { screenshots } from "./helpers.mjs";
+import { harnessForFile, kenyanBook, openCloudRecord, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const OWNER = "amani@acme.co.ke";
-const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
 const shot = screenshots("settings-team");
-let harness;
-let fake;
+const harness = await harnessForFile({ webService: true });
+const fake = harness.webService;
 let book;
 
 before(async () => {
-  harness = await startHarness({ webService: true });
-  fake = harness.webService;
   fake.addUser({ email: OWNER, name: "Amani Otieno", twoFactor: true });
   fake.addUser({ email: "wanjiru@acme.co.ke", name: "Wanjiru Kamau" });
   book = fake.addBook({ owner: OWNER, name: "Acme Traders", members: [{ email: "wanjiru@acme.co.ke", role: "viewer" }] });
-  const reply = await fake.engine.request(book.bookId, "setupCompany", [
-    {
-      name: "Acme Traders",
-      packId: KE.id,
-      packVersion: KE.version,
-      currency: KE.currency.code,
-      fiscalYearStart: KE.fiscalYearStart,
-      startDate: "2026-01-01",
-      accounts: KE.chartOfAccounts,
-      rules: KE.defaultRules,
-    },
-  ]);
+  const reply = await fake.engine.request(book.bookId, "setupCompany", [kenyanBook("Acme Traders")]);
   assert.ok(reply.ok, reply.message);
   const engine = (method, args) => fake.engine.request(book.bookId, method, args);
   assert.ok((await engine("setModuleEnabled", ["dimensions", true])).ok);
@@ -47,21 +29,18 @@ before(async () => {
   harness.host.auth.token = fake.signIn(OWNER).token;
 });
 
-after(async () => {
-  harness?.host.auth.reset();
-  await harness?.close();
-});
-
 /** A page whose open business is the cloud book, at `pathname`. */
 async function cloudPage(pathname) {
   const page = await harness.openPage("/");
   await page.setViewportSize({ width: 1280, height: 900 });
-  await page.evaluate(({ bookId, serverUrl }) => {
-    const record = { id: bookId, mode: "cloud", bookId, serverUrl, name: "Acme Traders", packId: "ke", createdAt: "2026-01-01T00:00:00Z", openedAt: "2026-05-20T00:00:00Z", lastBackupAt: null };
-    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
-    localStorage.setItem("tavoro.business.last", bookId);
-    sessionStorage.setItem("tavoro.business", bookId);
-  }, { bookId: book.bookId, serverUrl: book.serverUrl });
+  await openCloudRecord(page, {
+    id: book.bookId,
+    bookId: book.bookId,
+    serverUrl: book.serverUrl,
+    name: "Acme Traders",
+    createdAt: "2026-01-01T00:00:00Z",
+    openedAt: "2026-05-20T00:00:00Z",
+  });
   await page.goto(pathname);
   return page;
 }
@@ -259,14 +238,7 @@ test("the security page lists this device, and single sign-on keeps only a typed
 });
 
 test("device books have no team: they are offered the move to the cloud", async () => {
-  const page = await harness.openPage("/");
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
-  const setUp = await harness.books.request(status.args.businessId, "setupCompany", [
-    { name: "Duka Moja", packId: KE.id, packVersion: KE.version, currency: KE.currency.code, fiscalYearStart: KE.fiscalYearStart, startDate: "2026-01-01", accounts: KE.chartOfAccounts, rules: KE.defaultRules },
-  ]);
-  assert.ok(setUp.ok, setUp.message);
-  await page.goto("/settings/team");
+  const { page } = await pageOnSetUpBook(harness, "/settings/team");
   await page.getByText("Move these books to the cloud to invite people.").waitFor({ timeout: 30_000 });
   const move = page.getByRole("link", { name: "Move to the cloud" });
   assert.equal(await move.getAttribute("href"), "/settings/businesses?move=true");

@@ -2,16 +2,11 @@
 // two-step sign-in and its management, step-up, and the desktop hand-off.
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
-import { after, before, beforeEach, test } from "node:test";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
 import { totpFor } from "./totp.mjs";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 const cookieOf = (reply) => (reply.headers["set-cookie"] ?? []).map((cookie) => cookie.split(";")[0]).join("; ");
 const post = (path, body, headers = {}) => fake.request("POST", path, { body, headers });

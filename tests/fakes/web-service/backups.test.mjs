@@ -2,16 +2,12 @@
 // first, fetched byte for byte, deleted by business; the permanent refusals
 // switched on through the state.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
+import { test } from "node:test";
 import { backupsOf, KEPT_COPIES } from "./backups.mjs";
-import { SESSION_COOKIE, startWebService } from "./index.mjs";
+import { SESSION_COOKIE } from "./index.mjs";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 function as(email, { cookie = false } = {}) {
   fake.addUser({ email });

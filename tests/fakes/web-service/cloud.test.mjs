@@ -2,15 +2,10 @@
 // tickets are refused where the interface must show a refusal screen, and
 // invitations are used once by the person they were sent to.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 function as(email) {
   const { token } = fake.signIn(email);

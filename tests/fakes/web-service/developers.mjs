@@ -19,7 +19,7 @@ export const MAX_KEYS = 25;
 export const MAX_ENDPOINTS = 10;
 export const MAX_PRACTICE_BOOKS = 2;
 export const KEY_PREFIXES = ["tvr_live_", "tvr_test_"];
-const ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+export const KEY_ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 const DAY_MS = 86_400_000;
 const EVENT_TYPES = new Set([
   "invoice.created", "invoice.issued", "invoice.paid", "invoice.voided", "invoice.fiscalised", "payment.received",
@@ -52,13 +52,14 @@ const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   return c >>> 0;
 });
 
-function keyCheck(text) {
+/** The CRC-32 of a text's UTF-8 written in base 62 and padded to six symbols: a key's check. */
+export function crcBase62(text) {
   let c = 0xffffffff;
   for (const byte of Buffer.from(text, "utf8")) c = CRC_TABLE[(c ^ byte) & 0xff] ^ (c >>> 8);
   let value = (c ^ 0xffffffff) >>> 0;
   let out = "";
   do {
-    out = ALPHABET[value % 62] + out;
+    out = KEY_ALPHABET[value % 62] + out;
     value = Math.floor(value / 62);
   } while (value > 0);
   return out.padStart(6, "0");
@@ -69,7 +70,7 @@ export function validSecret(secret) {
   if (typeof secret !== "string") return false;
   const prefix = KEY_PREFIXES.find((each) => secret.startsWith(each));
   if (!prefix || !/^[0-9A-Za-z]{38}$/.test(secret.slice(prefix.length))) return false;
-  return keyCheck(secret.slice(0, -6)) === secret.slice(-6);
+  return crcBase62(secret.slice(0, -6)) === secret.slice(-6);
 }
 
 const hash = (secret) => createHash("sha256").update(secret).digest("hex");

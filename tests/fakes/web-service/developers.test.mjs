@@ -3,33 +3,13 @@
 // webhooks live on the books server behind a ticket, and practice books stop
 // at two per organisation.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
-import { developerState, validSecret } from "./developers.mjs";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
+import { KEY_ALPHABET, crcBase62, developerState, validSecret } from "./developers.mjs";
+import { sharedFake } from "./shared-fake.mjs";
 
 const OWNER = "owner@example.com";
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
-const ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-function crcBase62(text) {
-  let c = 0xffffffff;
-  for (const byte of Buffer.from(text)) {
-    c ^= byte;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  }
-  let value = (c ^ 0xffffffff) >>> 0;
-  let out = "";
-  do {
-    out = ALPHABET[value % 62] + out;
-    value = Math.floor(value / 62);
-  } while (value > 0);
-  return out.padStart(6, "0");
-}
 const secret = (fill = "a", prefix = "tvr_live_") => {
   const body = prefix + fill.repeat(32).slice(0, 32);
   return body + crcBase62(body);
@@ -83,7 +63,7 @@ test("a key is made once per request id, from a secret whose check holds, and ne
 test("25 keys at most; rotation keeps the old secret only for the overlap asked", async () => {
   const { call, keys } = setUp();
   for (let n = 0; n < 25; n += 1) {
-    assert.equal((await call("POST", keys, newKey({ requestId: `r-${n}`, secret: secret(ALPHABET[n]) }))).status, 200);
+    assert.equal((await call("POST", keys, newKey({ requestId: `r-${n}`, secret: secret(KEY_ALPHABET[n]) }))).status, 200);
   }
   const over = await call("POST", keys, newKey({ requestId: "r-26", secret: secret("Z") }));
   assert.deepEqual([over.status, over.json().code], [409, "KEY_LIMIT"]);

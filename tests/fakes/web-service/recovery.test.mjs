@@ -2,15 +2,10 @@
 // second staff member approves when the rule asks for it, the e-mailed link
 // stops the change, and an unstopped change applies once the wait is over.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 function as(email) {
   const { token } = fake.signIn(email);

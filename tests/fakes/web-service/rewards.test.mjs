@@ -2,16 +2,11 @@
 // statement, the founders' page behind its gates, flag decisions and the
 // activity reports.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
 import { addReferral, rewardsOf } from "./rewards.mjs";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 function as(email) {
   const { token } = fake.signIn(email);

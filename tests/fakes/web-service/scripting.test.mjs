@@ -1,15 +1,10 @@
 // What a test can make a route do: answer a status in the shape of its family,
 // wait, or drop the connection; and what the record keeps of each request.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 test("scripted statuses take the shape of the route's family", async () => {
   const cases = [

@@ -1,15 +1,10 @@
 // The account's sessions, deleting it, and single sign-on of an organisation.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
 import { markSsoTested, ssoOf } from "./security.mjs";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 function as(token) {
   return async (method, path, body) => {

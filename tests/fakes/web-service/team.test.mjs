@@ -1,15 +1,10 @@
 // The team of cloud books: who may change an Owner, expired invitations,
 // roles that can't be made or deleted, support access and the activity log.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, test } from "node:test";
-import { startWebService } from "./index.mjs";
+import { test } from "node:test";
+import { sharedFake } from "./shared-fake.mjs";
 
-let fake;
-before(async () => {
-  fake = await startWebService();
-});
-after(() => fake?.close());
-beforeEach(() => fake.reset());
+const fake = await sharedFake();
 
 function as(email) {
   const { token } = fake.signIn(email);

@@ -2,7 +2,7 @@
 import type { ReactNode } from "react";
 import type { NavIcon } from "./nav";
 
-const PATHS: Record<NavIcon, ReactNode> = {
+export const NAV_ICON_PATHS: Record<NavIcon, ReactNode> = {
   home: <path d="M3 11 12 4l9 7v9a1 1 0 0 1-1 1h-5v-6H9v6H4a1 1 0 0 1-1-1z" />,
   money: <path d="M3 7h18v10H3zM12 9.5a2.5 2.5 0 1 0 0 5 2.5 2.5 0 0 0 0-5M6 10v4M18 10v4" />,
   bank: <path d="M3 10h18M5 10v8M9.5 10v8M14.5 10v8M19 10v8M3 20h18M12 3l9 5H3z" />,
@@ -31,7 +31,8 @@ const PATHS: Record<NavIcon, ReactNode> = {
   more: <path d="M4 6h16M4 12h16M4 18h16" />,
 };
 
-export function NavIconView({ icon, className }: { icon: NavIcon; className?: string }) {
+// One stroke for every line icon of the frame and the settings areas, so they read as one set.
+export function LineIcon({ children, className }: { children: ReactNode; className?: string }) {
   return (
     <svg
       viewBox="0 0 24 24"
@@ -44,7 +45,11 @@ export function NavIconView({ icon, className }: { icon: NavIcon; className?: st
       focusable="false"
       className={className ?? "size-4 shrink-0"}
     >
-      {PATHS[icon]}
+      {children}
     </svg>
   );
+}
+
+export function NavIconView({ icon, className }: { icon: NavIcon; className?: string }) {
+  return <LineIcon className={className}>{NAV_ICON_PATHS[icon]}</LineIcon>;
 }

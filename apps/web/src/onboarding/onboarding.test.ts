@@ -11,25 +11,12 @@ import {
   removeBranch,
   startDateError,
   taxIdError,
-  type DateTools,
   type WizardValues,
 } from "./wizard";
+import { dates } from "./testing/wizard-dates";
 
 const ke = packById("ke");
 const za = packById("za");
-
-function isoAddDays(date: string, days: number): string {
-  const d = new Date(`${date}T00:00:00Z`);
-  d.setUTCDate(d.getUTCDate() + days);
-  return d.toISOString().slice(0, 10);
-}
-
-const dates: DateTools = {
-  today: "2026-12-17",
-  addDays: isoAddDays,
-  isIsoDate: (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && isoAddDays(text, 0) === text,
-  yearStart: (date, start) => `${date.slice(0, 4)}-${start}`,
-};
 
 function onIds(blocks: Record<string, boolean>): string[] {
   return Object.keys(blocks)

@@ -1,19 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { DateTools } from "@/onboarding/wizard";
 import { detailsErrors, detailsSave, detailsValuesOf, openingEntries, startMoveProblem, type EntryRow } from "./business-rules";
-
-function isoAddDays(date: string, days: number): string {
-  const d = new Date(`${date}T00:00:00Z`);
-  d.setUTCDate(d.getUTCDate() + days);
-  return d.toISOString().slice(0, 10);
-}
-
-const dates: DateTools = {
-  today: "2026-12-17",
-  addDays: isoAddDays,
-  isIsoDate: (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && isoAddDays(text, 0) === text,
-  yearStart: (date, start) => `${date.slice(0, 4)}-${start}`,
-};
+import { dates } from "@/onboarding/testing/wizard-dates";
 
 const saved = { phone: "0712 345678", taxId: "P051234567X", vatRegistered: true, tillNumber: "123456", allowNegativeStock: true };
 

@@ -5,6 +5,7 @@ import { CloudApiError } from "@/online/errors";
 import { provisionKey } from "@/onboarding/cloud-setup";
 import { cloudBooksOf, detailLine, moveOffered, unfinishedBooks } from "./business-list";
 import { CONFLICT_TEXT, moveBook, moveFailure, moveProgress, TOO_LARGE_TEXT, type MoveDeps } from "./move-steps";
+import { memoryStore } from "../testing/memory-store";
 
 const base: BusinessRecord = { id: "shop2024aaaaaaaa", mode: "device", name: "Duka", packId: "ke", createdAt: "", openedAt: "", lastBackupAt: null };
 const cloud: BusinessRecord = { ...base, id: "cloud2024aaaaaaa", mode: "cloud", bookId: "bk_1" };
@@ -46,11 +47,6 @@ describe("the list", () => {
 });
 
 describe("moving to the cloud", () => {
-  function memoryStore() {
-    const items = new Map<string, string>();
-    return { getItem: (k: string) => items.get(k) ?? null, setItem: (k: string, v: string) => void items.set(k, v), removeItem: (k: string) => void items.delete(k) };
-  }
-
   // The service keeps one book per key while it exists; a failed upload deletes the empty book.
   function service(failUploads: number) {
     const books = new Map<string, string>();

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Alert, Button, Checkbox, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog } from "@/kit";
 import { guarded } from "@/signin/step-up";
 import type { ApiKey } from "./developer-api";
-import { developerError } from "./developer-errors";
+import { useDeveloperRequest } from "./developer-errors";
 import { EVENT_TYPES, MAX_TYPES, webhookUrlProblem } from "./webhook-rules";
 import type { WebhooksApi } from "./webhooks-api";
 
@@ -21,8 +21,7 @@ export function AddEndpointDialog({ api, keys, onClose, onAdded }: AddEndpointPr
   const [all, setAll] = useState(true);
   const [types, setTypes] = useState<ReadonlySet<string>>(new Set());
   const [touched, setTouched] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, run } = useDeveloperRequest();
   const problem = webhookUrlProblem(url);
   const ready = problem === null && keyId !== "" && (all || (types.size > 0 && types.size <= MAX_TYPES));
 
@@ -36,16 +35,10 @@ export function AddEndpointDialog({ api, keys, onClose, onAdded }: AddEndpointPr
   const add = async () => {
     setTouched(true);
     if (!ready) return;
-    setBusy(true);
-    setError(null);
-    try {
+    await run(async () => {
       const made = await guarded(() => api.create({ url: url.trim(), types: all ? ["*"] : [...types], keyId }));
       onAdded(made.secret);
-    } catch (failure) {
-      setError(developerError(failure));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (

@@ -5,7 +5,7 @@ import { useMemo, useRef, useState } from "react";
 import { Alert, Button, Checkbox, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog, Textarea } from "@/kit";
 import { guarded } from "@/signin/step-up";
 import { developerApi } from "./developer-api";
-import { developerError } from "./developer-errors";
+import { useDeveloperRequest } from "./developer-errors";
 import { EXPIRY_CHOICES, EXTRA_SCOPES, NAME_RULE, expiresAtFor, keyGrant, parseAddresses, plural, validKeyName, type ExpiryChoice } from "./key-rules";
 import { LIVE_KEY_PREFIX, TEST_KEY_PREFIX, makeKeySecret } from "./key-secret";
 import { ONE_BY_ONE, opId, opsByArea } from "./public-ops";
@@ -30,8 +30,7 @@ export function CreateKeyDialog({ bookId, practice, grants, onClose, onCreated }
   const [webhooks, setWebhooks] = useState(false);
   const [expiry, setExpiry] = useState<ExpiryChoice>("365");
   const [addressText, setAddressText] = useState("");
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, run } = useDeveloperRequest();
   const attempt = useRef<Attempt | null>(null);
   const areas = useMemo(() => opsByArea(grants), [grants]);
   const addresses = parseAddresses(addressText);
@@ -57,9 +56,7 @@ export function CreateKeyDialog({ bookId, practice, grants, onClose, onCreated }
     const { requestId, secret } = attempt.current;
     const extras = [...(events ? [EXTRA_SCOPES.events] : []), ...(webhooks && canManageHooks ? [EXTRA_SCOPES.webhooks] : [])];
     const { ops, scopes } = keyGrant(picked, extras);
-    setBusy(true);
-    setError(null);
-    try {
+    await run(async () => {
       await guarded(() =>
         developerApi.createKey(bookId, {
           requestId,
@@ -73,11 +70,7 @@ export function CreateKeyDialog({ bookId, practice, grants, onClose, onCreated }
       );
       attempt.current = null;
       onCreated(name.trim(), secret);
-    } catch (failure) {
-      setError(developerError(failure));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (

@@ -1,5 +1,6 @@
 // The one handler that words failures of the developer calls: the service's
 // codes that have words of our own, else what the service or server said.
+import { useState } from "react";
 import { DbError } from "@/base/db-error";
 import { CloudApiError } from "@/online/errors";
 import { isStepUpCancelled } from "@/signin/step-up";
@@ -19,4 +20,25 @@ export function developerError(error: unknown): string | null {
     return BY_CODE[code] ?? (error.message || REQUEST_FAILED);
   }
   return REQUEST_FAILED;
+}
+
+/**
+ * A dialog's request: busy while it runs, and its failure kept as the dialog's
+ * message (cleared when it runs again, none when the user closed the step-up).
+ */
+export function useDeveloperRequest() {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const run = async (request: () => Promise<void>) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await request();
+    } catch (failure) {
+      setError(developerError(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { busy, error, run };
 }

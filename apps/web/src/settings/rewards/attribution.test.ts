@@ -2,16 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createWebService } from "@/online/web-service";
 import { ATTRIBUTION_KEY, claimAttribution, cleanAttribution, resetAttributionForTests } from "./attribution";
 import { REFERRAL_KEY } from "./referral-store";
-
-function memoryStore() {
-  const items = new Map<string, string>();
-  return {
-    items,
-    getItem: (key: string) => items.get(key) ?? null,
-    setItem: (key: string, value: string) => void items.set(key, value),
-    removeItem: (key: string) => void items.delete(key),
-  };
-}
+import { memoryStore } from "../testing/memory-store";
 
 function serviceReplying(body: unknown) {
   const fetch = vi.fn(async (_url: string, _init?: RequestInit) => Response.json(body));

@@ -1,15 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { REFERRAL_KEY, readReferral, recordReferral } from "./referral-store";
-
-function memoryStore() {
-  const items = new Map<string, string>();
-  return {
-    items,
-    getItem: (key: string) => items.get(key) ?? null,
-    setItem: (key: string, value: string) => void items.set(key, value),
-    removeItem: (key: string) => void items.delete(key),
-  };
-}
+import { memoryStore } from "../testing/memory-store";
 
 const DAY = 86_400_000;
 const NOW = Date.UTC(2026, 11, 18);

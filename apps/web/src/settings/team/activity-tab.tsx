@@ -22,6 +22,7 @@ import {
   downloadDays,
   type DownloadRange,
 } from "./team-rules";
+import { LoadFailed } from "./load-failed";
 
 interface Entry {
   _id: string;
@@ -130,12 +131,7 @@ export function ActivityTab({ bookId }: { bookId: string }) {
       </CardHeader>
       <CardContent className="grid gap-3">
         {query.error && (
-          <div className="flex items-center gap-3 text-sm">
-            <span>{cloudMessage(query.error)}</span>
-            <Button size="sm" variant="outline" onClick={() => void query.refetch()}>
-              Try again
-            </Button>
-          </div>
+          <LoadFailed error={query.error} onRetry={() => void query.refetch()} />
         )}
         <ul className="divide-y">
           {entries.map((entry) => (

@@ -1,11 +1,11 @@
 // Sign-in rules for everyone on the team; each change saves at once.
 import { Select } from "@/kit/pickers/select";
-import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
 import { Switch } from "@/kit/ui/controls";
 import { cloudApi } from "@/online/cloud-api";
 import { useTeamChange, useTeamSettings } from "./team-data";
-import { IDLE_MINUTES, SESSION_HOURS, cloudMessage, hoursLabel, minutesLabel, withCurrent } from "./team-rules";
+import { IDLE_MINUTES, SESSION_HOURS, hoursLabel, minutesLabel, withCurrent } from "./team-rules";
+import { LoadFailed } from "./load-failed";
 
 function Rule({ id, title, hint, children }: { id: string; title: string; hint: string; children: React.ReactNode }) {
   return (
@@ -37,12 +37,7 @@ export function SignInRulesTab({ bookId }: { bookId: string }) {
       </CardHeader>
       <CardContent>
         {query.error ? (
-          <div className="flex items-center gap-3 text-sm">
-            <span>{cloudMessage(query.error)}</span>
-            <Button size="sm" variant="outline" onClick={() => void query.refetch()}>
-              Try again
-            </Button>
-          </div>
+          <LoadFailed error={query.error} onRetry={() => void query.refetch()} />
         ) : (
           query.data && (
             <>

@@ -11,7 +11,8 @@ import { cloudApi } from "@/online/cloud-api";
 import { InputRow } from "@/signin/parts";
 import { dateTime } from "@/signin/devices";
 import { teamKey, useTeamBooks, useTeamChange } from "./team-data";
-import { EMAIL_MAX, cloudMessage, expiresIn } from "./team-rules";
+import { EMAIL_MAX, expiresIn } from "./team-rules";
+import { LoadFailed } from "./load-failed";
 
 
 interface Support {
@@ -111,12 +112,7 @@ export function SupportTab({ bookId }: { bookId: string }) {
       </CardHeader>
       <CardContent className="grid gap-3">
         {query.error ? (
-          <div className="flex items-center gap-3 text-sm">
-            <span>{cloudMessage(query.error)}</span>
-            <Button size="sm" variant="outline" onClick={() => void query.refetch()}>
-              Try again
-            </Button>
-          </div>
+          <LoadFailed error={query.error} onRetry={() => void query.refetch()} />
         ) : (
           support && (
             <>

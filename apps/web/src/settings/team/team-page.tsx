@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
 import { Skeleton } from "@/kit/ui/loading";
-import { Button, buttonClass } from "@/kit/ui/button";
+import { buttonClass } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
 import { Tabs, type TabItem } from "@/kit/ui/controls";
 import { cloudApi } from "@/online/cloud-api";
@@ -19,7 +19,8 @@ import { RolesTab } from "./roles-tab";
 import { SignInRulesTab } from "./sign-in-rules-tab";
 import { SupportTab } from "./support-tab";
 import { openCloudBookId, useInvitations, useMembers, useRoles, useTeamAccess } from "./team-data";
-import { cloudCode, cloudMessage } from "./team-rules";
+import { cloudCode } from "./team-rules";
+import { LoadFailed } from "./load-failed";
 
 const TITLE = "Team";
 const DESCRIPTION = "Members, roles and support access";
@@ -74,12 +75,7 @@ function CloudTeam({ bookId }: { bookId: string }) {
   const list = members.data ?? [];
   const roleList = roles.data ?? [];
   const rolesContent = roles.error ? (
-    <div className="flex items-center gap-3 text-sm">
-      <span>{cloudMessage(roles.error)}</span>
-      <Button size="sm" variant="outline" onClick={() => void roles.refetch()}>
-        Try again
-      </Button>
-    </div>
+    <LoadFailed error={roles.error} onRetry={() => void roles.refetch()} />
   ) : (
     <RolesTab bookId={bookId} roles={roleList} members={list} invitations={invitations.data ?? []} canManage={access.canManage} />
   );
