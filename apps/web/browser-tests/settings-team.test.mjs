@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { developerState } from "../../../tests/fakes/web-service/developers.mjs";
 import { markSsoTested, ssoOf } from "../../../tests/fakes/web-service/security.mjs";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
@@ -182,6 +183,51 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
   ]);
   assert.deepEqual(page.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
   await page.context().close();
+});
+
+test("removing a member who made API keys offers each key to the Owner first", async () => {
+  const kioko = fake.addUser({ email: "kioko@acme.co.ke", name: "Kioko Mwangi" });
+  fake.state.books.get(book.bookId).members.push({ userId: kioko.id, role: "admin", branchIds: [] });
+  const keys = developerState(fake.state).keys;
+  for (const [keyId, name, status] of [
+    ["key_till", "Front till", "active"],
+    ["key_old", "Old app", "revoked"],
+  ]) {
+    keys.set(keyId, {
+      keyId,
+      name,
+      prefix: "tvr_live_AbCd",
+      last4: "9xYz",
+      status,
+      ops: ["createInvoice"],
+      scopes: [],
+      expiresAt: null,
+      previousExpiresAt: null,
+      ipAllow: [],
+      lastUsedAt: null,
+      createdBy: kioko.id,
+      awaitingApproval: null,
+      bookId: book.bookId,
+      createdAt: "2026-05-01T00:00:00Z",
+    });
+  }
+  const page = await cloudPage("/settings/team");
+  const row = page.locator('[data-member="kioko@acme.co.ke"]');
+  await row.getByRole("button", { name: "More for Kioko Mwangi" }).click({ timeout: 30_000 });
+  await page.getByRole("menuitem", { name: "Remove from team" }).click();
+  const dialog = page.getByRole("dialog", { name: "Remove Kioko Mwangi?" });
+  const till = dialog.locator('[data-key="Front till"]');
+  await till.getByText("tvr_live_AbCd").waitFor();
+  // A revoked key no longer works: nothing to take over.
+  assert.equal(await dialog.locator('[data-key="Old app"]').count(), 0);
+  await shot(page, "remove-keys");
+  await till.getByRole("button", { name: "Adopt" }).click();
+  await page.getByText("Front till is yours now").waitFor();
+  await till.getByText("Yours now").waitFor();
+  assert.equal(keys.get("key_till").createdBy, fake.state.books.get(book.bookId).members.find((member) => member.role === "owner").userId);
+  await dialog.getByRole("button", { name: "Remove" }).click();
+  await page.getByText("Kioko Mwangi removed").waitFor();
+  assert.deepEqual(page.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
 });
 
 test("the security page lists this device, and single sign-on keeps only a typed address's host", async () => {
