@@ -1,7 +1,8 @@
 // The team of cloud books, the account's security and single sign-on, in
 // Chromium through the real engine and the fake online services: an Owner
-// invites someone, a refused sign-in reads as the team's own message, and the
-// account and sign-in pages answer from the service.
+// invites someone, a refused sign-in reads as the team's own message, a removed
+// member's API keys pass to the Owner, the team's lock time signs an unused session
+// out, and the account and sign-in pages answer from the service.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -320,4 +321,26 @@ test("device books have no team: they are offered the move to the cloud", async 
   await page.goto("/settings/sign-in");
   await page.getByText("Sign-in settings are for cloud books. Move these books to the cloud to use single sign-on.").waitFor();
   await page.context().close();
+});
+
+test("a cloud book left unused past the team's lock time signs out to the sign-in page", async () => {
+  const signed = fake.signIn(OWNER);
+  harness.host.auth.token = signed.token;
+  const cookie = `${signed.cookie.name}=${signed.token}`;
+  const set = await fake.request("POST", `/api/cloud/books/${book.bookId}/security`, { headers: { cookie }, body: { idleMinutes: 5 } });
+  assert.equal(set.status, 200);
+  const page = await cloudPage("/settings/team");
+  await page.waitForFunction((key) => localStorage.getItem(key) === "5", `tavoro.idle.minutes:${book.bookId}`, { timeout: 30_000 });
+  await page.mouse.click(5, 5);
+  const told = () => fake.requests.some((request) => request.path === "/api/account/active");
+  for (let wait = 0; wait < 100 && !told(); wait += 1) await page.waitForTimeout(50);
+  assert.ok(told(), "input tells the service the session is in use");
+  // Six minutes since the last input anywhere: the next visit is signed out at once.
+  await page.evaluate((key) => localStorage.setItem(key, String(Date.now() - 6 * 60_000)), `tavoro.idle.lastInput:${signed.session.id}`);
+  await page.goto("/settings/team");
+  await page.waitForURL((url) => url.pathname === "/signin", { timeout: 30_000 });
+  // The desktop program forgot the session it held.
+  assert.equal(harness.host.auth.token, null);
+  await page.getByText("Welcome back.").waitFor({ timeout: 30_000 });
+  await shot(page, "idle-locked");
 });
