@@ -1,9 +1,11 @@
 // The team of cloud books, the account's security and single sign-on, in
 // Chromium through the real engine and the fake online services: an Owner
-// invites someone, a refused sign-in reads as the team's own message, and the
-// account and sign-in pages answer from the service.
+// invites someone, a refused sign-in reads as the team's own message, a removed
+// member's API keys pass to the Owner, the team's lock time signs an unused session
+// out, and the account and sign-in pages answer from the service.
 import assert from "node:assert/strict";
 import { before, test } from "node:test";
+import { developerState } from "../../../tests/fakes/web-service/developers.mjs";
 import { markSsoTested, ssoOf } from "../../../tests/fakes/web-service/security.mjs";
 import { harnessForFile, kenyanBook, openCloudRecord, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
@@ -163,6 +165,51 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
   await page.context().close();
 });
 
+test("removing a member who made API keys offers each key to the Owner first", async () => {
+  const kioko = fake.addUser({ email: "kioko@acme.co.ke", name: "Kioko Mwangi" });
+  fake.state.books.get(book.bookId).members.push({ userId: kioko.id, role: "admin", branchIds: [] });
+  const keys = developerState(fake.state).keys;
+  for (const [keyId, name, status] of [
+    ["key_till", "Front till", "active"],
+    ["key_old", "Old app", "revoked"],
+  ]) {
+    keys.set(keyId, {
+      keyId,
+      name,
+      prefix: "tvr_live_AbCd",
+      last4: "9xYz",
+      status,
+      ops: ["createInvoice"],
+      scopes: [],
+      expiresAt: null,
+      previousExpiresAt: null,
+      ipAllow: [],
+      lastUsedAt: null,
+      createdBy: kioko.id,
+      awaitingApproval: null,
+      bookId: book.bookId,
+      createdAt: "2026-05-01T00:00:00Z",
+    });
+  }
+  const page = await cloudPage("/settings/team");
+  const row = page.locator('[data-member="kioko@acme.co.ke"]');
+  await row.getByRole("button", { name: "More for Kioko Mwangi" }).click({ timeout: 30_000 });
+  await page.getByRole("menuitem", { name: "Remove from team" }).click();
+  const dialog = page.getByRole("dialog", { name: "Remove Kioko Mwangi?" });
+  const till = dialog.locator('[data-key="Front till"]');
+  await till.getByText("tvr_live_AbCd").waitFor();
+  // A revoked key no longer works: nothing to take over.
+  assert.equal(await dialog.locator('[data-key="Old app"]').count(), 0);
+  await shot(page, "remove-keys");
+  await till.getByRole("button", { name: "Adopt" }).click();
+  await page.getByText("Front till is yours now").waitFor();
+  await till.getByText("Yours now").waitFor();
+  assert.equal(keys.get("key_till").createdBy, fake.state.books.get(book.bookId).members.find((member) => member.role === "owner").userId);
+  await dialog.getByRole("button", { name: "Remove" }).click();
+  await page.getByText("Kioko Mwangi removed").waitFor();
+  assert.deepEqual(page.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
+});
+
 test("the security page lists this device, and single sign-on keeps only a typed address's host", async () => {
   const phone = fake.signIn(OWNER).session;
   Object.assign(phone, {
@@ -246,4 +293,26 @@ test("device books have no team: they are offered the move to the cloud", async 
   await page.goto("/settings/sign-in");
   await page.getByText("Sign-in settings are for cloud books. Move these books to the cloud to use single sign-on.").waitFor();
   await page.context().close();
+});
+
+test("a cloud book left unused past the team's lock time signs out to the sign-in page", async () => {
+  const signed = fake.signIn(OWNER);
+  harness.host.auth.token = signed.token;
+  const cookie = `${signed.cookie.name}=${signed.token}`;
+  const set = await fake.request("POST", `/api/cloud/books/${book.bookId}/security`, { headers: { cookie }, body: { idleMinutes: 5 } });
+  assert.equal(set.status, 200);
+  const page = await cloudPage("/settings/team");
+  await page.waitForFunction((key) => localStorage.getItem(key) === "5", `tavoro.idle.minutes:${book.bookId}`, { timeout: 30_000 });
+  await page.mouse.click(5, 5);
+  const told = () => fake.requests.some((request) => request.path === "/api/account/active");
+  for (let wait = 0; wait < 100 && !told(); wait += 1) await page.waitForTimeout(50);
+  assert.ok(told(), "input tells the service the session is in use");
+  // Six minutes since the last input anywhere: the next visit is signed out at once.
+  await page.evaluate((key) => localStorage.setItem(key, String(Date.now() - 6 * 60_000)), `tavoro.idle.lastInput:${signed.session.id}`);
+  await page.goto("/settings/team");
+  await page.waitForURL((url) => url.pathname === "/signin", { timeout: 30_000 });
+  // The desktop program forgot the session it held.
+  assert.equal(harness.host.auth.token, null);
+  await page.getByText("Welcome back.").waitFor({ timeout: 30_000 });
+  await shot(page, "idle-locked");
 });

@@ -24,6 +24,7 @@ import { parseJsonObject, useMetaValues } from "./meta";
 import { bottomItems, navSections } from "./nav";
 import type { QuickAddAllowed } from "./quick-add";
 import { startRunners } from "./runners";
+import { useIdleLock } from "./use-idle-lock";
 import { CloudChip } from "./cloud-chip";
 
 // The books' openers are the frame's entry points of the same names and shapes; the
@@ -163,6 +164,8 @@ export function AppLayout({ children }: { children: ReactNode }) {
     if (!hasCompany) return;
     return startRunners(() => runnerBook.current);
   }, [hasCompany]);
+
+  useIdleLock(facts.isCloud);
 
   // The business list keeps the book's name, pack and last backup.
   useEffect(() => {

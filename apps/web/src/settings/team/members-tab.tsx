@@ -13,6 +13,7 @@ import { cloudApi } from "@/online/cloud-api";
 import { useState } from "react";
 import { BranchesDialog, useBranches } from "./branches";
 import { InviteDialog } from "./invite-dialog";
+import { MemberKeys, loadMemberKeys } from "./member-keys";
 import { useInvitations, useTeamChange, useTeamSettings, type TeamAccess } from "./team-data";
 import {
   OWNER,
@@ -87,10 +88,18 @@ function MemberRow({ bookId, member, access, roles, owners, branches }: RowProps
   };
 
   const remove = async () => {
+    // Only an Owner can adopt keys, so only an Owner is shown the member's.
+    const keys = !self && access.isOwner ? await loadMemberKeys(bookId, member.userId) : [];
     const sure = await confirm.ask(
       self
         ? { title: "Leave this team?", description: "You lose access at once.", confirmLabel: "Leave team", destructive: true }
-        : { title: `Remove ${name}?`, description: "They lose access at once.", confirmLabel: "Remove", destructive: true },
+        : {
+            title: `Remove ${name}?`,
+            description: "They lose access at once.",
+            confirmLabel: "Remove",
+            destructive: true,
+            children: keys.length > 0 ? <MemberKeys bookId={bookId} keys={keys} /> : undefined,
+          },
     );
     if (sure) await change(() => cloudApi.removeMember(bookId, member.userId), { success: `${name} removed` });
   };
