@@ -44,7 +44,9 @@ function StepUpBody() {
   };
 
   return (
-    <DialogContent dismissible={!busy}>
+    // It opens over whatever dialog asked for the proof, whose own focus handling must not
+    // close it (which would cancel the waiting change): only Escape or Close do.
+    <DialogContent dismissible={!busy} closeOnOutside={false}>
       <DialogHeader>
         <DialogTitle>Confirm it's you</DialogTitle>
         <DialogDescription>

@@ -50,6 +50,8 @@ interface ContentProps {
   children: ReactNode;
   /** False while an action runs: escape, outside clicks and the close button do nothing. */
   dismissible?: boolean;
+  /** False for a prompt that stands over another dialog: focus or a click elsewhere never closes it. */
+  closeOnOutside?: boolean;
   showCloseButton?: boolean;
   autoFocusOnShow?: boolean;
   "aria-label"?: string;
@@ -72,6 +74,7 @@ export function DialogContent({
   className,
   children,
   dismissible = true,
+  closeOnOutside = true,
   showCloseButton = true,
   ...rest
 }: ContentProps) {
@@ -79,7 +82,7 @@ export function DialogContent({
     <Ariakit.Dialog
       backdrop={<div className={BACKDROP} data-slot="dialog-overlay" />}
       hideOnEscape={dismissible}
-      hideOnInteractOutside={dismissible}
+      hideOnInteractOutside={dismissible && closeOnOutside}
       unmountOnHide
       data-slot="dialog-content"
       className={cn(
