@@ -216,7 +216,9 @@ test("in cloud books the Owner invites someone, and the service's 401 asks to si
     await invite.getByLabel("Email").fill("baraka@acme.co.ke");
     await invite.getByRole("button", { name: "Send invitation" }).click();
     await page.getByText("Invitation sent to baraka@acme.co.ke").waitFor();
-    await page.locator('[data-invite="baraka@acme.co.ke"]').getByText("Viewer · Expires in 7 days").waitFor();
+    // The days left are counted up from the page's clock against the service's, which
+    // can stand a moment apart: seven days, or eight for that moment.
+    await page.locator('[data-invite="baraka@acme.co.ke"]').getByText(/^Viewer · Expires in [78] days$/).waitFor();
 
     fake.script(invites, { status: 401, times: 1 });
     await page.getByRole("button", { name: "Invite", exact: true }).first().click();
