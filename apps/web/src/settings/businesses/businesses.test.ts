@@ -3,6 +3,7 @@ import { DbError } from "@/base/db-error";
 import type { BusinessRecord } from "@/device/businesses";
 import { CloudApiError } from "@/online/errors";
 import { provisionKey } from "@/onboarding/cloud-setup";
+import { CloudCleanupError } from "@/engine/hosts/cloud-book";
 import { cloudBooksOf, detailLine, moveOffered, unfinishedBooks } from "./business-list";
 import { CONFLICT_TEXT, moveBook, moveFailure, moveProgress, TOO_LARGE_TEXT, type MoveDeps } from "./move-steps";
 import { memoryStore } from "../testing/memory-store";
@@ -45,6 +46,8 @@ describe("the list", () => {
     expect(moveOffered({ ...cloud, id: base.id }, ctx)).toBe(false);
   });
 });
+
+const cleanupFailed = (upload: unknown) => new CloudCleanupError("bk_1", upload, new DbError("The cloud request could not be completed.", "UNAVAILABLE"));
 
 describe("moving to the cloud", () => {
   // The service keeps one book per key while it exists; a failed upload deletes the empty book.
@@ -94,6 +97,9 @@ describe("moving to the cloud", () => {
     ["a book over the limit", new DbError(TOO_LARGE_TEXT, "TOO_LARGE"), TOO_LARGE_TEXT, false],
     ["books holding a company", new CloudApiError("CONFLICT", "", 409), CONFLICT_TEXT, true],
     ["rate limiting", new CloudApiError("RATE_LIMITED", "", 429, 12), "Too many requests. Try again in 12 seconds.", false],
+    ["full books whose clean-up failed too", cleanupFailed(new DbError("These books already hold a company.", "CONFLICT")), CONFLICT_TEXT, true],
+    ["a refused size whose clean-up failed too", cleanupFailed(new DbError("Too big.", "TOO_LARGE")), TOO_LARGE_TEXT, false],
+    ["a dropped upload whose clean-up failed too", cleanupFailed(new DbError("Cannot reach the cloud.", "UNAVAILABLE")), "The move didn't finish. Try moving the books again.", false],
   ])("words %s", (_name, error, text, startAgain) => {
     expect(moveFailure(error)).toEqual({ text, startAgain });
   });
