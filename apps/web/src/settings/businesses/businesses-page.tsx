@@ -23,7 +23,7 @@ import { reportError } from "@/notify/notify";
 import { cloudApi } from "@/online/cloud-api";
 import { useSession } from "@/signin/session";
 import { SettingsFrame } from "../frame/settings-frame";
-import { cloudBooksOf, detailLine, moveOffered, shownName, unfinishedBooks, type CloudBook } from "./business-list";
+import { cloudBooksOf, detailLine, moveOffered, moveOrganisation, shownName, unfinishedBooks, type CloudBook } from "./business-list";
 import { MoveDialog } from "./move-dialog";
 import { RemoveDialog } from "./remove-dialog";
 import { RenameDialog } from "./rename-dialog";
@@ -98,6 +98,8 @@ export function BusinessesPage() {
   };
 
   const unfinished = unfinishedBooks(books.data ?? [], records);
+  // Known only once the user's cloud books are read; a failed read leaves it unknown to the service too.
+  const orgId = books.isError ? null : books.data ? moveOrganisation(books.data, records) : undefined;
   return (
     <SettingsFrame
       title="Businesses"
@@ -125,7 +127,7 @@ export function BusinessesPage() {
       </Card>
       {shown?.kind === "rename" && <RenameDialog business={shown.business} onClose={close} />}
       {shown?.kind === "remove" && <RemoveDialog business={shown.business} open={shown.business.id === openId} onClose={close} />}
-      {shown?.kind === "move" && <MoveDialog business={shown.business} onClose={close} />}
+      {shown?.kind === "move" && <MoveDialog business={shown.business} orgId={orgId} onClose={close} />}
     </SettingsFrame>
   );
 }
