@@ -87,11 +87,15 @@ export function BusinessesPage() {
     void navigate({ to: "/settings/businesses", search: {} as never, replace: true });
     void once(() => actions.add());
   }, [search.add, navigate]);
-  // "Move" opens the dialog only where the move is offered: never in cloud books.
-  // Once moved, the book is no longer offered the move, yet the dialog stays to open the cloud books.
-  const askable = open !== null && moveOffered({ ...open, movedTo: undefined }, { openId, cloudAvailable });
-  const asked: Dialog = search.move && askable && open ? { kind: "move", business: open } : null;
-  const shown = dialog ?? asked;
+  // "Move" opens the dialog only where the move is offered: never in cloud books, nor
+  // on a book already moved, whose provision key is gone and would make a second set.
+  // Once open, the dialog is the page's own, so it stays to open the cloud books after the move.
+  const asked = useRef(false);
+  useEffect(() => {
+    if (asked.current || !search.move || !canMove || open === null) return;
+    asked.current = true;
+    setDialog({ kind: "move", business: open });
+  }, [search.move, canMove, open]);
   const close = () => {
     setDialog(null);
     if (search.move) void navigate({ to: "/settings/businesses", search: {} as never, replace: true });
@@ -125,9 +129,9 @@ export function BusinessesPage() {
           </ul>
         </CardContent>
       </Card>
-      {shown?.kind === "rename" && <RenameDialog business={shown.business} onClose={close} />}
-      {shown?.kind === "remove" && <RemoveDialog business={shown.business} open={shown.business.id === openId} onClose={close} />}
-      {shown?.kind === "move" && <MoveDialog business={shown.business} orgId={orgId} onClose={close} />}
+      {dialog?.kind === "rename" && <RenameDialog business={dialog.business} onClose={close} />}
+      {dialog?.kind === "remove" && <RemoveDialog business={dialog.business} open={dialog.business.id === openId} onClose={close} />}
+      {dialog?.kind === "move" && <MoveDialog business={dialog.business} orgId={orgId} onClose={close} />}
     </SettingsFrame>
   );
 }
