@@ -121,6 +121,16 @@ test("two businesses: rename and remove the other, then move the open one to the
   const remove = page.getByRole("dialog", { name: "Remove Duka la Juma Ltd?" });
   const removeButton = remove.getByRole("button", { name: "Remove business" });
   await remove.getByText("No backup on record for this business.").waitFor();
+  // A backup noted while the dialog is open (here by another window of the device) shows at once.
+  const window2 = await page.context().newPage();
+  await window2.goto("/icon.svg");
+  await window2.evaluate((id) => {
+    const list = JSON.parse(localStorage.getItem("tavoro.businesses"));
+    list.find((record) => record.id === id).lastBackupAt = "2026-05-19T15:00:00.000Z";
+    localStorage.setItem("tavoro.businesses", JSON.stringify(list));
+  }, OTHER);
+  await window2.close();
+  await remove.getByText("Last backup: 19 May 2026").waitFor();
   assert.equal(await removeButton.isDisabled(), true, "nothing chosen yet");
   await remove.getByRole("radio", { name: "I have a backup of these books" }).check();
   await shot(page, "remove");

@@ -104,6 +104,8 @@ export function BusinessesPage() {
   const unfinished = unfinishedBooks(books.data ?? [], records);
   // Known only once the user's cloud books are read; a failed read leaves it unknown to the service too.
   const orgId = books.isError ? null : books.data ? moveOrganisation(books.data, records) : undefined;
+  // A backup made from an open dialog reaches the list, and so the dialog's backup line.
+  const latest = (business: BusinessRecord) => records.find((record) => record.id === business.id) ?? business;
   return (
     <SettingsFrame
       title="Businesses"
@@ -130,7 +132,7 @@ export function BusinessesPage() {
         </CardContent>
       </Card>
       {dialog?.kind === "rename" && <RenameDialog business={dialog.business} onClose={close} />}
-      {dialog?.kind === "remove" && <RemoveDialog business={dialog.business} open={dialog.business.id === openId} onClose={close} />}
+      {dialog?.kind === "remove" && <RemoveDialog business={latest(dialog.business)} open={dialog.business.id === openId} onClose={close} />}
       {dialog?.kind === "move" && <MoveDialog business={dialog.business} orgId={orgId} onClose={close} />}
     </SettingsFrame>
   );
