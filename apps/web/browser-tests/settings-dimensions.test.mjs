@@ -186,6 +186,22 @@ test("locations: switched on, added with offered codes, made default, archived",
   // The stock report by location is not served yet: no holdings at all, not broken ones.
   assert.equal(await page.getByText("Nothing held").count(), 0);
   await shot(page, "locations");
+
+  // With every branch archived, the next location is the default whatever the switch would say.
+  await menu(page, "Westlands annex", "Archive");
+  await page.getByRole("dialog", { name: "Archive Westlands annex?" }).getByRole("button", { name: "Archive" }).click();
+  await page.getByRole("button", { name: "Archived (2)" }).waitFor();
+  await page.getByRole("button", { name: "Add location" }).click();
+  dialog = page.getByRole("dialog", { name: "Add a location" });
+  await dialog.getByRole("textbox", { name: "Name" }).fill("Kisumu depot");
+  const onlyDefault = dialog.getByRole("switch", { name: "Default location" });
+  assert.equal(await onlyDefault.getAttribute("aria-checked"), "true");
+  assert.ok(await onlyDefault.isDisabled(), "the only active location is the default");
+  await dialog.getByRole("button", { name: "Save" }).click();
+  await dialog.waitFor({ state: "detached" });
+  const kisumu = (await call("listDimensions", [{ kind: "branch" }])).find((row) => row.code === "KISUMU");
+  assert.equal(kisumu.isDefault, true);
+  await page.getByRole("listitem", { name: "Kisumu depot" }).getByText("Default", { exact: true }).waitFor();
   assert.deepEqual(page.problems, []);
 });
 
