@@ -1,8 +1,10 @@
 // Business details and the businesses of this device in Chromium, through the
 // real engine, the desktop's books holder and the fake web service: the details
 // are saved as the engine keeps them, a period is locked, another business is
-// renamed and removed (its book folder gone), and the open book moves to the
-// cloud after one dropped upload without a second set of cloud books.
+// renamed and removed (its book folder gone), the open book moves to the cloud
+// after one dropped upload without a second set of cloud books, and a move into
+// books that already hold a company starts again in new books of the user's
+// organisation.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import path from "node:path";
@@ -15,6 +17,14 @@ const EMAIL = "mama@example.com";
 const OTHER = "dukalajuma202605";
 const shot = screenshots("settings-business");
 const harness = await harnessForFile({ webService: true, clock: MAY_20 });
+
+async function waitUntil(check, timeout = 10_000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error("timed out");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
 
 const engineCalls = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method);
 
@@ -111,6 +121,16 @@ test("two businesses: rename and remove the other, then move the open one to the
   const remove = page.getByRole("dialog", { name: "Remove Duka la Juma Ltd?" });
   const removeButton = remove.getByRole("button", { name: "Remove business" });
   await remove.getByText("No backup on record for this business.").waitFor();
+  // A backup noted while the dialog is open (here by another window of the device) shows at once.
+  const window2 = await page.context().newPage();
+  await window2.goto("/icon.svg");
+  await window2.evaluate((id) => {
+    const list = JSON.parse(localStorage.getItem("tavoro.businesses"));
+    list.find((record) => record.id === id).lastBackupAt = "2026-05-19T15:00:00.000Z";
+    localStorage.setItem("tavoro.businesses", JSON.stringify(list));
+  }, OTHER);
+  await window2.close();
+  await remove.getByText("Last backup: 19 May 2026").waitFor();
   assert.equal(await removeButton.isDisabled(), true, "nothing chosen yet");
   await remove.getByRole("radio", { name: "I have a backup of these books" }).check();
   await shot(page, "remove");
@@ -163,5 +183,67 @@ test("two businesses: rename and remove the other, then move the open one to the
   assert.deepEqual([...missing].filter((pathname) => !pathname.startsWith("/ipc/etims_")), []);
   // Only the dropped uploads and those unanswered commands may have complained.
   const dropped = /\/move' from origin|net::ERR_FAILED|status of 404/;
+  assert.deepEqual(page.problems.filter((problem) => !dropped.test(problem)), []);
+});
+
+test("a move into full books whose clean-up fails starts again in new books of the user's organisation", async () => {
+  const fake = harness.webService;
+  const email = "juma@example.com";
+  const { page, businessId } = await pageOnSetUpBook(harness, "/");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  fake.addUser({ email, twoFactor: true });
+  harness.host.auth.token = fake.signIn(email).token;
+  // The user already opens cloud books of their organisation on this device.
+  const branch = fake.addBook({ name: "Mama Mboga Westlands", owner: email });
+  // An earlier move under the stored key went through, but its answer never came back.
+  const key = "earlier-move-key";
+  const body = { name: "Mama Mboga Stores", country: "ke", orgId: branch.orgId };
+  const owner = { authorization: `Bearer ${fake.signIn(email).token}` };
+  const earlier = (await fake.request("POST", "/api/cloud/books", { body, headers: { ...owner, "idempotency-key": key } })).json();
+  const filled = await fake.request("POST", `/api/cloud/books/${earlier.bookId}/move`, {
+    body: Buffer.from("SQLite format 3\0 the earlier upload"),
+    headers: { ...owner, "content-type": "application/octet-stream" },
+  });
+  assert.equal(filled.status, 200);
+  await page.evaluate(
+    ({ branchBook, key, fingerprint }) => {
+      const list = JSON.parse(localStorage.getItem("tavoro.businesses"));
+      list.push({ id: "westlands2026aaa", mode: "cloud", bookId: branchBook.bookId, serverUrl: branchBook.serverUrl, name: branchBook.name, packId: "ke", createdAt: "2026-05-02T00:00:00.000Z", openedAt: "", lastBackupAt: null });
+      localStorage.setItem("tavoro.businesses", JSON.stringify(list));
+      localStorage.setItem("tavoro.cloud.provision", JSON.stringify({ key, fingerprint }));
+    },
+    { branchBook: { bookId: branch.bookId, serverUrl: branch.serverUrl, name: branch.name }, key, fingerprint: JSON.stringify([body.name, body.country, body.orgId]) },
+  );
+
+  // The clean-up of the refused upload fails too; the refusal still says what helps.
+  fake.script("DELETE /api/cloud/books/*", { status: 503, times: 1 });
+  await page.goto("/settings/businesses?move=true");
+  const moving = page.getByRole("dialog", { name: "Move these books to the cloud" });
+  await moving.getByRole("button", { name: "Move to the cloud" }).click({ timeout: 20_000 });
+  await moving.getByText("Those cloud books already hold a company. Start again to move into new, empty books.").waitFor({ timeout: 20_000 });
+  await shot(page, "move-conflict");
+  await moving.getByRole("button", { name: "Start again" }).click();
+  await moving.getByText("Your books are in the cloud").waitFor({ timeout: 30_000 });
+
+  const creates = fake.requests.filter((request) => request.method === "POST" && request.path === "/api/cloud/books").slice(-2);
+  assert.equal(creates[0].headers["idempotency-key"], key);
+  assert.notEqual(creates[1].headers["idempotency-key"], key);
+  assert.deepEqual(creates.map((request) => request.body), [body, body]);
+  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses")));
+  const movedTo = stored.find((record) => record.id === businessId).movedTo;
+  assert.notEqual(movedTo, earlier.bookId);
+  assert.equal(fake.state.books.get(movedTo).orgId, branch.orgId, "the new books join the user's organisation");
+
+  // Coming back to the move address (a reload, or Back after signing in) offers no second move.
+  const asked = fake.requests.length;
+  await page.goto("/settings/businesses?move=true");
+  const list = page.getByRole("list", { name: "Businesses" });
+  await list.getByText("Kenya · Moved to the cloud").waitFor({ timeout: 20_000 });
+  const answered = (pathname) => fake.requests.slice(asked).some((request) => request.path === pathname);
+  await waitUntil(() => answered("/api/cloud/status") && answered("/api/cloud/books"));
+  await page.waitForTimeout(500);
+  assert.equal(await page.getByRole("dialog").count(), 0);
+  await shot(page, "moved-reload");
+  const dropped = /status of (409|503)/;
   assert.deepEqual(page.problems.filter((problem) => !dropped.test(problem)), []);
 });

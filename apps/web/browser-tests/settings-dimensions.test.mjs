@@ -186,5 +186,45 @@ test("locations: switched on, added with offered codes, made default, archived",
   // The stock report by location is not served yet: no holdings at all, not broken ones.
   assert.equal(await page.getByText("Nothing held").count(), 0);
   await shot(page, "locations");
+
+  // With every branch archived, the next location is the default whatever the switch would say.
+  await menu(page, "Westlands annex", "Archive");
+  await page.getByRole("dialog", { name: "Archive Westlands annex?" }).getByRole("button", { name: "Archive" }).click();
+  await page.getByRole("button", { name: "Archived (2)" }).waitFor();
+  await page.getByRole("button", { name: "Add location" }).click();
+  dialog = page.getByRole("dialog", { name: "Add a location" });
+  await dialog.getByRole("textbox", { name: "Name" }).fill("Kisumu depot");
+  const onlyDefault = dialog.getByRole("switch", { name: "Default location" });
+  assert.equal(await onlyDefault.getAttribute("aria-checked"), "true");
+  assert.ok(await onlyDefault.isDisabled(), "the only active location is the default");
+  await dialog.getByRole("button", { name: "Save" }).click();
+  await dialog.waitFor({ state: "detached" });
+  const kisumu = (await call("listDimensions", [{ kind: "branch" }])).find((row) => row.code === "KISUMU");
+  assert.equal(kisumu.isDefault, true);
+  await page.getByRole("listitem", { name: "Kisumu depot" }).getByText("Default", { exact: true }).waitFor();
   assert.deepEqual(page.problems, []);
+});
+
+test("a dimensions read that fails is shown as a failure with a retry, not as the module switched off", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/settings");
+  await call("setModuleEnabled", ["dimensions", true]);
+  let failures = 1;
+  await page.route("**/ipc/db_request", (route) => {
+    const envelope = route.request().postDataJSON();
+    if (envelope?.method !== "listDimensions" || failures === 0) return route.fallback();
+    failures -= 1;
+    return route.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ code: "UNAVAILABLE", message: "The books could not be read." }) });
+  });
+  await page.goto("/settings/dimensions");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const failed = page.getByRole("alert").filter({ hasText: "Your branches and projects could not be read." });
+  await failed.waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByText("Track money by branch, department or project. Switch it on in Features.").count(), 0);
+  assert.equal(await page.getByRole("button", { name: "CSV" }).count(), 0, "no import over an unread list");
+  await shot(page, "read-failed");
+  await failed.getByRole("button", { name: "Try again" }).click();
+  await page.getByRole("region", { name: "Branches" }).getByText("Add your first branch to see each shop or site on its own.").waitFor({ timeout: 10_000 });
+  await page.getByRole("button", { name: "CSV" }).waitFor();
+  // The failed read itself is the only complaint.
+  assert.deepEqual(page.problems.filter((problem) => !/status of 400/.test(problem)), []);
 });

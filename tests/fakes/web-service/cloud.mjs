@@ -134,7 +134,10 @@ async function moveBook(ctx, bookId) {
   if (ctx.raw.length < SQLITE_HEADER.length || !ctx.raw.subarray(0, SQLITE_HEADER.length).equals(SQLITE_HEADER)) {
     fail(400, "INVALID_INPUT", "Choose a SQLite backup");
   }
+  // A move fills empty books only: a second upload under a replayed key must not overwrite the first.
+  if (book.moved) fail(409, "CONFLICT", "These books already hold a company.");
   await ctx.booksServer.replaceBook(book, ctx.raw);
+  book.moved = true;
   return { json: { ok: true, bookId: book.bookId } };
 }
 

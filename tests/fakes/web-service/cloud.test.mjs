@@ -54,6 +54,17 @@ test("a book deleted after a failed move is made again under the same key", asyn
   assert.equal(fake.state.books.size, 1);
 });
 
+test("a move fills empty books once; a second upload into them is refused", async () => {
+  fake.addUser({ email: "owner@example.com", twoFactor: true });
+  const call = as("owner@example.com");
+  const { bookId } = (await call("POST", "/api/cloud/books", { name: "Duka la Mama", country: "ke" }, { "idempotency-key": "k-1" })).json();
+  const upload = () =>
+    call("POST", `/api/cloud/books/${bookId}/move`, Buffer.from("SQLite format 3\0 and the rest"), { "content-type": "application/octet-stream" });
+  assert.equal((await upload()).status, 200);
+  const again = await upload();
+  assert.deepEqual([again.status, again.json().code], [409, "CONFLICT"]);
+});
+
 test("tickets: refused by role and membership, and the books server refuses them once ended or altered", async () => {
   fake.addUser({ email: "owner@example.com" });
   fake.addUser({ email: "clerk@example.com" });

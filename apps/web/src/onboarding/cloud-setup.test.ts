@@ -12,14 +12,16 @@ beforeEach(() => {
 });
 
 describe("cloud books from set-up", () => {
-  it("reuses the provision key while the name and country stay, and makes a new one when they change", () => {
+  it("reuses the provision key while the name, country and organisation stay, and makes a new one when one changes", () => {
     let n = 0;
     const next = () => `key-${++n}`;
-    expect(provisionKey(" Duka ", "ke", localStorage, next)).toBe("key-1");
-    expect(provisionKey("Duka", "ke", localStorage, next)).toBe("key-1");
-    expect(provisionKey("Duka Two", "ke", localStorage, next)).toBe("key-2");
-    expect(provisionKey("Duka Two", "za", localStorage, next)).toBe("key-3");
-    expect(JSON.parse(localStorage.getItem(PROVISION_KEY) as string).key).toBe("key-3");
+    expect(provisionKey(" Duka ", "ke", null, localStorage, next)).toBe("key-1");
+    expect(provisionKey("Duka", "ke", null, localStorage, next)).toBe("key-1");
+    expect(provisionKey("Duka Two", "ke", null, localStorage, next)).toBe("key-2");
+    expect(provisionKey("Duka Two", "za", null, localStorage, next)).toBe("key-3");
+    expect(provisionKey("Duka Two", "za", "org_1", localStorage, next)).toBe("key-4");
+    expect(provisionKey("Duka Two", "za", "org_1", localStorage, next)).toBe("key-4");
+    expect(JSON.parse(localStorage.getItem(PROVISION_KEY) as string)).toEqual({ key: "key-4", fingerprint: '["Duka Two","za","org_1"]' });
   });
 
   it("a repeat after a lost answer sends the same key and registers the books once", async () => {

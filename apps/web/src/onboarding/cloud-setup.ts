@@ -1,8 +1,9 @@
-// Creating cloud books from the wizard: the web service makes empty books
-// under an idempotency key that stays the same while the name and country do,
-// so a repeat after a lost answer never makes a second set. The wizard's values
-// then wait in this tab's session storage until the page has reopened on the
-// new cloud business, which runs the same creation steps as a device book.
+// Creating cloud books from the wizard: the web service makes empty books under
+// an idempotency key that stays the same while the name, country and
+// organisation do, so a repeat after a lost answer never makes a second set.
+// The wizard's values then wait in this tab's session storage until the page
+// has reopened on the new cloud business, which runs the same creation steps as
+// a device book.
 import { businessStore, type BusinessRecord } from "@/device/businesses";
 import type { CloudApi } from "@/online/cloud-api";
 import type { CountryPack } from "@/packs/packs";
@@ -23,9 +24,15 @@ function readJson(store: Store, key: string): unknown {
   }
 }
 
-/** The idempotency key of the cloud books being made for this name and country. */
-export function provisionKey(name: string, country: string, store: Store = localStorage, newKey: () => string = () => crypto.randomUUID()): string {
-  const fingerprint = JSON.stringify([name.trim(), country, null]);
+/** The idempotency key of the cloud books being made for this name, country and organisation (null: a new one). */
+export function provisionKey(
+  name: string,
+  country: string,
+  orgId: string | null = null,
+  store: Store = localStorage,
+  newKey: () => string = () => crypto.randomUUID(),
+): string {
+  const fingerprint = JSON.stringify([name.trim(), country, orgId]);
   const saved = readJson(store, PROVISION_KEY) as { key?: unknown; fingerprint?: unknown } | null;
   if (saved && typeof saved.key === "string" && saved.fingerprint === fingerprint) return saved.key;
   const key = newKey();

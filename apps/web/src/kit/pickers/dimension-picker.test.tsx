@@ -15,14 +15,16 @@ vi.mock("@/engine/client", () => ({
     {
       get: (_, method: string) => async () => {
         if (!(method in engine.answers)) throw new Error("Unknown database request");
-        return engine.answers[method];
+        const answer = engine.answers[method];
+        if (answer instanceof Error) throw answer;
+        return answer;
       },
     },
   ),
 }));
 vi.mock("@/device/businesses", () => ({ activeBusinessId: () => "biz1" }));
 
-const { DimensionPicker, ReportScopeBar } = await import("./dimension-picker");
+const { DimensionPicker, ReportScopeBar, useDimensions } = await import("./dimension-picker");
 
 const dim = (id: string, kind: Dimension["kind"], code: string, extra: Partial<Dimension> = {}): Dimension => ({
   id,
@@ -122,6 +124,39 @@ describe("dimension picker", () => {
     await user.click(screen.getByRole("combobox", { name: "Branch" }));
     await user.click(await screen.findByRole("option", { name: "Mombasa" }));
     expect(localStorage.getItem("tavoro.dimensions.last:biz1")).toBeNull();
+  });
+});
+
+function Facts() {
+  const data = useDimensions();
+  return (
+    <>
+      <output aria-label="facts">{JSON.stringify({ ready: data.ready, on: data.on, failed: data.error !== null, branches: data.active.branch.length })}</output>
+      <button onClick={data.retry}>Read again</button>
+    </>
+  );
+}
+
+describe("dimensions data", () => {
+  it("keeps the module on when the read fails, so the failure shows as one, and reads again on retry", async () => {
+    const user = userEvent.setup();
+    setBook(DIMENSIONS);
+    engine.answers.listDimensions = Object.assign(new Error("The books could not be read."), { code: "UNAVAILABLE" });
+    wrap(
+      <>
+        <Facts />
+        <Picker autoDefault />
+      </>,
+    );
+    const facts = screen.getByRole("status", { name: "facts" });
+    await waitFor(() => expect(facts).toHaveTextContent('{"ready":true,"on":true,"failed":true,"branches":0}'));
+    expect(screen.queryByText("Track under")).toBeNull();
+
+    engine.answers.listDimensions = DIMENSIONS;
+    await user.click(screen.getByRole("button", { name: "Read again" }));
+    await waitFor(() => expect(facts).toHaveTextContent('{"ready":true,"on":true,"failed":false,"branches":2}'));
+    // The picker that waited gives the new document its default branch once the list is read.
+    await waitFor(() => expect(screen.getAllByRole("status")[1]).toHaveTextContent('"branch":"Nairobi"'));
   });
 });
 

@@ -33,6 +33,7 @@ import {
 import { Select, type SelectItem } from "./select";
 
 export interface DimensionsData {
+  /** The module is on and the session may read the dimensions. */
   on: boolean;
   locations: boolean;
   ready: boolean;
@@ -40,6 +41,10 @@ export interface DimensionsData {
   active: ActiveDimensions;
   /** The member's allowed branches, or null when not restricted. */
   branches: string[] | null;
+  /** Why the dimensions could not be read (already reported), or null. */
+  error: unknown;
+  /** Reads the dimensions again after a failure. */
+  retry: () => void;
 }
 
 interface ModuleRow {
@@ -65,22 +70,26 @@ export function useDimensions(): DimensionsData {
   const modules = useQuery({ queryKey: ["db", "modules"], queryFn: () => readOrNull<ModuleRow[]>("listModules") });
   const enabled = (id: string) => modules.data?.find((row) => row.id === id)?.enabled === true;
   const on = allowed && enabled("dimensions");
+  // A failed read is the cache's to report, like any other read; it does not switch the module off.
   const dimensions = useQuery({
-    queryKey: ["db", "dimensions"],
-    queryFn: () => readOrNull<Dimension[]>("listDimensions"),
+    queryKey: ["db", "dimensions", "list"],
+    queryFn: async () => ((await db.listDimensions({})) ?? []) as Dimension[],
     enabled: on,
+    retry: false,
   });
   const scope = useQuery({ queryKey: ["db", "branchScope"], queryFn: () => readOrNull<string[]>("branchScope"), enabled: on });
   const all = dimensions.data ?? [];
   const branches = scope.data ?? null;
   const ready = !modules.isPending && (!on || (!dimensions.isPending && !scope.isPending));
   return {
-    on: on && dimensions.data !== null,
+    on,
     locations: enabled("locations"),
     ready,
     all,
     active: on ? activeDimensions(all, branches) : EMPTY_ACTIVE,
     branches,
+    error: on ? dimensions.error : null,
+    retry: () => void dimensions.refetch(),
   };
 }
 
@@ -133,7 +142,7 @@ export function DimensionPicker({
   const defaulted = useRef(false);
 
   useEffect(() => {
-    if (!autoDefault || defaulted.current || !data.ready || !data.on) return;
+    if (!autoDefault || defaulted.current || !data.ready || !data.on || data.error) return;
     defaulted.current = true;
     const filled = autoDefaultValue(current, offered, data.active, readLastDimensions());
     if (!sameDimensions(filled, current)) onChange(filled);

@@ -80,3 +80,15 @@ export interface MoveContext {
 export function moveOffered(record: BusinessRecord, ctx: MoveContext): boolean {
   return ctx.cloudAvailable && record.id === ctx.openId && record.mode === "device" && record.packId !== null && !record.movedTo;
 }
+
+/**
+ * The organisation new cloud books join: the one of the books this device already
+ * opens as their Owner, or null (the service makes a new one) when there are none
+ * or several. Books the device does not open yet never count, so books made by an
+ * attempt whose answer was lost do not change the provision key of the retry.
+ */
+export function moveOrganisation(books: readonly CloudBook[], records: readonly BusinessRecord[]): string | null {
+  const opened = new Set(records.filter((record) => record.mode === "cloud" && !record.noAccess).map((record) => record.bookId));
+  const orgs = new Set(books.filter((book) => book.role === "owner" && book.orgId !== null && opened.has(book.bookId)).map((book) => book.orgId));
+  return orgs.size === 1 ? [...orgs][0]! : null;
+}

@@ -23,7 +23,7 @@ import { reportError } from "@/notify/notify";
 import { cloudApi } from "@/online/cloud-api";
 import { useSession } from "@/signin/session";
 import { SettingsFrame } from "../frame/settings-frame";
-import { cloudBooksOf, detailLine, moveOffered, shownName, unfinishedBooks, type CloudBook } from "./business-list";
+import { cloudBooksOf, detailLine, moveOffered, moveOrganisation, shownName, unfinishedBooks, type CloudBook } from "./business-list";
 import { MoveDialog } from "./move-dialog";
 import { RemoveDialog } from "./remove-dialog";
 import { RenameDialog } from "./rename-dialog";
@@ -87,17 +87,25 @@ export function BusinessesPage() {
     void navigate({ to: "/settings/businesses", search: {} as never, replace: true });
     void once(() => actions.add());
   }, [search.add, navigate]);
-  // "Move" opens the dialog only where the move is offered: never in cloud books.
-  // Once moved, the book is no longer offered the move, yet the dialog stays to open the cloud books.
-  const askable = open !== null && moveOffered({ ...open, movedTo: undefined }, { openId, cloudAvailable });
-  const asked: Dialog = search.move && askable && open ? { kind: "move", business: open } : null;
-  const shown = dialog ?? asked;
+  // "Move" opens the dialog only where the move is offered: never in cloud books, nor
+  // on a book already moved, whose provision key is gone and would make a second set.
+  // Once open, the dialog is the page's own, so it stays to open the cloud books after the move.
+  const asked = useRef(false);
+  useEffect(() => {
+    if (asked.current || !search.move || !canMove || open === null) return;
+    asked.current = true;
+    setDialog({ kind: "move", business: open });
+  }, [search.move, canMove, open]);
   const close = () => {
     setDialog(null);
     if (search.move) void navigate({ to: "/settings/businesses", search: {} as never, replace: true });
   };
 
   const unfinished = unfinishedBooks(books.data ?? [], records);
+  // Known only once the user's cloud books are read; a failed read leaves it unknown to the service too.
+  const orgId = books.isError ? null : books.data ? moveOrganisation(books.data, records) : undefined;
+  // A backup made from an open dialog reaches the list, and so the dialog's backup line.
+  const latest = (business: BusinessRecord) => records.find((record) => record.id === business.id) ?? business;
   return (
     <SettingsFrame
       title="Businesses"
@@ -123,9 +131,9 @@ export function BusinessesPage() {
           </ul>
         </CardContent>
       </Card>
-      {shown?.kind === "rename" && <RenameDialog business={shown.business} onClose={close} />}
-      {shown?.kind === "remove" && <RemoveDialog business={shown.business} open={shown.business.id === openId} onClose={close} />}
-      {shown?.kind === "move" && <MoveDialog business={shown.business} onClose={close} />}
+      {dialog?.kind === "rename" && <RenameDialog business={dialog.business} onClose={close} />}
+      {dialog?.kind === "remove" && <RemoveDialog business={latest(dialog.business)} open={dialog.business.id === openId} onClose={close} />}
+      {dialog?.kind === "move" && <MoveDialog business={dialog.business} orgId={orgId} onClose={close} />}
     </SettingsFrame>
   );
 }

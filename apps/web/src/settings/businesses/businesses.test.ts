@@ -3,7 +3,8 @@ import { DbError } from "@/base/db-error";
 import type { BusinessRecord } from "@/device/businesses";
 import { CloudApiError } from "@/online/errors";
 import { provisionKey } from "@/onboarding/cloud-setup";
-import { cloudBooksOf, detailLine, moveOffered, unfinishedBooks } from "./business-list";
+import { CloudCleanupError } from "@/engine/hosts/cloud-book";
+import { cloudBooksOf, detailLine, moveOffered, moveOrganisation, unfinishedBooks, type CloudBook } from "./business-list";
 import { CONFLICT_TEXT, moveBook, moveFailure, moveProgress, TOO_LARGE_TEXT, type MoveDeps } from "./move-steps";
 import { memoryStore } from "../testing/memory-store";
 
@@ -46,6 +47,10 @@ describe("the list", () => {
   });
 });
 
+const cleanupFailed = (upload: unknown) => new CloudCleanupError("bk_1", upload, new DbError("The cloud request could not be completed.", "UNAVAILABLE"));
+
+const owned = (bookId: string, orgId: string): CloudBook => ({ bookId, name: "Duka", status: "active", orgId, role: "owner", country: "ke" });
+
 describe("moving to the cloud", () => {
   // The service keeps one book per key while it exists; a failed upload deletes the empty book.
   function service(failUploads: number) {
@@ -55,7 +60,7 @@ describe("moving to the cloud", () => {
     const store = memoryStore();
     const deps: MoveDeps = {
       exportBook: async () => new Uint8Array(16),
-      provisionKey: () => provisionKey("Duka", "ke", store),
+      provisionKey: () => provisionKey("Duka", "ke", null, store),
       createBook: async (key) => {
         keys.push(key);
         const bookId = books.get(key) ?? `bk_${++made}`;
@@ -94,8 +99,22 @@ describe("moving to the cloud", () => {
     ["a book over the limit", new DbError(TOO_LARGE_TEXT, "TOO_LARGE"), TOO_LARGE_TEXT, false],
     ["books holding a company", new CloudApiError("CONFLICT", "", 409), CONFLICT_TEXT, true],
     ["rate limiting", new CloudApiError("RATE_LIMITED", "", 429, 12), "Too many requests. Try again in 12 seconds.", false],
+    ["full books whose clean-up failed too", cleanupFailed(new DbError("These books already hold a company.", "CONFLICT")), CONFLICT_TEXT, true],
+    ["a refused size whose clean-up failed too", cleanupFailed(new DbError("Too big.", "TOO_LARGE")), TOO_LARGE_TEXT, false],
+    ["a dropped upload whose clean-up failed too", cleanupFailed(new DbError("Cannot reach the cloud.", "UNAVAILABLE")), "The move didn't finish. Try moving the books again.", false],
   ])("words %s", (_name, error, text, startAgain) => {
     expect(moveFailure(error)).toEqual({ text, startAgain });
+  });
+
+  it.each([
+    ["the one organisation of books this device opens as Owner", [owned("bk_1", "org_a"), owned("bk_2", "org_a")], "org_a"],
+    ["none, with books in two organisations", [owned("bk_1", "org_a"), owned("bk_2", "org_b")], null],
+    ["none, from books the device does not open yet", [owned("bk_9", "org_a")], null],
+    ["none, from books the user is not the Owner of", [{ ...owned("bk_1", "org_a"), role: "staff" }], null],
+    ["none, from books the user lost access to", [owned("bk_3", "org_a")], null],
+  ])("joins %s", (_name, books, orgId) => {
+    const records = [base, cloud, { ...cloud, id: "cloud2024bbbbbbb", bookId: "bk_2" }, { ...cloud, id: "cloud2024ccccccc", bookId: "bk_3", noAccess: true }];
+    expect(moveOrganisation(books, records)).toBe(orgId);
   });
 
   it("moves the bar by step, and to 100 when done", () => {

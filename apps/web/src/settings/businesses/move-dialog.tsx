@@ -1,7 +1,7 @@
 // "Move these books to the cloud": signed in with two-step sign-in on, the open
 // device book is packed, uploaded into new cloud books and registered here;
 // this device keeps its copy.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { actions } from "@/app/page-actions";
 import { businessStore, type BusinessRecord } from "@/device/businesses";
 import { removeLocal } from "@/device/storage";
@@ -20,14 +20,14 @@ import { MOVE_STEPS, moveBook, moveFailure, moveProgress, type MoveDeps, type Mo
 
 const NO_ANSWER = "The cloud didn't respond. Try again in a moment.";
 
-function moveDeps(business: BusinessRecord): MoveDeps {
+function moveDeps(business: BusinessRecord, orgId: string | null): MoveDeps {
   const name = business.name.trim();
   const country = business.packId ?? "ke";
   return {
     exportBook: async () => (await db.exportDatabase!()) as Uint8Array,
-    provisionKey: () => provisionKey(name, country),
+    provisionKey: () => provisionKey(name, country, orgId),
     createBook: async (key) => {
-      const answer = await guarded(() => cloudApi.createBook({ name, country }, key));
+      const answer = await guarded(() => cloudApi.createBook({ name, country, ...(orgId === null ? {} : { orgId }) }, key));
       const bookId = typeof answer.bookId === "string" ? answer.bookId : "";
       const serverUrl = typeof answer.serverUrl === "string" ? answer.serverUrl : "";
       if (!bookId || !serverUrl) throw new Error(NO_ANSWER);
@@ -47,17 +47,32 @@ function moveDeps(business: BusinessRecord): MoveDeps {
 
 type Stage = { kind: "ready" } | { kind: "running"; step: number } | { kind: "done"; cloudId: string } | { kind: "failed"; failure: MoveFailure };
 
-export function MoveDialog({ business, onClose }: { business: BusinessRecord; onClose: () => void }) {
+export interface MoveDialogProps {
+  business: BusinessRecord;
+  /** The organisation the new books join; undefined while the user's cloud books are still being read. */
+  orgId: string | null | undefined;
+  onClose: () => void;
+}
+
+export function MoveDialog({ business, orgId, onClose }: MoveDialogProps) {
   const { session, loading } = useSession();
   const [stage, setStage] = useState<Stage>({ kind: "ready" });
   const [twoStep, setTwoStep] = useState(false);
   const running = stage.kind === "running";
 
+  // "Try again" keeps the first attempt's organisation, so a list read between the two cannot change the key.
+  const triedOrg = useRef<string | null | undefined>(undefined);
   const start = async (fresh: boolean) => {
-    if (fresh) removeLocal(PROVISION_KEY);
+    if (fresh) {
+      removeLocal(PROVISION_KEY);
+      triedOrg.current = undefined;
+    }
+    const org = triedOrg.current === undefined ? orgId : triedOrg.current;
+    if (org === undefined) return;
+    triedOrg.current = org;
     setStage({ kind: "running", step: 0 });
     try {
-      const cloudId = await moveBook(moveDeps(business), (step) => setStage({ kind: "running", step }));
+      const cloudId = await moveBook(moveDeps(business, org), (step) => setStage({ kind: "running", step }));
       setStage({ kind: "done", cloudId });
     } catch (error) {
       setStage({ kind: "failed", failure: moveFailure(error) });
@@ -136,7 +151,7 @@ export function MoveDialog({ business, onClose }: { business: BusinessRecord; on
           {stage.kind === "failed" && stage.failure.startAgain ? (
             <Button onClick={() => void start(true)}>Start again</Button>
           ) : (
-            <Button disabled={running} aria-busy={running || undefined} onClick={() => void start(false)}>
+            <Button disabled={running || orgId === undefined} aria-busy={running || undefined} onClick={() => void start(false)}>
               {stage.kind === "failed" ? "Try again" : "Move to the cloud"}
             </Button>
           )}

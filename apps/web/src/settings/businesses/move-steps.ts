@@ -3,6 +3,7 @@
 // The key stays while the name and country do, so a retry after a lost answer
 // finds the same books instead of making a second set.
 import { DbError } from "@/base/db-error";
+import { CloudCleanupError } from "@/engine/hosts/cloud-book";
 import { errorMessage, originalCode } from "@/notify/errors";
 
 export const MOVE_STEPS = ["Packing your books", "Creating empty cloud books", "Uploading", "Opening the cloud books"] as const;
@@ -45,7 +46,8 @@ export interface MoveFailure {
 }
 
 export function moveFailure(error: unknown): MoveFailure {
-  const code = originalCode(error);
+  // When the clean-up after a refused upload fails too, the refusal still says what helps.
+  const code = originalCode(error instanceof CloudCleanupError ? error.errors[0] : error);
   if (code === "TOO_LARGE") return { text: TOO_LARGE_TEXT, startAgain: false };
   if (code === "CONFLICT") return { text: CONFLICT_TEXT, startAgain: true };
   return { text: errorMessage(error), startAgain: false };

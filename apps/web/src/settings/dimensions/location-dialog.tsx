@@ -17,7 +17,9 @@ export interface LocationDialogProps {
 
 export function LocationDialog({ location, branches, onClose }: LocationDialogProps) {
   const others = othersOfKind(branches, "branch", location?.id ?? null);
-  const first = !location && others.length === 0;
+  // Archived branches still hold their codes, but none of them is a default: the engine
+  // makes a new branch the default when no active one is.
+  const first = !location && others.every((branch) => branch.archived);
   const fixedDefault = first || !!location?.isDefault;
   const [name, setName] = useState(location?.name ?? "");
   const [typedCode, setTypedCode] = useState(location?.code ?? "");
