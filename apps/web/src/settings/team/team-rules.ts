@@ -143,15 +143,17 @@ export function givableRoles(roles: Role[], me: Member | undefined): Role[] {
   return sortRoles(roles).filter((role) => role.name !== OWNER || me?.role === OWNER);
 }
 
-/** "Expires in …" for what is left, rounded up; null once it has passed. */
+const MINUTE_MS = 60_000;
+const HOUR_MS = 60 * MINUTE_MS;
+const DAY_MS = 24 * HOUR_MS;
+
+/** "Expires in …": the band is chosen by the time left, then rounded up within it; null once it has passed. */
 export function expiresIn(expiresAt: number, now: number): string | null {
   const left = expiresAt - now;
   if (left <= 0) return null;
-  const minutes = Math.ceil(left / 60_000);
-  if (minutes < 60) return `${minutes} min`;
-  const hours = Math.ceil(left / 3_600_000);
-  if (hours < 48) return `${hours} h`;
-  return `${Math.ceil(left / 86_400_000)} days`;
+  if (left < HOUR_MS) return `${Math.ceil(left / MINUTE_MS)} min`;
+  if (left < 48 * HOUR_MS) return `${Math.ceil(left / HOUR_MS)} h`;
+  return `${Math.ceil(left / DAY_MS)} days`;
 }
 
 /** The newest invitation per e-mail, pending or expired, for people not already on the team. */
@@ -169,6 +171,30 @@ export function visibleInvitations(invitations: Invitation[], members: Member[])
 }
 
 export const isExpired = (invite: Invitation, now: number) => invite.status === "expired" || invite.expiresAt <= now;
+const isPending = (invite: Invitation, now: number) => invite.status === "pending" && invite.expiresAt > now;
+
+export interface InviteRequest {
+  email: string;
+  role: string;
+  branchIds?: string[];
+}
+
+/** An invitation as sent: branches only when limited, and never for the Owner role. */
+export function inviteRequest(email: string, role: string, branchIds: string[] | null): InviteRequest {
+  return { email, role, ...(branchIds && role !== OWNER ? { branchIds } : {}) };
+}
+
+/**
+ * "Send again": a new invitation with the same role and branches. Only one still
+ * pending is withdrawn; an expired one can't be used anyway, and the service
+ * refuses to withdraw it.
+ */
+export function resendPlan(invite: Invitation, now: number): { request: InviteRequest; withdraw: string | null } {
+  return {
+    request: inviteRequest(invite.email, invite.role, invite.branchIds),
+    withdraw: isPending(invite, now) ? invite._id : null,
+  };
+}
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const EMAIL_MAX = 254;
@@ -183,7 +209,8 @@ export function checkInviteEmail(
   const email = typed.trim().toLowerCase();
   if (email.length > EMAIL_MAX || !EMAIL.test(email)) return { error: "Enter an email address" };
   if (members.some((m) => m.status === "active" && m.email.toLowerCase() === email)) return { error: "Already on the team" };
-  if (invitations.some((i) => i.email.toLowerCase() === email && !isExpired(i, now))) {
+  // Withdrawn, used and expired invitations don't stand in the way of a new one.
+  if (invitations.some((i) => i.email.toLowerCase() === email && isPending(i, now))) {
     return { error: "Already invited. Send it again from Pending invitations." };
   }
   return { email };
