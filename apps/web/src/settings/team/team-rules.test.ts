@@ -9,6 +9,9 @@ import {
   cloudMessage,
   copyName,
   downloadDays,
+  downloadEarliest,
+  downloadPresets,
+  downloadSpan,
   expiresIn,
   hoursLabel,
   IDLE_MINUTES,
@@ -199,8 +202,26 @@ it.each([
 
 it("never asks for more than the year the service keeps, even across a leap day", () => {
   expect(downloadDays("12m", "2024-03-01")).toEqual({ from: "2023-03-02", to: "2024-03-01" });
+  expect(downloadEarliest("2024-03-01")).toBe("2023-03-02");
 });
 
+it("offers the three presets ending on the book's day, the empty picker standing for the whole year", () => {
+  expect(downloadPresets("2026-05-20")).toEqual([
+    { label: "Last 30 days", from: "2026-04-21", to: "2026-05-20" },
+    { label: "Last 3 months", from: "2026-02-20", to: "2026-05-20" },
+    { label: "Last 12 months", from: "2025-05-20", to: "2026-05-20" },
+  ]);
+});
+
+it.each([
+  ["nothing picked: the whole year", { from: null, to: null }, {}],
+  ["a range", { from: "2026-03-01", to: "2026-03-31" }, { from: "2026-03-01", to: "2026-03-31" }],
+  ["a lone start is that day", { from: "2026-03-01", to: null }, { from: "2026-03-01", to: "2026-03-01" }],
+  ["a start before the kept year", { from: "2025-01-01", to: "2025-06-30" }, { from: "2025-05-20", to: "2025-06-30" }],
+  ["an end after today", { from: "2026-05-01", to: "2026-06-30" }, { from: "2026-05-01", to: "2026-05-20" }],
+])("downloads picked dates: %s", (_, picked, days) => {
+  expect(downloadSpan(picked, "2026-05-20")).toEqual(days);
+});
 
 it("maps cloud failures through one table", () => {
   expect(cloudMessage(new CloudApiError("UNAUTHORIZED", "", 401))).toBe("Sign in again to keep working on these books.");

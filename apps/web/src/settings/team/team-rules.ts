@@ -3,6 +3,7 @@
 // grants read, the sign-in rule choices, and the one table that turns a cloud
 // error code into what the user reads.
 import { BUILT_IN_ROLES, PERMISSIONS } from "@/engine/catalogue";
+import type { DateRange, RangePreset } from "@/kit/pickers/date-picker";
 import { CloudApiError, browserOffline } from "@/online/errors";
 
 export interface Member {
@@ -392,8 +393,9 @@ export function cloudMessage(error: unknown, extra: Record<string, string> = {})
 }
 
 // The activity download's ranges; the service keeps a year, so nothing starts earlier.
+export const ALL_OF_THE_YEAR = "All of the past year";
 export const DOWNLOAD_RANGES = [
-  { id: "year", label: "All of the past year", days: null },
+  { id: "year", label: ALL_OF_THE_YEAR, days: null },
   { id: "30d", label: "Last 30 days", days: 30 },
   { id: "3m", label: "Last 3 months", months: 3 },
   { id: "12m", label: "Last 12 months", months: 12 },
@@ -401,19 +403,45 @@ export const DOWNLOAD_RANGES = [
 
 export type DownloadRange = (typeof DOWNLOAD_RANGES)[number]["id"];
 
+// Calendar days are counted on UTC midnights, so no zone of this device shifts them.
 const isoDay = (date: Date) => date.toISOString().slice(0, 10);
+const midnight = (day: string) => new Date(`${day}T00:00:00Z`);
 
-/** The days sent for a range ending today (a UTC calendar day); none for the whole year. */
+/** The first day the service still keeps, for a download on `today` (the book's day). */
+export function downloadEarliest(today: string): string {
+  const earliest = midnight(today);
+  earliest.setUTCDate(earliest.getUTCDate() - 365);
+  return isoDay(earliest);
+}
+
+/** The days sent for a range ending today (the book's day); none for the whole year. */
 export function downloadDays(range: DownloadRange, today: string): { from?: string; to?: string } {
   const chosen = DOWNLOAD_RANGES.find((each) => each.id === range);
   if (!chosen || range === "year") return {};
-  const end = new Date(`${today}T00:00:00Z`);
-  const start = new Date(end);
+  const start = midnight(today);
   if ("months" in chosen) start.setUTCMonth(start.getUTCMonth() - chosen.months);
   else start.setUTCDate(start.getUTCDate() - (chosen.days ?? 0) + 1);
-  const earliest = new Date(end);
-  earliest.setUTCDate(earliest.getUTCDate() - 365);
-  return { from: isoDay(start < earliest ? earliest : start), to: today };
+  const earliest = downloadEarliest(today);
+  const from = isoDay(start);
+  return { from: from < earliest ? earliest : from, to: today };
+}
+
+/** The date picker's presets; "All of the past year" is the picker left empty. */
+export function downloadPresets(today: string): RangePreset[] {
+  return DOWNLOAD_RANGES.flatMap((each) => {
+    const { from, to } = downloadDays(each.id, today);
+    return from && to ? [{ label: each.label, from, to }] : [];
+  });
+}
+
+/** The days sent for picked dates: none when empty, one day for a lone start, nothing before the kept year or after today. */
+export function downloadSpan(picked: DateRange, today: string): { from?: string; to?: string } {
+  if (!picked.from) return {};
+  const earliest = downloadEarliest(today);
+  const from = picked.from < earliest ? earliest : picked.from > today ? today : picked.from;
+  const end = picked.to ?? picked.from;
+  const to = end > today ? today : end < from ? from : end;
+  return { from, to };
 }
 
 const ACTIONS: Record<string, string> = {
