@@ -2,8 +2,10 @@ import { describe, expect, it } from "vitest";
 import {
   enforceBlocked,
   isHttpsUrl,
+  isTested,
   normaliseDomain,
   protocolFor,
+  readOverview,
   ssoMessage,
 } from "./security-rules";
 
@@ -57,4 +59,23 @@ describe("enforcing", () => {
 it("maps single sign-on codes, others to a general text", () => {
   expect(ssoMessage("SHARED_DOMAIN")).toBe("Use your company's own domain, not a public email service.");
   expect(ssoMessage("NOPE")).toBe("That didn't work. Try again.");
+});
+
+describe("the service's overview", () => {
+  const at = Date.UTC(2026, 4, 20, 9);
+  const overview = (settings: Record<string, unknown>) =>
+    readOverview({ domains: [{ domain: "acme.co.ke", status: "verified" }], provider: {}, settings: { kind: "okta", protocol: "oidc", ...settings } });
+  it.each([
+    ["as text", new Date(at).toISOString(), new Date(at + 1000).toISOString(), true],
+    ["as milliseconds", at, at + 1000, true],
+    ["mixed", at, new Date(at + 1000).toISOString(), true],
+    ["the test before the set-up", at + 1000, at, false],
+    ["no test", at, null, false],
+  ])("dates %s", (_, configuredAt, testedAt, tested) => {
+    expect(isTested(overview({ configuredAt, testedAt }).state)).toBe(tested);
+  });
+  it("reads a kind it doesn't know as no provider", () => {
+    const read = overview({ kind: "ping", protocol: "ws" });
+    expect([read.provider.kind, read.provider.protocol, read.provider.connected]).toEqual([null, null, false]);
+  });
 });

@@ -18,20 +18,8 @@ import {
   protocolFor,
   type Protocol,
   type ProviderKind,
+  type ProviderOverview,
 } from "./security-rules";
-
-export interface ProviderOverview {
-  kind: ProviderKind | null;
-  protocol: Protocol | null;
-  issuer: string;
-  clientId: string;
-  hasClientSecret: boolean;
-  entryPoint: string;
-  idpEntityId: string;
-  usesMetadata: boolean;
-  values: Record<string, string>;
-  connected: boolean;
-}
 
 type SamlSource = "metadata-url" | "metadata-xml" | "manual";
 
