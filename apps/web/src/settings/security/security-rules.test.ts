@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  PROVIDER_KINDS,
   enforceBlocked,
   isHttpsUrl,
   isTested,
@@ -7,7 +8,9 @@ import {
   protocolFor,
   readOverview,
   ssoMessage,
+  type ProviderKind,
 } from "./security-rules";
+import { providerGuide } from "./sso-guides";
 
 describe("domains", () => {
   it.each([
@@ -78,4 +81,12 @@ describe("the service's overview", () => {
     const read = overview({ kind: "ping", protocol: "ws" });
     expect([read.provider.kind, read.provider.protocol, read.provider.connected]).toEqual([null, null, false]);
   });
+});
+
+it("has its own steps for every provider and way of connecting", () => {
+  const guides = Object.entries(PROVIDER_KINDS).flatMap(([kind, { protocols }]) =>
+    protocols.map((protocol) => providerGuide(kind as ProviderKind, protocol).join("\n")),
+  );
+  expect(guides).toHaveLength(7);
+  expect(new Set(guides).size).toBe(7);
 });

@@ -20,21 +20,9 @@ import {
   type ProviderKind,
   type ProviderOverview,
 } from "./security-rules";
+import { providerGuide } from "./sso-guides";
 
 type SamlSource = "metadata-url" | "metadata-xml" | "manual";
-
-const GUIDES: Record<Protocol, string[]> = {
-  oidc: [
-    "In your provider's admin console, add a new web application for Tavoro.",
-    "Paste the redirect address below into the application's sign-in settings.",
-    "Copy the issuer address, the client ID and a new client secret back here.",
-  ],
-  saml: [
-    "In your provider's admin console, add a new SAML application for Tavoro.",
-    "Paste the identifier and reply address below into the application.",
-    "Give us the provider's metadata, or its sign-in address, issuer and signing certificate.",
-  ],
-};
 
 export function ProviderCard({
   overview,
@@ -154,7 +142,7 @@ export function ProviderCard({
           </div>
         )}
         <ol className="list-decimal pl-5 text-sm text-muted-foreground">
-          {GUIDES[protocol].map((line) => (
+          {providerGuide(kind, protocol).map((line) => (
             <li key={line}>{line}</li>
           ))}
         </ol>
