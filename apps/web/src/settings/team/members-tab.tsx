@@ -245,14 +245,14 @@ export function MembersTab({
           <Button onClick={() => setInviteOpen(true)}>Invite</Button>
         </CardHeader>
         <CardContent>
-          {alone ? (
-            <EmptyState title="Just you so far" action={<Button onClick={() => setInviteOpen(true)}>Invite</Button>} />
-          ) : (
-            <ul className="divide-y">
-              {sorted.map((member) => (
-                <MemberRow key={member._id} bookId={bookId} member={member} access={access} roles={roles} owners={owners} branches={branches} />
-              ))}
-            </ul>
+          {/* The user's own row stays (with "Leave team"), and so do removed members. */}
+          <ul className="divide-y">
+            {sorted.map((member) => (
+              <MemberRow key={member._id} bookId={bookId} member={member} access={access} roles={roles} owners={owners} branches={branches} />
+            ))}
+          </ul>
+          {alone && (
+            <EmptyState size="sm" bordered title="Just you so far" action={<Button onClick={() => setInviteOpen(true)}>Invite</Button>} />
           )}
         </CardContent>
       </Card>
