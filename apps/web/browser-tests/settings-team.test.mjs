@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { before, test } from "node:test";
 import { developerState } from "../../../tests/fakes/web-service/developers.mjs";
-import { markSsoTested, ssoOf } from "../../../tests/fakes/web-service/security.mjs";
+import { ssoOf } from "../../../tests/fakes/web-service/security.mjs";
 import { harnessForFile, kenyanBook, openCloudRecord, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const OWNER = "amani@acme.co.ke";
@@ -18,9 +18,7 @@ let book;
 before(async () => {
   fake.addUser({ email: OWNER, name: "Amani Otieno", twoFactor: true });
   fake.addUser({ email: "wanjiru@acme.co.ke", name: "Wanjiru Kamau" });
-  book = fake.addBook({ owner: OWNER, name: "Acme Traders", members: [{ email: "wanjiru@acme.co.ke", role: "viewer" }] });
-  const reply = await fake.engine.request(book.bookId, "setupCompany", [kenyanBook("Acme Traders")]);
-  assert.ok(reply.ok, reply.message);
+  book = await ownersBook("Acme Traders", [{ email: "wanjiru@acme.co.ke", role: "viewer" }]);
   const engine = (method, args) => fake.engine.request(book.bookId, method, args);
   assert.ok((await engine("setModuleEnabled", ["dimensions", true])).ok);
   for (const [index, name] of ["Nairobi", "Mombasa"].entries()) {
@@ -31,21 +29,36 @@ before(async () => {
   harness.host.auth.token = fake.signIn(OWNER).token;
 });
 
-/** A page whose open business is the cloud book, at `pathname`. */
-async function cloudPage(pathname) {
-  const page = await harness.openPage("/");
+/** A cloud book of the Owner's, set up on the books server. */
+async function ownersBook(name, members = []) {
+  const made = fake.addBook({ owner: OWNER, name, members });
+  const reply = await fake.engine.request(made.bookId, "setupCompany", [kenyanBook(name)]);
+  assert.ok(reply.ok, reply.message);
+  return made;
+}
+
+/**
+ * A page whose open business is the cloud book, at `pathname`: in the desktop
+ * program, or with `cookie` in a browser on the service's own address.
+ */
+async function cloudPage(pathname, { on = book, name = "Acme Traders", cookie = null } = {}) {
+  const origin = cookie ? fake.origin : "";
+  const page = await harness.openPage(`${origin}/`, { cookies: cookie ? [cookie] : [] });
   await page.setViewportSize({ width: 1280, height: 900 });
   await openCloudRecord(page, {
-    id: book.bookId,
-    bookId: book.bookId,
-    serverUrl: book.serverUrl,
-    name: "Acme Traders",
+    id: on.bookId,
+    bookId: on.bookId,
+    serverUrl: on.serverUrl,
+    name,
     createdAt: "2026-01-01T00:00:00Z",
     openedAt: "2026-05-20T00:00:00Z",
   });
-  await page.goto(pathname);
+  await page.goto(`${origin}${pathname}`);
   return page;
 }
+
+/** The book's day now: Kenyan books keep Nairobi's calendar. */
+const nairobiToday = () => new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
 
 test("an Owner sees the team, invites someone, and a refused sign-in reads as the team's message", async () => {
   const page = await cloudPage("/settings/team?invite=1");
@@ -138,10 +151,43 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
   await page.getByRole("button", { name: "Download" }).click();
   await page.getByRole("menuitem", { name: "Spreadsheet (CSV)" }).click();
   const download = page.getByRole("dialog", { name: "Spreadsheet (CSV)" });
-  await download.getByRole("button", { name: "Download" }).click();
+  const dates = download.getByRole("button", { name: "Dates to download" });
+  await dates.getByText("All of the past year").waitFor();
+  await dates.click();
+  const last30 = page.getByRole("button", { name: "Last 30 days" });
+  // Dates of one's own: from the first of this month to today.
+  const today = nairobiToday();
+  const day = (iso) =>
+    page.getByRole("button", {
+      name: new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" }).format(new Date(iso)),
+      exact: true,
+    });
+  await day(today).waitFor();
+  await shot(page, "activity-dates");
+  await day(`${today.slice(0, 8)}01`).click();
+  await day(today).click();
+  await shot(page, "activity-own-dates");
+  await page.keyboard.press("Escape");
+  await download.getByRole("button", { name: "Download", exact: true }).click();
+  await page.getByText("Activity downloaded").waitFor();
+  const own = fake.requests.findLast((request) => request.path.endsWith("/activity/export")).body;
+  assert.deepEqual([own.from, own.to], [`${today.slice(0, 8)}01`, today]);
+  harness.host.files.nextChoice = { name: "team-activity.csv" };
+  await page.getByRole("button", { name: "Download" }).click();
+  await page.getByRole("menuitem", { name: "Spreadsheet (CSV)" }).click();
+  await dates.click();
+  await last30.click();
+  await dates.getByText("Last 30 days").waitFor();
+  await download.getByRole("button", { name: "Download", exact: true }).click();
   await page.getByText("Activity downloaded").waitFor();
   const csv = Buffer.from(harness.host.files.written.get("team-activity.csv")).toString("utf8");
   assert.match(csv, /^at,action,target,actor\n.*support\.granted,7 days,amani@acme\.co\.ke/s);
+  // The range and the file's name follow the book's calendar, not the device's UTC day.
+  const asked = fake.requests.findLast((request) => request.path.endsWith("/activity/export")).body;
+  assert.equal(asked.to, today);
+  assert.equal(Math.round((Date.parse(asked.to) - Date.parse(asked.from)) / 86_400_000), 29);
+  const chosen = harness.host.calls.findLast((call) => call.command === "choose_file").args;
+  assert.equal(chosen.suggestedName, `team-activity-${today}.csv`);
   await shot(page, "activity");
 
   await page.getByRole("tab", { name: "Sign-in rules" }).click();
@@ -267,10 +313,29 @@ test("the security page lists this device, and single sign-on keeps only a typed
   assert.equal(saved.body.protocol, "saml");
   await page.getByText("Test sign-in first.").waitFor();
 
+  // The test runs in a browser on the service's address: only an https answer is followed,
+  // and the identity provider's round trip comes back to this page, the Owner still signed in.
+  fake.advanceClock(1000);
+  const web = await cloudPage("/settings/sign-in", { cookie: fake.signIn(OWNER).cookie });
+  const testButton = web.getByRole("button", { name: "Test sign-in" });
+  await web.getByText("Not tested since the last change.").waitFor({ timeout: 30_000 });
+  assert.equal(await web.getByLabel("Company email to test with").inputValue(), OWNER);
+  fake.script("POST /api/auth/sso/start", { status: 200, body: { url: `http://${new URL(fake.origin).host}/api/auth/fake-provider` }, times: 1 });
+  await testButton.click();
+  await web.getByText("That didn't work. Try again.").waitFor();
+  assert.equal(new URL(web.url()).pathname, "/settings/sign-in", "a plain http address is not followed");
+  await testButton.click();
+  await web.waitForURL((url) => url.pathname === "/settings/sign-in" && url.origin === fake.origin);
+  await web.getByText(/^Worked .* for amani@acme\.co\.ke$/).waitFor({ timeout: 30_000 });
+  const trip = fake.requests.filter((request) => /^\/api\/auth\/(sso\/start|fake-provider)$/.test(request.path)).map((request) => request.path);
+  assert.deepEqual(trip, ["/api/auth/sso/start", "/api/auth/sso/start", "/api/auth/fake-provider"]);
+  await web.getByText("Connected: Google Workspace, SAML").waitFor();
+  await shot(web, "sign-in-tested");
+  assert.deepEqual(web.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
+  await web.context().close();
+
   // A test after the set-up counts; once the set-up changes again it no longer does.
   const enforce = page.getByRole("checkbox", { name: /Everyone on these domains/ });
-  fake.advanceClock(1000);
-  markSsoTested(fake.state, book.orgId, OWNER);
   await page.reload();
   await page.getByText(/^Worked .* for amani@acme\.co\.ke$/).waitFor({ timeout: 30_000 });
   assert.equal(await enforce.isDisabled(), false);
@@ -281,6 +346,48 @@ test("the security page lists this device, and single sign-on keeps only a typed
   await page.getByText("Test sign-in first.").waitFor();
   assert.equal(await enforce.isDisabled(), true);
   await shot(page, "sign-in");
+  await page.context().close();
+});
+
+test("alone on a team the Owner still sees their own row; sending an expired invitation again withdraws nothing", async () => {
+  const shop = await ownersBook("Amani Hardware");
+  const base = `/api/cloud/books/${shop.bookId}`;
+  const page = await cloudPage("/settings/team", { on: shop, name: "Amani Hardware" });
+  await page.getByText("Just you so far").waitFor({ timeout: 30_000 });
+  await page.locator('[data-member="amani@acme.co.ke"]').getByText("You").waitFor();
+  await shot(page, "alone");
+
+  const old = fake.state.invites.get(fake.invite(shop.bookId, { email: "juma@acme.co.ke", role: "sales" }));
+  old.expiresAt = Date.now() + fake.state.clockOffsetMs - 1000;
+  const waiting = fake.state.invites.get(fake.invite(shop.bookId, { email: "zawadi@acme.co.ke", role: "viewer" }));
+  await page.reload();
+  const juma = page.locator('[data-invite="juma@acme.co.ke"]');
+  await juma.getByText("Sales · Expired").waitFor({ timeout: 30_000 });
+  assert.equal(await page.getByText("Just you so far").count(), 0, "an invitation is out");
+  assert.equal(await juma.getByRole("button", { name: "Withdraw" }).count(), 0);
+  await shot(page, "expired-invitation");
+
+  const since = fake.requests.length;
+  await juma.getByRole("button", { name: "Send again" }).click();
+  await page.getByText("New invitation sent to juma@acme.co.ke").waitFor();
+  // The service's clock runs ahead of the page's here (earlier steps moved it on).
+  await juma.getByText(/^Sales · Expires in [78] days$/).waitFor();
+  await page.locator('[data-invite="zawadi@acme.co.ke"]').getByRole("button", { name: "Send again" }).click();
+  await page.getByText("New invitation sent to zawadi@acme.co.ke").waitFor();
+  // The pending one is withdrawn once its successor is out.
+  const withdrawn = () => fake.requests.some((request) => request.path === `${base}/invites/revoke`);
+  for (let wait = 0; wait < 100 && !withdrawn(); wait += 1) await page.waitForTimeout(50);
+  const changes = fake.requests
+    .slice(since)
+    .filter((request) => request.method === "POST" && request.path.startsWith(`${base}/`))
+    .map((request) => [request.path.slice(base.length), request.body]);
+  assert.deepEqual(changes, [
+    ["/invites", { email: "juma@acme.co.ke", role: "Sales" }],
+    ["/invites", { email: "zawadi@acme.co.ke", role: "Viewer" }],
+    ["/invites/revoke", { inviteId: waiting.id }],
+  ]);
+  assert.equal(old.revoked, false, "the expired one was left alone");
+  assert.deepEqual(page.problems.filter((problem) => !/401|Failed to load resource/.test(problem)), []);
   await page.context().close();
 });
 

@@ -9,6 +9,9 @@ import {
   sendMail, startSession, userView,
 } from "./state.mjs";
 import { newSecret, verifyTotp } from "./totp.mjs";
+// The single sign-on organisations live with the account's security; that module uses
+// this one's session checks, which is safe because neither calls the other while loading.
+import { markSsoTested, ownsOrg, ssoOrgFor } from "./security.mjs";
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 const CHALLENGE = /^[A-Za-z0-9_-]{43}$/;
@@ -154,13 +157,17 @@ function withSearch(target, params) {
   return url.pathname + url.search + url.hash;
 }
 
-/** The stand-in identity provider: signs in at once as the configured identity and returns. */
+/**
+ * The stand-in identity provider: signs in at once as the configured identity and
+ * returns. An organisation's own provider signs in whoever was typed, unless a test
+ * configured an answer for the domain.
+ */
 function providerPage(ctx) {
   const pending = ctx.state.pendingProviders?.get(ctx.url.searchParams.get("state") ?? "");
   if (!pending) return { status: 400, text: "This sign-in has expired." };
   ctx.state.pendingProviders.delete(ctx.url.searchParams.get("state"));
   const identity = pending.sso
-    ? ctx.state.settings.ssoDomains[pending.domain]
+    ? (ctx.state.settings.ssoDomains[pending.domain] ?? (pending.orgId ? {} : undefined))
     : ctx.state.settings.providerIdentity[pending.provider];
   const failed = (error) => ({
     status: 302,
@@ -170,6 +177,11 @@ function providerPage(ctx) {
   });
   if (!identity || identity.error) return failed(identity?.error ?? "access_denied");
   const email = (identity.email ?? pending.email).toLowerCase();
+  // An Owner's test of the set-up: it is recorded, and the Owner stays signed in as themself.
+  if (pending.testOf) {
+    markSsoTested(ctx.state, pending.testOf, email);
+    return { status: 302, headers: { location: pending.callback } };
+  }
   let user = findUserByEmail(ctx.state, email);
   if (!user && !pending.terms && !pending.sso) return failed("terms_required");
   user ??= addUser(ctx.state, { email, name: identity.name });
@@ -180,10 +192,17 @@ function providerPage(ctx) {
   return { status: 302, headers: { location }, cookies: reply.cookies };
 }
 
+/** Company sign-in: a domain a test configured, or a verified domain of an organisation with an identity provider. */
 function startCompanySignIn(ctx) {
   const email = cleanEmail(ctx.body?.email);
-  const domain = ssoDomainOf(ctx, email);
-  if (!domain) fail(404, "SSO_NOT_FOUND", "Your organisation doesn't use single sign-on.");
+  const domain = email.split("@")[1];
+  const configured = ssoDomainOf(ctx, email) !== null;
+  const orgId = configured ? null : ssoOrgFor(ctx.state, email);
+  if (!configured && !orgId) fail(404, "SSO_NOT_FOUND", "Your organisation doesn't use single sign-on.");
+  // Started by one of the organisation's Owners, it is a test of the set-up rather than a sign-in.
+  const signedIn = sessionOf(ctx);
+  const testOf = orgId && signedIn && ownsOrg(ctx.state, orgId, signedIn.user.id) ? orgId : null;
+  const callback = localPath(ctx, ctx.body?.callbackURL, "/");
   const state = newToken();
   ctx.state.pendingProviders ??= new Map();
   ctx.state.pendingProviders.set(state, {
@@ -191,8 +210,10 @@ function startCompanySignIn(ctx) {
     sso: true,
     domain,
     email,
-    callback: localPath(ctx, ctx.body?.callbackURL, "/"),
-    errorCallback: "/signin",
+    orgId,
+    testOf,
+    callback,
+    errorCallback: testOf ? callback : "/signin",
   });
   return { json: { url: `${ctx.origin}/api/auth/fake-provider?state=${state}` } };
 }

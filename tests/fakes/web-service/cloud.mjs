@@ -4,8 +4,8 @@
 import { createHmac, randomBytes, randomUUID, timingSafeEqual } from "node:crypto";
 import { HttpError } from "./http.mjs";
 import { requireSession } from "./auth.mjs";
-import { ROLE_GRANTS, SECOND_FACTOR_ROLES, newBookId, now, sendMail } from "./state.mjs";
-import { inviteRole, inviteStatus, logInvite, roleName, teamRoute } from "./team.mjs";
+import { SECOND_FACTOR_ROLES, memberGrants, newBookId, now, sendMail } from "./state.mjs";
+import { giveRole, inviteRole, inviteStatus, logInvite, managesTeam, roleName, teamRoute } from "./team.mjs";
 
 const INVITE_TOKEN = /^[0-9a-f]{64}$/;
 const INVITE_DAYS = 7;
@@ -73,7 +73,7 @@ export function issueTicket(ctx, book, user, purpose = "user") {
     name: user.name,
     role: member.role,
     purpose,
-    perms: member.perms ?? ROLE_GRANTS[member.role] ?? [],
+    perms: memberGrants(member),
     ...(member.branchIds?.length ? { branchIds: member.branchIds } : {}),
     iat,
     exp: iat + ctx.state.settings.ticketSeconds,
@@ -87,6 +87,12 @@ function bookFor(ctx, bookId, user, roles = null) {
   const member = book.members.find((candidate) => candidate.userId === user.id);
   if (!member || member.status === "removed" || (roles && !roles.includes(member.role))) fail(403, "FORBIDDEN", "You don't have access to these books.");
   return { book, member };
+}
+
+function managedBook(ctx, bookId, user) {
+  const found = bookFor(ctx, bookId, user);
+  if (!managesTeam(found.member)) fail(403, "FORBIDDEN", "You don't have access to this.");
+  return found;
 }
 
 function requireCloud(ctx) {
@@ -186,12 +192,14 @@ export function inviteTo(ctx, book, { email, role = "staff", branchIds = [], inv
 
 function invite(ctx, bookId) {
   const { user } = requireSession(ctx);
-  const { book } = bookFor(ctx, bookId, user, ["owner", "admin"]);
+  const { book, member } = managedBook(ctx, bookId, user);
   const { email, role, branchIds } = ctx.body ?? {};
   if (typeof email !== "string" || !email.includes("@")) fail(400, "INVALID_EMAIL", "Enter an email address.");
   if (typeof role !== "string") fail(400, "INVALID", "Choose a role.");
-  const stored = inviteRole(ctx, book, role);
-  const made = inviteTo(ctx, book, { email, role: stored, branchIds: Array.isArray(branchIds) ? branchIds : [], invitedBy: user.id });
+  const stored = inviteRole(ctx, book, role, member);
+  // An Owner works in every branch.
+  const limited = stored !== "owner" && Array.isArray(branchIds) ? branchIds : [];
+  const made = inviteTo(ctx, book, { email, role: stored, branchIds: limited, invitedBy: user.id });
   logInvite(ctx, book, user, made.email);
   return { json: { id: made.id, _id: made.id, email: made.email, role: roleName(made.role) } };
 }
@@ -217,7 +225,7 @@ function listMembers(ctx, bookId) {
 // Pending and expired invitations; used and withdrawn ones are history.
 function listInvites(ctx, bookId) {
   const { user } = requireSession(ctx);
-  const { book } = bookFor(ctx, bookId, user, ["owner", "admin"]);
+  const { book } = managedBook(ctx, bookId, user);
   const items = [...ctx.state.invites.values()]
     .filter((made) => made.bookId === book.bookId && !made.usedAt && !made.revoked)
     .map((made) => ({
@@ -244,13 +252,15 @@ function acceptInvite(ctx) {
     fail(410, "INVITE_UNAVAILABLE", "This invitation can't be used.");
   }
   if (made.email !== user.email) fail(403, "EMAIL_MISMATCH", "This invitation is for another email.");
-  made.usedAt = now(ctx.state);
-  if (!book.members.some((member) => member.userId === user.id)) {
-    book.members.push({ userId: user.id, role: made.role, branchIds: made.branchIds });
-  } else {
-    const returning = book.members.find((member) => member.userId === user.id);
-    if (returning.status === "removed") Object.assign(returning, { status: "active", role: made.role, branchIds: made.branchIds });
+  const earlier = book.members.find((member) => member.userId === user.id);
+  if (!earlier || earlier.status === "removed") {
+    const joining = earlier ?? { userId: user.id };
+    // A custom role's grants go with it, as they do when a role is changed.
+    giveRole(book, joining, made.role);
+    Object.assign(joining, { status: "active", branchIds: made.branchIds });
+    if (!earlier) book.members.push(joining);
   }
+  made.usedAt = now(ctx.state);
   return { json: { orgId: book.orgId, role: made.role, bookId: book.bookId } };
 }
 

@@ -86,13 +86,19 @@ const DOMAIN = /^(?=.{1,253}$)([a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\.)+[a-z]{2,63}
 const SSO_KINDS = { entra: ["oidc", "saml"], google: ["saml"], okta: ["oidc", "saml"], other: ["oidc", "saml"] };
 const SSO_DEFAULT_ROLES = ["Accountant", "Approver", "HR and payroll", "Sales", "Purchasing", "Store", "HR", "Employee", "Viewer"];
 
+const booksOf = (state, orgId) => [...state.books.values()].filter((book) => book.orgId === orgId);
+
+/** Whether the user is an Owner of any of the organisation's books (an organisation's Owners manage its sign-in). */
+export function ownsOrg(state, orgId, userId) {
+  return booksOf(state, orgId).some((book) =>
+    book.members.some((member) => member.userId === userId && member.role === "owner" && member.status !== "removed"));
+}
+
 function orgFor(ctx, orgId) {
   const signedIn = requireSession(ctx);
-  const books = [...ctx.state.books.values()].filter((book) => book.orgId === orgId);
+  const books = booksOf(ctx.state, orgId);
   if (books.length === 0) fail(404, "NOT_FOUND", "No such organisation.");
-  const owner = books.some((book) =>
-    book.members.some((member) => member.userId === signedIn.user.id && member.role === "owner" && member.status !== "removed"));
-  if (!owner) fail(403, "FORBIDDEN", "Only an Owner can change how people sign in.");
+  if (!ownsOrg(ctx.state, orgId, signedIn.user.id)) fail(403, "FORBIDDEN", "Only an Owner can change how people sign in.");
   const orgs = ssoOf(ctx.state).orgs;
   if (!orgs.has(orgId)) {
     orgs.set(orgId, {
@@ -243,7 +249,16 @@ export function ssoRoute(ctx) {
   return { json: { ok: true, ...(change() ?? {}) } };
 }
 
-/** A test sign-in that went through for the organisation (the identity provider's round trip is not faked). */
+/** The organisation that signs `email` in: one with an identity provider and the e-mail's domain verified; else null. */
+export function ssoOrgFor(state, email) {
+  const domain = String(email).split("@")[1];
+  for (const [orgId, org] of ssoOf(state).orgs) {
+    if (org.provider && org.domains.some((each) => each.domain === domain && each.status === "verified")) return orgId;
+  }
+  return null;
+}
+
+/** A test sign-in that came back from the organisation's identity provider. */
 export function markSsoTested(state, orgId, email) {
   const org = ssoOf(state).orgs.get(orgId);
   Object.assign(org.settings, { testedAt: now(state), testedBy: email });

@@ -68,3 +68,47 @@ test("single sign-on: domains checked by DNS, enforcing waits for a test newer t
   assert.deepEqual([view.domains[0].status, view.provider.hasClientSecret, view.settings.enforce], ["verified", true, true]);
   assert.equal((await a("POST", `${org}/settings`, { defaultRole: "Admin" })).body.code, "ROLE_NOT_ALLOWED");
 });
+
+test("single sign-on: an Owner's test goes through the organisation's provider and comes back recorded, still signed in", async () => {
+  fake.addUser({ email: "a@acme.co.ke", twoFactor: true });
+  fake.addUser({ email: "clerk@acme.co.ke" });
+  const book = fake.addBook({ owner: "a@acme.co.ke", members: [{ email: "clerk@acme.co.ke", role: "viewer" }] });
+  const owner = fake.signIn("a@acme.co.ke").token;
+  const a = as(owner);
+  const org = `/api/sso/orgs/${book.orgId}`;
+  const start = (token, email = "ops@acme.co.ke") =>
+    fake.request("POST", "/api/auth/sso/start", {
+      body: { email, callbackURL: "/settings/sign-in" },
+      headers: token ? { authorization: `Bearer ${token}` } : {},
+    });
+  const follow = async (reply) => {
+    const url = new URL(reply.json().url);
+    assert.equal(url.protocol, "https:");
+    return fake.request("GET", url.pathname + url.search);
+  };
+
+  await a("POST", `${org}/domains`, { domain: "acme.co.ke" });
+  const notYet = [];
+  notYet.push((await start(owner)).json().code);
+  ssoOf(fake.state).dns.published.add("acme.co.ke");
+  await a("POST", `${org}/domains/verify`, { domain: "acme.co.ke" });
+  notYet.push((await start(owner)).json().code);
+  assert.deepEqual(notYet, ["SSO_NOT_FOUND", "SSO_NOT_FOUND"], "a pending domain, then a verified one without a provider");
+  await a("POST", `${org}/provider`, { protocol: "oidc", kind: "okta", oidc: { issuer: "https://acme.okta.example", clientId: "c", clientSecret: "s" } });
+
+  const sessions = fake.state.sessions.size;
+  const back = await follow(await start(owner));
+  assert.deepEqual([back.status, back.headers.location, back.headers["set-cookie"]], [302, "/settings/sign-in", undefined]);
+  assert.equal(fake.state.sessions.size, sessions, "the Owner's own session stays");
+  const tested = (await a("GET", org)).body.settings;
+  assert.equal(tested.testedBy, "ops@acme.co.ke");
+  assert.ok(Date.parse(tested.testedAt) >= Date.parse(tested.configuredAt));
+
+  // Anyone else on the domain signs in; that is no test of the set-up.
+  fake.advanceClock(1000);
+  for (const token of [null, fake.signIn("clerk@acme.co.ke").token]) {
+    const signedIn = await follow(await start(token, "clerk@acme.co.ke"));
+    assert.match(signedIn.headers["set-cookie"][0], /^tavoro\.session=session\./);
+  }
+  assert.equal((await a("GET", org)).body.settings.testedBy, "ops@acme.co.ke");
+});

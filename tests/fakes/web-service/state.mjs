@@ -27,6 +27,9 @@ export const ROLE_GRANTS = {
   staff: ["sales.view", "sales.edit", "requests.create", "attendance.record", "stock.view"],
 };
 
+/** A member's grants: their own `perms` (set for custom roles), else their built-in role's. */
+export const memberGrants = (member) => member.perms ?? ROLE_GRANTS[member.role] ?? [];
+
 /** Roles that must have two-step sign-in on to open cloud books. */
 export const SECOND_FACTOR_ROLES = new Set(["owner", "admin"]);
 

@@ -7,7 +7,7 @@
 import { randomUUID } from "node:crypto";
 import { HttpError } from "./http.mjs";
 import { requireFresh, requireSession } from "./auth.mjs";
-import { ALL_GRANTS, ROLE_GRANTS, findUserByEmail, now } from "./state.mjs";
+import { ALL_GRANTS, ROLE_GRANTS, findUserByEmail, memberGrants, now } from "./state.mjs";
 
 const fail = (status, code, message) => {
   throw new HttpError(status, code, message);
@@ -39,7 +39,8 @@ const builtInNamed = (name) =>
 export const roleName = (stored) => builtInNamed(stored)?.name ?? stored;
 const storedRole = (name) => (builtInNamed(name) ? name.trim().toLowerCase() : name);
 const isOwner = (member) => member.role === "owner" && member.status !== "removed";
-const MANAGERS = new Set(["owner", "admin"]);
+/** Team management goes with the grant, whichever role (built-in or custom) carries it. */
+export const managesTeam = (member) => member.status !== "removed" && memberGrants(member).includes("team.manage");
 
 function teamOf(book) {
   book.team ??= {
@@ -68,7 +69,7 @@ function access(ctx, bookId, { manage = false, owner = false, fresh = false } = 
   if (!book) fail(404, "NOT_FOUND", "These books don't exist.");
   const member = book.members.find((each) => each.userId === signedIn.user.id && each.status !== "removed");
   if (!member) fail(403, "FORBIDDEN", "You don't have access to these books.");
-  if ((manage && !MANAGERS.has(member.role)) || (owner && member.role !== "owner")) {
+  if ((manage && !managesTeam(member)) || (owner && member.role !== "owner")) {
     fail(403, "FORBIDDEN", "You don't have access to this.");
   }
   if (fresh) requireFresh(ctx, signedIn);
@@ -89,9 +90,10 @@ function log(ctx, book, user, action, target = null, extra = {}) {
   });
 }
 
+// Someone gone from the list (their account deleted) since the page read it.
 function memberOf(book, userId) {
   const member = book.members.find((each) => each.userId === userId);
-  if (!member) fail(404, "NOT_FOUND", "That person isn't on this team.");
+  if (!member) fail(409, "CONFLICT", "That person isn't on this team any more.");
   return member;
 }
 
@@ -100,8 +102,10 @@ const personName = (ctx, member) => {
   return person?.name || person?.email || member.userId;
 };
 
-function giveRole(book, member, name) {
+/** Gives the member a role by name, with a custom role's grants as their own. */
+export function giveRole(book, member, name) {
   const role = findRole(book, name);
+  if (!role) fail(404, "ROLE_NOT_FOUND", "That role doesn't exist.");
   member.role = storedRole(role.name);
   if (ROLE_GRANTS[member.role]) delete member.perms;
   else member.perms = [...role.permissions];
@@ -127,7 +131,7 @@ function removeMember(ctx, bookId) {
   const { book, member: me, user } = access(ctx, bookId, { fresh: true });
   const target = memberOf(book, ctx.body?.userId);
   const self = target.userId === me.userId;
-  if (!self && !MANAGERS.has(me.role)) fail(403, "FORBIDDEN", "You don't have access to this.");
+  if (!self && !managesTeam(me)) fail(403, "FORBIDDEN", "You don't have access to this.");
   if (isOwner(target) && me.role !== "owner") fail(403, "FORBIDDEN", "Only an Owner can remove an Owner.");
   if (isOwner(target) && book.members.filter(isOwner).length < 2) fail(409, "LAST_OWNER", "Every team needs an Owner.");
   target.status = "removed";
@@ -201,11 +205,11 @@ function deleteRole(ctx, bookId) {
   return { json: { ok: true } };
 }
 
-/** Checks an invitation's role before cloud.mjs makes it; answers the role as stored. */
-export function inviteRole(ctx, book, name) {
+/** Checks an invitation's role before cloud.mjs makes it (only an Owner invites an Owner); answers the role as stored. */
+export function inviteRole(ctx, book, name, inviter) {
   const role = findRole(book, name);
   if (!role) fail(404, "ROLE_NOT_FOUND", "That role doesn't exist.");
-  if (role.name === "Owner") fail(400, "INVALID", "Invite them with another role, then make them an Owner.");
+  if (role.name === "Owner" && inviter.role !== "owner") fail(403, "FORBIDDEN", "Only an Owner can invite an Owner.");
   return storedRole(role.name);
 }
 

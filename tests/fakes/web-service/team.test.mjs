@@ -40,12 +40,17 @@ test("an Owner's role: two Owners change each other, a sole Owner is nobody's to
   assert.equal(last.body.code, "LAST_OWNER");
 });
 
-test("invitations: Owner refused, expired ones listed as expired and not withdrawable", async () => {
-  const { base } = team("a@example.com");
+test("invitations: only an Owner invites an Owner, expired ones listed as expired and not withdrawable", async () => {
+  const { base } = team("a@example.com", "b@example.com");
   const a = as("a@example.com");
-  for (const role of ["Owner", "owner"]) {
-    assert.equal((await a("POST", `${base}/invites`, { email: "x@example.com", role })).status, 400);
-  }
+  const byAdmin = await as("b@example.com")("POST", `${base}/invites`, { email: "o@example.com", role: "Owner" });
+  assert.deepEqual([byAdmin.status, byAdmin.body.code], [403, "FORBIDDEN"]);
+  const owner = await a("POST", `${base}/invites`, { email: "o@example.com", role: "owner", branchIds: ["nairobi"] });
+  assert.deepEqual([owner.status, owner.body.role], [200, "Owner"]);
+  fake.addUser({ email: "o@example.com" });
+  await as("o@example.com")("POST", "/api/cloud/invites/accept", { token: fake.lastMail("o@example.com", "invite").token });
+  const joined = (await a("GET", `${base}/members`)).body.items.find((m) => m.email === "o@example.com");
+  assert.deepEqual([joined.role, joined.branchIds], ["Owner", null], "an Owner works in every branch");
   assert.equal((await a("POST", `${base}/invites`, { email: "X@example.com", role: "Nope" })).body.code, "ROLE_NOT_FOUND");
   const made = (await a("POST", `${base}/invites`, { email: "X@example.com", role: "Viewer" })).body;
   assert.deepEqual([made.email, made.role], ["x@example.com", "Viewer"]);
@@ -93,4 +98,35 @@ test("changes need a fresh sign-in; support access, rules and the activity log",
     })).status, 200);
   }
   assert.equal((await a("POST", `${base}/activity/export`, { format: "csv" })).body.code, "RATE_LIMITED");
+});
+
+test("team management goes with the grant, also through a custom role, and an invitee takes the role's grants", async () => {
+  const { book, base, id } = team("a@example.com");
+  const a = as("a@example.com");
+  await a("POST", `${base}/roles/save`, { name: "Office lead", permissions: ["team.manage", "reports.view"] });
+  await a("POST", `${base}/roles/save`, { name: "Clerk", permissions: ["sales.view"] });
+  const joins = async (email, role) => {
+    fake.addUser({ email });
+    await a("POST", `${base}/invites`, { email, role });
+    const { token } = fake.lastMail(email, "invite");
+    assert.equal((await as(email)("POST", "/api/cloud/invites/accept", { token })).status, 200);
+    return as(email);
+  };
+  const lead = await joins("lead@example.com", "Office lead");
+  const clerk = await joins("clerk@example.com", "Clerk");
+  const ticket = (await lead("POST", "/api/cloud/ticket", { bookId: book.bookId })).body.ticket;
+  const claims = JSON.parse(Buffer.from(ticket.split(".")[0], "base64url").toString());
+  assert.deepEqual([...claims.perms].sort(), ["reports.view", "team.manage"]);
+
+  const calls = [
+    ["GET", "/invites"],
+    ["POST", "/invites", { email: "new@example.com", role: "Viewer" }],
+    ["POST", "/members/role", { userId: id("clerk@example.com"), role: "Viewer" }],
+  ];
+  for (const [method, path, body] of calls) {
+    assert.equal((await lead(method, `${base}${path}`, body)).status, 200, `${method} ${path} by a custom manager`);
+    assert.equal((await clerk(method, `${base}${path}`, body)).body.code, "FORBIDDEN", `${method} ${path} by a clerk`);
+  }
+  const gone = await a("POST", `${base}/members/role`, { userId: "no-such-user", role: "Viewer" });
+  assert.deepEqual([gone.status, gone.body.code], [409, "CONFLICT"]);
 });

@@ -41,7 +41,10 @@ export interface AccountSession {
   lastActive: number;
 }
 
-const at = (value: unknown) => (typeof value === "string" || typeof value === "number" ? new Date(value).getTime() || 0 : 0);
+/** A moment the service sent as epoch milliseconds or as ISO text; 0 when it is neither. */
+export const instantOf = (value: unknown) =>
+  typeof value === "string" || typeof value === "number" ? new Date(value).getTime() || 0 : 0;
+const at = instantOf;
 
 export function readSession(raw: unknown): AccountSession {
   const r = (typeof raw === "object" && raw !== null ? raw : {}) as Record<string, unknown>;

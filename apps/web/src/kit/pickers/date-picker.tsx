@@ -1,5 +1,6 @@
 // Date and date-range pickers: a button that opens a calendar pop-up. Dates are always
 // "YYYY-MM-DD" texts; the calendar's code loads when the button is first pointed at.
+// The pop-up opens in a portal, so a dialog's scrolling body doesn't cut the calendar off.
 import * as Ariakit from "@ariakit/react";
 import { lazy, Suspense, useState, type ReactNode } from "react";
 import { cn } from "../cn";
@@ -84,7 +85,7 @@ export function DatePicker({
         <CalendarIcon />
         <span className="truncate">{value ? formatDate(value) : placeholder}</span>
       </Ariakit.PopoverDisclosure>
-      <Ariakit.Popover gutter={4} unmountOnHide className="z-50 rounded-md border bg-popover shadow-md" aria-label={placeholder}>
+      <Ariakit.Popover portal gutter={4} unmountOnHide className="z-50 rounded-md border bg-popover shadow-md" aria-label={placeholder}>
         {presets && presets.length > 0 && (
           <div className="flex flex-wrap gap-1 border-b p-2">
             {presets.map((preset) => (
@@ -186,7 +187,7 @@ export function DateRangePicker({
         <CalendarIcon />
         <span className="truncate">{rangeButtonText(value, presets, placeholder, formatDate)}</span>
       </Ariakit.PopoverDisclosure>
-      <Ariakit.Popover gutter={4} unmountOnHide className="z-50 rounded-md border bg-popover shadow-md" aria-label={ariaLabel ?? placeholder}>
+      <Ariakit.Popover portal gutter={4} unmountOnHide className="z-50 rounded-md border bg-popover shadow-md" aria-label={ariaLabel ?? placeholder}>
         {presets && presets.length > 0 && (
           <div className="flex flex-wrap gap-1 border-b p-2">
             {presets.map((preset) => (

@@ -1,6 +1,8 @@
 // The rules of the single sign-on page: what a typed domain stores, the
 // identity-provider kinds and their protocols, why enforcing is blocked, and
-// the one table of single sign-on error texts.
+// the one table of single sign-on error texts, and how the service's overview
+// reads.
+import { instantOf } from "@/signin/devices";
 
 export const DOMAIN_MAX = 253;
 export const DOMAIN_ERROR = "Enter a domain like yourcompany.co.ke.";
@@ -89,3 +91,72 @@ export const SSO_ERRORS: Record<string, string> = {
 export const ssoMessage = (code: string) => SSO_ERRORS[code] ?? SSO_ERRORS.FAILED!;
 
 export const signedOutLine = (n: number) => (n === 1 ? "1 person was signed out." : `${n} people were signed out.`);
+
+export interface ProviderOverview {
+  kind: ProviderKind | null;
+  protocol: Protocol | null;
+  issuer: string;
+  clientId: string;
+  hasClientSecret: boolean;
+  entryPoint: string;
+  idpEntityId: string;
+  usesMetadata: boolean;
+  values: Record<string, string>;
+  connected: boolean;
+}
+
+type Json = Record<string, unknown>;
+const obj = (value: unknown): Json => (typeof value === "object" && value !== null ? (value as Json) : {});
+const str = (value: unknown) => (typeof value === "string" ? value : "");
+// Epoch milliseconds or ISO text: either way a test after the set-up must count.
+const when = (value: unknown) => instantOf(value) || null;
+
+export interface Domain {
+  domain: string;
+  verified: boolean;
+  record: string;
+}
+
+/** The single sign-on overview as the page uses it; anything missing reads as not set up. */
+export function readOverview(raw: Json) {
+  const provider = raw.provider === null || raw.provider === undefined ? null : obj(raw.provider);
+  const settings = obj(raw.settings);
+  const domains: Domain[] = (Array.isArray(raw.domains) ? raw.domains : []).map((d) => {
+    const each = obj(d);
+    return { domain: str(each.domain), verified: each.status === "verified", record: str(each.record) };
+  });
+  // A kind or protocol this page doesn't know reads as none rather than breaking the card.
+  const kind = (Object.hasOwn(PROVIDER_KINDS, str(settings.kind)) ? settings.kind : null) as ProviderKind | null;
+  const protocol = (Object.hasOwn(PROTOCOL_LABELS, str(settings.protocol)) ? settings.protocol : null) as Protocol | null;
+  const values = Object.fromEntries(Object.entries(obj(raw.values)).map(([key, value]) => [key, str(value)]));
+  const providerView: ProviderOverview = {
+    kind,
+    protocol,
+    issuer: str(provider?.issuer),
+    clientId: str(provider?.clientId),
+    hasClientSecret: provider?.hasClientSecret === true,
+    entryPoint: str(provider?.entryPoint),
+    idpEntityId: str(provider?.idpEntityId),
+    usesMetadata: provider?.usesMetadata === true,
+    values,
+    connected: provider !== null && kind !== null,
+  };
+  const state: SsoState = {
+    verifiedDomain: domains.some((d) => d.verified),
+    provider: providerView.connected,
+    configuredAt: when(settings.configuredAt),
+    testedAt: when(settings.testedAt),
+    ownerTwoStep: raw.ownerTwoStep === true,
+  };
+  return {
+    domains,
+    provider: providerView,
+    state,
+    enforce: settings.enforce === true,
+    defaultRole: str(settings.defaultRole) || "Employee",
+    testedBy: str(settings.testedBy),
+    roles: (Array.isArray(raw.roles) ? raw.roles : []).map(String),
+  };
+}
+
+export type Overview = ReturnType<typeof readOverview>;

@@ -30,70 +30,18 @@ import {
   isHttpsUrl,
   isTested,
   normaliseDomain,
+  readOverview,
   signedOutLine,
   ssoMessage,
-  type Protocol,
-  type ProviderKind,
-  type SsoState,
+  type Overview,
 } from "./security-rules";
-import { ProviderCard, type ProviderOverview } from "./sso-provider";
+import { ProviderCard } from "./sso-provider";
 
 const TITLE = "Sign-in";
 const DESCRIPTION = "Single sign-on with your company accounts";
 const CALLBACK = "/settings/sign-in";
 
 type Json = Record<string, unknown>;
-const obj = (value: unknown): Json => (typeof value === "object" && value !== null ? (value as Json) : {});
-const str = (value: unknown) => (typeof value === "string" ? value : "");
-const when = (value: unknown) => (typeof value === "string" && value !== "" ? Date.parse(value) || null : null);
-
-interface Domain {
-  domain: string;
-  verified: boolean;
-  record: string;
-}
-
-function readOverview(raw: Json) {
-  const provider = raw.provider === null || raw.provider === undefined ? null : obj(raw.provider);
-  const settings = obj(raw.settings);
-  const domains: Domain[] = (Array.isArray(raw.domains) ? raw.domains : []).map((d) => {
-    const each = obj(d);
-    return { domain: str(each.domain), verified: each.status === "verified", record: str(each.record) };
-  });
-  const kind = (str(settings.kind) || null) as ProviderKind | null;
-  const protocol = (str(settings.protocol) || null) as Protocol | null;
-  const values = Object.fromEntries(Object.entries(obj(raw.values)).map(([key, value]) => [key, str(value)]));
-  const providerView: ProviderOverview = {
-    kind,
-    protocol,
-    issuer: str(provider?.issuer),
-    clientId: str(provider?.clientId),
-    hasClientSecret: provider?.hasClientSecret === true,
-    entryPoint: str(provider?.entryPoint),
-    idpEntityId: str(provider?.idpEntityId),
-    usesMetadata: provider?.usesMetadata === true,
-    values,
-    connected: provider !== null && kind !== null,
-  };
-  const state: SsoState = {
-    verifiedDomain: domains.some((d) => d.verified),
-    provider: providerView.connected,
-    configuredAt: when(settings.configuredAt),
-    testedAt: when(settings.testedAt),
-    ownerTwoStep: raw.ownerTwoStep === true,
-  };
-  return {
-    domains,
-    provider: providerView,
-    state,
-    enforce: settings.enforce === true,
-    defaultRole: str(settings.defaultRole) || "Employee",
-    testedBy: str(settings.testedBy),
-    roles: (Array.isArray(raw.roles) ? raw.roles : []).map(String),
-  };
-}
-
-type Overview = ReturnType<typeof readOverview>;
 
 function ssoPath(orgId: string, rest = "") {
   return `/api/sso/orgs/${encodeURIComponent(orgId)}${rest}`;

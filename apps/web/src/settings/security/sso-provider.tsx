@@ -18,35 +18,11 @@ import {
   protocolFor,
   type Protocol,
   type ProviderKind,
+  type ProviderOverview,
 } from "./security-rules";
-
-export interface ProviderOverview {
-  kind: ProviderKind | null;
-  protocol: Protocol | null;
-  issuer: string;
-  clientId: string;
-  hasClientSecret: boolean;
-  entryPoint: string;
-  idpEntityId: string;
-  usesMetadata: boolean;
-  values: Record<string, string>;
-  connected: boolean;
-}
+import { providerGuide } from "./sso-guides";
 
 type SamlSource = "metadata-url" | "metadata-xml" | "manual";
-
-const GUIDES: Record<Protocol, string[]> = {
-  oidc: [
-    "In your provider's admin console, add a new web application for Tavoro.",
-    "Paste the redirect address below into the application's sign-in settings.",
-    "Copy the issuer address, the client ID and a new client secret back here.",
-  ],
-  saml: [
-    "In your provider's admin console, add a new SAML application for Tavoro.",
-    "Paste the identifier and reply address below into the application.",
-    "Give us the provider's metadata, or its sign-in address, issuer and signing certificate.",
-  ],
-};
 
 export function ProviderCard({
   overview,
@@ -166,7 +142,7 @@ export function ProviderCard({
           </div>
         )}
         <ol className="list-decimal pl-5 text-sm text-muted-foreground">
-          {GUIDES[protocol].map((line) => (
+          {providerGuide(kind, protocol).map((line) => (
             <li key={line}>{line}</li>
           ))}
         </ol>

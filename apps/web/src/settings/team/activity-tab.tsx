@@ -1,11 +1,12 @@
 // Activity: what happened on the team, newest first, and its download.
 import { useInfiniteQuery } from "@tanstack/react-query";
 import { useState } from "react";
+import { useBookToday } from "@/app/book-today";
 import { toast } from "@/notify/notify";
 import { saveFile } from "@/files/save";
 import { ResponsiveDialog } from "@/kit/overlays/dialog";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/kit/overlays/menu";
-import { Select } from "@/kit/pickers/select";
+import { DateRangePicker, type DateRange } from "@/kit/pickers/date-picker";
 import { Badge } from "@/kit/ui/badge";
 import { Button } from "@/kit/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit/ui/card";
@@ -14,13 +15,14 @@ import { dateTime, deviceLabel } from "@/signin/devices";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { teamKey } from "./team-data";
 import {
-  DOWNLOAD_RANGES,
+  ALL_OF_THE_YEAR,
   EXPORT_ERRORS,
   actionText,
   activityTarget,
   cloudMessage,
-  downloadDays,
-  type DownloadRange,
+  downloadEarliest,
+  downloadPresets,
+  downloadSpan,
 } from "./team-rules";
 import { LoadFailed } from "./load-failed";
 
@@ -53,18 +55,18 @@ function readEntry(raw: unknown): Entry {
 
 const bySupport = (entry: Entry) => entry.action === "support.ticket" || /tavoro support/i.test(entry.actorName);
 
-const today = () => new Date().toISOString().slice(0, 10);
-
 type Format = "csv" | "pdf";
 
 function DownloadDialog({ bookId, format, onClose }: { bookId: string; format: Format; onClose: () => void }) {
-  const [range, setRange] = useState<DownloadRange>("year");
+  // The book's day, not this device's UTC one: in Nairobi just after midnight they differ.
+  const today = useBookToday();
+  const [dates, setDates] = useState<DateRange>({ from: null, to: null });
   const [busy, setBusy] = useState(false);
   const download = async () => {
     setBusy(true);
     try {
-      const file = await guarded(() => cloudApi.exportActivity(bookId, { format, ...downloadDays(range, today()) }));
-      if (await saveFile(file.blob, `team-activity-${today()}.${format}`, format)) toast.success("Activity downloaded");
+      const file = await guarded(() => cloudApi.exportActivity(bookId, { format, ...downloadSpan(dates, today) }));
+      if (await saveFile(file.blob, `team-activity-${today}.${format}`, format)) toast.success("Activity downloaded");
       onClose();
     } catch (error) {
       if (!isStepUpCancelled(error)) toast.error(cloudMessage(error, EXPORT_ERRORS));
@@ -84,14 +86,24 @@ function DownloadDialog({ bookId, format, onClose }: { bookId: string; format: F
       }
     >
       <div className="grid gap-1.5">
-        <p className="text-sm font-medium" id="activity-dates">
+        <p className="text-sm font-medium" aria-hidden="true">
           Dates to download
         </p>
-        <Select
-          aria-labelledby="activity-dates"
-          items={DOWNLOAD_RANGES.map((each) => ({ value: each.id, label: each.label }))}
-          value={range}
-          onValueChange={(value) => setRange(value as DownloadRange)}
+        <DateRangePicker
+          aria-label="Dates to download"
+          placeholder={ALL_OF_THE_YEAR}
+          presets={downloadPresets(today)}
+          min={downloadEarliest(today)}
+          max={today}
+          value={dates}
+          onValueChange={setDates}
+          footer={
+            dates.from ? (
+              <Button size="sm" variant="ghost" onClick={() => setDates({ from: null, to: null })}>
+                {ALL_OF_THE_YEAR}
+              </Button>
+            ) : undefined
+          }
         />
       </div>
     </ResponsiveDialog>

@@ -8,7 +8,7 @@ import { cloudApi } from "@/online/cloud-api";
 import { InputRow } from "@/signin/parts";
 import { BranchBoxes } from "./branches";
 import { useTeamChange } from "./team-data";
-import { EMAIL_MAX, OWNER, branchChoice, checkInviteEmail, type Branch, type Invitation, type Member, type Role } from "./team-rules";
+import { EMAIL_MAX, OWNER, branchChoice, checkInviteEmail, inviteRequest, type Branch, type Invitation, type Member, type Role } from "./team-rules";
 
 const DEFAULT_ROLE = "Viewer";
 
@@ -54,7 +54,7 @@ export function InviteDialog({
     }
     const branchIds = offerBranches ? branchChoice(chosen, branches) : null;
     setSending(true);
-    const made = await change(() => cloudApi.invite(bookId, { email: checked.email, role, ...(branchIds ? { branchIds } : {}) }), {
+    const made = await change(() => cloudApi.invite(bookId, inviteRequest(checked.email, role, branchIds)), {
       success: `Invitation sent to ${checked.email}`,
       description: "The link works for 7 days.",
     });

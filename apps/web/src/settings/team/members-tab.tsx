@@ -22,6 +22,7 @@ import {
   givableRoles,
   grantsOf,
   isActiveOwner,
+  resendPlan,
   roleLockReason,
   sortMembers,
   visibleInvitations,
@@ -179,12 +180,10 @@ function InvitationRow({ bookId, invite, now }: { bookId: string; invite: Invita
   const change = useTeamChange(bookId);
   const left = invite.status === "pending" ? expiresIn(invite.expiresAt, now) : null;
   const sendAgain = async () => {
-    const made = await change(
-      () => cloudApi.invite(bookId, { email: invite.email, role: invite.role, ...(invite.branchIds ? { branchIds: invite.branchIds } : {}) }),
-      { success: `New invitation sent to ${invite.email}` },
-    );
-    // An expired invitation is gone already: only a pending one is withdrawn.
-    if (made !== undefined && left !== null) await change(() => cloudApi.revokeInvite(bookId, invite._id));
+    const plan = resendPlan(invite, now);
+    const made = await change(() => cloudApi.invite(bookId, plan.request), { success: `New invitation sent to ${invite.email}` });
+    const { withdraw } = plan;
+    if (made !== undefined && withdraw !== null) await change(() => cloudApi.revokeInvite(bookId, withdraw));
   };
   return (
     <li className="flex flex-wrap items-center gap-3 py-3" data-invite={invite.email}>
@@ -246,14 +245,14 @@ export function MembersTab({
           <Button onClick={() => setInviteOpen(true)}>Invite</Button>
         </CardHeader>
         <CardContent>
-          {alone ? (
-            <EmptyState title="Just you so far" action={<Button onClick={() => setInviteOpen(true)}>Invite</Button>} />
-          ) : (
-            <ul className="divide-y">
-              {sorted.map((member) => (
-                <MemberRow key={member._id} bookId={bookId} member={member} access={access} roles={roles} owners={owners} branches={branches} />
-              ))}
-            </ul>
+          {/* The user's own row stays (with "Leave team"), and so do removed members. */}
+          <ul className="divide-y">
+            {sorted.map((member) => (
+              <MemberRow key={member._id} bookId={bookId} member={member} access={access} roles={roles} owners={owners} branches={branches} />
+            ))}
+          </ul>
+          {alone && (
+            <EmptyState size="sm" bordered title="Just you so far" action={<Button onClick={() => setInviteOpen(true)}>Invite</Button>} />
           )}
         </CardContent>
       </Card>

@@ -9,10 +9,15 @@ import {
   cloudMessage,
   copyName,
   downloadDays,
+  downloadEarliest,
+  downloadPresets,
+  downloadSpan,
   expiresIn,
   hoursLabel,
   IDLE_MINUTES,
+  inviteRequest,
   minutesLabel,
+  resendPlan,
   roleLockReason,
   roleSummary,
   SESSION_HOURS,
@@ -76,8 +81,11 @@ describe("invitations", () => {
   it.each([
     [30 * 60_000 + 1, "31 min"],
     [59 * 60_000, "59 min"],
+    [59 * 60_000 + 30_000, "60 min"],
     [60 * 60_000, "1 h"],
-    [47 * 3_600_000 + 1, "2 days"],
+    [47 * 3_600_000 + 1, "48 h"],
+    [48 * 3_600_000, "2 days"],
+    [48 * 3_600_000 + 1, "3 days"],
     [3 * 86_400_000 - 1, "3 days"],
     [0, null],
   ])("%d ms left reads %s", (left, text) => {
@@ -95,9 +103,32 @@ describe("invitations", () => {
     ["a@example.com", { error: "Already on the team" }],
     ["p@example.com", { error: "Already invited. Send it again from Pending invitations." }],
     ["x@example.com", { email: "x@example.com" }],
+    ["w@example.com", { email: "w@example.com" }],
+    ["u@example.com", { email: "u@example.com" }],
+    ["late@example.com", { email: "late@example.com" }],
   ])("%s", (typed, outcome) => {
-    const pending = [invite("p@example.com", now), invite("x@example.com", now - 9 * 86_400_000, "expired")];
-    expect(checkInviteEmail(typed, [member("a", "Viewer")], pending, now)).toEqual(outcome);
+    const sent = [
+      invite("p@example.com", now),
+      invite("x@example.com", now - 9 * 86_400_000, "expired"),
+      // Withdrawn and used ones whose week has not run out, and one the service has not marked expired yet.
+      invite("w@example.com", now - 86_400_000, "revoked"),
+      invite("u@example.com", now - 86_400_000, "accepted"),
+      invite("late@example.com", now - 7 * 86_400_000),
+    ];
+    expect(checkInviteEmail(typed, [member("a", "Viewer")], sent, now)).toEqual(outcome);
+  });
+  it.each([
+    ["a pending one is withdrawn", invite("p@example.com", now - 86_400_000), true],
+    ["an expired one is left alone", invite("x@example.com", now - 9 * 86_400_000, "expired"), false],
+    ["so is one whose week ran out before the service said so", invite("l@example.com", now - 7 * 86_400_000), false],
+  ])("sending again: %s", (_, old, withdrawn) => {
+    const plan = resendPlan({ ...old, role: "Sales", branchIds: ["nairobi"] }, now);
+    expect(plan.request).toEqual({ email: old.email, role: "Sales", branchIds: ["nairobi"] });
+    expect(plan.withdraw).toBe(withdrawn ? old._id : null);
+  });
+  it("sends branches only when limited, and never with the Owner role", () => {
+    expect(inviteRequest("o@example.com", "Owner", ["nairobi"])).toEqual({ email: "o@example.com", role: "Owner" });
+    expect(inviteRequest("v@example.com", "Viewer", null)).toEqual({ email: "v@example.com", role: "Viewer" });
   });
 });
 
@@ -171,6 +202,25 @@ it.each([
 
 it("never asks for more than the year the service keeps, even across a leap day", () => {
   expect(downloadDays("12m", "2024-03-01")).toEqual({ from: "2023-03-02", to: "2024-03-01" });
+  expect(downloadEarliest("2024-03-01")).toBe("2023-03-02");
+});
+
+it("offers the three presets ending on the book's day, the empty picker standing for the whole year", () => {
+  expect(downloadPresets("2026-05-20")).toEqual([
+    { label: "Last 30 days", from: "2026-04-21", to: "2026-05-20" },
+    { label: "Last 3 months", from: "2026-02-20", to: "2026-05-20" },
+    { label: "Last 12 months", from: "2025-05-20", to: "2026-05-20" },
+  ]);
+});
+
+it.each([
+  ["nothing picked: the whole year", { from: null, to: null }, {}],
+  ["a range", { from: "2026-03-01", to: "2026-03-31" }, { from: "2026-03-01", to: "2026-03-31" }],
+  ["a lone start is that day", { from: "2026-03-01", to: null }, { from: "2026-03-01", to: "2026-03-01" }],
+  ["a start before the kept year", { from: "2025-01-01", to: "2025-06-30" }, { from: "2025-05-20", to: "2025-06-30" }],
+  ["an end after today", { from: "2026-05-01", to: "2026-06-30" }, { from: "2026-05-01", to: "2026-05-20" }],
+])("downloads picked dates: %s", (_, picked, days) => {
+  expect(downloadSpan(picked, "2026-05-20")).toEqual(days);
 });
 
 it("maps cloud failures through one table", () => {

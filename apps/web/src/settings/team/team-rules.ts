@@ -3,6 +3,7 @@
 // grants read, the sign-in rule choices, and the one table that turns a cloud
 // error code into what the user reads.
 import { BUILT_IN_ROLES, PERMISSIONS } from "@/engine/catalogue";
+import type { DateRange, RangePreset } from "@/kit/pickers/date-picker";
 import { CloudApiError, browserOffline } from "@/online/errors";
 
 export interface Member {
@@ -143,15 +144,17 @@ export function givableRoles(roles: Role[], me: Member | undefined): Role[] {
   return sortRoles(roles).filter((role) => role.name !== OWNER || me?.role === OWNER);
 }
 
-/** "Expires in …" for what is left, rounded up; null once it has passed. */
+const MINUTE_MS = 60_000;
+const HOUR_MS = 60 * MINUTE_MS;
+const DAY_MS = 24 * HOUR_MS;
+
+/** "Expires in …": the band is chosen by the time left, then rounded up within it; null once it has passed. */
 export function expiresIn(expiresAt: number, now: number): string | null {
   const left = expiresAt - now;
   if (left <= 0) return null;
-  const minutes = Math.ceil(left / 60_000);
-  if (minutes < 60) return `${minutes} min`;
-  const hours = Math.ceil(left / 3_600_000);
-  if (hours < 48) return `${hours} h`;
-  return `${Math.ceil(left / 86_400_000)} days`;
+  if (left < HOUR_MS) return `${Math.ceil(left / MINUTE_MS)} min`;
+  if (left < 48 * HOUR_MS) return `${Math.ceil(left / HOUR_MS)} h`;
+  return `${Math.ceil(left / DAY_MS)} days`;
 }
 
 /** The newest invitation per e-mail, pending or expired, for people not already on the team. */
@@ -169,6 +172,30 @@ export function visibleInvitations(invitations: Invitation[], members: Member[])
 }
 
 export const isExpired = (invite: Invitation, now: number) => invite.status === "expired" || invite.expiresAt <= now;
+const isPending = (invite: Invitation, now: number) => invite.status === "pending" && invite.expiresAt > now;
+
+export interface InviteRequest {
+  email: string;
+  role: string;
+  branchIds?: string[];
+}
+
+/** An invitation as sent: branches only when limited, and never for the Owner role. */
+export function inviteRequest(email: string, role: string, branchIds: string[] | null): InviteRequest {
+  return { email, role, ...(branchIds && role !== OWNER ? { branchIds } : {}) };
+}
+
+/**
+ * "Send again": a new invitation with the same role and branches. Only one still
+ * pending is withdrawn; an expired one can't be used anyway, and the service
+ * refuses to withdraw it.
+ */
+export function resendPlan(invite: Invitation, now: number): { request: InviteRequest; withdraw: string | null } {
+  return {
+    request: inviteRequest(invite.email, invite.role, invite.branchIds),
+    withdraw: isPending(invite, now) ? invite._id : null,
+  };
+}
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const EMAIL_MAX = 254;
@@ -183,7 +210,8 @@ export function checkInviteEmail(
   const email = typed.trim().toLowerCase();
   if (email.length > EMAIL_MAX || !EMAIL.test(email)) return { error: "Enter an email address" };
   if (members.some((m) => m.status === "active" && m.email.toLowerCase() === email)) return { error: "Already on the team" };
-  if (invitations.some((i) => i.email.toLowerCase() === email && !isExpired(i, now))) {
+  // Withdrawn, used and expired invitations don't stand in the way of a new one.
+  if (invitations.some((i) => i.email.toLowerCase() === email && isPending(i, now))) {
     return { error: "Already invited. Send it again from Pending invitations." };
   }
   return { email };
@@ -365,8 +393,9 @@ export function cloudMessage(error: unknown, extra: Record<string, string> = {})
 }
 
 // The activity download's ranges; the service keeps a year, so nothing starts earlier.
+export const ALL_OF_THE_YEAR = "All of the past year";
 export const DOWNLOAD_RANGES = [
-  { id: "year", label: "All of the past year", days: null },
+  { id: "year", label: ALL_OF_THE_YEAR, days: null },
   { id: "30d", label: "Last 30 days", days: 30 },
   { id: "3m", label: "Last 3 months", months: 3 },
   { id: "12m", label: "Last 12 months", months: 12 },
@@ -374,19 +403,45 @@ export const DOWNLOAD_RANGES = [
 
 export type DownloadRange = (typeof DOWNLOAD_RANGES)[number]["id"];
 
+// Calendar days are counted on UTC midnights, so no zone of this device shifts them.
 const isoDay = (date: Date) => date.toISOString().slice(0, 10);
+const midnight = (day: string) => new Date(`${day}T00:00:00Z`);
 
-/** The days sent for a range ending today (a UTC calendar day); none for the whole year. */
+/** The first day the service still keeps, for a download on `today` (the book's day). */
+export function downloadEarliest(today: string): string {
+  const earliest = midnight(today);
+  earliest.setUTCDate(earliest.getUTCDate() - 365);
+  return isoDay(earliest);
+}
+
+/** The days sent for a range ending today (the book's day); none for the whole year. */
 export function downloadDays(range: DownloadRange, today: string): { from?: string; to?: string } {
   const chosen = DOWNLOAD_RANGES.find((each) => each.id === range);
   if (!chosen || range === "year") return {};
-  const end = new Date(`${today}T00:00:00Z`);
-  const start = new Date(end);
+  const start = midnight(today);
   if ("months" in chosen) start.setUTCMonth(start.getUTCMonth() - chosen.months);
   else start.setUTCDate(start.getUTCDate() - (chosen.days ?? 0) + 1);
-  const earliest = new Date(end);
-  earliest.setUTCDate(earliest.getUTCDate() - 365);
-  return { from: isoDay(start < earliest ? earliest : start), to: today };
+  const earliest = downloadEarliest(today);
+  const from = isoDay(start);
+  return { from: from < earliest ? earliest : from, to: today };
+}
+
+/** The date picker's presets; "All of the past year" is the picker left empty. */
+export function downloadPresets(today: string): RangePreset[] {
+  return DOWNLOAD_RANGES.flatMap((each) => {
+    const { from, to } = downloadDays(each.id, today);
+    return from && to ? [{ label: each.label, from, to }] : [];
+  });
+}
+
+/** The days sent for picked dates: none when empty, one day for a lone start, nothing before the kept year or after today. */
+export function downloadSpan(picked: DateRange, today: string): { from?: string; to?: string } {
+  if (!picked.from) return {};
+  const earliest = downloadEarliest(today);
+  const from = picked.from < earliest ? earliest : picked.from > today ? today : picked.from;
+  const end = picked.to ?? picked.from;
+  const to = end > today ? today : end < from ? from : end;
+  return { from, to };
 }
 
 const ACTIONS: Record<string, string> = {
