@@ -46,9 +46,18 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
     await dialog.getByRole("checkbox", { name }).check();
   }
   await shot(page, "2-enrol");
+  // The service wants a fresh proof first: the enrolment waits for it and then goes through.
+  fake.script("POST /api/rewards/enroll", { status: 403, code: "STEP_UP_REQUIRED", times: 1 });
   await dialog.getByRole("button", { name: "Get my link" }).click();
+  const stepUp = page.getByRole("dialog", { name: "Confirm it's you" });
+  await stepUp.getByLabel("Code from your app").fill(fake.totpCode(EMAIL));
+  await shot(page, "2-enrol-step-up");
+  await stepUp.getByRole("button", { name: "Confirm" }).click();
   await page.getByText("Your link is ready.").waitFor({ timeout: 10_000 });
-  const enrolment = fake.requests.find((request) => request.path === "/api/rewards/enroll");
+  assert.equal(await page.getByText("Confirm it's you to open this page.").count(), 0, "the wait for proof is no failure");
+  const enrolments = fake.requests.filter((request) => request.path === "/api/rewards/enroll");
+  assert.deepEqual(enrolments.map((request) => request.status), [403, 200]);
+  const enrolment = enrolments[1];
   assert.deepEqual(
     [enrolment.body.pin, enrolment.body.phone, enrolment.body.name, enrolment.body.track],
     ["A012345678B", "254712345678", "Wanjiku Kamau", "ambassador"],

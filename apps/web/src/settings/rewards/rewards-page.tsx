@@ -6,6 +6,7 @@ import { Link, useSearch } from "@tanstack/react-router";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, Eyebrow, Skeleton, buttonClass } from "@/kit";
 import { SignInMethods } from "@/signin/methods";
 import { useSession } from "@/signin/session";
+import { StepUpDialog } from "@/signin/step-up-dialog";
 import { ClientDialog } from "./client-dialog";
 import { EnrolDialog } from "./enrol-dialog";
 import { LINK_CARD_ID, LinkCard } from "./link-card";
@@ -201,6 +202,7 @@ export function RewardsPage() {
       {enrolling && signedIn && terms && profile.isError && (
         <EnrolDialog terms={terms} defaultName={session.user.name} onClose={() => setEnrolling(false)} />
       )}
+      <StepUpDialog />
     </RewardsShell>
   );
 }

@@ -9,9 +9,10 @@ import { businessProfileQuery } from "@/books";
 import { db } from "@/engine/client";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, FieldGroup, Skeleton, buttonClass, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
+import { StepUpDialog } from "@/signin/step-up-dialog";
 import { rewardsDeviceId } from "./device-id";
 import { forgetReferral, readReferral } from "./referral-store";
-import { rewardsCall, rewardsMessage } from "./rewards-api";
+import { acceptSupplierInvite, rewardsCall, rewardsMessage, toastRewardsFailure } from "./rewards-api";
 import { RewardsShell } from "./rewards-shell";
 import { normalisePhone, normalisePin } from "./rules";
 import {
@@ -62,9 +63,9 @@ function AcceptForm({ code, defaults, businessName }: { code: string; defaults: 
         const { lineage } = (await db.rewardsActivity()) as { lineage: string };
         const acceptance = supplierAcceptance(code, value, { lineage, businessName }, await rewardsDeviceId());
         if (acceptance === null) return;
-        await rewardsCall("/api/rewards/supplier", acceptance);
+        await acceptSupplierInvite(acceptance);
       } catch (error) {
-        toast.error(rewardsMessage(error));
+        toastRewardsFailure(error);
         return;
       }
       forgetReferral();
@@ -150,6 +151,7 @@ export function SupplierInvitePage() {
       ) : (
         <NoInvite />
       )}
+      <StepUpDialog />
     </RewardsShell>
   );
 }
