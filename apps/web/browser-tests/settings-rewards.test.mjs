@@ -120,6 +120,44 @@ test("a closed programme sends its pages back to the settings list", async () =>
   await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
 });
 
+test("join opens the enrolment only for someone who may join: not over a failure, never for a founder", async () => {
+  await fake.reset();
+  const user = fake.addUser({ email: EMAIL, name: "Wanjiku Kamau", twoFactor: true });
+  harness.host.auth.token = fake.signIn(EMAIL).token;
+  const rewards = rewardsOf(fake.state);
+  rewards.config["referral.payout.day"] = 31;
+  // The profile's ask and its one retry fail: the failure shows, with no dialog over it.
+  fake.script("POST /api/rewards/profile", { status: 503, times: 2 });
+  const { page } = await pageOnSetUpBook(harness, "/settings/rewards?join=1");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByText("Rewards is unavailable right now.").waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByRole("dialog").count(), 0, "no enrolment over a failed profile");
+
+  // Whatever the page ever drew of the join card, from the first paint on.
+  await page.addInitScript(() => {
+    const win = globalThis;
+    win.joinCardSeen = false;
+    new win.MutationObserver(() => {
+      if (win.document.body?.textContent?.includes("Earn for every business you bring")) win.joinCardSeen = true;
+    }).observe(win.document, { childList: true, subtree: true, characterData: true });
+  });
+  // A founder who has not joined gets nothing to join, even while the access call is slow.
+  rewards.founders.add(user.id);
+  fake.script("POST /api/rewards/access", { delayMs: 1_500, times: 1 });
+  await page.goto("/settings/rewards?join=1");
+  await page.getByRole("link", { name: "Rewards guardrails" }).waitFor({ timeout: 20_000 });
+  assert.equal(await page.evaluate(() => globalThis.joinCardSeen), false, "no join card for a founder");
+  assert.equal(await page.getByRole("dialog").count(), 0, "no enrolment for a founder");
+  await shot(page, "9-founder-not-joined");
+
+  // Anyone else who has not joined: the card, with the payout day as the programme sets it, and the dialog open.
+  rewards.founders.delete(user.id);
+  await page.goto("/settings/rewards?join=1");
+  await page.getByRole("dialog", { name: "Get your Rewards link" }).waitFor({ timeout: 20_000 });
+  assert.equal(await page.evaluate(() => globalThis.joinCardSeen), true);
+  await page.getByText("From KSh 150 per paying business, paid to your M-PESA on the 31st.").waitFor();
+});
+
 test("signed out the page asks for a sign-in; a failed statement offers another try", async () => {
   await fake.reset();
   harness.host.auth.reset();
