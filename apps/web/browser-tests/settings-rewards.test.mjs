@@ -25,6 +25,7 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
   addReferral(fake.state, user.id, { businessLabel: "Duka la Mama", state: "day31", earned: 45_000, releasable: 15_000 });
   addReferral(fake.state, user.id, { businessLabel: "Kibanda Hardware", state: "installed", holds: ["pin_required"] });
   addReferral(fake.state, user.id, { businessLabel: "Otieno Salon", state: "clawed_back", earned: 15_000 });
+  addReferral(fake.state, user.id, { businessLabel: "Wambui Cereals", state: "active", earned: 15_000 });
   rewards.payouts.set(user.id, [
     { id: "rewards:2026-10:1", status: "paid", gross: 30_000, withholding: 1_500, net: 28_500, reference: "RKT4ABC123", certificateId: null },
     { id: "rewards:2026-11:2", status: "approved", gross: 15_000, withholding: 750, net: 14_250, reference: null, certificateId: null },
@@ -68,7 +69,8 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
   await page.getByText("WANJIK", { exact: true }).waitFor({ timeout: 10_000 });
   assert.equal(await page.getByRole("textbox", { name: "Link" }).inputValue(), "https://app.tavoro.example/r/WANJIK");
   await page.getByRole("img", { name: "QR code for referral code WANJIK" }).waitFor();
-  await page.getByText("1 installed · 1 qualified · 1 ended").waitFor();
+  // The service counts by state: day31 and active are both qualified.
+  await page.getByText("1 installed · 2 qualified · 1 ended").waitFor();
   const businesses = await page.getByRole("table").nth(0).innerText();
   assert.match(businesses, /Duka la Mama\s+Qualified/);
   assert.match(businesses, /Otieno Salon\s+Ended/);
