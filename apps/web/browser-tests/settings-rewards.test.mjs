@@ -113,13 +113,19 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
   assert.deepEqual(page.problems.filter((problem) => !problem.startsWith("Failed to load resource")), []);
 });
 
-test("a closed programme sends its pages back to the settings list", async () => {
+test("a closed programme sends its settings pages back to the settings list, not the supplier's invitation", async () => {
   await fake.reset();
   rewardsOf(fake.state).open = false;
   const { page } = await pageOnSetUpBook(harness, "/settings/rewards");
+  await page.setViewportSize({ width: 1280, height: 900 });
   await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
   await page.goto("/settings/rewards/guardrails");
   await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
+  await page.goto("/supplier");
+  await page.getByText("No invite on this device").waitFor({ timeout: 20_000 });
+  await page.waitForLoadState("networkidle");
+  assert.equal(new URL(page.url()).pathname, "/supplier");
+  assert.equal(await page.getByRole("navigation", { name: "Settings areas" }).count(), 0, "no settings frame");
 });
 
 test("join opens the enrolment only for someone who may join: not over a failure, never for a founder", async () => {
