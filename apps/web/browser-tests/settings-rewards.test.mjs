@@ -1,12 +1,14 @@
 // The rewards screens in Chromium through the real engine, signed in on the
-// fake service from a Kenyan book: joining the programme, the link and the
-// statement that follow, the founders' guardrails with a flag rejected, both
-// pages leaving once the programme is closed, and a supplier accepting the
-// invitation a customer's link brought.
+// fake service from a Kenyan book: joining the programme (through a fresh
+// proof when the service asks for one), the link and the statement that
+// follow, who is offered to join, the founders' guardrails with a flag
+// rejected, both settings pages leaving once the programme is closed while the
+// supplier's invitation stays, and a supplier accepting the invitation a
+// customer's link brought, before and after setting up their books.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { addReferral, rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const EMAIL = "wanjiku@example.com";
 const shot = screenshots("settings-rewards");
@@ -242,4 +244,47 @@ test("a supplier accepts a customer's invitation with the book's PIN and phone, 
   // No measurement consent can be given yet: the engine calls above report nothing and nothing is claimed.
   const measured = fake.requests.filter((request) => ["/api/rewards/accounts", "/api/rewards/activity", "/api/attribution/claim"].includes(request.path));
   assert.deepEqual(measured, []);
+});
+
+test("a supplier who came before having books sets them up and lands back on the invitation", async () => {
+  await fake.reset();
+  harness.host.auth.reset();
+  const sender = fake.addUser({ email: "achieng@example.com", name: "Achieng Odhiambo" });
+  rewardsOf(fake.state).members.set(sender.id, {
+    codes: ["ACHIENG"], track: "customer", firstName: "Achieng", town: "Kisumu", cashEligible: true, debt: 0,
+  });
+  const page = await harness.openPage("/supplier?r=achieng");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { name: "Achieng asked for eTIMS invoices" }).waitFor({ timeout: 20_000 });
+  // Without books there is no lineage to send: the books' own words, and nothing sent.
+  await page.getByLabel("Your KRA PIN").fill("P051234567X");
+  await page.getByLabel("M-PESA number").fill("0722 000 111");
+  await page.getByRole("button", { name: "Accept" }).click();
+  await page.getByText("Set up this book first.").waitFor({ timeout: 10_000 });
+  assert.equal(await page.getByText("Rewards is unavailable right now.").count(), 0);
+  assert.equal(fake.requests.filter((request) => request.path === "/api/rewards/supplier").length, 0);
+  await shot(page, "10-supplier-no-books");
+
+  await page.goto("/setup");
+  await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Business name").fill("Otieno Hardware");
+  await page.getByLabel("What does it do?").selectOption("shop");
+  await page.getByRole("radio", { name: "Just me" }).check();
+  await next(page, "What does your business use?");
+  await next(page, "Your money");
+  await next(page, "Invoice and tax details");
+  await page.getByLabel("KRA PIN").fill("p051 234 567x");
+  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await page.getByRole("button", { name: "Create business" }).click();
+  await page.waitForURL((url) => url.pathname === "/supplier", { timeout: 20_000 });
+  await page.getByText("Your business is ready").waitFor();
+  await page.getByText("Achieng from Kisumu invited you").waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByLabel("Your KRA PIN").inputValue(), "P051234567X", "the PIN given at set-up");
+  await page.getByLabel("M-PESA number").fill("0722 000 111");
+  await shot(page, "11-supplier-after-setup");
+  await page.getByRole("button", { name: "Accept" }).click();
+  await page.getByText("Accepted. Sign their invoices from Invoices.").waitFor({ timeout: 10_000 });
+  assert.deepEqual(rewardsOf(fake.state).suppliers.map(({ r, kraPin, businessName }) => [r, kraPin, businessName]), [
+    ["ACHIENG", "P051234567X", "Otieno Hardware"],
+  ]);
 });
