@@ -1,12 +1,14 @@
 // The rewards screens in Chromium through the real engine, signed in on the
-// fake service from a Kenyan book: joining the programme, the link and the
-// statement that follow, the founders' guardrails with a flag rejected, both
-// pages leaving once the programme is closed, and a supplier accepting the
-// invitation a customer's link brought.
+// fake service from a Kenyan book: joining the programme (through a fresh
+// proof when the service asks for one), the link and the statement that
+// follow, who is offered to join, the founders' guardrails with a flag
+// rejected, both settings pages leaving once the programme is closed while the
+// supplier's invitation stays, and a supplier accepting the invitation a
+// customer's link brought, before and after setting up their books.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { addReferral, rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const EMAIL = "wanjiku@example.com";
 const shot = screenshots("settings-rewards");
@@ -25,6 +27,7 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
   addReferral(fake.state, user.id, { businessLabel: "Duka la Mama", state: "day31", earned: 45_000, releasable: 15_000 });
   addReferral(fake.state, user.id, { businessLabel: "Kibanda Hardware", state: "installed", holds: ["pin_required"] });
   addReferral(fake.state, user.id, { businessLabel: "Otieno Salon", state: "clawed_back", earned: 15_000 });
+  addReferral(fake.state, user.id, { businessLabel: "Wambui Cereals", state: "active", earned: 15_000 });
   rewards.payouts.set(user.id, [
     { id: "rewards:2026-10:1", status: "paid", gross: 30_000, withholding: 1_500, net: 28_500, reference: "RKT4ABC123", certificateId: null },
     { id: "rewards:2026-11:2", status: "approved", gross: 15_000, withholding: 750, net: 14_250, reference: null, certificateId: null },
@@ -46,9 +49,18 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
     await dialog.getByRole("checkbox", { name }).check();
   }
   await shot(page, "2-enrol");
+  // The service wants a fresh proof first: the enrolment waits for it and then goes through.
+  fake.script("POST /api/rewards/enroll", { status: 403, code: "STEP_UP_REQUIRED", times: 1 });
   await dialog.getByRole("button", { name: "Get my link" }).click();
+  const stepUp = page.getByRole("dialog", { name: "Confirm it's you" });
+  await stepUp.getByLabel("Code from your app").fill(fake.totpCode(EMAIL));
+  await shot(page, "2-enrol-step-up");
+  await stepUp.getByRole("button", { name: "Confirm" }).click();
   await page.getByText("Your link is ready.").waitFor({ timeout: 10_000 });
-  const enrolment = fake.requests.find((request) => request.path === "/api/rewards/enroll");
+  assert.equal(await page.getByText("Confirm it's you to open this page.").count(), 0, "the wait for proof is no failure");
+  const enrolments = fake.requests.filter((request) => request.path === "/api/rewards/enroll");
+  assert.deepEqual(enrolments.map((request) => request.status), [403, 200]);
+  const enrolment = enrolments[1];
   assert.deepEqual(
     [enrolment.body.pin, enrolment.body.phone, enrolment.body.name, enrolment.body.track],
     ["A012345678B", "254712345678", "Wanjiku Kamau", "ambassador"],
@@ -59,7 +71,8 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
   await page.getByText("WANJIK", { exact: true }).waitFor({ timeout: 10_000 });
   assert.equal(await page.getByRole("textbox", { name: "Link" }).inputValue(), "https://app.tavoro.example/r/WANJIK");
   await page.getByRole("img", { name: "QR code for referral code WANJIK" }).waitFor();
-  await page.getByText("1 installed · 1 qualified · 1 ended").waitFor();
+  // The service counts by state: day31 and active are both qualified.
+  await page.getByText("1 installed · 2 qualified · 1 ended").waitFor();
   const businesses = await page.getByRole("table").nth(0).innerText();
   assert.match(businesses, /Duka la Mama\s+Qualified/);
   assert.match(businesses, /Otieno Salon\s+Ended/);
@@ -102,13 +115,57 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
   assert.deepEqual(page.problems.filter((problem) => !problem.startsWith("Failed to load resource")), []);
 });
 
-test("a closed programme sends its pages back to the settings list", async () => {
+test("a closed programme sends its settings pages back to the settings list, not the supplier's invitation", async () => {
   await fake.reset();
   rewardsOf(fake.state).open = false;
   const { page } = await pageOnSetUpBook(harness, "/settings/rewards");
+  await page.setViewportSize({ width: 1280, height: 900 });
   await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
   await page.goto("/settings/rewards/guardrails");
   await page.waitForURL((url) => url.pathname === "/settings", { timeout: 20_000 });
+  await page.goto("/supplier");
+  await page.getByText("No invite on this device").waitFor({ timeout: 20_000 });
+  await page.waitForLoadState("networkidle");
+  assert.equal(new URL(page.url()).pathname, "/supplier");
+  assert.equal(await page.getByRole("navigation", { name: "Settings areas" }).count(), 0, "no settings frame");
+});
+
+test("join opens the enrolment only for someone who may join: not over a failure, never for a founder", async () => {
+  await fake.reset();
+  const user = fake.addUser({ email: EMAIL, name: "Wanjiku Kamau", twoFactor: true });
+  harness.host.auth.token = fake.signIn(EMAIL).token;
+  const rewards = rewardsOf(fake.state);
+  rewards.config["referral.payout.day"] = 31;
+  // The profile's ask and its one retry fail: the failure shows, with no dialog over it.
+  fake.script("POST /api/rewards/profile", { status: 503, times: 2 });
+  const { page } = await pageOnSetUpBook(harness, "/settings/rewards?join=1");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByText("Rewards is unavailable right now.").waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByRole("dialog").count(), 0, "no enrolment over a failed profile");
+
+  // Whatever the page ever drew of the join card, from the first paint on.
+  await page.addInitScript(() => {
+    const win = globalThis;
+    win.joinCardSeen = false;
+    new win.MutationObserver(() => {
+      if (win.document.body?.textContent?.includes("Earn for every business you bring")) win.joinCardSeen = true;
+    }).observe(win.document, { childList: true, subtree: true, characterData: true });
+  });
+  // A founder who has not joined gets nothing to join, even while the access call is slow.
+  rewards.founders.add(user.id);
+  fake.script("POST /api/rewards/access", { delayMs: 1_500, times: 1 });
+  await page.goto("/settings/rewards?join=1");
+  await page.getByRole("link", { name: "Rewards guardrails" }).waitFor({ timeout: 20_000 });
+  assert.equal(await page.evaluate(() => globalThis.joinCardSeen), false, "no join card for a founder");
+  assert.equal(await page.getByRole("dialog").count(), 0, "no enrolment for a founder");
+  await shot(page, "9-founder-not-joined");
+
+  // Anyone else who has not joined: the card, with the payout day as the programme sets it, and the dialog open.
+  rewards.founders.delete(user.id);
+  await page.goto("/settings/rewards?join=1");
+  await page.getByRole("dialog", { name: "Get your Rewards link" }).waitFor({ timeout: 20_000 });
+  assert.equal(await page.evaluate(() => globalThis.joinCardSeen), true);
+  await page.getByText("From KSh 150 per paying business, paid to your M-PESA on the 31st.").waitFor();
 });
 
 test("signed out the page asks for a sign-in; a failed statement offers another try", async () => {
@@ -187,4 +244,47 @@ test("a supplier accepts a customer's invitation with the book's PIN and phone, 
   // No measurement consent can be given yet: the engine calls above report nothing and nothing is claimed.
   const measured = fake.requests.filter((request) => ["/api/rewards/accounts", "/api/rewards/activity", "/api/attribution/claim"].includes(request.path));
   assert.deepEqual(measured, []);
+});
+
+test("a supplier who came before having books sets them up and lands back on the invitation", async () => {
+  await fake.reset();
+  harness.host.auth.reset();
+  const sender = fake.addUser({ email: "achieng@example.com", name: "Achieng Odhiambo" });
+  rewardsOf(fake.state).members.set(sender.id, {
+    codes: ["ACHIENG"], track: "customer", firstName: "Achieng", town: "Kisumu", cashEligible: true, debt: 0,
+  });
+  const page = await harness.openPage("/supplier?r=achieng");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { name: "Achieng asked for eTIMS invoices" }).waitFor({ timeout: 20_000 });
+  // Without books there is no lineage to send: the books' own words, and nothing sent.
+  await page.getByLabel("Your KRA PIN").fill("P051234567X");
+  await page.getByLabel("M-PESA number").fill("0722 000 111");
+  await page.getByRole("button", { name: "Accept" }).click();
+  await page.getByText("Set up this book first.").waitFor({ timeout: 10_000 });
+  assert.equal(await page.getByText("Rewards is unavailable right now.").count(), 0);
+  assert.equal(fake.requests.filter((request) => request.path === "/api/rewards/supplier").length, 0);
+  await shot(page, "10-supplier-no-books");
+
+  await page.goto("/setup");
+  await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Business name").fill("Otieno Hardware");
+  await page.getByLabel("What does it do?").selectOption("shop");
+  await page.getByRole("radio", { name: "Just me" }).check();
+  await next(page, "What does your business use?");
+  await next(page, "Your money");
+  await next(page, "Invoice and tax details");
+  await page.getByLabel("KRA PIN").fill("p051 234 567x");
+  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await page.getByRole("button", { name: "Create business" }).click();
+  await page.waitForURL((url) => url.pathname === "/supplier", { timeout: 20_000 });
+  await page.getByText("Your business is ready").waitFor();
+  await page.getByText("Achieng from Kisumu invited you").waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByLabel("Your KRA PIN").inputValue(), "P051234567X", "the PIN given at set-up");
+  await page.getByLabel("M-PESA number").fill("0722 000 111");
+  await shot(page, "11-supplier-after-setup");
+  await page.getByRole("button", { name: "Accept" }).click();
+  await page.getByText("Accepted. Sign their invoices from Invoices.").waitFor({ timeout: 10_000 });
+  assert.deepEqual(rewardsOf(fake.state).suppliers.map(({ r, kraPin, businessName }) => [r, kraPin, businessName]), [
+    ["ACHIENG", "P051234567X", "Otieno Hardware"],
+  ]);
 });

@@ -112,19 +112,13 @@ function publicProfile(profile) {
   return { codes, track, firstName, town, cashEligible, debt };
 }
 
-function stageOf(row) {
-  if (["ended", "clawed_back", "rejected"].includes(row.state)) return "ended";
-  if (row.qualified || row.state === "day31" || row.state === "active") return "qualified";
-  if (row.state === "referred" || row.state === "installed") return row.state;
-  return "paid";
-}
-
+// The service counts its rows by their raw state; which stage a state belongs
+// to is the page's to say.
 function totalsOf(rows, payouts) {
   const stages = {};
   const cohorts = new Map();
   for (const row of rows) {
-    const stage = stageOf(row);
-    stages[stage] = (stages[stage] ?? 0) + 1;
+    stages[row.state] = (stages[row.state] ?? 0) + 1;
     const cohort = cohorts.get(row.cohort) ?? { cohort: row.cohort, count: 0, earned: 0, releasable: 0 };
     cohort.count += 1;
     cohort.earned += row.earned;

@@ -56,7 +56,7 @@ test("the statement pages by cursor and totals every row", async () => {
   for (let i = 0; i < 3; i += 1) addReferral(fake.state, user.id, { earned: 15_000, state: i === 0 ? "day31" : "installed" });
   const first = (await call("/api/rewards/statement", { limit: 2, cursor: null })).json();
   assert.deepEqual([first.referrals.length, first.hasMore, first.totals.earned], [2, true, 45_000]);
-  assert.deepEqual(first.totals.stages, { qualified: 1, installed: 2 });
+  assert.deepEqual(first.totals.stages, { day31: 1, installed: 2 }, "counted by state, every row");
   const second = (await call("/api/rewards/statement", { limit: 2, cursor: first.cursor })).json();
   assert.deepEqual([second.referrals.length, second.hasMore, second.cursor], [1, false, null]);
 });

@@ -26,16 +26,25 @@ export function recordEvent(_event: string, _props: Record<string, string> = {})
 export function recordError(_error: unknown, _code: string, _source: ErrorSource): void {}
 
 export type ReferralKind = "supplier" | "link";
-type ReferralWriter = (code: string, kind: ReferralKind) => void;
 
-const KEEP_NO_REFERRAL: ReferralWriter = () => {};
-let referralWriter: ReferralWriter = KEEP_NO_REFERRAL;
+export interface ReferralStore {
+  record: (code: string, kind: ReferralKind) => void;
+  /** The kind of the code this device still keeps, or null. */
+  kind: () => ReferralKind | null;
+}
+
+const KEEP_NO_REFERRAL: ReferralStore = { record: () => {}, kind: () => null };
+let referralStore: ReferralStore = KEEP_NO_REFERRAL;
 
 /** Where referral codes are kept: the rewards part hands its store down at boot. */
-export function setReferralWriter(writer: ReferralWriter | null): void {
-  referralWriter = writer ?? KEEP_NO_REFERRAL;
+export function setReferralStore(store: ReferralStore | null): void {
+  referralStore = store ?? KEEP_NO_REFERRAL;
 }
 
 export function recordReferral(code: string, kind: ReferralKind): void {
-  referralWriter(code, kind);
+  referralStore.record(code, kind);
+}
+
+export function storedReferralKind(): ReferralKind | null {
+  return referralStore.kind();
 }

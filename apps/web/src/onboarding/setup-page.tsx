@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { SITE_URL } from "@/base/constants";
+import { storedReferralKind } from "@/base/telemetry";
 import { bookToday } from "@/books";
 import { db } from "@/engine/client";
 import { methodServed } from "@/engine/method-policy";
@@ -127,6 +128,10 @@ function dateTools(packId: string): DateTools {
 
 const nowMs = (): number => Date.now();
 
+// A supplier who came through a customer's invitation goes on to accept it once
+// the books exist; everyone else starts at home.
+const landingAfterSetup = (): "/" | "/supplier" => (storedReferralKind() === "supplier" ? "/supplier" : "/");
+
 function wantsCloud(): boolean {
   return new URLSearchParams(window.location.search).get("where") === "cloud" || sessionStorage.getItem(WHERE_KEY) === "cloud";
 }
@@ -166,7 +171,7 @@ function FinishCloudSetup({ values }: { values: WizardValues }) {
       clearSetupSession();
       toast.success("Your business is ready");
       await invalidateBooks(queryClient);
-      await navigate({ to: "/" });
+      await navigate({ to: landingAfterSetup() });
     } catch (failure) {
       setError(failure instanceof Error ? failure.message : String(failure));
     }
@@ -293,7 +298,7 @@ function SetupWizard() {
       await createBooks(db as unknown as CreationClient, plan);
       toast.success("Your business is ready");
       await invalidateBooks(queryClient);
-      await navigate({ to: "/" });
+      await navigate({ to: landingAfterSetup() });
     } catch (error) {
       const description = error instanceof Error ? error.message : String(error);
       if (where === "cloud") toast.error("Setting up your business didn't finish", { description });

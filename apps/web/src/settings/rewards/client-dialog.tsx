@@ -3,7 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { Button, FieldGroup, ResponsiveDialog, formatLongDate, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
-import { registerClient, rewardsMessage } from "./rewards-api";
+import { registerClient, toastRewardsFailure } from "./rewards-api";
 import { normalisePin, PIN_MESSAGE } from "./rules";
 
 const EVIDENCE_MAX = 500;
@@ -22,7 +22,7 @@ export function ClientDialog({ onClose }: { onClose: () => void }) {
           migration: value.migration,
         }));
       } catch (error) {
-        toast.error(rewardsMessage(error));
+        toastRewardsFailure(error);
         return;
       }
       toast.success(`Registered until ${formatLongDate(String(expiresAt ?? "").slice(0, 10))}`);

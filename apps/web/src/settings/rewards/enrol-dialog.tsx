@@ -5,7 +5,7 @@ import { SITE_URL } from "@/base/constants";
 import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { rewardsDeviceId } from "./device-id";
-import { enrol, rewardsMessage } from "./rewards-api";
+import { enrol, toastRewardsFailure } from "./rewards-api";
 import { normalisePhone, normalisePin, PHONE_MESSAGE, PIN_MESSAGE, type RewardsTerms } from "./rules";
 
 const TRACKS = [
@@ -59,7 +59,7 @@ export function EnrolDialog({ terms, defaultName, onClose }: EnrolDialogProps) {
           deviceId: await rewardsDeviceId(),
         });
       } catch (error) {
-        toast.error(rewardsMessage(error));
+        toastRewardsFailure(error);
         return;
       }
       toast.success("Your link is ready.");

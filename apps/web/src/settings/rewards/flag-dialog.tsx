@@ -1,10 +1,9 @@
-// Deciding a flag: clear it, or reject the account, with a reason; the change
-// goes through the step-up guard.
+// Deciding a flag: clear it, or reject the account, with a reason; like every
+// change to the programme it goes through the step-up guard.
 import { useQueryClient } from "@tanstack/react-query";
 import { Alert, AlertDescription, Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
-import { guarded, isStepUpCancelled } from "@/signin/step-up";
-import { reviewFlag, rewardsMessage, type RewardsFlag } from "./rewards-api";
+import { reviewFlag, toastRewardsFailure, type RewardsFlag } from "./rewards-api";
 import { FLAG_KINDS } from "./rules";
 
 const REASON_MAX = 500;
@@ -21,9 +20,9 @@ export function FlagDialog({ decision, banDays, onClose }: { decision: FlagDecis
     defaultValues: { reason: "" },
     onSubmit: async ({ value }) => {
       try {
-        await guarded(() => reviewFlag({ flagId: decision.flag._id, decision: decision.decision, reason: value.reason.trim() }));
+        await reviewFlag({ flagId: decision.flag._id, decision: decision.decision, reason: value.reason.trim() });
       } catch (error) {
-        if (!isStepUpCancelled(error)) toast.error(rewardsMessage(error));
+        toastRewardsFailure(error);
         return;
       }
       toast.success(rejecting ? "Account rejected" : "Flag cleared");

@@ -2,7 +2,10 @@
 // referrer, a time-out each; failures become a RewardsError with the service's
 // code, and the screens word them through `rewardsMessage`.
 import { queryOptions } from "@tanstack/react-query";
+import { toast } from "@/notify/notify";
 import { webService, type WebService } from "@/online/web-service";
+import { guarded, isStepUpCancelled } from "@/signin/step-up";
+import type { SupplierAcceptance } from "./supplier";
 
 export const REWARDS_UNAVAILABLE = "Rewards is unavailable right now.";
 const CALL_TIMEOUT_MS = 20_000;
@@ -49,6 +52,11 @@ export function rewardsCode(error: unknown): string {
 /** The words of a rewards failure; unknown codes and other failures are "unavailable". */
 export function rewardsMessage(error: unknown): string {
   return MESSAGES[rewardsCode(error)] ?? REWARDS_UNAVAILABLE;
+}
+
+/** A change that failed, told as a toast unless the user closed the step-up prompt it waited on. */
+export function toastRewardsFailure(error: unknown): void {
+  if (!isStepUpCancelled(error)) toast.error(rewardsMessage(error));
 }
 
 const NO_RETRY = new Set([
@@ -252,13 +260,18 @@ export function founderQuery(cohort: string) {
   });
 }
 
-export const enrol = (enrolment: Enrolment) => rewardsCall("/api/rewards/enroll", enrolment);
+// Every change to the programme waits on the step-up guard when the service asks
+// for a fresh proof, so the dialog that made it gets its answer after the proof.
+export const enrol = (enrolment: Enrolment) => guarded(() => rewardsCall("/api/rewards/enroll", enrolment));
 
 export const registerClient = (client: { pin: string; kind: string; evidence: string; migration: boolean }) =>
-  rewardsCall<{ expiresAt?: string }>("/api/rewards/partner/client", client);
+  guarded(() => rewardsCall<{ expiresAt?: string }>("/api/rewards/partner/client", client));
 
 export const reviewFlag = (review: { flagId: string; decision: "cleared" | "rejected"; reason: string }) =>
-  rewardsCall("/api/rewards/flag/review", review);
+  guarded(() => rewardsCall("/api/rewards/flag/review", review));
+
+export const acceptSupplierInvite = (acceptance: SupplierAcceptance) =>
+  guarded(() => rewardsCall("/api/rewards/supplier", acceptance));
 
 export const rewardsAccounts = (service?: WebService) =>
   rewardsCall<{ accounts?: { id: string; lineage: string }[] }>("/api/rewards/accounts", {}, ACTIVITY_TIMEOUT_MS, service);

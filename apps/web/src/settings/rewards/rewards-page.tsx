@@ -6,6 +6,7 @@ import { Link, useSearch } from "@tanstack/react-router";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, Eyebrow, Skeleton, buttonClass } from "@/kit";
 import { SignInMethods } from "@/signin/methods";
 import { useSession } from "@/signin/session";
+import { StepUpDialog } from "@/signin/step-up-dialog";
 import { ClientDialog } from "./client-dialog";
 import { EnrolDialog } from "./enrol-dialog";
 import { LINK_CARD_ID, LinkCard } from "./link-card";
@@ -129,7 +130,7 @@ function JoinCard({ terms, onJoin }: { terms: RewardsTerms; onJoin: () => void }
         <Eyebrow>Rewards</Eyebrow>
         <CardTitle className="text-xl">Earn for every business you bring</CardTitle>
         <CardDescription>
-          {`From ${kes(terms.smallestReward * 100)} per paying business, paid to your M-PESA on the ${ordinal(Math.min(28, Math.max(1, terms.payoutDay)))}.`}
+          {`From ${kes(terms.smallestReward * 100)} per paying business, paid to your M-PESA on the ${ordinal(terms.payoutDay)}.`}
         </CardDescription>
       </CardHeader>
       <CardContent>
@@ -150,6 +151,10 @@ export function RewardsPage() {
   const access = useQuery({ ...rewardsAccessQuery, enabled: signedIn });
   const terms = termsOf(settings.data?.values);
   const founder = access.data?.founder === true;
+  // Only a signed-in person the programme does not know yet is offered to join,
+  // and never a founder, so that waits for the access call to answer.
+  const notJoined = signedIn && profile.isError && rewardsCode(profile.error) === "REWARDS_REFERRER_REQUIRED" && terms !== null;
+  const mayJoin = notJoined && !access.isPending && !founder;
 
   const actions = founder ? (
     <Link to="/settings/rewards/guardrails" className={buttonClass("outline", "sm")}>
@@ -171,8 +176,8 @@ export function RewardsPage() {
         </CardContent>
       </Card>
     );
-  } else if (profile.isError && rewardsCode(profile.error) === "REWARDS_REFERRER_REQUIRED" && terms) {
-    body = founder ? null : <JoinCard terms={terms} onJoin={() => setEnrolling(true)} />;
+  } else if (notJoined) {
+    body = access.isPending ? <Placeholders /> : mayJoin ? <JoinCard terms={terms} onJoin={() => setEnrolling(true)} /> : null;
   } else if (profile.data && terms) {
     body = <Enrolled profile={profile.data} terms={terms} />;
   } else {
@@ -198,9 +203,8 @@ export function RewardsPage() {
   return (
     <RewardsShell title={TITLE} description={DESCRIPTION} actions={actions}>
       {body}
-      {enrolling && signedIn && terms && profile.isError && (
-        <EnrolDialog terms={terms} defaultName={session.user.name} onClose={() => setEnrolling(false)} />
-      )}
+      {enrolling && mayJoin && <EnrolDialog terms={terms} defaultName={session.user.name} onClose={() => setEnrolling(false)} />}
+      <StepUpDialog />
     </RewardsShell>
   );
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { analyticsConsented, recordReferral as recordReferralHook, setReferralWriter } from "@/base/telemetry";
+import { analyticsConsented, recordReferral as recordReferralHook, setReferralStore, storedReferralKind } from "@/base/telemetry";
 import { createBooksSession, setAfterCallHook, type Transport } from "@/engine/client";
 import { createWebService } from "@/online/web-service";
 import { resetAttributionForTests } from "./attribution";
@@ -47,7 +47,7 @@ beforeEach(() => {
 
 afterEach(() => {
   setAfterCallHook(null);
-  setReferralWriter(null);
+  setReferralStore(null);
 });
 
 describe("rewards services at boot", () => {
@@ -89,9 +89,15 @@ describe("rewards services at boot", () => {
     }
   });
 
-  it("hands the referral store down to the routing layer's hook", () => {
+  it("hands the referral store down to the routing layer's hooks", () => {
+    expect(storedReferralKind()).toBeNull();
     setup();
+    expect(storedReferralKind()).toBeNull();
     recordReferralHook(" s-42 ", "supplier");
     expect(JSON.parse(localStorage.getItem(REFERRAL_KEY) ?? "")).toMatchObject({ code: "S-42", kind: "supplier" });
+    expect(storedReferralKind()).toBe("supplier");
+    // A code past its 60 days no longer counts as an arrival through it.
+    localStorage.setItem(REFERRAL_KEY, JSON.stringify({ code: "S-42", at: Date.now() - 61 * 86_400_000, kind: "supplier" }));
+    expect(storedReferralKind()).toBeNull();
   });
 });

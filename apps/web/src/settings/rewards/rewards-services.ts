@@ -2,13 +2,13 @@
 // that keeps the referral code a link brought, the activity reports after the
 // engine calls that move a book's counts, and the attribution claim inside the
 // app host. Reports and the claim wait on measurement consent, asked each time.
-import { analyticsConsented, setReferralWriter } from "@/base/telemetry";
+import { analyticsConsented, setReferralStore } from "@/base/telemetry";
 import { db, setAfterCallHook } from "@/engine/client";
 import { invoke, isDesktopHost, isMobileHost } from "@/host/desktop";
 import type { WebService } from "@/online/web-service";
 import { analyticsDisabled, createActivityReporter, type RewardsActivityCounts } from "./activity-reports";
 import { claimAttribution } from "./attribution";
-import { recordReferral } from "./referral-store";
+import { readReferral, recordReferral } from "./referral-store";
 
 export interface RewardsServicesDeps {
   /** Measurement consent granted and analytics not switched off on this device. */
@@ -46,7 +46,7 @@ export interface RewardsServices {
 }
 
 export function installRewardsServices(deps: RewardsServicesDeps = defaultRewardsServicesDeps()): RewardsServices {
-  setReferralWriter((code, kind) => void recordReferral(code, kind));
+  setReferralStore({ record: (code, kind) => void recordReferral(code, kind), kind: () => readReferral()?.kind ?? null });
   const reporter = createActivityReporter({
     consented: deps.consented,
     online: deps.online,

@@ -51,10 +51,30 @@ function RewardsLayout({ title, description, actions, children, standalone }: Re
     );
   }
   return (
+    <PlainRewardsShell
+      title={title}
+      description={description}
+      actions={actions}
+      above={
+        <a href={SITE_URL} className="mb-6 inline-flex items-center gap-2 font-semibold" aria-label="Tavoro">
+          <BrandTile size={32} />
+        </a>
+      }
+    >
+      {children}
+    </PlainRewardsShell>
+  );
+}
+
+/**
+ * A narrow column under the page header and nothing else, as the supplier's
+ * invitation is drawn: it is no settings page, and whether the invitation still
+ * stands is the sender's lookup to say, not the programme's status.
+ */
+export function PlainRewardsShell({ title, description, actions, above, children }: RewardsShellProps & { above?: ReactNode }) {
+  return (
     <section className="mx-auto max-w-3xl p-6">
-      <a href={SITE_URL} className="mb-6 inline-flex items-center gap-2 font-semibold" aria-label="Tavoro">
-        <BrandTile size={32} />
-      </a>
+      {above}
       <PageHeader title={title} description={description} actions={actions} />
       <div className="flex flex-col gap-6">{children}</div>
     </section>

@@ -90,7 +90,16 @@ describe("referral stage", () => {
       "Waiting for the business's KRA PIN · Card payment hold",
     );
     expect(stageTip("paid", ["mystery"])).toBe("Paying. Rewards follow their cleared payments.");
-    expect(stageSummary({ referred: 2, installed: 0, qualified: 1, weird: 4 })).toBe("2 referred · 1 qualified");
+  });
+
+  it.each([
+    [{ referred: 2, installed: 0, day31: 1 }, "2 referred · 1 qualified"],
+    [{ day31: 2, active: 3, clawed_back: 1, rejected: 1, ended: 1 }, "5 qualified · 3 ended"],
+    [{ trial: 1, paying: 2, installed: 1 }, "1 installed · 3 paid"],
+    [{ active: "2", referred: -1, ended: Number.NaN }, "2 qualified"],
+    [{}, ""],
+  ])("sums the counts by state %j into stages: %s", (counts, expected) => {
+    expect(stageSummary(counts)).toBe(expected);
   });
 });
 

@@ -90,11 +90,21 @@ export function stageTip(stage: Stage, holds: unknown): string {
   return known.length > 0 ? known.join(" · ") : STAGE_LABELS[stage].help;
 }
 
-/** "2 referred · 1 qualified": the stages with a count, in stage order. */
-export function stageSummary(counts: Record<string, unknown> | undefined): string {
-  return STAGES.map((stage) => [stage, Number(counts?.[stage] ?? 0)] as const)
-    .filter(([, count]) => Number.isFinite(count) && count > 0)
-    .map(([stage, count]) => `${count} ${STAGE_LABELS[stage].label.toLowerCase()}`)
+/**
+ * "2 referred · 1 qualified" from the statement's counts by state: each state
+ * folds into its stage (so `day31` and `active` add up as qualified), and the
+ * stages with a count are shown in stage order.
+ */
+export function stageSummary(countsByState: Record<string, unknown> | undefined): string {
+  const byStage = new Map<Stage, number>();
+  for (const [state, value] of Object.entries(countsByState ?? {})) {
+    const count = Number(value);
+    if (!Number.isFinite(count) || count <= 0) continue;
+    const stage = stageOf({ state });
+    byStage.set(stage, (byStage.get(stage) ?? 0) + count);
+  }
+  return STAGES.filter((stage) => byStage.has(stage))
+    .map((stage) => `${byStage.get(stage)} ${STAGE_LABELS[stage].label.toLowerCase()}`)
     .join(" · ");
 }
 

@@ -1,6 +1,6 @@
 // Whether the rewards programme is open: asked of the web service without a
 // referrer, kept for half an hour, tried once more after a failure. The
-// settings list offers Rewards only while it is open; the rewards pages leave
+// settings list offers Rewards only while it is open; its rewards pages leave
 // only once it is known to be closed.
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { webService, type WebService } from "@/online/web-service";

@@ -8,11 +8,13 @@ import { statusQuery } from "@/app/status";
 import { businessProfileQuery } from "@/books";
 import { db } from "@/engine/client";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, FieldGroup, Skeleton, buttonClass, useAppForm } from "@/kit";
+import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
+import { StepUpDialog } from "@/signin/step-up-dialog";
 import { rewardsDeviceId } from "./device-id";
 import { forgetReferral, readReferral } from "./referral-store";
-import { rewardsCall, rewardsMessage } from "./rewards-api";
-import { RewardsShell } from "./rewards-shell";
+import { acceptSupplierInvite, rewardsCall, rewardsMessage, toastRewardsFailure } from "./rewards-api";
+import { PlainRewardsShell } from "./rewards-shell";
 import { normalisePhone, normalisePin } from "./rules";
 import {
   SUPPLIER_PHONE_MESSAGE,
@@ -58,13 +60,20 @@ function AcceptForm({ code, defaults, businessName }: { code: string; defaults: 
   const form = useAppForm({
     defaultValues: defaults,
     onSubmit: async ({ value }) => {
+      let lineage: string;
       try {
-        const { lineage } = (await db.rewardsActivity()) as { lineage: string };
+        ({ lineage } = (await db.rewardsActivity()) as { lineage: string });
+      } catch (error) {
+        // The books refused (not set up, or not this member's to change): their own words.
+        toast.error(formMessage(error));
+        return;
+      }
+      try {
         const acceptance = supplierAcceptance(code, value, { lineage, businessName }, await rewardsDeviceId());
         if (acceptance === null) return;
-        await rewardsCall("/api/rewards/supplier", acceptance);
+        await acceptSupplierInvite(acceptance);
       } catch (error) {
-        toast.error(rewardsMessage(error));
+        toastRewardsFailure(error);
         return;
       }
       forgetReferral();
@@ -132,7 +141,7 @@ export function SupplierInvitePage() {
   const sender = useQuery({ ...senderQuery(referral?.code ?? ""), enabled: referral !== null });
   const active = sender.data?.active === true;
   return (
-    <RewardsShell title={supplierTitle(sender.data)}>
+    <PlainRewardsShell title={supplierTitle(sender.data)}>
       {referral === null ? (
         <NoInvite />
       ) : sender.isPending ? (
@@ -150,6 +159,7 @@ export function SupplierInvitePage() {
       ) : (
         <NoInvite />
       )}
-    </RewardsShell>
+      <StepUpDialog />
+    </PlainRewardsShell>
   );
 }
