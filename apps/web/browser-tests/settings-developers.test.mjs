@@ -117,7 +117,7 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   await page.getByRole("button", { name: "Switch on" }).waitFor({ timeout: 20_000 });
   await page.keyboard.press("Escape");
   await hook.getByText("Paused").waitFor();
-  await page.getByText("1 endpoint disabled").waitFor();
+  assert.equal(await page.getByText(/endpoints? disabled/).count(), 0, "a paused endpoint needs no attention");
   await hook.getByRole("button", { name: "Open" }).click();
   await page.getByRole("button", { name: "Switch on" }).click();
   await page.getByRole("button", { name: "Pause" }).waitFor({ timeout: 20_000 });

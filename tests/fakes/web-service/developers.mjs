@@ -306,6 +306,9 @@ function hookUrlProblem(text) {
   return null;
 }
 
+/** Disabled by the service (failing, or its key revoked): one the user paused waits for them by choice. */
+const needsAttention = (endpoint) => endpoint.status === "disabled" && endpoint.disabledReason !== "paused";
+
 const newSecret = () => `whsec_${randomBytes(24).toString("base64url")}`;
 const endpointView = ({ secret: _secret, previousSecret: _previous, deliveries: _deliveries, verified: _verified, ...view }) => view;
 const ok = (result) => ({ json: { ok: true, result } });
@@ -330,7 +333,7 @@ function webhookRoute(ctx, match) {
   const [, , id, action] = match;
   const endpoints = [...dev.endpoints.values()].filter((endpoint) => endpoint.bookId === book.bookId);
   if (!id) {
-    if (ctx.method === "GET") return ok({ data: endpoints.map(endpointView), attention: endpoints.filter((e) => e.status === "disabled").length });
+    if (ctx.method === "GET") return ok({ data: endpoints.map(endpointView), attention: endpoints.filter(needsAttention).length });
     if (ctx.method !== "POST") return null;
     const { url, types, keyId } = ctx.body ?? {};
     const problem = hookUrlProblem(url);

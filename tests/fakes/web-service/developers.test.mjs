@@ -100,6 +100,9 @@ test("webhooks: https on 443 only, a signing secret once, challenge then test, a
   assert.equal((await hooks("POST", `/${listed.id}/test`, {})).json().result.delivered, true);
   const [sent] = (await hooks("GET", `/${listed.id}/deliveries?limit=50`)).json().result.data;
   assert.equal(sent.status, "delivered");
+  await hooks("PATCH", `/${listed.id}`, { enabled: false });
+  assert.deepEqual((await hooks("GET")).json().result.attention, 0, "a paused endpoint needs no attention");
+  await hooks("PATCH", `/${listed.id}`, { enabled: true });
 
   await call("POST", `${keys}/${key.keyId}/revoke`, {});
   const after = (await hooks("GET")).json().result;
