@@ -1,6 +1,7 @@
 // Developer settings in the desktop window on cloud books whose Owner is
 // signed in: switch them on, make a key and see it once, add a webhook and
-// prove it answers, rotate the key with no overlap, and meet the 25-key limit.
+// prove it answers, rotate the key with no overlap, and meet the 25-key limit,
+// which revoked keys do not count towards.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { test } from "node:test";
@@ -155,6 +156,11 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   await page.reload();
   await page.locator('[data-key="Till 26"]').waitFor({ timeout: 30_000 });
   assert.equal(await page.getByRole("button", { name: "Create key" }).isDisabled(), true);
+  // A revoked key stays listed but frees its place, as the service counts.
+  dev.keys.get("key_more0").status = "revoked";
+  await page.reload();
+  await page.locator('[data-key="Till 3"]').getByText("Revoked").waitFor({ timeout: 30_000 });
+  assert.equal(await page.getByRole("button", { name: "Create key" }).isDisabled(), false);
   await page.context().close();
 });
 

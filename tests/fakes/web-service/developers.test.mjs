@@ -67,8 +67,12 @@ test("25 keys at most; rotation keeps the old secret only for the overlap asked"
   }
   const over = await call("POST", keys, newKey({ requestId: "r-26", secret: secret("Z") }));
   assert.deepEqual([over.status, over.json().code], [409, "KEY_LIMIT"]);
+  const [first] = (await call("GET", keys)).json().keys;
+  await call("POST", `${keys}/${first.keyId}/revoke`, {});
+  assert.equal((await call("POST", keys, newKey({ requestId: "r-27", secret: secret("Z") }))).status, 200, "a revoked key frees its place");
+  assert.equal((await call("GET", keys)).json().keys.length, 26, "and stays listed");
 
-  const keyId = (await call("GET", keys)).json().keys[0].keyId;
+  const keyId = (await call("GET", keys)).json().keys[1].keyId;
   const rotated = await call("POST", `${keys}/${keyId}/rotate`, { secret: secret("y"), overlapDays: 7 });
   assert.ok(rotated.json().previousExpiresAt);
   const stopped = await call("POST", `${keys}/${keyId}/rotate`, { secret: secret("x"), overlapDays: 0 });

@@ -27,7 +27,7 @@ import { guarded } from "@/signin/step-up";
 import { CreateKeyDialog } from "./create-key-dialog";
 import { developerApi, type ApiKey } from "./developer-api";
 import { developerError } from "./developer-errors";
-import { MAX_KEYS, keyRowFacts } from "./key-rules";
+import { atKeyLimit, keyRowFacts } from "./key-rules";
 import { maskedKey } from "./key-secret";
 import { RotateKeyDialog } from "./rotate-key-dialog";
 import { SecretDialog, keyShown, type ShownSecret } from "./secret-dialog";
@@ -93,7 +93,7 @@ export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCard
         <CardTitle>API keys</CardTitle>
         <CardDescription>One key per till or app. Each key works on this book only.</CardDescription>
         <CardAction>
-          <Button disabled={keys.isPending || practice === null || list.length >= MAX_KEYS} onClick={() => setCreating(true)}>
+          <Button disabled={keys.isPending || practice === null || atKeyLimit(list)} onClick={() => setCreating(true)}>
             Create key
           </Button>
         </CardAction>
