@@ -38,6 +38,8 @@ export interface KeysCardProps {
   bookId: string;
   /** Whether the book is a practice book; null until known. */
   practice: boolean | null;
+  /** Why the book's kind could not be learnt, when that failed. */
+  practiceProblem?: string | null;
   isOwner: boolean;
   userId: string | null;
   grants: ReadonlySet<string>;
@@ -48,7 +50,7 @@ function fail(error: unknown) {
   if (text) toast.error(text);
 }
 
-export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCardProps) {
+export function KeysCard({ bookId, practice, practiceProblem = null, isOwner, userId, grants }: KeysCardProps) {
   const queryClient = useQueryClient();
   const keys = useQuery({ queryKey: keysQueryKey(bookId), queryFn: () => developerApi.listKeys(bookId) });
   const [creating, setCreating] = useState(false);
@@ -99,6 +101,7 @@ export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCard
         </CardAction>
       </CardHeader>
       <CardContent>
+        {practiceProblem && <p className="mb-2 text-sm text-destructive">{practiceProblem}</p>}
         {keys.isPending ? (
           <Skeleton className="h-16" />
         ) : keys.isError ? (
