@@ -1,7 +1,8 @@
 // Developer settings in the desktop window on cloud books whose Owner is
 // signed in: switch them on, make a key and see it once, add a webhook and
-// prove it answers, rotate the key with no overlap, and meet the 25-key limit,
-// which revoked keys do not count towards.
+// prove it answers, rotate the key with no overlap, meet the 25-key limit
+// (which revoked keys do not count towards), and see Home ask about paused keys
+// and stopped endpoints.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { test } from "node:test";
@@ -161,6 +162,22 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   await page.reload();
   await page.locator('[data-key="Till 3"]').getByText("Revoked").waitFor({ timeout: 30_000 });
   assert.equal(await page.getByRole("button", { name: "Create key" }).isDisabled(), false);
+
+  // The service pauses a key whose maker left and disables a failing endpoint:
+  // the webhooks badge and Home's queue say so, and the row leads here.
+  dev.keys.get("key_more1").status = "suspended";
+  Object.assign([...dev.endpoints.values()][0], { status: "disabled", disabledReason: "failing" });
+  await page.reload();
+  await hook.getByText("Disabled after 3 days of failures").waitFor({ timeout: 30_000 });
+  await page.getByText("1 endpoint disabled").waitFor();
+  await page.goto("/");
+  const queued = page.getByRole("link", {
+    name: "1 developer key is paused: the person who made it left · 1 link to your own software stopped sending",
+  });
+  await queued.waitFor({ timeout: 30_000 });
+  await shot(page, "11-home-attention");
+  await queued.click();
+  await page.getByRole("heading", { level: 1, name: "For developers" }).waitFor({ timeout: 30_000 });
   await page.context().close();
 });
 
