@@ -1,6 +1,8 @@
 // Developer settings in the desktop window on cloud books whose Owner is
 // signed in: switch them on, make a key and see it once, add a webhook and
-// prove it answers, rotate the key with no overlap, and meet the 25-key limit.
+// prove it answers, rotate the key with no overlap, meet the 25-key limit
+// (which revoked keys do not count towards), and see Home ask about paused keys
+// and stopped endpoints.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { test } from "node:test";
@@ -117,7 +119,7 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   await page.getByRole("button", { name: "Switch on" }).waitFor({ timeout: 20_000 });
   await page.keyboard.press("Escape");
   await hook.getByText("Paused").waitFor();
-  await page.getByText("1 endpoint disabled").waitFor();
+  assert.equal(await page.getByText(/endpoints? disabled/).count(), 0, "a paused endpoint needs no attention");
   await hook.getByRole("button", { name: "Open" }).click();
   await page.getByRole("button", { name: "Switch on" }).click();
   await page.getByRole("button", { name: "Pause" }).waitFor({ timeout: 20_000 });
@@ -155,10 +157,31 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   await page.reload();
   await page.locator('[data-key="Till 26"]').waitFor({ timeout: 30_000 });
   assert.equal(await page.getByRole("button", { name: "Create key" }).isDisabled(), true);
+  // A revoked key stays listed but frees its place, as the service counts.
+  dev.keys.get("key_more0").status = "revoked";
+  await page.reload();
+  await page.locator('[data-key="Till 3"]').getByText("Revoked").waitFor({ timeout: 30_000 });
+  assert.equal(await page.getByRole("button", { name: "Create key" }).isDisabled(), false);
+
+  // The service pauses a key whose maker left and disables a failing endpoint:
+  // the webhooks badge and Home's queue say so, and the row leads here.
+  dev.keys.get("key_more1").status = "suspended";
+  Object.assign([...dev.endpoints.values()][0], { status: "disabled", disabledReason: "failing" });
+  await page.reload();
+  await hook.getByText("Disabled after 3 days of failures").waitFor({ timeout: 30_000 });
+  await page.getByText("1 endpoint disabled").waitFor();
+  await page.goto("/");
+  const queued = page.getByRole("link", {
+    name: "1 developer key is paused: the person who made it left · 1 link to your own software stopped sending",
+  });
+  await queued.waitFor({ timeout: 30_000 });
+  await shot(page, "11-home-attention");
+  await queued.click();
+  await page.getByRole("heading", { level: 1, name: "For developers" }).waitFor({ timeout: 30_000 });
   await page.context().close();
 });
 
-test("a drafted request is read back, confirmed and turned into a signing code; practice books stop at two", async () => {
+test("a drafted request is read back, confirmed and turned into a signing code; practice books are made once, stop at two and go from the device too", async () => {
   const { page, book } = await ownerOnCloudBooks("otieno@example.com");
   await switchOn(page);
   const card = page.locator('[data-card="confirm-request"]');
@@ -188,15 +211,36 @@ test("a drafted request is read back, confirmed and turned into a signing code; 
   await card.getByLabel("Request").waitFor();
 
   const practice = page.locator('[data-card="practice-books"]');
+  const make = practice.getByRole("button", { name: "Make a practice book" });
   await practice.getByText("No practice books yet").waitFor();
-  for (let n = 0; n < 2; n += 1) {
-    await practice.getByRole("button", { name: "Make a practice book" }).click();
-    await practice.getByRole("button", { name: "Delete" }).nth(n).waitFor({ timeout: 20_000 });
-  }
-  // The one just made opens at once; the other is there to open.
-  assert.deepEqual(await practice.getByRole("button", { name: /^Open/ }).allInnerTexts(), ["Open", "Open now"]);
-  await practice.getByRole("button", { name: "Make a practice book" }).click();
-  await page.getByText("An organisation holds up to 2.").waitFor({ timeout: 20_000 });
+  const orgPractice = () => [...developerState(fake.state).practiceBooks].filter((id) => fake.state.books.get(id)?.orgId === book.orgId);
+  const requestKey = () => page.evaluate((orgId) => localStorage.getItem(`tavoro.practice.${orgId}`), book.orgId);
+  // The answers to the first make are lost (the browser's own retry too): the
+  // user's retry goes under the same key and gets the same book.
+  const practicePath = `/api/cloud/books/${book.bookId}/practice`;
+  fake.script(`POST ${practicePath}`, { drop: "after" });
+  await make.click();
+  await page.getByText("Cannot reach Tavoro Cloud.").waitFor({ timeout: 20_000 });
+  fake.unscript(`POST ${practicePath}`);
+  const kept = await requestKey();
+  assert.ok(kept, "the request key waits on the device");
+  assert.equal(orgPractice().length, 1, "the lost answer's book was made");
+  await make.click();
+  await page.getByText("Practice book ready").waitFor({ timeout: 20_000 });
+  const makes = requestsTo(practicePath);
+  assert.deepEqual(new Set(makes.map((request) => request.headers["idempotency-key"])), new Set([kept]));
+  assert.equal(makes.at(-1).replayed, true);
+  assert.equal(orgPractice().length, 1, "the retry made no second book");
+  assert.equal(await requestKey(), null, "the key goes once the book exists");
+  await practice.getByRole("button", { name: "Delete" }).waitFor();
+
+  // At two, the card says so before the service has to.
+  await make.click();
+  await practice.getByRole("button", { name: "Delete" }).nth(1).waitFor({ timeout: 20_000 });
+  await practice.getByText("An organisation holds up to 2.").waitFor();
+  assert.equal(await make.isDisabled(), true);
+  assert.deepEqual(await practice.getByRole("button", { name: /^Open/ }).allInnerTexts(), ["Open", "Open"]);
+  assert.equal(requestsTo(practicePath).filter((request) => request.status === 409).length, 0);
   await shot(page, "7-practice");
   await page.setViewportSize({ width: 390, height: 844 });
   await page.getByRole("button", { name: "Create key" }).click();
@@ -207,11 +251,19 @@ test("a drafted request is read back, confirmed and turned into a signing code; 
   await practice.getByRole("button", { name: "Delete" }).first().click();
   await page.getByRole("dialog", { name: "Delete Practice book?" }).getByRole("button", { name: "Delete" }).click();
   await page.getByText("Practice book deleted").waitFor({ timeout: 20_000 });
-  const [practiceId] = [...developerState(fake.state).practiceBooks].filter((id) => fake.state.books.get(id)?.orgId === book.orgId);
-  assert.ok(practiceId, "one practice book is left");
+  const [practiceId] = orgPractice();
+  assert.equal(orgPractice().length, 1, "one practice book is left");
+  await practice.getByText("An organisation holds up to 2.").waitFor({ state: "detached" });
+  assert.equal(await make.isDisabled(), false);
 
-  // The practice book opens on this page and makes test keys.
-  await practice.getByRole("button", { name: "Open now" }).click();
+  // The practice book opens on this page, marks itself as open and makes test keys.
+  await practice.getByRole("button", { name: "Open" }).click();
+  const openBook = () =>
+    page.evaluate(() => {
+      const open = globalThis.sessionStorage.getItem("tavoro.business");
+      const records = JSON.parse(globalThis.localStorage.getItem("tavoro.businesses") ?? "[]");
+      return { open: records.find((record) => record.id === open)?.bookId, books: records.map((record) => record.bookId) };
+    });
   await page.waitForFunction(
     (bookId) => {
       const open = globalThis.sessionStorage.getItem("tavoro.business");
@@ -223,13 +275,28 @@ test("a drafted request is read back, confirmed and turned into a signing code; 
   );
   await page.getByRole("heading", { level: 1, name: "For developers" }).waitFor({ timeout: 30_000 });
   await switchOn(page);
+  await practice.locator(`[data-practice="${practiceId}"]`).getByText("Open now").waitFor({ timeout: 20_000 });
+  assert.equal(await practice.getByRole("button", { name: "Open" }).count(), 0);
   await page.getByRole("button", { name: "Create key" }).click();
   const dialog = page.getByRole("dialog", { name: "Create key" });
   await dialog.getByLabel("Name").fill("Sandbox");
   await dialog.getByRole("checkbox", { name: /List items/ }).check();
   await dialog.getByRole("button", { name: "Create", exact: true }).click();
-  const testKey = await page.getByRole("dialog", { name: "Copy your key now" }).getByRole("textbox").inputValue();
+  const shown = page.getByRole("dialog", { name: "Copy your key now" });
+  const testKey = await shown.getByRole("textbox").inputValue();
   assert.match(testKey, /^tvr_test_[0-9A-Za-z]{38}$/, "a practice book takes test keys");
+  await shown.getByRole("button", { name: "Done" }).click();
+  await shot(page, "10-practice-open");
+
+  // Deleting the open practice book removes it from this device too and opens the other books.
+  await practice.getByRole("button", { name: "Delete" }).click();
+  await page.getByRole("dialog", { name: "Delete Practice book?" }).getByRole("button", { name: "Delete" }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
+  await page.locator("[data-lens]").waitFor({ timeout: 30_000 });
+  assert.deepEqual(orgPractice(), []);
+  const after = await openBook();
+  assert.equal(after.open, book.bookId);
+  assert.equal(after.books.includes(practiceId), false);
   await page.context().close();
 });
 

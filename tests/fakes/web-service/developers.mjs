@@ -30,7 +30,7 @@ const fail = (status, code, message) => {
   throw new HttpError(status, code, message);
 };
 
-/** The developer part of the state: keys by id, endpoints by id, confirmations, practice book ids. */
+/** The developer part of the state: keys by id, endpoints by id, confirmations, practice book ids and their requests. */
 export function developerState(state) {
   state.developers ??= {
     keys: new Map(),
@@ -38,6 +38,8 @@ export function developerState(state) {
     endpoints: new Map(),
     confirmations: new Map(),
     practiceBooks: new Set(),
+    /** Practice book ids by organisation and idempotency key. */
+    practiceRequests: new Map(),
     /** False: a pending endpoint does not answer its challenge. */
     challengeAnswers: true,
     /** False: test events are not delivered. */
@@ -229,10 +231,21 @@ async function setUpSampleShop(ctx, book, user) {
   if (!reply.ok) fail(500, "UNAVAILABLE", `The sample shop could not be set up: ${reply.message}`);
 }
 
+// A repeat under the idempotency key of a book that still exists answers that
+// book; once it was deleted, the key makes a new one.
 async function makePractice(ctx, dev, found, user) {
+  const key = ctx.headers["idempotency-key"];
+  if (typeof key !== "string" || key === "" || key.length > 200) fail(400, "INVALID", "Send an idempotency key with a new book.");
+  const requestKey = `${found.book.orgId}\u0000${key}`;
+  const earlier = ctx.state.books.get(dev.practiceRequests.get(requestKey));
+  if (earlier && dev.practiceBooks.has(earlier.bookId)) {
+    ctx.record.replayed = true;
+    return { json: practiceView(earlier) };
+  }
   if (practiceOf(ctx, dev, found.book).length >= MAX_PRACTICE_BOOKS) fail(409, "PRACTICE_LIMIT", "An organisation holds up to 2.");
   const made = createBook(ctx, { name: "Practice book", country: "ke", orgId: found.book.orgId, ownerId: user.id });
   dev.practiceBooks.add(made.bookId);
+  dev.practiceRequests.set(requestKey, made.bookId);
   await setUpSampleShop(ctx, made, user);
   return { json: practiceView(made) };
 }
@@ -306,6 +319,9 @@ function hookUrlProblem(text) {
   return null;
 }
 
+/** Disabled by the service (failing, or its key revoked): one the user paused waits for them by choice. */
+const needsAttention = (endpoint) => endpoint.status === "disabled" && endpoint.disabledReason !== "paused";
+
 const newSecret = () => `whsec_${randomBytes(24).toString("base64url")}`;
 const endpointView = ({ secret: _secret, previousSecret: _previous, deliveries: _deliveries, verified: _verified, ...view }) => view;
 const ok = (result) => ({ json: { ok: true, result } });
@@ -330,7 +346,7 @@ function webhookRoute(ctx, match) {
   const [, , id, action] = match;
   const endpoints = [...dev.endpoints.values()].filter((endpoint) => endpoint.bookId === book.bookId);
   if (!id) {
-    if (ctx.method === "GET") return ok({ data: endpoints.map(endpointView), attention: endpoints.filter((e) => e.status === "disabled").length });
+    if (ctx.method === "GET") return ok({ data: endpoints.map(endpointView), attention: endpoints.filter(needsAttention).length });
     if (ctx.method !== "POST") return null;
     const { url, types, keyId } = ctx.body ?? {};
     const problem = hookUrlProblem(url);

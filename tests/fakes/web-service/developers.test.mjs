@@ -1,7 +1,7 @@
 // The developer routes: keys are checked as the interface makes them and kept
 // once per request id, rotation keeps the old secret only for its overlap,
 // webhooks live on the books server behind a ticket, and practice books stop
-// at two per organisation.
+// at two per organisation and are made once per request key.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { KEY_ALPHABET, crcBase62, developerState, validSecret } from "./developers.mjs";
@@ -19,7 +19,7 @@ function setUp() {
   fake.addUser({ email: OWNER, twoFactor: true });
   const book = fake.addBook({ owner: OWNER });
   const { token } = fake.signIn(OWNER);
-  const call = (method, path, body) => fake.request(method, path, { body, headers: { authorization: `Bearer ${token}` } });
+  const call = (method, path, body, headers = {}) => fake.request(method, path, { body, headers: { authorization: `Bearer ${token}`, ...headers } });
   const hooks = (method, rest = "", body) =>
     fake.request(method, `/v1/books/${book.bookId}/webhooks${rest}`, {
       body,
@@ -67,8 +67,12 @@ test("25 keys at most; rotation keeps the old secret only for the overlap asked"
   }
   const over = await call("POST", keys, newKey({ requestId: "r-26", secret: secret("Z") }));
   assert.deepEqual([over.status, over.json().code], [409, "KEY_LIMIT"]);
+  const [first] = (await call("GET", keys)).json().keys;
+  await call("POST", `${keys}/${first.keyId}/revoke`, {});
+  assert.equal((await call("POST", keys, newKey({ requestId: "r-27", secret: secret("Z") }))).status, 200, "a revoked key frees its place");
+  assert.equal((await call("GET", keys)).json().keys.length, 26, "and stays listed");
 
-  const keyId = (await call("GET", keys)).json().keys[0].keyId;
+  const keyId = (await call("GET", keys)).json().keys[1].keyId;
   const rotated = await call("POST", `${keys}/${keyId}/rotate`, { secret: secret("y"), overlapDays: 7 });
   assert.ok(rotated.json().previousExpiresAt);
   const stopped = await call("POST", `${keys}/${keyId}/rotate`, { secret: secret("x"), overlapDays: 0 });
@@ -100,6 +104,9 @@ test("webhooks: https on 443 only, a signing secret once, challenge then test, a
   assert.equal((await hooks("POST", `/${listed.id}/test`, {})).json().result.delivered, true);
   const [sent] = (await hooks("GET", `/${listed.id}/deliveries?limit=50`)).json().result.data;
   assert.equal(sent.status, "delivered");
+  await hooks("PATCH", `/${listed.id}`, { enabled: false });
+  assert.deepEqual((await hooks("GET")).json().result.attention, 0, "a paused endpoint needs no attention");
+  await hooks("PATCH", `/${listed.id}`, { enabled: true });
 
   await call("POST", `${keys}/${key.keyId}/revoke`, {});
   const after = (await hooks("GET")).json().result;
@@ -108,13 +115,19 @@ test("webhooks: https on 443 only, a signing secret once, challenge then test, a
   assert.equal((await fake.request("GET", `/v1/books/${listed.bookId}/webhooks`)).status, 401);
 });
 
-test("practice books: two per organisation, test keys only, and a request is confirmed once", async () => {
+test("practice books: two per organisation, once per request key, test keys only, and a request is confirmed once", async () => {
   const { book, call } = setUp();
   const practice = `/api/cloud/books/${book.bookId}/practice`;
-  const made = (await call("POST", practice, {})).json();
-  await call("POST", practice, {});
-  const third = await call("POST", practice, {});
+  const make = (key) => call("POST", practice, { name: "Practice book" }, key === undefined ? {} : { "idempotency-key": key });
+  assert.equal((await make()).status, 400, "a practice book needs a request key");
+  const made = (await make("k1")).json();
+  assert.equal((await make("k1")).json().bookId, made.bookId, "a repeat answers the book made");
+  assert.equal(fake.requests.at(-1).replayed, true);
+  assert.equal((await call("GET", practice)).json().books.length, 1);
+  const second = (await make("k2")).json();
+  const third = await make("k3");
   assert.deepEqual([third.status, third.json().error], [409, "An organisation holds up to 2."]);
+  assert.equal((await make("k2")).json().bookId, second.bookId, "a repeat at the limit still answers its book");
   const company = await fake.request("POST", `/v1/books/${made.bookId}/rpc`, {
     headers: { authorization: `Bearer ${fake.ticket(made.bookId, OWNER)}` },
     body: { method: "company", args: [] },
@@ -126,6 +139,8 @@ test("practice books: two per organisation, test keys only, and a request is con
   assert.equal(testKey.status, 200);
   assert.equal((await call("POST", `${practice}/${made.bookId}/delete`, {})).status, 200);
   assert.equal((await call("GET", practice)).json().books.length, 1);
+  const remade = (await make("k1")).json();
+  assert.notEqual(remade.bookId, made.bookId, "the key of a deleted book makes a new one");
 
   const factory = `/api/cloud/books/${book.bookId}/factory`;
   const { confirmation } = (await call("POST", `${factory}/confirm`, { spec: { goal: "Track deliveries" } })).json();

@@ -16,6 +16,7 @@ import { metaQuery } from "@/books";
 import { parseJsonObject, useMetaValues } from "@/frame/meta";
 import { gatedCall } from "@/frame/reads";
 import { core } from "@/wasm/core";
+import { developerAttentionText, useDeveloperAttention } from "@/settings/developers/attention";
 import {
   CloseCard,
   ComingUpCard,
@@ -145,6 +146,7 @@ export function HomeScreen() {
   );
   const payables = useTileQuery<{ netPayable: number; suppliers: unknown[] }>("owedOwe", "agedPayables", [{ asAt: today }], wantOwe);
   const checklistRead = useTileQuery<Checklist>("close", "closeChecklist", [close.to], gates.close && hasEntries);
+  const developers = useDeveloperAttention(isCloud && lens === "owner" && gate.grants.has("api.manage"));
   const recent = useTileQuery<{ rows: { entryId: string; memo?: string; date: string; amount: number }[] }>(
     "recent",
     "moneyHistory",
@@ -227,6 +229,11 @@ export function HomeScreen() {
       text: `Close ${closeMonthName} · ${closeSteps} ${closeSteps === 1 ? "step" : "steps"} left`,
       to: "/accountant",
     });
+  }
+
+  const developersText = developers.data ? developerAttentionText(developers.data) : null;
+  if (developersText) {
+    queue.push({ kind: "developers", group: "Books", urgency: 1, text: developersText, to: "/settings/developers" });
   }
 
   const coming: ComingItem[] = (receivables.data?.due ?? [])

@@ -19,7 +19,7 @@ export interface DeveloperAccess {
   grants: ReadonlySet<string>;
 }
 
-function cloudOf(business: BusinessRecord): DeveloperAccess["cloud"] {
+export function cloudOf(business: BusinessRecord): DeveloperAccess["cloud"] {
   const { bookId, serverUrl } = business;
   return business.mode === "cloud" && bookId && serverUrl ? { bookId, serverUrl } : null;
 }

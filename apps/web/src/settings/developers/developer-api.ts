@@ -83,12 +83,12 @@ function readPracticeBook(value: unknown): PracticeBook {
 const book = (id: string) => `/api/cloud/books/${encodeURIComponent(id)}`;
 
 export function createDeveloperApi(service: WebService = webService) {
-  async function call(method: "GET" | "POST", path: string, json?: unknown): Promise<Json> {
+  async function call(method: "GET" | "POST", path: string, json?: unknown, extra?: Record<string, string>): Promise<Json> {
     let response: Response;
     try {
       response = await service.fetch(path, {
         method,
-        headers: json === undefined ? undefined : { "content-type": "application/json" },
+        headers: json === undefined ? extra : { "content-type": "application/json", ...extra },
         body: json === undefined ? undefined : JSON.stringify(json),
         credentials: "include",
         timeoutMs: CALL_TIMEOUT_MS,
@@ -131,8 +131,9 @@ export function createDeveloperApi(service: WebService = webService) {
 
     practiceBooks: async (bookId: string): Promise<PracticeBook[]> =>
       list((await call("GET", `${book(bookId)}/practice`)).books).map(readPracticeBook),
-    makePracticeBook: async (bookId: string): Promise<PracticeBook> =>
-      readPracticeBook(await call("POST", `${book(bookId)}/practice`, { name: "Practice book" })),
+    /** A repeat under the same idempotency key answers the book the first one made. */
+    makePracticeBook: async (bookId: string, idempotencyKey: string): Promise<PracticeBook> =>
+      readPracticeBook(await call("POST", `${book(bookId)}/practice`, { name: "Practice book" }, { "idempotency-key": idempotencyKey })),
     deletePracticeBook: (bookId: string, practiceId: string) =>
       call("POST", `${book(bookId)}/practice/${encodeURIComponent(practiceId)}/delete`, {}),
   };

@@ -6,10 +6,13 @@ import { CloudApiError } from "@/online/errors";
 import { isStepUpCancelled } from "@/signin/step-up";
 import { REQUEST_FAILED } from "./developer-api";
 
+export const CHALLENGE_UNANSWERED = "The endpoint didn't answer the challenge";
+export const PRACTICE_FULL = "An organisation holds up to 2.";
+
 const BY_CODE: Record<string, string> = {
   UNAUTHORIZED: "Sign in again to keep working on these books.",
-  PRACTICE_LIMIT: "An organisation holds up to 2.",
-  CHALLENGE_FAILED: "The endpoint didn't answer the challenge",
+  PRACTICE_LIMIT: PRACTICE_FULL,
+  CHALLENGE_FAILED: CHALLENGE_UNANSWERED,
 };
 
 /** The words to show, or null when the user closed the step-up and wants quiet. */

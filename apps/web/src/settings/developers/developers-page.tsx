@@ -7,6 +7,7 @@ import { Card, CardAction, CardDescription, CardHeader, CardTitle, Switch } from
 import { StepUpDialog } from "@/signin/step-up-dialog";
 import { SettingsFrame } from "../frame/settings-frame";
 import { developerApi } from "./developer-api";
+import { developerError } from "./developer-errors";
 import { useDeveloperAccess, useDeveloperSwitch, type DeveloperAccess } from "./developer-access";
 import { KeysCard } from "./keys-card";
 import { PracticeCard, practiceQueryKey } from "./practice-card";
@@ -22,18 +23,27 @@ function switchRefusal(access: DeveloperAccess): string | null {
 function DeveloperCards({ access }: { access: DeveloperAccess }) {
   const cloud = access.cloud!;
   // The open book is a practice book when its organisation lists it as one.
+  // Only Owners may read that list; until it has been read the book's kind is
+  // unknown and no key is made, since a guess could give it the wrong prefix.
   const practice = useQuery({
     queryKey: practiceQueryKey(cloud.bookId),
     queryFn: () => developerApi.practiceBooks(cloud.bookId),
     enabled: access.isOwner,
   });
-  // Unknown while the list loads: a key made then could carry the wrong prefix.
-  const isPractice = access.isOwner && practice.isPending ? null : (practice.data ?? []).some((book) => book.bookId === cloud.bookId);
+  const isPractice = practice.isSuccess ? practice.data.some((book) => book.bookId === cloud.bookId) : null;
+  const practiceProblem = practice.isError ? developerError(practice.error) : null;
   const apiManage = access.grants.has("api.manage");
   return (
     <>
       {apiManage && (
-        <KeysCard bookId={cloud.bookId} practice={isPractice} isOwner={access.isOwner} userId={access.userId} grants={access.grants} />
+        <KeysCard
+          bookId={cloud.bookId}
+          practice={isPractice}
+          practiceProblem={practiceProblem}
+          isOwner={access.isOwner}
+          userId={access.userId}
+          grants={access.grants}
+        />
       )}
       {apiManage && <WebhooksCard bookId={cloud.bookId} serverUrl={cloud.serverUrl} />}
       {access.grants.has("ext.manage") && <RequestCard bookId={cloud.bookId} />}

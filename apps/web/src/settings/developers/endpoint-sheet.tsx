@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Badge, Button, SheetContent, SheetDescription, SheetTitle, Sheet, useConfirm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { guarded } from "@/signin/step-up";
-import { developerError } from "./developer-errors";
+import { CHALLENGE_UNANSWERED, developerError } from "./developer-errors";
 import type { ShownSecret } from "./secret-dialog";
 import { deliveryLabel, endpointStatus, endpointTypes, type Endpoint } from "./webhook-rules";
 import type { WebhooksApi } from "./webhooks-api";
@@ -30,12 +30,14 @@ export function EndpointSheet({ api, endpoint, onClose, onSecret }: EndpointShee
   const refresh = () => queryClient.invalidateQueries({ queryKey: ["developers"] });
   const active = endpoint.status === "active";
 
-  const run = async <T,>(call: () => Promise<T>, after: (value: T) => void, failed?: string) => {
+  // Only the endpoint's own "no" has words of its own; a server that was not
+  // reached, an ended session or a closed step-up is told as everywhere else.
+  const run = async <T,>(call: () => Promise<T>, after: (value: T) => void) => {
     setBusy(true);
     try {
       after(await guarded(call));
     } catch (error) {
-      const text = failed ?? developerError(error);
+      const text = developerError(error);
       if (text) toast.error(text);
     } finally {
       setBusy(false);
@@ -46,15 +48,13 @@ export function EndpointSheet({ api, endpoint, onClose, onSecret }: EndpointShee
   const challenge = () =>
     run(
       () => api.test(endpoint.id),
-      (result) => (result.verified ? toast.success("Endpoint verified") : toast.error("The endpoint didn't answer the challenge")),
-      "The endpoint didn't answer the challenge",
+      (result) => (result.verified ? toast.success("Endpoint verified") : toast.error(CHALLENGE_UNANSWERED)),
     );
   const testEvent = () =>
     run(
       () => api.test(endpoint.id),
       (result) =>
         result.delivered ? toast.success(`Test event delivered in ${result.ms ?? 0} ms`) : toast.error("Test event not delivered"),
-      "Test event not delivered",
     );
   const rotate = () =>
     run(

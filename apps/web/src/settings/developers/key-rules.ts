@@ -82,6 +82,11 @@ export function rotatedToast(overlapDays: number): string {
 
 export type KeyStatus = "active" | "pending" | "suspended" | "revoked";
 
+/** Whether the book holds its 25 keys: a revoked key stays listed but no longer counts, so a book can always make new ones after revoking. */
+export function atKeyLimit(keys: readonly { status: KeyStatus }[]): boolean {
+  return keys.filter((key) => key.status !== "revoked").length >= MAX_KEYS;
+}
+
 export const STATUS_BADGE: Partial<Record<KeyStatus, string>> = {
   pending: "Waiting for a second person's OK",
   suspended: "Suspended",

@@ -27,7 +27,7 @@ import { guarded } from "@/signin/step-up";
 import { CreateKeyDialog } from "./create-key-dialog";
 import { developerApi, type ApiKey } from "./developer-api";
 import { developerError } from "./developer-errors";
-import { MAX_KEYS, keyRowFacts } from "./key-rules";
+import { atKeyLimit, keyRowFacts } from "./key-rules";
 import { maskedKey } from "./key-secret";
 import { RotateKeyDialog } from "./rotate-key-dialog";
 import { SecretDialog, keyShown, type ShownSecret } from "./secret-dialog";
@@ -38,6 +38,8 @@ export interface KeysCardProps {
   bookId: string;
   /** Whether the book is a practice book; null until known. */
   practice: boolean | null;
+  /** Why the book's kind could not be learnt, when that failed. */
+  practiceProblem?: string | null;
   isOwner: boolean;
   userId: string | null;
   grants: ReadonlySet<string>;
@@ -48,7 +50,7 @@ function fail(error: unknown) {
   if (text) toast.error(text);
 }
 
-export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCardProps) {
+export function KeysCard({ bookId, practice, practiceProblem = null, isOwner, userId, grants }: KeysCardProps) {
   const queryClient = useQueryClient();
   const keys = useQuery({ queryKey: keysQueryKey(bookId), queryFn: () => developerApi.listKeys(bookId) });
   const [creating, setCreating] = useState(false);
@@ -93,12 +95,13 @@ export function KeysCard({ bookId, practice, isOwner, userId, grants }: KeysCard
         <CardTitle>API keys</CardTitle>
         <CardDescription>One key per till or app. Each key works on this book only.</CardDescription>
         <CardAction>
-          <Button disabled={keys.isPending || practice === null || list.length >= MAX_KEYS} onClick={() => setCreating(true)}>
+          <Button disabled={keys.isPending || practice === null || atKeyLimit(list)} onClick={() => setCreating(true)}>
             Create key
           </Button>
         </CardAction>
       </CardHeader>
       <CardContent>
+        {practiceProblem && <p className="mb-2 text-sm text-destructive">{practiceProblem}</p>}
         {keys.isPending ? (
           <Skeleton className="h-16" />
         ) : keys.isError ? (

@@ -1,8 +1,9 @@
 // "Practice books": a sample Kenyan shop per organisation (two at most) that
 // takes test keys only, to try the API on without touching real books.
 import { useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import {
+  Badge,
   Button,
   Card,
   CardAction,
@@ -19,14 +20,20 @@ import {
   Skeleton,
   useConfirm,
 } from "@/kit";
+import { actions } from "@/app/page-actions";
 import { businessStore } from "@/device/businesses";
 import { closeBooks } from "@/engine/client";
 import { queryClient as pageQueries } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { cloudBusinessFor } from "@/onboarding/open-business";
+import { CloudApiError } from "@/online/errors";
 import { guarded } from "@/signin/step-up";
-import { developerApi, type PracticeBook } from "./developer-api";
-import { developerError } from "./developer-errors";
+import { cloudBooksQuery } from "../team/team-data";
+import { REQUEST_FAILED, developerApi, type PracticeBook } from "./developer-api";
+import { PRACTICE_FULL, developerError } from "./developer-errors";
+import { underPracticeRequestKey } from "./practice-request";
+
+export const MAX_PRACTICE_BOOKS = 2;
 
 export const practiceQueryKey = (bookId: string) => ["developers", "practice", bookId] as const;
 
@@ -39,6 +46,13 @@ async function openPracticeBook(book: PracticeBook): Promise<void> {
   window.location.replace("/settings/developers");
 }
 
+/** The organisation of the open book, which its practice books belong to. */
+async function organisationOf(queryClient: QueryClient, bookId: string): Promise<string> {
+  const orgId = (await queryClient.fetchQuery(cloudBooksQuery)).find((book) => book.bookId === bookId)?.orgId;
+  if (!orgId) throw new CloudApiError("NOT_FOUND", REQUEST_FAILED, 0);
+  return orgId;
+}
+
 function report(error: unknown) {
   const text = developerError(error);
   if (text) toast.error(text);
@@ -47,21 +61,24 @@ function report(error: unknown) {
 export function PracticeCard({ bookId }: { bookId: string }) {
   const queryClient = useQueryClient();
   const books = useQuery({ queryKey: practiceQueryKey(bookId), queryFn: () => developerApi.practiceBooks(bookId) });
-  const [made, setMade] = useState<PracticeBook | null>(null);
   const [busy, setBusy] = useState(false);
   const { ask, element } = useConfirm();
-  const list = (books.data ?? []).filter((book) => book.bookId !== bookId);
+  const refresh = () => queryClient.invalidateQueries({ queryKey: practiceQueryKey(bookId) });
+  // The organisation's books, the open one among them when it is a practice book.
+  const list = books.data ?? [];
+  const full = list.length >= MAX_PRACTICE_BOOKS;
 
   const make = async () => {
     setBusy(true);
     try {
-      setMade(await guarded(() => developerApi.makePracticeBook(bookId)));
+      const orgId = await organisationOf(queryClient, bookId);
+      await underPracticeRequestKey(orgId, (requestKey) => guarded(() => developerApi.makePracticeBook(bookId, requestKey)));
       toast.success("Practice book ready");
     } catch (error) {
       report(error);
     } finally {
       setBusy(false);
-      void queryClient.invalidateQueries({ queryKey: practiceQueryKey(bookId) });
+      void refresh();
     }
   };
 
@@ -76,11 +93,15 @@ export function PracticeCard({ bookId }: { bookId: string }) {
     try {
       await guarded(() => developerApi.deletePracticeBook(bookId, book.bookId));
       toast.success("Practice book deleted");
-      if (made?.bookId === book.bookId) setMade(null);
     } catch (error) {
       report(error);
+      return;
+    } finally {
+      void refresh();
     }
-    void queryClient.invalidateQueries({ queryKey: practiceQueryKey(bookId) });
+    // Gone for good, so this device forgets it too; the open one reopens on another business.
+    const record = businessStore.list().find((each) => each.mode === "cloud" && each.bookId === book.bookId);
+    if (record) await actions.remove(record.id).catch(report);
   };
 
   return (
@@ -89,12 +110,13 @@ export function PracticeCard({ bookId }: { bookId: string }) {
         <CardTitle>Practice books</CardTitle>
         <CardDescription>A sample Kenyan shop to try the API on. It takes test keys only.</CardDescription>
         <CardAction>
-          <Button disabled={busy || books.isPending} onClick={() => void make()}>
+          <Button disabled={busy || books.isPending || full} onClick={() => void make()}>
             Make a practice book
           </Button>
         </CardAction>
       </CardHeader>
       <CardContent>
+        {full && <p className="mb-2 text-sm text-muted-foreground">{PRACTICE_FULL}</p>}
         {books.isPending ? (
           <Skeleton className="h-12" />
         ) : books.isError ? (
@@ -104,14 +126,18 @@ export function PracticeCard({ bookId }: { bookId: string }) {
         ) : (
           <ItemGroup>
             {list.map((book) => (
-              <Item key={book.bookId} variant="outline" size="sm" className="mb-2">
+              <Item key={book.bookId} variant="outline" size="sm" className="mb-2" data-practice={book.bookId}>
                 <ItemContent>
                   <ItemTitle>{book.name}</ItemTitle>
                 </ItemContent>
                 <ItemActions>
-                  <Button size="sm" variant="outline" onClick={() => void openPracticeBook(book).catch(report)}>
-                    {made?.bookId === book.bookId ? "Open now" : "Open"}
-                  </Button>
+                  {book.bookId === bookId ? (
+                    <Badge variant="secondary">Open now</Badge>
+                  ) : (
+                    <Button size="sm" variant="outline" onClick={() => void openPracticeBook(book).catch(report)}>
+                      Open
+                    </Button>
+                  )}
                   <Button size="sm" variant="outline" onClick={() => void remove(book)}>
                     Delete
                   </Button>

@@ -48,8 +48,21 @@ describe("requests from a developer's tool", () => {
 
   it.each([
     ["stock.reorder_level", "reorder level"],
-    ["unitPrice", "unit price"],
+    ["shop.DeliveryNote", "DeliveryNote"],
+    ["unitPrice", "unitPrice"],
+    ["VAT_rate", "VAT rate"],
   ])("%s in words", (name, words) => {
     expect(inWords(name)).toBe(words);
+  });
+
+  it("fills any parameter name, and words the ones the first example leaves out", () => {
+    const spec = parseRequest(
+      JSON.stringify({
+        goal: "g",
+        rules: [{ text: "Over {param.max-total} by {param.shop.sales_rep}, not {param.toString}." }],
+        examples: [{ given: { params: { "max-total": 9 } } }],
+      }),
+    )!;
+    expect(requestSentences(spec)[1]).toBe("Over 9 by sales rep, not toString.");
   });
 });

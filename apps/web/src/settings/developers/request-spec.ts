@@ -84,10 +84,10 @@ export function parseRequest(text: string): RequestSpec | null {
   return { goal: value.goal, actors, records, rules, outputs, examples, outOfScope };
 }
 
-/** "stock.reorder_level" → "reorder level"; "unitPrice" → "unit price". */
+/** "stock.reorder_level" → "reorder level"; "shop.DeliveryNote" stays "DeliveryNote", as the developer wrote it. */
 export function inWords(name: string): string {
   const last = name.split(".").at(-1) ?? name;
-  return last.replace(/_/g, " ").replace(/([a-z0-9])([A-Z])/g, "$1 $2").toLowerCase();
+  return last.replace(/_/g, " ");
 }
 
 const show = (value: unknown): string => (typeof value === "string" ? value : JSON.stringify(value));
@@ -115,7 +115,7 @@ function exampleSentence(example: RequestSpec["examples"][number], n: number): s
 export function requestSentences(spec: RequestSpec): string[] {
   const params = spec.examples[0]?.given.params ?? {};
   const fill = (text: string) =>
-    text.replace(/\{param\.([A-Za-z0-9_]+)\}/g, (_, name: string) => (name in params ? show(params[name]) : inWords(name)));
+    text.replace(/\{param\.([^{}]+)\}/g, (_, name: string) => (Object.hasOwn(params, name) ? show(params[name]) : inWords(name)));
   return [
     spec.goal,
     ...spec.records.map((r) => `Keeps a list of ${inWords(r.name)} with: ${r.keyFacts.map(inWords).join(", ")}.`),

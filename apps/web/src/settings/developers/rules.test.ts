@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { expiresAtFor, keyGrant, keyRowFacts, parseAddresses, rotatedToast, validKeyName } from "./key-rules";
+import { atKeyLimit, expiresAtFor, keyGrant, keyRowFacts, parseAddresses, rotatedToast, validKeyName, type KeyStatus } from "./key-rules";
 import { areaLabel, opsByArea, PUBLIC_OPS } from "./public-ops";
 import { deliveryLabel, endpointStatus, endpointTypes, webhookUrlProblem } from "./webhook-rules";
 
@@ -60,6 +60,19 @@ describe("what a key is given", () => {
     [7, "New secret made. The old one works for 7 more days."],
   ])("rotation with %d days of overlap", (days, text) => {
     expect(rotatedToast(days)).toBe(text);
+  });
+});
+
+describe("the 25-key limit", () => {
+  const keys = (counts: Partial<Record<KeyStatus, number>>) =>
+    Object.entries(counts).flatMap(([status, n]) => Array.from({ length: n }, () => ({ status: status as KeyStatus })));
+  it.each([
+    ["24 active", { active: 24 }, false],
+    ["25 active", { active: 25 }, true],
+    ["25 held in every live state", { active: 22, pending: 2, suspended: 1 }, true],
+    ["24 active beside revoked ones", { active: 24, revoked: 30 }, false],
+  ] as const)("%s → %s", (_, counts, full) => {
+    expect(atKeyLimit(keys(counts))).toBe(full);
   });
 });
 

@@ -1,5 +1,5 @@
-// "Webhooks": the book's endpoints on its cloud server, a badge when any was
-// disabled, and the add dialog once an active key exists.
+// "Webhooks": the book's endpoints on its cloud server, a badge when any needs
+// attention, and the add dialog once an active key exists.
 import { useMemo, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import {
@@ -40,8 +40,8 @@ export function WebhooksCard({ bookId, serverUrl }: { bookId: string; serverUrl:
   const activeKeys = (keys.data ?? []).filter((key) => key.status === "active");
   const list = endpoints.data?.data ?? [];
   const keyName = new Map((keys.data ?? []).map((key) => [key.keyId, key.name]));
-  const disabled = list.filter((endpoint) => endpoint.status === "disabled").length;
-  const badge = disabledBadge(disabled);
+  // The server says which endpoints need the user: one they paused does not.
+  const badge = disabledBadge(endpoints.data?.attention ?? 0);
   const open = list.find((endpoint) => endpoint.id === openId);
 
   return (
