@@ -1,8 +1,9 @@
 // Backups in Chromium through the real engine and the fake web service: protect
 // the books, save a backup file through the desktop's save dialog and read it
-// back, make a cloud copy, record money, then restore the file over the book (the
-// entry is gone), refusing a wrong passphrase and a tampered file first; a book
-// whose protection was sealed on another device asks to be protected again.
+// back, see the first cloud copy made by itself and make another, record money,
+// then restore the file over the book (the entry is gone), refusing a wrong
+// passphrase and a tampered file first; a book whose protection was sealed on
+// another device asks to be protected again.
 // Screenshots go to build/web-screenshots/settings-backups-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -77,17 +78,18 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
   assert.ok(backup.includes(Buffer.from("Mama Mboga Stores")), "the header names the company");
   await page.getByText(/^Last backup: /).waitFor();
 
-  // A cloud copy on the fake, authorised by the desktop's session.
+  // Protecting the books switched cloud copies on: the first copy goes to the fake
+  // by itself, authorised by the desktop's session; "Back up now" makes another.
   const cloud = page.locator('[data-slot="cloud-backup"]');
   await cloud.getByText("On", { exact: true }).waitFor();
+  await cloud.getByText(/^Last cloud backup .* · 1 copy kept$/).waitFor({ timeout: 20_000 });
+  const puts = () => fake.requests.filter((r) => r.method === "PUT" && r.path === `/api/backups/${businessId}`);
+  assert.equal(puts().length, 1, "the first copy was uploaded without asking");
   await cloud.getByRole("button", { name: "Back up now" }).click();
   await page.getByText("Backed up to the cloud").waitFor();
-  // The runner may have made the first copy already, as soon as the books were protected.
-  const puts = fake.requests.filter((r) => r.method === "PUT" && r.path === `/api/backups/${businessId}`);
-  assert.ok(puts.length >= 1 && puts.length <= 2, "the copy was uploaded");
-  await cloud.getByText(new RegExp(`Last cloud backup .* · ${puts.length === 1 ? "1 copy" : "2 copies"} kept`)).waitFor();
-  const [put] = puts;
-  assert.match(put.headers.authorization, /^Bearer session\./);
+  await cloud.getByText(/^Last cloud backup .* · 2 copies kept$/).waitFor();
+  assert.equal(puts().length, 2);
+  assert.match(puts()[0].headers.authorization, /^Bearer session\./);
   assert.equal(JSON.parse(await call("getMeta", ["cloud.backup"])).businessId, businessId);
   await shot(page, "backed-up");
 

@@ -16,7 +16,7 @@ import { decryptBackup } from "@/wasm/sealing";
 import { SET_UP_FIRST, canShareBackup, makeBackupFile, noteBackupMade, saveBackupFile, shareBackupFile } from "./backup-file";
 import { CloudBackupError, cloudBackups } from "./cloud-api";
 import { createCloudRunner, type CloudRunner } from "./cloud-runner";
-import { loadCloudState, saveCloudState } from "./cloud-state";
+import { cloudCopiesOn, loadCloudState, saveCloudState } from "./cloud-state";
 import { bookFingerprint, restoreSecret } from "./rules";
 import { readBackupSecret } from "./secret";
 
@@ -72,7 +72,10 @@ function isSignedOut(error: unknown): boolean {
   return error instanceof CloudBackupError && (error.code === "signed_out" || error.code === "offline");
 }
 
-/** Starts the cloud copy runner of the open book; the result stops it. */
+/**
+ * Starts the cloud copy runner of the open book, in place of any before it; the
+ * result stops it. The frame starts and stops it as the book's setting changes.
+ */
 export function startCloudCopies(): () => void {
   runner?.stop();
   const businessId = activeBusinessId();
@@ -90,7 +93,7 @@ export function startCloudCopies(): () => void {
       ]);
       return {
         // Signed out, copies wait: the service knows the device by the session.
-        wanted: protection.kind === "set" && state !== null && !state.off && session !== null,
+        wanted: protection.kind === "set" && cloudCopiesOn(state) && session !== null,
         lastAt: state?.lastAt ?? null,
         lastFingerprint: state?.fingerprint ?? null,
         fingerprint,
@@ -129,6 +132,11 @@ export function cloudCopiesImported(lines: number): void {
   runner?.imported(lines);
 }
 
+/** The books were protected again (the runner of books protected elsewhere is already running). */
+export function cloudCopiesProtected(): void {
+  void runner?.wake();
+}
+
 /** "Back up now": one copy at once through the runner (which then clears its failures). */
 export async function backUpToCloudNow(): Promise<void> {
   if (runner) await runner.runNow();
@@ -136,17 +144,11 @@ export async function backUpToCloudNow(): Promise<void> {
   toast.success("Backed up to the cloud");
 }
 
-async function cloudCopiesOn(): Promise<boolean> {
-  const state = await loadCloudState();
-  return state !== null && !state.off;
-}
-
 export async function setCloudCopies(on: boolean): Promise<void> {
   const state = (await loadCloudState()) ?? { businessId: null, off: false, lastAt: null, fingerprint: null };
   await saveCloudState({ ...state, off: !on }, activeBusinessId());
+  // The frame's runner follows the setting: started by this refresh, or stopped.
   await queryClient.invalidateQueries({ queryKey: ["db", "meta", CLOUD_BACKUP_META] });
-  if (on) startCloudCopies();
-  else runner?.stop();
   toast.success(on ? "Cloud backup switched on" : "Cloud backup switched off");
 }
 
@@ -155,7 +157,6 @@ export async function deleteCloudCopies(): Promise<number> {
   const state = (await loadCloudState()) ?? { businessId: null, off: true, lastAt: null, fingerprint: null };
   const deleted = await cloudBackups.deleteAll(state.businessId ?? activeBusinessId());
   await saveCloudState({ ...state, off: true, lastAt: null, fingerprint: null }, activeBusinessId());
-  runner?.stop();
   await Promise.all([
     queryClient.invalidateQueries({ queryKey: ["db", "meta", CLOUD_BACKUP_META] }),
     queryClient.invalidateQueries({ queryKey: BACKUP_QUERY_ROOT }),
@@ -182,7 +183,7 @@ export async function runBackup(mode: BackupMode = "auto"): Promise<BackupOutcom
   if (busy) return null;
   setBusy(true);
   try {
-    if (mode === "auto" && (await cloudCopiesOn())) {
+    if (mode === "auto" && cloudCopiesOn(await loadCloudState())) {
       await backUpToCloudNow();
       return "cloud";
     }

@@ -25,7 +25,7 @@ import {
   useBackupBusy,
 } from "./backup-actions";
 import { CloudBackupError, SIGNED_OUT_WAIT, cloudBackups } from "./cloud-api";
-import { readCloudState } from "./cloud-state";
+import { cloudCopiesOn, readCloudState } from "./cloud-state";
 import { ProtectDialog } from "./protect-dialog";
 import { RestoreDialog } from "./restore-dialog";
 import { copiesKept, deletedCopies, formatBackupTime } from "./rules";
@@ -101,7 +101,7 @@ function CloudCard({ setUp }: { setUp: boolean }) {
   const [working, setWorking] = useState(false);
   const { ask, element } = useConfirm();
   const state = readCloudState(useMetaValues([CLOUD_BACKUP_META], true)[CLOUD_BACKUP_META]);
-  const on = setUp && state !== null && !state.off;
+  const on = setUp && cloudCopiesOn(state);
   const { session, loading } = useSession(on);
   const copies = useQuery({
     queryKey: [...BACKUP_QUERY_ROOT, "cloud", "business", state?.businessId ?? businessId],
