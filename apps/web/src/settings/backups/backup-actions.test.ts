@@ -1,10 +1,10 @@
 import { DbError } from "@/base/db-error";
-import { runBackup, startCloudCopies } from "./backup-actions";
+import { backUpToCloud, runBackup, startCloudCopies } from "./backup-actions";
 import * as file from "./backup-file";
-import { cloudBackups } from "./cloud-api";
+import { CloudBackupError, cloudBackups } from "./cloud-api";
 import { loadCloudState } from "./cloud-state";
 import { readBackupSecret } from "./secret";
-import { toast } from "@/notify/notify";
+import { reportError, toast } from "@/notify/notify";
 
 vi.mock("@/engine/client", () => ({ db: { setMeta: vi.fn(async () => null), counts: vi.fn(async () => ({ entries: 3 })) } }));
 vi.mock("@/engine/query-client", () => ({
@@ -89,6 +89,32 @@ describe("the backup action", () => {
   });
 });
 
+describe("the cloud card's Back up now", () => {
+  it("is one of the page's backup runs: neither it nor a file backup starts while the other runs", async () => {
+    let finish: (saved: boolean) => void = () => {};
+    vi.mocked(file.saveBackupFile).mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    const saving = runBackup("save");
+    expect(await backUpToCloud()).toBeNull();
+    finish(true);
+    await saving;
+    let upload: (copy: null) => void = () => {};
+    vi.mocked(cloudBackups.upload).mockReturnValueOnce(new Promise((resolve) => (upload = resolve)));
+    const copying = backUpToCloud();
+    expect(await runBackup("save")).toBeNull();
+    await vi.waitFor(() => expect(uploads()).toBe(1));
+    upload(null);
+    expect(await copying).toBe("cloud");
+  });
+
+  it("says it backed up only once a copy is in the cloud", async () => {
+    vi.mocked(cloudBackups.upload).mockRejectedValueOnce(new CloudBackupError("unavailable", 503));
+    expect(await backUpToCloud()).toBeNull();
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(toast.error).toHaveBeenCalledWith("Couldn't create this backup", expect.objectContaining({ id: "backup-unavailable" }));
+    expect(reportError).not.toHaveBeenCalled();
+  });
+});
+
 describe("the cloud copy runner of the open book", () => {
   afterEach(() => vi.useRealTimers());
 
@@ -102,6 +128,25 @@ describe("the cloud copy runner of the open book", () => {
     const stop = startCloudCopies();
     await vi.advanceTimersByTimeAsync(0);
     expect(uploads()).toBe(copies);
+    stop();
+  });
+
+  // A dropped connection or a timed-out upload reads "offline" while the browser
+  // says it is online: it backs off like any failure. Signed out, copies wait.
+  it.each([
+    ["offline", 2],
+    ["unavailable", 2],
+    ["signed_out", 1],
+  ])("%s: %i tries in the first 15 minutes and a second", async (code, tries) => {
+    vi.useFakeTimers();
+    vi.mocked(loadCloudState).mockResolvedValue(null);
+    vi.mocked(cloudBackups.upload).mockRejectedValue(new CloudBackupError(code, code === "signed_out" ? 401 : 0));
+    const stop = startCloudCopies();
+    await vi.advanceTimersByTimeAsync(15 * 60_000);
+    expect(uploads()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(uploads()).toBe(tries);
+    expect(toast.error).not.toHaveBeenCalled();
     stop();
   });
 });

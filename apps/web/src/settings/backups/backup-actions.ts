@@ -45,7 +45,7 @@ async function afterBackup(at: Date): Promise<void> {
 }
 
 /** One cloud copy: made, uploaded, noted in the book. */
-export async function makeCloudCopy(): Promise<void> {
+async function makeCloudCopy(): Promise<void> {
   const businessId = activeBusinessId();
   const state = (await loadCloudState()) ?? { businessId: null, off: false, lastAt: null, fingerprint: null };
   const fingerprint = await readFingerprint();
@@ -55,6 +55,16 @@ export async function makeCloudCopy(): Promise<void> {
   await noteBackupMade("cloud", at);
   await saveCloudState({ ...state, lastAt: at.toISOString(), fingerprint }, businessId);
   await afterBackup(at);
+}
+
+// The copy being made, which a second request joins: one copy in flight per page.
+let copyInFlight: Promise<void> | null = null;
+
+function copyToCloud(): Promise<void> {
+  copyInFlight ??= makeCloudCopy().finally(() => {
+    copyInFlight = null;
+  });
+  return copyInFlight;
 }
 
 const BACKUP_FAILED = "Couldn't create this backup";
@@ -68,8 +78,10 @@ export function reportBackupFailure(error: unknown): void {
 // The runner of the open book, while it runs.
 let runner: CloudRunner | null = null;
 
+// Only signed out do copies wait uncounted; a service that cannot be reached, or a
+// copy that timed out, backs off like any other failure.
 function isSignedOut(error: unknown): boolean {
-  return error instanceof CloudBackupError && (error.code === "signed_out" || error.code === "offline");
+  return error instanceof CloudBackupError && error.code === "signed_out";
 }
 
 /**
@@ -99,7 +111,7 @@ export function startCloudCopies(): () => void {
         fingerprint,
       };
     },
-    copy: makeCloudCopy,
+    copy: copyToCloud,
     report: reportBackupFailure,
     isPermanent: (error) => error instanceof CloudBackupError && error.permanent,
     isSignedOut,
@@ -137,10 +149,13 @@ export function cloudCopiesProtected(): void {
   void runner?.wake();
 }
 
-/** "Back up now": one copy at once through the runner (which then clears its failures). */
-export async function backUpToCloudNow(): Promise<void> {
+/**
+ * One copy at once through the runner (which then clears its failures), or joining
+ * the copy already being made; the toast says so only once a copy is in the cloud.
+ */
+async function backUpToCloudNow(): Promise<void> {
   if (runner) await runner.runNow();
-  else await makeCloudCopy();
+  else await copyToCloud();
   toast.success("Backed up to the cloud");
 }
 
@@ -174,15 +189,37 @@ function setBusy(next: boolean) {
 
 export type BackupOutcome = "saved" | "downloaded" | "shared" | "cloud" | "cancelled" | "not-set-up" | null;
 
+// Runs one backup unless another is running (then answers null at once); a
+// failure is reported and answers null, unprotected books answer "not-set-up".
+async function exclusively(work: () => Promise<BackupOutcome>): Promise<BackupOutcome> {
+  if (busy) return null;
+  setBusy(true);
+  try {
+    return await work();
+  } catch (error) {
+    if (error instanceof DbError && error.message === SET_UP_FIRST) return "not-set-up";
+    reportBackupFailure(error);
+    return null;
+  } finally {
+    setBusy(false);
+  }
+}
+
+/** The cloud card's "Back up now": a cloud copy, as one of the page's backup runs. */
+export function backUpToCloud(): Promise<BackupOutcome> {
+  return exclusively(async () => {
+    await backUpToCloudNow();
+    return "cloud";
+  });
+}
+
 /**
  * Backs the open book up: `auto` makes a cloud copy when cloud copies are on, else
  * shares the file where the device can, else saves it. Answers null at once while
  * another run is going, and "not-set-up" when backups are not protected here.
  */
-export async function runBackup(mode: BackupMode = "auto"): Promise<BackupOutcome> {
-  if (busy) return null;
-  setBusy(true);
-  try {
+export function runBackup(mode: BackupMode = "auto"): Promise<BackupOutcome> {
+  return exclusively(async () => {
     if (mode === "auto" && cloudCopiesOn(await loadCloudState())) {
       await backUpToCloudNow();
       return "cloud";
@@ -200,13 +237,7 @@ export async function runBackup(mode: BackupMode = "auto"): Promise<BackupOutcom
     await afterBackup(at);
     toast.success(outcome === "shared" ? "Backup shared" : outcome === "saved" ? "Backup saved" : "Backup downloaded");
     return outcome;
-  } catch (error) {
-    if (error instanceof DbError && error.message === SET_UP_FIRST) return "not-set-up";
-    reportBackupFailure(error);
-    return null;
-  } finally {
-    setBusy(false);
-  }
+  });
 }
 
 // The desktop program's save dialog wrote the file; a browser handed it to its downloads.

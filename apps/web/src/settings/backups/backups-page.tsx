@@ -17,7 +17,7 @@ import { useSession } from "@/signin/session";
 import { canShareBackup } from "./backup-file";
 import {
   BACKUP_QUERY_ROOT,
-  backUpToCloudNow,
+  backUpToCloud,
   deleteCloudCopies,
   reportBackupFailure,
   runBackup,
@@ -164,7 +164,7 @@ function CloudCard({ setUp }: { setUp: boolean }) {
       {setUp && (
         <CardFooter className="flex flex-wrap gap-2">
           {on && (
-            <Button disabled={busy || working} onClick={() => void act(backUpToCloudNow)}>
+            <Button disabled={busy || working} onClick={() => void backUpToCloud()}>
               Back up now
             </Button>
           )}
