@@ -2,8 +2,10 @@
 // same sealed form (base64 of nonce, ciphertext and tag; AES-256-GCM with the
 // business id and meta key as associated data) under a key of this harness
 // alone, made on first use, so a value sealed by another harness, like one
-// sealed on another device, does not open.
+// sealed on another device, does not open. A test may lock the keychain: both
+// commands then fail with the shell's KEYCHAIN_UNAVAILABLE.
 import { createCipheriv, createDecipheriv, randomBytes } from "node:crypto";
+import { DesktopCommandError } from "./native-auth.mjs";
 
 const SEALABLE = new Set(["backup.secret"]);
 const NONCE_BYTES = 12;
@@ -19,9 +21,14 @@ function checkNames(args) {
 
 export function createSecretSealer() {
   let key = null;
+  let locked = false;
+  const checkUnlocked = () => {
+    if (locked) throw new DesktopCommandError("KEYCHAIN_UNAVAILABLE");
+  };
   return {
     /** {businessId, metaKey, plain} → {sealed}; a refusal is thrown as {code, message}. */
     seal(args) {
+      checkUnlocked();
       checkNames(args);
       if (typeof args.plain !== "string") throw NOT_SEALABLE;
       key ??= randomBytes(32);
@@ -35,8 +42,13 @@ export function createSecretSealer() {
     newDevice() {
       key = null;
     },
+    /** Locks (true) or unlocks the system keychain the key is kept in. */
+    lock(on = true) {
+      locked = on;
+    },
     /** {businessId, metaKey, sealed} → {plain}, null when it does not open here. */
     open(args) {
+      checkUnlocked();
       checkNames(args);
       const bytes = Buffer.from(typeof args.sealed === "string" ? args.sealed : "", "base64");
       if (!key || bytes.length < NONCE_BYTES + TAG_BYTES) return { plain: null };

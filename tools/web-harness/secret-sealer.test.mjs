@@ -34,3 +34,21 @@ test("seals per harness and opens only for the same business and key", async () 
   assert.equal(refused.status, 400);
   assert.equal(refused.body.code, "INVALID_INPUT");
 });
+
+test("a locked keychain refuses both commands with the shell's code, and opens again once unlocked", async () => {
+  const host = createHostCommands({ books: null, booksDirectory: "/tmp" });
+  const names = { businessId: "biz12345", metaKey: "backup.secret" };
+  const { body } = await call(host, "secret_seal", { ...names, plain: "river stone lamp" });
+  host.secrets.lock();
+  for (const [command, args] of [
+    ["secret_seal", { ...names, plain: "x" }],
+    ["secret_open", { ...names, sealed: body.sealed }],
+  ]) {
+    assert.deepEqual(await call(host, command, args), {
+      status: 400,
+      body: { code: "KEYCHAIN_UNAVAILABLE", message: "Unlock your system keychain and try again." },
+    });
+  }
+  host.secrets.lock(false);
+  assert.equal((await call(host, "secret_open", { ...names, sealed: body.sealed })).body.plain, "river stone lamp");
+});

@@ -1,8 +1,10 @@
 // Backups in Chromium through the real engine and the fake web service: protect
 // the books, save a backup file through the desktop's save dialog and read it
-// back, make a cloud copy, record money, then restore the file over the book (the
-// entry is gone), refusing a wrong passphrase and a tampered file first; a book
-// whose protection was sealed on another device asks to be protected again.
+// back, see the first cloud copy made by itself and make another, record money,
+// then restore the file over the book (the entry is gone), refusing a wrong
+// passphrase and a tampered file first; a locked keychain says so on the card,
+// and a book whose protection was sealed on another device asks to be protected
+// again; a book protected before it had cloud copy settings copies to the cloud.
 // Screenshots go to build/web-screenshots/settings-backups-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -77,17 +79,18 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
   assert.ok(backup.includes(Buffer.from("Mama Mboga Stores")), "the header names the company");
   await page.getByText(/^Last backup: /).waitFor();
 
-  // A cloud copy on the fake, authorised by the desktop's session.
+  // Protecting the books switched cloud copies on: the first copy goes to the fake
+  // by itself, authorised by the desktop's session; "Back up now" makes another.
   const cloud = page.locator('[data-slot="cloud-backup"]');
   await cloud.getByText("On", { exact: true }).waitFor();
+  await cloud.getByText(/^Last cloud backup .* · 1 copy kept$/).waitFor({ timeout: 20_000 });
+  const puts = () => fake.requests.filter((r) => r.method === "PUT" && r.path === `/api/backups/${businessId}`);
+  assert.equal(puts().length, 1, "the first copy was uploaded without asking");
   await cloud.getByRole("button", { name: "Back up now" }).click();
   await page.getByText("Backed up to the cloud").waitFor();
-  // The runner may have made the first copy already, as soon as the books were protected.
-  const puts = fake.requests.filter((r) => r.method === "PUT" && r.path === `/api/backups/${businessId}`);
-  assert.ok(puts.length >= 1 && puts.length <= 2, "the copy was uploaded");
-  await cloud.getByText(new RegExp(`Last cloud backup .* · ${puts.length === 1 ? "1 copy" : "2 copies"} kept`)).waitFor();
-  const [put] = puts;
-  assert.match(put.headers.authorization, /^Bearer session\./);
+  await cloud.getByText(/^Last cloud backup .* · 2 copies kept$/).waitFor();
+  assert.equal(puts().length, 2);
+  assert.match(puts()[0].headers.authorization, /^Bearer session\./);
   assert.equal(JSON.parse(await call("getMeta", ["cloud.backup"])).businessId, businessId);
   await shot(page, "backed-up");
 
@@ -147,15 +150,35 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
   harness.host.auth.reset();
 });
 
-test("protection sealed on another device reads as not set up here", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/settings/backups?protect=true");
+test("the protect address opens the dialog, also on the page already showing; a locked keychain, then protection sealed on another device", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/settings/backups");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  // An import makes the frame's banner ask for a first backup.
+  await call("setMeta", ["checklist.import", new Date().toISOString()]);
+  await page.goto("/settings/backups?protect=true");
   const protect = dialog(page);
+  await protect.getByLabel("Passphrase", { exact: true }).waitFor({ timeout: 20_000 });
+  await page.keyboard.press("Escape");
+  await protect.waitFor({ state: "detached" });
+  assert.equal(new URL(page.url()).search, "");
+  await page.locator('[data-slot="backup-banner"]').getByRole("button", { name: "Set up backups" }).click();
   await protect.getByLabel("Passphrase", { exact: true }).fill(PASSPHRASE);
   await protect.getByLabel("Type it again").fill(PASSPHRASE);
   await protect.getByRole("button", { name: "Next" }).click();
   await protect.getByLabel("Recovery key", { exact: true }).waitFor();
   await page.keyboard.press("Escape");
   assert.ok(await call("getMeta", ["backup.secret"]));
+
+  // A locked keychain: the card says so, and reads the protection again when asked.
+  harness.host.secrets.lock();
+  await page.reload();
+  const yours = page.locator('[data-slot="your-backups"]');
+  await yours.getByText("Unlock your system keychain and try again.").waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByText("Protect your books first.").count(), 0, "nothing claims the books are unprotected");
+  await shot(page, "keychain-locked");
+  harness.host.secrets.lock(false);
+  await yours.getByRole("button", { name: "Try again" }).click();
+  await yours.getByRole("button", { name: "Save a backup file" }).waitFor();
 
   harness.host.secrets.newDevice();
   await page.reload();
@@ -188,4 +211,30 @@ test("the set-up wizard restores a backup into a new business, which then asks t
   // Its protection was sealed for another business: not set up here.
   await page.getByRole("button", { name: "Protect your books" }).waitFor({ timeout: 20_000 });
   assert.deepEqual(page.problems, []);
+});
+
+test("books protected before they had cloud copy settings copy to the cloud by themselves; switched off, the badge says so", async () => {
+  fake.addUser({ email: "achieng@example.com" });
+  harness.host.auth.token = fake.signIn("achieng@example.com").token;
+  const { page, businessId, call } = await pageOnSetUpBook(harness, "/settings/backups");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { name: "Backups" }).waitFor({ timeout: 20_000 });
+  // An older book: its protection in the clear, and no cloud.backup at all.
+  await call("setMeta", ["backup.secret", JSON.stringify({ passphrase: PASSPHRASE, recoveryKey: "7K2M-9QXT-4HPA-8WZN-3RJC-6VBE-5YDF-2GSM" })]);
+  assert.equal(await call("getMeta", ["cloud.backup"]), null);
+  await page.reload();
+  const cloud = page.locator('[data-slot="cloud-backup"]');
+  await cloud.getByText("On", { exact: true }).waitFor({ timeout: 20_000 });
+  await cloud.getByText(/^Last cloud backup .* · 1 copy kept$/).waitFor({ timeout: 20_000 });
+  assert.equal(fake.requests.filter((r) => r.method === "PUT" && r.path === `/api/backups/${businessId}`).length, 1);
+  assert.equal(JSON.parse(await call("getMeta", ["backup.secret"])).v, 1, "the plain protection was sealed when read");
+  assert.equal(JSON.parse(await call("getMeta", ["cloud.backup"])).businessId, businessId);
+
+  await cloud.getByRole("button", { name: "Switch off" }).click();
+  await page.getByText("Cloud backup switched off").waitFor();
+  await cloud.getByText("Off", { exact: true }).waitFor();
+  assert.equal(await cloud.getByText(/Cloud backup is off|Last cloud backup/).count(), 0, "the badge alone says it is off");
+  await shot(page, "switched-off");
+  assert.deepEqual(page.problems, []);
+  harness.host.auth.reset();
 });

@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/result.hpp"
 #include "core/seal/argon2id.hpp"
 #include "core/seal/chacha20_poly1305.hpp"
 
@@ -16,6 +17,9 @@ constexpr std::size_t kBackupFixedHead = 16;  // magic, version, header length
 constexpr std::size_t kSlotSaltSize = 16;
 constexpr std::size_t kSlotParamsEnd = kSlotSaltSize + 12;
 constexpr std::uint32_t kSlotLanes = 1;
+static_assert(kSlotLanes <= kMaxBackupLanes && kBackupCost.memory_kib <= kMaxBackupMemoryKib &&
+                  kBackupCost.passes <= kMaxBackupPasses,
+              "every backup this program writes must stay readable");
 constexpr std::string_view kRecoveryAlphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
 ByteView backup_text_bytes(std::string_view text) {

@@ -65,10 +65,13 @@ struct BackupCost {
 // attacker 64 MiB of memory for as long.
 inline constexpr BackupCost kBackupCost{.memory_kib = 64 * 1024, .passes = 3};
 
-// Limits on what a file may ask of the reader: 1 GiB, ten passes, eight lanes.
-inline constexpr std::uint32_t kMaxBackupMemoryKib = 1024 * 1024;
-inline constexpr std::uint32_t kMaxBackupPasses = 10;
-inline constexpr std::uint32_t kMaxBackupLanes = 8;
+// Limits on what a file may ask of the reader: no more than this program ever
+// writes, so a crafted file cannot make opening it cost more than opening a real
+// one (nor ask for memory the browser module may fail to get). A version that
+// raises kBackupCost raises these with it, and still opens every older file.
+inline constexpr std::uint32_t kMaxBackupMemoryKib = kBackupCost.memory_kib;
+inline constexpr std::uint32_t kMaxBackupPasses = kBackupCost.passes;
+inline constexpr std::uint32_t kMaxBackupLanes = 1;
 inline constexpr std::size_t kMaxBackupHeaderSize = 64 * 1024;
 
 inline constexpr std::size_t kBackupDataKeySize = 32;

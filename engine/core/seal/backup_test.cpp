@@ -155,6 +155,35 @@ TEST(Backup, DamagedOrForeignFilesAreInvalid) {
             "This backup couldn't be opened. Choose another Tavoro backup and try again.");
 }
 
+void store_slot_field(Bytes& file, std::size_t offset, std::uint32_t value) {
+  store_le32(file.data() + 16 + backup_header().dump().size() + offset, value);
+}
+
+TEST(Backup, ASlotMayAskNoMoreThanTheWriterUses) {
+  const SealedBackup b = make_backup(24);
+  struct Case {
+    std::size_t offset;  // in the passphrase slot: memory 16, passes 20, lanes 24
+    std::uint32_t value;
+    std::string_view code;
+  };
+  // Up to the writer's cost the slot is worked on and its tag (over the changed
+  // cost) fails like a wrong secret; above it the file is refused unworked.
+  const Case cases[] = {
+      {16, kBackupCost.memory_kib, "WRONG_SECRET"},
+      {16, kBackupCost.memory_kib + 1, "INVALID_BACKUP"},
+      {20, kBackupCost.passes, "WRONG_SECRET"},
+      {20, kBackupCost.passes + 1, "INVALID_BACKUP"},
+      {24, 2, "INVALID_BACKUP"},
+  };
+  for (const Case& c : cases) {
+    Bytes crafted = b.file;
+    store_slot_field(crafted, c.offset, c.value);
+    const auto opened = decrypt_backup(crafted, kBackupPassphrase);
+    ASSERT_FALSE(opened) << c.offset << " " << c.value;
+    EXPECT_EQ(error_code(opened.error()), c.code) << c.offset << " " << c.value;
+  }
+}
+
 TEST(Backup, RefusesToSealWithoutUsableSecretsOrHeader) {
   const RandomFill random = seeded_random(3);
   const std::string key = generate_recovery_key(random);

@@ -23,7 +23,7 @@ import { FrameProvider, useFrameFacts, type FrameData } from "./frame-context";
 import { parseJsonObject, useMetaValues } from "./meta";
 import { bottomItems, navSections } from "./nav";
 import type { QuickAddAllowed } from "./quick-add";
-import { startRunners } from "./runners";
+import { startRunners, type RunnerBook, type RunnerTable } from "./runners";
 import { useIdleLock } from "./use-idle-lock";
 import { CloudChip } from "./cloud-chip";
 
@@ -40,6 +40,7 @@ const QuickAddSheet = lazy(loadQuickAdd);
 export const BACKUP_SECRET_META = "backup.secret";
 export const CHECKLIST_IMPORT_META = "checklist.import";
 const BACKUP_META_KEYS = [BACKUP_LAST_AT_META, BACKUP_ENTRIES_META, BACKUP_SECRET_META, CHECKLIST_IMPORT_META, CLOUD_BACKUP_META];
+const RUNNER_META_KEYS = [BACKUP_SECRET_META, CLOUD_BACKUP_META];
 
 function isPaletteKey(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "k";
@@ -82,9 +83,10 @@ export function useBackupNudge(frame: Omit<FrameData, "quick">): {
   return { nudge, lastAt: meta[BACKUP_LAST_AT_META], snooze };
 }
 
-function cloudBackupsOn(text: string | null | undefined): boolean {
-  const value = parseJsonObject(text);
-  return !!value && value.off !== true;
+// Protected books make cloud copies unless they were switched off; a book protected
+// before its cloud copy settings existed has none, and is not switched off.
+function cloudBackupsOn(secret: string | null | undefined, cloudBackup: string | null | undefined): boolean {
+  return !!secret && parseJsonObject(cloudBackup)?.off !== true;
 }
 
 export function AppLayout({ children }: { children: ReactNode }) {
@@ -147,22 +149,30 @@ export function AppLayout({ children }: { children: ReactNode }) {
     [facts, openRecord, anyQuickAdd, openQuickAdd],
   );
 
-  // Background runners, once per mount of a set-up book.
-  const cloudBackupMeta = useMetaValues([CLOUD_BACKUP_META], hasCompany && facts.offers("getMeta") && !facts.isCloud)[CLOUD_BACKUP_META];
-  const runnerBook = useRef({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, syncActive: false });
+  // Background runners, once per mount of a set-up book; cloud copies follow their setting.
+  const runnerMeta = useMetaValues(RUNNER_META_KEYS, hasCompany && facts.offers("getMeta") && !facts.isCloud);
+  const copiesOn = cloudBackupsOn(runnerMeta[BACKUP_SECRET_META], runnerMeta[CLOUD_BACKUP_META]);
+  const runnerBook = useRef<RunnerBook>({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, syncActive: false });
+  const runners = useRef<RunnerTable | null>(null);
   useEffect(() => {
     runnerBook.current = {
       isCloud: facts.isCloud,
       hasCompany,
       packId: facts.packId,
-      cloudBackupsOn: cloudBackupsOn(cloudBackupMeta),
+      cloudBackupsOn: copiesOn,
       // Device sync reports its state through `syncInfo()`, which the engine does not serve yet.
       syncActive: false,
     };
-  });
+    runners.current?.refresh();
+  }, [facts.isCloud, hasCompany, facts.packId, copiesOn]);
   useEffect(() => {
     if (!hasCompany) return;
-    return startRunners(() => runnerBook.current);
+    const table = startRunners(() => runnerBook.current);
+    runners.current = table;
+    return () => {
+      runners.current = null;
+      table.stop();
+    };
   }, [hasCompany]);
 
   useIdleLock(facts.isCloud);

@@ -1,6 +1,8 @@
 // The background work of an open book, started by the frame a few seconds after it
 // mounts so the first seconds stay free for the screen. Each slot names its delay and
-// when it applies; the work itself registers here when its subsystem lands.
+// when it applies; the work itself registers here when its subsystem lands. Most
+// slots look at the book once, at their delay; a following slot also starts and
+// stops later, whenever the book's settings come to match it or stop matching.
 
 export type RunnerId = "recurringInvoices" | "deviceSync" | "etimsOutbox" | "cloudBackups";
 
@@ -13,7 +15,7 @@ export interface RunnerBook {
   syncActive: boolean;
 }
 
-/** A started runner's stop; called when the frame unmounts. */
+/** A started runner's stop; called when the frame unmounts or its slot no longer applies. */
 export type StopRunner = () => void;
 export type StartRunner = (book: RunnerBook) => StopRunner | void;
 
@@ -21,13 +23,16 @@ interface RunnerSlot {
   id: RunnerId;
   delayMs: number;
   applies: (book: RunnerBook) => boolean;
+  /** Started and stopped with `applies` after the delay, not only looked at once. */
+  follows?: true;
 }
 
 export const RUNNER_SLOTS: readonly RunnerSlot[] = [
   { id: "recurringInvoices", delayMs: 1_500, applies: (b) => !b.isCloud && b.hasCompany },
   { id: "deviceSync", delayMs: 2_500, applies: (b) => b.hasCompany && b.syncActive },
   { id: "etimsOutbox", delayMs: 3_000, applies: (b) => !b.isCloud && b.packId === "ke" },
-  { id: "cloudBackups", delayMs: 4_000, applies: (b) => !b.isCloud && b.cloudBackupsOn },
+  // Switched on and off from the backups page, and on by protecting the books.
+  { id: "cloudBackups", delayMs: 4_000, applies: (b) => !b.isCloud && b.cloudBackupsOn, follows: true },
 ];
 
 const registered = new Map<RunnerId, StartRunner>();
@@ -40,26 +45,57 @@ export function registerRunner(id: RunnerId, start: StartRunner): () => void {
   };
 }
 
+/** The runners of one mount of the frame. */
+export interface RunnerTable {
+  /** The book changed: following slots whose delay has passed start or stop to match it. */
+  refresh(): void;
+  /** The frame closes: every runner stops, and none starts later. */
+  stop(): void;
+}
+
 /**
  * Starts each registered runner after its delay when it applies to the book as it is
- * then (its settings may still have been loading at mount); the result stops them all.
+ * then (its settings may still have been loading at mount). A following slot keeps
+ * one runner at most, started or stopped on each refresh to match the book.
  */
-export function startRunners(book: () => RunnerBook): StopRunner {
+export function startRunners(book: () => RunnerBook): RunnerTable {
   const timers: ReturnType<typeof setTimeout>[] = [];
-  const stops: StopRunner[] = [];
+  const running = new Map<RunnerId, StopRunner | undefined>();
+  const following: RunnerSlot[] = [];
+  let closed = false;
+
+  const settle = (slot: RunnerSlot) => {
+    const start = registered.get(slot.id);
+    const now = book();
+    const applies = slot.applies(now);
+    if (!running.has(slot.id)) {
+      if (start && applies) running.set(slot.id, start(now) ?? undefined);
+      return;
+    }
+    if (start && applies) return;
+    const stop = running.get(slot.id);
+    running.delete(slot.id);
+    stop?.();
+  };
+
   for (const slot of RUNNER_SLOTS) {
     timers.push(
       setTimeout(() => {
-        const start = registered.get(slot.id);
-        const now = book();
-        if (!start || !slot.applies(now)) return;
-        const stop = start(now);
-        if (stop) stops.push(stop);
+        if (slot.follows) following.push(slot);
+        settle(slot);
       }, slot.delayMs),
     );
   }
-  return () => {
-    for (const timer of timers) clearTimeout(timer);
-    for (const stop of stops.splice(0)) stop();
+  return {
+    refresh() {
+      if (!closed) following.forEach(settle);
+    },
+    stop() {
+      closed = true;
+      for (const timer of timers) clearTimeout(timer);
+      const stops = [...running.values()];
+      running.clear();
+      for (const stop of stops) stop?.();
+    },
   };
 }

@@ -9,10 +9,47 @@ const MODULE_WITHOUT_START = new Uint8Array([
   0x6d, 0x65, 0x6d, 0x6f, 0x72, 0x79, 0x02, 0x00,
 ]);
 
+// A sealing module with every entry the loader wants, whose request answers
+// {"value":null} (so its start's warm-up passes) and traps on any call with input
+// bytes, as a module does when it cannot get the memory a call asks for.
+function trappingSealingModule(): Uint8Array<ArrayBuffer> {
+  const leb = (n: number): number[] => (n < 0x80 ? [n] : [(n & 0x7f) | 0x80, ...leb(n >>> 7)]);
+  const vec = (items: number[][]) => [...leb(items.length), ...items.flat()];
+  const name = (text: string) => [...leb(text.length), ...new TextEncoder().encode(text)];
+  const section = (id: number, body: number[]) => [id, ...leb(body.length), ...body];
+  const body = (code: number[]) => [...leb(code.length + 2), 0, ...code, 0x0b];
+  const I32 = 0x7f;
+  const reply = new TextEncoder().encode('{"value":null}');
+  // Types: () → (), (i32) → i32, (i32) → (), () → i32, (i32 × 6) → i32.
+  const types = vec([[0x60, 0, 0], [0x60, 1, I32, 1, I32], [0x60, 1, I32, 0], [0x60, 0, 1, I32], [0x60, 6, ...Array(6).fill(I32), 1, I32]]);
+  const entries: [string, number, number[]][] = [
+    ["_initialize", 0, []],
+    ["tavoro_alloc", 1, [0x41, 0x80, 0x08]], // 1024
+    ["tavoro_free", 2, []],
+    ["tavoro_reply_ptr", 3, [0x41, 0]],
+    // if the input's length is not 0: unreachable; else the reply's length.
+    ["sealing_request", 4, [0x20, 5, 0x04, 0x40, 0x00, 0x0b, 0x41, reply.length]],
+    ["tavoro_output_ptr", 3, [0x41, 0]],
+    ["tavoro_output_size", 3, [0x41, 0]],
+    ["tavoro_output_release", 0, []],
+  ];
+  const exports = vec([[...name("memory"), 2, 0], ...entries.map(([entry], at) => [...name(entry), 0, at])]);
+  const data = vec([[0, 0x41, 0, 0x0b, ...leb(reply.length), ...reply]]);
+  return new Uint8Array([
+    ...[0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00],
+    ...section(1, types),
+    ...section(3, vec(entries.map(([, type]) => [type]))),
+    ...section(5, vec([[0, 1]])),
+    ...section(7, exports),
+    ...section(10, vec(entries.map(([, , code]) => body(code)))),
+    ...section(11, data),
+  ]);
+}
+
 // Each test loads the modules as a fresh page would.
 async function freshPage() {
   vi.resetModules();
-  return { core: await import("./core"), helpers: await import("./helpers") };
+  return { core: await import("./core"), helpers: await import("./helpers"), sealing: await import("./sealing") };
 }
 
 describe("loading the compiled modules", () => {
@@ -59,6 +96,20 @@ describe("loading the compiled modules", () => {
     expect(helpers.helperRequest("isBusinessId", ["abcd2345"])).toBe(true);
     expect(warn).toHaveBeenCalledOnce();
     expect(String(warn.mock.calls[0]?.[0])).toContain("application/wasm");
+  });
+
+  it("drops a sealing module that trapped, so the next call starts a fresh one", async () => {
+    const served = serveBuiltModules();
+    served.mockImplementationOnce(async () => wasmResponse(trappingSealingModule()));
+    const { sealing } = await freshPage();
+    const notABackup = new TextEncoder().encode("SQLite format 3\u0000");
+    await expect(sealing.decryptBackup(notABackup, "river stone lamp")).rejects.toMatchObject({
+      code: "ENGINE_STOPPED",
+      message: "The engine stopped unexpectedly. Reload the app and try again.",
+    });
+    // The real module, fetched again, answers the same call.
+    await expect(sealing.decryptBackup(notABackup, "river stone lamp")).rejects.toMatchObject({ code: "INVALID_BACKUP" });
+    expect(served.mock.calls.map(([url]) => url)).toEqual([TEST_MODULE_URLS.sealingModuleUrl, TEST_MODULE_URLS.sealingModuleUrl]);
   });
 
   it("refuses a module without its start entry", async () => {

@@ -2,7 +2,8 @@
 // instantiate (streaming, or from the whole bytes when the server labels the file
 // otherwise), run its start entry, then JSON requests over its memory. Also the
 // once-per-page rule: one load at a time, kept when it succeeds, forgotten when
-// it fails so the next use tries again.
+// it fails so the next use tries again (or when its module traps, for a loader
+// that can start a fresh one).
 import { DbError } from "@/base/db-error";
 import { decodeDbResult, sizeCheck, strictJsonText } from "@/base/value-encoding";
 import { createHostImports, HOST_MODULE } from "./host-imports";
@@ -50,11 +51,25 @@ interface ModuleReply {
 export class CompiledModule {
   private readonly encoder = new TextEncoder();
   private readonly decoder = new TextDecoder();
+  private trapped = false;
 
   constructor(
     private readonly exports: ModuleExports,
     private readonly entry: RequestEntry,
   ) {}
+
+  /**
+   * The module trapped (ran out of memory, or hit a fault) part-way through a call:
+   * its memory is in an unknown state and it must not be called again.
+   */
+  get stopped(): boolean {
+    return this.trapped;
+  }
+
+  private stop(): DbError {
+    this.trapped = true;
+    return new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");
+  }
 
   /** Runs one function of the module; its failure is thrown as a DbError with the module's message. */
   request(name: string, args: unknown[]): unknown {
@@ -96,7 +111,7 @@ export class CompiledModule {
       release();
       return bytes;
     } catch (error) {
-      if (error instanceof WebAssembly.RuntimeError) throw new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");
+      if (error instanceof WebAssembly.RuntimeError) throw this.stop();
       throw error;
     } finally {
       // The input may be a data key.
@@ -122,7 +137,7 @@ export class CompiledModule {
       const replyPtr = this.exports.tavoro_reply_ptr() >>> 0;
       return this.decoder.decode(new Uint8Array(this.exports.memory.buffer, replyPtr, length));
     } catch (error) {
-      if (error instanceof WebAssembly.RuntimeError) throw new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");
+      if (error instanceof WebAssembly.RuntimeError) throw this.stop();
       throw error;
     } finally {
       if (namePtr !== 0) free(namePtr);
@@ -199,17 +214,28 @@ async function startModuleAt(url: string, entryName: string): Promise<CompiledMo
   return new CompiledModule(moduleExports, moduleExports[entryName] as RequestEntry);
 }
 
+/** A load kept once it succeeds; `forget` drops it, so the next call loads afresh. */
+export interface OnceLoad<T> {
+  (): Promise<T>;
+  forget(): void;
+}
+
 /**
  * A load that runs at most once per page: callers during a load share it, a
  * success is kept, and a failure is forgotten so the next call starts afresh.
  */
-export function loadOnce<T>(load: () => Promise<T>): () => Promise<T> {
+export function loadOnce<T>(load: () => Promise<T>): OnceLoad<T> {
   let pending: Promise<T> | undefined;
-  return () => {
+  const once = () => {
     pending ??= load().catch((error: unknown) => {
       pending = undefined;
       throw error;
     });
     return pending;
   };
+  return Object.assign(once, {
+    forget() {
+      pending = undefined;
+    },
+  });
 }

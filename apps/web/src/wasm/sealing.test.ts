@@ -70,6 +70,19 @@ describe("backup sealing module (the real build)", () => {
     SLOW,
   );
 
+  it("refuses, without working on it, a slot asking for more memory than any backup is made with", async () => {
+    const crafted = file.slice();
+    const view = new DataView(crafted.buffer);
+    // The passphrase slot follows the header; its memory cost (KiB) is 16 bytes in.
+    const memoryAt = 16 + view.getUint32(12, true) + 16;
+    expect(view.getUint32(memoryAt, true)).toBe(64 * 1024);
+    view.setUint32(memoryAt, 1024 * 1024, true);
+    await expect(decryptBackup(crafted, PASSPHRASE)).rejects.toMatchObject({
+      code: "INVALID_BACKUP",
+      message: "This backup couldn't be opened. Choose another Tavoro backup and try again.",
+    });
+  });
+
   it(
     "wraps and unwraps a data key",
     async () => {

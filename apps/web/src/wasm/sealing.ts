@@ -37,7 +37,17 @@ export function loadSealing(): Promise<void> {
 async function call(name: string, args: unknown[], input: Uint8Array): Promise<Uint8Array<ArrayBuffer>> {
   await load();
   // Set by the load that just succeeded.
-  return (started as CompiledModule).requestBytes(name, args, input);
+  const module = started as CompiledModule;
+  try {
+    return module.requestBytes(name, args, input);
+  } finally {
+    // A module that trapped (a file asking for more memory than the page could
+    // get, say) is dropped with its memory; the next call starts a fresh one.
+    if (module.stopped && started === module) {
+      started = undefined;
+      load.forget();
+    }
+  }
 }
 
 /** The book sealed so that either the passphrase or the recovery key opens it. */

@@ -1,20 +1,30 @@
 import { DbError } from "@/base/db-error";
-import { runBackup } from "./backup-actions";
+import { backUpToCloud, runBackup, startCloudCopies } from "./backup-actions";
 import * as file from "./backup-file";
-import { cloudBackups } from "./cloud-api";
+import { CloudBackupError, cloudBackups } from "./cloud-api";
 import { loadCloudState } from "./cloud-state";
-import { toast } from "@/notify/notify";
+import { readBackupSecret } from "./secret";
+import { reportError, toast } from "@/notify/notify";
 
 vi.mock("@/engine/client", () => ({ db: { setMeta: vi.fn(async () => null), counts: vi.fn(async () => ({ entries: 3 })) } }));
-vi.mock("@/engine/query-client", () => ({ queryClient: { invalidateQueries: vi.fn(async () => {}) } }));
+vi.mock("@/engine/query-client", () => ({
+  queryClient: { invalidateQueries: vi.fn(async () => {}), fetchQuery: vi.fn(async () => ({ email: "wanjiru@example.com" })) },
+}));
 vi.mock("@/host/desktop", () => ({ isDesktopHost: () => false }));
 vi.mock("@/notify/notify", () => ({ toast: { success: vi.fn(), error: vi.fn() }, reportError: vi.fn() }));
 vi.mock("@/device/businesses", () => ({ activeBusinessId: () => "biz1" }));
 vi.mock("@/signin/session", () => ({ sessionQuery: {} }));
 vi.mock("@/wasm/sealing", () => ({ decryptBackup: vi.fn() }));
 vi.mock("./secret", () => ({ readBackupSecret: vi.fn() }));
-vi.mock("./cloud-state", () => ({ loadCloudState: vi.fn(), saveCloudState: vi.fn(async () => {}) }));
-vi.mock("./cloud-api", () => ({ CloudBackupError: class extends Error {}, cloudBackups: { upload: vi.fn(async () => null) } }));
+vi.mock("./cloud-state", async (actual) => ({
+  ...(await actual<typeof import("./cloud-state")>()),
+  loadCloudState: vi.fn(),
+  saveCloudState: vi.fn(async () => {}),
+}));
+vi.mock("./cloud-api", async (actual) => ({
+  ...(await actual<typeof import("./cloud-api")>()),
+  cloudBackups: { upload: vi.fn(async () => null) },
+}));
 vi.mock("./backup-file", () => ({
   SET_UP_FIRST: "Set up backups first",
   canShareBackup: vi.fn(),
@@ -29,19 +39,25 @@ const made = { bytes: new Uint8Array([1]), name: "tavoro-duka-2026-10-21.tavoro"
 beforeEach(() => {
   vi.clearAllMocks();
   vi.mocked(file.makeBackupFile).mockResolvedValue(made);
-  vi.mocked(loadCloudState).mockResolvedValue(null);
+  vi.mocked(cloudBackups.upload).mockResolvedValue(null);
+  vi.mocked(loadCloudState).mockResolvedValue({ businessId: "biz1", off: true, lastAt: null, fingerprint: null });
   vi.mocked(file.canShareBackup).mockReturnValue(false);
+  vi.mocked(readBackupSecret).mockResolvedValue({ kind: "set", secret: { passphrase: "mangoes ripen slowly", recoveryKey: "K" } });
 });
 
+const uploads = () => vi.mocked(cloudBackups.upload).mock.calls.length;
+
 describe("the backup action", () => {
-  it.each<[string, { cloud?: boolean; share?: boolean }, string, string, string]>([
+  it.each<[string, { cloud?: boolean | null; share?: boolean }, string, string, string]>([
     ["auto with cloud copies on", { cloud: true }, "auto", "cloud", "Backed up to the cloud"],
+    ["auto in a book protected before its cloud copy settings", { cloud: null }, "auto", "cloud", "Backed up to the cloud"],
     ["auto where the device shares", { share: true }, "auto", "shared", "Backup shared"],
     ["auto elsewhere", {}, "auto", "downloaded", "Backup downloaded"],
     ["save with cloud copies on", { cloud: true }, "save", "downloaded", "Backup downloaded"],
     ["share", {}, "share", "shared", "Backup shared"],
   ])("%s", async (_case, device, mode, outcome, toastTitle) => {
     if (device.cloud) vi.mocked(loadCloudState).mockResolvedValue({ businessId: "biz1", off: false, lastAt: null, fingerprint: null });
+    if (device.cloud === null) vi.mocked(loadCloudState).mockResolvedValue(null);
     vi.mocked(file.canShareBackup).mockReturnValue(!!device.share);
     vi.mocked(file.saveBackupFile).mockResolvedValue(true);
     vi.mocked(file.shareBackupFile).mockResolvedValue("shared");
@@ -70,5 +86,67 @@ describe("the backup action", () => {
     expect(toast.success).not.toHaveBeenCalled();
     vi.mocked(file.makeBackupFile).mockRejectedValue(new DbError("Set up backups first", "INVALID_INPUT"));
     expect(await runBackup("save")).toBe("not-set-up");
+  });
+});
+
+describe("the cloud card's Back up now", () => {
+  it("is one of the page's backup runs: neither it nor a file backup starts while the other runs", async () => {
+    let finish: (saved: boolean) => void = () => {};
+    vi.mocked(file.saveBackupFile).mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    const saving = runBackup("save");
+    expect(await backUpToCloud()).toBeNull();
+    finish(true);
+    await saving;
+    let upload: (copy: null) => void = () => {};
+    vi.mocked(cloudBackups.upload).mockReturnValueOnce(new Promise((resolve) => (upload = resolve)));
+    const copying = backUpToCloud();
+    expect(await runBackup("save")).toBeNull();
+    await vi.waitFor(() => expect(uploads()).toBe(1));
+    upload(null);
+    expect(await copying).toBe("cloud");
+  });
+
+  it("says it backed up only once a copy is in the cloud", async () => {
+    vi.mocked(cloudBackups.upload).mockRejectedValueOnce(new CloudBackupError("unavailable", 503));
+    expect(await backUpToCloud()).toBeNull();
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(toast.error).toHaveBeenCalledWith("Couldn't create this backup", expect.objectContaining({ id: "backup-unavailable" }));
+    expect(reportError).not.toHaveBeenCalled();
+  });
+});
+
+describe("the cloud copy runner of the open book", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it.each<[string, Awaited<ReturnType<typeof loadCloudState>>, number]>([
+    ["copies in a book protected before its cloud copy settings existed", null, 1],
+    ["copies while switched on", { businessId: "biz1", off: false, lastAt: null, fingerprint: null }, 1],
+    ["makes none while switched off", { businessId: "biz1", off: true, lastAt: null, fingerprint: null }, 0],
+  ])("%s", async (_case, state, copies) => {
+    vi.useFakeTimers();
+    vi.mocked(loadCloudState).mockResolvedValue(state);
+    const stop = startCloudCopies();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(uploads()).toBe(copies);
+    stop();
+  });
+
+  // A dropped connection or a timed-out upload reads "offline" while the browser
+  // says it is online: it backs off like any failure. Signed out, copies wait.
+  it.each([
+    ["offline", 2],
+    ["unavailable", 2],
+    ["signed_out", 1],
+  ])("%s: %i tries in the first 15 minutes and a second", async (code, tries) => {
+    vi.useFakeTimers();
+    vi.mocked(loadCloudState).mockResolvedValue(null);
+    vi.mocked(cloudBackups.upload).mockRejectedValue(new CloudBackupError(code, code === "signed_out" ? 401 : 0));
+    const stop = startCloudCopies();
+    await vi.advanceTimersByTimeAsync(15 * 60_000);
+    expect(uploads()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(uploads()).toBe(tries);
+    expect(toast.error).not.toHaveBeenCalled();
+    stop();
   });
 });

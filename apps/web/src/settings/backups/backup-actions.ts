@@ -16,7 +16,7 @@ import { decryptBackup } from "@/wasm/sealing";
 import { SET_UP_FIRST, canShareBackup, makeBackupFile, noteBackupMade, saveBackupFile, shareBackupFile } from "./backup-file";
 import { CloudBackupError, cloudBackups } from "./cloud-api";
 import { createCloudRunner, type CloudRunner } from "./cloud-runner";
-import { loadCloudState, saveCloudState } from "./cloud-state";
+import { cloudCopiesOn, loadCloudState, saveCloudState } from "./cloud-state";
 import { bookFingerprint, restoreSecret } from "./rules";
 import { readBackupSecret } from "./secret";
 
@@ -45,7 +45,7 @@ async function afterBackup(at: Date): Promise<void> {
 }
 
 /** One cloud copy: made, uploaded, noted in the book. */
-export async function makeCloudCopy(): Promise<void> {
+async function makeCloudCopy(): Promise<void> {
   const businessId = activeBusinessId();
   const state = (await loadCloudState()) ?? { businessId: null, off: false, lastAt: null, fingerprint: null };
   const fingerprint = await readFingerprint();
@@ -55,6 +55,16 @@ export async function makeCloudCopy(): Promise<void> {
   await noteBackupMade("cloud", at);
   await saveCloudState({ ...state, lastAt: at.toISOString(), fingerprint }, businessId);
   await afterBackup(at);
+}
+
+// The copy being made, which a second request joins: one copy in flight per page.
+let copyInFlight: Promise<void> | null = null;
+
+function copyToCloud(): Promise<void> {
+  copyInFlight ??= makeCloudCopy().finally(() => {
+    copyInFlight = null;
+  });
+  return copyInFlight;
 }
 
 const BACKUP_FAILED = "Couldn't create this backup";
@@ -68,11 +78,16 @@ export function reportBackupFailure(error: unknown): void {
 // The runner of the open book, while it runs.
 let runner: CloudRunner | null = null;
 
+// Only signed out do copies wait uncounted; a service that cannot be reached, or a
+// copy that timed out, backs off like any other failure.
 function isSignedOut(error: unknown): boolean {
-  return error instanceof CloudBackupError && (error.code === "signed_out" || error.code === "offline");
+  return error instanceof CloudBackupError && error.code === "signed_out";
 }
 
-/** Starts the cloud copy runner of the open book; the result stops it. */
+/**
+ * Starts the cloud copy runner of the open book, in place of any before it; the
+ * result stops it. The frame starts and stops it as the book's setting changes.
+ */
 export function startCloudCopies(): () => void {
   runner?.stop();
   const businessId = activeBusinessId();
@@ -90,13 +105,13 @@ export function startCloudCopies(): () => void {
       ]);
       return {
         // Signed out, copies wait: the service knows the device by the session.
-        wanted: protection.kind === "set" && state !== null && !state.off && session !== null,
+        wanted: protection.kind === "set" && cloudCopiesOn(state) && session !== null,
         lastAt: state?.lastAt ?? null,
         lastFingerprint: state?.fingerprint ?? null,
         fingerprint,
       };
     },
-    copy: makeCloudCopy,
+    copy: copyToCloud,
     report: reportBackupFailure,
     isPermanent: (error) => error instanceof CloudBackupError && error.permanent,
     isSignedOut,
@@ -129,24 +144,26 @@ export function cloudCopiesImported(lines: number): void {
   runner?.imported(lines);
 }
 
-/** "Back up now": one copy at once through the runner (which then clears its failures). */
-export async function backUpToCloudNow(): Promise<void> {
-  if (runner) await runner.runNow();
-  else await makeCloudCopy();
-  toast.success("Backed up to the cloud");
+/** The books were protected again (the runner of books protected elsewhere is already running). */
+export function cloudCopiesProtected(): void {
+  void runner?.wake();
 }
 
-async function cloudCopiesOn(): Promise<boolean> {
-  const state = await loadCloudState();
-  return state !== null && !state.off;
+/**
+ * One copy at once through the runner (which then clears its failures), or joining
+ * the copy already being made; the toast says so only once a copy is in the cloud.
+ */
+async function backUpToCloudNow(): Promise<void> {
+  if (runner) await runner.runNow();
+  else await copyToCloud();
+  toast.success("Backed up to the cloud");
 }
 
 export async function setCloudCopies(on: boolean): Promise<void> {
   const state = (await loadCloudState()) ?? { businessId: null, off: false, lastAt: null, fingerprint: null };
   await saveCloudState({ ...state, off: !on }, activeBusinessId());
+  // The frame's runner follows the setting: started by this refresh, or stopped.
   await queryClient.invalidateQueries({ queryKey: ["db", "meta", CLOUD_BACKUP_META] });
-  if (on) startCloudCopies();
-  else runner?.stop();
   toast.success(on ? "Cloud backup switched on" : "Cloud backup switched off");
 }
 
@@ -155,7 +172,6 @@ export async function deleteCloudCopies(): Promise<number> {
   const state = (await loadCloudState()) ?? { businessId: null, off: true, lastAt: null, fingerprint: null };
   const deleted = await cloudBackups.deleteAll(state.businessId ?? activeBusinessId());
   await saveCloudState({ ...state, off: true, lastAt: null, fingerprint: null }, activeBusinessId());
-  runner?.stop();
   await Promise.all([
     queryClient.invalidateQueries({ queryKey: ["db", "meta", CLOUD_BACKUP_META] }),
     queryClient.invalidateQueries({ queryKey: BACKUP_QUERY_ROOT }),
@@ -173,16 +189,38 @@ function setBusy(next: boolean) {
 
 export type BackupOutcome = "saved" | "downloaded" | "shared" | "cloud" | "cancelled" | "not-set-up" | null;
 
+// Runs one backup unless another is running (then answers null at once); a
+// failure is reported and answers null, unprotected books answer "not-set-up".
+async function exclusively(work: () => Promise<BackupOutcome>): Promise<BackupOutcome> {
+  if (busy) return null;
+  setBusy(true);
+  try {
+    return await work();
+  } catch (error) {
+    if (error instanceof DbError && error.message === SET_UP_FIRST) return "not-set-up";
+    reportBackupFailure(error);
+    return null;
+  } finally {
+    setBusy(false);
+  }
+}
+
+/** The cloud card's "Back up now": a cloud copy, as one of the page's backup runs. */
+export function backUpToCloud(): Promise<BackupOutcome> {
+  return exclusively(async () => {
+    await backUpToCloudNow();
+    return "cloud";
+  });
+}
+
 /**
  * Backs the open book up: `auto` makes a cloud copy when cloud copies are on, else
  * shares the file where the device can, else saves it. Answers null at once while
  * another run is going, and "not-set-up" when backups are not protected here.
  */
-export async function runBackup(mode: BackupMode = "auto"): Promise<BackupOutcome> {
-  if (busy) return null;
-  setBusy(true);
-  try {
-    if (mode === "auto" && (await cloudCopiesOn())) {
+export function runBackup(mode: BackupMode = "auto"): Promise<BackupOutcome> {
+  return exclusively(async () => {
+    if (mode === "auto" && cloudCopiesOn(await loadCloudState())) {
       await backUpToCloudNow();
       return "cloud";
     }
@@ -199,13 +237,7 @@ export async function runBackup(mode: BackupMode = "auto"): Promise<BackupOutcom
     await afterBackup(at);
     toast.success(outcome === "shared" ? "Backup shared" : outcome === "saved" ? "Backup saved" : "Backup downloaded");
     return outcome;
-  } catch (error) {
-    if (error instanceof DbError && error.message === SET_UP_FIRST) return "not-set-up";
-    reportBackupFailure(error);
-    return null;
-  } finally {
-    setBusy(false);
-  }
+  });
 }
 
 // The desktop program's save dialog wrote the file; a browser handed it to its downloads.

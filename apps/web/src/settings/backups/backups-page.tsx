@@ -5,19 +5,21 @@ import { useEffect, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, CLOUD_BACKUP_META } from "@/base/constants";
+import { DbError } from "@/base/db-error";
 import { activeBusinessId } from "@/device/businesses";
 import { isDesktopHost } from "@/host/desktop";
 import { storageInfo } from "@/device/storage";
 import { useFrame } from "@/frame/frame-context";
 import { useMetaValues } from "@/frame/meta";
 import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardFooter, CardHeader, CardTitle, useConfirm } from "@/kit";
+import { errorMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { SettingsFrame } from "@/settings/frame/settings-frame";
 import { useSession } from "@/signin/session";
 import { canShareBackup } from "./backup-file";
 import {
   BACKUP_QUERY_ROOT,
-  backUpToCloudNow,
+  backUpToCloud,
   deleteCloudCopies,
   reportBackupFailure,
   runBackup,
@@ -25,7 +27,7 @@ import {
   useBackupBusy,
 } from "./backup-actions";
 import { CloudBackupError, SIGNED_OUT_WAIT, cloudBackups } from "./cloud-api";
-import { readCloudState } from "./cloud-state";
+import { cloudCopiesOn, readCloudState, type CloudBackupState } from "./cloud-state";
 import { ProtectDialog } from "./protect-dialog";
 import { RestoreDialog } from "./restore-dialog";
 import { copiesKept, deletedCopies, formatBackupTime } from "./rules";
@@ -51,8 +53,15 @@ function StorageLine({ storage }: { storage: string }) {
   );
 }
 
+// A locked keyring, or a browser that keeps no keys, says so in its own words.
+function protectionFailure(error: unknown): string {
+  return error instanceof DbError && error.code === "KEYCHAIN_UNAVAILABLE" ? error.message : errorMessage(error);
+}
+
 interface YourBackupsProps {
   protection: string | undefined;
+  /** Reading the protection failed: its reason, and reading it again. */
+  failure: { error: unknown; retry: () => void } | null;
   lastAt: string | null | undefined;
   storage: string;
   /** The engine exports the book (a backup can be made at all). */
@@ -60,7 +69,7 @@ interface YourBackupsProps {
   onProtect: () => void;
 }
 
-function YourBackupsCard({ protection, lastAt, storage, exports, onProtect }: YourBackupsProps) {
+function YourBackupsCard({ protection, failure, lastAt, storage, exports, onProtect }: YourBackupsProps) {
   const busy = useBackupBusy();
   const setUp = protection === "set";
   return (
@@ -73,10 +82,15 @@ function YourBackupsCard({ protection, lastAt, storage, exports, onProtect }: Yo
         {protection === "elsewhere" && (
           <p className="text-sm">These books were protected on another device. Protect them again to back them up here.</p>
         )}
+        {failure && <p className="text-sm text-destructive">{protectionFailure(failure.error)}</p>}
         <StorageLine storage={storage} />
       </CardContent>
       <CardFooter className="flex flex-wrap gap-2">
-        {protection === undefined || !exports ? null : setUp ? (
+        {failure ? (
+          <Button variant="outline" onClick={failure.retry}>
+            Try again
+          </Button>
+        ) : protection === undefined || !exports ? null : setUp ? (
           <>
             {canShareBackup() && (
               <Button variant="outline" disabled={busy} onClick={() => void runBackup("share")}>
@@ -95,13 +109,18 @@ function YourBackupsCard({ protection, lastAt, storage, exports, onProtect }: Yo
   );
 }
 
-function CloudCard({ setUp }: { setUp: boolean }) {
+interface CloudCardProps {
+  /** Backups are protected here; undefined while that is not known (read, or failed to read). */
+  setUp: boolean | undefined;
+  state: CloudBackupState | null;
+}
+
+function CloudCard({ setUp, state }: CloudCardProps) {
   const businessId = activeBusinessId();
   const busy = useBackupBusy();
   const [working, setWorking] = useState(false);
   const { ask, element } = useConfirm();
-  const state = readCloudState(useMetaValues([CLOUD_BACKUP_META], true)[CLOUD_BACKUP_META]);
-  const on = setUp && state !== null && !state.off;
+  const on = setUp === true && cloudCopiesOn(state);
   const { session, loading } = useSession(on);
   const copies = useQuery({
     queryKey: [...BACKUP_QUERY_ROOT, "cloud", "business", state?.businessId ?? businessId],
@@ -134,10 +153,10 @@ function CloudCard({ setUp }: { setUp: boolean }) {
     }
   };
 
-  let line: string;
-  if (!setUp) line = "Protect your books first.";
-  else if (!on) line = "Cloud backup is off.";
-  else {
+  // Switched off, the badge says it all.
+  let line: string | null = null;
+  if (setUp === false) line = "Protect your books first.";
+  else if (on) {
     line = state?.lastAt ? `Last cloud backup ${formatBackupTime(state.lastAt)}` : "No cloud backup yet";
     if (copies.data) line += ` · ${copiesKept(copies.data.length)}`;
   }
@@ -149,7 +168,7 @@ function CloudCard({ setUp }: { setUp: boolean }) {
     <Card data-slot="cloud-backup">
       <CardHeader>
         <CardTitle>Cloud backup</CardTitle>
-        <CardDescription>{line}</CardDescription>
+        {line && <CardDescription>{line}</CardDescription>}
         {setUp && (
           <CardAction>
             <Badge variant={on ? "success" : "secondary"}>{on ? "On" : "Off"}</Badge>
@@ -164,7 +183,7 @@ function CloudCard({ setUp }: { setUp: boolean }) {
       {setUp && (
         <CardFooter className="flex flex-wrap gap-2">
           {on && (
-            <Button disabled={busy || working} onClick={() => void act(backUpToCloudNow)}>
+            <Button disabled={busy || working} onClick={() => void backUpToCloud()}>
               Back up now
             </Button>
           )}
@@ -203,9 +222,17 @@ export function BackupsPage() {
   const search = useSearch({ strict: false }) as { protect?: boolean };
   const device = !frame.isCloud;
   const protection = useProtection(device && frame.offers("getMeta"));
-  const lastAt = useMetaValues([BACKUP_LAST_AT_META], device)[BACKUP_LAST_AT_META];
-  const [protecting, setProtecting] = useState(() => device && search.protect === true);
-  // Opened once by the address: a reload or Back does not open it again.
+  const meta = useMetaValues([BACKUP_LAST_AT_META, CLOUD_BACKUP_META], device);
+  const cloudState = readCloudState(meta[CLOUD_BACKUP_META]);
+  // Opened whenever the address asks, also on a page already showing; the address
+  // then drops it, so a reload or Back does not open it again.
+  const asked = device && search.protect === true;
+  const [protecting, setProtecting] = useState(asked);
+  const [answered, setAnswered] = useState(asked);
+  if (asked !== answered) {
+    setAnswered(asked);
+    if (asked) setProtecting(true);
+  }
   useEffect(() => {
     if (search.protect) void navigate({ to: "/settings/backups", search: {}, replace: true });
   }, [search.protect, navigate]);
@@ -217,18 +244,23 @@ export function BackupsPage() {
         <>
           <YourBackupsCard
             protection={protection.data}
-            lastAt={lastAt}
+            failure={protection.error ? { error: protection.error, retry: () => void protection.refetch() } : null}
+            lastAt={meta[BACKUP_LAST_AT_META]}
             storage={frame.status?.storage ?? ""}
             exports={frame.offers("exportDatabase") && frame.offers("setMeta")}
             onProtect={() => setProtecting(true)}
           />
-          <CloudCard setUp={protection.data === "set" && frame.offers("exportDatabase")} />
+          <CloudCard
+            setUp={protection.data === undefined ? undefined : protection.data === "set" && frame.offers("exportDatabase")}
+            state={cloudState}
+          />
           {frame.offers("importDatabase") && <RestoreCard onRestore={() => setRestoring(true)} />}
           <ProtectDialog open={protecting} onOpenChange={setProtecting} />
           <RestoreDialog
             open={restoring}
             onOpenChange={setRestoring}
-            replacing={activeBusinessId()}
+            // The business the cloud copies were made under, which may be an earlier id of these books.
+            replacing={cloudState?.businessId ?? activeBusinessId()}
             onRestored={() => void navigate({ to: "/" })}
           />
         </>

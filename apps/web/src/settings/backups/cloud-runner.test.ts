@@ -12,13 +12,19 @@ function setUp(reading: Partial<RunnerReading> = {}) {
   const copies: number[] = [];
   const reports: unknown[] = [];
   let failWith: (() => Error) | null = null;
+  // While set, a copy or a read waits for the test to let it finish.
+  const holds: { copy: Promise<void> | null; read: Promise<void> | null } = { copy: null, read: null };
   const book: RunnerReading = { wanted: true, lastAt: null, lastFingerprint: null, fingerprint: "1:0:0", ...reading };
   const deps: RunnerDeps = {
     now: () => now,
     online: () => true,
     visible: () => true,
-    read: async () => book,
+    read: async () => {
+      if (holds.read) await holds.read;
+      return book;
+    },
     copy: async () => {
+      if (holds.copy) await holds.copy;
       if (failWith) throw failWith();
       copies.push(now);
       book.lastAt = new Date(now).toISOString();
@@ -46,6 +52,15 @@ function setUp(reading: Partial<RunnerReading> = {}) {
     copies,
     reports,
     fail: (make: (() => Error) | null) => (failWith = make),
+    /** Holds the next copies (or reads of the book) until the answer is called. */
+    hold(what: "copy" | "read") {
+      let release = () => {};
+      holds[what] = new Promise((resolve) => (release = resolve));
+      return () => {
+        holds[what] = null;
+        release();
+      };
+    },
     async advance(ms: number) {
       const end = now + ms;
       for (;;) {
@@ -132,6 +147,44 @@ describe("the cloud copy runner", () => {
     expect([t.runner.failures, t.reports.length]).toEqual([0, 0]);
     t.fail(null);
     await t.advance(HOUR);
+    expect(t.copies).toHaveLength(1);
+  });
+
+  it("Back up now during a copy waits for that copy and its outcome, and makes no second one", async () => {
+    for (const outcome of ["made", "failed"] as const) {
+      const t = setUp();
+      const release = t.hold("copy");
+      const woken = t.runner.wake();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      let settled = false;
+      const now = t.runner.runNow().then(
+        () => (settled = true),
+        (error: unknown) => error,
+      );
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(settled).toBe(false);
+      if (outcome === "failed") t.fail(() => new Error("503"));
+      release();
+      await woken;
+      if (outcome === "made") {
+        expect(await now).toBe(true);
+        expect(t.copies).toHaveLength(1);
+      } else {
+        expect(await now).toMatchObject({ message: "503" });
+        // Counted once, by the wake whose copy it was.
+        expect(t.runner.failures).toBe(1);
+      }
+    }
+  });
+
+  it("Back up now while the book is read makes the one copy; the wake then makes none", async () => {
+    const t = setUp();
+    const release = t.hold("read");
+    const woken = t.runner.wake();
+    await t.runner.runNow();
+    expect(t.copies).toHaveLength(1);
+    release();
+    await woken;
     expect(t.copies).toHaveLength(1);
   });
 

@@ -38,7 +38,7 @@ export interface CloudRunner {
   wake(): Promise<void>;
   /** A statement import added lines; a large one marks the book freshly imported. */
   imported(lines: number): void;
-  /** "Back up now": one copy at once, the failure state reset. */
+  /** "Back up now": one copy at once (or the one being made), the failure state reset. */
   runNow(): Promise<void>;
   stop(): void;
   readonly failures: number;
@@ -46,7 +46,8 @@ export interface CloudRunner {
 }
 
 export function createCloudRunner(deps: RunnerDeps): CloudRunner {
-  let running = false;
+  let reading = false;
+  let copying: Promise<void> | null = null;
   let halted = false;
   let stopped = false;
   let failures = 0;
@@ -55,20 +56,26 @@ export function createCloudRunner(deps: RunnerDeps): CloudRunner {
   let cancelRetry: (() => void) | null = null;
   const cancelHourly = deps.every(() => void runner.wake(), HOURLY_MS);
 
-  async function attempt(): Promise<void> {
-    running = true;
-    try {
+  // One copy in flight: a second caller waits for the same copy and its outcome.
+  function attempt(): Promise<void> {
+    if (copying) return copying;
+    const copy = (async () => {
       await deps.copy();
       failures = 0;
       lastFailureAt = null;
       imported = false;
-    } finally {
-      running = false;
-    }
+    })();
+    copying = copy;
+    const done = () => {
+      if (copying === copy) copying = null;
+    };
+    copy.then(done, done);
+    return copy;
   }
 
   function failed(error: unknown): void {
-    if (deps.isSignedOut(error)) return;
+    // Switched off meanwhile: nothing to retry or report.
+    if (stopped || deps.isSignedOut(error)) return;
     if (deps.isPermanent(error)) {
       halted = true;
       deps.report(error);
@@ -83,28 +90,29 @@ export function createCloudRunner(deps: RunnerDeps): CloudRunner {
 
   const runner: CloudRunner = {
     async wake() {
-      if (stopped || running || halted || !deps.visible()) return;
-      running = true;
-      let reading: RunnerReading;
+      if (stopped || reading || copying || halted || !deps.visible()) return;
+      reading = true;
+      let book: RunnerReading;
       try {
-        reading = await deps.read();
+        book = await deps.read();
       } catch {
         return;
       } finally {
-        running = false;
+        reading = false;
       }
-      if (!reading.wanted) return;
+      if (!book.wanted) return;
       const due = copyDue({
         now: deps.now(),
         online: deps.online(),
-        lastAt: reading.lastAt === null ? null : Date.parse(reading.lastAt),
-        lastFingerprint: reading.lastFingerprint,
-        fingerprint: reading.fingerprint,
+        lastAt: book.lastAt === null ? null : Date.parse(book.lastAt),
+        lastFingerprint: book.lastFingerprint,
+        fingerprint: book.fingerprint,
         imported,
         failures,
         lastFailureAt,
       });
-      if (!due || running) return;
+      // "Back up now" may have started a copy while the book was read.
+      if (!due || copying || stopped) return;
       try {
         await attempt();
       } catch (error) {
@@ -120,7 +128,6 @@ export function createCloudRunner(deps: RunnerDeps): CloudRunner {
       failures = 0;
       lastFailureAt = null;
       halted = false;
-      if (running) return;
       await attempt();
     },
     stop() {

@@ -19,6 +19,14 @@ export function readCloudState(text: string | null | undefined): CloudBackupStat
   return { businessId: text_("businessId"), off: value.off === true, lastAt: text_("lastAt"), fingerprint: text_("fingerprint") };
 }
 
+/**
+ * Cloud copies run unless switched off: a book protected before it had these
+ * settings (none stored) makes them too.
+ */
+export function cloudCopiesOn(state: CloudBackupState | null): boolean {
+  return state?.off !== true;
+}
+
 export async function loadCloudState(): Promise<CloudBackupState | null> {
   const stored = await db.getMeta(CLOUD_BACKUP_META);
   return readCloudState(typeof stored === "string" ? stored : null);

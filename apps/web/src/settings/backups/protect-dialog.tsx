@@ -8,7 +8,7 @@ import { Button, Checkbox, CopyField, DisabledReason, ResponsiveDialog, cn } fro
 import { reportError } from "@/notify/notify";
 import { generateRecoveryKey } from "@/wasm/core";
 import { canShareBackup } from "./backup-file";
-import { runBackup, useBackupBusy } from "./backup-actions";
+import { cloudCopiesProtected, runBackup, useBackupBusy } from "./backup-actions";
 import { loadCloudState, saveCloudState } from "./cloud-state";
 import { passphraseError, passphraseStrength } from "./rules";
 import { writeBackupSecret } from "./secret";
@@ -32,6 +32,7 @@ async function protectBooks(passphrase: string): Promise<string> {
   if ((await loadCloudState()) === null) {
     await saveCloudState({ businessId, off: false, lastAt: null, fingerprint: null }, businessId);
   }
+  cloudCopiesProtected();
   return recoveryKey;
 }
 
