@@ -16,14 +16,15 @@ import {
   CardTitle,
   FieldGroup,
   formatLongDate,
+  OfflineReason,
   ResponsiveDialog,
   useAppForm,
+  useWriteGate,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import type { DateTools } from "@/onboarding/wizard";
 import { core } from "@/wasm/core";
 import { openingEntries, startMoveProblem, type EntryRow } from "./business-rules";
-import { OfflineReason, useWriteGate } from "./write-gate";
 
 const CHANGE_METHODS = ["updateCompany"] as const;
 
