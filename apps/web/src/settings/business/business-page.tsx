@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { ClosedPeriodsCard, MonthEndCloseCard, OpeningBalancesDialog } from "@/books";
 import { Button, OfflineReason, useWriteGate } from "@/kit";
+import { settingsArea } from "../areas";
 import { SettingsFrame } from "../frame/settings-frame";
 import { DetailsCard } from "./details-card";
 import { StartDateCard } from "./start-date-card";
@@ -13,8 +14,9 @@ const OPENING_METHODS = ["postEntry"] as const;
 export function BusinessPage() {
   const [opening, setOpening] = useState(false);
   const openingGate = useWriteGate(OPENING_METHODS);
+  const area = settingsArea("business");
   return (
-    <SettingsFrame title="Business details" description="What your invoices show and how your books are framed in time.">
+    <SettingsFrame title={area.title} description={area.description}>
       <DetailsCard />
       <StartDateCard />
       <MonthEndCloseCard />
