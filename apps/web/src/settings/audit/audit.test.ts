@@ -87,6 +87,7 @@ describe("details", () => {
     ["pos.sale", { total: 250050, tendered: 300000, change: 49950 }, "total KSh 2,500.50 · tendered KSh 3,000 · change KSh 499.50"],
     ["stock.item", { itemId: "i1", count: 4, name: "Sugar 2kg", archived: false, tracked: true, unitCost: 12000 }, "name Sugar 2kg · tracked · unit cost KSh 120"],
     ["hr.leave.recorded", { days: 3, leave_type: "annual", note: "", hash: "ab", employeeID: "e" }, "days 3 · leave type annual"],
+    ["invoice.void", { id: "1", invoiceId: "i1", entry_id: "e1", ID: "x", paid: 50000, void: true }, "paid KSh 500 · void"],
     ["journal.post", { a: "1", b: "2", c: "3", d: "4" }, "a 1 · b 2 · c 3"],
     ["company.update", "Name changed", "Name changed"],
     ["company.update", 42, "42"],

@@ -212,6 +212,10 @@ const MONEY_KEYS = new Set([
   "basicPay",
 ]);
 
+// An id by its name (`id`, `entryId`, `employeeID`, `leave_id`), not every word
+// ending in the letters: `paid` is money, `void` a fact.
+const ID_KEY = /(?:^|_)id$|I[dD]$/;
+
 const FORMAT_NAMES: Readonly<Record<string, string>> = { pdf: "PDF", xlsx: "Excel", csv: "CSV", zip: "ZIP" };
 const MAX_DETAIL_FIELDS = 3;
 
@@ -275,7 +279,7 @@ function plainFields(detail: Record<string, unknown>, ctx: DetailContext): strin
   const shown: string[] = [];
   for (const [key, value] of Object.entries(detail)) {
     if (shown.length >= MAX_DETAIL_FIELDS) break;
-    if (/id$/i.test(key) || SKIPPED_KEYS.has(key)) continue;
+    if (ID_KEY.test(key) || SKIPPED_KEYS.has(key)) continue;
     if (value === true) {
       shown.push(keyWords(key));
     } else if (typeof value === "number" && Number.isFinite(value)) {
