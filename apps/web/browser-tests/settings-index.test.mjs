@@ -135,6 +135,10 @@ test("the audit log lists the book's events in the book's zone and its CSV expor
   assert.match(await page.locator("section[aria-label]", { has: page.locator('[data-action="company.setup"]') }).getAttribute("aria-label"), new RegExp(setUpDay));
   await shot(page, "audit");
 
+  // With any date the file covers the last 12 months; the button says how far a file reaches.
+  await page.getByRole("button", { name: "Export" }).hover();
+  await page.getByText("Up to 12 months per file.").waitFor({ timeout: 10_000 });
+  await shot(page, "audit-export-window");
   harness.host.files.nextChoice = { name: "audit-log.csv" };
   await page.getByRole("button", { name: "Export" }).click();
   await page.getByRole("menuitem", { name: "CSV" }).click();

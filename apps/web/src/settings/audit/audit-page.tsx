@@ -20,6 +20,8 @@ import {
   makeMoney,
   Select,
   Skeleton,
+  SPAN_MESSAGE,
+  Tip,
 } from "@/kit";
 import { settingsArea } from "../areas";
 import { SettingsFrame } from "../frame/settings-frame";
@@ -89,6 +91,17 @@ function AuditLog({ canExport }: { canExport: boolean }) {
     const all = await readExportRows(readAudit, span, actorId, clock);
     return auditExportDocument(all, span, personLabel, ctx);
   };
+
+  // Without dates the file still covers one dated window, the last 12 months.
+  const exportMenu = range ? (
+    <ExportMenu build={buildExport} />
+  ) : (
+    <Tip content={SPAN_MESSAGE}>
+      <span className="inline-flex">
+        <ExportMenu build={buildExport} />
+      </span>
+    </Tip>
+  );
 
   const filters = (
     <div className="flex flex-wrap items-center gap-2" data-slot="audit-filters">
@@ -161,7 +174,7 @@ function AuditLog({ canExport }: { canExport: boolean }) {
     <SettingsFrame
         title={settingsArea("audit").title}
         description={DESCRIPTION}
-        actions={canExport ? <ExportMenu build={buildExport} /> : undefined}
+        actions={canExport ? exportMenu : undefined}
       >
         {filters}
         {body}
