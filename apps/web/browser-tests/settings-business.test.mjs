@@ -1,10 +1,10 @@
 // Business details and the businesses of this device in Chromium, through the
 // real engine, the desktop's books holder and the fake web service: the details
-// are saved as the engine keeps them, a period is locked, another business is
-// renamed and removed (its book folder gone), the open book moves to the cloud
-// after one dropped upload without a second set of cloud books, and a move into
-// books that already hold a company starts again in new books of the user's
-// organisation.
+// are saved as the engine keeps them, the start moves only with its opening
+// balances, a period is locked, another business is renamed and removed (its book
+// folder gone), the open book moves to the cloud after one dropped upload without
+// a second set of cloud books, and a move into books that already hold a company
+// starts again in new books of the user's organisation.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import path from "node:path";
@@ -28,7 +28,7 @@ async function waitUntil(check, timeout = 10_000) {
 
 const engineCalls = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method);
 
-test("details save as the engine keeps them, the start stays with its opening entry, and a period locks", async () => {
+test("details save as the engine keeps them, the start moves only with its opening entry, and a period locks", async () => {
   const { page, call, businessId } = await pageOnSetUpBook(harness, "/settings/business");
   await page.setViewportSize({ width: 1280, height: 1000 });
   const details = page.getByRole("form", { name: "Shown on your invoices" });
@@ -69,6 +69,19 @@ test("details save as the engine keeps them, the start stays with its opening en
   await shot(page, "start-refused");
   assert.equal((await call("company")).startDate, "2026-01-01");
   await move.getByRole("button", { name: "Cancel" }).click();
+
+  // Reversed on a day after the start (as a lock on the opening day would have it),
+  // the old balances no longer hold the start back.
+  const reversed = await harness.books.request(businessId, "reverseEntry", [posted.result.id, "2026-01-05"]);
+  assert.ok(reversed.ok, reversed.message);
+  await page.getByRole("button", { name: "Change start date" }).click();
+  await move.getByRole("button", { name: "New start date" }).click();
+  await page.getByRole("button", { name: "Start of this month" }).dispatchEvent("click");
+  await move.getByRole("button", { name: "Save" }).click();
+  await move.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByText(/^Your books start on 1 May 2026\./).waitFor({ timeout: 10_000 });
+  assert.equal((await call("company")).startDate, "2026-05-01");
+  await shot(page, "start-moved");
 
   await page.getByRole("button", { name: "Lock books" }).click();
   const lock = page.getByRole("dialog", { name: "Lock your books" });

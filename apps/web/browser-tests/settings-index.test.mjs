@@ -111,10 +111,16 @@ test("Display switches the theme and Help shows support and the version", async 
   assert.deepEqual(page.problems, []);
 });
 
-test("the audit log lists the book's events and its CSV export is recorded in it", async () => {
+// A zone of the book's own, far from this machine's and from the pack's.
+const BOOK_ZONE = "Pacific/Kiritimati";
+const inBookZone = (at, options) => new Intl.DateTimeFormat("en-GB", { timeZone: BOOK_ZONE, ...options }).format(new Date(at));
+
+test("the audit log lists the book's events in the book's zone and its CSV export is recorded in it", async () => {
   const { page, businessId } = await openBook("/settings/audit", async (_page, id) => {
     await engine(id, "setModuleEnabled", ["dimensions", true]);
+    await engine(id, "setMeta", ["business.timezone", BOOK_ZONE]);
   });
+  assert.notEqual(await page.evaluate(() => Intl.DateTimeFormat().resolvedOptions().timeZone), BOOK_ZONE);
   const log = page.locator('[data-slot="audit-log"]');
   await log.waitFor({ timeout: 20_000 });
   const text = await log.innerText();
@@ -122,15 +128,24 @@ test("the audit log lists the book's events and its CSV export is recorded in it
   assert.match(text, /Changed features/);
   assert.match(text, /On: Branches and projects/);
   assert.match(text, /This device/);
+  const setUp = (await engine(businessId, "auditLog", [{ limit: 50 }])).rows.find((row) => row.action === "company.setup");
+  const setUpTime = inBookZone(setUp.at, { hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
+  const setUpDay = inBookZone(setUp.at, { day: "numeric", month: "short", year: "numeric" });
+  assert.equal(await page.locator('[data-action="company.setup"] time').innerText(), setUpTime);
+  assert.match(await page.locator("section[aria-label]", { has: page.locator('[data-action="company.setup"]') }).getAttribute("aria-label"), new RegExp(setUpDay));
   await shot(page, "audit");
 
+  // With any date the file covers the last 12 months; the button says how far a file reaches.
+  await page.getByRole("button", { name: "Export" }).hover();
+  await page.getByText("Up to 12 months per file.").waitFor({ timeout: 10_000 });
+  await shot(page, "audit-export-window");
   harness.host.files.nextChoice = { name: "audit-log.csv" };
   await page.getByRole("button", { name: "Export" }).click();
   await page.getByRole("menuitem", { name: "CSV" }).click();
   await page.locator('[data-action="export.file"]').waitFor({ timeout: 20_000 });
   const csv = harness.host.files.written.get("audit-log.csv").toString("utf8");
   assert.match(csv, /When,Who,What,Details/);
-  assert.match(csv, /Set up the books/);
+  assert.match(csv, new RegExp(`${setUpDay} ${setUpTime},This device,Set up the books`));
   const recorded = await engine(businessId, "auditLog", [{ limit: 5 }]);
   const exported = recorded.rows.find((row) => row.action === "export.file");
   assert.equal(exported.detail.kind, "list.audit");

@@ -1,20 +1,32 @@
 // The frame's today of the open book: the books' own rule (the book's zone, else its
 // pack's, through the core module), read from the status the frame already holds and
-// re-read each minute so a page left open crosses midnight.
-import { useEffect, useState } from "react";
+// re-read each minute so a page left open crosses midnight. The book's clock reads
+// stored instants by the same zone.
+import { useEffect, useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { BOOK_ZONE_META, bookToday, metaQuery } from "@/books";
+import { BOOK_ZONE_META, bookClock, bookToday, metaQuery, type BookClock } from "@/books";
 import { statusQuery } from "./status";
 
 const MINUTE_MS = 60_000;
 
-export function useBookToday(): string {
+function useBookZone() {
   const company = useQuery(statusQuery).data?.company ?? null;
   const zone = useQuery(metaQuery(BOOK_ZONE_META)).data || null;
+  return { company, zone };
+}
+
+export function useBookToday(): string {
+  const { company, zone } = useBookZone();
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
     const timer = setInterval(() => setNow(new Date()), MINUTE_MS);
     return () => clearInterval(timer);
   }, []);
   return bookToday(company, zone, now);
+}
+
+export function useBookClock(): BookClock {
+  const { company, zone } = useBookZone();
+  const packId = company?.packId ?? null;
+  return useMemo(() => bookClock(packId ? { packId } : null, zone), [packId, zone]);
 }

@@ -1,6 +1,6 @@
 // The books' parts other screens open: the record form, the month-end close card, the
 // lock, reopen and opening balance dialogs, the closed periods card, and the categories
-// model and receipt preparation the money screens share.
+// model and receipt preparation the money screens share, and the book's clock.
 export { RecordMoneyDialog, preloadRecordMoney, useRecordMoneyPreload } from "./record/lazy-record-money";
 export type { RecordMoneyDialogProps } from "./record/record-money-dialog";
 export { MonthEndCloseCard, ClosedPeriodsCard } from "./close/close-cards";
@@ -18,4 +18,5 @@ export {
   type BusinessProfile,
   type Company,
 } from "./book-reads";
+export { bookClock, type BookClock } from "./book-clock";
 export { BooksDialogsHost, type BooksOpeners, type RegisterOpener } from "./dialogs-host";

@@ -110,7 +110,7 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
 }
 
 export function FrameProvider({ value, children }: { value: FrameData; children: ReactNode }) {
-  const methodGate = useMemo(() => ({ allows: value.offers }), [value.offers]);
+  const methodGate = useMemo(() => ({ allows: value.offers, cloud: value.isCloud }), [value.offers, value.isCloud]);
   return (
     <FrameContext.Provider value={value}>
       <MethodGateProvider gate={methodGate}>{children}</MethodGateProvider>

@@ -1,10 +1,12 @@
-// The home screen's month-end close card and the business settings' closed periods card.
+// The month-end close card and the closed periods card of the business settings. Their
+// writes follow the write gate: hidden without the methods, held back while cloud books
+// are offline.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, Eyebrow, localeForPack, makeMoney } from "@/kit";
+import { Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, Eyebrow, localeForPack, makeMoney, OfflineReason, useWriteGate } from "@/kit";
 import { CheckIcon, InfoIcon } from "@/kit/icons";
 import { reportError } from "@/notify/notify";
 import { companyQuery, useBookToday } from "../book-reads";
@@ -26,6 +28,8 @@ import { LockDialog, ReopenDialog } from "./lock-dialogs";
 import { core } from "@/wasm/core";
 
 const HISTORY_SHOWN = 3;
+const LOCK_METHODS = ["setLockDate"] as const;
+const REVIEW_METHODS = ["markTaxesReviewed"] as const;
 
 /** Last month's close: what is still open, and the button that locks it. Hidden when there is nothing to close. */
 export function MonthEndCloseCard() {
@@ -38,6 +42,7 @@ export function MonthEndCloseCard() {
     enabled: periodEnd !== null,
   });
   const [locking, setLocking] = useState(false);
+  const lockGate = useWriteGate(LOCK_METHODS);
   if (!periodEnd || !checklist.data || checklist.data.locked || !company.data) return null;
   const money = makeMoney(company.data.currency, localeForPack(company.data.packId));
   const progress = closeProgress(checklist.data);
@@ -64,9 +69,18 @@ export function MonthEndCloseCard() {
             <CheckRowItem key={row.kind} row={row} periodEnd={periodEnd} />
           ))}
         </ul>
-        <Button variant={progress.open === 0 ? "default" : "outline"} className="self-start" onClick={() => setLocking(true)}>
-          {`Lock up to ${dayLabel(periodEnd)}`}
-        </Button>
+        {lockGate !== "hidden" && (
+          <OfflineReason gate={lockGate}>
+            <Button
+              variant={progress.open === 0 ? "default" : "outline"}
+              className="self-start"
+              disabled={lockGate !== "ready"}
+              onClick={() => setLocking(true)}
+            >
+              {`Lock up to ${dayLabel(periodEnd)}`}
+            </Button>
+          </OfflineReason>
+        )}
       </CardContent>
       <LockDialog open={locking} onOpenChange={setLocking} fixedDate={periodEnd} openCount={progress.open} />
     </Card>
@@ -75,6 +89,7 @@ export function MonthEndCloseCard() {
 
 function CheckRowItem({ row, periodEnd }: { row: CheckRow; periodEnd: string }) {
   const [pending, setPending] = useState(false);
+  const reviewGate = useWriteGate(REVIEW_METHODS);
   const review = async (reviewed: boolean) => {
     setPending(true);
     try {
@@ -97,10 +112,12 @@ function CheckRowItem({ row, periodEnd }: { row: CheckRow; periodEnd: string }) 
           {link.label}
         </Link>
       ))}
-      {row.review && (
-        <Button variant="outline" size="sm" disabled={pending} onClick={() => void review(row.review!.reviewed)}>
-          {row.review.label}
-        </Button>
+      {row.review && reviewGate !== "hidden" && (
+        <OfflineReason gate={reviewGate}>
+          <Button variant="outline" size="sm" disabled={pending || reviewGate !== "ready"} onClick={() => void review(row.review!.reviewed)}>
+            {row.review.label}
+          </Button>
+        </OfflineReason>
       )}
     </li>
   );
@@ -112,6 +129,7 @@ export function ClosedPeriodsCard() {
   const company = useQuery(companyQuery);
   const history = useQuery({ queryKey: ["db", "lockHistory"], queryFn: async () => (await db.lockHistory()) as LockEvent[] });
   const [dialog, setDialog] = useState<"lock" | "reopen" | null>(null);
+  const gate = useWriteGate(LOCK_METHODS);
   const lockDate = company.data?.lockDate ?? null;
   const close = (open: boolean) => !open && setDialog(null);
   return (
@@ -134,16 +152,22 @@ export function ClosedPeriodsCard() {
             ))}
           </ul>
         )}
-        <div className="flex gap-2">
-          <Button disabled={!today || (lockDate !== null && lockDate >= today)} onClick={() => setDialog("lock")}>
-            Lock books
-          </Button>
-          {lockDate && (
-            <Button variant="outline" onClick={() => setDialog("reopen")}>
-              Reopen
-            </Button>
-          )}
-        </div>
+        {gate !== "hidden" && (
+          <div className="flex gap-2">
+            <OfflineReason gate={gate}>
+              <Button disabled={gate !== "ready" || !today || (lockDate !== null && lockDate >= today)} onClick={() => setDialog("lock")}>
+                Lock books
+              </Button>
+            </OfflineReason>
+            {lockDate && (
+              <OfflineReason gate={gate}>
+                <Button variant="outline" disabled={gate !== "ready"} onClick={() => setDialog("reopen")}>
+                  Reopen
+                </Button>
+              </OfflineReason>
+            )}
+          </div>
+        )}
       </CardContent>
       {today && (
         <LockDialog

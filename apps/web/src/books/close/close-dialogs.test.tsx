@@ -3,6 +3,7 @@ import { configure, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { queryClient } from "@/engine/query-client";
+import { MethodGateProvider, OFFLINE_WAIT, type MethodGate } from "@/kit";
 import { setWindowWidth } from "@/kit/test/setup";
 import { toast } from "@/notify/notify";
 import { COMPANY, fakeDb, KE_CHART, type Answers } from "../test/fake-books";
@@ -21,12 +22,13 @@ vi.mock("@tanstack/react-router", () => ({ Link: ({ children }: { children: Reac
 
 const { LockDialog, ReopenDialog } = await import("./lock-dialogs");
 const { OpeningBalancesDialog } = await import("./opening-balances-dialog");
-const { MonthEndCloseCard } = await import("./close-cards");
+const { ClosedPeriodsCard, MonthEndCloseCard } = await import("./close-cards");
 
-function mount(answers: Answers, ui: ReactNode) {
+function mount(answers: Answers, ui: ReactNode, gate?: MethodGate) {
   engine.db = fakeDb({ company: () => COMPANY, getMeta: () => null, listAccounts: () => KE_CHART, ...answers });
   queryClient.clear();
-  render(<QueryClientProvider client={queryClient}>{ui}</QueryClientProvider>);
+  const gated = gate ? <MethodGateProvider gate={gate}>{ui}</MethodGateProvider> : ui;
+  render(<QueryClientProvider client={queryClient}>{gated}</QueryClientProvider>);
 }
 
 describe("close dialogs", () => {
@@ -117,32 +119,67 @@ describe("close dialogs", () => {
     expect(document.querySelector("[data-slot=close-card]")).toBeNull();
   });
 
+  const february = {
+    periodStart: "2025-02-01",
+    periodEnd: "2025-02-28",
+    lockDate: null,
+    locked: false,
+    toReview: 2,
+    accounts: [
+      { name: "M-PESA", done: false },
+      { name: "Bank", done: false },
+    ],
+    vatRegistered: false,
+    taxesReviewed: false,
+    checks: [
+      { kind: "inbox", done: false },
+      { kind: "reconciled", done: false },
+      { kind: "taxes", done: true },
+    ],
+  };
+
   it("shows last month's checks on the close card and locks from it", async () => {
     const user = userEvent.setup();
-    const list = {
-      periodStart: "2025-02-01",
-      periodEnd: "2025-02-28",
-      lockDate: null,
-      locked: false,
-      toReview: 2,
-      accounts: [
-        { name: "M-PESA", done: false },
-        { name: "Bank", done: false },
-      ],
-      vatRegistered: false,
-      taxesReviewed: false,
-      checks: [
-        { kind: "inbox", done: false },
-        { kind: "reconciled", done: false },
-        { kind: "taxes", done: true },
-      ],
-    };
-    mount({ closeChecklist: () => list, setLockDate: () => ({}) }, <MonthEndCloseCard />);
+    mount({ closeChecklist: () => february, setLockDate: () => ({}) }, <MonthEndCloseCard />);
     expect(await screen.findByText("Close February")).toBeInTheDocument();
     expect(screen.getByText("1 of 3 checked")).toBeInTheDocument();
     expect(screen.getByText("M-PESA and Bank not matched to 28 Feb")).toBeInTheDocument();
     expect(engine.db.closeChecklist).toHaveBeenCalledWith("2025-02-28");
     await user.click(screen.getByRole("button", { name: "Lock up to 28 Feb" }));
     expect(await screen.findByText("2 checks are still open. You can lock anyway.")).toBeInTheDocument();
+  });
+
+  describe("the cards' writes follow the write gate", () => {
+    const locked = { company: () => ({ ...COMPANY, lockDate: "2025-01-31" }), lockHistory: () => [], closeChecklist: () => february };
+    const cards = (
+      <>
+        <ClosedPeriodsCard />
+        <MonthEndCloseCard />
+      </>
+    );
+    afterEach(() => vi.restoreAllMocks());
+
+    it("hides the lock, reopen and review buttons when the engine refuses their methods", async () => {
+      const refused = new Set(["setLockDate", "markTaxesReviewed"]);
+      mount(locked, cards, { allows: (method) => !refused.has(method) });
+      expect(await screen.findByText("Close February")).toBeInTheDocument();
+      expect(screen.getByText(/^Locked up to/)).toBeInTheDocument();
+      expect(screen.queryByRole("button", { name: /Lock|Reopen|Mark reviewed|Undo/ })).toBeNull();
+    });
+
+    it.each<[string, MethodGate, boolean]>([
+      ["cloud books wait for the network", { allows: () => true, cloud: true }, true],
+      ["a device book writes offline", { allows: () => true }, false],
+    ])("offline, %s", async (_, gate, held) => {
+      vi.spyOn(navigator, "onLine", "get").mockReturnValue(false);
+      const user = userEvent.setup();
+      mount(locked, cards, gate);
+      expect(await screen.findByText("Close February")).toBeInTheDocument();
+      const buttons = ["Lock books", "Reopen", "Lock up to 28 Feb", "Undo"].map((name) => screen.getByRole("button", { name }));
+      for (const button of buttons) expect(button).toHaveProperty("disabled", held);
+      await user.hover(screen.getByRole("button", { name: "Reopen" }).parentElement!);
+      if (held) expect(await screen.findByText(OFFLINE_WAIT)).toBeInTheDocument();
+      else expect(screen.queryByText(OFFLINE_WAIT)).toBeNull();
+    });
   });
 });

@@ -1,10 +1,14 @@
 // Whether an action may be offered now: the frame supplies the real method gate (grants,
-// modules, branches); the kit only asks it, and adds whether the device is online.
-import { createContext, useContext, useSyncExternalStore, type ReactNode } from "react";
+// modules, branches) and whether the books are in the cloud; the kit only asks it, and
+// adds whether the device is online.
+import { createContext, useContext, useSyncExternalStore, type ReactElement, type ReactNode } from "react";
+import { Tooltip } from "./tooltip";
 
 export interface MethodGate {
   /** Whether the signed-in user may call this engine method. */
   allows(method: string): boolean;
+  /** The open books are cloud books: their writes need the network. */
+  cloud?: boolean;
 }
 
 const allowAll: MethodGate = { allows: () => true };
@@ -44,4 +48,30 @@ export function useMethodsAllowed(method?: string | readonly string[]): boolean 
   const granted = useMethodsGranted(method);
   const online = useOnline();
   return !method || (online && granted);
+}
+
+export type WriteGate = "hidden" | "offline" | "ready";
+
+export const OFFLINE_WAIT = "Changes wait until you're back online.";
+
+/**
+ * Whether a write control is offered: hidden when the engine or the user's grants
+ * refuse a method it needs, held back with a reason while cloud books are offline
+ * (a device book writes offline).
+ */
+export function useWriteGate(methods: readonly string[]): WriteGate {
+  const gate = useContext(GateContext);
+  const online = useOnline();
+  if (!methods.every((method) => gate.allows(method))) return "hidden";
+  return gate.cloud && !online ? "offline" : "ready";
+}
+
+/** The control as given, or with the offline reason around it. */
+export function OfflineReason({ gate, children }: { gate: WriteGate; children: ReactElement }) {
+  if (gate !== "offline") return children;
+  return (
+    <Tooltip content={OFFLINE_WAIT}>
+      <span tabIndex={0}>{children}</span>
+    </Tooltip>
+  );
 }

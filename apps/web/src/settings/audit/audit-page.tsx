@@ -1,7 +1,8 @@
-// The audit log: the book's events newest first under their local day, filtered by
+// The audit log: the book's events newest first under the book's day, filtered by
 // person and dates, 50 at a time, with an export of the same filters.
 import { useMemo, useState } from "react";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
+import { useBookClock } from "@/app/book-today";
 import { db } from "@/engine/client";
 import { modulesQuery } from "@/frame/frame-context";
 import { useFrame } from "@/frame/frame-context";
@@ -19,6 +20,8 @@ import {
   makeMoney,
   Select,
   Skeleton,
+  SPAN_MESSAGE,
+  Tip,
 } from "@/kit";
 import { settingsArea } from "../areas";
 import { SettingsFrame } from "../frame/settings-frame";
@@ -52,7 +55,11 @@ function AuditLog({ canExport }: { canExport: boolean }) {
   const locale = localeForPack(frame.packId);
   const money = useMemo(() => makeMoney(company?.currency ?? null, locale), [company?.currency, locale]);
   const modules = useQuery(modulesQuery);
-  const ctx: DetailContext = useMemo(() => ({ money, locale, moduleNames: moduleNames(modules.data) }), [money, locale, modules.data]);
+  const clock = useBookClock();
+  const ctx: DetailContext = useMemo(
+    () => ({ money, locale, moduleNames: moduleNames(modules.data), clock }),
+    [money, locale, modules.data, clock],
+  );
 
   const [person, setPerson] = useState<string>(EVERYONE);
   const [dates, setDates] = useState<DateFilter>({ from: null, to: null });
@@ -75,15 +82,26 @@ function AuditLog({ canExport }: { canExport: boolean }) {
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });
   const rows = useMemo(
-    () => (log.data?.pages ?? []).flatMap((page) => page.rows).filter((row) => withinRange(row, range)),
-    [log.data, range],
+    () => (log.data?.pages ?? []).flatMap((page) => page.rows).filter((row) => withinRange(row, range, clock)),
+    [log.data, range, clock],
   );
 
   const buildExport = async () => {
     const span = range ?? initialExportRange(undefined, frame.today);
-    const all = await readExportRows(readAudit, span, actorId);
+    const all = await readExportRows(readAudit, span, actorId, clock);
     return auditExportDocument(all, span, personLabel, ctx);
   };
+
+  // Without dates the file still covers one dated window, the last 12 months.
+  const exportMenu = range ? (
+    <ExportMenu build={buildExport} />
+  ) : (
+    <Tip content={SPAN_MESSAGE}>
+      <span className="inline-flex">
+        <ExportMenu build={buildExport} />
+      </span>
+    </Tip>
+  );
 
   const filters = (
     <div className="flex flex-wrap items-center gap-2" data-slot="audit-filters">
@@ -156,7 +174,7 @@ function AuditLog({ canExport }: { canExport: boolean }) {
     <SettingsFrame
         title={settingsArea("audit").title}
         description={DESCRIPTION}
-        actions={canExport ? <ExportMenu build={buildExport} /> : undefined}
+        actions={canExport ? exportMenu : undefined}
       >
         {filters}
         {body}

@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { Avatar, Badge } from "@/kit";
 import { actionLabel } from "./labels";
-import { dayHeading, groupByDay, localTime, rowDetails, whoOf, type AuditRow, type DetailContext, type Who } from "./rows";
+import { dayHeading, groupByDay, rowDetails, whoOf, type AuditRow, type DetailContext, type Who } from "./rows";
 
 const MARKS: Record<Exclude<Who["kind"], "person">, ReactNode> = {
   support: <path d="M4 14v-2a8 8 0 0 1 16 0v2M4 14h3v5H5a1 1 0 0 1-1-1zM20 14h-3v5h2a1 1 0 0 0 1-1zM17 19a3 3 0 0 1-3 2h-2" />,
@@ -59,7 +59,7 @@ function AuditRowView({ row, ctx }: { row: AuditRow; ctx: DetailContext }) {
         </div>
       </div>
       <time dateTime={row.at} className="shrink-0 text-sm tabular-nums text-stone-500 dark:text-stone-400">
-        {localTime(row.at)}
+        {ctx.clock.time(row.at)}
       </time>
     </li>
   );
@@ -68,7 +68,7 @@ function AuditRowView({ row, ctx }: { row: AuditRow; ctx: DetailContext }) {
 export function AuditDayList({ rows, ctx }: { rows: readonly AuditRow[]; ctx: DetailContext }) {
   return (
     <div className="flex flex-col gap-5" data-slot="audit-log">
-      {groupByDay(rows).map((group) => (
+      {groupByDay(rows, ctx.clock).map((group) => (
         <section key={group.day} aria-label={dayHeading(group.day, ctx.locale)}>
           <h2 className="mb-2 text-xs font-semibold uppercase tracking-wide text-stone-500">{dayHeading(group.day, ctx.locale)}</h2>
           <ul className="divide-y rounded-xl border bg-card">

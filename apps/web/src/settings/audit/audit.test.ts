@@ -1,15 +1,28 @@
-// The audit log's rules: who, the sentence, details in words and money, the local day
+// The audit log's rules: who, the sentence, details in words and money, the book's day
 // of an instant against the chosen range, and the export's paging.
 // @vitest-environment node
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { makeMoney } from "@/kit";
-import { auditExportDocument, EXPORT_MAX_ROWS, readExportRows, type AuditReader } from "./export";
-import { ACTION_LABELS, actionLabel } from "./labels";
-import { auditQuery, groupByDay, personChoices, rowDetails, whoOf, withinRange, type AuditRow } from "./rows";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
+import type { AuditReader } from "./export";
+import type { AuditRow, DetailContext } from "./rows";
 
-vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
+vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
-const ctx = {
+const { loadCoreModule } = await import("@/wasm/core");
+const { bookClock } = await import("@/books");
+const { makeMoney } = await import("@/kit");
+const { auditExportDocument, EXPORT_MAX_ROWS, readExportRows } = await import("./export");
+const { ACTION_LABELS, actionLabel } = await import("./labels");
+const { auditQuery, groupByDay, personChoices, rowDetails, whoOf, withinRange } = await import("./rows");
+
+beforeAll(async () => {
+  serveBuiltModules();
+  await loadCoreModule();
+});
+afterAll(() => vi.unstubAllGlobals());
+
+// A Kenyan book without a zone of its own: Nairobi's days, three hours ahead of UTC.
+const ctx = (): DetailContext => ({
   money: makeMoney("KES", "en-KE"),
   locale: "en-KE",
   moduleNames: new Map([
@@ -17,7 +30,8 @@ const ctx = {
     ["dimensions", "Branches and projects"],
     ["payroll", "Payroll"],
   ]),
-};
+  clock: bookClock({ packId: "ke" }, null),
+});
 
 const row = (fields: Partial<AuditRow>): AuditRow => ({
   id: "1",
@@ -87,6 +101,7 @@ describe("details", () => {
     ["pos.sale", { total: 250050, tendered: 300000, change: 49950 }, "total KSh 2,500.50 · tendered KSh 3,000 · change KSh 499.50"],
     ["stock.item", { itemId: "i1", count: 4, name: "Sugar 2kg", archived: false, tracked: true, unitCost: 12000 }, "name Sugar 2kg · tracked · unit cost KSh 120"],
     ["hr.leave.recorded", { days: 3, leave_type: "annual", note: "", hash: "ab", employeeID: "e" }, "days 3 · leave type annual"],
+    ["invoice.void", { id: "1", invoiceId: "i1", entry_id: "e1", ID: "x", paid: 50000, void: true }, "paid KSh 500 · void"],
     ["journal.post", { a: "1", b: "2", c: "3", d: "4" }, "a 1 · b 2 · c 3"],
     ["company.update", "Name changed", "Name changed"],
     ["company.update", 42, "42"],
@@ -99,27 +114,29 @@ describe("details", () => {
     ["export.file", { kind: "pack.accountant", format: "zip" }, "Accountant pack · ZIP"],
     ["export.file", { kind: "list.items", format: "odt" }, "items · ODT"],
   ])("%s %j → %s", (action, detail, text) => {
-    expect(rowDetails({ action, detail }, ctx)).toBe(text);
+    expect(rowDetails({ action, detail }, ctx())).toBe(text);
   });
 });
 
-describe("local days against the chosen range", () => {
-  // 23:30 on the range's last day, written by a device behind UTC (stored on the next
-  // UTC day) and one ahead of it.
+describe("the book's days against the chosen range", () => {
+  // 23:30 on the range's last day in a book behind UTC (stored on the next UTC day) and
+  // one ahead of it, read on a device in neither zone.
   it.each([
     ["America/Sao_Paulo", "2026-04-01T02:30:00.000Z", "2026-04-01T03:30:00.000Z"],
-    ["Africa/Nairobi", "2026-03-31T20:30:00.000Z", "2026-03-31T21:30:00.000Z"],
-  ])("%s: 23:30 on the last day is kept, 00:30 the next day is not", (zone, lastEvening, nextMorning) => {
-    process.env.TZ = zone;
+    [null, "2026-03-31T20:30:00.000Z", "2026-03-31T21:30:00.000Z"],
+  ])("book zone %s: 23:30 on the last day is kept, 00:30 the next day is not", (zone, lastEvening, nextMorning) => {
+    process.env.TZ = "Asia/Tokyo";
+    const clock = bookClock({ packId: "ke" }, zone);
     const query = auditQuery(50, { from: "2026-03-01", to: "2026-03-31" }, null);
     expect(query).toEqual({ limit: 50, from: "2026-02-28", to: "2026-04-01" });
     const range = { from: "2026-03-01", to: "2026-03-31" };
-    expect(withinRange({ at: lastEvening }, range)).toBe(true);
-    expect(withinRange({ at: nextMorning }, range)).toBe(false);
-    expect(groupByDay([row({ at: nextMorning }), row({ at: lastEvening })]).map((group) => group.day)).toEqual([
+    expect(withinRange({ at: lastEvening }, range, clock)).toBe(true);
+    expect(withinRange({ at: nextMorning }, range, clock)).toBe(false);
+    expect(groupByDay([row({ at: nextMorning }), row({ at: lastEvening })], clock).map((group) => group.day)).toEqual([
       "2026-04-01",
       "2026-03-31",
     ]);
+    expect([clock.time(lastEvening), clock.time(nextMorning)]).toEqual(["23:30", "00:30"]);
   });
 
   it("asks one day when only a start is chosen, and names the person and cursor", () => {
@@ -138,7 +155,7 @@ describe("export", () => {
   const range = { from: "2026-03-01", to: "2026-03-31" };
 
   it("reads every page of the dates and keeps the rows of the chosen days", async () => {
-    process.env.TZ = "Africa/Nairobi";
+    process.env.TZ = "America/Sao_Paulo";
     const queries: unknown[] = [];
     const pages = [
       { rows: [row({ id: "9", at: "2026-04-01T05:00:00.000Z" }), row({ id: "8", at: "2026-03-31T20:30:00.000Z" })], nextCursor: "8" },
@@ -148,13 +165,13 @@ describe("export", () => {
       queries.push(query);
       return pages[queries.length - 1]!;
     };
-    const rows = await readExportRows(read, range, "u1");
+    const rows = await readExportRows(read, range, "u1", ctx().clock);
     expect(queries).toEqual([
       { limit: 500, actorId: "u1", from: "2026-02-28", to: "2026-04-01" },
       { limit: 500, cursor: "8", actorId: "u1", from: "2026-02-28", to: "2026-04-01" },
     ]);
     expect(rows.map((r) => r.id)).toEqual(["8", "7"]);
-    const doc = auditExportDocument(rows, range, "Amina", ctx);
+    const doc = auditExportDocument(rows, range, "Amina", ctx());
     expect(doc).toMatchObject({ kind: "list.audit", title: "Audit log", from: "2026-03-01", to: "2026-03-31", filters: "Amina" });
     expect(doc.tables[0]!.columns.map((column) => column.label)).toEqual(["When", "Who", "What", "Details"]);
     expect(doc.tables[0]!.rows[1]!.cells).toEqual(["1 Mar 2026 01:00", "Amina", "Issued an invoice", "amount KSh 1,500"]);
@@ -166,7 +183,7 @@ describe("export", () => {
       calls += 1;
       return { rows: Array.from({ length: 500 }, (_, i) => row({ id: String(i + 1) })), nextCursor: "1" };
     };
-    await readExportRows(read, range, null);
+    await readExportRows(read, range, null, ctx().clock);
     expect(calls).toBe(EXPORT_MAX_ROWS / 500 + 1);
   });
 });

@@ -1,8 +1,9 @@
 // The audit log as an export document: every row of the person and dates (within the
 // 12 months a dated list may cover), read in pages of 500.
+import type { BookClock } from "@/books";
 import { formatDayText, type ExportDocument } from "@/kit";
 import { actionLabel } from "./labels";
-import { auditQuery, localDay, localTime, rowDetails, whoOf, withinRange, type AuditQuery, type AuditReply, type AuditRow, type DetailContext } from "./rows";
+import { auditQuery, rowDetails, whoOf, withinRange, type AuditQuery, type AuditReply, type AuditRow, type DetailContext } from "./rows";
 
 export const AUDIT_EXPORT_KIND = "list.audit";
 export const EXPORT_PAGE_ROWS = 500;
@@ -15,6 +16,7 @@ export async function readExportRows(
   read: AuditReader,
   range: { from: string; to: string },
   actorId: string | null,
+  clock: BookClock,
 ): Promise<AuditRow[]> {
   const kept: AuditRow[] = [];
   let readCount = 0;
@@ -22,7 +24,7 @@ export async function readExportRows(
   do {
     const page = await read(auditQuery(EXPORT_PAGE_ROWS, range, actorId, cursor));
     readCount += page.rows.length;
-    for (const row of page.rows) if (withinRange(row, range)) kept.push(row);
+    for (const row of page.rows) if (withinRange(row, range, clock)) kept.push(row);
     cursor = page.nextCursor ?? undefined;
   } while (cursor && readCount <= EXPORT_MAX_ROWS);
   return kept;
@@ -51,7 +53,7 @@ export function auditExportDocument(
         ],
         rows: rows.map((row) => ({
           cells: [
-            `${formatDayText(localDay(row.at), ctx.locale)} ${localTime(row.at)}`,
+            `${formatDayText(ctx.clock.day(row.at), ctx.locale)} ${ctx.clock.time(row.at)}`,
             whoOf(row).label,
             actionLabel(row.action),
             rowDetails(row, ctx),

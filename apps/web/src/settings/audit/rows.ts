@@ -1,5 +1,6 @@
 // The audit log's rows as the screen shows them: who did it, the details in words,
-// the local day and time, the date range asked of the engine, and the day groups.
+// the book's day and time, the date range asked of the engine, and the day groups.
+import type { BookClock } from "@/books";
 import type { MoneyFormatter } from "@/kit";
 import { formatDayText } from "@/kit";
 
@@ -89,21 +90,6 @@ export function personChoices(rows: readonly AuditRow[]): PersonChoice[] {
 
 // --- days and times ----------------------------------------------------------------
 
-const pad = (n: number) => String(n).padStart(2, "0");
-
-/** The instant's calendar day on this device. */
-export function localDay(at: string): string {
-  const date = new Date(at);
-  if (Number.isNaN(date.getTime())) return at.slice(0, 10);
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
-
-/** The instant's time of day on this device, HH:MM. */
-export function localTime(at: string): string {
-  const date = new Date(at);
-  return Number.isNaN(date.getTime()) ? "" : `${pad(date.getHours())}:${pad(date.getMinutes())}`;
-}
-
 function shiftDay(day: string, days: number): string {
   return new Date(Date.parse(`${day}T00:00:00Z`) + days * 86_400_000).toISOString().slice(0, 10);
 }
@@ -129,7 +115,7 @@ export interface AuditQuery {
 
 /**
  * The engine compares the stored instants' own (UTC) dates, so the request takes one
- * day more on each side and the screen keeps the rows of the chosen local days.
+ * day more on each side and the screen keeps the rows of the chosen days of the book.
  */
 export function auditQuery(limit: number, filter: DateFilter, actorId: string | null, cursor?: string): AuditQuery {
   const range = chosenRange(filter);
@@ -141,9 +127,9 @@ export function auditQuery(limit: number, filter: DateFilter, actorId: string | 
   };
 }
 
-export function withinRange(row: Pick<AuditRow, "at">, range: { from: string; to: string } | null): boolean {
+export function withinRange(row: Pick<AuditRow, "at">, range: { from: string; to: string } | null, clock: BookClock): boolean {
   if (!range) return true;
-  const day = localDay(row.at);
+  const day = clock.day(row.at);
   return day >= range.from && day <= range.to;
 }
 
@@ -152,11 +138,11 @@ export interface DayGroup {
   rows: AuditRow[];
 }
 
-/** Rows newest first under their local day, in the order they came. */
-export function groupByDay(rows: readonly AuditRow[]): DayGroup[] {
+/** Rows newest first under the book's day, in the order they came. */
+export function groupByDay(rows: readonly AuditRow[], clock: BookClock): DayGroup[] {
   const groups: DayGroup[] = [];
   for (const row of rows) {
-    const day = localDay(row.at);
+    const day = clock.day(row.at);
     const last = groups.at(-1);
     if (last && last.day === day) last.rows.push(row);
     else groups.push({ day, rows: [row] });
@@ -212,6 +198,10 @@ const MONEY_KEYS = new Set([
   "basicPay",
 ]);
 
+// An id by its name (`id`, `entryId`, `employeeID`, `leave_id`), not every word
+// ending in the letters: `paid` is money, `void` a fact.
+const ID_KEY = /(?:^|_)id$|I[dD]$/;
+
 const FORMAT_NAMES: Readonly<Record<string, string>> = { pdf: "PDF", xlsx: "Excel", csv: "CSV", zip: "ZIP" };
 const MAX_DETAIL_FIELDS = 3;
 
@@ -233,6 +223,7 @@ export interface DetailContext {
   money: MoneyFormatter;
   locale: string;
   moduleNames: ReadonlyMap<string, string>;
+  clock: BookClock;
 }
 
 function record(value: unknown): Record<string, unknown> | null {
@@ -275,7 +266,7 @@ function plainFields(detail: Record<string, unknown>, ctx: DetailContext): strin
   const shown: string[] = [];
   for (const [key, value] of Object.entries(detail)) {
     if (shown.length >= MAX_DETAIL_FIELDS) break;
-    if (/id$/i.test(key) || SKIPPED_KEYS.has(key)) continue;
+    if (ID_KEY.test(key) || SKIPPED_KEYS.has(key)) continue;
     if (value === true) {
       shown.push(keyWords(key));
     } else if (typeof value === "number" && Number.isFinite(value)) {

@@ -41,6 +41,17 @@ describe("moving the start of the books", () => {
     expect(openingEntries(rows).map((row) => row.id)).toEqual(["e1"]);
   });
 
+  it("counts a reversal dated after the start, but no opening entry dated after it", () => {
+    // The opening day was locked, so its reversal had to be dated after the lock.
+    const later: EntryRow[] = [
+      { id: "r1", date: "2026-07-05", source: "reversal", reversesId: "e1" },
+      { id: "e5", date: "2026-08-31", source: "opening" },
+    ];
+    expect(openingEntries([opening], later)).toEqual([]);
+    expect(startMoveProblem("2026-09-01", "2026-06-01", openingEntries([opening], later), dates)).toBeNull();
+    expect(openingEntries([opening], [later[1]!])).toEqual([opening]);
+  });
+
   const cases: { name: string; next: string; openings: EntryRow[]; problem: RegExp | null }[] = [
     { name: "the opening entry is dated the day before the new start", next: "2026-06-01", openings: [opening], problem: null },
     { name: "unchanged, whatever the entries", next: "2026-03-01", openings: [opening], problem: null },

@@ -91,9 +91,12 @@ export interface EntryRow {
   reversesId?: string | null;
 }
 
-/** The opening entries among the rows that no other row reverses. */
-export function openingEntries(rows: readonly EntryRow[]): EntryRow[] {
-  const reversed = new Set(rows.map((row) => row.reversesId).filter((id): id is string => typeof id === "string"));
+/**
+ * The opening entries among the rows that no row reverses, of these or of the later
+ * ones: a reversal may be dated after the start (always when the opening day is locked).
+ */
+export function openingEntries(rows: readonly EntryRow[], later: readonly EntryRow[] = []): EntryRow[] {
+  const reversed = new Set([...rows, ...later].map((row) => row.reversesId).filter((id): id is string => typeof id === "string"));
   return rows.filter((row) => row.source === "opening" && !(row.id && reversed.has(row.id)));
 }
 

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { businessProfileQuery, companyQuery, type Company } from "@/books";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Card, CardContent, CardDescription, CardHeader, CardTitle, FieldGroup, FieldRow, FieldSet, FieldLegend, useAppForm } from "@/kit";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle, FieldGroup, FieldRow, FieldSet, FieldLegend, OfflineReason, useAppForm, useWriteGate } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import {
   detailsErrors,
@@ -16,7 +16,6 @@ import {
   type DetailsValues,
   type ProfileRecord,
 } from "./business-rules";
-import { OfflineReason, useWriteGate } from "./write-gate";
 
 const SAVE_METHODS = ["updateCompany", "setBusinessProfile"] as const;
 

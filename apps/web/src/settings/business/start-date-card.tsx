@@ -16,14 +16,15 @@ import {
   CardTitle,
   FieldGroup,
   formatLongDate,
+  OfflineReason,
   ResponsiveDialog,
   useAppForm,
+  useWriteGate,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import type { DateTools } from "@/onboarding/wizard";
 import { core } from "@/wasm/core";
 import { openingEntries, startMoveProblem, type EntryRow } from "./business-rules";
-import { OfflineReason, useWriteGate } from "./write-gate";
 
 const CHANGE_METHODS = ["updateCompany"] as const;
 
@@ -66,6 +67,15 @@ function dateTools(today: string): DateTools {
   };
 }
 
+/** The opening entries dated up to the start that still stand. */
+async function liveOpenings(start: string): Promise<EntryRow[]> {
+  const rows = (await db.listEntries({ to: start })) as EntryRow[];
+  const openings = openingEntries(rows);
+  if (openings.length === 0) return openings;
+  // Only then are the entries after the start worth reading: one may reverse them.
+  return openingEntries(rows, (await db.listEntries({ from: core.addDays(start, 1) })) as EntryRow[]);
+}
+
 function StartDateDialog({ start, fiscalYearStart, onClose }: { start: string | null; fiscalYearStart: string; onClose: () => void }) {
   const today = useBookToday();
   const presets = today
@@ -80,8 +90,8 @@ function StartDateDialog({ start, fiscalYearStart, onClose }: { start: string | 
     onSubmit: async ({ value }) => {
       if (!today) return;
       try {
-        const rows = start ? ((await db.listEntries({ to: start })) as EntryRow[]) : [];
-        const refusal = startMoveProblem(value.date, start, openingEntries(rows), dateTools(today));
+        const openings = start && value.date !== start ? await liveOpenings(start) : [];
+        const refusal = startMoveProblem(value.date, start, openings, dateTools(today));
         setProblem(refusal);
         if (refusal) return;
         if (value.date !== start) {

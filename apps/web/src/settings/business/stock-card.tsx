@@ -3,10 +3,9 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { businessProfileQuery } from "@/books";
 import { db } from "@/engine/client";
-import { Card, CardContent, CardHeader, CardTitle, Switch } from "@/kit";
+import { Card, CardContent, CardHeader, CardTitle, OfflineReason, Switch, useWriteGate } from "@/kit";
 import { reportError } from "@/notify/notify";
 import type { ProfileRecord } from "./business-rules";
-import { OfflineReason, useWriteGate } from "./write-gate";
 
 const STOCK_METHODS = ["setBusinessProfile"] as const;
 
