@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/books_layout.hpp"
+#include "core/dates.hpp"
 #include "core/hlc.hpp"
 #include "core/local_meta_keys.hpp"
 #include "core/result.hpp"
