@@ -7,10 +7,15 @@ export const HOST_MODULE = "tavoro_host";
 
 const decoder = new TextDecoder("utf-8", { fatal: true });
 
-// Intl accepts any letter case, so the exact spelling is compared here.
+// Intl accepts any letter case, where the native zone database does not, so a
+// name Intl answers with under another case is refused. Intl also answers a
+// zone's older or linked name with its own spelling (Asia/Kolkata as
+// Asia/Calcutta, Europe/Kyiv as Europe/Kiev): such a name is a zone the books
+// know, not a misspelling.
 function zoneKnown(name: string): boolean {
   try {
-    return new Intl.DateTimeFormat("en", { timeZone: name }).resolvedOptions().timeZone === name;
+    const resolved = new Intl.DateTimeFormat("en", { timeZone: name }).resolvedOptions().timeZone;
+    return resolved === name || resolved.toLowerCase() !== name.toLowerCase();
   } catch {
     return false;
   }

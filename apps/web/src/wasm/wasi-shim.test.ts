@@ -61,5 +61,11 @@ describe("WASI shim", () => {
     expect(view.getInt32(8, true)).toBe(3 * 3600);
     const lower = write(200, "africa/nairobi");
     expect(host.tz_known?.(200, lower)).toBe(0);
+    for (const linked of ["Asia/Kolkata", "Asia/Kathmandu", "Europe/Kyiv"]) {
+      const length = write(300, linked);
+      expect(host.tz_known?.(300, length), linked).toBe(1);
+      expect(host.tz_offset?.(300, length, 1_706_740_200n, 8), linked).toBe(1);
+    }
+    expect(host.tz_known?.(400, write(400, "Africa/Atlantis"))).toBe(0);
   });
 });
