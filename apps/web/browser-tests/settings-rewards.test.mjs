@@ -204,13 +204,18 @@ test("without a book the page stands on its own under the brand mark", async () 
   await shot(page, "6-standalone");
 });
 
-test("a supplier accepts a customer's invitation with the book's PIN and phone, once", async () => {
+// A clean service with one customer, Achieng, whose code invites suppliers.
+async function freshServiceWithInviter() {
   await fake.reset();
   harness.host.auth.reset();
   const sender = fake.addUser({ email: "achieng@example.com", name: "Achieng Odhiambo" });
   rewardsOf(fake.state).members.set(sender.id, {
     codes: ["ACHIENG"], track: "customer", firstName: "Achieng", town: "Kisumu", cashEligible: true, debt: 0,
   });
+}
+
+test("a supplier accepts a customer's invitation with the book's PIN and phone, once", async () => {
+  await freshServiceWithInviter();
   const { page, call } = await pageOnSetUpBook(harness, "/supplier?r=achieng");
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.getByRole("heading", { name: "Achieng asked for eTIMS invoices" }).waitFor({ timeout: 20_000 });
@@ -247,12 +252,7 @@ test("a supplier accepts a customer's invitation with the book's PIN and phone, 
 });
 
 test("a supplier who came before having books sets them up and lands back on the invitation", async () => {
-  await fake.reset();
-  harness.host.auth.reset();
-  const sender = fake.addUser({ email: "achieng@example.com", name: "Achieng Odhiambo" });
-  rewardsOf(fake.state).members.set(sender.id, {
-    codes: ["ACHIENG"], track: "customer", firstName: "Achieng", town: "Kisumu", cashEligible: true, debt: 0,
-  });
+  await freshServiceWithInviter();
   const page = await harness.openPage("/supplier?r=achieng");
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.getByRole("heading", { name: "Achieng asked for eTIMS invoices" }).waitFor({ timeout: 20_000 });
