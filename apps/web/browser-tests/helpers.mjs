@@ -196,3 +196,13 @@ export async function openCloudRecord(page, record) {
     sessionStorage.setItem("tavoro.business", full.id);
   }, record);
 }
+
+// Waits until a check of the harness's own state (a file written, a request
+// seen) holds, where there is no element on the page to wait for.
+export async function waitUntil(check, timeout = 10_000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error("timed out");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -4,7 +4,7 @@
 // Screenshots go to build/web-screenshots/settings-dimensions-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("settings-dimensions");
 const HEADER = "id,kind,code,name,archived,isDefault";
@@ -16,14 +16,6 @@ async function importCsv(page, text) {
   await page.getByRole("button", { name: "CSV" }).click();
   await page.getByRole("menuitem", { name: "Import from a spreadsheet" }).click();
   await (await chooser).setFiles({ name: "dimensions.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
-}
-
-async function waitFor(check, timeout = 10_000) {
-  const end = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > end) throw new Error("timed out");
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }
 
 async function menu(page, name, item) {
@@ -123,7 +115,7 @@ test("branches and projects: codes from names, edit, archive with undo, import",
   harness.host.files.nextChoice = { name: "branches.csv" };
   await branches.getByRole("button", { name: "Export" }).click();
   await page.getByRole("menuitem", { name: "CSV", exact: true }).click();
-  await waitFor(() => harness.host.files.written.has("branches.csv"));
+  await waitUntil(() => harness.host.files.written.has("branches.csv"));
   const csv = harness.host.files.written.get("branches.csv").toString("utf8");
   assert.match(csv, /Name,Code,Status/);
   assert.match(csv, /Nairobi HQ,NAI,Default/);

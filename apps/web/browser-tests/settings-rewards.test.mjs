@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { addReferral, rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
-import { harnessForFile, next, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const EMAIL = "wanjiku@example.com";
 const shot = screenshots("settings-rewards");
@@ -82,6 +82,13 @@ test("a member joins, sees the link and statement, and a founder rejects a flag"
   assert.match(payouts, /RKT4ABC123/);
   await page.getByText("Ambassador", { exact: true }).waitFor();
   await shot(page, "3-enrolled");
+  // The payouts leave as a file the desktop's dialog granted, newest month first as shown.
+  harness.host.files.nextChoice = { name: "rewards-payouts.csv" };
+  await page.locator('[data-slot="card"]', { hasText: "Being paid" }).getByRole("button", { name: "Export" }).click();
+  await page.getByRole("menuitem", { name: "CSV", exact: true }).click();
+  await waitUntil(() => harness.host.files.written.has("rewards-payouts.csv"));
+  const payoutsCsv = harness.host.files.written.get("rewards-payouts.csv").toString("utf8");
+  assert.match(payoutsCsv, /Month,Earned,Withholding,To M-PESA,Reference,Status,Certificate\r?\n2026-11,150,7\.5,142\.5,,Being paid,\r?\n2026-10,300,15,285,RKT4ABC123,Paid,/);
 
   // A founder's guardrails: over a ceiling, the flags oldest first, one rejected.
   rewards.founders.add(user.id);
