@@ -1,5 +1,6 @@
 // The JSON value type at every engine boundary. Headers include only the forward
-// declarations; sources that build or read JSON include <nlohmann/json.hpp>.
+// declarations (unless they need the complete type: a JSON member, or inline code
+// that reads a value); sources that build or read JSON include <nlohmann/json.hpp>.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

@@ -1,6 +1,7 @@
 // device_identity, device_secret, secret_seal and secret_open.
 #include "desktop/credentials/credentials_module.hpp"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "desktop/lib/job_replies.hpp"

@@ -1,6 +1,8 @@
 // Stand-in: The journal's approval policies and requests: no policy holds it, no request owns it.
 #include "db/approvals/journal_approvals.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace tavoro::db {
 
 core::Result<std::optional<ApprovalPolicyRef>> find_approval_policy(

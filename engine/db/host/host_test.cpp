@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/registry.hpp"
+#include "db/base/books_file.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -1,6 +1,7 @@
 #include "db/purchases_links/purchases_payables.hpp"
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "core/dates.hpp"

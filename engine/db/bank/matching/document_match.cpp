@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/dates.hpp"
+#include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/bank/matching/suggestions.hpp"
 

@@ -14,9 +14,10 @@
 namespace tavoro::db {
 namespace {
 
-enum class SuggestionSource : std::uint8_t { Rule, Ai, User };
+enum class MoneySuggestionSource : std::uint8_t { Rule, Ai, User };
 constexpr std::array<std::string_view, 3> kMoneySuggestionSourceWords{"rule", "ai", "user"};
-constexpr auto as_suggestion_source = core::as_word<SuggestionSource, kMoneySuggestionSourceWords>;
+constexpr auto as_money_suggestion_source =
+    core::as_word<MoneySuggestionSource, kMoneySuggestionSourceWords>;
 
 }  // namespace
 
@@ -25,9 +26,9 @@ static core::Result<core::Json> suggest_account_command(BooksContext& books, std
   const std::vector<std::string> line_ids =
       TAVORO_TRY(read_checked_text_list_arg(argument_at(args, 0)));
   const std::string account_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
-  const SuggestionSource source =
-      TAVORO_TRY(core::read_checked_value<as_suggestion_source>(argument_at(args, 2)));
-  if (source == SuggestionSource::Rule) {
+  const MoneySuggestionSource source =
+      TAVORO_TRY(core::read_checked_value<as_money_suggestion_source>(argument_at(args, 2)));
+  if (source == MoneySuggestionSource::Rule) {
     return std::unexpected(core::invalid_input("Choose an AI or user suggestion"));
   }
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/purchases/bills/issue_bill.hpp"
 #include "db/purchases/testing/bill_issue_fixture.hpp"
 
 namespace tavoro::db {

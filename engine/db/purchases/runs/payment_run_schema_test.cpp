@@ -2,6 +2,7 @@
 // which status moves, edits and deletes each stored state admits.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 

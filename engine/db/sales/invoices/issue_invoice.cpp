@@ -1,5 +1,6 @@
 #include "db/sales/invoices/issue_invoice.hpp"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>

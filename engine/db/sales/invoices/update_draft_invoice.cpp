@@ -1,5 +1,6 @@
 #include "db/sales/invoices/update_draft_invoice.hpp"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

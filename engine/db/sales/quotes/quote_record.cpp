@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
+#include "db/base/input_records.hpp"
 #include "db/books/company/books_today.hpp"
 
 namespace tavoro::db {
