@@ -1,5 +1,6 @@
 import { DbError } from "@/base/db-error";
-import { backUpToCloud, runBackup, startCloudCopies } from "./backup-actions";
+import { renderHook, waitFor } from "@testing-library/react";
+import { backUpToCloud, runBackup, startCloudCopies, useBackupBusy } from "./backup-actions";
 import * as file from "./backup-file";
 import { CloudBackupError, cloudBackups } from "./cloud-api";
 import { loadCloudState } from "./cloud-state";
@@ -128,6 +129,20 @@ describe("the cloud copy runner of the open book", () => {
     const stop = startCloudCopies();
     await vi.advanceTimersByTimeAsync(0);
     expect(uploads()).toBe(copies);
+    stop();
+  });
+
+  it("holds the page's backup buttons while it makes a copy, so Back up now waits for it to end", async () => {
+    vi.mocked(loadCloudState).mockResolvedValue(null);
+    let upload: (copy: null) => void = () => {};
+    vi.mocked(cloudBackups.upload).mockReturnValueOnce(new Promise((resolve) => (upload = resolve)));
+    const busy = renderHook(() => useBackupBusy());
+    expect(busy.result.current).toBe(false);
+    const stop = startCloudCopies();
+    await waitFor(() => expect(busy.result.current).toBe(true));
+    upload(null);
+    await waitFor(() => expect(busy.result.current).toBe(false));
+    expect(uploads()).toBe(1);
     stop();
   });
 

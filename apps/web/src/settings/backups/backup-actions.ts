@@ -58,12 +58,17 @@ async function makeCloudCopy(): Promise<void> {
 }
 
 // The copy being made, which a second request joins: one copy in flight per page.
+// While the runner makes one, the page's backup buttons wait as for their own run.
 let copyInFlight: Promise<void> | null = null;
 
 function copyToCloud(): Promise<void> {
-  copyInFlight ??= makeCloudCopy().finally(() => {
-    copyInFlight = null;
-  });
+  if (!copyInFlight) {
+    copyInFlight = makeCloudCopy().finally(() => {
+      copyInFlight = null;
+      notifyBusy();
+    });
+    notifyBusy();
+  }
   return copyInFlight;
 }
 
@@ -182,9 +187,12 @@ export async function deleteCloudCopies(): Promise<number> {
 // One backup run at a time in this page.
 let busy = false;
 const busyListeners = new Set<() => void>();
+function notifyBusy() {
+  for (const listener of busyListeners) listener();
+}
 function setBusy(next: boolean) {
   busy = next;
-  for (const listener of busyListeners) listener();
+  notifyBusy();
 }
 
 export type BackupOutcome = "saved" | "downloaded" | "shared" | "cloud" | "cancelled" | "not-set-up" | null;
@@ -251,7 +259,7 @@ export function useBackupBusy(): boolean {
       busyListeners.add(listener);
       return () => busyListeners.delete(listener);
     },
-    () => busy,
+    () => busy || copyInFlight !== null,
   );
 }
 
