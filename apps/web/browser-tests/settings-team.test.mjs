@@ -53,6 +53,10 @@ async function cloudPage(pathname, { on = book, name = "Acme Traders", cookie = 
     createdAt: "2026-01-01T00:00:00Z",
     openedAt: "2026-05-20T00:00:00Z",
   });
+  // On the service's own address the first page had no books of this browser to
+  // open (they cannot be opened yet), which it may have said before the record
+  // was in place; only what the cloud book's pages say counts.
+  if (cookie) page.problems.length = 0;
   await page.goto(`${origin}${pathname}`);
   return page;
 }
