@@ -56,13 +56,13 @@ describe("requests from a developer's tool", () => {
   });
 
   it("fills any parameter name, and words the ones the first example leaves out", () => {
-    const spec = parseRequest(
+    const drafted = parseRequest(
       JSON.stringify({
         goal: "g",
         rules: [{ text: "Over {param.max-total} by {param.shop.sales_rep}, not {param.toString}." }],
         examples: [{ given: { params: { "max-total": 9 } } }],
       }),
     )!;
-    expect(requestSentences(spec)[1]).toBe("Over 9 by sales rep, not toString.");
+    expect(requestSentences(drafted)[1]).toBe("Over 9 by sales rep, not toString.");
   });
 });
