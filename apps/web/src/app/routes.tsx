@@ -189,7 +189,7 @@ export const routeTree = rootRoute.addChildren([
       lazyRouteComponent(() => import("@/settings/dimensions/dimensions-page"), "DimensionsPage"),
     ),
     screen(settings, "locations", "Locations", noSearch, lazyRouteComponent(() => import("@/settings/dimensions/locations-page"), "LocationsPage")),
-    screen(settings, "categories", "Categories"),
+    screen(settings, "categories", "Categories", noSearch, lazyRouteComponent(() => import("@/settings/categories/categories-page"), "CategoriesPage")),
     screen(settings, "blocks", "Features"),
     screen(settings, "extensions", "Your own lists and tasks"),
     screen(settings, "approvals", "Approvals", search.approvals),
