@@ -10,6 +10,12 @@ const shot = screenshots("accountant-trial-balance");
 
 const harness = await harnessForFile({ webService: true });
 
+async function choose(page, select, option) {
+  await page.getByRole("combobox", { name: select }).click();
+  await page.getByRole("option", { name: option }).click();
+  await page.getByRole("listbox").waitFor({ state: "hidden" });
+}
+
 test("trial balance: empty book, balanced entries, split by branch, verify", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/accountant/trial-balance");
   await page.setViewportSize({ width: 1280, height: 1000 });
@@ -46,8 +52,7 @@ test("trial balance: empty book, balanced entries, split by branch, verify", asy
   await shot(page, "balanced");
 
   // Columns by branch: an active branch keeps its column even with nothing in it.
-  await page.getByRole("combobox", { name: "Columns" }).click();
-  await page.getByRole("option", { name: "By branch" }).click();
+  await choose(page, "Columns", "By branch");
   const split = page.locator("[data-slot=trial-balance-split]");
   await split.getByRole("columnheader", { name: "Nairobi" }).waitFor();
   await split.getByRole("columnheader", { name: "Mombasa" }).waitFor();
@@ -55,6 +60,15 @@ test("trial balance: empty book, balanced entries, split by branch, verify", asy
   const cashRow = split.getByRole("row").filter({ hasText: "Cash on hand" });
   assert.match(await cashRow.innerText(), /12,500\.50/);
   await shot(page, "by-branch");
+
+  // Narrowed to a branch with nothing in it: no balances, nothing to export.
+  await choose(page, "Columns", "No columns");
+  await choose(page, "Show", "Mombasa");
+  await page.getByText("No balances at this date.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Export" }).count(), 0);
+  await choose(page, "Show", "Nairobi");
+  await table.getByRole("cell", { name: "Cash on hand" }).waitFor();
+  await page.getByRole("button", { name: "Export" }).waitFor();
 
   await page.getByRole("button", { name: "Verify my books" }).click();
   await page.getByText("All entries check out.").waitFor();

@@ -20,7 +20,6 @@ import {
   PrintOnly,
   ReportScopeBar,
   scopeSummary,
-  scopeToFilter,
   scopeToReportOptions,
   Skeleton,
   useDimensions,
@@ -93,17 +92,17 @@ export function TrialBalanceScreen() {
   const to = asAt ?? today;
   const [scope, setScope] = useReportScope();
   const split = scope.split !== null;
-  const filter = scopeToFilter(scope);
+  const options = scopeToReportOptions(scope);
 
   const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => db.listAccounts() as Promise<ChartAccount[]> });
   const balances = useQuery({
-    queryKey: ["db", "balances", to, filter ?? null],
-    queryFn: () => (filter ? db.balances({ to }, { filter }) : db.balances({ to })) as Promise<SignedBalance[]>,
+    queryKey: ["db", "balances", to, options ?? null],
+    queryFn: () => (options ? db.balances({ to }, options) : db.balances({ to })) as Promise<SignedBalance[]>,
     enabled: !split,
   });
   const splitReport = useQuery({
-    queryKey: ["db", "trialBalance", to, scope],
-    queryFn: () => db.trialBalance({ to }, scopeToReportOptions(scope)) as Promise<DimensionReport<TrialBalanceLike>>,
+    queryKey: ["db", "trialBalance", to, options],
+    queryFn: () => db.trialBalance({ to }, options) as Promise<DimensionReport<TrialBalanceLike>>,
     enabled: split,
   });
 
@@ -160,7 +159,7 @@ export function TrialBalanceScreen() {
       <AccountantNav />
       <PageHeader title="Trial balance" actions={exportMenu} />
       <div className="flex flex-wrap items-end gap-3">
-        <label className="flex flex-col gap-1 text-sm">
+        <div className="flex flex-col gap-1 text-sm">
           <span id="trial-balance-as-at" className="text-muted-foreground">
             As at
           </span>
@@ -172,7 +171,7 @@ export function TrialBalanceScreen() {
             formatDate={(date) => formatLongDate(date, locale)}
             onValueChange={(value) => setAsAt(value)}
           />
-        </label>
+        </div>
         <ReportScopeBar value={scope} onChange={setScope} />
       </div>
       {balanced !== undefined && totals && (
