@@ -46,3 +46,4 @@ export function SpinnerIcon({ className, ...props }: IconProps) {
     </Icon>
   );
 }
+export const ShieldIcon = (p: IconProps) => <Icon {...p}><path d="M12 3 4 6v6c0 5 3.5 8 8 9 4.5-1 8-4 8-9V6z" /><path d="m9 12 2 2 4-4" /></Icon>;

@@ -252,13 +252,15 @@ export function ReportScopeBar({ value, onChange, split = true, className }: Rep
     onChange({ ...value, filter: { kind: kind as DimensionKind, id: rest.join(":") } });
   };
   return (
+    // Not <label>s: a click on an option bubbles through the popover's portal to the
+    // label, which would open the select again.
     <div data-slot="report-scope" className={cn("flex flex-wrap items-end gap-3", className)}>
-      <label className="flex flex-col gap-1 text-sm">
+      <div className="flex flex-col gap-1 text-sm">
         <span className="text-muted-foreground">Show</span>
         <Select aria-label="Show" items={showItems} value={filterValue(value.filter)} onValueChange={chooseFilter} className="min-w-48" />
-      </label>
+      </div>
       {split && splitKinds.length > 0 && (
-        <label className="flex flex-col gap-1 text-sm">
+        <div className="flex flex-col gap-1 text-sm">
           <span className="text-muted-foreground">Columns</span>
           <Select
             aria-label="Columns"
@@ -267,7 +269,7 @@ export function ReportScopeBar({ value, onChange, split = true, className }: Rep
             onValueChange={(choice) => onChange({ ...value, split: choice === NONE_VALUE ? null : (choice as DimensionKind) })}
             className="min-w-40"
           />
-        </label>
+        </div>
       )}
       {showClear && (
         <Button variant="ghost" size="sm" onClick={() => onChange(EMPTY_SCOPE)}>
