@@ -97,9 +97,15 @@ test("Display switches the theme and Help shows support and the version", async 
   const mail = await help.locator('a[href^="mailto:"]').getAttribute("href");
   assert.match(mail, /subject=Tavoro%3A%20Help$/);
   assert.equal((await page.locator('[data-slot="app-version"]').innerText()).trim(), "Tavoro · Tavoro 0.3.0");
-  // The verify and journal screens are not built: their buttons are absent.
-  assert.equal(await page.getByRole("link", { name: "Check my books" }).count(), 0);
+  // Verify books is built and offered; the journal is not, so its card is absent.
+  assert.equal(await page.getByRole("link", { name: "Accountant tools" }).count(), 0);
   await shot(page, "index-help");
+  await page.getByRole("link", { name: "Check my books" }).click();
+  await page.waitForURL((url) => url.pathname === "/accountant/verify");
+  await page.getByRole("heading", { name: "Verify books" }).waitFor();
+  await page.goBack();
+  await page.waitForURL((url) => url.pathname === "/settings/help");
+  await help.waitFor();
 
   // Small screens: no side list, a link back to the settings list instead.
   await page.setViewportSize({ width: 390, height: 800 });

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { before, test } from "node:test";
 import { developerState } from "../../../tests/fakes/web-service/developers.mjs";
 import { ssoOf } from "../../../tests/fakes/web-service/security.mjs";
-import { harnessForFile, kenyanBook, openCloudRecord, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, kenyanBook, openCloudRecord, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const OWNER = "amani@acme.co.ke";
 const shot = screenshots("settings-team");
@@ -182,8 +182,11 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
   await dates.click();
   await last30.click();
   await dates.getByText("Last 30 days").waitFor();
+  // The first download's toast may still show: wait for the second request itself.
+  const exports = () => fake.requests.filter((request) => request.path.endsWith("/activity/export")).length;
+  const before = exports();
   await download.getByRole("button", { name: "Download", exact: true }).click();
-  await page.getByText("Activity downloaded").waitFor();
+  await waitUntil(() => exports() > before && harness.host.files.written.has("team-activity.csv"));
   const csv = Buffer.from(harness.host.files.written.get("team-activity.csv")).toString("utf8");
   assert.match(csv, /^at,action,target,actor\n.*support\.granted,7 days,amani@acme\.co\.ke/s);
   // The range and the file's name follow the book's calendar, not the device's UTC day.
