@@ -1,6 +1,6 @@
 // The trial balance split into one column per dimension value: each cell holds the
 // debit with the credit under it, and the item column stays put while the rest scrolls.
-import { cn, Tooltip, UNASSIGNED_TIP, type DebitCredit, type TrialBalanceSplit } from "@/kit";
+import { cn, SplitTableHead, type DebitCredit, type TrialBalanceSplit } from "@/kit";
 
 const EMPTY_SIDE = "–";
 const CELL = "px-3 py-2 text-right align-top tabular-nums whitespace-nowrap";
@@ -22,29 +22,7 @@ export function TrialBalanceSplitTable({ split, format }: { split: TrialBalanceS
   return (
     <div className="overflow-x-auto" data-slot="trial-balance-split">
       <table className="w-full border-collapse text-sm">
-        <thead>
-          <tr className="border-b">
-            <th scope="col" className={cn(FIRST, "font-medium")}>
-              Item
-            </th>
-            {split.columns.map((column) => (
-              <th key={column.key} scope="col" className={cn(CELL, "font-medium")}>
-                {column.unassigned ? (
-                  <Tooltip content={UNASSIGNED_TIP}>
-                    <span tabIndex={0} className="underline decoration-dotted underline-offset-4">
-                      {column.label}
-                    </span>
-                  </Tooltip>
-                ) : (
-                  column.label
-                )}
-              </th>
-            ))}
-            <th scope="col" className={cn(CELL, "font-medium")}>
-              Total
-            </th>
-          </tr>
-        </thead>
+        <SplitTableHead columns={split.columns} />
         <tbody>
           {split.rows.map((row) => (
             <tr key={row.accountId} className="border-b border-border/50">

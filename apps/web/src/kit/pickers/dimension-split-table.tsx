@@ -10,6 +10,35 @@ const EMPTY_CELL = "–";
 const CELL = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
 const FIRST = "sticky left-0 z-10 bg-background px-3 py-2 text-left";
 
+/** The head of every split table: the item column, one per dimension value, and the total. */
+export function SplitTableHead({ columns }: { columns: SplitColumn[] }) {
+  return (
+    <thead>
+      <tr className="border-b">
+        <th scope="col" className={cn(FIRST, "font-medium")}>
+          Item
+        </th>
+        {columns.map((column) => (
+          <th key={column.key} scope="col" className={cn(CELL, "font-medium")}>
+            {column.unassigned ? (
+              <Tooltip content={UNASSIGNED_TIP}>
+                <span tabIndex={0} className="underline decoration-dotted underline-offset-4">
+                  {column.label}
+                </span>
+              </Tooltip>
+            ) : (
+              column.label
+            )}
+          </th>
+        ))}
+        <th scope="col" className={cn(CELL, "font-medium")}>
+          Total
+        </th>
+      </tr>
+    </thead>
+  );
+}
+
 export interface DimensionSplitTableProps {
   columns: SplitColumn[];
   groups: SplitGroup[];
@@ -25,29 +54,7 @@ export function DimensionSplitTable({ columns, groups, result, format, onAccount
   return (
     <div className={cn("overflow-x-auto", className)} data-slot="dimension-split-table">
       <table className="w-full border-collapse text-sm">
-        <thead>
-          <tr className="border-b">
-            <th scope="col" className={cn(FIRST, "font-medium")}>
-              Item
-            </th>
-            {columns.map((column) => (
-              <th key={column.key} scope="col" className={cn(CELL, "font-medium")}>
-                {column.unassigned ? (
-                  <Tooltip content={UNASSIGNED_TIP}>
-                    <span tabIndex={0} className="underline decoration-dotted underline-offset-4">
-                      {column.label}
-                    </span>
-                  </Tooltip>
-                ) : (
-                  column.label
-                )}
-              </th>
-            ))}
-            <th scope="col" className={cn(CELL, "font-medium")}>
-              Total
-            </th>
-          </tr>
-        </thead>
+        <SplitTableHead columns={columns} />
         {groups.map((group) => (
           <tbody key={group.title}>
             <tr>
