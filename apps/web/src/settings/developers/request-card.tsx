@@ -5,7 +5,7 @@ import { Alert, Button, Card, CardContent, CardDescription, CardHeader, CardTitl
 import { guarded } from "@/signin/step-up";
 import { developerApi } from "./developer-api";
 import { developerError } from "./developer-errors";
-import { NOT_A_REQUEST, parseRequest, pastedSpec, requestSentences, type RequestSpec } from "./request-spec";
+import { NOT_A_REQUEST, parseRequest, pastedSpec, requestSentences, type RequestSpec } from "./drafted-request";
 
 type Step = { at: "paste" } | { at: "check"; spec: RequestSpec; pasted: unknown } | { at: "confirmed"; code: string } | { at: "voucher"; code: string };
 

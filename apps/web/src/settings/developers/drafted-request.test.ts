@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { inWords, parseRequest, requestSentences } from "./request-spec";
+import { inWords, parseRequest, requestSentences } from "./drafted-request";
 
 const SPEC = {
   goal: "Approve big purchase orders before they go out.",
