@@ -23,8 +23,8 @@ packages=(
   libclang-rt-19-dev-wasm32 wasi-libc nodejs
   # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
   libclang-rt-19-dev
-  # the web interface's browser tests
-  chromium
+  # the web interface's browser tests, and readers of the files it exports
+  chromium poppler-utils unzip
 )
 
 # Node's package manager comes with some Node installations and not with Debian's.
