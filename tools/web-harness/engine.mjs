@@ -217,10 +217,19 @@ export class EngineBooks {
    */
   async remove(businessId) {
     if (!isBusinessId(businessId)) throw new Error(`Not a business id: ${businessId}`);
+    await this.release(businessId);
+    if (!this.files.has(businessId)) rmSync(path.join(this.root, businessId), { recursive: true, force: true });
+  }
+
+  /**
+   * The business's engine ended, so its write-ahead log is checkpointed into the book
+   * file and nothing of the file is held open; the next request opens it again. Lets a
+   * test change the file behind the engine's back, as another program would.
+   */
+  async release(businessId) {
     const engine = this.open.get(businessId);
     this.open.delete(businessId);
     if (engine) await engine.close();
-    if (!this.files.has(businessId)) rmSync(path.join(this.root, businessId), { recursive: true, force: true });
   }
 
   /** The book's status as the desktop's books holder answers it. */

@@ -3,6 +3,7 @@
 // hides the export, and a chain that checks out.
 // Screenshots go to build/web-screenshots/accountant-trial-balance-*.png.
 import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
@@ -85,4 +86,38 @@ test("trial balance: empty book, balanced entries, split by branch, verify", asy
   await shot(page, "verify-narrow");
   await page.setViewportSize({ width: 1280, height: 800 });
   await shot(page, "verify");
+});
+
+test("verify books names the entry whose sealed line was changed in the book file", async () => {
+  const { page, businessId, call } = await pageOnSetUpBook(harness, "/accountant/verify");
+  const accounts = await call("listAccounts");
+  const id = (code) => accounts.find((account) => account.code === code).id;
+  for (let n = 1; n <= 14; n += 1) {
+    const memo = `till-line-${String(n).padStart(2, "0")}`;
+    await call("postEntry", [
+      { date: "2026-03-02", memo: `Till day ${n}`, source: "manual", lines: [{ accountId: id("1000"), amount: 100 * n, memo }, { accountId: id("4000"), amount: -100 * n }] },
+    ]);
+  }
+  const entries = await call("listEntries", [{ to: "2026-12-31" }]);
+  const target = entries.find((entry) => entry.memo === "Till day 12");
+  assert.equal(target.seq, 12, "a new book has no entry before the first till day");
+
+  // Another program changes one byte of that entry's line note in the file itself.
+  await harness.books.release(businessId);
+  const file = harness.books.bookPath(businessId);
+  const bytes = readFileSync(file);
+  const at = bytes.indexOf("till-line-12");
+  assert.ok(at >= 0, "the line note is in the book file");
+  bytes[at] = "T".charCodeAt(0);
+  writeFileSync(file, bytes);
+
+  await page.getByRole("heading", { level: 1, name: "Verify books" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Verify my books" }).click();
+  const alert = page.locator("[data-slot=verify-card] [role=alert]");
+  await alert.waitFor();
+  assert.equal(
+    await alert.innerText(),
+    `The chain breaks at entry #${target.seq}: content does not match hash. Restore your latest backup and contact support.`,
+  );
+  await shot(page, "verify-broken");
 });
