@@ -14,13 +14,11 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
+import { forgetReads, median, ms, openBenchBook, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
 
 const BUSINESS = "benchhomebookaaa";
 const HOME_GOAL_MS = 1500;
 const SEARCH_GOAL_MS = 200;
-// How long nothing may change before the page counts as settled.
-const QUIET_MS = 600;
-const SETTLE_TIMEOUT_MS = 60_000;
 // Texts the palette looks for: memos that match ("Entry 1234…", newest first)
 // and text that matches nothing, which reads every entry.
 const SEARCHES = [
@@ -42,69 +40,6 @@ if (!existsSync(options.book)) {
   );
 }
 
-// In the page before its own scripts: the engine reads it sends (method, when
-// sent, when answered), the last change of the document, the last keystroke.
-function watchPage() {
-  const watch = { reads: [], lastChange: 0, typedAt: 0, inFlight: 0 };
-  window.benchWatch = watch;
-  const send = window.fetch.bind(window);
-  window.fetch = async (input, init) => {
-    const url = typeof input === "string" ? input : input.url;
-    if (!url.includes("/ipc/db_request")) return send(input, init);
-    let method = "(raw)";
-    try {
-      method = JSON.parse(init.body).method;
-    } catch {
-      // a raw body: its method is in a header
-    }
-    const read = { method, sent: performance.now(), answered: 0 };
-    watch.reads.push(read);
-    watch.inFlight += 1;
-    try {
-      return await send(input, init);
-    } finally {
-      read.answered = performance.now();
-      watch.inFlight -= 1;
-    }
-  };
-  new MutationObserver(() => {
-    watch.lastChange = performance.now();
-  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-  document.addEventListener("input", () => (watch.typedAt = performance.now()), true);
-}
-
-// Waits until no read is in flight and nothing has changed for QUIET_MS.
-async function settle(page, ready) {
-  const start = Date.now();
-  for (;;) {
-    const state = await page.evaluate((selector) => {
-      const watch = window.benchWatch;
-      const last = Math.max(watch.lastChange, ...watch.reads.map((read) => read.answered));
-      return {
-        ready: !selector || document.querySelector(selector) !== null,
-        inFlight: watch.inFlight,
-        quietFor: performance.now() - last,
-      };
-    }, ready);
-    if (state.ready && state.inFlight === 0 && state.quietFor >= QUIET_MS) return;
-    if (Date.now() - start > SETTLE_TIMEOUT_MS) throw new Error(`The page did not settle: ${JSON.stringify(state)}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-const snapshot = (page) =>
-  page.evaluate(() => {
-    const watch = window.benchWatch;
-    return { reads: watch.reads, lastChange: watch.lastChange, typedAt: watch.typedAt };
-  });
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const ms = (value) => value.toFixed(0).padStart(7);
-
 async function measureHome(page) {
   await page.reload({ waitUntil: "load" });
   await settle(page, "[data-lens]");
@@ -121,9 +56,7 @@ async function measureSearch(page, text) {
   await page.keyboard.press("Control+k");
   const input = page.locator('input[aria-label="Search"]');
   await input.waitFor();
-  await page.evaluate(() => {
-    window.benchWatch.reads = [];
-  });
+  await forgetReads(page);
   await input.fill(text);
   await settle(page, null);
   const seen = await snapshot(page);
@@ -139,43 +72,10 @@ async function measureSearch(page, text) {
 }
 
 const harness = await startHarness({ books: { [BUSINESS]: options.book } });
-// Each engine call's own time, measured where the harness hands it to the
-// engine. One process answers a book's calls in turn, so a call's time starts
-// when it was sent or when the one before it was answered, whichever is later.
-const engineTimes = [];
-const holder = harness.books.holder.bind(harness.books);
-let lastAnswer = 0;
-harness.books.holder = async (envelope) => {
-  const sent = performance.now();
-  try {
-    return await holder(envelope);
-  } finally {
-    const answered = performance.now();
-    engineTimes.push({ method: envelope.method, ms: answered - Math.max(sent, lastAnswer) });
-    lastAnswer = answered;
-  }
-};
+const engineTimes = timeEngineCalls(harness);
 
 try {
-  const page = await harness.openPage("/");
-  await page.setViewportSize({ width: 1360, height: 900 });
-  // The device knows one business: the benchmark's book.
-  await page.evaluate((id) => {
-    const record = {
-      id,
-      mode: "device",
-      name: "",
-      packId: null,
-      createdAt: "2026-01-01T00:00:00.000Z",
-      openedAt: "2026-01-01T00:00:00.000Z",
-      lastBackupAt: null,
-    };
-    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
-    localStorage.setItem("tavoro.business.last", id);
-    sessionStorage.clear();
-  }, BUSINESS);
-  await page.context().addInitScript(watchPage);
-
+  const page = await openBenchBook(harness, BUSINESS);
   // The first load opens the book in its engine and fills SQLite's page cache;
   // it is shown on its own, as a user's first look after opening the program.
   engineTimes.length = 0;

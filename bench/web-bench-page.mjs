@@ -1,0 +1,118 @@
+// What the interface benchmarks share: a page watched from before its own scripts
+// run (the engine reads it sends, the last change of its document, the last
+// keystroke), a wait until it has settled, the benchmark book opened as the device's
+// one business, each engine call's own time, and the figures' arithmetic.
+const QUIET_MS = 600;
+const SETTLE_TIMEOUT_MS = 60_000;
+
+// Runs in the page before its own scripts.
+export function watchPage() {
+  const watch = { reads: [], lastChange: 0, typedAt: 0, inFlight: 0 };
+  window.benchWatch = watch;
+  const send = window.fetch.bind(window);
+  window.fetch = async (input, init) => {
+    const url = typeof input === "string" ? input : input.url;
+    if (!url.includes("/ipc/db_request")) return send(input, init);
+    let method = "(raw)";
+    try {
+      method = JSON.parse(init.body).method;
+    } catch {
+      // a raw body: its method is in a header
+    }
+    const read = { method, sent: performance.now(), answered: 0 };
+    watch.reads.push(read);
+    watch.inFlight += 1;
+    try {
+      return await send(input, init);
+    } finally {
+      read.answered = performance.now();
+      watch.inFlight -= 1;
+    }
+  };
+  new MutationObserver(() => {
+    watch.lastChange = performance.now();
+  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  document.addEventListener("input", () => (watch.typedAt = performance.now()), true);
+}
+
+/** Waits until `ready` (a selector, or null) matches, no read is in flight and nothing changed for a while. */
+export async function settle(page, ready) {
+  const start = Date.now();
+  for (;;) {
+    const state = await page.evaluate((selector) => {
+      const watch = window.benchWatch;
+      const last = Math.max(watch.lastChange, ...watch.reads.map((read) => read.answered));
+      return {
+        ready: !selector || document.querySelector(selector) !== null,
+        inFlight: watch.inFlight,
+        quietFor: performance.now() - last,
+      };
+    }, ready);
+    if (state.ready && state.inFlight === 0 && state.quietFor >= QUIET_MS) return;
+    if (Date.now() - start > SETTLE_TIMEOUT_MS) throw new Error(`The page did not settle: ${JSON.stringify(state)}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+export const snapshot = (page) =>
+  page.evaluate(() => {
+    const watch = window.benchWatch;
+    return { reads: watch.reads, lastChange: watch.lastChange, typedAt: watch.typedAt };
+  });
+
+/** Forgets the reads seen so far, so the next snapshot holds only what follows. */
+export const forgetReads = (page) =>
+  page.evaluate(() => {
+    window.benchWatch.reads = [];
+  });
+
+export const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+export const ms = (value) => value.toFixed(0).padStart(7);
+
+/**
+ * Each engine call's own time, measured where the harness hands it to the engine.
+ * One process answers a book's calls in turn, so a call's time starts when it was
+ * sent or when the one before it was answered, whichever is later.
+ */
+export function timeEngineCalls(harness) {
+  const times = [];
+  const holder = harness.books.holder.bind(harness.books);
+  let lastAnswer = 0;
+  harness.books.holder = async (envelope) => {
+    const sent = performance.now();
+    try {
+      return await holder(envelope);
+    } finally {
+      const answered = performance.now();
+      times.push({ method: envelope.method, ms: answered - Math.max(sent, lastAnswer) });
+      lastAnswer = answered;
+    }
+  };
+  return times;
+}
+
+/** A page whose device knows one business, the benchmark's book, watched from its next load. */
+export async function openBenchBook(harness, businessId) {
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.evaluate((id) => {
+    const record = {
+      id,
+      mode: "device",
+      name: "",
+      packId: null,
+      createdAt: "2026-01-01T00:00:00.000Z",
+      openedAt: "2026-01-01T00:00:00.000Z",
+      lastBackupAt: null,
+    };
+    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
+    localStorage.setItem("tavoro.business.last", id);
+    sessionStorage.clear();
+  }, businessId);
+  await page.context().addInitScript(watchPage);
+  return page;
+}
