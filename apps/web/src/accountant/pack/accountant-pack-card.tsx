@@ -61,9 +61,12 @@ export function AccountantPackCard() {
         <CardTitle>Send to my accountant</CardTitle>
         <CardDescription>The period's reports as PDF and Excel, with the general ledger, in one zip.</CardDescription>
       </CardHeader>
-      <CardContent className="flex flex-col gap-2">
+      <CardContent className="flex min-w-0 flex-col gap-2">
         <span className="text-sm text-muted-foreground">Period</span>
-        <PeriodPicker value={period} onChange={setPeriod} today={today} fiscalYearStart={fiscalYearStart} />
+        {/* On a phone the presets are wider than the card: they scroll rather than spill out. */}
+        <div className="-mx-1 overflow-x-auto px-1 pb-1">
+          <PeriodPicker value={period} onChange={setPeriod} today={today} fiscalYearStart={fiscalYearStart} />
+        </div>
         {problem && <p className="text-sm text-destructive">{problem}</p>}
       </CardContent>
       <CardFooter>
