@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, CLOUD_BACKUP_META } from "@/base/constants";
+import { AccountantPackCard } from "@/accountant/pack";
 import { DbError } from "@/base/db-error";
 import { activeBusinessId } from "@/device/businesses";
 import { isDesktopHost } from "@/host/desktop";
@@ -254,6 +255,7 @@ export function BackupsPage() {
             setUp={protection.data === undefined ? undefined : protection.data === "set" && frame.offers("exportDatabase")}
             state={cloudState}
           />
+          <AccountantPackCard />
           {frame.offers("importDatabase") && <RestoreCard onRestore={() => setRestoring(true)} />}
           <ProtectDialog open={protecting} onOpenChange={setProtecting} />
           <RestoreDialog

@@ -1,0 +1,152 @@
+// Making the accountant pack: the books read in parallel, each report as its own PDF,
+// all of them with the general ledger as one workbook, the practice summary the
+// accountant's console reads, the export noted in the book, and one zip of it all.
+import { DbError } from "@/base/db-error";
+import { activeBusinessId } from "@/device/businesses";
+import { db, isUnservedError, methodServed, type DbClient } from "@/engine/client";
+import { countedRows, formatLongDate, localeForPack, makeMoney, renderTablesPdf, type ExportDocument } from "@/kit";
+import { writeWorkbook } from "@/kit/export/xlsx";
+import { zipStored, type ZipEntry } from "@/kit/export/zip";
+import { core } from "@/wasm/core";
+import type { ChartAccount, SignedBalance } from "../trial-balance";
+import {
+  agedPayablesReport,
+  agedReceivablesReport,
+  balanceSheetReport,
+  generalLedgerSheet,
+  PACK_KIND,
+  profitAndLossReport,
+  reportSheet,
+  trialBalanceReport,
+  type AgedPayables,
+  type AgedReceivables,
+  type LedgerEntry,
+  type PackReport,
+} from "./pack-reports";
+import { packAsAt, packFileName, summaryPeriodEnd } from "./pack-rules";
+
+export const NO_BOOKS_OPEN = "No books are open";
+export const WORKBOOK_FILE = "7-reports-and-general-ledger.xlsx";
+export const SUMMARY_FILE = "practice.json";
+export const PRACTICE_KIND = "tavoro.practice";
+export const PACK_MIME = "application/zip";
+
+export interface PackRequest {
+  label: string;
+  from: string;
+  to: string;
+}
+
+/** The summary file the practice console reads. */
+export interface PracticeFile {
+  kind: typeof PRACTICE_KIND;
+  v: 1;
+  lineage: string;
+  name: string;
+  packId: string;
+  madeAt: string;
+  period: { from: string; to: string };
+  summary: unknown;
+}
+
+export interface PackContext {
+  books?: DbClient;
+  /** Whether the user may call a method here (the frame's gate); every method when left out. */
+  offers?: (method: string) => boolean;
+  /** The book's today; the device's date when left out. */
+  today?: string;
+  now?: () => Date;
+  /** The business's id on this device, the pack's lineage. */
+  businessId?: string;
+}
+
+interface OpenCompany {
+  name: string;
+  packId: string;
+  currency: string;
+}
+
+async function openCompany(books: DbClient): Promise<OpenCompany> {
+  const status = (await books.status()) as { company?: OpenCompany | null };
+  if (!status.company) throw new DbError(NO_BOOKS_OPEN, "INVALID_INPUT");
+  return status.company;
+}
+
+// A report that the engine does not serve, or that this user may not read, is left out.
+async function optionalRead<T>(method: string, offered: boolean, read: () => Promise<T>): Promise<T | null> {
+  if (!offered || !methodServed(method)) return null;
+  try {
+    return await read();
+  } catch (error) {
+    if (isUnservedError(error)) return null;
+    throw error;
+  }
+}
+
+const encoder = new TextEncoder();
+
+export async function buildAccountantPack({ label, from, to }: PackRequest, ctx: PackContext = {}): Promise<File> {
+  const books = ctx.books ?? db;
+  const offers = ctx.offers ?? (() => true);
+  const now = (ctx.now ?? (() => new Date()))();
+  const company = await openCompany(books);
+  const today = ctx.today ?? core.todayIso(now);
+  const asAt = packAsAt(to, today);
+  const locale = localeForPack(company.packId);
+  const money = makeMoney(company.currency, locale);
+
+  const [accounts, closing, period, entries, receivables, payables] = await Promise.all([
+    books.listAccounts() as Promise<ChartAccount[]>,
+    books.balances({ to }) as Promise<SignedBalance[]>,
+    books.balances({ from, to }) as Promise<SignedBalance[]>,
+    books.listEntries({ from, to }) as Promise<LedgerEntry[]>,
+    optionalRead("agedReceivables", offers("agedReceivables"), () => books.agedReceivables({ asAt }) as Promise<AgedReceivables>),
+    optionalRead("agedPayables", offers("agedPayables"), () => books.agedPayables({ asAt }) as Promise<AgedPayables>),
+  ]);
+
+  const periodLabel = `${label} (${from} to ${to})`;
+  const ledger = generalLedgerSheet(entries, accounts, periodLabel, money.currency);
+  const toText = formatLongDate(to, locale);
+  const asAtText = formatLongDate(asAt, locale);
+  const reports: PackReport[] = [
+    trialBalanceReport(accounts, closing, toText),
+    profitAndLossReport(accounts, period, periodLabel),
+    balanceSheetReport(accounts, closing, toText),
+    ...(receivables ? [agedReceivablesReport(receivables, asAtText)] : []),
+    ...(payables ? [agedPayablesReport(payables, asAtText)] : []),
+  ];
+  const sheets = [...reports.map((item) => reportSheet(item.doc, money.currency)), ledger.sheet];
+  const pdf = { business: company.name, money, locale, today };
+  const files: ZipEntry[] = reports.map((item) => ({ path: item.file, data: renderTablesPdf(item.doc, pdf) }));
+  files.push({ path: WORKBOOK_FILE, data: writeWorkbook(sheets) });
+
+  const reportRows = countedRows({ kind: PACK_KIND, title: "", tables: reports.flatMap((item) => item.doc.tables) } satisfies ExportDocument);
+  await books.recordExport({ kind: PACK_KIND, format: "zip", from, to, rows: reportRows + ledger.dataRows });
+
+  const summary = await readSummary(books, offers, summaryPeriodEnd(to));
+  if (summary !== null) {
+    const practice: PracticeFile = {
+      kind: PRACTICE_KIND,
+      v: 1,
+      lineage: ctx.businessId ?? activeBusinessId(),
+      name: company.name,
+      packId: company.packId,
+      madeAt: now.toISOString(),
+      period: { from, to },
+      summary,
+    };
+    files.push({ path: SUMMARY_FILE, data: encoder.encode(JSON.stringify(practice)) });
+  }
+  const zip = zipStored(files, { modifiedAt: now });
+  return new File([zip as BlobPart], packFileName(company.name, to), { type: PACK_MIME });
+}
+
+// Without the summary the pack is still worth sending; the console then cannot read it.
+async function readSummary(books: DbClient, offers: (method: string) => boolean, periodEnd: string): Promise<unknown> {
+  if (!offers("practiceSummary") || !methodServed("practiceSummary")) return null;
+  try {
+    return (await books.practiceSummary({ periodEnd })) ?? null;
+  } catch {
+    return null;
+  }
+}
