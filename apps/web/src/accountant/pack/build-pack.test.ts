@@ -175,7 +175,7 @@ describe("the accountant pack", () => {
     expect(trial).toMatch(/Totals\s+KSh 150,500\.50\s+KSh 150,500\.50/);
     expect(trial).not.toContain("does not balance");
     const pnl = pack.pdf("2-profit-and-loss.pdf");
-    expect(pnl).toContain("2024-03-01 to 2024-03-15 (2024-03-01 to 2024-03-15)");
+    expect(pnl).toContain("2024-03-01 to 2024-03-15");
     expect(pnl).toMatch(/Total income\s+KSh 50,000\.50/);
     expect(pnl).toMatch(/Net profit\s+KSh 30,000\.50/);
     const sheet = pack.pdf("3-balance-sheet.pdf");
@@ -204,7 +204,7 @@ describe("the accountant pack", () => {
     const ledger = cells(part("xl/worksheets/sheet6.xml"));
     expect(ledger).toEqual([
       ["General ledger"],
-      ["2024-03-01 to 2024-03-15 (2024-03-01 to 2024-03-15)"],
+      ["2024-03-01 to 2024-03-15"],
       [],
       ["Date", "Entry", "Details", "Code", "Account", "Debit", "Credit"],
       ["2024-03-01", 1, "'=cmd|' /C calc'!A0", "1000", "Cash on hand", 50000.5],

@@ -23,7 +23,7 @@ import {
   type LedgerEntry,
   type PackReport,
 } from "./pack-reports";
-import { packAsAt, packFileName, summaryPeriodEnd } from "./pack-rules";
+import { packAsAt, packFileName, packPeriodLabel, summaryPeriodEnd } from "./pack-rules";
 
 export const NO_BOOKS_OPEN = "No books are open";
 export const WORKBOOK_FILE = "7-reports-and-general-ledger.xlsx";
@@ -104,7 +104,7 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
     optionalRead("agedPayables", offers("agedPayables"), () => books.agedPayables({ asAt }) as Promise<AgedPayables>),
   ]);
 
-  const periodLabel = `${label} (${from} to ${to})`;
+  const periodLabel = packPeriodLabel(label, from, to);
   const ledger = generalLedgerSheet(entries, accounts, periodLabel, money.currency);
   const toText = formatLongDate(to, locale);
   const asAtText = formatLongDate(asAt, locale);

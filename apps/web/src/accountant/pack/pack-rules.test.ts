@@ -1,7 +1,7 @@
 // The pack's plain rules: labels, slugs and the file name, the summary's month, the
 // ageing date and the periods a pack may cover.
 // @vitest-environment node
-import { packAsAt, packFileName, packLabel, packPeriodProblem, packSlug, PERIOD_TOO_LONG, summaryPeriodEnd } from "./pack-rules";
+import { packAsAt, packFileName, packLabel, packPeriodLabel, packPeriodProblem, packSlug, PERIOD_TOO_LONG, summaryPeriodEnd } from "./pack-rules";
 
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 
@@ -17,6 +17,13 @@ describe("the pack's label", () => {
     ["2023-01-01", "2024-01-31", "2023-01-01 to 2024-01-31"],
   ])("%s to %s is %j", (from, to, label) => {
     expect(packLabel(from, to)).toBe(label);
+  });
+});
+
+describe("the reports' period subtitle", () => {
+  it("carries the dates after a month's name, and a label of dates only once", () => {
+    expect(packPeriodLabel("January 2024", "2024-01-01", "2024-01-31")).toBe("January 2024 (2024-01-01 to 2024-01-31)");
+    expect(packPeriodLabel("2024-01-05 to 2024-02-04", "2024-01-05", "2024-02-04")).toBe("2024-01-05 to 2024-02-04");
   });
 });
 

@@ -25,6 +25,12 @@ export function packLabel(from: string, to: string): string {
   return oneMonth ? formatMonth(from) : `${from} to ${to}`;
 }
 
+/** The reports' subtitle: the label with its dates, which a label of dates already is. */
+export function packPeriodLabel(label: string, from: string, to: string): string {
+  const dates = `${from} to ${to}`;
+  return label === dates ? dates : `${label} (${dates})`;
+}
+
 /** The end of the last whole month the pack reaches: its end when that closes a month. */
 export function summaryPeriodEnd(to: string): string {
   return isMonthEnd(to) ? to : core.addDays(`${to.slice(0, 8)}01`, -1);
