@@ -176,6 +176,7 @@ describe("the accountant pack", () => {
     expect(trial).not.toContain("does not balance");
     const pnl = pack.pdf("2-profit-and-loss.pdf");
     expect(pnl).toContain("2024-03-01 to 2024-03-15");
+    expect(pnl, "a label of dates is not repeated in brackets").not.toContain("(2024-03-01");
     expect(pnl).toMatch(/Total income\s+KSh 50,000\.50/);
     expect(pnl).toMatch(/Net profit\s+KSh 30,000\.50/);
     const sheet = pack.pdf("3-balance-sheet.pdf");
