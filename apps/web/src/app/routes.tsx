@@ -215,7 +215,7 @@ export const routeTree = rootRoute.addChildren([
   accountant.addChildren([
     screen(accountant, "/", "Accountant"),
     screen(accountant, "accounts", "Chart of accounts", noSearch, lazyRouteComponent(() => import("@/accountant/accounts/accounts-screen"), "AccountsScreen")),
-    screen(accountant, "journal", "Journal"),
+    screen(accountant, "journal", "Journal", noSearch, lazyRouteComponent(() => import("@/accountant/journal/journal-screen"), "JournalScreen")),
     screen(
       accountant,
       "trial-balance",
