@@ -44,12 +44,23 @@ test("journal: states, a closed period, line problems, a manual entry under a br
   assert.ok((await call("reverseEntry", [april, "2026-05-10"])).id);
   const march = await post("2026-03-15", "March stock count", "6500", "1000", 80_000);
   await call("setLockDate", ["2026-03-31", "March done"]);
+  // A supplier's bill and its payment: their entries belong to the bill.
+  const landlord = (await call("upsertContact", [{ name: "Landlord Ltd", kind: "supplier" }])).id;
+  const draft = await call("createBill", [
+    { contactId: landlord, issueDate: "2026-05-07", lines: [{ accountId: id("6000"), description: "Shop rent", quantity: 1, unitPrice: 3_000_000, taxClass: "exempt", taxRateBps: 0 }] },
+  ]);
+  const bill = await call("issueBill", [draft.id, null]);
+  assert.ok(bill.entryId, "the bill is posted");
+  const payment = await call("recordBillPayment", [
+    { contactId: landlord, date: "2026-05-08", moneyAccountId: id("1020"), amount: 3_000_000, allocations: [{ billId: bill.id, amount: 3_000_000 }] },
+  ]);
+  assert.ok(payment.entryId, "the payment is posted");
   await page.reload();
 
   const grid = page.getByRole("table", { name: "Journal" });
   const row = (text) => grid.getByRole("row").filter({ hasText: text });
   await row("Owner's money in").getByRole("button", { name: "Reverse" }).waitFor({ timeout: 20_000 });
-  assert.match(await page.locator("[data-slot=data-grid-count]").innerText(), /^4 entries$/);
+  assert.match(await page.locator("[data-slot=data-grid-count]").innerText(), /^6 entries$/);
   const may = await call("listEntries", [{ from: "2026-05-01", to: "2026-05-20" }]);
   const action = async (entry) => (await grid.getByRole("row").filter({ has: page.getByRole("cell", { name: String(entry.seq), exact: true }) }).getByRole("cell").last().innerText()).trim();
   const reversalOf = (entryId) => may.find((entry) => entry.reversesId === entryId);
@@ -58,6 +69,11 @@ test("journal: states, a closed period, line problems, a manual entry under a br
   assert.equal(await action(reversalOf(wrongRent)), "Reversal");
   // April's entry is not loaded, so its reversal reads as a reversal only.
   assert.equal(await action(reversalOf(april)), "Reversal");
+  // The bill's entry and the payment's (whose source reads as an invoice's) both lead to the bill.
+  for (const entryId of [bill.entryId, payment.entryId]) {
+    const cell = grid.getByRole("row").filter({ has: page.getByRole("cell", { name: String(may.find((entry) => entry.id === entryId).seq), exact: true }) }).getByRole("cell").last();
+    assert.equal(await cell.getByRole("link", { name: "Change it on the bill" }).getAttribute("href"), `/bills/${bill.id}`);
+  }
   const rows = await grid.getByRole("row").allInnerTexts();
   assert.match(rows[1], new RegExp(`^\\s*${may.at(-1).seq}\\s`), "newest first");
   assert.match(rows.join("\n"), /1020 Bank account Dr 50,000\.00 · 3000 Owner's capital Cr 50,000\.00/);

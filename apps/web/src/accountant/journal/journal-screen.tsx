@@ -28,6 +28,7 @@ import {
   useDataGrid,
   useWriteGate,
   type PeriodValue,
+  type WriteGate,
 } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
@@ -73,7 +74,7 @@ function OwnerLink({ owner }: { owner: PurchaseOwner | null }) {
   return <span className="text-sm text-muted-foreground">Change it on the bill</span>;
 }
 
-function EntryAction({ row, canReverse, onReverse }: { row: JournalRow; canReverse: boolean; onReverse: (row: JournalRow) => void }) {
+function EntryAction({ row, reverseGate, onReverse }: { row: JournalRow; reverseGate: WriteGate; onReverse: (row: JournalRow) => void }) {
   switch (row.state) {
     case "payroll":
       return (
@@ -82,11 +83,13 @@ function EntryAction({ row, canReverse, onReverse }: { row: JournalRow; canRever
         </Link>
       );
     case "open":
-      return canReverse ? (
-        <Button size="sm" variant="outline" onClick={() => onReverse(row)}>
-          Reverse
-        </Button>
-      ) : null;
+      return reverseGate === "hidden" ? null : (
+        <OfflineReason gate={reverseGate}>
+          <Button size="sm" variant="outline" disabled={reverseGate !== "ready"} onClick={() => onReverse(row)}>
+            Reverse
+          </Button>
+        </OfflineReason>
+      );
     case "purchase":
       return <OwnerLink owner={row.owner} />;
     case "invoice":
@@ -164,8 +167,7 @@ export function JournalScreen() {
     await invalidateBooks();
   };
 
-  const canReverse = reverseGate === "ready";
-  const action = (row: JournalRow) => <EntryAction row={row} canReverse={canReverse} onReverse={(chosen) => void reverse(chosen)} />;
+  const action = (row: JournalRow) => <EntryAction row={row} reverseGate={reverseGate} onReverse={(chosen) => void reverse(chosen)} />;
 
   const columns = useMemo(
     () => [
@@ -200,9 +202,9 @@ export function JournalScreen() {
         meta: { width: 130, align: "right", label: "Actions" },
       }),
     ],
-    // `action` changes with the gate and the confirmation, which `canReverse` and `confirm.ask` stand for.
+    // `action` and the reversal it starts change only with the gate, the confirmation and the company (its lock date).
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [today, locale, money, canReverse, confirm.ask],
+    [today, locale, money, reverseGate, confirm.ask, company],
   );
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
 
