@@ -97,8 +97,8 @@ test("Display switches the theme and Help shows support and the version", async 
   const mail = await help.locator('a[href^="mailto:"]').getAttribute("href");
   assert.match(mail, /subject=Tavoro%3A%20Help$/);
   assert.equal((await page.locator('[data-slot="app-version"]').innerText()).trim(), "Tavoro · Tavoro 0.3.0");
-  // Verify books is built and offered; the journal is not, so its card is absent.
-  assert.equal(await page.getByRole("link", { name: "Accountant tools" }).count(), 0);
+  // Verify books and the journal are built, so both are offered.
+  assert.equal(await page.getByRole("link", { name: "Accountant tools" }).getAttribute("href"), "/accountant/journal");
   await shot(page, "index-help");
   await page.getByRole("link", { name: "Check my books" }).click();
   await page.waitForURL((url) => url.pathname === "/accountant/verify");

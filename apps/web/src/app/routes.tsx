@@ -214,8 +214,8 @@ export const routeTree = rootRoute.addChildren([
   // Books, journal and reports
   accountant.addChildren([
     screen(accountant, "/", "Accountant"),
-    screen(accountant, "accounts", "Chart of accounts"),
-    screen(accountant, "journal", "Journal"),
+    screen(accountant, "accounts", "Chart of accounts", noSearch, lazyRouteComponent(() => import("@/accountant/accounts/accounts-screen"), "AccountsScreen")),
+    screen(accountant, "journal", "Journal", noSearch, lazyRouteComponent(() => import("@/accountant/journal/journal-screen"), "JournalScreen")),
     screen(
       accountant,
       "trial-balance",

@@ -8,7 +8,7 @@ import type { ReadDone } from "./readers";
 import type { ImportStatementResult } from "./result";
 import { closingPrefill, importArgs, readBalances, sha256Hex, type ImportStatementInput } from "./save";
 import { summarise } from "./summary";
-import { BALANCES_MISSING, CHOOSE_ACCOUNT } from "./texts";
+import { BALANCES_MISSING, CHOOSE_ACCOUNT, MONEY_CODES_FULL } from "./texts";
 import { messageOf, Figure } from "./screen-parts";
 
 export function AccountStepView({
@@ -56,7 +56,9 @@ export function AccountStepView({
     try {
       let moneyAccountId = chosen;
       if (chosen === NEW_ACCOUNT && step.newName) {
-        const created = (await db.createAccount(newAccountArgs(step.newName, done.reader.moneyRole, accounts))) as { id: string };
+        const newAccount = newAccountArgs(step.newName, done.reader.moneyRole, accounts);
+        if (!newAccount) return setError(MONEY_CODES_FULL);
+        const created = (await db.createAccount(newAccount)) as { id: string };
         moneyAccountId = created.id;
       }
       const args = importArgs({

@@ -1,5 +1,6 @@
 // The money account a statement goes to: the one the reader's words or role point at,
 // the list the account step offers, and the new account it may create.
+import { firstFreeCode } from "@/books/account-codes";
 import type { MoneyRole, StatementReader } from "./readers";
 
 export interface MoneyAccount {
@@ -70,14 +71,16 @@ export function accountStep<T extends MoneyAccount>(reader: Reader, accounts: re
 
 const MONEY_CODES = { first: 1040, last: 1099 } as const;
 
-/** `createAccount`'s argument for a new money account of this reader. */
-export function newAccountArgs(
-  name: string,
-  role: MoneyRole,
-  accounts: readonly MoneyAccount[],
-): { code: string; name: string; type: "asset"; role: MoneyRole } {
-  const used = new Set(accounts.map((account) => account.code));
-  let code = MONEY_CODES.first;
-  while (code < MONEY_CODES.last && used.has(String(code))) code += 1;
-  return { code: String(code), name: name.trim(), type: "asset", role: role === "cash" || role === "bank" ? role : "mobileMoney" };
+export interface NewMoneyAccountArgs {
+  code: string;
+  name: string;
+  type: "asset";
+  role: MoneyRole;
+}
+
+/** `createAccount`'s argument for a new money account of this reader, or null when no money code is free. */
+export function newAccountArgs(name: string, role: MoneyRole, accounts: readonly MoneyAccount[]): NewMoneyAccountArgs | null {
+  const code = firstFreeCode(MONEY_CODES, accounts);
+  if (code === null) return null;
+  return { code, name: name.trim(), type: "asset", role: role === "cash" || role === "bank" ? role : "mobileMoney" };
 }

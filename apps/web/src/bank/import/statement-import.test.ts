@@ -232,6 +232,15 @@ describe("account choice", () => {
     expect(newAccountArgs(" Airtel Money ", "mobileMoney", [cash, till])).toEqual({ code: "1040", name: "Airtel Money", type: "asset", role: "mobileMoney" });
     expect(newAccountArgs("KCB", "bank", [account("1040", "x", "bank"), till])).toMatchObject({ code: "1042", role: "bank" });
   });
+
+  it.each([
+    ["one code left", 59, "1099"],
+    // Every code taken: no account rather than the last code again, which the engine refuses.
+    ["every code taken", 60, null],
+  ])("%s in 1040–1099", (_name, taken, code) => {
+    const accounts = Array.from({ length: taken }, (_, i) => account(String(1040 + i), `Till ${i}`, "mobileMoney"));
+    expect(newAccountArgs("Airtel Money", "mobileMoney", accounts)?.code ?? null).toBe(code);
+  });
 });
 
 describe("saving", () => {

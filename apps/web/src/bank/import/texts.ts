@@ -9,6 +9,7 @@ export const MPESA_BUSINESS =
 export const MPESA_PERSONAL = "We couldn't find M-PESA transactions. Is this the full statement PDF from Safaricom?";
 export const PDF_UNREAD = "We couldn't read transactions from this PDF. If your bank offers CSV or Excel, download that instead.";
 export const CHOOSE_ACCOUNT = "Choose an account first.";
+export const MONEY_CODES_FULL = "Every money account code from 1040 to 1099 is taken. Choose one of your accounts instead.";
 export const BAD_BALANCES = "Enter valid opening and closing balances";
 export const NOTHING_NEW = "Nothing new: every transaction in this file was imported before.";
 export const BALANCES_MISSING = "Some balances on the statement don't add up — a page may be missing. Check you have the full statement.";

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
+import { firstFreeCode } from "@/books/account-codes";
 import type { Account } from "@/books/record/categories";
 import {
   CATEGORY_GROUPS,
-  firstFreeCode,
   groupAccounts,
   nameProblem,
   NAME_HINT,

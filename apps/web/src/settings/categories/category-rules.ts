@@ -2,6 +2,7 @@
 // category passes before it is written: its name, and the code it takes from its
 // group's range so that a user who knows no chart never chooses one.
 import type { AccountType } from "@/wasm/core";
+import { firstFreeCode } from "@/books/account-codes";
 import { isMoneyAccount, type Account } from "@/books/record/categories";
 
 export type CategoryGroupId = "in" | "out" | "money";
@@ -45,15 +46,6 @@ function belongs(group: CategoryGroup, account: Account): boolean {
 /** The group's accounts as its card lists them, by name. */
 export function groupAccounts(group: CategoryGroup, accounts: readonly Account[]): Account[] {
   return accounts.filter((account) => belongs(group, account)).sort((a, b) => a.name.localeCompare(b.name));
-}
-
-/** The first code of the range no account holds, archived ones included; null when all are taken. */
-export function firstFreeCode(group: CategoryGroup, accounts: readonly Account[]): string | null {
-  const used = new Set(accounts.map((account) => account.code));
-  for (let code = group.first; code <= group.last; code += 1) {
-    if (!used.has(String(code))) return String(code);
-  }
-  return null;
 }
 
 const fold = (name: string) => name.trim().toLowerCase();
