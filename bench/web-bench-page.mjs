@@ -7,7 +7,8 @@ const SETTLE_TIMEOUT_MS = 60_000;
 
 // Runs in the page before its own scripts.
 export function watchPage() {
-  const watch = { reads: [], lastChange: 0, typedAt: 0, inFlight: 0 };
+  // `startedAt`: the document's start, which a fixed clock moves away from 0.
+  const watch = { reads: [], startedAt: performance.now(), lastChange: 0, typedAt: 0, clickedAt: 0, inFlight: 0 };
   window.benchWatch = watch;
   const send = window.fetch.bind(window);
   window.fetch = async (input, init) => {
@@ -33,6 +34,7 @@ export function watchPage() {
     watch.lastChange = performance.now();
   }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
   document.addEventListener("input", () => (watch.typedAt = performance.now()), true);
+  document.addEventListener("click", () => (watch.clickedAt = performance.now()), true);
 }
 
 /** Waits until `ready` (a selector, or null) matches, no read is in flight and nothing changed for a while. */
@@ -57,7 +59,13 @@ export async function settle(page, ready) {
 export const snapshot = (page) =>
   page.evaluate(() => {
     const watch = window.benchWatch;
-    return { reads: watch.reads, lastChange: watch.lastChange, typedAt: watch.typedAt };
+    return {
+      reads: watch.reads,
+      startedAt: watch.startedAt,
+      lastChange: watch.lastChange,
+      typedAt: watch.typedAt,
+      clickedAt: watch.clickedAt,
+    };
   });
 
 /** Forgets the reads seen so far, so the next snapshot holds only what follows. */

@@ -121,11 +121,17 @@ export function journalRows(
       else if (entry.source === "payroll") state = "payroll";
       else if (entry.source === "bill" || owner) state = "purchase";
       else if (entry.source === "invoice" || entry.source === "payment") state = "invoice";
+      // Drawn for the rows on screen only: a busy month holds thousands of entries, and
+      // every amount of every line goes through the core's formatter.
+      let label: string | undefined;
       return {
         ...entry,
         owner,
         total: entry.lines.reduce((sum, line) => (line.amount > 0 ? sum + line.amount : sum), 0),
-        linesLabel: linesLabel(entry.lines, byId, money),
+        get linesLabel() {
+          label ??= linesLabel(entry.lines, byId, money);
+          return label;
+        },
         state,
       };
     })

@@ -1,0 +1,115 @@
+// The books screens on the 1,000,000-line report book, in Chromium over the real
+// engine (tools/web-harness), as a user feels them (make the book and the build as
+// bench/web_home_bench.mjs says):
+//   TAVORO_CALL=build/bench/tools/tavoro-call/tavoro-call node bench/web_books_bench.mjs [--book FILE] [--runs N]
+// The clock stands on the book's last month, so "This month" is one full month of
+// its journal. Each figure runs from the navigation's start, or from the click that
+// asks for the view, until the screen has settled: its last engine read answered and
+// its last change drawn, nothing changing for a while after. Times are the page's own
+// clock (performance.now()).
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { parseArgs } from "node:util";
+import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
+import { startHarness } from "../tools/web-harness/index.mjs";
+import { forgetReads, median, ms, openBenchBook, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
+
+const BUSINESS = "benchbooksbookaa";
+const GOAL_MS = 300;
+
+const { values: options } = parseArgs({
+  options: {
+    book: { type: "string", default: path.join(REPO_ROOT, "build/bench/home-book/books.sqlite3") },
+    runs: { type: "string", default: "7" },
+  },
+});
+const runs = Number(options.runs);
+if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
+if (!existsSync(options.book)) {
+  throw new Error(
+    `No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 1000000 --out build/bench/home-book`,
+  );
+}
+// The generator writes the book's days beside it.
+const bookEnv = Object.fromEntries(
+  readFileSync(path.join(path.dirname(options.book), "book.env"), "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => line.split("=")),
+);
+const lastDay = bookEnv.LAST_DAY;
+
+const settledAt = (seen) => Math.max(seen.lastChange, ...seen.reads.map((read) => read.answered));
+
+/** A screen opened by its address: from the navigation's start until it settled. */
+async function measureOpen(page, url, ready) {
+  await page.goto(url, { waitUntil: "load" });
+  await settle(page, ready);
+  const seen = await snapshot(page);
+  return { ms: settledAt(seen) - seen.startedAt, reads: seen.reads };
+}
+
+/** A view asked for by a click: from the click until the screen settled again. */
+async function measureClick(page, locator, ready) {
+  await forgetReads(page);
+  await locator.click();
+  await settle(page, ready);
+  const seen = await snapshot(page);
+  return { ms: settledAt(seen) - seen.clickedAt, reads: seen.reads };
+}
+
+const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: `${lastDay}T09:00:00Z` });
+const engineTimes = timeEngineCalls(harness);
+
+// Each screen is reached as a user reaches it inside the program: from a neighbour,
+// by its link, so the figure is the screen's own and not the program's start.
+const MEASURES = [
+  {
+    label: "journal, one month",
+    from: "/accountant/trial-balance",
+    run: (page) =>
+      measureClick(
+        page,
+        page.getByRole("navigation", { name: "Accountant tools" }).getByRole("link", { name: "Journal" }),
+        "main [data-slot=data-grid-scroll] tbody tr",
+      ),
+  },
+];
+
+try {
+  const page = await openBenchBook(harness, BUSINESS);
+  // The first load opens the book in its engine and fills SQLite's page cache.
+  await measureOpen(page, "/", "main h1");
+  const results = [];
+  for (const measure of MEASURES) {
+    const samples = [];
+    const engine = new Map();
+    for (let run = 0; run < runs; run += 1) {
+      await measureOpen(page, measure.from, "main h1");
+      engineTimes.length = 0;
+      samples.push((await measure.run(page)).ms);
+      for (const { method, ms: took } of engineTimes) engine.set(method, [...(engine.get(method) ?? []), took]);
+    }
+    await page.screenshot({ path: path.join(REPO_ROOT, "build", "bench", `web-books-${results.length + 1}.png`) });
+    results.push({ ...measure, samples, engine });
+  }
+  console.log(`Book ${options.book}; the clock on ${lastDay}.`);
+  console.log(`${runs} runs each; milliseconds on the page's clock.\n`);
+  console.log("| measure | median | worst | goal |");
+  console.log("|---|---:|---:|---:|");
+  for (const result of results) {
+    console.log(`| ${result.label} | ${ms(median(result.samples))} | ${ms(Math.max(...result.samples))} | ${GOAL_MS} |`);
+  }
+  console.log("\nEngine calls of each measure (the engine's own time, queueing left out), slowest first:\n");
+  console.log("| measure | method | calls a run | median | worst |");
+  console.log("|---|---|---:|---:|---:|");
+  for (const result of results) {
+    const rows = [...result.engine.entries()].map(([method, times]) => ({ method, times }));
+    for (const row of rows.sort((a, b) => median(b.times) - median(a.times))) {
+      console.log(`| ${result.label} | ${row.method} | ${row.times.length / runs} | ${ms(median(row.times))} | ${ms(Math.max(...row.times))} |`);
+    }
+  }
+  if (page.problems.length > 0) console.log(`\nThe page reported problems:\n${page.problems.join("\n")}`);
+} finally {
+  await harness.close();
+}
