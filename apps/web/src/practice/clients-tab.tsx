@@ -195,14 +195,14 @@ export function ClientsTab({ rows, signedIn, loading, onOpenPack, retry }: Clien
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-end gap-3">
         <Input aria-label="Search clients" placeholder="Search clients" value={search} onChange={(event) => setSearch(event.target.value)} className="w-full sm:w-64" />
-        <label className="flex flex-col gap-1 text-sm">
-          <span className="text-muted-foreground">Show</span>
+        <div className="flex flex-col gap-1 text-sm">
+          <span className="text-muted-foreground" aria-hidden="true">Show</span>
           <Select aria-label="Show" className="w-52" items={SHOW_FILTERS.map((item) => ({ ...item }))} value={filter} onValueChange={(value) => setFilter(value as ShowFilter)} />
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          <span className="text-muted-foreground">Sort by</span>
+        </div>
+        <div className="flex flex-col gap-1 text-sm">
+          <span className="text-muted-foreground" aria-hidden="true">Sort by</span>
           <Select aria-label="Sort by" className="w-44" items={SORT_ORDERS.map((item) => ({ ...item }))} value={order} onValueChange={(value) => setOrder(value as SortOrder)} />
-        </label>
+        </div>
         <p className="ml-auto text-sm text-muted-foreground" aria-live="polite" data-slot="practice-count">
           {countLabel(shown.length, rows.length)}
         </p>

@@ -96,7 +96,7 @@ function LeadCard({ lead, onAnswer }: { lead: Lead; onAnswer: (lead: Lead, accep
               <span>{lead.contact.name}</span>
               <span>{lead.contact.business}</span>
               {lead.contact.phone && <a className="underline" href={`tel:${lead.contact.phone.replace(/[^+\d]/g, "")}`}>{lead.contact.phone}</a>}
-              {lead.contact.email && <a className="underline" href={`mailto:${encodeURIComponent(lead.contact.email).replace("%40", "@")}`}>{lead.contact.email}</a>}
+              {lead.contact.email && <a className="underline" href={`mailto:${lead.contact.email}`}>{lead.contact.email}</a>}
             </dd>
           </div>
         )}
