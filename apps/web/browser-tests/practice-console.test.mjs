@@ -20,6 +20,7 @@ const shot = screenshots("practice-console");
 const harness = await harnessForFile({ webService: true });
 const fake = harness.webService;
 let accountant;
+const books = {};
 
 /** The book's day now: Kenyan books keep Nairobi's calendar. */
 const nairobiToday = () => new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
@@ -45,10 +46,10 @@ async function clientBook(name, role, { lock = false } = {}) {
 
 before(async () => {
   accountant = fake.addUser({ email: ACCOUNTANT, name: "Wanjiku Kamau" });
-  await clientBook("Acacia Traders", "accountant");
-  await clientBook("Zuri Salon", "accountant", { lock: true });
+  books.acacia = await clientBook("Acacia Traders", "accountant");
+  books.zuri = await clientBook("Zuri Salon", "accountant", { lock: true });
   // A staff member's ticket lacks the reports grant the summary needs.
-  await clientBook("Mwangi Motors", "staff");
+  books.mwangi = await clientBook("Mwangi Motors", "staff");
   harness.host.auth.token = fake.signIn(ACCOUNTANT).token;
 });
 
@@ -200,6 +201,23 @@ test("cloud clients with their months, a refused read under Needs attention, pac
   await page.getByRole("dialog", { name: "Baraka Hardware: latest pack" }).getByRole("button", { name: "Remove from my clients" }).click();
   await page.getByText("Baraka Hardware removed").waitFor();
   await page.getByText("3 clients", { exact: true }).waitFor();
+
+  // Refresh reads every cloud client again; one whose books server fails keeps its row, with a retry.
+  fake.script(`POST /v1/books/${books.zuri.bookId}/rpc`, { status: 503, times: 1 });
+  const before = fake.requests.filter((request) => request.body?.method === "practiceSummary").length;
+  await page.getByRole("button", { name: "Refresh" }).click();
+  await row("Zuri Salon").getByText("Couldn't read these books").waitFor();
+  await page.getByRole("button", { name: "Refresh" }).and(page.locator(":enabled")).waitFor();
+  assert.equal(fake.requests.filter((request) => request.body?.method === "practiceSummary").length, before + 3);
+  await row("Zuri Salon").getByRole("button", { name: "Try again" }).click();
+  await row("Zuri Salon").getByText("Closed").waitFor();
+
+  // A cell opens the client's own books at its place, registered on this device.
+  await row("Acacia Traders").getByRole("button", { name: /Never locked/ }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 30_000 });
+  const registered = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses")).map((record) => [record.mode, record.bookId ?? null, record.name]));
+  assert.ok(registered.some(([mode, bookId]) => mode === "cloud" && bookId === books.acacia.bookId), JSON.stringify(registered));
+  await page.getByRole("button", { name: /Acacia Traders\. Switch business/ }).first().waitFor({ timeout: 30_000 });
 });
 
 test("the accountant hub: its tiles and the client switcher", async () => {
