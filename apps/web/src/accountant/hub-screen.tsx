@@ -23,9 +23,13 @@ export const HUB_TILES: readonly Tile[] = [
   { to: "/practice", title: "Practice console", description: "Every client's month on one screen, your leads and the partner course." },
 ];
 
+/** The tiles this user is offered: each route the gate shows, and a tile's method only where it is served. */
+export function hubTiles(gate: { shows: (path: string) => boolean; offers: (method: string) => boolean }): Tile[] {
+  return HUB_TILES.filter((tile) => gate.shows(tile.to) && (!tile.method || gate.offers(tile.method)));
+}
+
 export function AccountantHubScreen() {
-  const frame = useFrame();
-  const tiles = HUB_TILES.filter((tile) => frame.shows(tile.to) && (!tile.method || frame.offers(tile.method)));
+  const tiles = hubTiles(useFrame());
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-6">
       <PageHeader title="Accountant tools" description="Double-entry views of the same books, for your accountant." actions={<ClientSwitcher />} />
