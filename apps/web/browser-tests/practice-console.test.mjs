@@ -306,7 +306,7 @@ test("leads and the course: joining, a lead accepted, an exam that keeps its ans
   const pdf = path.join(folder, "certificate.pdf");
   writeFileSync(pdf, harness.host.files.written.get("certificate.pdf"));
   const words = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
-  for (const text of ["Certificate of completion", "Wanjiku Kamau", "of Kamau Accountants", "has completed the Tavoro partner course", "Score: 80%", "It is not a KRA approval or certification."]) {
+  for (const text of ["Certificate of completion", "Wanjiku Kamau", "of Kamau Accountants", "has completed the Tavoro partner course", "Score: 80%", "KRA approval or certification.", "Tavoro confirms a certificate from its number."]) {
     assert.ok(words.includes(text), `the certificate says "${text}"`);
   }
   await shot(page, "course-passed");

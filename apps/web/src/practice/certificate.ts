@@ -27,18 +27,20 @@ export function certificatePdf(certificate: Certificate): Uint8Array {
   const centred = (y: number, text: string, font: "F1" | "F2" = "F1", size = 12, color: "dark" | "grey" = "dark") =>
     pdf.text((width - measure(text, font, size)) / 2, y, text, { font, size, color });
 
-  centred(height - 90, PRODUCT_NAME, "F2", 16, "grey");
-  centred(height - 140, "Certificate of completion", "F2", 30);
-  centred(height - 200, certificate.holder, "F2", 24);
-  pdf.line(width / 2 - 160, height - 212, width / 2 + 160, height - 212, 0.8);
-  centred(height - 236, `of ${certificate.firm}`, "F1", 14);
-  centred(height - 268, "has completed the Tavoro partner course", "F1", 14);
-  centred(height - 306, `Score: ${certificate.score}%`, "F1", 12);
-  centred(height - 324, `Date: ${longDay(certificate.date)}`, "F1", 12);
-  centred(height - 352, `Certificate number: ${certificate.id}`, "F2", 11);
-  centred(height - 370, `Course edition ${certificate.edition}`, "F1", 11, "grey");
-  let y = height - 412;
-  for (const line of wrap(CERTIFICATE_NOTE, "F1", 10, width - 200)) {
+  // The words sit a little below the middle of the page, as a printed certificate's do.
+  const top = height - 140;
+  centred(top, PRODUCT_NAME, "F2", 16, "grey");
+  centred(top - 50, "Certificate of completion", "F2", 30);
+  centred(top - 110, certificate.holder, "F2", 24);
+  pdf.line(width / 2 - 160, top - 122, width / 2 + 160, top - 122, 0.8);
+  centred(top - 146, `of ${certificate.firm}`, "F1", 14);
+  centred(top - 178, "has completed the Tavoro partner course", "F1", 14);
+  centred(top - 216, `Score: ${certificate.score}%`, "F1", 12);
+  centred(top - 234, `Date: ${longDay(certificate.date)}`, "F1", 12);
+  centred(top - 262, `Certificate number: ${certificate.id}`, "F2", 11);
+  centred(top - 280, `Course edition ${certificate.edition}`, "F1", 11, "grey");
+  let y = top - 322;
+  for (const line of wrap(CERTIFICATE_NOTE, "F1", 10, width / 2)) {
     centred(y, line, "F1", 10, "grey");
     y -= 14;
   }

@@ -61,6 +61,7 @@ export function ExamSitting({ attempt, onDone }: { attempt: ExamAttempt; onDone:
 
   // At the deadline the answers go by themselves, from the clock's own tick.
   const latestHandIn = useRef(handIn);
+  const autoHandedIn = useRef(false);
   useEffect(() => {
     latestHandIn.current = handIn;
   }, [handIn]);
@@ -68,7 +69,11 @@ export function ExamSitting({ attempt, onDone }: { attempt: ExamAttempt; onDone:
     const timer = window.setInterval(() => {
       const tick = Date.now();
       setNow(tick);
-      if (tick >= deadline) void latestHandIn.current(true);
+      // Once only: after a failed hand-in the button stays for the user to try again.
+      if (tick >= deadline && !autoHandedIn.current) {
+        autoHandedIn.current = true;
+        void latestHandIn.current(true);
+      }
     }, 1000);
     return () => window.clearInterval(timer);
   }, [deadline]);
