@@ -133,6 +133,12 @@ export function CourseTab({ userId }: { userId: string | null }) {
   let exam;
   if (userId === null) exam = <SignInPrompt text="Sign in to join the partner programme and receive leads." />;
   else if (me.isPending) exam = <Skeleton className="h-32 w-full" />;
+  else if (me.isError)
+    exam = (
+      <Button variant="outline" onClick={() => void me.refetch()}>
+        Try again
+      </Button>
+    );
   else if (me.data && attempt) exam = <ExamSitting attempt={attempt} onDone={done} />;
   else if (me.data) exam = <ExamCard exam={me.data.exam} partner={!!me.data.partner} onStart={() => void start()} starting={starting} result={result} />;
 

@@ -125,10 +125,18 @@ export function LeadsTab({ userId }: { userId: string | null }) {
     enabled: userId !== null && joined,
     refetchInterval: LEADS_EVERY_MS,
     retry: false,
-    meta: { inlineError: true },
   });
   if (userId === null) return <SignInPrompt text="Sign in to join the partner programme and receive leads." />;
   if (me.isPending) return <Skeleton className="h-40 w-full" />;
+  if (me.isError) {
+    return (
+      <div>
+        <Button variant="outline" onClick={() => void me.refetch()}>
+          Try again
+        </Button>
+      </div>
+    );
+  }
 
   const answer = async (lead: Lead, accept: boolean) => {
     try {
@@ -155,7 +163,7 @@ export function LeadsTab({ userId }: { userId: string | null }) {
 
   return (
     <div className="flex flex-col gap-4">
-      {me.isError ? null : <PartnerCard userId={userId} partner={me.data?.partner ?? null} />}
+      <PartnerCard userId={userId} partner={me.data?.partner ?? null} />
       {list}
     </div>
   );

@@ -9,6 +9,6 @@ export const partnerQuery = (userId: string) =>
   queryOptions({
     queryKey: partnerKey(userId),
     queryFn: () => partnersApi.me(),
+    // A failure reaches the shared error toast, as every partner call's does.
     retry: false,
-    meta: { inlineError: true },
   });
