@@ -213,7 +213,7 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "supplier", "Supplier rewards", noSearch, lazyRouteComponent(() => import("@/settings/rewards/supplier-page"), "SupplierInvitePage")),
   // Books, journal and reports
   accountant.addChildren([
-    screen(accountant, "/", "Accountant"),
+    screen(accountant, "/", "Accountant tools", noSearch, lazyRouteComponent(() => import("@/accountant/hub-screen"), "AccountantHubScreen")),
     screen(accountant, "accounts", "Chart of accounts", noSearch, lazyRouteComponent(() => import("@/accountant/accounts/accounts-screen"), "AccountsScreen")),
     screen(accountant, "journal", "Journal", noSearch, lazyRouteComponent(() => import("@/accountant/journal/journal-screen"), "JournalScreen")),
     screen(
@@ -225,7 +225,7 @@ export const routeTree = rootRoute.addChildren([
     ),
     screen(accountant, "verify", "Verify books", noSearch, lazyRouteComponent(() => import("@/accountant/trial-balance-screen"), "VerifyScreen")),
   ]),
-  screen(rootRoute, "practice", "Practice"),
+  screen(rootRoute, "practice", "Practice console", search.practice, lazyRouteComponent(() => import("@/practice/console-screen"), "PracticeConsoleScreen")),
   screen(rootRoute, "reports", "Reports", search.reports),
   money.addChildren([
     screen(money, "/", "Money", search.money, moneyStandIn),

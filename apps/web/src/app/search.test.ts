@@ -22,6 +22,10 @@ describe("search validators", () => {
     ["invoiceNew", { contactId: 42, draft: "" }, { contactId: "42" }],
     ["tax", { open: "P051.2024-01" }, { open: "P051.2024-01" }],
     ["setup", { utm_source: "sms", tab: "x" }, { utm_source: "sms" }],
+    ["practice", { tab: "course", client: "pack:a1b2", extra: 1 }, { tab: "course", client: "pack:a1b2" }],
+    ["practice", { tab: "clients", client: "cloud:a1b2" }, {}],
+    ["practice", { tab: "leads", client: `pack:${"a".repeat(65)}` }, { tab: "leads" }],
+    ["practice", { client: "pack:A1B2" }, {}],
   ])("%s reads %o as %o", (route, raw, expected) => {
     expect(search[route](raw)).toEqual(expected);
   });

@@ -131,4 +131,6 @@ export const search = {
   team: (raw: Raw) => compact({ invite: flag(raw.invite) }),
   rewards: (raw: Raw) => compact({ join: flag(raw.join) }),
   verify: (raw: Raw) => compact({ next: id(raw.next) }),
+  practice: (raw: Raw) =>
+    compact({ tab: oneOf(raw.tab, ["leads", "course"]), client: matching(raw.client, /^pack:[a-z0-9]{1,64}$/) }),
 };
