@@ -234,6 +234,7 @@ test("the accountant hub: its tiles and the client switcher", async () => {
     "/money/reconcile",
     "/practice",
   ]);
+  await page.getByRole("button", { name: "Download the pack" }).waitFor();
   await shot(page, "hub");
   await page.getByRole("button", { name: "Switch client" }).click();
   const switcher = page.getByRole("dialog", { name: "Your clients" });

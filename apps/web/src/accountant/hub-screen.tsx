@@ -5,6 +5,7 @@ import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
 import { ChevronRightIcon } from "@/kit/icons";
 import { ClientSwitcher } from "@/practice/client-switcher";
+import { AccountantPackCard } from "./pack";
 
 interface Tile {
   to: string;
@@ -49,7 +50,7 @@ export function AccountantHubScreen() {
           </li>
         ))}
       </ul>
-      {/* The accountant pack card ("Send to my accountant", AccountantPackCard) is mounted here, under the tiles. */}
+      <AccountantPackCard />
     </section>
   );
 }
