@@ -15,6 +15,8 @@ const LEFT = 48;
 const SLOT = 44;
 const BAR = 14;
 const TICKS = 4;
+// Few months still fill the width: their slots and bars grow up to this drawing width.
+const FILL_WIDTH = 720;
 
 /** A round step that covers the largest value in `TICKS` steps. */
 export function niceStep(max: number): number {
@@ -34,7 +36,9 @@ export function BarChart({ months, money }: { months: readonly ChartMonth[]; mon
   const step = niceStep(Math.max(high, -low));
   const top = Math.ceil(high / step) * step || step;
   const bottom = Math.floor(low / step) * step;
-  const width = LEFT + months.length * SLOT + 8;
+  const slot = Math.max(SLOT, (FILL_WIDTH - LEFT - 8) / Math.max(1, months.length));
+  const bar = Math.min(BAR * 2, Math.max(BAR, slot * 0.28));
+  const width = LEFT + months.length * slot + 8;
   const plot = HEIGHT - TOP - BOTTOM;
   const y = (value: number) => TOP + ((top - value) / (top - bottom)) * plot;
   const ticks: number[] = [];
@@ -47,8 +51,9 @@ export function BarChart({ months, money }: { months: readonly ChartMonth[]; mon
           aria-label="Earned and spent per month"
           viewBox={`0 0 ${width} ${HEIGHT}`}
           width="100%"
-          style={{ minWidth: Math.min(width, 640) }}
-          className="h-56 text-muted-foreground"
+          // Narrow screens scroll the chart rather than shrink its labels past reading.
+          style={{ minWidth: Math.min(width, 560), maxHeight: 320 }}
+          className="h-auto text-muted-foreground"
         >
           {ticks.map((value) => (
             <g key={value}>
@@ -59,17 +64,17 @@ export function BarChart({ months, money }: { months: readonly ChartMonth[]; mon
             </g>
           ))}
           {months.map((month, i) => {
-            const x = LEFT + i * SLOT + (SLOT - 2 * BAR - 2) / 2;
-            const bar = (value: number, offset: number, className: string) => (
-              <rect x={x + offset} width={BAR} y={Math.min(y(value), y(0))} height={Math.abs(y(value) - y(0))} rx={2} className={className} />
+            const x = LEFT + i * slot + (slot - 2 * bar - 2) / 2;
+            const rect = (value: number, offset: number, className: string) => (
+              <rect x={x + offset} width={bar} y={Math.min(y(value), y(0))} height={Math.abs(y(value) - y(0))} rx={2} className={className} />
             );
             return (
               <g key={month.month} data-month={month.month}>
                 <title>{`${formatMonth(month.month, money.locale)}: earned ${money.exact(month.earned)}, spent ${money.exact(month.spent)}`}</title>
-                <rect x={LEFT + i * SLOT} y={TOP} width={SLOT} height={plot} fill="transparent" />
-                {bar(month.earned, 0, "fill-emerald-600")}
-                {bar(month.spent, BAR + 2, "fill-rose-500")}
-                <text x={LEFT + i * SLOT + SLOT / 2} y={HEIGHT - 8} textAnchor="middle" fontSize={11} fill="currentColor">
+                <rect x={LEFT + i * slot} y={TOP} width={slot} height={plot} fill="transparent" />
+                {rect(month.earned, 0, "fill-emerald-600")}
+                {rect(month.spent, bar + 2, "fill-rose-500")}
+                <text x={LEFT + i * slot + slot / 2} y={HEIGHT - 8} textAnchor="middle" fontSize={11} fill="currentColor">
                   {formatMonth(month.month, money.locale, true)}
                 </text>
               </g>

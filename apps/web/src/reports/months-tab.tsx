@@ -1,6 +1,6 @@
 // Month by month: money in and out and what was earned and spent in each calendar month
 // of the period, as a bar chart and, on request, the numbers.
-import { useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import { Collapsible, EmptyState, ExportMenu, formatMonth, printDocument, Skeleton } from "@/kit";
 import { BarChart } from "./bar-chart";
@@ -21,6 +21,9 @@ export function MonthsTab({ view }: { view: ReportView }) {
   const totals = useQuery({
     queryKey: ["db", "monthlyTotals", months, period.to, options ?? null],
     queryFn: () => readMonthly(db, months, period.to, options),
+    // The last months stay up while another scope or period is read, so the open table stays open.
+    placeholderData: keepPreviousData,
+    meta: { inlineError: true },
   });
   if (totals.error) return <LoadFailed retry={() => void totals.refetch()} />;
   if (!totals.data) return <Skeleton className="h-64 w-full" />;

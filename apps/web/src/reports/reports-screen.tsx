@@ -145,15 +145,22 @@ export function ReportsScreen() {
       <PageHeader title="Reports" />
       <div className="-mx-1 overflow-x-auto px-1">
         <Tabs
+          className="w-max whitespace-nowrap"
           listLabel="Report"
           selectedId={`report-${tab}`}
           onSelect={(id) => go(id.slice("report-".length) as ReportTab, period)}
           items={tabs.map((id) => ({ id: `report-${id}`, label: TAB_LABELS[id] }))}
         />
       </div>
-      <div className="flex flex-wrap items-end gap-3">
+      <div className="flex min-w-0 flex-wrap items-end gap-3">
         {PERIOD_TABS.has(tab) && (
-          <PeriodPicker value={period} onChange={(next) => go(tab, next)} today={today} fiscalYearStart={fiscalYearStart} locale={locale} />
+          <PeriodPicker
+            className="-mx-1 max-w-full overflow-x-auto px-1 pb-1"
+            value={period} onChange={(next) => go(tab, next)}
+            today={today}
+            fiscalYearStart={fiscalYearStart}
+            locale={locale}
+          />
         )}
         {SCOPE_TABS.has(tab) && <ReportScopeBar value={scope} onChange={setScope} split={SPLIT_TABS.has(tab)} />}
       </div>

@@ -109,15 +109,18 @@ export function ProfitTab({ view }: { view: ReportView }) {
   const current = useQuery({
     queryKey: ["db", "balances", period.from, period.to, options ?? null],
     queryFn: () => readBalances(db, period, options),
+    meta: { inlineError: true },
   });
   const previous = useQuery({
     queryKey: ["db", "balances", comparison.from, comparison.to, options ?? null],
     queryFn: () => readBalances(db, comparison, options),
+    meta: { inlineError: true },
   });
   const splitReport = useQuery({
     queryKey: ["db", "profitAndLoss", period.from, period.to, withSplit ?? null],
     queryFn: () => db.profitAndLoss!({ from: period.from, to: period.to }, withSplit) as Promise<DimensionReport<ProfitAndLoss>>,
     enabled: split,
+    meta: { inlineError: true },
   });
   const profit = useMemo(() => (accounts.data && current.data ? plainProfitAndLoss(accounts.data, current.data) : null), [accounts.data, current.data]);
   const before = useMemo(() => (accounts.data && previous.data ? plainProfitAndLoss(accounts.data, previous.data) : null), [accounts.data, previous.data]);
@@ -205,11 +208,16 @@ export function WorthTab({ view }: { view: ReportView }) {
   const split = scope.split !== null;
   const withSplit = splitOptions(scope);
   const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => readAccounts(db) });
-  const balances = useQuery({ queryKey: ["db", "balances", null, to, options ?? null], queryFn: () => readBalances(db, { to }, options) });
+  const balances = useQuery({
+    queryKey: ["db", "balances", null, to, options ?? null],
+    queryFn: () => readBalances(db, { to }, options),
+    meta: { inlineError: true },
+  });
   const splitReport = useQuery({
     queryKey: ["db", "balanceSheet", to, withSplit ?? null],
-    queryFn: () => db.balanceSheet!({ to }, withSplit) as Promise<DimensionReport<BalanceSheet>>,
+    queryFn: () => db.balanceSheet!(to, withSplit) as Promise<DimensionReport<BalanceSheet>>,
     enabled: split,
+    meta: { inlineError: true },
   });
   const worth = useMemo(() => (accounts.data && balances.data ? plainBalanceSheet(accounts.data, balances.data) : null), [accounts.data, balances.data]);
   const layout = useMemo(() => (split && splitReport.data ? buildGroupedSplit(splitReport.data, WORTH_SPLIT_SECTIONS) : null), [split, splitReport.data]);
