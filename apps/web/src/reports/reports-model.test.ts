@@ -3,7 +3,7 @@
 // statements and their files, the split files, the sales and purchases breakdown, the
 // aged tables and the drill-down's paging.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
-import type { ReportScope } from "@/kit";
+import { restrictScope, type ReportScope } from "@/kit/pickers/dimensions";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
@@ -39,6 +39,13 @@ describe("scope arguments", () => {
     expect(filterOptions(scope)).toEqual(filtered);
     expect(splitOptions(scope)).toEqual(split);
     expect(filterOnly(scope)).toEqual(only);
+  });
+
+  it("holds a member restricted to branches to their first branch, never split by branch", () => {
+    const restricted = restrictScope({ filter: null, split: "branch" }, ["b-msa", "b-nai"]);
+    expect(filterOptions(restricted)).toEqual({ filter: { branchId: "b-msa" } });
+    expect(splitOptions(restricted)).toEqual({ filter: { branchId: "b-msa" } });
+    expect(splitOptions(restrictScope({ filter: nairobi, split: "project" }, ["b-msa", "b-nai"]))).toEqual({ filter: { branchId: "b-nai" }, byDimension: "project" });
   });
 
   it("leaves the options out of a call when there are none", () => {
