@@ -1,5 +1,7 @@
-// A report read that failed: the same words and one retry everywhere on the screen.
-import { Alert, AlertAction, AlertDescription, Button } from "@/kit";
+// The report states every tab shares: a read that failed, with one retry, and a book
+// with nothing to show yet.
+import { Link } from "@tanstack/react-router";
+import { Alert, AlertAction, AlertDescription, Button, buttonClass, EmptyState } from "@/kit";
 
 export function LoadFailed({ retry }: { retry: () => void }) {
   return (
@@ -11,5 +13,20 @@ export function LoadFailed({ retry }: { retry: () => void }) {
         </Button>
       </AlertAction>
     </Alert>
+  );
+}
+
+export function NothingToShow() {
+  return (
+    <EmptyState
+      bordered
+      title="Nothing to show yet"
+      description="Record a sale or import a statement."
+      action={
+        <Link to="/" className={buttonClass("outline", "sm")}>
+          Go to Home
+        </Link>
+      }
+    />
   );
 }

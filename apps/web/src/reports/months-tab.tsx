@@ -2,9 +2,9 @@
 // of the period, as a bar chart and, on request, the numbers.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import { Collapsible, EmptyState, ExportMenu, formatMonth, printDocument, Skeleton } from "@/kit";
+import { Collapsible, ExportMenu, formatMonth, printDocument, Skeleton } from "@/kit";
 import { BarChart } from "./bar-chart";
-import { LoadFailed } from "./load-failed";
+import { LoadFailed, NothingToShow } from "./load-failed";
 import { isQuietYear, monthByMonthDoc } from "./months";
 import { monthsInPeriod } from "./periods";
 import { ReportPrint } from "./print-article";
@@ -28,7 +28,7 @@ export function MonthsTab({ view }: { view: ReportView }) {
   if (totals.error) return <LoadFailed retry={() => void totals.refetch()} />;
   if (!totals.data) return <Skeleton className="h-64 w-full" />;
   if (isQuietYear(totals.data)) {
-    return <EmptyState bordered title="Nothing to show yet" description="Record a sale or import a statement." />;
+    return <NothingToShow />;
   }
   const rows = totals.data;
   const head = { from: period.from, to: period.to, subtitle: view.periodText, locale, ...(view.filters ? { filters: view.filters } : {}) };

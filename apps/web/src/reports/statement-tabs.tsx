@@ -2,18 +2,15 @@
 // three sections (or the split table by dimension), the export menu and the print-out.
 import { useMemo, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { Link } from "@tanstack/react-router";
 import { db } from "@/engine/client";
 import {
   Alert,
   AlertDescription,
   buildGroupedSplit,
   buildResultRow,
-  buttonClass,
   Card,
   cn,
   DimensionSplitTable,
-  EmptyState,
   ExportMenu,
   formatLongDate,
   printDocument,
@@ -23,7 +20,7 @@ import {
   type MoneyFormatter,
 } from "@/kit";
 import type { BalanceSheet, ProfitAndLoss } from "@/wasm/core";
-import { LoadFailed } from "./load-failed";
+import { LoadFailed, NothingToShow } from "./load-failed";
 import { reportTrend } from "./periods";
 import { ReportPrint, type PrintSection } from "./print-article";
 import { readAccounts, readBalances } from "./reads";
@@ -154,16 +151,7 @@ export function ProfitTab({ view }: { view: ReportView }) {
             />
           </div>
           {empty ? (
-            <EmptyState
-              bordered
-              title="Nothing to show yet"
-              description="Record a sale or import a statement."
-              action={
-                <Link to="/" className={buttonClass("outline", "sm")}>
-                  Go to Home
-                </Link>
-              }
-            />
+            <NothingToShow />
           ) : (
             <>
               <div className="flex justify-end">
