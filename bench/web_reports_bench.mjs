@@ -101,6 +101,9 @@ async function switchTo(page, tab) {
 
 const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: CLOCK });
 try {
+  // The generated book tags its lines but leaves the module off: the split needs it on.
+  const modules = await harness.books.request(BUSINESS, "setModuleEnabled", ["dimensions", true]);
+  if (modules.ok === false) throw new Error(modules.message);
   const page = await harness.openPage("/");
   await page.setViewportSize({ width: 1360, height: 900 });
   await page.evaluate((id) => {
