@@ -168,6 +168,27 @@ test("reports: every tab, split by branch, drill-down, exports and printing", as
   await page.keyboard.press("Escape");
   await dialog.waitFor({ state: "hidden" });
 
+  // A busy account shows 50 lines, then 50 more at a time.
+  const accounts = await call("listAccounts");
+  const airtime = accounts.find((account) => account.code === "6230").id;
+  const cash = accounts.find((account) => account.code === "1000").id;
+  for (let day = 0; day < 55; day += 1) {
+    const date = `2026-03-${String(1 + (day % 19)).padStart(2, "0")}`;
+    await call("postEntry", [{ date, memo: `Airtime top-up ${day + 1}`, source: "manual", lines: [{ accountId: airtime, amount: 5_000 }, { accountId: cash, amount: -5_000 }] }]);
+  }
+  await page.reload();
+  await spent.getByRole("button", { name: /Airtime & data/ }).click();
+  const busy = page.getByRole("dialog", { name: "Airtime & data" });
+  const lines = busy.locator("[data-slot=account-activity] li");
+  await lines.first().waitFor();
+  assert.equal(await lines.count(), 50);
+  await busy.getByRole("button", { name: "Show more" }).click();
+  await lines.nth(54).waitFor();
+  assert.equal(await lines.count(), 55);
+  assert.equal(await busy.getByRole("button", { name: "Show more" }).count(), 0, "nothing more to show");
+  await page.keyboard.press("Escape");
+  await busy.waitFor({ state: "hidden" });
+
   // Picked dates compare with as many days before.
   await page.getByRole("radio", { name: "Pick dates" }).click();
   await page.waitForURL((url) => url.searchParams.get("preset") === "custom");
@@ -201,7 +222,7 @@ test("reports: every tab, split by branch, drill-down, exports and printing", as
   assert.equal(await chart.locator("g[data-month]").count(), 3);
   assert.match(await chart.locator('g[data-month="2026-02"] title').textContent(), /February 2026: earned KSh 10,500\.00, spent KSh 3,000\.00/);
   await page.getByRole("button", { name: "Show the numbers" }).click();
-  assert.match(await page.locator("[data-slot=month-table]").innerText(), /March 2026\s+KSh 17,600\.50\s+KSh 9,200\s+KSh 8,400\.50/);
+  assert.match(await page.locator("[data-slot=month-table]").innerText(), /March 2026\s+KSh 17,600\.50\s+KSh 11,950\s+KSh 5,650\.50/);
   await choose(page, "Show", "Mombasa");
   await page.locator("[data-slot=month-table]").getByText("−KSh 1,000").waitFor();
   await shot(page, "months-mombasa");

@@ -360,3 +360,18 @@ describe("the export catalogue", () => {
     expect(calls).toContainEqual(["monthlyTotals", [{ months: 120, to: "2023-12-31" }]]);
   });
 });
+
+describe("the chart's value axis", () => {
+  it.each([
+    [0, 1],
+    [90, 25],
+    [1_000, 250],
+    [1_050_000, 500_000],
+    [1_760_050, 500_000],
+    [3_000_000, 1_000_000],
+  ])("a largest value of %d is covered in four steps of %d", async (max, step) => {
+    const { niceStep } = await import("./bar-chart");
+    expect(niceStep(max)).toBe(step);
+    expect(step * 4).toBeGreaterThanOrEqual(max);
+  });
+});
