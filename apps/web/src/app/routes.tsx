@@ -226,7 +226,7 @@ export const routeTree = rootRoute.addChildren([
     screen(accountant, "verify", "Verify books", noSearch, lazyRouteComponent(() => import("@/accountant/trial-balance-screen"), "VerifyScreen")),
   ]),
   screen(rootRoute, "practice", "Practice console", search.practice, lazyRouteComponent(() => import("@/practice/console-screen"), "PracticeConsoleScreen")),
-  screen(rootRoute, "reports", "Reports", search.reports),
+  screen(rootRoute, "reports", "Reports", search.reports, lazyRouteComponent(() => import("@/reports/reports-screen"), "ReportsScreen")),
   money.addChildren([
     screen(money, "/", "Money", search.money, moneyStandIn),
     screen(money, "spreadsheet", "Cash book import"),

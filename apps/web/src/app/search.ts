@@ -39,6 +39,12 @@ function date(value: unknown): string | undefined {
   return typeof value === "string" && ISO_DATE.test(value) ? value : undefined;
 }
 
+// A date of the calendar: "2024-02-30" has the form but is no day.
+function calendarDate(value: unknown): string | undefined {
+  const day = date(value);
+  return day && new Date(`${day}T00:00:00Z`).toISOString().startsWith(day) ? day : undefined;
+}
+
 function matching(value: unknown, pattern: RegExp): string | undefined {
   return typeof value === "string" && pattern.test(value) ? value : undefined;
 }
@@ -69,8 +75,12 @@ export const search = {
   },
   group: (raw: Raw) =>
     compact({ tab: oneOf(raw.tab, ["reports", "setup"]), view: id(raw.view), ...presetRange(raw) }),
-  reports: (raw: Raw) =>
-    compact({
+  reports: (raw: Raw) => {
+    const preset = oneOf(raw.preset, ["this-month", "last-month", "this-quarter", "this-year", "last-year", "custom"]);
+    const from = preset === "custom" ? calendarDate(raw.from) : undefined;
+    const to = preset === "custom" ? calendarDate(raw.to) : undefined;
+    const dates = from && to && from <= to ? { from, to } : {};
+    return compact({
       view: oneOf(raw.view, [
         "profit",
         "worth",
@@ -80,8 +90,10 @@ export const search = {
         "breakdown",
         "features",
       ]),
-      ...presetRange(raw),
-    }),
+      preset,
+      ...dates,
+    });
+  },
   tax: (raw: Raw) =>
     compact({
       view: oneOf(raw.view, ["shield", "exports"]),

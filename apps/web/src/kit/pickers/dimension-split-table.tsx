@@ -80,7 +80,7 @@ export function DimensionSplitTable({ columns, groups, result, format, onAccount
               </tr>
             ))}
             <tr className="border-b font-medium">
-              <th scope="row" className={cn(FIRST, "font-medium")}>{`Total ${group.title.toLowerCase()}`}</th>
+              <th scope="row" className={cn(FIRST, "font-medium")}>{group.totalLabel ?? `Total ${group.title.toLowerCase()}`}</th>
               {columns.map((column) => (
                 <td key={column.key} className={CELL}>
                   {format(group.totals[column.key] ?? 0)}

@@ -40,6 +40,8 @@ export interface SplitRow {
 
 export interface SplitGroup {
   title: string;
+  /** The total row's label; "Total <title>" when not given. */
+  totalLabel?: string;
   rows: SplitRow[];
   totals: Cells;
   total: number;
@@ -63,6 +65,7 @@ export function splitColumns<T>(report: DimensionReport<T>, isEmpty: (value: T) 
 
 export interface ReportSection<T> {
   title: string;
+  totalLabel?: string;
   rows: (report: T) => SplitAccountRow[];
   total: (report: T) => number;
 }
@@ -89,7 +92,13 @@ export function buildGroupedSplit<T>(report: DimensionReport<T>, sections: Repor
       total: row.amount,
       cells: Object.fromEntries(perColumn.map((column) => [column.key, column.amounts.get(row.accountId) ?? null])),
     }));
-    return { title: section.title, rows, totals: Object.fromEntries(perColumn.map((column) => [column.key, column.total])), total: section.total(report.total) };
+    return {
+      title: section.title,
+      ...(section.totalLabel ? { totalLabel: section.totalLabel } : {}),
+      rows,
+      totals: Object.fromEntries(perColumn.map((column) => [column.key, column.total])),
+      total: section.total(report.total),
+    };
   });
   return { columns, groups };
 }

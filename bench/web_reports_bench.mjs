@@ -1,0 +1,153 @@
+// Switching tabs of the reports screen on the 1,000,000-line report book, in Chromium
+// over the real engine (tools/web-harness), as a user feels it:
+//   JOBS=3 scripts/build.sh ci report_book_gen && JOBS=3 scripts/build.sh bench tavoro-call
+//   scripts/build.sh wasm && (cd apps/web && npx vite build)
+//   build/ci/bench/report_book_gen --lines 1000000 --out build/bench/reports-book   # once, about 3 minutes
+//   TAVORO_CALL=build/bench/tools/tavoro-call/tavoro-call node bench/web_reports_bench.mjs [--book FILE] [--runs N]
+// A switch runs from the tab's click until the tab has settled: its last engine read
+// answered and its last change drawn, nothing changing for a while after; each run
+// starts on a fresh page showing another tab, so the switched-to tab reads everything
+// anew. The book's year 2025 is read (the clock stands in December 2025), whole and
+// split by branch.
+// Times are the page's own clock (performance.now()).
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { parseArgs } from "node:util";
+import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
+import { startHarness } from "../tools/web-harness/index.mjs";
+
+const BUSINESS = "benchreportsbook";
+const GOAL_MS = 300;
+const QUIET_MS = 600;
+const SETTLE_TIMEOUT_MS = 120_000;
+const CLOCK = "2025-12-20T07:00:00Z";
+const TABS = ["Did I make money?", "What I own & owe", "Month by month", "Who owes me", "Who I owe", "Sales & purchases"];
+
+const { values: options } = parseArgs({
+  options: {
+    book: { type: "string", default: path.join(REPO_ROOT, "build/bench/reports-book/books.sqlite3") },
+    runs: { type: "string", default: "5" },
+  },
+});
+const runs = Number(options.runs);
+if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
+if (!existsSync(options.book)) {
+  throw new Error(`No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 1000000 --out build/bench/reports-book`);
+}
+
+// In the page before its own scripts: the engine reads it sends and the last change of the document.
+function watchPage() {
+  const watch = { reads: [], lastChange: 0, inFlight: 0 };
+  window.benchWatch = watch;
+  const send = window.fetch.bind(window);
+  window.fetch = async (input, init) => {
+    const url = typeof input === "string" ? input : input.url;
+    if (!url.includes("/ipc/db_request")) return send(input, init);
+    let method = "(raw)";
+    try {
+      method = JSON.parse(init.body).method;
+    } catch {
+      // a raw body: its method is in a header
+    }
+    const read = { method, sent: performance.now(), answered: 0 };
+    watch.reads.push(read);
+    watch.inFlight += 1;
+    try {
+      return await send(input, init);
+    } finally {
+      read.answered = performance.now();
+      watch.inFlight -= 1;
+    }
+  };
+  new MutationObserver(() => {
+    watch.lastChange = performance.now();
+  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+}
+
+async function settle(page) {
+  const start = Date.now();
+  for (;;) {
+    const state = await page.evaluate(() => {
+      const watch = window.benchWatch;
+      const last = Math.max(watch.lastChange, ...watch.reads.map((read) => read.answered));
+      const loading = document.querySelector("[data-slot=reports-screen] [data-slot=skeleton]") !== null;
+      return { loading, inFlight: watch.inFlight, quietFor: performance.now() - last };
+    });
+    if (!state.loading && state.inFlight === 0 && state.quietFor >= QUIET_MS) return;
+    if (Date.now() - start > SETTLE_TIMEOUT_MS) throw new Error(`The page did not settle: ${JSON.stringify(state)}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = (value) => value.toFixed(0).padStart(7);
+
+/** One switch: the click's time to the tab's last change; the engine's share by method. */
+async function switchTo(page, tab) {
+  const clickedAt = await page.evaluate(() => {
+    window.benchWatch.reads = [];
+    return performance.now();
+  });
+  await page.getByRole("tab", { name: tab }).click();
+  await settle(page);
+  const seen = await page.evaluate(() => ({ reads: window.benchWatch.reads, lastChange: window.benchWatch.lastChange }));
+  const answered = Math.max(0, ...seen.reads.map((read) => read.answered));
+  return { total: Math.max(seen.lastChange, answered) - clickedAt, reads: seen.reads.map((read) => [read.method, read.answered - read.sent]) };
+}
+
+const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: CLOCK });
+try {
+  // The generated book tags its lines but leaves the module off: the split needs it on.
+  const modules = await harness.books.request(BUSINESS, "setModuleEnabled", ["dimensions", true]);
+  if (modules.ok === false) throw new Error(modules.message);
+  const page = await harness.openPage("/");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.evaluate((id) => {
+    const at = "2025-01-01T00:00:00.000Z";
+    localStorage.setItem("tavoro.businesses", JSON.stringify([{ id, mode: "device", name: "", packId: null, createdAt: at, openedAt: at, lastBackupAt: null }]));
+    localStorage.setItem("tavoro.business.last", id);
+    sessionStorage.clear();
+  }, BUSINESS);
+  await page.context().addInitScript(watchPage);
+
+  const results = [];
+  const VIEWS = { [TABS[0]]: "profit", [TABS[1]]: "worth", [TABS[4]]: "payables" };
+  for (const split of [false, true]) {
+    for (const tab of split ? TABS.slice(0, 2) : TABS) {
+      // Each run starts from a fresh page on another tab, so none of the tab's reads is cached.
+      const from = split ? (tab === TABS[0] ? TABS[1] : TABS[0]) : tab === TABS[4] ? TABS[3] : TABS[4];
+      const samples = [];
+      let reads = [];
+      for (let run = 0; run < runs; run += 1) {
+        await page.goto(`/reports?view=${VIEWS[from] ?? "receivables"}&preset=this-year`);
+        await page.getByRole("tab", { name: from }).waitFor({ timeout: SETTLE_TIMEOUT_MS });
+        await settle(page);
+        if (split) {
+          await page.getByRole("combobox", { name: "Columns" }).click();
+          await page.getByRole("option", { name: "By branch" }).click();
+          await settle(page);
+        }
+        const sample = await switchTo(page, tab);
+        samples.push(sample.total);
+        reads = sample.reads;
+      }
+      results.push({ tab: split ? `${tab} (by branch)` : tab, median: median(samples), max: Math.max(...samples), reads });
+    }
+  }
+  await page.screenshot({ path: path.join(REPO_ROOT, "build", "bench", "web-reports.png"), fullPage: true });
+
+  console.log(`Reports tab switches on ${path.relative(REPO_ROOT, options.book)}, the year 2025, ${runs} runs each (goal ${GOAL_MS} ms)`);
+  console.log("tab                                  median     max  engine reads (last run, ms)");
+  for (const row of results) {
+    const reads = row.reads.map(([method, took]) => `${method} ${took.toFixed(0)}`).join(", ");
+    console.log(`${row.tab.padEnd(34)} ${ms(row.median)} ${ms(row.max)}  ${reads}`);
+  }
+  const over = results.filter((row) => row.median > GOAL_MS);
+  console.log(over.length === 0 ? "Every switch is within the goal." : `Over the goal: ${over.map((row) => row.tab).join(", ")}`);
+} finally {
+  await harness.close();
+}
