@@ -1,8 +1,9 @@
 // The trial balance at a date, narrowed or split by dimension, with the verify card
 // under it; and the verify screen, which is that card on its own.
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useBookToday } from "@/app/book-today";
+import { recordEvent } from "@/base/telemetry";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
@@ -89,6 +90,7 @@ export function TrialBalanceScreen() {
   const money = useMemo(() => makeMoney(company?.currency ?? null, locale), [company?.currency, locale]);
   const dimensions = useDimensions();
   const [asAt, setAsAt] = useState<string | null>(null);
+  useEffect(() => recordEvent("report_viewed", { report: "trial_balance" }), []);
   const to = asAt ?? today;
   const [scope, setScope] = useReportScope();
   const split = scope.split !== null;
