@@ -37,19 +37,22 @@ export function watchPage() {
   document.addEventListener("click", () => (watch.clickedAt = performance.now()), true);
 }
 
-/** Waits until `ready` (a selector, or null) matches, no read is in flight and nothing changed for a while. */
-export async function settle(page, ready) {
+/**
+ * Waits until `ready` (a selector, or null) matches and `busy` (a selector, or null)
+ * does not, no read is in flight and nothing changed for a while.
+ */
+export async function settle(page, ready, busy = null) {
   const start = Date.now();
   for (;;) {
-    const state = await page.evaluate((selector) => {
+    const state = await page.evaluate(([readySelector, busySelector]) => {
       const watch = window.benchWatch;
       const last = Math.max(watch.lastChange, ...watch.reads.map((read) => read.answered));
       return {
-        ready: !selector || document.querySelector(selector) !== null,
+        ready: (!readySelector || document.querySelector(readySelector) !== null) && (!busySelector || document.querySelector(busySelector) === null),
         inFlight: watch.inFlight,
         quietFor: performance.now() - last,
       };
-    }, ready);
+    }, [ready, busy]);
     if (state.ready && state.inFlight === 0 && state.quietFor >= QUIET_MS) return;
     if (Date.now() - start > SETTLE_TIMEOUT_MS) throw new Error(`The page did not settle: ${JSON.stringify(state)}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
@@ -113,8 +116,8 @@ export async function openBenchBook(harness, businessId) {
       mode: "device",
       name: "",
       packId: null,
-      createdAt: "2026-01-01T00:00:00.000Z",
-      openedAt: "2026-01-01T00:00:00.000Z",
+      createdAt: "2025-01-01T00:00:00.000Z",
+      openedAt: "2025-01-01T00:00:00.000Z",
       lastBackupAt: null,
     };
     localStorage.setItem("tavoro.businesses", JSON.stringify([record]));

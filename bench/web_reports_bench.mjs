@@ -15,10 +15,10 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
+import { forgetReads, median, ms, openBenchBook, settle as settleWhen, snapshot } from "./web-bench-page.mjs";
 
 const BUSINESS = "benchreportsbook";
 const GOAL_MS = 300;
-const QUIET_MS = 600;
 const SETTLE_TIMEOUT_MS = 120_000;
 const CLOCK = "2025-12-20T07:00:00Z";
 const TABS = ["Did I make money?", "What I own & owe", "Month by month", "Who owes me", "Who I owe", "Sales & purchases"];
@@ -35,68 +35,17 @@ if (!existsSync(options.book)) {
   throw new Error(`No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 1000000 --out build/bench/reports-book`);
 }
 
-// In the page before its own scripts: the engine reads it sends and the last change of the document.
-function watchPage() {
-  const watch = { reads: [], lastChange: 0, inFlight: 0 };
-  window.benchWatch = watch;
-  const send = window.fetch.bind(window);
-  window.fetch = async (input, init) => {
-    const url = typeof input === "string" ? input : input.url;
-    if (!url.includes("/ipc/db_request")) return send(input, init);
-    let method = "(raw)";
-    try {
-      method = JSON.parse(init.body).method;
-    } catch {
-      // a raw body: its method is in a header
-    }
-    const read = { method, sent: performance.now(), answered: 0 };
-    watch.reads.push(read);
-    watch.inFlight += 1;
-    try {
-      return await send(input, init);
-    } finally {
-      read.answered = performance.now();
-      watch.inFlight -= 1;
-    }
-  };
-  new MutationObserver(() => {
-    watch.lastChange = performance.now();
-  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-}
-
-async function settle(page) {
-  const start = Date.now();
-  for (;;) {
-    const state = await page.evaluate(() => {
-      const watch = window.benchWatch;
-      const last = Math.max(watch.lastChange, ...watch.reads.map((read) => read.answered));
-      const loading = document.querySelector("[data-slot=reports-screen] [data-slot=skeleton]") !== null;
-      return { loading, inFlight: watch.inFlight, quietFor: performance.now() - last };
-    });
-    if (!state.loading && state.inFlight === 0 && state.quietFor >= QUIET_MS) return;
-    if (Date.now() - start > SETTLE_TIMEOUT_MS) throw new Error(`The page did not settle: ${JSON.stringify(state)}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const ms = (value) => value.toFixed(0).padStart(7);
+// A tab is drawn once none of its parts still shows a skeleton.
+const settle = (page) => settleWhen(page, null, "[data-slot=reports-screen] [data-slot=skeleton]");
 
 /** One switch: the click's time to the tab's last change; the engine's share by method. */
 async function switchTo(page, tab) {
-  const clickedAt = await page.evaluate(() => {
-    window.benchWatch.reads = [];
-    return performance.now();
-  });
+  await forgetReads(page);
   await page.getByRole("tab", { name: tab }).click();
   await settle(page);
-  const seen = await page.evaluate(() => ({ reads: window.benchWatch.reads, lastChange: window.benchWatch.lastChange }));
+  const seen = await snapshot(page);
   const answered = Math.max(0, ...seen.reads.map((read) => read.answered));
-  return { total: Math.max(seen.lastChange, answered) - clickedAt, reads: seen.reads.map((read) => [read.method, read.answered - read.sent]) };
+  return { total: Math.max(seen.lastChange, answered) - seen.clickedAt, reads: seen.reads.map((read) => [read.method, read.answered - read.sent]) };
 }
 
 const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: CLOCK });
@@ -104,15 +53,7 @@ try {
   // The generated book tags its lines but leaves the module off: the split needs it on.
   const modules = await harness.books.request(BUSINESS, "setModuleEnabled", ["dimensions", true]);
   if (modules.ok === false) throw new Error(modules.message);
-  const page = await harness.openPage("/");
-  await page.setViewportSize({ width: 1360, height: 900 });
-  await page.evaluate((id) => {
-    const at = "2025-01-01T00:00:00.000Z";
-    localStorage.setItem("tavoro.businesses", JSON.stringify([{ id, mode: "device", name: "", packId: null, createdAt: at, openedAt: at, lastBackupAt: null }]));
-    localStorage.setItem("tavoro.business.last", id);
-    sessionStorage.clear();
-  }, BUSINESS);
-  await page.context().addInitScript(watchPage);
+  const page = await openBenchBook(harness, BUSINESS);
 
   const results = [];
   const VIEWS = { [TABS[0]]: "profit", [TABS[1]]: "worth", [TABS[4]]: "payables" };
