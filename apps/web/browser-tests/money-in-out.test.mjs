@@ -6,7 +6,7 @@
 // and open it. Screenshots go to build/web-screenshots/money-in-out-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, receiptPng, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, receiptPng, screenshots, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("money-in-out");
 
@@ -34,6 +34,12 @@ async function choose(page, select, option) {
 
 // The Undo of the toast that says `title`.
 const undoOf = (page, title) => page.getByRole("status").filter({ hasText: title }).getByRole("button", { name: "Undo" });
+// Screenshots show the screen, not the toasts of the steps before.
+async function dismissToasts(page) {
+  const close = page.getByRole("region", { name: "Notifications" }).getByRole("button", { name: "Close" });
+  while ((await close.count()) > 0) await close.first().click();
+}
+
 const grid = (page) => page.getByRole("table", { name: "Money in & out" });
 const count = (page) => page.locator("[data-slot=money-count]");
 
@@ -230,6 +236,7 @@ test("the road: record, filter, change a category and undo, cancel and undo, att
   assert.deepEqual([sale.amount, sale.otherAccountIds], [250_000, [id("4000")]]);
 
   // A receipt for the matatu, opened in a tab of its own.
+  await dismissToasts(page);
   await grid(page).getByRole("row").filter({ hasText: "Matatu to town" }).click();
   sheet = page.getByRole("dialog", { name: "Matatu to town" });
   const chooser = page.waitForEvent("filechooser");
@@ -256,5 +263,21 @@ test("the road: record, filter, change a category and undo, cancel and undo, att
   await shot(page, "narrow");
   await page.setViewportSize({ width: 1280, height: 900 });
   await shot(page, "list");
+
+  // The export of this month's money out, through the export record of the book.
+  await choose(page, "When", "This month");
+  await page.getByRole("radio", { name: "Money out" }).click();
+  await count(page).filter({ hasText: "1 entry" }).waitFor();
+  harness.host.files.nextChoice = { name: "money.csv" };
+  await page.getByRole("button", { name: "Export" }).click();
+  const exporting = page.getByRole("dialog", { name: /^Export transactions/ });
+  await exporting.getByRole("radio", { name: "CSV" }).click();
+  await exporting.getByRole("button", { name: "Download" }).click();
+  await waitUntil(() => harness.host.files.written.has("money.csv"));
+  const csv = Buffer.from(harness.host.files.written.get("money.csv")).toString("utf8");
+  assert.match(csv, /Matatu to town,Transport & fuel,M-PESA,-350/);
+  assert.doesNotMatch(csv, /Sold 5 trays of eggs|Shop rent/);
+  const recorded = harness.host.calls.findLast((c) => c.command === "db_request" && c.args?.method === "recordExport");
+  assert.ok(recorded, "the export is recorded in the book");
   assert.deepEqual(page.problems, []);
 });
