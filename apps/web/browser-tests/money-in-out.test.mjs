@@ -43,6 +43,17 @@ async function dismissToasts(page) {
 const grid = (page) => page.getByRole("table", { name: "Money in & out" });
 const count = (page) => page.locator("[data-slot=money-count]");
 
+// The engine's answer once it has one (a write the page sent is still on its way).
+async function eventually(read, timeout = 10_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await read();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("timed out");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 async function history(call) {
   return (await call("moneyHistory", [{ limit: 500 }])).rows;
 }
@@ -129,6 +140,18 @@ test("a cancelled quick entry with a receipt comes back with its category and re
   await row.click();
   const sheet = page.getByRole("dialog", { name: "KPLC tokens" });
   await sheet.getByRole("link", { name: "Open receipt 1" }).waitFor();
+  // The eTIMS invoice behind the expense, with the PIN checked before it is saved.
+  const etims = sheet.getByRole("region", { name: "eTIMS details" });
+  const save = etims.getByRole("button", { name: "Save eTIMS details" });
+  assert.equal(await save.isDisabled(), true, "nothing changed yet");
+  await etims.getByRole("textbox", { name: "Supplier's KRA PIN" }).fill("X12345");
+  await etims.getByText("PIN looks wrong (format P051234567X)").waitFor();
+  await etims.getByRole("textbox", { name: "eTIMS invoice number" }).fill("0040123450000012345");
+  assert.equal(await save.isDisabled(), true, "never with a wrong PIN");
+  await etims.getByRole("textbox", { name: "Supplier's KRA PIN" }).fill("p051 234 567x");
+  await save.click();
+  const evidence = await eventually(async () => (await call("listPurchaseEvidence"))[0]);
+  assert.deepEqual([evidence.invoiceRef, evidence.supplierTaxId, evidence.invoiceDate], ["0040123450000012345", "P051234567X", TODAY]);
   await sheet.getByRole("button", { name: "Cancel this entry" }).click();
   const confirm = page.getByRole("dialog", { name: "Cancel this entry?" });
   await confirm.getByText("It comes out of your books and totals.").waitFor();
@@ -149,6 +172,8 @@ test("a cancelled quick entry with a receipt comes back with its category and re
     [receipt.id],
     "the receipt hangs on the entry recorded again",
   );
+  const copied = (await call("listPurchaseEvidence")).find((row) => row.entryId === again.entryId);
+  assert.deepEqual([copied?.invoiceRef, copied?.supplierTaxId], ["0040123450000012345", "P051234567X"], "and so does its eTIMS invoice");
   assert.deepEqual(page.problems, []);
 });
 
