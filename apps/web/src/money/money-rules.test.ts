@@ -9,6 +9,7 @@ import {
   changeStanding,
   countLabel,
   filtersLine,
+  matchedTo,
   moreLabel,
   periodDates,
   pinProblem,
@@ -113,6 +114,18 @@ describe("the words of the screen", () => {
   it("names the book's currency", () => {
     expect(screenDescription("ZAR")).toBe("Every rand that came in or went out, newest first.");
     expect(screenDescription("KES")).toBe("Every shilling that came in or went out, newest first.");
+  });
+
+  it("matches an account to its latest reconciliation that is not a draft", () => {
+    const summaries = [
+      { moneyAccountId: "bank", status: "locked", asAt: "2026-01-31" },
+      { moneyAccountId: "bank", status: "draft", asAt: "2026-03-31" },
+      { moneyAccountId: "bank", status: "completed", asAt: "2026-02-28" },
+      { moneyAccountId: "mpesa", status: "completed", asAt: "2026-04-30" },
+    ];
+    expect(matchedTo(summaries, "bank")).toBe("2026-02-28");
+    expect(matchedTo(summaries, "cash")).toBeNull();
+    expect(matchedTo([{ moneyAccountId: "cash", status: "draft", asAt: "2026-01-31" }], "cash")).toBeNull();
   });
 
   it("joins the filters of an export in their order", () => {

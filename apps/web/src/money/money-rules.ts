@@ -162,6 +162,22 @@ export function moreLabel(loaded: number, total: number, locale?: string): strin
   return left > 0 ? `Show more (${left.toLocaleString(locale)} left)` : null;
 }
 
+export interface ReconciliationSummary {
+  moneyAccountId: string;
+  status: string;
+  asAt: string;
+}
+
+/** The day an account was last matched with its bank: its latest summary that is not a draft. */
+export function matchedTo(summaries: readonly ReconciliationSummary[], accountId: string): string | null {
+  let latest: string | null = null;
+  for (const summary of summaries) {
+    if (summary.moneyAccountId !== accountId || summary.status === "draft") continue;
+    if (latest === null || summary.asAt > latest) latest = summary.asAt;
+  }
+  return latest;
+}
+
 /** The description under the title: the book's own currency word. */
 export function screenDescription(currency: string | null | undefined): string {
   const word = currency?.toUpperCase() === "ZAR" ? "rand" : "shilling";

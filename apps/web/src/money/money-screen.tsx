@@ -43,6 +43,7 @@ import {
   categoryLabel,
   countLabel,
   filtersLine,
+  matchedTo,
   moreLabel,
   PAGE_SIZE,
   PERIOD_CHOICES,
@@ -55,17 +56,12 @@ import {
   type HistoryRow,
   type MoneyPeriod,
   type MoneySearch,
+  type ReconciliationSummary,
 } from "./money-rules";
 
 export const SEARCH_DELAY_MS = 300;
 const CLOSE_ANIMATION_MS = 200;
 const ALL = "all";
-
-interface Summary {
-  moneyAccountId: string;
-  status: string;
-  asAt: string;
-}
 
 function compact(search: MoneySearch): MoneySearch {
   return Object.fromEntries(Object.entries(search).filter(([, value]) => value !== undefined && value !== "")) as MoneySearch;
@@ -179,10 +175,8 @@ export function MoneyScreen() {
   const total = history.data?.pages.at(-1)?.total ?? 0;
 
   const summariesOn = frame.offers("reconciliationSummaries") && !!route.account;
-  const summaries = useQuery({ queryKey: ["db", "reconciliationSummaries"], queryFn: async () => ((await db.reconciliationSummaries()) ?? []) as Summary[], enabled: summariesOn });
-  const matchedTo = (summaries.data ?? [])
-    .filter((summary) => summary.moneyAccountId === route.account && summary.status !== "draft")
-    .reduce<string | null>((latest, summary) => (latest === null || summary.asAt > latest ? summary.asAt : latest), null);
+  const summaries = useQuery({ queryKey: ["db", "reconciliationSummaries"], queryFn: async () => ((await db.reconciliationSummaries()) ?? []) as ReconciliationSummary[], enabled: summariesOn });
+  const matched = route.account ? matchedTo(summaries.data ?? [], route.account) : null;
 
   const filtered = !!(route.search || route.dir || route.account || route.period);
   const clear = () => setSearch({});
@@ -349,7 +343,7 @@ export function MoneyScreen() {
           summariesOn &&
           summaries.isSuccess &&
           reconcileLink(
-            <Badge variant={matchedTo ? "success" : "outline"}>{matchedTo ? `Matched to ${formatLongDate(matchedTo, locale)}` : "Not matched yet"}</Badge>,
+            <Badge variant={matched ? "success" : "outline"}>{matched ? `Matched to ${formatLongDate(matched, locale)}` : "Not matched yet"}</Badge>,
             "self-center",
           )}
         {filtered && (
