@@ -277,20 +277,17 @@ function Receipts({ row, busy, setBusy, offers }: { row: HistoryRow; busy: boole
         <>
           <input ref={camera} type="file" accept="image/*" capture="environment" className="sr-only" tabIndex={-1} aria-hidden onChange={(event) => void attach(event)} />
           <input ref={chooser} type="file" accept="image/*,application/pdf" className="sr-only" tabIndex={-1} aria-hidden onChange={(event) => void attach(event)} />
-          {adding ? (
-            <p className="flex items-center gap-2 text-sm text-muted-foreground">
-              <Spinner decorative /> Adding photo…
-            </p>
-          ) : (
-            <div className="flex flex-wrap gap-2">
-              <Button variant="outline" size="sm" disabled={busy} onClick={() => camera.current?.click()}>
-                Attach receipt
-              </Button>
+          <div className="flex flex-wrap gap-2">
+            <Button variant="outline" size="sm" disabled={busy} aria-busy={adding || undefined} onClick={() => camera.current?.click()}>
+              {adding && <Spinner decorative />}
+              {adding ? "Adding photo…" : "Attach receipt"}
+            </Button>
+            {!adding && (
               <Button variant="ghost" size="sm" disabled={busy} onClick={() => chooser.current?.click()}>
                 Choose a photo
               </Button>
-            </div>
-          )}
+            )}
+          </div>
         </>
       )}
       {problem && (

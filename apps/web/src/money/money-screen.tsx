@@ -362,7 +362,8 @@ export function MoneyScreen() {
         search={false}
         viewOptions={false}
         loading={history.isPending}
-        empty={empty}
+        // A failed read is told by the error toast; the list does not claim the book is empty.
+        empty={history.isError ? null : empty}
         onRowActivate={(row) => openRow(row.original)}
         footer={
           more && (
