@@ -137,9 +137,25 @@ test("a cancelled quick entry with a receipt comes back with its category and re
   await page.reload();
   const row = grid(page).getByRole("row").filter({ hasText: "KPLC tokens" });
   await row.waitFor({ timeout: 20_000 });
+  // Files that must never run in the page's origin: an SVG, and HTML that calls itself a PNG.
+  const entryId = (await history(call))[0].entryId;
+  const page1 = Buffer.from("<svg xmlns='http://www.w3.org/2000/svg' onload='alert(1)'/>");
+  const page2 = Buffer.from("<html><script>alert(1)</script></html>");
+  await call("addAttachment", [{ entryId, mime: "image/svg+xml", bytes: Array.from(page1) }]);
+  await call("addAttachment", [{ entryId, mime: "image/png", bytes: Array.from(page2) }]);
   await row.click();
   const sheet = page.getByRole("dialog", { name: "KPLC tokens" });
   await sheet.getByRole("link", { name: "Open receipt 1" }).waitFor();
+  const receipts = sheet.locator("[data-slot=receipt-thumbnail]");
+  await receipts.nth(2).waitFor();
+  assert.deepEqual(await receipts.evaluateAll((links) => links.map((link) => [link.dataset.opens, link.hasAttribute("download"), link.querySelector("img") !== null])), [
+    ["inline", false, true],
+    ["download", true, false],
+    ["download", true, false],
+  ]);
+  const saved = page.waitForEvent("download");
+  await sheet.getByRole("link", { name: "Open receipt 2" }).click();
+  assert.equal((await saved).suggestedFilename(), "receipt");
   // The eTIMS invoice behind the expense, with the PIN checked before it is saved.
   const etims = sheet.getByRole("region", { name: "eTIMS details" });
   const save = etims.getByRole("button", { name: "Save eTIMS details" });
@@ -168,10 +184,11 @@ test("a cancelled quick entry with a receipt comes back with its category and re
   assert.deepEqual(again.otherAccountIds, [id("6200")], "the same category");
   const files = await call("listAttachments", [again.entryId]);
   assert.deepEqual(
-    files.map((file) => file.id),
-    [receipt.id],
+    files.map((file) => file.id)[0],
+    receipt.id,
     "the receipt hangs on the entry recorded again",
   );
+  assert.equal(files.length, 3, "with the other files of the entry");
   const copied = (await call("listPurchaseEvidence")).find((row) => row.entryId === again.entryId);
   assert.deepEqual([copied?.invoiceRef, copied?.supplierTaxId], ["0040123450000012345", "P051234567X"], "and so does its eTIMS invoice");
   assert.deepEqual(page.problems, []);
