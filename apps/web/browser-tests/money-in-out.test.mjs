@@ -321,5 +321,23 @@ test("the road: record, filter, change a category and undo, cancel and undo, att
   assert.doesNotMatch(csv, /Sold 5 trays of eggs|Shop rent/);
   const recorded = harness.host.calls.findLast((c) => c.command === "db_request" && c.args?.method === "recordExport");
   assert.ok(recorded, "the export is recorded in the book");
+
+  // Two branches: the list narrowed to one of them.
+  await call("setModuleEnabled", ["dimensions", true]);
+  const nairobi = (await call("saveDimension", [{ kind: "branch", code: "NAI", name: "Nairobi" }])).id;
+  await call("saveDimension", [{ kind: "branch", code: "MSA", name: "Mombasa" }]);
+  await call("recordMoney", [
+    { direction: "in", amount: 80_000, moneyAccountId: id("1000"), categoryAccountId: id("4000"), date: TODAY, memo: "Nairobi shop takings", contactId: null, vat: null, dims: { branch: nairobi } },
+  ]);
+  await page.reload();
+  await page.getByRole("button", { name: "Clear filters" }).first().click();
+  await count(page).filter({ hasText: "4 entries" }).waitFor({ timeout: 20_000 });
+  await choose(page, "Show", "Nairobi");
+  await count(page).filter({ hasText: "1 entry" }).waitFor();
+  await grid(page).getByRole("row").filter({ hasText: "Nairobi shop takings" }).waitFor();
+  await choose(page, "Show", "Mombasa");
+  await page.getByText("Nothing matches").waitFor();
+  await page.getByRole("button", { name: "Clear filters" }).click();
+  await count(page).filter({ hasText: "4 entries" }).waitFor();
   assert.deepEqual(page.problems, []);
 });

@@ -180,6 +180,11 @@ export function MoneyScreen() {
 
   const filtered = !!(route.search || route.dir || route.account || route.period);
   const clear = () => setSearch({});
+  // An empty list under a branch or project alone still has something to clear.
+  const clearAll = () => {
+    clear();
+    setScope({ filter: null, split: null });
+  };
   const canRecord = frame.offers("recordMoney");
   const canImport = frame.offers("importStatement");
   const pending = frame.counts?.pendingStatementLines ?? 0;
@@ -285,7 +290,7 @@ export function MoneyScreen() {
   );
 
   const empty = filtered || scope.filter ? (
-    <EmptyState size="sm" title="Nothing matches" description="Try another word or clear the filters." action={<Button variant="outline" size="sm" onClick={clear}>Clear filters</Button>} />
+    <EmptyState size="sm" title="Nothing matches" description="Try another word or clear the filters." action={<Button variant="outline" size="sm" onClick={clearAll}>Clear filters</Button>} />
   ) : (
     <EmptyState
       size="sm"
