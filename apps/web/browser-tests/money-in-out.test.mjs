@@ -1,7 +1,7 @@
 // Money in & out on a set-up Kenyan book, in Chromium through the real engine: the
 // route's search cleaned on entry, the rows' categories (VAT set aside, transfers between
 // the business's own accounts), pages of 100, cancelling a quick entry with its receipt
-// and recording it again, and the owner's road: record money in and out, filter by
+// or a statement line's entry and recording it again, and the owner's road: record money in and out, filter by
 // account and period, change a category and undo, cancel and undo, attach a receipt
 // and open it. Screenshots go to build/web-screenshots/money-in-out-*.png.
 import assert from "node:assert/strict";
@@ -191,6 +191,35 @@ test("a cancelled quick entry with a receipt comes back with its category and re
   assert.equal(files.length, 3, "with the other files of the entry");
   const copied = (await call("listPurchaseEvidence")).find((row) => row.entryId === again.entryId);
   assert.deepEqual([copied?.invoiceRef, copied?.supplierTaxId], ["0040123450000012345", "P051234567X"], "and so does its eTIMS invoice");
+  assert.deepEqual(page.problems, []);
+});
+
+test("a cancelled statement-line entry goes back to review, and Undo posts the same line to the same category", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const id = await chartOf(call);
+  await call("importStatement", [
+    { lines: [{ date: TODAY, description: "Shell petrol", amount: -250_000, source: "mpesa.csv" }], moneyAccountId: id("1010"), sourceFileName: "mpesa.csv", sourceHash: "mpesa-1" },
+  ]);
+  const [line] = await call("listStatementLines");
+  assert.equal(await call("postStatementLines", [[{ lineId: line.id, accountId: id("6300") }]]), 1);
+  await page.reload();
+  const row = grid(page).getByRole("row").filter({ hasText: "Shell petrol" });
+  await row.waitFor({ timeout: 20_000 });
+  await row.click();
+  const sheet = page.getByRole("dialog", { name: "Shell petrol" });
+  assert.match(await sheet.locator("[data-slot=entry-facts]").innerText(), /Recorded\s+From a statement/);
+  await sheet.getByRole("button", { name: "Cancel this entry" }).click();
+  const confirm = page.getByRole("dialog", { name: "Cancel this entry?" });
+  await confirm.getByText("It comes out of your books and totals. The statement line goes back to To review, so you can sort it again.").waitFor();
+  await confirm.getByRole("button", { name: "Cancel entry" }).click();
+  await page.getByText("Nothing recorded yet").waitFor({ timeout: 10_000 });
+  assert.equal((await call("listStatementLines")).find((candidate) => candidate.id === line.id).status, "new");
+  await page.getByRole("link", { name: "To review (1)" }).waitFor();
+  await undoOf(page, "Entry cancelled").click();
+  await row.waitFor({ timeout: 10_000 });
+  const [again] = await history(call);
+  assert.deepEqual([again.statementLineId, again.otherAccountIds, again.source], [line.id, [id("6300")], "import"]);
   assert.deepEqual(page.problems, []);
 });
 
