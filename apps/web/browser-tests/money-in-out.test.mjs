@@ -223,6 +223,43 @@ test("a cancelled statement-line entry goes back to review, and Undo posts the s
   assert.deepEqual(page.problems, []);
 });
 
+test("cancelling a purchase paid from cash undoes its payment and voids its bill", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const id = await chartOf(call);
+  await call("recordMoney", [
+    {
+      direction: "out",
+      amount: 120_000,
+      moneyAccountId: id("1000"),
+      categoryAccountId: id("6500"),
+      date: TODAY,
+      memo: "Fundi fixed the door",
+      contactId: null,
+      vat: null,
+      evidence: { supplierName: "Juma Fundi", supplierTaxId: null, invoiceRef: "JF-12" },
+    },
+  ]);
+  const [bill] = await call("listBills");
+  assert.ok(bill, "the purchase is a bill paid from cash");
+  await page.reload();
+  // The money moved in the payment of the bill, which reads as owed to suppliers.
+  const row = grid(page).getByRole("row").filter({ hasText: "Payment to Juma Fundi" });
+  await row.waitFor({ timeout: 20_000 });
+  assert.match(await row.innerText(), /We owe suppliers/);
+  await row.click();
+  const sheet = page.getByRole("dialog", { name: "Payment to Juma Fundi" });
+  await sheet.getByRole("button", { name: "Cancel this entry" }).click();
+  await page.getByRole("dialog", { name: "Cancel this entry?" }).getByRole("button", { name: "Cancel entry" }).click();
+  await page.getByText("Entry cancelled").waitFor({ timeout: 10_000 });
+  await page.getByText("Nothing recorded yet").waitFor();
+  assert.equal((await call("listBills")).find((candidate) => candidate.id === bill.id).status, "void");
+  const [payment] = await call("listSupplierPayments");
+  assert.ok(payment.reversalEntryId, "the payment is undone");
+  assert.equal(await undoOf(page, "Entry cancelled").count(), 0, "a purchase is recorded again from its bill, not from here");
+  assert.deepEqual(page.problems, []);
+});
+
 test("the road: record, filter, change a category and undo, cancel and undo, attach a receipt and open it", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/money");
   await page.setViewportSize({ width: 1280, height: 900 });
