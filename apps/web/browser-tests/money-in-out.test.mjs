@@ -257,6 +257,26 @@ test("cancelling a purchase paid from cash undoes its payment and voids its bill
   const [payment] = await call("listSupplierPayments");
   assert.ok(payment.reversalEntryId, "the payment is undone");
   assert.equal(await undoOf(page, "Entry cancelled").count(), 0, "a purchase is recorded again from its bill, not from here");
+
+  // The record form's own Undo takes a purchase back the same way.
+  await page.getByRole("button", { name: "Money out", exact: true }).click();
+  const form = page.getByRole("dialog", { name: "Record money out" });
+  await form.getByRole("textbox", { name: "How much?" }).fill("800");
+  await form.getByRole("combobox", { name: "What was it for?" }).fill("mechanic");
+  await page.getByRole("option", { name: /^Repairs & maintenance/ }).first().click();
+  await form.getByRole("textbox", { name: /Note/ }).fill("New tyre");
+  await form.getByRole("button", { name: "New supplier" }).click();
+  await form.getByRole("textbox", { name: "New supplier: Name" }).fill("Tyre Centre");
+  await form.getByRole("button", { name: "Save to my books" }).click();
+  await form.waitFor({ state: "detached", timeout: 10_000 });
+  await grid(page).getByRole("row").filter({ hasText: "Payment to Tyre Centre" }).waitFor();
+  await undoOf(page, "Saved: KSh 800 · New tyre").click();
+  await page.getByText("Nothing recorded yet").waitFor({ timeout: 10_000 });
+  const bills = await call("listBills");
+  assert.deepEqual(
+    bills.map((candidate) => candidate.status),
+    ["void", "void"],
+  );
   assert.deepEqual(page.problems, []);
 });
 

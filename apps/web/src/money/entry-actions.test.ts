@@ -86,14 +86,16 @@ describe("undoing an entry", () => {
 
   it("voids a bill whose own entry it is", async () => {
     serve({ listBills: () => [{ ...bill, entryId: "e1", status: "open" }], listSupplierPayments: () => [], voidBill: () => null });
-    await expect(undoEntry({ ...row, source: "bill" }, every)).resolves.toBe("bill");
+    const ofBill = { ...row, source: "bill" };
+    await expect(undoEntry(ofBill, every)).resolves.toBe("bill");
     expect(writes()).toEqual([["voidBill", "b1", "2026-03-09", UNDO_REASON]]);
   });
 
   it("reverses any other entry, and never asks for purchases the gate keeps shut", async () => {
     serve({ reverseEntry: () => ({ id: "r1" }) });
     const purchasesOff = { offers: (method: string) => !["listBills", "listSupplierPayments", "voidBill", "undoBillPayment"].includes(method) };
-    await expect(undoEntry({ ...row, source: "quick" }, purchasesOff)).resolves.toBe("entry");
+    const quick = { ...row, source: "quick" };
+    await expect(undoEntry(quick, purchasesOff)).resolves.toBe("entry");
     expect(engine.calls).toEqual([["reverseEntry", ["e1", "2026-03-10"]]]);
   });
 });
