@@ -26,7 +26,8 @@ after(async () => {
 test("a sale recorded in the form is an entry of the book", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/money");
   await page.setViewportSize({ width: 1280, height: 900 });
-  await page.getByRole("button", { name: "Money in" }).click();
+  // An empty book offers money in from the header and from the empty list.
+  await page.getByRole("button", { name: "Money in" }).first().click();
   const dialog = page.getByRole("dialog", { name: "Record money in" });
   await dialog.getByRole("textbox", { name: "How much?" }).fill("1,160");
   await dialog.getByRole("combobox", { name: "What was it for?" }).click();

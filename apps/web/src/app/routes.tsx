@@ -28,9 +28,6 @@ type Raw = Record<string, unknown>;
 
 type RouteComponent = ReturnType<typeof lazyRouteComponent>;
 
-// Stand-in of the money screen: the record form, until that screen lands.
-const moneyStandIn: RouteComponent = lazyRouteComponent(() => import("@/books/stand-ins"), "MoneyStandIn");
-
 // Until a screen of its own lands, a route shows its title.
 const placeholder: RouteComponent = lazyRouteComponent(
   () => import("@/app/placeholder-screen"),
@@ -228,7 +225,7 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "practice", "Practice console", search.practice, lazyRouteComponent(() => import("@/practice/console-screen"), "PracticeConsoleScreen")),
   screen(rootRoute, "reports", "Reports", search.reports, lazyRouteComponent(() => import("@/reports/reports-screen"), "ReportsScreen")),
   money.addChildren([
-    screen(money, "/", "Money", search.money, moneyStandIn),
+    screen(money, "/", "Money", search.money, lazyRouteComponent(() => import("@/money/money-screen"), "MoneyScreen")),
     screen(money, "spreadsheet", "Cash book import"),
     screen(
       money,

@@ -26,9 +26,9 @@ function id(value: unknown): string | undefined {
   return typeof value === "string" && value !== "" ? value : undefined;
 }
 
-function text(value: unknown, maxChars: number): string | undefined {
-  const t = id(value);
-  return t !== undefined && t.length <= maxChars ? t : undefined;
+// Non-empty text kept to its first characters.
+function cut(value: unknown, maxChars: number): string | undefined {
+  return id(value)?.slice(0, maxChars);
 }
 
 function flag(value: unknown): true | undefined {
@@ -104,7 +104,7 @@ export const search = {
     return compact({
       search: searched || undefined,
       dir: oneOf(raw.dir, ["in", "out"]),
-      account: text(raw.account, 64),
+      account: cut(raw.account, 64),
       period: oneOf(raw.period, ["this-month", "last-month", "last-3-months", "this-year"]),
     });
   },

@@ -1,6 +1,6 @@
 // The books' parts other screens open: the record form, the month-end close card, the
 // lock, reopen and opening balance dialogs, the closed periods card, and the categories
-// model and receipt preparation the money screens share, and the book's clock.
+// model, receipt preparation and undo of an entry the money screens share, and the book's clock.
 export { RecordMoneyDialog, preloadRecordMoney, useRecordMoneyPreload } from "./record/lazy-record-money";
 export type { RecordMoneyDialogProps } from "./record/record-money-dialog";
 export { MonthEndCloseCard, ClosedPeriodsCard } from "./close/close-cards";
@@ -8,6 +8,7 @@ export { LockDialog, ReopenDialog, type LockDialogProps, type ReopenDialogProps 
 export { OpeningBalancesDialog, type OpeningBalancesDialogProps } from "./close/opening-balances-dialog";
 export * from "./record/categories";
 export * from "./record/receipt";
+export * from "./record/undo-entry";
 export {
   BOOK_ZONE_META,
   bookToday,

@@ -25,6 +25,7 @@ import {
   Spinner,
   Switch,
   useAppForm,
+  useMethodsGranted,
   type DimensionValue,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
@@ -43,6 +44,7 @@ import {
 } from "./categories";
 import { contactKind, contactOptions, contactWrite, type Contact } from "./contacts";
 import { prepareReceipt, ReceiptError, type PreparedReceipt } from "./receipt";
+import { BillStillOpen, undoEntry } from "./undo-entry";
 import { defaultVatOn, sentVat, vatDescription, vatSettings, type TaxClass, type VatSettings } from "./vat";
 
 export interface RecordMoneyDialogProps {
@@ -207,6 +209,10 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
       }
     },
   });
+  // The purchase documents' undo only where this user may reach the purchases.
+  const billsUndo = useMethodsGranted(["listBills", "voidBill"]);
+  const paymentsUndo = useMethodsGranted(["listSupplierPayments", "undoBillPayment"]);
+  const undoGate: Record<string, boolean> = { listBills: billsUndo, voidBill: billsUndo, listSupplierPayments: paymentsUndo, undoBillPayment: paymentsUndo };
   const values = useStore(form.store, (state) => state.values);
   const contacts = useQuery({
     queryKey: ["db", "contacts"],
@@ -288,12 +294,15 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     }
   }
 
+  // As the money screen cancels an entry: a purchase with its eTIMS invoice was saved as a
+  // bill paid from the money account, which only the bill's own undo takes back.
   async function undo(entryId: string, date: string) {
     try {
-      await db.reverseEntry(entryId, date);
+      await undoEntry({ entryId, date }, { offers: (method) => (method in undoGate ? undoGate[method]! : methodServed(method)) });
       toast.info("Entry cancelled");
     } catch (error) {
-      reportError(error, { source: "operation", operation: "save" });
+      if (error instanceof BillStillOpen) toast.warning(error.message, { description: error.reason, timeout: 0 });
+      else reportError(error, { source: "operation", operation: "save" });
     }
     void invalidateBooks();
   }
