@@ -89,7 +89,8 @@ describe("whether a row's category may change", () => {
     ["a closed period", row({ reversible: false, otherAccountIds: ["mpesa"] }), "locked"],
     ["a transfer entry", row({ source: "transfer", otherAccountIds: ["rent"] }), "transfer"],
     ["a quick entry to another money account", row({ otherAccountIds: ["mpesa"] }), "transfer"],
-    ["two other accounts", row({ otherAccountIds: ["fuel", "vatIn"] }), "split"],
+    ["an expense with its VAT, one category as its label says", row({ otherAccountIds: ["fuel", "vatIn"] }), null],
+    ["two costs", row({ otherAccountIds: ["rent", "fuel"] }), "split"],
     ["no other account", row({ otherAccountIds: [] }), "split"],
     ["an account the chart does not list", row({ otherAccountIds: ["gone"] }), null],
   ])("%s", (_, given, standing) => {

@@ -80,10 +80,6 @@ export function periodDates(period: MoneyPeriod | undefined, today: string): { f
 export const UNKNOWN_CATEGORY = "Unknown category";
 export const SEVERAL_CATEGORIES = "Several categories";
 
-function othersOf(row: Pick<HistoryRow, "otherAccountIds">, byId: ReadonlyMap<string, Account>): (Account | undefined)[] {
-  return row.otherAccountIds.map((id) => byId.get(id));
-}
-
 export function accountsById(accounts: readonly Account[]): Map<string, Account> {
   return new Map(accounts.map((account) => [account.id, account]));
 }
@@ -120,10 +116,11 @@ export function changeStanding(row: Pick<HistoryRow, "source" | "reversible" | "
   if (row.source === "invoice" || row.source === "payment") return "invoice";
   if (!row.reversible) return "locked";
   if (row.source === "transfer") return "transfer";
-  const others = othersOf(row, byId);
-  if (others.length !== 1) return "split";
-  const other = others[0];
-  return other && isMoneyAccount(other) ? "transfer" : null;
+  // The same one category the row's label names: an expense with its VAT lines is one
+  // category, and the engine moves the VAT with it.
+  const category = rowCategory(row, byId);
+  if (!category) return "split";
+  return category.account && isMoneyAccount(category.account) ? "transfer" : null;
 }
 
 export const STANDING_TEXT: Record<Standing, string> = {
