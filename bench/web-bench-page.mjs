@@ -2,6 +2,11 @@
 // run (the engine reads it sends, the last change of its document, the last
 // keystroke), a wait until it has settled, the benchmark book opened as the device's
 // one business, each engine call's own time, and the figures' arithmetic.
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { parseArgs } from "node:util";
+import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
+
 const QUIET_MS = 600;
 const SETTLE_TIMEOUT_MS = 60_000;
 
@@ -126,4 +131,24 @@ export async function openBenchBook(harness, businessId) {
   }, businessId);
   await page.context().addInitScript(watchPage);
   return page;
+}
+
+/**
+ * The command line every interface benchmark takes: `--book FILE` (a report book
+ * made by report_book_gen, `lines` of them, by default under build/bench/<folder>)
+ * and `--runs N`.
+ */
+export function benchOptions({ folder, lines, runs }) {
+  const { values } = parseArgs({
+    options: {
+      book: { type: "string", default: path.join(REPO_ROOT, "build", "bench", folder, "books.sqlite3") },
+      runs: { type: "string", default: String(runs) },
+    },
+  });
+  const count = Number(values.runs);
+  if (!Number.isInteger(count) || count < 1) throw new Error("--runs takes a whole number of runs.");
+  if (!existsSync(values.book)) {
+    throw new Error(`No book at ${values.book}: make it with build/ci/bench/report_book_gen --lines ${lines} --out build/bench/${folder}`);
+  }
+  return { book: values.book, runs: count };
 }

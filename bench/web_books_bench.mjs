@@ -7,29 +7,17 @@
 // asks for the view, until the screen has settled: its last engine read answered and
 // its last change drawn, nothing changing for a while after. Times are the page's own
 // clock (performance.now()).
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
-import { parseArgs } from "node:util";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
-import { forgetReads, median, ms, openBenchBook, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
+import { benchOptions, forgetReads, median, ms, openBenchBook, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
 
 const BUSINESS = "benchbooksbookaa";
 const GOAL_MS = 300;
 
-const { values: options } = parseArgs({
-  options: {
-    book: { type: "string", default: path.join(REPO_ROOT, "build/bench/home-book/books.sqlite3") },
-    runs: { type: "string", default: "7" },
-  },
-});
-const runs = Number(options.runs);
-if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
-if (!existsSync(options.book)) {
-  throw new Error(
-    `No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 1000000 --out build/bench/home-book`,
-  );
-}
+const options = benchOptions({ folder: "home-book", lines: 1000000, runs: 7 });
+const runs = options.runs;
 // The generator writes the book's days beside it.
 const bookEnv = Object.fromEntries(
   readFileSync(path.join(path.dirname(options.book), "book.env"), "utf8")
@@ -74,6 +62,16 @@ const MEASURES = [
         "main [data-slot=data-grid-scroll] tbody tr",
       ),
   },
+  {
+    label: "money in and out, first page",
+    from: "/accountant/trial-balance",
+    run: (page) => measureClick(page, page.getByRole("link", { name: "Money in & out" }).first(), "main [data-slot=data-grid-scroll] tbody tr"),
+  },
+  {
+    label: "money in and out, the next page",
+    from: "/money/",
+    run: (page) => measureClick(page, page.getByRole("button", { name: /^Show more/ }), "main [data-slot=data-grid-scroll] tbody tr"),
+  },
 ];
 
 try {
@@ -85,7 +83,7 @@ try {
     const samples = [];
     const engine = new Map();
     for (let run = 0; run < runs; run += 1) {
-      await measureOpen(page, measure.from, "main h1");
+      await measureOpen(page, measure.from, measure.from === "/money/" ? "main [data-slot=data-grid-scroll] tbody tr" : "main h1");
       engineTimes.length = 0;
       samples.push((await measure.run(page)).ms);
       for (const { method, ms: took } of engineTimes) engine.set(method, [...(engine.get(method) ?? []), took]);

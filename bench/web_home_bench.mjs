@@ -9,12 +9,10 @@
 // while after. Palette: Ctrl+K, a text typed, until its results are drawn; the
 // figure against the goal starts when the debounce ends (the search request
 // leaves the page). Times are the page's own clock (performance.now()).
-import { existsSync } from "node:fs";
 import path from "node:path";
-import { parseArgs } from "node:util";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
-import { forgetReads, median, ms, openBenchBook, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
+import { benchOptions, forgetReads, median, ms, openBenchBook, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
 
 const BUSINESS = "benchhomebookaaa";
 const HOME_GOAL_MS = 1500;
@@ -26,19 +24,8 @@ const SEARCHES = [
   { label: "no match", text: (run) => `zqxw${run}` },
 ];
 
-const { values: options } = parseArgs({
-  options: {
-    book: { type: "string", default: path.join(REPO_ROOT, "build/bench/home-book/books.sqlite3") },
-    runs: { type: "string", default: "7" },
-  },
-});
-const runs = Number(options.runs);
-if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
-if (!existsSync(options.book)) {
-  throw new Error(
-    `No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 1000000 --out build/bench/home-book`,
-  );
-}
+const options = benchOptions({ folder: "home-book", lines: 1000000, runs: 7 });
+const runs = options.runs;
 
 async function measureHome(page) {
   await page.reload({ waitUntil: "load" });

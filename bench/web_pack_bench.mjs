@@ -8,34 +8,17 @@
 // (the harness's file grant), so the figure holds the engine's reads, the PDFs, the
 // workbook, the export record, the summary and the zip. The book's month (June 2025) is
 // "Last month" on 10 July 2025; its last year (2025) is "Last year" on 10 January 2026.
-import { existsSync } from "node:fs";
 import path from "node:path";
-import { parseArgs } from "node:util";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
+import { benchOptions, median, ms, openBenchBook } from "./web-bench-page.mjs";
 
 const BUSINESS = "benchpackbookaaa";
 const ONE_MONTH_GOAL_MS = 5000;
 const TIMEOUT_MS = 120_000;
 
-const { values: options } = parseArgs({
-  options: {
-    book: { type: "string", default: path.join(REPO_ROOT, "build/bench/pack-book/books.sqlite3") },
-    runs: { type: "string", default: "3" },
-  },
-});
-const runs = Number(options.runs);
-if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
-if (!existsSync(options.book)) {
-  throw new Error(`No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 100000 --out build/bench/pack-book`);
-}
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const ms = (value) => value.toFixed(0).padStart(6);
+const options = benchOptions({ folder: "pack-book", lines: 100000, runs: 3 });
+const runs = options.runs;
 
 async function waitFor(check) {
   const end = Date.now() + TIMEOUT_MS;
@@ -47,14 +30,8 @@ async function waitFor(check) {
 
 const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: "2025-07-10T07:00:00Z" });
 try {
-  const page = await harness.openPage("/");
+  const page = await openBenchBook(harness, BUSINESS);
   await page.setViewportSize({ width: 1280, height: 900 });
-  await page.evaluate((id) => {
-    const record = { id, mode: "device", name: "", packId: null, createdAt: "2025-01-01T00:00:00.000Z", openedAt: "2025-01-01T00:00:00.000Z", lastBackupAt: null };
-    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
-    localStorage.setItem("tavoro.business.last", id);
-    sessionStorage.clear();
-  }, BUSINESS);
 
   const card = page.locator("[data-slot=accountant-pack]");
   const measure = async (preset) => {

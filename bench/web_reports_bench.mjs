@@ -10,12 +10,10 @@
 // anew. The book's year 2025 is read (the clock stands in December 2025), whole and
 // split by branch.
 // Times are the page's own clock (performance.now()).
-import { existsSync } from "node:fs";
 import path from "node:path";
-import { parseArgs } from "node:util";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
-import { forgetReads, median, ms, openBenchBook, settle as settleWhen, snapshot } from "./web-bench-page.mjs";
+import { benchOptions, forgetReads, median, ms, openBenchBook, settle as settleWhen, snapshot } from "./web-bench-page.mjs";
 
 const BUSINESS = "benchreportsbook";
 const GOAL_MS = 300;
@@ -23,17 +21,8 @@ const SETTLE_TIMEOUT_MS = 120_000;
 const CLOCK = "2025-12-20T07:00:00Z";
 const TABS = ["Did I make money?", "What I own & owe", "Month by month", "Who owes me", "Who I owe", "Sales & purchases"];
 
-const { values: options } = parseArgs({
-  options: {
-    book: { type: "string", default: path.join(REPO_ROOT, "build/bench/reports-book/books.sqlite3") },
-    runs: { type: "string", default: "5" },
-  },
-});
-const runs = Number(options.runs);
-if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
-if (!existsSync(options.book)) {
-  throw new Error(`No book at ${options.book}: make it with build/ci/bench/report_book_gen --lines 1000000 --out build/bench/reports-book`);
-}
+const options = benchOptions({ folder: "reports-book", lines: 1000000, runs: 5 });
+const runs = options.runs;
 
 // A tab is drawn once none of its parts still shows a skeleton.
 const settle = (page) => settleWhen(page, null, "[data-slot=reports-screen] [data-slot=skeleton]");
