@@ -184,5 +184,15 @@ test("the accountant pack: last month's reports, ledger and summary in one zip f
   await page.setViewportSize({ width: 390, height: 844 });
   await card.scrollIntoViewIfNeeded();
   await shot(page, "card-narrow");
+
+  // The accountant's side: the practice console reads the very file back as a client.
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto("/practice");
+  await page.getByRole("heading", { level: 1, name: "Practice console" }).waitFor({ timeout: 20_000 });
+  await page.locator("input[data-slot=pack-file]").setInputFiles(zip);
+  await page.getByText("Mama Mboga Stores added to your clients").waitFor();
+  const client = page.locator("main table tbody tr").filter({ hasText: "Mama Mboga Stores" });
+  await client.getByText("From a pack").waitFor();
+  await shot(page, "read-back-in-practice-console");
   assert.deepEqual(page.problems, []);
 });
