@@ -32,7 +32,8 @@ import {
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { BillStillOpen, prepareRestore, undoEntry } from "./entry-actions";
-import { categoryLabel, changeStanding, normalizePin, pinProblem, recordedBy, rowCategory, STANDING_TEXT, type HistoryRow } from "./money-rules";
+import { normalizePin, pinProblem } from "@/packs/kra-pin";
+import { categoryLabel, changeStanding, recordedBy, rowCategory, STANDING_TEXT, type HistoryRow } from "./money-rules";
 import { AttachmentLink } from "./receipts";
 
 const INVOICE_REF_MAX = 40;

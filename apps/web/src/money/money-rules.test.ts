@@ -12,7 +12,6 @@ import {
   matchedTo,
   moreLabel,
   periodDates,
-  pinProblem,
   quickRecordAgain,
   readAllPages,
   restoreKind,
@@ -133,17 +132,6 @@ describe("the words of the screen", () => {
     expect(filtersLine({ accountName: "M-PESA", dir: "out", search: "rent", dimension: "Branch: Nairobi" })).toBe("M-PESA · Money out · \u201crent\u201d · Branch: Nairobi");
     expect(filtersLine({ dir: "in" })).toBe("Money in");
     expect(filtersLine({})).toBe("");
-  });
-
-  it.each([
-    ["", null],
-    ["p051234567x", null],
-    [" P051 234 567X ", null],
-    ["A123456789B", null],
-    ["X051234567X", "PIN looks wrong (format P051234567X)"],
-    ["P05123456X", "PIN looks wrong (format P051234567X)"],
-  ])("the PIN %j", (pin, problem) => {
-    expect(pinProblem(pin)).toBe(problem);
   });
 });
 

@@ -267,15 +267,3 @@ export function quickRecordAgain(row: Pick<HistoryRow, "amount" | "moneyAccountI
   };
 }
 
-export const KRA_PIN = /^[AP]\d{9}[A-Z]$/;
-export const PIN_WRONG = "PIN looks wrong (format P051234567X)";
-
-export function normalizePin(text: string): string {
-  return text.replace(/\s+/g, "").toUpperCase();
-}
-
-/** The PIN problem to show, or null for an empty or well-formed PIN. */
-export function pinProblem(text: string): string | null {
-  const pin = normalizePin(text);
-  return pin && !KRA_PIN.test(pin) ? PIN_WRONG : null;
-}

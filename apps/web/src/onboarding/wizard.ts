@@ -1,6 +1,7 @@
 // The set-up wizard's values and their checks, kept apart from the screens so
 // the rules can be tried without rendering: sizes, branches and their codes,
 // the start of the books, money places and the tax numbers.
+import { KRA_PIN } from "@/packs/kra-pin";
 import type { CountryPack } from "@/packs/packs";
 import type { Blocks, Kind, Size } from "./modules";
 
@@ -222,7 +223,6 @@ export function startDateError(start: string, dates: DateTools): string | null {
 
 // ---- Invoice and tax details
 
-const KRA_PIN = /^[AP]\d{9}[A-Z]$/;
 const ZA_VAT = /^4\d{9}$/;
 
 export function cleanTaxId(text: string): string {

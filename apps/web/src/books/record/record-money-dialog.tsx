@@ -43,6 +43,7 @@ import {
   type Direction,
 } from "./categories";
 import { contactKind, contactOptions, contactWrite, type Contact } from "./contacts";
+import { normalizePin, pinProblem } from "@/packs/kra-pin";
 import { prepareReceipt, ReceiptError, type PreparedReceipt } from "./receipt";
 import { BillStillOpen, undoEntry } from "./undo-entry";
 import { defaultVatOn, sentVat, vatDescription, vatSettings, type TaxClass, type VatSettings } from "./vat";
@@ -129,11 +130,6 @@ const CONTACT_NAME_MAX = 120;
 const CONTACT_PHONE_MAX = 30;
 const INVOICE_REF_MAX = 40;
 const PIN_MAX = 14;
-const KRA_PIN = /^[AP]\d{9}[A-Z]$/;
-
-export function normalizePin(text: string): string {
-  return text.replace(/\s+/g, "").toUpperCase();
-}
 
 function defaultMoneyAccount(accounts: Account[], lastId: string | null, kenyan: boolean): string {
   if (lastId && accounts.some((account) => account.id === lastId)) return lastId;
@@ -515,7 +511,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                   <form.AppField
                     name="supplierPin"
                     validators={{
-                      onChange: ({ value }) => (value.trim() && !KRA_PIN.test(normalizePin(value)) ? "PIN looks wrong (format P051234567X)" : undefined),
+                      onChange: ({ value }) => pinProblem(value) ?? undefined,
                     }}
                   >
                     {(field) => <field.TextField label="Supplier's KRA PIN" optional maxLength={PIN_MAX} placeholder="e.g. P051234567X" />}
