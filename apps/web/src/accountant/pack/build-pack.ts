@@ -8,6 +8,7 @@ import { countedRows, formatLongDate, localeForPack, makeMoney, renderTablesPdf,
 import { writeWorkbook } from "@/kit/export/xlsx";
 import { zipStored, type ZipEntry } from "@/kit/export/zip";
 import { core } from "@/wasm/core";
+import type { AgedPayables, AgedReceivables } from "@/reports/aged";
 import type { ChartAccount, SignedBalance } from "../trial-balance";
 import {
   agedPayablesReport,
@@ -18,8 +19,6 @@ import {
   profitAndLossReport,
   reportSheet,
   trialBalanceReport,
-  type AgedPayables,
-  type AgedReceivables,
   type LedgerEntry,
   type PackReport,
 } from "./pack-reports";
