@@ -20,6 +20,7 @@ export * from "./grid/grid-card";
 export * from "./overlays/dialog";
 export * from "./overlays/confirm";
 export * from "./overlays/note-dialog";
+export * from "./overlays/form-dialog";
 export * from "./overlays/menu";
 export * from "./overlays/tooltip";
 export * from "./overlays/gate";

@@ -54,7 +54,8 @@ function suggestedName(response: Response): string | null {
   }
 }
 
-async function failure(response: Response): Promise<CloudApiError> {
+/** A failed answer of the maker's service as CloudApiError: its code (else one the status implies), words and wait. */
+export async function serviceFailure(response: Response): Promise<CloudApiError> {
   let body: Json = {};
   try {
     body = record(await response.json());
@@ -110,7 +111,7 @@ export function createCloudApi(service: WebService = webService) {
       if (isUnreachable(error)) throw unreachable();
       throw error;
     }
-    if (!response.ok) throw await failure(response);
+    if (!response.ok) throw await serviceFailure(response);
     return response;
   }
 

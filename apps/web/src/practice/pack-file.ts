@@ -8,6 +8,7 @@ export const NOT_A_PACK = "This file isn't an accountant pack from Tavoro, or it
 export const OLDER_PACK = "This pack is older than the one you already have.";
 
 export const SUMMARY_ENTRY = "practice.json";
+export const PRACTICE_KIND = "tavoro.practice";
 const LINEAGE = /^[a-z0-9]{1,64}$/;
 
 export interface BankSummary {
@@ -53,15 +54,16 @@ export interface PracticeSummary {
   etims: EtimsSummary | null;
 }
 
-export interface PackFile {
-  kind: "tavoro.practice";
+/** The summary file as the accountant pack writes it, with the engine's summary as it came. */
+export interface PackFile<Summary = PracticeSummary> {
+  kind: typeof PRACTICE_KIND;
   v: 1;
   lineage: string;
   name: string;
   packId: string;
   madeAt: string;
   period: { from: string; to: string };
-  summary: PracticeSummary;
+  summary: Summary;
 }
 
 type Json = Record<string, unknown>;
@@ -176,11 +178,11 @@ export function readSummary(value: unknown): PracticeSummary | null {
 export function validatePackFile(value: unknown): PackFile | null {
   try {
     const raw = object(value);
-    if (raw.kind !== "tavoro.practice" || raw.v !== 1) refuse();
+    if (raw.kind !== PRACTICE_KIND || raw.v !== 1) refuse();
     if (typeof raw.lineage !== "string" || !LINEAGE.test(raw.lineage)) refuse();
     const period = object(raw.period);
     return {
-      kind: "tavoro.practice",
+      kind: PRACTICE_KIND,
       v: 1,
       lineage: raw.lineage,
       name: text(raw.name, 1, 200),

@@ -2,6 +2,7 @@
 // tier, the course's exam, and the leads offered to the firm. Calls go with
 // the user's session; failures come back as CloudApiError with the service's
 // code and words, or OFFLINE / UNAVAILABLE when the service was not reached.
+import { serviceFailure } from "@/online/cloud-api";
 import { CloudApiError, browserOffline, isUnreachable } from "@/online/errors";
 import { webService, type WebService } from "@/online/web-service";
 
@@ -189,18 +190,6 @@ function readLead(value: unknown): Lead {
   };
 }
 
-async function failure(response: Response): Promise<CloudApiError> {
-  let body: Json = {};
-  try {
-    body = record(await response.json());
-  } catch {
-    // The status alone says what went wrong.
-  }
-  const fallback = response.status === 401 ? "UNAUTHORIZED" : "UNAVAILABLE";
-  const code = typeof body.code === "string" && body.code !== "" ? body.code : fallback;
-  return new CloudApiError(code, typeof body.error === "string" ? body.error : "", response.status);
-}
-
 export function createPartnersApi(service: WebService = webService) {
   async function call(method: "GET" | "POST", path: string, json?: unknown): Promise<Json> {
     let response: Response;
@@ -215,7 +204,7 @@ export function createPartnersApi(service: WebService = webService) {
       if (isUnreachable(error)) throw new CloudApiError(browserOffline() ? "OFFLINE" : "UNAVAILABLE", CANNOT_REACH, 0);
       throw error;
     }
-    if (!response.ok) throw await failure(response);
+    if (!response.ok) throw await serviceFailure(response);
     try {
       return record(await response.json());
     } catch {

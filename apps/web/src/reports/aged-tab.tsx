@@ -4,17 +4,18 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import { cn, DatePicker, EmptyState, ExportMenu, formatLongDate, printDocument, Skeleton } from "@/kit";
+import { cn, DatePicker, ExportMenu, formatLongDate, printDocument } from "@/kit";
 import { agedPayablesDoc, agedReceivablesDoc, BUCKET_LABELS, payablesTable, receivablesTable, type AgedHead, type AgedTable } from "./aged";
-import { LoadFailed } from "./load-failed";
+import { ReportBody } from "./load-failed";
 import { ReportPrint } from "./print-article";
 import { readPayables, readReceivables } from "./reads";
+import { ReportTable, type ReportColumn } from "./report-table";
 import type { ReportView } from "./report-view";
 import { filterOnly } from "./scope";
 
-const NUMBER = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
 // Not due, then 1–30, 31–60, 61–90 and 90+: the middle three only from the medium width.
 const BUCKET_CLASS = ["", "hidden md:table-cell", "hidden md:table-cell", "hidden md:table-cell", ""];
+const COLUMNS: ReportColumn[] = [...BUCKET_LABELS.map((label, i) => ({ label, className: BUCKET_CLASS[i] })), { label: "Total" }];
 
 function Amount({ value, overdue, money }: { value: number; overdue: boolean; money: ReportView["money"] }) {
   return <span className={cn(value === 0 ? "text-muted-foreground" : overdue && "text-destructive")}>{money(value)}</span>;
@@ -23,51 +24,17 @@ function Amount({ value, overdue, money }: { value: number; overdue: boolean; mo
 function AgedTableView({ table, party, money }: { table: AgedTable; party: string; money: ReportView["money"] }) {
   return (
     <div className="overflow-x-auto">
-      <table className="w-full border-collapse text-sm" data-slot="aged-table">
-        <thead>
-          <tr className="border-b text-left">
-            <th scope="col" className="px-3 py-2 font-medium">
-              {party}
-            </th>
-            {BUCKET_LABELS.map((label, i) => (
-              <th key={label} scope="col" className={cn(NUMBER, "font-medium", BUCKET_CLASS[i])}>
-                {label}
-              </th>
-            ))}
-            <th scope="col" className={cn(NUMBER, "font-medium")}>
-              Total
-            </th>
-          </tr>
-        </thead>
-        <tbody>
-          {table.rows.map((row) => (
-            <tr key={row.key} className="border-b border-border/50">
-              <th scope="row" className="px-3 py-2 text-left font-normal">
-                {row.name}
-              </th>
-              {row.buckets.map((value, i) => (
-                <td key={BUCKET_LABELS[i]} className={cn(NUMBER, BUCKET_CLASS[i])}>
-                  <Amount value={value} overdue={i > 0} money={money} />
-                </td>
-              ))}
-              <td className={NUMBER}>{money(row.total)}</td>
-            </tr>
-          ))}
-        </tbody>
-        <tfoot>
-          <tr className="border-t-2 font-semibold">
-            <th scope="row" className="px-3 py-2 text-left">
-              Total
-            </th>
-            {table.totals.map((value, i) => (
-              <td key={BUCKET_LABELS[i]} className={cn(NUMBER, BUCKET_CLASS[i])}>
-                {money(value)}
-              </td>
-            ))}
-            <td className={NUMBER}>{money(table.total)}</td>
-          </tr>
-        </tfoot>
-      </table>
+      <ReportTable
+        slot="aged-table"
+        first={party}
+        columns={COLUMNS}
+        rows={table.rows.map((row) => ({
+          key: row.key,
+          name: row.name,
+          cells: [...row.buckets.map((value, i) => <Amount key={i} value={value} overdue={i > 0} money={money} />), money(row.total)],
+        }))}
+        totals={[...table.totals.map((value) => money(value)), money(table.total)]}
+      />
     </div>
   );
 }
@@ -117,29 +84,25 @@ function AgedTab({ kind, view }: { kind: AgedKind; view: ReportView }) {
           <ExportMenu build={() => report.data!.doc(head)} onPrint={() => printDocument(`${view.business} ${kind.printTitle.toLowerCase()} ${asAt}`)} />
         )}
       </div>
-      {report.error ? (
-        <LoadFailed retry={() => void report.refetch()} />
-      ) : !report.data ? (
-        <Skeleton className="h-40 w-full" />
-      ) : report.data.table.rows.length === 0 ? (
-        <EmptyState bordered size="sm" title={kind.empty} />
-      ) : (
-        <>
-          <AgedTableView table={report.data.table} party={kind.party} money={money} />
-          <ReportPrint
-            title={kind.printTitle}
-            business={view.business}
-            period={`As at ${longDate}`}
-            sections={[
-              {
-                title: kind.party,
-                rows: report.data.table.rows.map((row) => ({ label: row.name, amount: money.exact(row.total) })),
-                total: { label: "Total", amount: money.exact(report.data.table.total) },
-              },
-            ]}
-          />
-        </>
-      )}
+      <ReportBody error={report.error} retry={() => void report.refetch()} data={report.data} isEmpty={(data) => data.table.rows.length === 0} empty={kind.empty}>
+        {({ table }) => (
+          <>
+            <AgedTableView table={table} party={kind.party} money={money} />
+            <ReportPrint
+              title={kind.printTitle}
+              business={view.business}
+              period={`As at ${longDate}`}
+              sections={[
+                {
+                  title: kind.party,
+                  rows: table.rows.map((row) => ({ label: row.name, amount: money.exact(row.total) })),
+                  total: { label: "Total", amount: money.exact(table.total) },
+                },
+              ]}
+            />
+          </>
+        )}
+      </ReportBody>
     </div>
   );
 }

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import { cn, EmptyState, ExportMenu, printDocument, Skeleton, ToggleGroup, useMethodsGranted } from "@/kit";
+import { ExportMenu, printDocument, ToggleGroup, useMethodsGranted } from "@/kit";
 import {
   BREAKDOWN_LABELS,
   breakdownDocument,
@@ -18,9 +18,10 @@ import {
   type ItemRow,
   type PartyRow,
 } from "./breakdown";
-import { LoadFailed } from "./load-failed";
+import { ReportBody } from "./load-failed";
 import { ReportPrint } from "./print-article";
 import { readPurchases, readSales } from "./reads";
+import { ReportTable, type ReportColumn } from "./report-table";
 import type { ReportView } from "./report-view";
 
 const SALES_METHODS = ["listInvoices", "listCreditNotes", "getInvoice"] as const;
@@ -33,57 +34,25 @@ export function useBreakdownAllowed(): boolean {
   return sales || purchases;
 }
 
-const NUMBER = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
 const WIDE_ONLY = "hidden md:table-cell";
+const PARTY_COLUMNS: ReportColumn[] = [
+  { label: "Documents", className: WIDE_ONLY },
+  { label: "Before VAT" },
+  { label: "VAT", className: WIDE_ONLY },
+  { label: "Total" },
+];
+const ITEM_COLUMNS: ReportColumn[] = [{ label: "Quantity" }, { label: "Before VAT" }];
 
 function PartyTable({ rows, party, money }: { rows: PartyRow[]; party: string; money: ReportView["money"] }) {
   const totals = partyTotals(rows);
   return (
-    <table className="w-full border-collapse text-sm" data-slot="breakdown-table">
-      <thead>
-        <tr className="border-b text-left">
-          <th scope="col" className="px-3 py-2 font-medium">
-            {party}
-          </th>
-          <th scope="col" className={cn(NUMBER, WIDE_ONLY, "font-medium")}>
-            Documents
-          </th>
-          <th scope="col" className={cn(NUMBER, "font-medium")}>
-            Before VAT
-          </th>
-          <th scope="col" className={cn(NUMBER, WIDE_ONLY, "font-medium")}>
-            VAT
-          </th>
-          <th scope="col" className={cn(NUMBER, "font-medium")}>
-            Total
-          </th>
-        </tr>
-      </thead>
-      <tbody>
-        {rows.map((row) => (
-          <tr key={row.key} className="border-b border-border/50">
-            <th scope="row" className="px-3 py-2 text-left font-normal">
-              {row.name}
-            </th>
-            <td className={cn(NUMBER, WIDE_ONLY)}>{row.documents}</td>
-            <td className={NUMBER}>{money(row.net)}</td>
-            <td className={cn(NUMBER, WIDE_ONLY)}>{money(row.tax)}</td>
-            <td className={NUMBER}>{money(row.total)}</td>
-          </tr>
-        ))}
-      </tbody>
-      <tfoot>
-        <tr className="border-t-2 font-semibold">
-          <th scope="row" className="px-3 py-2 text-left">
-            Total
-          </th>
-          <td className={cn(NUMBER, WIDE_ONLY)}>{totals.documents}</td>
-          <td className={NUMBER}>{money(totals.net)}</td>
-          <td className={cn(NUMBER, WIDE_ONLY)}>{money(totals.tax)}</td>
-          <td className={NUMBER}>{money(totals.total)}</td>
-        </tr>
-      </tfoot>
-    </table>
+    <ReportTable
+      slot="breakdown-table"
+      first={party}
+      columns={PARTY_COLUMNS}
+      rows={rows.map((row) => ({ key: row.key, name: row.name, cells: [row.documents, money(row.net), money(row.tax), money(row.total)] }))}
+      totals={[totals.documents, money(totals.net), money(totals.tax), money(totals.total)]}
+    />
   );
 }
 
@@ -91,41 +60,13 @@ function ItemTable({ rows, money }: { rows: ItemRow[]; money: ReportView["money"
   const totals = itemTotals(rows);
   const quantity = (value: number) => value.toLocaleString(money.locale, { maximumFractionDigits: 3 });
   return (
-    <table className="w-full border-collapse text-sm" data-slot="breakdown-table">
-      <thead>
-        <tr className="border-b text-left">
-          <th scope="col" className="px-3 py-2 font-medium">
-            Item
-          </th>
-          <th scope="col" className={cn(NUMBER, "font-medium")}>
-            Quantity
-          </th>
-          <th scope="col" className={cn(NUMBER, "font-medium")}>
-            Before VAT
-          </th>
-        </tr>
-      </thead>
-      <tbody>
-        {rows.map((row) => (
-          <tr key={row.key} className="border-b border-border/50">
-            <th scope="row" className="px-3 py-2 text-left font-normal">
-              {row.name}
-            </th>
-            <td className={NUMBER}>{quantity(row.quantity)}</td>
-            <td className={NUMBER}>{money(row.amount)}</td>
-          </tr>
-        ))}
-      </tbody>
-      <tfoot>
-        <tr className="border-t-2 font-semibold">
-          <th scope="row" className="px-3 py-2 text-left">
-            Total
-          </th>
-          <td className={NUMBER}>{quantity(totals.quantity)}</td>
-          <td className={NUMBER}>{money(totals.amount)}</td>
-        </tr>
-      </tfoot>
-    </table>
+    <ReportTable
+      slot="breakdown-table"
+      first="Item"
+      columns={ITEM_COLUMNS}
+      rows={rows.map((row) => ({ key: row.key, name: row.name, cells: [quantity(row.quantity), money(row.amount)] }))}
+      totals={[quantity(totals.quantity), money(totals.amount)]}
+    />
   );
 }
 
@@ -185,40 +126,36 @@ export function BreakdownTab({ view }: { view: ReportView }) {
           />
         )}
       </div>
-      {read.error ? (
-        <LoadFailed retry={() => void read.refetch()} />
-      ) : !rows ? (
-        <Skeleton className="h-40 w-full" />
-      ) : rows.length === 0 ? (
-        <EmptyState bordered size="sm" title="Nothing in this period" />
-      ) : (
-        <>
-          <div className="overflow-x-auto">
-            {byItem ? (
-              <ItemTable rows={rows as ItemRow[]} money={money} />
-            ) : (
-              <PartyTable rows={rows as PartyRow[]} party={sales ? "Customer" : "Supplier"} money={money} />
-            )}
-          </div>
-          <ReportPrint
-            title={BREAKDOWN_LABELS[choice]}
-            business={view.business}
-            period={view.periodText}
-            sections={[
-              {
-                title: byItem ? "Item" : sales ? "Customer" : "Supplier",
-                rows: byItem
-                  ? (rows as ItemRow[]).map((row) => ({ label: row.name, amount: money2(row.amount) }))
-                  : (rows as PartyRow[]).map((row) => ({ label: row.name, amount: money2(row.total) })),
-                total: {
-                  label: "Total",
-                  amount: money2(byItem ? itemTotals(rows as ItemRow[]).amount : partyTotals(rows as PartyRow[]).total),
+      <ReportBody error={read.error} retry={() => void read.refetch()} data={rows} isEmpty={(found) => found.length === 0} empty="Nothing in this period">
+        {(rows) => (
+          <>
+            <div className="overflow-x-auto">
+              {byItem ? (
+                <ItemTable rows={rows as ItemRow[]} money={money} />
+              ) : (
+                <PartyTable rows={rows as PartyRow[]} party={sales ? "Customer" : "Supplier"} money={money} />
+              )}
+            </div>
+            <ReportPrint
+              title={BREAKDOWN_LABELS[choice]}
+              business={view.business}
+              period={view.periodText}
+              sections={[
+                {
+                  title: byItem ? "Item" : sales ? "Customer" : "Supplier",
+                  rows: byItem
+                    ? (rows as ItemRow[]).map((row) => ({ label: row.name, amount: money2(row.amount) }))
+                    : (rows as PartyRow[]).map((row) => ({ label: row.name, amount: money2(row.total) })),
+                  total: {
+                    label: "Total",
+                    amount: money2(byItem ? itemTotals(rows as ItemRow[]).amount : partyTotals(rows as PartyRow[]).total),
+                  },
                 },
-              },
-            ]}
-          />
-        </>
-      )}
+              ]}
+            />
+          </>
+        )}
+      </ReportBody>
     </div>
   );
 }

@@ -1,7 +1,8 @@
-// The report states every tab shares: a read that failed, with one retry, and a book
-// with nothing to show yet.
+// The report states every tab shares: a read that failed, with one retry, a read still
+// going, and a book or period with nothing to show.
+import type { ReactNode } from "react";
 import { Link } from "@tanstack/react-router";
-import { Alert, AlertAction, AlertDescription, Button, buttonClass, EmptyState } from "@/kit";
+import { Alert, AlertAction, AlertDescription, Button, buttonClass, EmptyState, Skeleton } from "@/kit";
 
 export function LoadFailed({ retry }: { retry: () => void }) {
   return (
@@ -29,4 +30,23 @@ export function NothingToShow() {
       }
     />
   );
+}
+
+export interface ReportBodyProps<T> {
+  error: unknown;
+  retry: () => void;
+  /** What was read; none while it is being read. */
+  data: T | null | undefined;
+  isEmpty: (data: T) => boolean;
+  /** The empty state's title. */
+  empty: string;
+  children: (data: T) => ReactNode;
+}
+
+/** A tab's body: the failure, a placeholder while reading, the empty state, or the figures. */
+export function ReportBody<T>({ error, retry, data, isEmpty, empty, children }: ReportBodyProps<T>) {
+  if (error) return <LoadFailed retry={retry} />;
+  if (data === null || data === undefined) return <Skeleton className="h-40 w-full" />;
+  if (isEmpty(data)) return <EmptyState bordered size="sm" title={empty} />;
+  return <>{children(data)}</>;
 }

@@ -9,10 +9,11 @@ import { isQuietYear, monthByMonthDoc } from "./months";
 import { monthsInPeriod } from "./periods";
 import { ReportPrint } from "./print-article";
 import { readMonthly } from "./reads";
+import { ReportTable, type ReportColumn } from "./report-table";
 import type { ReportView } from "./report-view";
 import { filterOptions } from "./scope";
 
-const NUMBER = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
+const COLUMNS: ReportColumn[] = [{ label: "Earned" }, { label: "Spent" }, { label: "Profit" }];
 
 export function MonthsTab({ view }: { view: ReportView }) {
   const { period, money, locale } = view;
@@ -41,36 +42,16 @@ export function MonthsTab({ view }: { view: ReportView }) {
       <BarChart months={rows.map((row) => ({ month: row.month, earned: row.income, spent: row.expenses }))} money={money} />
       <Collapsible trigger="Show the numbers" className="rounded-lg border p-3">
         <div className="mt-3 overflow-x-auto">
-          <table className="w-full border-collapse text-sm" data-slot="month-table">
-            <thead>
-              <tr className="border-b text-left">
-                <th scope="col" className="px-3 py-2 font-medium">
-                  Month
-                </th>
-                <th scope="col" className={NUMBER}>
-                  Earned
-                </th>
-                <th scope="col" className={NUMBER}>
-                  Spent
-                </th>
-                <th scope="col" className={NUMBER}>
-                  Profit
-                </th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => (
-                <tr key={row.month} className="border-b border-border/50">
-                  <th scope="row" className="px-3 py-2 text-left font-normal">
-                    {formatMonth(row.month, locale)}
-                  </th>
-                  <td className={NUMBER}>{money(row.income)}</td>
-                  <td className={NUMBER}>{money(row.expenses)}</td>
-                  <td className={NUMBER}>{money(row.income - row.expenses)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <ReportTable
+            slot="month-table"
+            first="Month"
+            columns={COLUMNS}
+            rows={rows.map((row) => ({
+              key: row.month,
+              name: formatMonth(row.month, locale),
+              cells: [money(row.income), money(row.expenses), money(row.income - row.expenses)],
+            }))}
+          />
         </div>
       </Collapsible>
       <ReportPrint

@@ -2,7 +2,7 @@
 // from the chart and the engine's balances, and this file names their sections in the
 // owner's words, orders the rows and lays them out for the split table and the files.
 import { friendlyName } from "@/books";
-import type { DimensionReport, ExportDocument, ExportRow, ReportSection, SplitColumn } from "@/kit";
+import type { DimensionReport, ExportColumn, ExportDocument, ExportRow, ReportSection, SplitColumn } from "@/kit";
 import { core, type BalanceMap, type BalanceSheet, type ProfitAndLoss, type ReportAccountInput, type ReportRow } from "@/wasm/core";
 
 export const EARNINGS_ID = "__earnings__";
@@ -147,6 +147,11 @@ function head(doc: DocumentHead): Omit<ExportDocument, "tables"> {
 
 const SPACER: ExportRow = { cells: [] };
 
+// A statement's one table: "Item" and then its money columns.
+function itemDocument(doc: DocumentHead, amounts: readonly ExportColumn[], rows: ExportRow[]): ExportDocument {
+  return { ...head(doc), tables: [{ title: doc.title, columns: [{ label: "Item", kind: "text", weight: 3 }, ...amounts], rows }] };
+}
+
 /** One "Item" and "Amount" table: per section its heading, rows, total and a gap, then the result. */
 export function statementDocument(doc: DocumentHead, sections: readonly StatementSection[], result: { label: string; amount: number }): ExportDocument {
   const rows: ExportRow[] = [];
@@ -156,19 +161,7 @@ export function statementDocument(doc: DocumentHead, sections: readonly Statemen
     rows.push({ cells: [part.totalLabel, part.total], style: "total" }, SPACER);
   }
   rows.push({ cells: [result.label, result.amount], style: "total" });
-  return {
-    ...head(doc),
-    tables: [
-      {
-        title: doc.title,
-        columns: [
-          { label: "Item", kind: "text", weight: 3 },
-          { label: "Amount", kind: "money", weight: 1 },
-        ],
-        rows,
-      },
-    ],
-  };
+  return itemDocument(doc, [{ label: "Amount", kind: "money", weight: 1 }], rows);
 }
 
 export interface SplitLayout {
@@ -187,20 +180,11 @@ export function splitDocument(doc: DocumentHead, split: SplitLayout): ExportDocu
     rows.push({ cells: [group.totalLabel ?? `Total ${group.title.toLowerCase()}`, ...cellsOf(group.totals), group.total], style: "total" }, SPACER);
   }
   if (split.result) rows.push({ cells: [split.result.label, ...cellsOf(split.result.cells), split.result.total], style: "total" });
-  return {
-    ...head(doc),
-    tables: [
-      {
-        title: doc.title,
-        columns: [
-          { label: "Item", kind: "text", weight: 3 },
-          ...split.columns.map((column) => ({ label: column.label, kind: "money" as const, weight: 1 })),
-          { label: "Total", kind: "money", weight: 1 },
-        ],
-        rows,
-      },
-    ],
-  };
+  return itemDocument(
+    doc,
+    [...split.columns.map((column) => ({ label: column.label, kind: "money" as const, weight: 1 })), { label: "Total", kind: "money", weight: 1 }],
+    rows,
+  );
 }
 
 export const PROFIT_TITLE = "Profit & loss — did I make money?";

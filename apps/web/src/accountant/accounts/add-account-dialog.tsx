@@ -3,7 +3,7 @@
 import { useState, type FormEvent } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Button, Field, FieldDescription, FieldError, FieldGroup, FieldLabel, Input, RadioGroup, ResponsiveDialog, Select } from "@/kit";
+import { Field, FieldDescription, FieldError, FieldLabel, FormDialog, Input, RadioGroup, Select } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import type { AccountType } from "@/wasm/core";
@@ -66,100 +66,79 @@ export function AddAccountDialog({ accounts, taxTags, onClose }: AddAccountDialo
   };
 
   return (
-    <ResponsiveDialog
-      open
-      onOpenChange={(open) => !open && !saving && onClose()}
-      dismissible={!saving}
-      title={TITLE}
-      footer={
-        <>
-          <Button variant="outline" disabled={saving} onClick={onClose}>
-            Cancel
-          </Button>
-          <Button disabled={saving} aria-busy={saving || undefined} onClick={() => void submit()}>
-            {saving ? "Saving…" : "Add account"}
-          </Button>
-        </>
-      }
-    >
-      <form aria-label={TITLE} onSubmit={(event) => void submit(event)} noValidate>
-        <FieldGroup>
-          <Field>
-            <FieldLabel id="account-type-label">Type</FieldLabel>
-            <Select
-              aria-labelledby="account-type-label"
-              items={ACCOUNT_TYPES.map((value) => ({ value, label: ACCOUNT_TYPE_LABELS[value] }))}
-              value={type}
-              onValueChange={(value) => changeType(value as AccountType)}
-            />
-          </Field>
-          {type === "asset" && (
-            <Field>
-              <FieldLabel id="account-money-label">Is this a money account?</FieldLabel>
-              <RadioGroup
-                aria-labelledby="account-money-label"
-                className="flex flex-wrap gap-x-6 gap-y-2"
-                options={[...MONEY_ACCOUNT_CHOICES]}
-                value={moneyAccount}
-                onValueChange={(value) => setMoneyAccount(value as MoneyAccountChoice)}
-              />
-              <FieldDescription>Money accounts show on Home and in Money, and can be paid from and reconciled.</FieldDescription>
-            </Field>
-          )}
-          <Field>
-            <FieldLabel htmlFor="account-code">Code</FieldLabel>
-            <Input
-              id="account-code"
-              inputMode="numeric"
-              maxLength={CODE_MAX}
-              value={code}
-              aria-invalid={!!codeError || undefined}
-              aria-describedby={codeError ? "account-code-help account-code-error" : "account-code-help"}
-              className="font-mono"
-              onChange={(event) => {
-                setCode(event.target.value);
-                setTouched((was) => ({ ...was, code: true }));
-              }}
-            />
-            <FieldDescription id="account-code-help">{CODE_HELP}</FieldDescription>
-            <FieldError id="account-code-error" messages={codeError ? [codeError] : []} />
-          </Field>
-          <Field>
-            <FieldLabel htmlFor="account-name">Name</FieldLabel>
-            <Input
-              id="account-name"
-              value={name}
-              autoFocus
-              aria-invalid={!!nameError || undefined}
-              aria-describedby={nameError ? "account-name-error" : undefined}
-              onChange={(event) => {
-                setName(event.target.value);
-                setTouched((was) => ({ ...was, name: true }));
-              }}
-            />
-            <FieldError id="account-name-error" messages={nameError ? [nameError] : []} />
-          </Field>
-          {taxTags.length > 0 && (
-            <Field>
-              <FieldLabel id="account-tax-label">
-                <span>Tax tag</span>
-                <span className="ml-auto text-xs font-normal text-muted-foreground">Optional</span>
-              </FieldLabel>
-              <Select
-                aria-labelledby="account-tax-label"
-                aria-describedby="account-tax-help"
-                placeholder="None"
-                items={[{ value: NO_TAG, label: "None" }, ...taxTags]}
-                value={taxTag || NO_TAG}
-                onValueChange={(value) => setTaxTag(value === NO_TAG ? "" : value)}
-              />
-              <FieldDescription id="account-tax-help">Only if this account feeds a tax working.</FieldDescription>
-            </Field>
-          )}
-          {/* Enter in a field adds, as the footer's button does. */}
-          <button type="submit" hidden />
-        </FieldGroup>
-      </form>
-    </ResponsiveDialog>
+    <FormDialog title={TITLE} submitLabel="Add account" savingLabel="Saving…" saving={saving} onSubmit={(event) => void submit(event)} onClose={onClose}>
+      <Field>
+        <FieldLabel id="account-type-label">Type</FieldLabel>
+        <Select
+          aria-labelledby="account-type-label"
+          items={ACCOUNT_TYPES.map((value) => ({ value, label: ACCOUNT_TYPE_LABELS[value] }))}
+          value={type}
+          onValueChange={(value) => changeType(value as AccountType)}
+        />
+      </Field>
+      {type === "asset" && (
+        <Field>
+          <FieldLabel id="account-money-label">Is this a money account?</FieldLabel>
+          <RadioGroup
+            aria-labelledby="account-money-label"
+            className="flex flex-wrap gap-x-6 gap-y-2"
+            options={[...MONEY_ACCOUNT_CHOICES]}
+            value={moneyAccount}
+            onValueChange={(value) => setMoneyAccount(value as MoneyAccountChoice)}
+          />
+          <FieldDescription>Money accounts show on Home and in Money, and can be paid from and reconciled.</FieldDescription>
+        </Field>
+      )}
+      <Field>
+        <FieldLabel htmlFor="account-code">Code</FieldLabel>
+        <Input
+          id="account-code"
+          inputMode="numeric"
+          maxLength={CODE_MAX}
+          value={code}
+          aria-invalid={!!codeError || undefined}
+          aria-describedby={codeError ? "account-code-help account-code-error" : "account-code-help"}
+          className="font-mono"
+          onChange={(event) => {
+            setCode(event.target.value);
+            setTouched((was) => ({ ...was, code: true }));
+          }}
+        />
+        <FieldDescription id="account-code-help">{CODE_HELP}</FieldDescription>
+        <FieldError id="account-code-error" messages={codeError ? [codeError] : []} />
+      </Field>
+      <Field>
+        <FieldLabel htmlFor="account-name">Name</FieldLabel>
+        <Input
+          id="account-name"
+          value={name}
+          autoFocus
+          aria-invalid={!!nameError || undefined}
+          aria-describedby={nameError ? "account-name-error" : undefined}
+          onChange={(event) => {
+            setName(event.target.value);
+            setTouched((was) => ({ ...was, name: true }));
+          }}
+        />
+        <FieldError id="account-name-error" messages={nameError ? [nameError] : []} />
+      </Field>
+      {taxTags.length > 0 && (
+        <Field>
+          <FieldLabel id="account-tax-label">
+            <span>Tax tag</span>
+            <span className="ml-auto text-xs font-normal text-muted-foreground">Optional</span>
+          </FieldLabel>
+          <Select
+            aria-labelledby="account-tax-label"
+            aria-describedby="account-tax-help"
+            placeholder="None"
+            items={[{ value: NO_TAG, label: "None" }, ...taxTags]}
+            value={taxTag || NO_TAG}
+            onValueChange={(value) => setTaxTag(value === NO_TAG ? "" : value)}
+          />
+          <FieldDescription id="account-tax-help">Only if this account feeds a tax working.</FieldDescription>
+        </Field>
+      )}
+    </FormDialog>
   );
 }

@@ -8,6 +8,8 @@ import { countedRows, formatLongDate, localeForPack, makeMoney, renderTablesPdf,
 import { writeWorkbook } from "@/kit/export/xlsx";
 import { zipStored, type ZipEntry } from "@/kit/export/zip";
 import { core } from "@/wasm/core";
+import { PRACTICE_KIND, SUMMARY_ENTRY, type PackFile } from "@/practice/pack-file";
+import type { AgedPayables, AgedReceivables } from "@/reports/aged";
 import type { ChartAccount, SignedBalance } from "../trial-balance";
 import {
   agedPayablesReport,
@@ -18,8 +20,6 @@ import {
   profitAndLossReport,
   reportSheet,
   trialBalanceReport,
-  type AgedPayables,
-  type AgedReceivables,
   type LedgerEntry,
   type PackReport,
 } from "./pack-reports";
@@ -27,8 +27,6 @@ import { packAsAt, packFileName, packPeriodLabel, summaryPeriodEnd } from "./pac
 
 export const NO_BOOKS_OPEN = "No books are open";
 export const WORKBOOK_FILE = "7-reports-and-general-ledger.xlsx";
-export const SUMMARY_FILE = "practice.json";
-export const PRACTICE_KIND = "tavoro.practice";
 export const PACK_MIME = "application/zip";
 
 export interface PackRequest {
@@ -37,17 +35,8 @@ export interface PackRequest {
   to: string;
 }
 
-/** The summary file the practice console reads. */
-export interface PracticeFile {
-  kind: typeof PRACTICE_KIND;
-  v: 1;
-  lineage: string;
-  name: string;
-  packId: string;
-  madeAt: string;
-  period: { from: string; to: string };
-  summary: unknown;
-}
+/** The summary file the practice console reads; the engine's summary goes in unread. */
+export type PracticeFile = PackFile<unknown>;
 
 export interface PackContext {
   books?: DbClient;
@@ -135,7 +124,7 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
       period: { from, to },
       summary,
     };
-    files.push({ path: SUMMARY_FILE, data: encoder.encode(JSON.stringify(practice)) });
+    files.push({ path: SUMMARY_ENTRY, data: encoder.encode(JSON.stringify(practice)) });
   }
   const zip = zipStored(files, { modifiedAt: now });
   return new File([zip as BlobPart], packFileName(company.name, to), { type: PACK_MIME });

@@ -5,6 +5,7 @@ import { guardFormula, majorUnits, sheetRow, type Currency, type ExportColumn, t
 import { MAX_SHEET_ROWS, TOO_MANY_ROWS } from "@/kit/export/run-export";
 import type { Sheet, SheetCell } from "@/kit/export/xlsx";
 import { core, type BalanceMap, type ReportRow } from "@/wasm/core";
+import type { AgedPayables, AgedReceivables } from "@/reports/aged";
 import { buildTrialBalance, type ChartAccount, type SignedBalance } from "../trial-balance";
 
 export const PACK_KIND = "pack.accountant";
@@ -22,24 +23,6 @@ export interface LedgerEntry {
   date: string;
   memo: string;
   lines: LedgerLine[];
-}
-
-export interface AgedReceivables {
-  customers: { customerName: string; buckets: number[]; outstanding: number }[];
-  outstanding: number;
-}
-
-export interface AgedPayables {
-  suppliers: {
-    supplierName: string;
-    current: number;
-    days1To30: number;
-    days31To60: number;
-    days61To90: number;
-    days90Plus: number;
-    outstanding: number;
-  }[];
-  outstanding: number;
 }
 
 /** One report of the pack: its file name inside the zip and its document. */

@@ -1,5 +1,6 @@
 // Overlays: the confirm flow and its focus, questions asked through useConfirm, the note
-// dialog's required note, and the dialog that becomes a drawer on narrow windows.
+// dialog's required note, the dialog that becomes a drawer on narrow windows, and the form
+// dialog that cannot be left while it saves.
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
@@ -7,6 +8,7 @@ import { setWindowWidth } from "../test/setup";
 import { Button } from "../ui/button";
 import { ConfirmDialog, useConfirm } from "./confirm";
 import { ResponsiveDialog } from "./dialog";
+import { FormDialog } from "./form-dialog";
 import { NoteDialog } from "./note-dialog";
 import { Tip } from "./tooltip";
 
@@ -122,6 +124,57 @@ describe("ResponsiveDialog", () => {
     act(() => setWindowWidth(768));
     await waitFor(() => expect(screen.getByRole("dialog")).toHaveAttribute("data-slot", "dialog-content"));
     expect(screen.getByRole("dialog", { name: "Record money" })).toBeInTheDocument();
+  });
+});
+
+describe("FormDialog", () => {
+  it("submits on Enter and, while saving, keeps both buttons waiting and ignores Escape", async () => {
+    const user = userEvent.setup();
+    const onClose = vi.fn();
+    function Form() {
+      const [saving, setSaving] = useState(false);
+      return (
+        <FormDialog
+          title="Add a location"
+          submitLabel="Add"
+          savingLabel="Saving…"
+          saving={saving}
+          onSubmit={(event) => {
+            event?.preventDefault();
+            setSaving(true);
+          }}
+          onClose={onClose}
+        >
+          <input aria-label="Name" />
+        </FormDialog>
+      );
+    }
+    render(<Form />);
+    expect(await screen.findByRole("form", { name: "Add a location" })).toBeInTheDocument();
+    await user.type(screen.getByRole("textbox", { name: "Name" }), "Westlands{Enter}");
+    const saving = screen.getByRole("button", { name: "Saving…" });
+    expect(saving).toBeDisabled();
+    expect(saving).toHaveAttribute("aria-busy", "true");
+    expect(screen.getByRole("button", { name: "Cancel" })).toBeDisabled();
+    await user.keyboard("{Escape}");
+    expect(screen.getByRole("dialog", { name: "Add a location" })).toBeInTheDocument();
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("closes on Escape when idle and keeps its submit label while saving when no saving label is given", async () => {
+    const user = userEvent.setup();
+    const onClose = vi.fn();
+    const dialog = (saving: boolean) => (
+      <FormDialog title="Edit Westlands" submitLabel="Save" saving={saving} onSubmit={() => {}} onClose={onClose}>
+        <input aria-label="Name" />
+      </FormDialog>
+    );
+    const { rerender } = render(dialog(false));
+    await user.click(await screen.findByRole("textbox", { name: "Name" }));
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    rerender(dialog(true));
+    expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
   });
 });
 

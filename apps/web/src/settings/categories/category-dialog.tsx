@@ -4,7 +4,7 @@ import { useState, type FormEvent } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import type { Account } from "@/books/record/categories";
-import { Button, Field, FieldError, FieldGroup, FieldLabel, Input, RadioGroup, ResponsiveDialog } from "@/kit";
+import { Field, FieldError, FieldLabel, FormDialog, Input, RadioGroup } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { CATEGORY_NAME_MAX, MONEY_KINDS, nameProblem, newCategoryArgs, type CategoryGroup, type MoneyKind } from "./category-rules";
@@ -48,52 +48,31 @@ export function CategoryDialog({ group, accounts, onClose }: CategoryDialogProps
   };
 
   return (
-    <ResponsiveDialog
-      open
-      onOpenChange={(open) => !open && !saving && onClose()}
-      dismissible={!saving}
-      title={title}
-      footer={
-        <>
-          <Button variant="outline" disabled={saving} onClick={onClose}>
-            Cancel
-          </Button>
-          <Button disabled={saving} aria-busy={saving || undefined} onClick={() => void submit()}>
-            {saving ? "Saving…" : "Add"}
-          </Button>
-        </>
-      }
-    >
-      <form aria-label={title} onSubmit={(event) => void submit(event)} noValidate>
-        <FieldGroup>
-          <Field>
-            <FieldLabel htmlFor="category-name">Name</FieldLabel>
-            <Input
-              id="category-name"
-              value={name}
-              maxLength={CATEGORY_NAME_MAX}
-              autoFocus
-              aria-invalid={!!shown || undefined}
-              aria-describedby={shown ? "category-name-error" : undefined}
-              onChange={(event) => setName(event.target.value)}
-            />
-            <FieldError id="category-name-error" messages={shown ? [shown] : []} />
-          </Field>
-          {group.id === "money" && (
-            <Field>
-              <FieldLabel id="category-kind-label">What kind?</FieldLabel>
-              <RadioGroup
-                aria-labelledby="category-kind-label"
-                options={[...MONEY_KINDS]}
-                value={kind}
-                onValueChange={(value) => setKind(value as MoneyKind)}
-              />
-            </Field>
-          )}
-          {/* Enter in the name adds, as the footer's button does. */}
-          <button type="submit" hidden />
-        </FieldGroup>
-      </form>
-    </ResponsiveDialog>
+    <FormDialog title={title} submitLabel="Add" savingLabel="Saving…" saving={saving} onSubmit={(event) => void submit(event)} onClose={onClose}>
+      <Field>
+        <FieldLabel htmlFor="category-name">Name</FieldLabel>
+        <Input
+          id="category-name"
+          value={name}
+          maxLength={CATEGORY_NAME_MAX}
+          autoFocus
+          aria-invalid={!!shown || undefined}
+          aria-describedby={shown ? "category-name-error" : undefined}
+          onChange={(event) => setName(event.target.value)}
+        />
+        <FieldError id="category-name-error" messages={shown ? [shown] : []} />
+      </Field>
+      {group.id === "money" && (
+        <Field>
+          <FieldLabel id="category-kind-label">What kind?</FieldLabel>
+          <RadioGroup
+            aria-labelledby="category-kind-label"
+            options={[...MONEY_KINDS]}
+            value={kind}
+            onValueChange={(value) => setKind(value as MoneyKind)}
+          />
+        </Field>
+      )}
+    </FormDialog>
   );
 }

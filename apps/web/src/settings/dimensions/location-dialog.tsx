@@ -2,7 +2,7 @@
 // code is offered from its name until the code is edited; the first location and the
 // current default stay the default.
 import { useState, type FormEvent } from "react";
-import { Button, Field, FieldError, FieldGroup, FieldLabel, Input, ResponsiveDialog, Switch, type Dimension } from "@/kit";
+import { Field, FieldError, FieldLabel, FormDialog, Input, Switch, type Dimension } from "@/kit";
 import { LOCATION_CODE_MAX, LOCATION_NAME_MAX, locationProblems, othersOfKind, suggestLocationCode } from "./dimension-rules";
 import { saveDimension } from "./dimension-writes";
 import { formMessage } from "@/notify/errors";
@@ -55,64 +55,43 @@ export function LocationDialog({ location, branches, onClose }: LocationDialogPr
   };
 
   return (
-    <ResponsiveDialog
-      open
-      onOpenChange={(open) => !open && !saving && onClose()}
-      dismissible={!saving}
-      title={location ? `Edit ${location.name}` : "Add a location"}
-      footer={
-        <>
-          <Button variant="outline" disabled={saving} onClick={onClose}>
-            Cancel
-          </Button>
-          <Button disabled={saving} aria-busy={saving || undefined} onClick={() => void submit()}>
-            Save
-          </Button>
-        </>
-      }
-    >
-      <form aria-label={location ? `Edit ${location.name}` : "Add a location"} onSubmit={(event) => void submit(event)} noValidate>
-        <FieldGroup>
-          <Field>
-            <FieldLabel htmlFor="location-name">Name</FieldLabel>
-            <Input
-              id="location-name"
-              value={name}
-              maxLength={LOCATION_NAME_MAX}
-              placeholder="Westlands shop"
-              autoFocus
-              aria-invalid={!!shown.name || undefined}
-              aria-describedby={shown.name ? "location-name-error" : undefined}
-              onChange={(event) => setName(event.target.value)}
-            />
-            <FieldError id="location-name-error" messages={shown.name ? [shown.name] : []} />
-          </Field>
-          <Field>
-            <FieldLabel htmlFor="location-code">Code</FieldLabel>
-            <Input
-              id="location-code"
-              className="font-mono uppercase"
-              value={code}
-              maxLength={LOCATION_CODE_MAX}
-              aria-invalid={!!shown.code || undefined}
-              aria-describedby={shown.code ? "location-code-error" : undefined}
-              onChange={(event) => {
-                setTyped(true);
-                setTypedCode(event.target.value.toUpperCase());
-              }}
-            />
-            <FieldError id="location-code-error" messages={shown.code ? [shown.code] : []} />
-          </Field>
-          <Field orientation="horizontal">
-            <Switch id="location-default" aria-labelledby="location-default-label" checked={isDefault} disabled={fixedDefault} onCheckedChange={setIsDefault} />
-            <FieldLabel id="location-default-label" htmlFor="location-default">
-              Default location
-            </FieldLabel>
-          </Field>
-          {/* Enter in a field saves, as the footer's button does. */}
-          <button type="submit" hidden />
-        </FieldGroup>
-      </form>
-    </ResponsiveDialog>
+    <FormDialog title={location ? `Edit ${location.name}` : "Add a location"} submitLabel="Save" saving={saving} onSubmit={(event) => void submit(event)} onClose={onClose}>
+      <Field>
+        <FieldLabel htmlFor="location-name">Name</FieldLabel>
+        <Input
+          id="location-name"
+          value={name}
+          maxLength={LOCATION_NAME_MAX}
+          placeholder="Westlands shop"
+          autoFocus
+          aria-invalid={!!shown.name || undefined}
+          aria-describedby={shown.name ? "location-name-error" : undefined}
+          onChange={(event) => setName(event.target.value)}
+        />
+        <FieldError id="location-name-error" messages={shown.name ? [shown.name] : []} />
+      </Field>
+      <Field>
+        <FieldLabel htmlFor="location-code">Code</FieldLabel>
+        <Input
+          id="location-code"
+          className="font-mono uppercase"
+          value={code}
+          maxLength={LOCATION_CODE_MAX}
+          aria-invalid={!!shown.code || undefined}
+          aria-describedby={shown.code ? "location-code-error" : undefined}
+          onChange={(event) => {
+            setTyped(true);
+            setTypedCode(event.target.value.toUpperCase());
+          }}
+        />
+        <FieldError id="location-code-error" messages={shown.code ? [shown.code] : []} />
+      </Field>
+      <Field orientation="horizontal">
+        <Switch id="location-default" aria-labelledby="location-default-label" checked={isDefault} disabled={fixedDefault} onCheckedChange={setIsDefault} />
+        <FieldLabel id="location-default-label" htmlFor="location-default">
+          Default location
+        </FieldLabel>
+      </Field>
+    </FormDialog>
   );
 }
