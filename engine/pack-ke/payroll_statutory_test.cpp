@@ -9,8 +9,9 @@
 namespace tavoro::pack_ke {
 namespace {
 
-constexpr core::Amount kes(double shillings) {
-  return static_cast<core::Amount>(shillings * 100 + (shillings < 0 ? -0.5 : 0.5));
+// Shillings and cents, as the figures are read off a payslip.
+constexpr core::Amount kes(core::Amount shillings, core::Amount cents = 0) {
+  return shillings * 100 + cents;
 }
 
 KePayrollRates rates_on(std::string_view date) {
@@ -106,12 +107,12 @@ TEST(PayrollStatutory, WorksOutAResidentsMonthlyPayUnderTheFirstSet) {
     core::Amount gross, tier_i, tier_ii, shif, ahl, taxable, paye, net_pay, employer_cost;
   };
   const KePayrollRates rates = rates_on("2025-02-01");
-  for (const Case& c : {Case{kes(15'000), kes(480), kes(420), kes(412.50), kes(225), kes(13'462.50),
-                             0, kes(13'462.50), kes(16'175)},
+  for (const Case& c : {Case{kes(15'000), kes(480), kes(420), kes(412, 50), kes(225),
+                             kes(13'462, 50), 0, kes(13'462, 50), kes(16'175)},
                         Case{kes(50'000), kes(480), kes(2'520), kes(1'375), kes(750), kes(44'875),
-                             kes(5'845.85), kes(39'029.15), kes(53'800)},
+                             kes(5'845, 85), kes(39'029, 15), kes(53'800)},
                         Case{kes(100'000), kes(480), kes(3'840), kes(2'750), kes(1'500),
-                             kes(91'430), kes(19'812.35), kes(71'617.65), kes(105'870)}}) {
+                             kes(91'430), kes(19'812, 35), kes(71'617, 65), kes(105'870)}}) {
     const core::Result<KePayrollResult> pay = plain_pay(c.gross, rates);
     ASSERT_TRUE(pay) << c.gross;
     const KePayrollResult& r = *pay;
@@ -144,7 +145,7 @@ TEST(PayrollStatutory, TheSecondSetWidensBothNssfTiers) {
   ASSERT_TRUE(pay);
   EXPECT_EQ(pay->nssf, (KePayrollResultNssf{kes(540), kes(5'460), kes(6'000), kes(6'000)}));
   EXPECT_EQ(pay->taxable_pay, kes(89'750));
-  EXPECT_EQ(pay->paye, kes(19'308.35));
+  EXPECT_EQ(pay->paye, kes(19'308, 35));
   EXPECT_EQ(pay->employer_cost, kes(107'550));
 }
 
@@ -176,7 +177,7 @@ TEST(PayrollStatutory, ShifIsRaisedToItsMinimumButNothingIsDueOnNoPay) {
   for (const Case& c :
        {Case{kes(10'000), kes(300)}, Case{1, kes(300)},
         // 2.75 % of 10,909.09 is 299.999975, which rounds to the minimum.
-        Case{kes(10'909.09), kes(300)}, Case{kes(11'000), kes(302.50)}, Case{0, 0}}) {
+        Case{kes(10'909, 9), kes(300)}, Case{kes(11'000), kes(302, 50)}, Case{0, 0}}) {
     const core::Result<KePayrollResult> pay = plain_pay(c.gross, rates);
     ASSERT_TRUE(pay) << c.gross;
     EXPECT_EQ(pay->shif, c.shif) << c.gross;
@@ -232,7 +233,7 @@ TEST(PayrollStatutory, ReliefsGoToResidentsOnly) {
     core::Amount personal_relief, insurance_relief, paye;
   };
   const KePayrollRates rates = rates_on("2025-02-01");
-  const core::Amount tax = kes(22'212.35);
+  const core::Amount tax = kes(22'212, 35);
   for (const Case& c : {
            Case{KeResidency::Resident, std::nullopt, kes(2'400), 0, tax - kes(2'400)},
            Case{KeResidency::Resident, kes(10'000), kes(2'400), kes(1'500),
@@ -413,7 +414,7 @@ TEST(PayrollStatutory, ListsEveryBandUpToTheOpenOne) {
   ASSERT_TRUE(top);
   ASSERT_EQ(top->size(), 5u);
   EXPECT_EQ((*top)[2],
-            (KePayeBand{kes(32'333), kes(500'000), 3000, kes(467'667), kes(140'300.10)}));
+            (KePayeBand{kes(32'333), kes(500'000), 3000, kes(467'667), kes(140'300, 10)}));
   EXPECT_EQ((*top)[4], (KePayeBand{kes(800'000), std::nullopt, 3500, kes(200'000), kes(70'000)}));
 
   for (core::Amount nothing : {core::Amount{0}, core::Amount{-500}}) {
