@@ -6,7 +6,7 @@
 // next one. Every rule names the law or practice it rests on.
 //
 // Units: names ending in Milli hold thousandths (21000 = 21 days), names ending
-// in Bps basis points (15000 = 150%), names ending in Minor cents.
+// in Bps basis points (15000 = 150%), default keys ending in _minor cents.
 #pragma once
 
 #include <cstdint>
@@ -257,8 +257,7 @@ struct HrPack {
   bool operator==(const HrPack&) const = default;
 };
 
-// The Kenyan pack, the same on every call; lists keep the order the HR screens
-// show them in.
+// The Kenyan pack, the same on every call, every list in its fixed order.
 HrPack ke_hr_pack();
 
 // The pack with its camelCase keys in their fixed order, every sub-record
