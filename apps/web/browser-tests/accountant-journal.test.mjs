@@ -29,6 +29,9 @@ test("journal: states, a closed period, line problems, a manual entry under a br
   const { page, call } = await pageOnSetUpBook(harness, "/accountant/journal");
   await page.setViewportSize({ width: 1280, height: 1000 });
   await page.getByRole("heading", { level: 1, name: "Journal" }).waitFor({ timeout: 20_000 });
+  await page.getByText("No entries in this period").waitFor();
+  await page.getByText("Choose another period, or post a manual entry.").waitFor();
+  await shot(page, "journal-empty");
 
   await call("setModuleEnabled", ["dimensions", true]);
   const nairobi = (await call("saveDimension", [{ kind: "branch", code: "NAI", name: "Nairobi" }])).id;

@@ -287,3 +287,22 @@ test("reports: every tab, split by branch, drill-down, exports and printing", as
 
   assert.deepEqual(page.problems, []);
 });
+
+test("reports: a read that fails says so and reads again on Try again", async () => {
+  const { page } = await pageOnSetUpBook(harness, "/settings");
+  let failures = 1;
+  await page.route("**/ipc/db_request", (route) => {
+    const envelope = route.request().postDataJSON();
+    if (envelope?.method !== "agedReceivables" || failures === 0) return route.fallback();
+    failures -= 1;
+    return route.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ code: "UNAVAILABLE", message: "The books could not be read." }) });
+  });
+  await page.goto("/reports?view=receivables");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const failed = page.getByRole("alert").filter({ hasText: "Couldn't load this report" });
+  await failed.waitFor({ timeout: 20_000 });
+  await shot(page, "read-failed");
+  await failed.getByRole("button", { name: "Try again" }).click();
+  await page.getByText("No customer owes you on this date").waitFor({ timeout: 10_000 });
+  assert.equal(await failed.count(), 0);
+});
