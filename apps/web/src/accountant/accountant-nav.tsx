@@ -2,17 +2,12 @@
 // brought round so the current screen's link is in view.
 import { useEffect, useRef } from "react";
 import { Link, useLocation } from "@tanstack/react-router";
+import { useFrame } from "@/frame/frame-context";
 import { cn } from "@/kit";
-
-export const ACCOUNTANT_LINKS: readonly { to: string; title: string }[] = [
-  { to: "/accountant/journal", title: "Journal" },
-  { to: "/accountant/accounts", title: "Chart of accounts" },
-  { to: "/accountant/trial-balance", title: "Trial balance" },
-  { to: "/accountant/verify", title: "Verify books" },
-  { to: "/money/reconcile", title: "Reconcile" },
-];
+import { hubTiles } from "./accountant-links";
 
 export function AccountantNav() {
+  const links = hubTiles(useFrame()).filter((tile) => tile.to !== "/practice");
   const pathname = useLocation({ select: (location) => location.pathname });
   const bar = useRef<HTMLElement>(null);
   useEffect(() => {
@@ -22,7 +17,7 @@ export function AccountantNav() {
   return (
     <nav ref={bar} aria-label="Accountant tools" className="-mx-1 mb-4 overflow-x-auto" data-slot="accountant-nav">
       <ul className="flex w-max gap-1 px-1">
-        {ACCOUNTANT_LINKS.map((link) => {
+        {links.map((link) => {
           const current = pathname.replace(/\/$/, "") === link.to;
           return (
             <li key={link.to}>

@@ -1,6 +1,6 @@
 // The hub's tiles follow the gate: "Reconcile" only while reconciliation is served.
 import { describe, expect, it } from "vitest";
-import { hubTiles } from "./hub-screen";
+import { hubTiles } from "./accountant-links";
 
 describe("the accountant hub's tiles", () => {
   it("offers all six when every route and method is open", () => {

@@ -31,9 +31,10 @@ import {
 } from "@/kit";
 import type { TrialBalance } from "@/wasm/core";
 import { AccountantNav } from "./accountant-nav";
-import { buildTrialBalance, trialBalanceDocument, type ChartAccount, type SignedBalance } from "./trial-balance";
+import { buildTrialBalance, trialBalanceDocument, type SignedBalance } from "./trial-balance";
 import { TrialBalanceSplitTable } from "./trial-balance-split-table";
 import { VerifyCard } from "./verify-card";
+import { accountsQuery } from "@/books/book-reads";
 
 const NUMBER = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
 
@@ -96,7 +97,7 @@ export function TrialBalanceScreen() {
   const split = scope.split !== null;
   const options = scopeToReportOptions(scope);
 
-  const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => db.listAccounts() as Promise<ChartAccount[]> });
+  const accounts = useQuery(accountsQuery);
   const balances = useQuery({
     queryKey: ["db", "balances", to, options ?? null],
     queryFn: () => (options ? db.balances({ to }, options) : db.balances({ to })) as Promise<SignedBalance[]>,

@@ -6,7 +6,7 @@ import { Link, useLocation, useNavigate, useSearch } from "@tanstack/react-route
 import { useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
 import { useBookToday } from "@/app/book-today";
 import { search } from "@/app/search";
-import { friendlyName, moneyAccounts, RecordMoneyDialog, useRecordMoneyPreload, type Account, type Direction } from "@/books";
+import { friendlyName, moneyAccounts, RecordMoneyDialog, useRecordMoneyPreload, type Direction } from "@/books";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
@@ -58,6 +58,7 @@ import {
   type MoneySearch,
   type ReconciliationSummary,
 } from "./money-rules";
+import { accountsQuery } from "@/books/book-reads";
 
 export const SEARCH_DELAY_MS = 300;
 const CLOSE_ANIMATION_MS = 200;
@@ -141,7 +142,7 @@ export function MoneyScreen() {
   };
   useRecordMoneyPreload();
 
-  const chart = useQuery({ queryKey: ["db", "accounts"], queryFn: async () => ((await db.listAccounts()) ?? []) as Account[] });
+  const chart = useQuery(accountsQuery);
   const accounts = useMemo(() => chart.data ?? [], [chart.data]);
   const byId = useMemo(() => accountsById(accounts), [accounts]);
   const places = moneyAccounts(accounts);

@@ -6,7 +6,6 @@ import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useBookToday } from "@/app/book-today";
 import { recordEvent } from "@/base/telemetry";
-import { db } from "@/engine/client";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
 import {
@@ -26,10 +25,10 @@ import { BreakdownTab, useBreakdownAllowed } from "./breakdown-tab";
 import { DrillDownDialog, type DrillAccount } from "./drill-down";
 import { MonthsTab } from "./months-tab";
 import { comparisonPeriod, periodText, reportPeriod, type PeriodSearch } from "./periods";
-import { readAccounts } from "./reads";
 import type { ReportView } from "./report-view";
 import { rowName } from "./statements";
 import { ProfitTab, WorthTab } from "./statement-tabs";
+import { accountsQuery } from "@/books/book-reads";
 
 export type ReportTab = "profit" | "worth" | "months" | "receivables" | "payables" | "breakdown" | "features";
 
@@ -101,7 +100,7 @@ export function ReportsScreen() {
     recordEvent("report_viewed", { report: TELEMETRY_REPORTS[tab] });
   }, [tab]);
 
-  const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => readAccounts(db), enabled: drill !== null });
+  const accounts = useQuery({ ...accountsQuery, enabled: drill !== null });
   const drillAccount = useMemo<DrillAccount | null>(() => {
     const found = drill ? accounts.data?.find((account) => account.id === drill) : undefined;
     return found ? { id: found.id, name: rowName({ accountId: found.id, name: found.name }), type: found.type } : null;

@@ -23,7 +23,7 @@ import type { BalanceSheet, ProfitAndLoss } from "@/wasm/core";
 import { LoadFailed, NothingToShow } from "./load-failed";
 import { reportTrend } from "./periods";
 import { ReportPrint, type PrintSection } from "./print-article";
-import { readAccounts, readBalances } from "./reads";
+import { readBalances } from "./reads";
 import { inSentence, opensAccount, trendText, type ReportView } from "./report-view";
 import { filterOptions, splitOptions } from "./scope";
 import {
@@ -40,6 +40,7 @@ import {
   worthDocument,
   type StatementSection,
 } from "./statements";
+import { accountsQuery } from "@/books/book-reads";
 
 const ROW = "flex w-full items-baseline justify-between gap-3 px-3 py-2 text-left text-sm";
 
@@ -102,7 +103,7 @@ export function ProfitTab({ view }: { view: ReportView }) {
   const options = filterOptions(scope);
   const split = scope.split !== null;
   const withSplit = splitOptions(scope);
-  const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => readAccounts(db) });
+  const accounts = useQuery(accountsQuery);
   const current = useQuery({
     queryKey: ["db", "balances", period.from, period.to, options ?? null],
     queryFn: () => readBalances(db, period, options),
@@ -195,7 +196,7 @@ export function WorthTab({ view }: { view: ReportView }) {
   const options = filterOptions(scope);
   const split = scope.split !== null;
   const withSplit = splitOptions(scope);
-  const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => readAccounts(db) });
+  const accounts = useQuery(accountsQuery);
   const balances = useQuery({
     queryKey: ["db", "balances", null, to, options ?? null],
     queryFn: () => readBalances(db, { to }, options),

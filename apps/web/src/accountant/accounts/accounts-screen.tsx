@@ -23,7 +23,8 @@ import { PACKS } from "@/packs/packs";
 import { AccountantNav } from "../accountant-nav";
 import { ACCOUNT_TYPE_LABELS, roleLabel, taxTagLabel } from "../account-labels";
 import { AddAccountDialog } from "./add-account-dialog";
-import { accountRows, taxTagChoices, type AccountRow, type ChartAccount, type SignedBalance } from "./chart-rules";
+import { accountRows, taxTagChoices, type AccountRow, type SignedBalance } from "./chart-rules";
+import { accountsQuery } from "@/books/book-reads";
 
 const helper = createGridColumnHelper<AccountRow>();
 
@@ -36,7 +37,7 @@ export function AccountsScreen() {
   const addGate = useWriteGate(["createAccount"]);
   const [adding, setAdding] = useState(false);
 
-  const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => db.listAccounts() as Promise<ChartAccount[]> });
+  const accounts = useQuery(accountsQuery);
   const balances = useQuery({ queryKey: ["db", "balances", today, null], queryFn: () => db.balances({ to: today }) as Promise<SignedBalance[]> });
   const rows = useMemo(
     () => (accounts.data && balances.data ? accountRows(accounts.data, balances.data) : []),

@@ -33,9 +33,9 @@ import {
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { AccountantNav } from "../accountant-nav";
-import type { ChartAccount } from "../accounts/chart-rules";
 import { EntryDialog } from "./entry-dialog";
 import { journalRows, purchaseEntryMap, reversalErrorText, sourceLabel, type JournalRow, type PostedEntry, type PurchaseDocuments, type PurchaseOwner } from "./journal-rules";
+import { accountsQuery } from "@/books/book-reads";
 
 const helper = createGridColumnHelper<JournalRow>();
 const LINK = "text-sm font-medium underline underline-offset-2";
@@ -45,14 +45,17 @@ const text = (value: unknown): string | null => (typeof value === "string" && va
 /** The purchase documents behind entries, from whichever of their reads the engine serves here. */
 async function readPurchaseDocuments(offers: (method: string) => boolean): Promise<PurchaseDocuments> {
   const list = async <T,>(method: string, ...args: unknown[]): Promise<T[]> => (offers(method) ? ((await gatedCall<T[]>(method, ...args)) ?? []) : []);
-  const bills = await list<PurchaseDocuments["bills"][number]>("listBills");
-  const payments = await list<PurchaseDocuments["payments"][number]>("listSupplierPayments");
-  const receipts: PurchaseDocuments["receipts"][number][] = [];
-  if (offers("listGoodsReceipts")) {
-    for (const order of await list<{ id: string }>("listPurchaseOrders")) {
-      receipts.push(...(await list<PurchaseDocuments["receipts"][number]>("listGoodsReceipts", order.id)));
-    }
-  }
+  const receiptsOf = async () => {
+    if (!offers("listGoodsReceipts")) return [];
+    const orders = await list<{ id: string }>("listPurchaseOrders");
+    const perOrder = await Promise.all(orders.map((order) => list<PurchaseDocuments["receipts"][number]>("listGoodsReceipts", order.id)));
+    return perOrder.flat();
+  };
+  const [bills, payments, receipts] = await Promise.all([
+    list<PurchaseDocuments["bills"][number]>("listBills"),
+    list<PurchaseDocuments["payments"][number]>("listSupplierPayments"),
+    receiptsOf(),
+  ]);
   return { bills, payments, receipts };
 }
 
@@ -114,7 +117,7 @@ export function JournalScreen() {
   const reverseGate = useWriteGate(["reverseEntry"]);
   const confirm = useConfirm();
 
-  const accounts = useQuery({ queryKey: ["db", "listAccounts"], queryFn: () => db.listAccounts() as Promise<ChartAccount[]> });
+  const accounts = useQuery(accountsQuery);
   const entries = useQuery({
     queryKey: ["db", "listEntries", period.from, period.to],
     queryFn: () => db.listEntries({ from: period.from, to: period.to }) as Promise<PostedEntry[]>,
