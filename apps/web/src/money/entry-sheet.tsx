@@ -32,12 +32,11 @@ import {
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { BillStillOpen, prepareRestore, undoEntry } from "./entry-actions";
-import { normalizePin, pinProblem } from "@/packs/kra-pin";
+import { normalizePin, pinProblem, PIN_MAX } from "@/packs/kra-pin";
 import { categoryLabel, changeStanding, recordedBy, rowCategory, STANDING_TEXT, type HistoryRow } from "./money-rules";
 import { AttachmentLink } from "./receipts";
 
 const INVOICE_REF_MAX = 40;
-const PIN_MAX = 14;
 
 export interface EntrySheetProps {
   row: HistoryRow | null;

@@ -1,6 +1,7 @@
 // A Kenyan taxpayer's KRA PIN: A (a person) or P (any other taxpayer), nine digits
 // and a check letter. People type it with spaces and in lower case.
 export const KRA_PIN = /^[AP]\d{9}[A-Z]$/;
+export const PIN_MAX = 14;
 export const PIN_WRONG = "PIN looks wrong (format P051234567X)";
 
 export function normalizePin(text: string): string {

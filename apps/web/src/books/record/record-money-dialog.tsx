@@ -43,7 +43,7 @@ import {
   type Direction,
 } from "./categories";
 import { contactKind, contactOptions, contactWrite, type Contact } from "./contacts";
-import { normalizePin, pinProblem } from "@/packs/kra-pin";
+import { normalizePin, pinProblem, PIN_MAX } from "@/packs/kra-pin";
 import { prepareReceipt, ReceiptError, type PreparedReceipt } from "./receipt";
 import { BillStillOpen, undoEntry } from "./undo-entry";
 import { defaultVatOn, sentVat, vatDescription, vatSettings, type TaxClass, type VatSettings } from "./vat";
@@ -129,7 +129,6 @@ const NOTE_MAX = 200;
 const CONTACT_NAME_MAX = 120;
 const CONTACT_PHONE_MAX = 30;
 const INVOICE_REF_MAX = 40;
-const PIN_MAX = 14;
 
 function defaultMoneyAccount(accounts: Account[], lastId: string | null, kenyan: boolean): string {
   if (lastId && accounts.some((account) => account.id === lastId)) return lastId;
