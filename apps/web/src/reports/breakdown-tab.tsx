@@ -1,7 +1,7 @@
 // "Sales & purchases": the period's sales by customer or item and purchases by supplier
 // or item, each choice offered only when its documents may be listed. The stock items
 // are not read, so lines are grouped by their description.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import { ExportMenu, printDocument, ToggleGroup, useMethodsGranted } from "@/kit";
@@ -81,7 +81,7 @@ export function BreakdownTab({ view }: { view: ReportView }) {
   const [chosen, setChosen] = useState<BreakdownView | null>(null);
   const choice = chosen && offered.includes(chosen) ? chosen : offered[0]!;
   const sales = choice.startsWith("sales");
-  const span = { from: period.from, to: period.to };
+  const span = useMemo(() => ({ from: period.from, to: period.to }), [period.from, period.to]);
   const sold = useQuery({
     queryKey: ["db", "salesBreakdown", span.from, span.to, view.today],
     queryFn: () => readSales(db, span, view.today),
@@ -96,12 +96,16 @@ export function BreakdownTab({ view }: { view: ReportView }) {
   });
   const read = sales ? sold : bought;
 
-  let rows: PartyRow[] | ItemRow[] | null = null;
-  if (sales && sold.data) {
-    rows = choice === "sales-item" ? salesByItem(sold.data.invoices, sold.data.notes, span) : salesByCustomer(sold.data.invoices, sold.data.notes, span);
-  } else if (!sales && bought.data) {
-    rows = choice === "purchases-item" ? purchasesByItem(bought.data.bills, span) : purchasesBySupplier(bought.data.bills, bought.data.suppliers, span);
-  }
+  // Every line goes through the core's tax arithmetic: built again only when its inputs change.
+  const rows = useMemo((): PartyRow[] | ItemRow[] | null => {
+    if (sales && sold.data) {
+      return choice === "sales-item" ? salesByItem(sold.data.invoices, sold.data.notes, span) : salesByCustomer(sold.data.invoices, sold.data.notes, span);
+    }
+    if (!sales && bought.data) {
+      return choice === "purchases-item" ? purchasesByItem(bought.data.bills, span) : purchasesBySupplier(bought.data.bills, bought.data.suppliers, span);
+    }
+    return null;
+  }, [sales, choice, sold.data, bought.data, span]);
   const byItem = choice.endsWith("item");
   const head = { from: span.from, to: span.to, subtitle: view.periodText };
   const money2 = (amount: number) => money.exact(amount);

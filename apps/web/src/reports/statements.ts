@@ -2,7 +2,7 @@
 // from the chart and the engine's balances, and this file names their sections in the
 // owner's words, orders the rows and lays them out for the split table and the files.
 import { friendlyName } from "@/books";
-import type { DimensionReport, ExportColumn, ExportDocument, ExportRow, ReportSection, SplitColumn } from "@/kit";
+import type { ExportColumn, ExportDocument, ExportRow, ReportSection, SplitColumn } from "@/kit";
 import { core, type BalanceMap, type BalanceSheet, type ProfitAndLoss, type ReportAccountInput, type ReportRow } from "@/wasm/core";
 
 export const EARNINGS_ID = "__earnings__";
@@ -120,8 +120,6 @@ export const WORTH_SPLIT_SECTIONS: ReportSection<BalanceSheet>[] = [
   splitSection("stake", (r) => r.equity, (r) => r.totalEquity),
 ];
 
-export type ProfitSplitReport = DimensionReport<ProfitAndLoss>;
-export type WorthSplitReport = DimensionReport<BalanceSheet>;
 
 // ---- export documents ----
 
