@@ -4,9 +4,9 @@
 import { guardFormula, majorUnits, sheetRow, type Currency, type ExportColumn, type ExportDocument, type ExportRow } from "@/kit";
 import { MAX_SHEET_ROWS, TOO_MANY_ROWS } from "@/kit/export/run-export";
 import type { Sheet, SheetCell } from "@/kit/export/xlsx";
-import { core, type BalanceMap, type ReportRow } from "@/wasm/core";
+import { core, type ReportRow } from "@/wasm/core";
 import type { AgedPayables, AgedReceivables } from "@/reports/aged";
-import { buildTrialBalance, type ChartAccount, type SignedBalance } from "../trial-balance";
+import { balanceMap, buildTrialBalance, reportChart, type ChartAccount, type SignedBalance } from "../trial-balance";
 
 export const PACK_KIND = "pack.accountant";
 export const TRIAL_BALANCE_UNBALANCED = "The trial balance does not balance. Run Accountant tools → Verify books.";
@@ -39,16 +39,6 @@ const EARNINGS_CODE = "~";
 function sortedByCode<Row extends { code: string }>(rows: readonly Row[]): Row[] {
   const rank = (code: string) => (code === EARNINGS_CODE ? 1 : 0);
   return [...rows].sort((a, b) => rank(a.code) - rank(b.code) || numericOrder(a.code, b.code));
-}
-
-function balanceMap(balances: readonly SignedBalance[]): BalanceMap {
-  const map: BalanceMap = {};
-  for (const balance of balances) map[balance.accountId] = balance.signed;
-  return map;
-}
-
-function plainAccounts(accounts: readonly ChartAccount[]) {
-  return accounts.map(({ id, code, name, type }) => ({ id, code, name, type }));
 }
 
 function report(file: string, title: string, subtitle: string, columns: ExportColumn[], rows: ExportRow[]): PackReport {
@@ -88,7 +78,7 @@ const statementRows = (rows: readonly ReportRow[]): ExportRow[] =>
   sortedByCode(rows).map((row) => ({ cells: [row.code === EARNINGS_CODE ? null : row.code, row.name, row.amount] }));
 
 export function profitAndLossReport(accounts: readonly ChartAccount[], period: readonly SignedBalance[], periodLabel: string): PackReport {
-  const pnl = core.profitAndLossFromBalances(plainAccounts(accounts), balanceMap(period));
+  const pnl = core.profitAndLossFromBalances(reportChart(accounts), balanceMap(period));
   return report("2-profit-and-loss.pdf", "Profit and loss", periodLabel, STATEMENT_COLUMNS, [
     heading("Income"),
     ...statementRows(pnl.income),
@@ -103,7 +93,7 @@ export function profitAndLossReport(accounts: readonly ChartAccount[], period: r
 }
 
 export function balanceSheetReport(accounts: readonly ChartAccount[], closing: readonly SignedBalance[], asAt: string): PackReport {
-  const sheet = core.balanceSheetFromBalances(plainAccounts(accounts), balanceMap(closing));
+  const sheet = core.balanceSheetFromBalances(reportChart(accounts), balanceMap(closing));
   const part = (name: string, rows: ReportRow[], sum: number): ExportRow[] => [
     heading(name),
     ...statementRows(rows),
