@@ -1,6 +1,8 @@
 // The trial balance as the screen shows and exports it: the core builds it from the
-// chart and the engine's signed balances, so no sum is worked out here.
-import { core, type AccountType, type TrialBalance } from "@/wasm/core";
+// chart and the engine's signed balances, so no sum is worked out here. The shapes the
+// core's statement builders take are made here once for the trial balance, the
+// statements and the accountant pack alike.
+import { core, type AccountType, type BalanceMap, type ReportAccountInput, type TrialBalance } from "@/wasm/core";
 import type { ExportDocument } from "@/kit";
 
 export interface ChartAccount {
@@ -10,18 +12,25 @@ export interface ChartAccount {
   type: AccountType;
 }
 
+/** An account's balance as the engine's `balances` answers it: debit positive, credit negative. */
 export interface SignedBalance {
   accountId: string;
   signed: number;
 }
 
-export function buildTrialBalance(accounts: readonly ChartAccount[], balances: readonly SignedBalance[]): TrialBalance {
-  const map: Record<string, number> = {};
+/** The engine's balances as the core's statement builders take them. */
+export function balanceMap(balances: readonly SignedBalance[]): BalanceMap {
+  const map: BalanceMap = {};
   for (const balance of balances) map[balance.accountId] = balance.signed;
-  return core.trialBalanceFromBalances(
-    accounts.map(({ id, code, name, type }) => ({ id, code, name, type })),
-    map,
-  );
+  return map;
+}
+
+/** The chart as the core's statement builders take it: the screens' extra members are left behind. */
+export const reportChart = (accounts: readonly ReportAccountInput[]): ReportAccountInput[] =>
+  accounts.map(({ id, code, name, type }) => ({ id, code, name, type }));
+
+export function buildTrialBalance(accounts: readonly ChartAccount[], balances: readonly SignedBalance[]): TrialBalance {
+  return core.trialBalanceFromBalances(reportChart(accounts), balanceMap(balances));
 }
 
 export interface TrialBalanceExportContext {

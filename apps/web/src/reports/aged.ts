@@ -39,7 +39,8 @@ export interface AgedTable {
 
 export const BUCKET_LABELS = ["Not due", "1–30 days", "31–60", "61–90", "90+"] as const;
 
-function table(rows: AgedRow[]): AgedTable {
+/** The rows with each bucket's total and the total of the totals. */
+export function agedTable(rows: AgedRow[]): AgedTable {
   const totals: AgedRow["buckets"] = [0, 0, 0, 0, 0];
   let total = 0;
   for (const row of rows) {
@@ -52,7 +53,7 @@ function table(rows: AgedRow[]): AgedTable {
 }
 
 export function receivablesTable(report: AgedReceivables): AgedTable {
-  return table(
+  return agedTable(
     report.customers.map((customer) => {
       const [a = 0, b = 0, c = 0, d = 0, e = 0] = customer.buckets;
       return { key: customer.contactId, name: customer.customerName, buckets: [a, b, c, d, e], total: customer.outstanding };
@@ -60,18 +61,19 @@ export function receivablesTable(report: AgedReceivables): AgedTable {
   );
 }
 
+/** Every supplier the ageing answers, one holding only a credit too. */
+export function supplierRows(report: AgedPayables): AgedRow[] {
+  return report.suppliers.map((supplier) => ({
+    key: supplier.contactId,
+    name: supplier.supplierName,
+    buckets: [supplier.current, supplier.days1To30, supplier.days31To60, supplier.days61To90, supplier.days90Plus],
+    total: supplier.outstanding,
+  }));
+}
+
 /** Suppliers with money owed to them; a supplier holding only a credit is not someone the business owes. */
 export function payablesTable(report: AgedPayables): AgedTable {
-  return table(
-    report.suppliers
-      .filter((supplier) => supplier.outstanding !== 0)
-      .map((supplier) => ({
-        key: supplier.contactId,
-        name: supplier.supplierName,
-        buckets: [supplier.current, supplier.days1To30, supplier.days31To60, supplier.days61To90, supplier.days90Plus],
-        total: supplier.outstanding,
-      })),
-  );
+  return agedTable(supplierRows(report).filter((row) => row.total !== 0));
 }
 
 export interface AgedHead {

@@ -7,7 +7,7 @@ import type { AgedPayables, AgedReceivables } from "./aged";
 import type { Bill, Contact, CreditNote, Invoice, Period } from "./breakdown";
 import type { MonthlyTotal } from "./months";
 import { withOptions } from "./scope";
-import type { SignedBalance } from "./statements";
+import type { SignedBalance } from "@/accountant/trial-balance";
 
 type Client = Pick<DbClient, string>;
 

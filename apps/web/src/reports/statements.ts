@@ -3,15 +3,11 @@
 // owner's words, orders the rows and lays them out for the split table and the files.
 import { friendlyName } from "@/books";
 import type { ExportColumn, ExportDocument, ExportRow, ReportSection, SplitColumn } from "@/kit";
-import { core, type BalanceMap, type BalanceSheet, type ProfitAndLoss, type ReportAccountInput, type ReportRow } from "@/wasm/core";
+import { balanceMap, reportChart, type SignedBalance } from "@/accountant/trial-balance";
+import { core, type BalanceSheet, type ProfitAndLoss, type ReportAccountInput, type ReportRow } from "@/wasm/core";
 
 export const EARNINGS_ID = "__earnings__";
 export const EARNINGS_LABEL = "Profit kept in the business";
-
-export interface SignedBalance {
-  accountId: string;
-  signed: number;
-}
 
 export interface StatementRow {
   accountId: string;
@@ -68,14 +64,6 @@ function section(key: SectionKey, rows: readonly ReportRow[], total: number): St
   return { key, title, totalLabel, rows: plainRows(rows), total };
 }
 
-function balanceMap(balances: readonly SignedBalance[]): BalanceMap {
-  const map: BalanceMap = {};
-  for (const balance of balances) map[balance.accountId] = balance.signed;
-  return map;
-}
-
-const chart = (accounts: readonly ReportAccountInput[]) => accounts.map(({ id, code, name, type }) => ({ id, code, name, type }));
-
 export function profitFromReport(report: ProfitAndLoss): PlainProfit {
   return {
     income: section("income", report.income, report.totalIncome),
@@ -95,11 +83,11 @@ export function worthFromReport(report: BalanceSheet): PlainWorth {
 }
 
 export function plainProfitAndLoss(accounts: readonly ReportAccountInput[], balances: readonly SignedBalance[]): PlainProfit {
-  return profitFromReport(core.profitAndLossFromBalances(chart(accounts), balanceMap(balances)));
+  return profitFromReport(core.profitAndLossFromBalances(reportChart(accounts), balanceMap(balances)));
 }
 
 export function plainBalanceSheet(accounts: readonly ReportAccountInput[], balances: readonly SignedBalance[]): PlainWorth {
-  return worthFromReport(core.balanceSheetFromBalances(chart(accounts), balanceMap(balances)));
+  return worthFromReport(core.balanceSheetFromBalances(reportChart(accounts), balanceMap(balances)));
 }
 
 // ---- split tables ----

@@ -23,7 +23,8 @@ import { PACKS } from "@/packs/packs";
 import { AccountantNav } from "../accountant-nav";
 import { ACCOUNT_TYPE_LABELS, roleLabel, taxTagLabel } from "../account-labels";
 import { AddAccountDialog } from "./add-account-dialog";
-import { accountRows, taxTagChoices, type AccountRow, type SignedBalance } from "./chart-rules";
+import { accountRows, taxTagChoices, type AccountRow } from "./chart-rules";
+import type { SignedBalance } from "../trial-balance";
 import { accountsQuery } from "@/books/book-reads";
 
 const helper = createGridColumnHelper<AccountRow>();

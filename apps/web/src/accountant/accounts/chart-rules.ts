@@ -5,6 +5,7 @@ import { firstFreeCode } from "@/books/account-codes";
 import type { AccountTemplate } from "@/packs/packs";
 import { core, type AccountType } from "@/wasm/core";
 import { ACCOUNT_TYPES, taxTagLabel } from "../account-labels";
+import type { SignedBalance } from "../trial-balance";
 
 /** A chart row as `listAccounts` answers it; other members are ignored. */
 export interface ChartAccount {
@@ -20,11 +21,6 @@ export interface ChartAccount {
 export interface AccountRow extends ChartAccount {
   /** The balance in the account's normal sign. */
   balance: number;
-}
-
-export interface SignedBalance {
-  accountId: string;
-  signed: number;
 }
 
 /** Every account with its natural-sign balance (none counts as 0), in code order. */

@@ -61,13 +61,19 @@ async function openCompany(books: DbClient): Promise<OpenCompany> {
   return status.company;
 }
 
-// A report that the engine does not serve, or that this user may not read, is left out.
-async function optionalRead<T>(method: string, offered: boolean, read: () => Promise<T>): Promise<T | null> {
-  if (!offered || !methodServed(method)) return null;
+// A read that the engine does not serve, or that this user may not make, is left out;
+// `leftOut` says which of its failures leave it out too rather than stop the pack.
+async function optionalRead<T>(
+  method: string,
+  offers: (method: string) => boolean,
+  read: () => Promise<T>,
+  leftOut: (error: unknown) => boolean = isUnservedError,
+): Promise<T | null> {
+  if (!offers(method) || !methodServed(method)) return null;
   try {
     return await read();
   } catch (error) {
-    if (isUnservedError(error)) return null;
+    if (leftOut(error)) return null;
     throw error;
   }
 }
@@ -89,8 +95,8 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
     books.balances({ to }) as Promise<SignedBalance[]>,
     books.balances({ from, to }) as Promise<SignedBalance[]>,
     books.listEntries({ from, to }) as Promise<LedgerEntry[]>,
-    optionalRead("agedReceivables", offers("agedReceivables"), () => books.agedReceivables({ asAt }) as Promise<AgedReceivables>),
-    optionalRead("agedPayables", offers("agedPayables"), () => books.agedPayables({ asAt }) as Promise<AgedPayables>),
+    optionalRead("agedReceivables", offers, () => books.agedReceivables({ asAt }) as Promise<AgedReceivables>),
+    optionalRead("agedPayables", offers, () => books.agedPayables({ asAt }) as Promise<AgedPayables>),
   ]);
 
   const periodLabel = packPeriodLabel(label, from, to);
@@ -112,7 +118,9 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
   const reportRows = countedRows({ kind: PACK_KIND, title: "", tables: reports.flatMap((item) => item.doc.tables) } satisfies ExportDocument);
   await books.recordExport({ kind: PACK_KIND, format: "zip", from, to, rows: reportRows + ledger.dataRows });
 
-  const summary = await readSummary(books, offers, summaryPeriodEnd(to));
+  // Without the summary the pack is still worth sending; the console then cannot read it.
+  const periodEnd = summaryPeriodEnd(to);
+  const summary = (await optionalRead("practiceSummary", offers, () => books.practiceSummary({ periodEnd }), () => true)) ?? null;
   if (summary !== null) {
     const practice: PracticeFile = {
       kind: PRACTICE_KIND,
@@ -128,14 +136,4 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
   }
   const zip = zipStored(files, { modifiedAt: now });
   return new File([zip as BlobPart], packFileName(company.name, to), { type: PACK_MIME });
-}
-
-// Without the summary the pack is still worth sending; the console then cannot read it.
-async function readSummary(books: DbClient, offers: (method: string) => boolean, periodEnd: string): Promise<unknown> {
-  if (!offers("practiceSummary") || !methodServed("practiceSummary")) return null;
-  try {
-    return (await books.practiceSummary({ periodEnd })) ?? null;
-  } catch {
-    return null;
-  }
 }

@@ -1,12 +1,12 @@
 // The accountant pack's reports as export documents (one table each, for its own PDF
 // and its own sheet) and the general ledger sheet. Statements come from the core's
-// builders over the engine's balances; only column totals of the ageing are added here.
+// builders over the engine's balances, the ageing's rows and totals from the reports' tables.
 import { guardFormula, majorUnits, sheetRow, type Currency, type ExportColumn, type ExportDocument, type ExportRow } from "@/kit";
 import { MAX_SHEET_ROWS, TOO_MANY_ROWS } from "@/kit/export/run-export";
 import type { Sheet, SheetCell } from "@/kit/export/xlsx";
-import { core, type BalanceMap, type ReportRow } from "@/wasm/core";
-import type { AgedPayables, AgedReceivables } from "@/reports/aged";
-import { buildTrialBalance, type ChartAccount, type SignedBalance } from "../trial-balance";
+import { core, type ReportRow } from "@/wasm/core";
+import { agedTable, receivablesTable, supplierRows, type AgedPayables, type AgedReceivables, type AgedTable } from "@/reports/aged";
+import { balanceMap, buildTrialBalance, reportChart, type ChartAccount, type SignedBalance } from "../trial-balance";
 
 export const PACK_KIND = "pack.accountant";
 export const TRIAL_BALANCE_UNBALANCED = "The trial balance does not balance. Run Accountant tools → Verify books.";
@@ -39,16 +39,6 @@ const EARNINGS_CODE = "~";
 function sortedByCode<Row extends { code: string }>(rows: readonly Row[]): Row[] {
   const rank = (code: string) => (code === EARNINGS_CODE ? 1 : 0);
   return [...rows].sort((a, b) => rank(a.code) - rank(b.code) || numericOrder(a.code, b.code));
-}
-
-function balanceMap(balances: readonly SignedBalance[]): BalanceMap {
-  const map: BalanceMap = {};
-  for (const balance of balances) map[balance.accountId] = balance.signed;
-  return map;
-}
-
-function plainAccounts(accounts: readonly ChartAccount[]) {
-  return accounts.map(({ id, code, name, type }) => ({ id, code, name, type }));
 }
 
 function report(file: string, title: string, subtitle: string, columns: ExportColumn[], rows: ExportRow[]): PackReport {
@@ -88,7 +78,7 @@ const statementRows = (rows: readonly ReportRow[]): ExportRow[] =>
   sortedByCode(rows).map((row) => ({ cells: [row.code === EARNINGS_CODE ? null : row.code, row.name, row.amount] }));
 
 export function profitAndLossReport(accounts: readonly ChartAccount[], period: readonly SignedBalance[], periodLabel: string): PackReport {
-  const pnl = core.profitAndLossFromBalances(plainAccounts(accounts), balanceMap(period));
+  const pnl = core.profitAndLossFromBalances(reportChart(accounts), balanceMap(period));
   return report("2-profit-and-loss.pdf", "Profit and loss", periodLabel, STATEMENT_COLUMNS, [
     heading("Income"),
     ...statementRows(pnl.income),
@@ -103,7 +93,7 @@ export function profitAndLossReport(accounts: readonly ChartAccount[], period: r
 }
 
 export function balanceSheetReport(accounts: readonly ChartAccount[], closing: readonly SignedBalance[], asAt: string): PackReport {
-  const sheet = core.balanceSheetFromBalances(plainAccounts(accounts), balanceMap(closing));
+  const sheet = core.balanceSheetFromBalances(reportChart(accounts), balanceMap(closing));
   const part = (name: string, rows: ReportRow[], sum: number): ExportRow[] => [
     heading(name),
     ...statementRows(rows),
@@ -123,40 +113,22 @@ function ageColumns(party: string): ExportColumn[] {
   return [{ label: party, kind: "text", weight: 0.28 }, ...AGE_LABELS.map((label): ExportColumn => ({ label, kind: "money", weight: 0.12 }))];
 }
 
-function sumColumns(rows: readonly number[][], width: number): number[] {
-  const sums = Array.from({ length: width }, () => 0);
-  for (const row of rows) {
-    row.forEach((amount, i) => {
-      const next = sums[i]! + amount;
-      if (!Number.isSafeInteger(next)) throw new RangeError("The ageing totals are too large to add up.");
-      sums[i] = next;
-    });
-  }
-  return sums;
-}
-
-function ageReport(file: string, title: string, party: string, asAt: string, parties: { name: string; amounts: number[] }[], outstanding: number) {
-  const sums = sumColumns(
-    parties.map((row) => row.amounts.slice(0, 5)),
-    5,
-  );
+// The pack lists every supplier the ageing answers, one holding only a credit too, and
+// its last total is the engine's own outstanding figure.
+function ageReport(file: string, title: string, party: string, asAt: string, aged: AgedTable, outstanding: number): PackReport {
+  if (!aged.totals.every(Number.isSafeInteger)) throw new RangeError("The ageing totals are too large to add up.");
   return report(file, title, `As at ${asAt}`, ageColumns(party), [
-    ...parties.map((row) => ({ cells: [row.name, ...row.amounts] })),
-    total(["Totals", ...sums, outstanding]),
+    ...aged.rows.map((row) => ({ cells: [row.name, ...row.buckets, row.total] })),
+    total(["Totals", ...aged.totals, outstanding]),
   ]);
 }
 
 export function agedReceivablesReport(aged: AgedReceivables, asAt: string): PackReport {
-  const parties = aged.customers.map((row) => ({ name: row.customerName, amounts: [...row.buckets.slice(0, 5), row.outstanding] }));
-  return ageReport("5-aged-receivables.pdf", "Aged receivables", "Customer", asAt, parties, aged.outstanding);
+  return ageReport("5-aged-receivables.pdf", "Aged receivables", "Customer", asAt, receivablesTable(aged), aged.outstanding);
 }
 
 export function agedPayablesReport(aged: AgedPayables, asAt: string): PackReport {
-  const parties = aged.suppliers.map((row) => ({
-    name: row.supplierName,
-    amounts: [row.current, row.days1To30, row.days31To60, row.days61To90, row.days90Plus, row.outstanding],
-  }));
-  return ageReport("6-aged-payables.pdf", "Aged payables", "Supplier", asAt, parties, aged.outstanding);
+  return ageReport("6-aged-payables.pdf", "Aged payables", "Supplier", asAt, agedTable(supplierRows(aged)), aged.outstanding);
 }
 
 function checkRows(sheet: Sheet): Sheet {
