@@ -35,6 +35,7 @@ import { buildTrialBalance, trialBalanceDocument, type SignedBalance } from "./t
 import { TrialBalanceSplitTable } from "./trial-balance-split-table";
 import { VerifyCard } from "./verify-card";
 import { accountsQuery } from "@/books/book-reads";
+import { balancesQuery } from "@/app/shared-reads";
 
 const NUMBER = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
 
@@ -98,11 +99,7 @@ export function TrialBalanceScreen() {
   const options = scopeToReportOptions(scope);
 
   const accounts = useQuery(accountsQuery);
-  const balances = useQuery({
-    queryKey: ["db", "balances", to, options ?? null],
-    queryFn: () => (options ? db.balances({ to }, options) : db.balances({ to })) as Promise<SignedBalance[]>,
-    enabled: !split,
-  });
+  const balances = useQuery({ ...balancesQuery<SignedBalance[]>({ to }, options), enabled: !split });
   const splitReport = useQuery({
     queryKey: ["db", "trialBalance", to, options],
     queryFn: () => db.trialBalance({ to }, options) as Promise<DimensionReport<TrialBalanceLike>>,

@@ -14,8 +14,13 @@ function call(method: string, ...args: unknown[]): Promise<unknown> {
 export const countsQuery = (today: string) =>
   queryOptions({ queryKey: ["db", "counts", { today }], queryFn: () => call("counts", { today }) });
 
-export const balancesQuery = (to: string) =>
-  queryOptions({ queryKey: ["db", "balances", to], queryFn: () => call("balances", { to }) });
+// Balances up to `to` (over the period when `from` is given), narrowed by the report
+// options when there are some: one key for one read, whichever screen asks.
+export const balancesQuery = <T = unknown,>({ from, to }: { from?: string; to: string }, options?: object) =>
+  queryOptions({
+    queryKey: ["db", "balances", from ?? null, to, options ?? null],
+    queryFn: () => call("balances", from ? { from, to } : { to }, ...(options ? [options] : [])) as Promise<T>,
+  });
 
 export const monthlyQuery = (to: string, months = MONTHLY_DEFAULT_MONTHS) =>
   queryOptions({

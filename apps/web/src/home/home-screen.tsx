@@ -136,7 +136,7 @@ export function HomeScreen() {
   const recentLimit = small ? 3 : 5;
 
   const accounts = useTileQuery<Account[]>("moneyNow", "listAccounts", [], wantCash);
-  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery(today), wantCash);
+  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery({ to: today }), wantCash);
   const months = useSharedTileQuery<MonthRow[]>("moneyNow", monthlyQuery(today, MONTHS_SHOWN), wantMonth);
   const receivables = useTileQuery<Receivables>(
     "owedOwe",

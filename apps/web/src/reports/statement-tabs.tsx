@@ -23,7 +23,6 @@ import type { BalanceSheet, ProfitAndLoss } from "@/wasm/core";
 import { LoadFailed, NothingToShow } from "./load-failed";
 import { reportTrend } from "./periods";
 import { ReportPrint, type PrintSection } from "./print-article";
-import { readBalances } from "./reads";
 import { inSentence, opensAccount, trendText, type ReportView } from "./report-view";
 import { filterOptions, splitOptions } from "./scope";
 import {
@@ -41,6 +40,8 @@ import {
   type StatementSection,
 } from "./statements";
 import { accountsQuery } from "@/books/book-reads";
+import { balancesQuery } from "@/app/shared-reads";
+import type { SignedBalance } from "@/accountant/trial-balance";
 
 const ROW = "flex w-full items-baseline justify-between gap-3 px-3 py-2 text-left text-sm";
 
@@ -104,16 +105,8 @@ export function ProfitTab({ view }: { view: ReportView }) {
   const split = scope.split !== null;
   const withSplit = splitOptions(scope);
   const accounts = useQuery(accountsQuery);
-  const current = useQuery({
-    queryKey: ["db", "balances", period.from, period.to, options ?? null],
-    queryFn: () => readBalances(db, period, options),
-    meta: { inlineError: true },
-  });
-  const previous = useQuery({
-    queryKey: ["db", "balances", comparison.from, comparison.to, options ?? null],
-    queryFn: () => readBalances(db, comparison, options),
-    meta: { inlineError: true },
-  });
+  const current = useQuery({ ...balancesQuery<SignedBalance[]>(period, options), meta: { inlineError: true } });
+  const previous = useQuery({ ...balancesQuery<SignedBalance[]>(comparison, options), meta: { inlineError: true } });
   const splitReport = useQuery({
     queryKey: ["db", "profitAndLoss", period.from, period.to, withSplit ?? null],
     queryFn: () => db.profitAndLoss!({ from: period.from, to: period.to }, withSplit) as Promise<DimensionReport<ProfitAndLoss>>,
@@ -197,11 +190,7 @@ export function WorthTab({ view }: { view: ReportView }) {
   const split = scope.split !== null;
   const withSplit = splitOptions(scope);
   const accounts = useQuery(accountsQuery);
-  const balances = useQuery({
-    queryKey: ["db", "balances", null, to, options ?? null],
-    queryFn: () => readBalances(db, { to }, options),
-    meta: { inlineError: true },
-  });
+  const balances = useQuery({ ...balancesQuery<SignedBalance[]>({ to }, options), meta: { inlineError: true } });
   const splitReport = useQuery({
     queryKey: ["db", "balanceSheet", to, withSplit ?? null],
     queryFn: () => db.balanceSheet!(to, withSplit) as Promise<DimensionReport<BalanceSheet>>,

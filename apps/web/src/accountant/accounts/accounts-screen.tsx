@@ -4,7 +4,6 @@
 import { useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useBookToday } from "@/app/book-today";
-import { db } from "@/engine/client";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
 import {
@@ -26,6 +25,7 @@ import { AddAccountDialog } from "./add-account-dialog";
 import { accountRows, taxTagChoices, type AccountRow } from "./chart-rules";
 import type { SignedBalance } from "../trial-balance";
 import { accountsQuery } from "@/books/book-reads";
+import { balancesQuery } from "@/app/shared-reads";
 
 const helper = createGridColumnHelper<AccountRow>();
 
@@ -39,7 +39,7 @@ export function AccountsScreen() {
   const [adding, setAdding] = useState(false);
 
   const accounts = useQuery(accountsQuery);
-  const balances = useQuery({ queryKey: ["db", "balances", today, null], queryFn: () => db.balances({ to: today }) as Promise<SignedBalance[]> });
+  const balances = useQuery(balancesQuery<SignedBalance[]>({ to: today }));
   const rows = useMemo(
     () => (accounts.data && balances.data ? accountRows(accounts.data, balances.data) : []),
     [accounts.data, balances.data],
