@@ -1,7 +1,10 @@
 #include "pack-ke/hr_pack.hpp"
 
+#include <array>
 #include <initializer_list>
 #include <utility>
+
+#include "core/enum_words.hpp"
 
 namespace tavoro::pack_ke {
 namespace {
@@ -532,28 +535,20 @@ core::Json json_rows(const std::vector<Row>& rows, Write write) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::array<std::string_view, 3> kLeaveUnitWords{"working_days", "calendar_days",
+                                                          "months"};
+constexpr std::array<std::string_view, 3> kLeaveAccrualWords{"monthly", "upfront", "none"};
+
+}  // namespace
+
 std::string_view leave_unit_word(LeaveUnit unit) {
-  switch (unit) {
-    case LeaveUnit::WorkingDays:
-      return "working_days";
-    case LeaveUnit::CalendarDays:
-      return "calendar_days";
-    case LeaveUnit::Months:
-      return "months";
-  }
-  return "working_days";
+  return core::enum_word(kLeaveUnitWords, unit);
 }
 
 std::string_view leave_accrual_word(LeaveAccrual accrual) {
-  switch (accrual) {
-    case LeaveAccrual::Monthly:
-      return "monthly";
-    case LeaveAccrual::Upfront:
-      return "upfront";
-    case LeaveAccrual::None:
-      return "none";
-  }
-  return "none";
+  return core::enum_word(kLeaveAccrualWords, accrual);
 }
 
 HrPack ke_hr_pack() {

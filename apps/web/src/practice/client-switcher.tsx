@@ -5,11 +5,11 @@ import { useNavigate } from "@tanstack/react-router";
 import { Button, Input, ResponsiveDialog } from "@/kit";
 import { reportError } from "@/notify/notify";
 import { openCloudBookId, openCloudClient, useClients } from "./clients";
-import { ClientIcon, longDay } from "./parts";
+import { ClientIcon, longDay, roleTitle } from "./parts";
 import { compareNames, matchesSearch, type Client } from "./rows";
 
 function detailOf(client: Client): string {
-  if (client.kind === "cloud") return [client.role ? client.role.charAt(0).toUpperCase() + client.role.slice(1) : null, "Cloud books"].filter(Boolean).join(" · ");
+  if (client.kind === "cloud") return [roleTitle(client.role), "Cloud books"].filter(Boolean).join(" · ");
   return `From a pack · ${longDay(client.pack.madeAt)}`;
 }
 

@@ -6,6 +6,7 @@ import { Badge, BREAKPOINTS, Button, EmptyState, Input, Select, Skeleton, button
 import { reportError } from "@/notify/notify";
 import { openCloudClient } from "./clients";
 import { CellText, ClientIcon, clientRole } from "./parts";
+import { UNREADABLE_SUMMARY } from "./summaries";
 import {
   COLUMNS,
   SHOW_FILTERS,
@@ -23,7 +24,6 @@ import {
 } from "./rows";
 
 export const REFUSED_TEXT = "Your role in these books can't see this";
-export const FAILED_TEXT = "Couldn't read these books";
 
 interface RowActions {
   open: (row: ClientRow, column: Column | "name") => void;
@@ -57,7 +57,7 @@ function NotReady({ row, retry }: { row: ClientRow; retry: RowActions["retry"] }
   if (row.state === "refused") return <Badge variant="outline">{REFUSED_TEXT}</Badge>;
   return (
     <span className="flex flex-wrap items-center gap-2">
-      <Badge variant="destructive">{FAILED_TEXT}</Badge>
+      <Badge variant="destructive">{UNREADABLE_SUMMARY}</Badge>
       {row.client.kind === "cloud" && (
         <Button size="xs" variant="outline" onClick={() => retry(row.client as CloudClient)}>
           Try again

@@ -71,9 +71,10 @@ export function PracticeConsoleScreen() {
   const partner = useQuery({ ...partnerQuery(list.userId ?? ""), enabled: list.userId !== null });
   const [refreshing, setRefreshing] = useState(false);
 
+  const { readOf } = summaries;
   const rows = useMemo(
-    () => list.clients.map((client) => buildRow(client, summaries.readOf(client), undefined, locale)),
-    [list.clients, summaries, locale],
+    () => list.clients.map((client) => buildRow(client, readOf(client), undefined, locale)),
+    [list.clients, readOf, locale],
   );
   const openPack = list.clients.find((client): client is PackClient => client.kind === "pack" && client.key === search.client) ?? null;
   const go = (next: { tab?: Tab; client?: string }) =>

@@ -44,9 +44,13 @@ export function ClientIcon({ client }: { client: Client }) {
   return client.kind === "cloud" ? <CloudIcon className="size-4 shrink-0 text-muted-foreground" /> : <PackIcon className="size-4 shrink-0 text-muted-foreground" />;
 }
 
+/** A member's role as a title ("accountant" reads "Accountant"), or null without one. */
+export function roleTitle(role: string | null): string | null {
+  return role ? role.charAt(0).toUpperCase() + role.slice(1) : null;
+}
+
 function roleName(role: string | null): string {
-  if (!role) return "Cloud books";
-  return role.charAt(0).toUpperCase() + role.slice(1);
+  return roleTitle(role) ?? "Cloud books";
 }
 
 /** Under the client's name in the table: the role in a cloud book, or where the figures came from. */
