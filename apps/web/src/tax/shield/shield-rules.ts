@@ -288,6 +288,8 @@ export function groupTask(group: SupplierGroup): ShieldTask {
 }
 
 export interface ShieldLists {
+  /** Every supplier's task, in the groups' order. */
+  tasks: ShieldTask[];
   toDo: ShieldTask[];
   waiting: ShieldTask[];
   checked: ShieldTask[];
@@ -299,6 +301,7 @@ export function shieldLists(purchases: readonly ShieldPurchase[]): ShieldLists {
   const tasks = supplierGroups(purchases).map(groupTask);
   const exempt = purchases.filter((purchase) => purchase.stage === "exempt");
   return {
+    tasks,
     toDo: tasks.filter((task) => task.kind !== "waiting" && task.kind !== "done"),
     waiting: tasks.filter((task) => task.kind === "waiting" && !task.biiOnly),
     checked: tasks.filter((task) => task.kind === "done"),
@@ -407,4 +410,10 @@ export function biiProgress(daysLeft: number): number {
 export function meterText(summary: ShieldSummary): string {
   const count = STAGES.filter((stage) => stage !== "exempt").reduce((sum, stage) => sum + summary.count[stage], 0);
   return `${summary.count.checked} of ${count} purchases checked`;
+}
+
+/** The month's other purchases from the supplier of `purchase`. */
+export function otherPurchases(lists: Pick<ShieldLists, "tasks">, purchase: Pick<ShieldPurchase, "entryId">): ShieldPurchase[] {
+  const task = lists.tasks.find((candidate) => candidate.group.purchases.some((one) => one.entryId === purchase.entryId));
+  return task ? task.group.purchases.filter((one) => one.entryId !== purchase.entryId) : [];
 }
