@@ -69,23 +69,29 @@ export function useShieldMonth(today: string, month: Pick<MonthOption, "from" | 
   const entries = useQuery(shieldEntriesQuery(month.from, later(month.to, today)));
   const biiFrom = evidence.data ? biiReadFrom(evidence.data, today, core.addDays) : null;
   const biiEntries = useQuery({ ...shieldEntriesQuery(biiFrom ?? today, today), enabled: biiFrom !== null });
-  const monthData = useMemo<ShieldMonth | null>(() => {
-    if (!accounts.data || !evidence.data || !entries.data) return null;
-    const purchases = monthPurchases(entries.data, accounts.data, evidence.data, month, today, pack);
-    return { purchases, summary: shieldSummary(purchases), lists: shieldLists(purchases) };
-  }, [accounts.data, evidence.data, entries.data, month, today, pack]);
-  const biiDue = useMemo<ShieldPurchase[] | null>(() => {
-    if (!accounts.data || !evidence.data) return null;
-    if (biiFrom === null) return [];
-    if (!biiEntries.data) return null;
-    return biiWaiting(monthPurchases(biiEntries.data, accounts.data, evidence.data, { from: biiFrom, to: today }, today, pack));
-  }, [accounts.data, evidence.data, biiEntries.data, biiFrom, today, pack]);
+  // The pack's rules run in the core module; a failure there is the tab's error, not a crash.
+  const worked = useMemo<{ month: ShieldMonth | null; biiDue: ShieldPurchase[] | null; error: unknown }>(() => {
+    if (!accounts.data || !evidence.data) return { month: null, biiDue: null, error: null };
+    try {
+      let monthData: ShieldMonth | null = null;
+      if (entries.data) {
+        const purchases = monthPurchases(entries.data, accounts.data, evidence.data, month, today, pack);
+        monthData = { purchases, summary: shieldSummary(purchases), lists: shieldLists(purchases) };
+      }
+      let biiDue: ShieldPurchase[] | null = null;
+      if (biiFrom === null) biiDue = [];
+      else if (biiEntries.data) biiDue = biiWaiting(monthPurchases(biiEntries.data, accounts.data, evidence.data, { from: biiFrom, to: today }, today, pack));
+      return { month: monthData, biiDue, error: null };
+    } catch (error) {
+      return { month: null, biiDue: null, error };
+    }
+  }, [accounts.data, evidence.data, entries.data, biiEntries.data, biiFrom, month, today, pack]);
   const reads = [accounts, evidence, entries, biiEntries];
   return {
-    month: monthData,
-    biiDue,
-    error: reads.find((read) => read.error)?.error ?? null,
-    loading: monthData === null || biiDue === null,
+    month: worked.month,
+    biiDue: worked.biiDue,
+    error: reads.find((read) => read.error)?.error ?? worked.error,
+    loading: worked.month === null || worked.biiDue === null,
     refetch: () => reads.forEach((read) => void read.refetch()),
   };
 }

@@ -201,4 +201,11 @@ describe("the Shield tab", () => {
     expect(await within(dialog).findByRole("alert")).toHaveTextContent("Add the invoice number first. KRA also needs the date of the purchase.");
     expect(invoiceCheck).toHaveBeenCalledTimes(1);
   });
+
+  it("shows a failing pack rule as a read that failed, not a broken screen", async () => {
+    const broken = { ...pack, purchaseEvidenceCheck: () => { throw new Error("Unknown core function"); } };
+    show(book([]), { pack: broken });
+    expect(await screen.findByText("Couldn't read this month's purchases.")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Try again" })).toBeInTheDocument();
+  });
 });
