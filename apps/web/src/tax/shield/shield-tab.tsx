@@ -328,7 +328,7 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra = {}, turno
         <p className="text-sm text-muted-foreground">Checks each purchase has the eTIMS invoice KRA needs.</p>
         <Select
           aria-label="Month"
-          className="md:w-64"
+          className="md:w-72"
           items={options.map((option) => ({ value: option.id, label: monthLabel(option, words.longMonth) }))}
           value={shown.id}
           onValueChange={chooseMonth}
