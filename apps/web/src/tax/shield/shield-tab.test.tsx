@@ -1,5 +1,5 @@
 import { QueryClientProvider } from "@tanstack/react-query";
-import { configure, render, screen, waitFor, within } from "@testing-library/react";
+import { configure, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
@@ -30,7 +30,7 @@ vi.mock("@/wasm/core", async () => {
 });
 vi.mock("@/host/desktop", () => ({ openLink: async (url: string) => void engine.opened.push(url) }));
 
-const { ShieldTab } = await import("./shield-tab");
+const { ShieldTab, useShieldNumbers } = await import("./shield-tab");
 
 const TODAY = "2026-03-20";
 const ACCOUNTS = [
@@ -207,5 +207,21 @@ describe("the Shield tab", () => {
     show(book([]), { pack: broken });
     expect(await screen.findByText("Couldn't read this month's purchases.")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Try again" })).toBeInTheDocument();
+  });
+
+  it("gives the tax screen this month's amount at risk, the purchases missing eTIMS and the badge", async () => {
+    const answers = book([
+      { entryId: "fuel1", supplierName: "Total", chaseRequestedAt: "2026-03-05" },
+      { entryId: "fuel2", supplierName: "Shell", invoiceRef: "KRAMW0042" },
+      { entryId: "veg", supplierName: "Mama Njeri", informalSeller: true, biiRaisedOn: "2026-03-16", invoiceDate: "2026-03-15" },
+    ]);
+    engine.answers = answers;
+    engine.db = fakeDb(answers);
+    queryClient.clear();
+    const remindAll = { ...pack, biiStatus: () => ({ status: "remind" as const, daysLeft: 9 }) };
+    const { result } = renderHook(() => useShieldNumbers(TODAY, remindAll), { wrapper: ({ children }) => <QueryClientProvider client={queryClient}>{children}</QueryClientProvider> });
+    await waitFor(() => expect(result.current).not.toBeNull());
+    // Total asked (waiting), Shell's invoice lacks a PIN (to do), Mama Njeri waits on her approval.
+    expect(result.current).toEqual({ atRisk: 13_500_00, missing: { count: 2, suppliers: 2 }, badge: 1 + 1 });
   });
 });

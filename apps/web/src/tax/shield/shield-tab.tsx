@@ -43,6 +43,10 @@ import {
   type ShieldTask,
 } from "./shield-rules";
 
+// The tax screen's "At risk" and "Missing eTIMS" cards and the tab's badge read these.
+export { useShieldNumbers, type ShieldNumbers } from "./shield-data";
+export { followUpText } from "./shield-rules";
+
 export interface ShieldTabProps {
   /** The book's today. */
   today: string;
