@@ -8,7 +8,7 @@
 #include "wasm/core_calls.hpp"
 #include "wasm/module_request.hpp"
 
-namespace tavoro::wasm {
+namespace tavoro::wasm::itax_calls_test {
 namespace {
 
 using core::Json;
@@ -174,4 +174,4 @@ TEST(CoreItaxCalls, EstimateAndMessages) {
 }
 
 }  // namespace
-}  // namespace tavoro::wasm
+}  // namespace tavoro::wasm::itax_calls_test
