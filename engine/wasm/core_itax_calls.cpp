@@ -15,88 +15,86 @@
 // The member lists sit beside the pack's records, where the reader looks for them.
 namespace tavoro::pack_ke {
 
-using core::as_bool;
-using core::as_text;
-using core::fields;
-using core::member;
-using core::Presence;
-using core::RecordTag;
-
-static constexpr auto record_fields(RecordTag<VatSaleRow>) {
+static constexpr auto record_fields(core::RecordTag<VatSaleRow>) {
   using R = VatSaleRow;
-  return fields(member<&R::customer_pin, as_text>("customerPin"),
-                member<&R::customer_name, as_text>("customerName"),
-                member<&R::etr_serial, as_text>("etrSerial"),
-                member<&R::invoice_date, as_text>("invoiceDate"),
-                member<&R::invoice_number, as_text>("invoiceNumber"),
-                member<&R::description, as_text>("description"),
-                member<&R::taxable, wasm::read_amount_value>("taxable"),
-                member<&R::vat, wasm::read_amount_value>("vat"),
-                member<&R::relevant_invoice_number, as_text>("relevantInvoiceNumber"),
-                member<&R::relevant_invoice_date, as_text>("relevantInvoiceDate"),
-                member<&R::rate_bps, wasm::read_integer>("rateBps"));
+  return core::fields(
+      core::member<&R::customer_pin, core::as_text>("customerPin"),
+      core::member<&R::customer_name, core::as_text>("customerName"),
+      core::member<&R::etr_serial, core::as_text>("etrSerial"),
+      core::member<&R::invoice_date, core::as_text>("invoiceDate"),
+      core::member<&R::invoice_number, core::as_text>("invoiceNumber"),
+      core::member<&R::description, core::as_text>("description"),
+      core::member<&R::taxable, wasm::read_amount_value>("taxable"),
+      core::member<&R::vat, wasm::read_amount_value>("vat"),
+      core::member<&R::relevant_invoice_number, core::as_text>("relevantInvoiceNumber"),
+      core::member<&R::relevant_invoice_date, core::as_text>("relevantInvoiceDate"),
+      core::member<&R::rate_bps, wasm::read_integer>("rateBps"));
 }
 
-static constexpr auto record_fields(RecordTag<VatPurchaseRow>) {
+static constexpr auto record_fields(core::RecordTag<VatPurchaseRow>) {
   using R = VatPurchaseRow;
-  return fields(member<&R::type_of_purchase, as_text>("typeOfPurchase"),
-                member<&R::supplier_pin, as_text>("supplierPin"),
-                member<&R::supplier_name, as_text>("supplierName"),
-                member<&R::invoice_date, as_text>("invoiceDate"),
-                member<&R::invoice_number, as_text>("invoiceNumber"),
-                member<&R::description, as_text>("description"),
-                member<&R::custom_entry_number, as_text>("customEntryNumber"),
-                member<&R::taxable, wasm::read_amount_value>("taxable"),
-                member<&R::vat, wasm::read_amount_value>("vat"),
-                member<&R::relevant_invoice_number, as_text>("relevantInvoiceNumber"),
-                member<&R::relevant_invoice_date, as_text>("relevantInvoiceDate"));
+  return core::fields(
+      core::member<&R::type_of_purchase, core::as_text>("typeOfPurchase"),
+      core::member<&R::supplier_pin, core::as_text>("supplierPin"),
+      core::member<&R::supplier_name, core::as_text>("supplierName"),
+      core::member<&R::invoice_date, core::as_text>("invoiceDate"),
+      core::member<&R::invoice_number, core::as_text>("invoiceNumber"),
+      core::member<&R::description, core::as_text>("description"),
+      core::member<&R::custom_entry_number, core::as_text>("customEntryNumber"),
+      core::member<&R::taxable, wasm::read_amount_value>("taxable"),
+      core::member<&R::vat, wasm::read_amount_value>("vat"),
+      core::member<&R::relevant_invoice_number, core::as_text>("relevantInvoiceNumber"),
+      core::member<&R::relevant_invoice_date, core::as_text>("relevantInvoiceDate"));
 }
 
-static constexpr auto record_fields(RecordTag<EtimsPurchaseRow>) {
+static constexpr auto record_fields(core::RecordTag<EtimsPurchaseRow>) {
   using R = EtimsPurchaseRow;
-  return fields(member<&R::supplier_pin, as_text>("supplierPin"),
-                member<&R::supplier_name, as_text>("supplierName"),
-                member<&R::invoice_date, as_text>("invoiceDate"),
-                member<&R::invoice_number, as_text>("invoiceNumber"),
-                member<&R::description, as_text>("description"),
-                member<&R::amount, wasm::read_amount_value>("amount"));
+  return core::fields(core::member<&R::supplier_pin, core::as_text>("supplierPin"),
+                      core::member<&R::supplier_name, core::as_text>("supplierName"),
+                      core::member<&R::invoice_date, core::as_text>("invoiceDate"),
+                      core::member<&R::invoice_number, core::as_text>("invoiceNumber"),
+                      core::member<&R::description, core::as_text>("description"),
+                      core::member<&R::amount, wasm::read_amount_value>("amount"));
 }
 
-static constexpr auto record_fields(RecordTag<WorksheetLine>) {
+static constexpr auto record_fields(core::RecordTag<WorksheetLine>) {
   using L = WorksheetLine;
-  return fields(member<&L::label, as_text>("label"),
-                member<&L::amount, wasm::read_amount_value>("amount"),
-                member<&L::note, as_text>("note"));
+  return core::fields(core::member<&L::label, core::as_text>("label"),
+                      core::member<&L::amount, wasm::read_amount_value>("amount"),
+                      core::member<&L::note, core::as_text>("note"));
 }
 
-static constexpr auto record_fields(RecordTag<EvidencePurchase>) {
+static constexpr auto record_fields(core::RecordTag<EvidencePurchase>) {
   using P = EvidencePurchase;
-  return fields(member<&P::account_code, as_text>("accountCode", Presence::Optional),
-                member<&P::supplier_pin, as_text>("supplierPin"),
-                member<&P::invoice_ref, as_text>("invoiceRef"),
-                member<&P::informal, as_bool>("informal", Presence::Optional));
+  return core::fields(
+      core::member<&P::account_code, core::as_text>("accountCode", core::Presence::Optional),
+      core::member<&P::supplier_pin, core::as_text>("supplierPin"),
+      core::member<&P::invoice_ref, core::as_text>("invoiceRef"),
+      core::member<&P::informal, core::as_bool>("informal", core::Presence::Optional));
 }
 
-static constexpr auto record_fields(RecordTag<BiiDates>) {
+static constexpr auto record_fields(core::RecordTag<BiiDates>) {
   using D = BiiDates;
-  return fields(member<&D::raised_on, as_text>("raisedOn"),
-                member<&D::approved_on, as_text>("approvedOn"),
-                member<&D::rejected_on, as_text>("rejectedOn"));
+  return core::fields(core::member<&D::raised_on, core::as_text>("raisedOn"),
+                      core::member<&D::approved_on, core::as_text>("approvedOn"),
+                      core::member<&D::rejected_on, core::as_text>("rejectedOn"));
 }
 
-static constexpr auto record_fields(RecordTag<SupplierAsk>) {
+static constexpr auto record_fields(core::RecordTag<SupplierAsk>) {
   using A = SupplierAsk;
-  return fields(
-      member<&A::supplier, as_text>("supplier"), member<&A::business, as_text>("business"),
-      member<&A::amount, wasm::read_amount_value>("amount"), member<&A::date, as_text>("date"),
-      member<&A::business_pin, as_text>("businessPin"));
+  return core::fields(core::member<&A::supplier, core::as_text>("supplier"),
+                      core::member<&A::business, core::as_text>("business"),
+                      core::member<&A::amount, wasm::read_amount_value>("amount"),
+                      core::member<&A::date, core::as_text>("date"),
+                      core::member<&A::business_pin, core::as_text>("businessPin"));
 }
 
-static constexpr auto record_fields(RecordTag<SellerReminder>) {
+static constexpr auto record_fields(core::RecordTag<SellerReminder>) {
   using R = SellerReminder;
-  return fields(member<&R::seller, as_text>("seller"), member<&R::business, as_text>("business"),
-                member<&R::amount, wasm::read_amount_value>("amount"),
-                member<&R::date, as_text>("date"));
+  return core::fields(core::member<&R::seller, core::as_text>("seller"),
+                      core::member<&R::business, core::as_text>("business"),
+                      core::member<&R::amount, wasm::read_amount_value>("amount"),
+                      core::member<&R::date, core::as_text>("date"));
 }
 
 }  // namespace tavoro::pack_ke
