@@ -1,16 +1,11 @@
 // The Kenyan pack's purchase-evidence rules as the Shield uses them: the evidence
 // check, the buyer-initiated invoice window, the extra income tax when expenses are
 // disallowed and the two WhatsApp messages. They run in the core module, so the
-// rules are the pack's own and never a second copy here.
-import { coreRequest } from "@/wasm/core";
+// rules are the pack's own and never a second copy here; the tab takes them as one
+// record so its tests can hand it others.
+import { kePack, type BiiDates, type BiiStatus, type DisallowedTaxInput, type EvidenceCheck, type SellerReminder, type SupplierAsk } from "@/wasm/ke-pack";
 
-export type EvidenceCheck = "ok" | "exempt" | "missing-invoice" | "missing-pin" | "invalid-pin" | "invalid-invoice";
-export type BiiStatusWord = "pending" | "remind" | "approved" | "rejected" | "expired";
-
-export interface BiiStatus {
-  status: BiiStatusWord;
-  daysLeft: number;
-}
+export type { BiiDates, BiiStatus, DisallowedTaxInput, EvidenceCheck };
 
 export interface EvidenceBasis {
   accountCode: string;
@@ -19,31 +14,24 @@ export interface EvidenceBasis {
   informal: boolean;
 }
 
-export interface BiiDates {
-  raisedOn: string;
-  approvedOn?: string | null;
-  rejectedOn?: string | null;
-}
-
-export interface DisallowedTaxInput {
-  profitToDate: number;
-  period: { from?: string; to: string };
-  booksStart?: string;
-  disallowed: number;
-}
-
 export interface ShieldPack {
   purchaseEvidenceCheck(purchase: EvidenceBasis, exemptCodes: string[] | null): EvidenceCheck;
   biiStatus(dates: BiiDates, today: string): BiiStatus;
   disallowedTaxEstimate(input: DisallowedTaxInput): number;
-  supplierAskMessage(input: { supplier: string; business: string; amount: number; date: string; businessPin?: string }): string;
-  sellerReminderMessage(input: { seller: string; business: string; amount: number; date: string }): string;
+  supplierAskMessage(ask: SupplierAsk): string;
+  sellerReminderMessage(reminder: SellerReminder): string;
 }
 
+export const NO_RESIDENT_BANDS = "The resident income tax bands are not in the core module yet";
+
 export const shieldPack: ShieldPack = {
-  purchaseEvidenceCheck: (purchase, exemptCodes) => coreRequest<EvidenceCheck>("purchaseEvidenceCheck", [purchase, exemptCodes]),
-  biiStatus: (dates, today) => coreRequest<BiiStatus>("biiStatus", [dates, today]),
-  disallowedTaxEstimate: (input) => coreRequest<number>("disallowedTaxEstimate", [input]),
-  supplierAskMessage: (input) => coreRequest<string>("supplierAskMessage", [input]),
-  sellerReminderMessage: (input) => coreRequest<string>("sellerReminderMessage", [input]),
+  purchaseEvidenceCheck: (purchase, exemptCodes) => kePack.purchaseEvidenceCheck(purchase, exemptCodes),
+  biiStatus: (dates, today) => kePack.biiStatus(dates, today),
+  // The estimate needs the pack's resident bands for the year, which the core module
+  // does not answer yet; the header then leaves its sentence out.
+  disallowedTaxEstimate: () => {
+    throw new Error(NO_RESIDENT_BANDS);
+  },
+  supplierAskMessage: (ask) => kePack.supplierAskMessage(ask),
+  sellerReminderMessage: (reminder) => kePack.sellerReminderMessage(reminder),
 };
