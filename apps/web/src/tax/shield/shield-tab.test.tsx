@@ -30,7 +30,7 @@ vi.mock("@/wasm/core", async () => {
 });
 vi.mock("@/host/desktop", () => ({ openLink: async (url: string) => void engine.opened.push(url) }));
 
-const { ShieldTab, useShieldNumbers } = await import("./shield-tab");
+const { followWhatsApp, ShieldTab, useShieldNumbers } = await import("./shield-tab");
 
 const TODAY = "2026-03-20";
 const ACCOUNTS = [
@@ -223,5 +223,22 @@ describe("the Shield tab", () => {
     await waitFor(() => expect(result.current).not.toBeNull());
     // Total asked (waiting), Shell's invoice lacks a PIN (to do), Mama Njeri waits on her approval.
     expect(result.current).toEqual({ atRisk: 13_500_00, missing: { count: 2, suppliers: 2 }, badge: 1 + 1 });
+  });
+
+  it("follows only wa.me links, and once when the desktop already opened it", () => {
+    engine.opened = [];
+    const click = (handled: boolean) => {
+      const event = { defaultPrevented: handled, preventDefault: vi.fn() };
+      return { event, asMouse: event as unknown as Parameters<typeof followWhatsApp>[1] };
+    };
+    const plain = click(false);
+    expect(followWhatsApp("https://wa.me/254712345678?text=hi", plain.asMouse)).toBe(true);
+    const handled = click(true);
+    expect(followWhatsApp("https://wa.me/?text=hi", handled.asMouse)).toBe(true);
+    const other = click(false);
+    expect(followWhatsApp("https://wa.me@evil.example/?text=hi", other.asMouse)).toBe(false);
+    expect(followWhatsApp("javascript:alert(1)", click(false).asMouse)).toBe(false);
+    expect(engine.opened).toEqual(["https://wa.me/254712345678?text=hi"]);
+    expect(other.event.preventDefault).toHaveBeenCalled();
   });
 });

@@ -65,10 +65,15 @@ export interface ShieldTabProps {
 
 const WHATSAPP_PREFIX = "https://wa.me/";
 
-/** Opens a prepared WhatsApp chat; any other address is refused, whatever a name in it says. */
-export function openWhatsApp(url: string): boolean {
+/**
+ * Follows a prepared WhatsApp link: any other address is refused, whatever a name in
+ * it says. The desktop's own link handling may have opened it already.
+ */
+export function followWhatsApp(url: string, event: MouseEvent<HTMLAnchorElement>): boolean {
+  const handled = event.defaultPrevented;
+  event.preventDefault();
   if (!url.startsWith(WHATSAPP_PREFIX)) return false;
-  void openLink(url).catch((error: unknown) => reportError(error, { source: "operation", operation: "open_link" }));
+  if (!handled) void openLink(url).catch((error: unknown) => reportError(error, { source: "operation", operation: "open_link" }));
   return true;
 }
 
@@ -151,7 +156,7 @@ function TaskActions({ task, actions }: { task: ShieldTask; actions: Actions }) 
     </Button>
   );
   const askLink = (label: string) => (
-    <ButtonLink size="sm" href={actions.askUrl(task)} target="_blank" rel="noopener noreferrer" aria-disabled={disabled || undefined} onClick={(event) => actions.ask(task, event)}>
+    <ButtonLink size="sm" href={actions.askUrl(task)} target="_blank" rel="noopener noreferrer" onClick={(event) => actions.ask(task, event)}>
       {label}
     </ButtonLink>
   );
@@ -305,17 +310,13 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra = {}, turno
       return whatsAppUrl(text, normalisePhone(task.group.phone ?? ""));
     },
     ask: (task, event) => {
-      event.preventDefault();
-      if (busy || !actions.canWrite || !openWhatsApp(actions.askUrl(task))) return;
-      void save(stamp(task.group.toRequest, "chaseRequestedAt"));
+      // Without the right to write, the chat still opens; only the ask is not noted.
+      if (followWhatsApp(actions.askUrl(task), event) && actions.canWrite && !busy) void save(stamp(task.group.toRequest, "chaseRequestedAt"));
     },
     raised: (task) => void save(stamp(task.open, "biiRaisedOn"), () => toast.success("Buyer-initiated invoice tracked. We'll remind you on day 20.")),
     openForm: setEditing,
     remindUrl: (purchase) => whatsAppUrl(pack.sellerReminderMessage({ seller: purchase.supplierName ?? "", business, amount: gross(purchase), date: purchase.date }), normalisePhone(purchase.supplierPhone ?? "")),
-    remind: (purchase, event) => {
-      event.preventDefault();
-      openWhatsApp(actions.remindUrl(purchase));
-    },
+    remind: (purchase, event) => void followWhatsApp(actions.remindUrl(purchase), event),
     decide: (purchase, decision) => void save(stamp([purchase], decision)),
   };
 
