@@ -1,4 +1,4 @@
-// The months the Shield offers: this month and the five before it.
+// The months the Shield offers: this month and the five before it, from the books' start.
 export interface MonthOption {
   /** The month's first day. */
   id: string;
@@ -18,14 +18,15 @@ export function monthOf(date: string): MonthOption {
   return { id, from: id, to: `${date.slice(0, 7)}-${pad2(last)}`, current: false };
 }
 
-export function monthOptions(today: string): MonthOption[] {
+/** This month and the five before it, less the months that ended before the books started. */
+export function monthOptions(today: string, booksStart?: string | null): MonthOption[] {
   const year = Number(today.slice(0, 4));
   const month = Number(today.slice(5, 7)) - 1;
   return Array.from({ length: MONTHS_BEFORE + 1 }, (_, back) => {
     const at = new Date(Date.UTC(year, month - back, 1));
     const option = monthOf(`${at.getUTCFullYear()}-${pad2(at.getUTCMonth() + 1)}-01`);
     return { ...option, current: back === 0 };
-  });
+  }).filter((option) => option.current || !booksStart || option.to >= booksStart);
 }
 
 /** The month named by `month` (any day in it) when it is offered, else this month. */

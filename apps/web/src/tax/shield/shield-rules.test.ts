@@ -274,4 +274,9 @@ describe("months", () => {
     expect(chosenMonth(options, "2024-01").id).toBe("2026-02-01");
     expect(chosenMonth(options, undefined).current).toBe(true);
   });
+
+  it("drops the months that ended before the books started, but never this month", () => {
+    expect(monthOptions("2026-02-14", "2025-12-31").map((option) => option.id)).toEqual(["2026-02-01", "2026-01-01", "2025-12-01"]);
+    expect(monthOptions("2026-02-14", "2026-03-01").map((option) => option.id)).toEqual(["2026-02-01"]);
+  });
 });

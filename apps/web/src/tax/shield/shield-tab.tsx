@@ -270,7 +270,8 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra = {}, turno
   const queryClient = useQueryClient();
   const company = useQuery(companyQuery);
   const profile = useQuery(businessProfileQuery);
-  const options = useMemo(() => monthOptions(today), [today]);
+  const booksStart = company.data?.startDate ?? null;
+  const options = useMemo(() => monthOptions(today, booksStart), [today, booksStart]);
   const [picked, setPicked] = useState<string | undefined>(month);
   const shown = chosenMonth(options, onMonthChange ? month : picked);
   const reads = useShieldMonth(today, shown, pack);
