@@ -114,6 +114,30 @@ TEST_F(VatReadsTest, AReversalInThePeriodBringsBackTheRowsItCancels) {
   EXPECT_EQ(refusal("entryVat", {{{"since", "2024-04-01"}}}), core::kCheckFields);
 }
 
+// A stored row outside the vocabularies or the ranges fails the whole read.
+TEST_F(VatReadsTest, AnUnreadableAnalysisRowFailsTheList) {
+  invoice_on("2024-03-05", 10'000);
+  exec("DROP TRIGGER entry_vat_immutable_u");
+  // What the table's own checks would stop, as a damaged file could hold it.
+  exec("PRAGMA ignore_check_constraints=ON");
+  struct Case {
+    std::string_view change;
+    std::string_view code;
+  };
+  const Case cases[] = {
+      {"kind='refund'", "STORAGE_ERROR"},
+      {"kind='sale',tax_class='luxury'", "STORAGE_ERROR"},
+      {"tax_class='standard',rate_bps=2147483648", "STORAGE_ERROR"},
+      {"rate_bps=1600,net=9007199254740992", "INVALID_AMOUNT"},
+  };
+  for (const Case& c : cases) {
+    exec("UPDATE entry_vat SET " + std::string(c.change));
+    const auto reply = method("entryVat", {});
+    ASSERT_FALSE(reply) << c.change;
+    EXPECT_EQ(reply.error().code, c.code) << c.change;
+  }
+}
+
 TEST_F(VatReadsTest, SalesWithoutVatCountOnlyIncomeWithNoVatAtAll) {
   EXPECT_EQ(answered("salesWithoutVat", {}), 0);
   // February: a sale at no VAT, a standard-rated sale, a cash sale journalled
