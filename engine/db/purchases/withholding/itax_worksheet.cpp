@@ -2,9 +2,12 @@
 // one quoted line each under a title that says it is no import file, since the
 // portal's columns are not confirmed.
 #include <array>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/result.hpp"
@@ -53,12 +56,22 @@ std::string rate_percent(std::int32_t rate_bps) {
   return out;
 }
 
-// The code's name from the table, or the stored code once the table lost it.
-std::string income_type(const std::vector<pack_ke::WhtCode>& codes, const std::string& code) {
-  for (const pack_ke::WhtCode& row : codes) {
-    if (row.id == code) return row.name;
+using CodeNames = std::map<std::string, std::string, std::less<>>;
+
+// Each code's name, looked up once per certificate. The first row of an id
+// wins, as find_withholding_code finds it.
+CodeNames code_names() {
+  CodeNames names;
+  for (pack_ke::WhtCode& code : pack_ke::ke_withholding_codes()) {
+    names.try_emplace(std::move(code.id), std::move(code.name));
   }
-  return code;
+  return names;
+}
+
+// The code's name from the table, or the stored code once the table lost it.
+const std::string& income_type(const CodeNames& names, const std::string& code) {
+  const auto found = names.find(code);
+  return found == names.end() ? code : found->second;
 }
 
 void append_line(std::string& csv, std::span<const std::string> cells) {
@@ -83,7 +96,7 @@ core::Result<BulkFile> withholding_itax_csv(BooksContext& books,
   }
   const std::vector<WithholdingCertificate> certificates =
       TAVORO_TRY(list_withholding_certificates(books));
-  const std::vector<pack_ke::WhtCode> codes = pack_ke::ke_withholding_codes();
+  const CodeNames names = code_names();
 
   BulkFile file;
   file.layout = worksheet_layout(query.kind);
@@ -101,7 +114,7 @@ core::Result<BulkFile> withholding_itax_csv(BooksContext& books,
     cells[0] = certificate.supplier_pin;
     cells[1] = certificate.supplier_name;
     cells[2] = slashed_date(certificate.date);
-    cells[3] = income_type(codes, certificate.code);
+    cells[3] = income_type(names, certificate.code);
     cells[4] = TAVORO_TRY(pack_ke::format_bank_amount(certificate.taxable));
     cells[5] = rate_percent(certificate.rate_bps);
     cells[6] = TAVORO_TRY(pack_ke::format_bank_amount(certificate.amount));

@@ -24,32 +24,50 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kCertificateStatusWords{"reversed", "to_file", "filed"};
 
+// The columns in the order the reader takes them, so a certificate is read in
+// place without a map of names per row (the iTax worksheet reads every one).
 constexpr std::string_view kListCertificatesSql =
-    "SELECT c.*,s.live FROM withholding_certificates c JOIN entry_state s ON "
+    "SELECT c.id,c.contact_id,c.supplier_pin,c.supplier_name,c.date,c.code,c.kind,c.taxable,"
+    "c.amount,c.rate_bps,c.entry_id,c.bill_id,c.invoice_id,c.certificate_number,"
+    "c.payment_reference,s.live,c.note FROM withholding_certificates c JOIN entry_state s ON "
     "s.entry_id=c.entry_id ORDER BY c.date,c.id";
 
 core::Json text_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
-core::Result<std::string> row_owned(const RowMap& row, std::string_view column) {
-  const std::string_view text = TAVORO_TRY(row_str(row, column));
-  return std::string(text);
-}
+// One row's columns taken one after another.
+class ColumnsInOrder {
+ public:
+  explicit ColumnsInOrder(const ColumnRow& row) : row_(row) {}
 
-core::Result<core::Amount> row_amount(const RowMap& row, std::string_view column) {
-  const std::int64_t amount = TAVORO_TRY(row_int(row, column));
-  return core::safe_amount(amount);
-}
-
-core::Result<std::int32_t> row_rate(const RowMap& row) {
-  const std::int64_t rate = TAVORO_TRY(row_int(row, "rate_bps"));
-  if (rate < std::numeric_limits<std::int32_t>::min() ||
-      rate > std::numeric_limits<std::int32_t>::max()) {
-    return std::unexpected(core::storage_error());
+  core::Result<std::string> text() {
+    const std::string_view text = TAVORO_TRY(row_.text(next_++));
+    return std::string(text);
   }
-  return static_cast<std::int32_t>(rate);
-}
+  core::Result<std::optional<std::string>> optional_text() {
+    const std::optional<std::string_view> text = TAVORO_TRY(row_.optional_text(next_++));
+    if (!text) return std::optional<std::string>();
+    return std::optional<std::string>(*text);
+  }
+  core::Result<std::int64_t> integer() { return row_.integer(next_++); }
+  core::Result<core::Amount> amount() {
+    const std::int64_t amount = TAVORO_TRY(integer());
+    return core::safe_amount(amount);
+  }
+  core::Result<std::int32_t> rate() {
+    const std::int64_t rate = TAVORO_TRY(integer());
+    if (rate < std::numeric_limits<std::int32_t>::min() ||
+        rate > std::numeric_limits<std::int32_t>::max()) {
+      return std::unexpected(core::storage_error());
+    }
+    return static_cast<std::int32_t>(rate);
+  }
+
+ private:
+  const ColumnRow& row_;
+  int next_ = 0;
+};
 
 core::Result<core::Json> withholding_certificates_command(BooksContext& books, std::string_view,
                                                           std::span<const core::Json>) {
@@ -133,41 +151,42 @@ std::string_view certificate_status_word(CertificateStatus status) {
   return core::enum_word(kCertificateStatusWords, status);
 }
 
-core::Result<WithholdingCertificate> read_withholding_row(const RowMap& row) {
+core::Result<WithholdingCertificate> read_withholding_row(const ColumnRow& row) {
+  ColumnsInOrder columns(row);
   WithholdingCertificate read;
-  read.id = TAVORO_TRY(row_owned(row, "id"));
-  read.contact_id = TAVORO_TRY(row_owned(row, "contact_id"));
-  read.supplier_pin = TAVORO_TRY(row_owned(row, "supplier_pin"));
-  read.supplier_name = TAVORO_TRY(row_owned(row, "supplier_name"));
-  const std::string_view date = TAVORO_TRY(row_str(row, "date"));
+  read.id = TAVORO_TRY(columns.text());
+  read.contact_id = TAVORO_TRY(columns.text());
+  read.supplier_pin = TAVORO_TRY(columns.text());
+  read.supplier_name = TAVORO_TRY(columns.text());
+  const std::string date = TAVORO_TRY(columns.text());
   read.date = TAVORO_TRY(core::parse_iso_date(date));
-  read.code = TAVORO_TRY(row_owned(row, "code"));
-  read.kind = TAVORO_TRY(row_owned(row, "kind"));
-  read.taxable = TAVORO_TRY(row_amount(row, "taxable"));
-  read.amount = TAVORO_TRY(row_amount(row, "amount"));
-  read.rate_bps = TAVORO_TRY(row_rate(row));
-  read.entry_id = TAVORO_TRY(row_owned(row, "entry_id"));
-  read.bill_id = TAVORO_TRY(row_text(row, "bill_id"));
-  read.invoice_id = TAVORO_TRY(row_text(row, "invoice_id"));
-  read.certificate_number = TAVORO_TRY(row_text(row, "certificate_number"));
-  read.payment_reference = TAVORO_TRY(row_text(row, "payment_reference"));
-  const std::int64_t live = TAVORO_TRY(row_int(row, "live"));
+  read.code = TAVORO_TRY(columns.text());
+  read.kind = TAVORO_TRY(columns.text());
+  read.taxable = TAVORO_TRY(columns.amount());
+  read.amount = TAVORO_TRY(columns.amount());
+  read.rate_bps = TAVORO_TRY(columns.rate());
+  read.entry_id = TAVORO_TRY(columns.text());
+  read.bill_id = TAVORO_TRY(columns.optional_text());
+  read.invoice_id = TAVORO_TRY(columns.optional_text());
+  read.certificate_number = TAVORO_TRY(columns.optional_text());
+  read.payment_reference = TAVORO_TRY(columns.optional_text());
+  const std::int64_t live = TAVORO_TRY(columns.integer());
   read.status = live == 0                 ? CertificateStatus::Reversed
                 : read.certificate_number ? CertificateStatus::Filed
                                           : CertificateStatus::ToFile;
-  read.note = TAVORO_TRY(row_text(row, "note"));
+  read.note = TAVORO_TRY(columns.optional_text());
   return read;
 }
 
 core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
     BooksContext& books) {
   std::vector<WithholdingCertificate> certificates;
-  const auto add = [&certificates](RowMap&& row) -> core::Result<RowFlow> {
+  const auto add = [&certificates](const ColumnRow& row) -> core::Result<RowFlow> {
     WithholdingCertificate read = TAVORO_TRY(read_withholding_row(row));
     certificates.push_back(std::move(read));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(books.connection, kListCertificatesSql, {}, add));
+  TAVORO_TRY(query_each_column_row(books.connection, kListCertificatesSql, {}, add));
   return certificates;
 }
 

@@ -103,9 +103,10 @@ core::Result<std::string> customer_withholding_input_json(const CustomerWithhold
 // ---- certificates -----------------------------------------------------------------
 
 // One row of list_withholding_certificates' query (certificate columns and the
-// entry's live flag); a missing or mistyped column is STORAGE_ERROR, an amount
-// beyond the safe range INVALID_AMOUNT, a bad date the date reader's error.
-core::Result<WithholdingCertificate> read_withholding_row(const RowMap& row);
+// entry's live flag, in the record's order); a mistyped column is STORAGE_ERROR,
+// an amount beyond the safe range INVALID_AMOUNT, a bad date the date reader's
+// error.
+core::Result<WithholdingCertificate> read_withholding_row(const ColumnRow& row);
 // Every certificate by date then id; the first row that does not read fails all.
 core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
     BooksContext& books);
