@@ -235,6 +235,22 @@ TEST_F(CustomerWithholdingTest, RefusalsComeInOrderAndWriteNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='withholding.customer'"), 0);
 }
 
+TEST_F(CustomerWithholdingTest, ALockedPeriodRefusesTheSettlement) {
+  const Json invoice = invoice_of(10'000);
+  answered("setLockDate", {Json("2024-02-10")});
+  Json input = settlement(invoice, 11'400, 10'000);
+  // The lock is told before the account's role.
+  input["moneyAccountId"] = account("1500");
+  const auto refused = method("recordCustomerWithholding", {input});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "PERIOD_LOCKED");
+  EXPECT_EQ(payments(), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM customer_withholding_requests"), 0);
+  input["date"] = "2024-02-11";
+  input["moneyAccountId"] = account("1020");
+  EXPECT_EQ(settle(input)["status"], "paid");
+}
+
 // What was withheld before counts against the VAT-able base, and so does a
 // credit note's take-back of the standard-rated sale.
 TEST_F(CustomerWithholdingTest, EarlierWithholdingAndCreditNotesShrinkTheVatableBase) {
