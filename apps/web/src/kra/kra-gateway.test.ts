@@ -4,7 +4,7 @@
 // scripts, and the client turns them into answers or one KraError.
 import { request as httpsRequest } from "node:https";
 import { createWebService, type FetchLike } from "@/online/web-service";
-import { createKraGateway, isKraOffline, KRA_OFFLINE, KRA_UNREACHABLE, KraError, type KraGateway } from "./kra-gateway";
+import { createKraGateway, isKraOffline, KRA_OFFLINE, KRA_UNREACHABLE, KraError, kraOffersFiling, type KraGateway, type KraStatus } from "./kra-gateway";
 
 interface Fake {
   port: number;
@@ -178,5 +178,16 @@ describe("failures", () => {
     const error = await asked.catch((caught: unknown) => caught);
     expect(error).not.toBeInstanceOf(KraError);
     expect((error as { name?: string }).name).toBe("AbortError");
+  });
+});
+
+describe("what the status offers", () => {
+  it("offers filing for real only from an enabled production gateway with TOT or nil returns", () => {
+    const live: KraStatus = { enabled: true, products: ["nil"], pins: [], environment: "production" };
+    expect(kraOffersFiling(live)).toBe(true);
+    expect(kraOffersFiling({ ...live, environment: "sandbox" })).toBe(false);
+    expect(kraOffersFiling({ ...live, products: ["pin", "obligations"] })).toBe(false);
+    expect(kraOffersFiling({ ...live, enabled: false })).toBe(false);
+    expect(kraOffersFiling(undefined)).toBe(false);
   });
 });

@@ -111,6 +111,11 @@ export function kraOffers(status: KraStatus | null | undefined, product: KraProd
   return !!status?.enabled && status.products.includes(product);
 }
 
+/** The tax screen's footnote says returns can be filed from here only when it is so for real. */
+export function kraOffersFiling(status: KraStatus | null | undefined): boolean {
+  return (kraOffers(status, "tot") || kraOffers(status, "nil")) && !isKraTestMode(status);
+}
+
 /** Anything but the production gateway files and checks nothing for real. */
 export function isKraTestMode(status: KraStatus | null | undefined): boolean {
   return !!status?.enabled && status.environment !== "production";
