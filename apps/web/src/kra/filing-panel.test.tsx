@@ -16,6 +16,8 @@ vi.setConfig({ testTimeout: 30_000 });
 
 const engine = vi.hoisted(() => ({ db: null as unknown as Record<string, ReturnType<typeof vi.fn>> }));
 const gateway = vi.hoisted(() => ({ status: vi.fn(), fileTot: vi.fn(), fileNil: vi.fn() }));
+const signedIn = vi.hoisted(() => ({ session: { user: { email: "wanjiku@duka.co.ke" } } as object | null }));
+vi.mock("@/signin/session", () => ({ useSession: () => ({ session: signedIn.session, loading: false }) }));
 vi.mock("@/engine/client", async (importOriginal) => ({
   ...(await importOriginal<object>()),
   db: new Proxy({}, { get: (_, method: string) => engine.db[method] }),
@@ -103,6 +105,7 @@ const filed = (fields: Partial<FilingRecord> = {}): FilingRecord => ({
 describe("the filing panel", () => {
   beforeEach(() => {
     setWindowWidth(1200);
+    signedIn.session = { user: { email: "wanjiku@duka.co.ke" } };
     gateway.fileTot.mockReset();
     gateway.fileNil.mockReset();
   });
@@ -203,6 +206,15 @@ describe("the filing panel", () => {
     mount(TOT_PROPS, { status: noFiling });
     await waitFor(() => expect(queryClient.getQueryData(["kra", "status"])).toEqual(noFiling));
     expect(document.querySelector('[data-slot="filing-panel"]')).toBeNull();
+  });
+
+  it("is absent while nobody is signed in, without asking the gateway", async () => {
+    signedIn.session = null;
+    gateway.status.mockClear();
+    mount(TOT_PROPS);
+    // Signed out, the status is the disabled one at once: nothing waits to show.
+    expect(document.querySelector('[data-slot="filing-panel"]')).toBeNull();
+    expect(gateway.status).not.toHaveBeenCalled();
   });
 
   it("shows a return filed from another window, with credit used, in the book's day, and nothing to pay", async () => {

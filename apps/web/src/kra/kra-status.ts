@@ -1,11 +1,13 @@
-// What the KRA gateway offers this book: asked at most every five minutes (and
-// when the window regains focus or the network returns), never retried, and
-// kept in the book so a failed ask still knows what the gateway offered.
+// What the KRA gateway offers this book: asked while someone is signed in, at
+// most every five minutes (and when the window regains focus or the network
+// returns), never retried, and kept in the book so a failed ask still knows
+// what the gateway offered.
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { companyQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { queryClient } from "@/engine/query-client";
 import { isAbortError } from "@/online/errors";
+import { useSession } from "@/signin/session";
 import { DISABLED_STATUS, KraError, kraGateway, type KraGateway, type KraStatus } from "./kra-gateway";
 import { KRA_STATUS_META, readSavedStatus } from "./kra-meta";
 
@@ -65,9 +67,17 @@ export function setKraStatus(status: KraStatus): void {
   queryClient.setQueryData(KRA_STATUS_KEY, keep(bookDeps, status));
 }
 
-/** The status of a Kenyan book's gateway; undefined while first asked, and for other books. */
+/**
+ * The status of a Kenyan book's gateway; undefined while first asked, and for
+ * other books. Signed out, the gateway would refuse the user: it is disabled
+ * without asking.
+ */
 export function useKraStatus(): KraStatus | undefined {
   const company = useQuery(companyQuery).data;
   const kenyan = company?.packId === "ke";
-  return useQuery({ ...kraStatusQuery, enabled: kenyan }).data;
+  const { session, loading } = useSession(kenyan);
+  const signedIn = session !== null;
+  const status = useQuery({ ...kraStatusQuery, enabled: kenyan && signedIn }).data;
+  if (!kenyan || loading) return undefined;
+  return signedIn ? status : DISABLED_STATUS;
 }
