@@ -62,7 +62,7 @@ const NIL_PROPS: FilingPanelProps = {
   result: { title: "VAT", lines: [{ label: "Output VAT", amount: 0 }, { label: "VAT payable", amount: 0, emphasis: true }] },
 };
 
-function mount(props: FilingPanelProps, options: { status?: KraStatus; filings?: FilingRecord[]; taxId?: string } = {}) {
+function mount(props: FilingPanelProps, options: { status?: KraStatus; filings?: FilingRecord[]; taxId?: string; keepRefused?: boolean } = {}) {
   const meta = new Map<string, string>();
   if (options.filings) meta.set("kra.filings", JSON.stringify(options.filings));
   gateway.status.mockResolvedValue(options.status ?? LIVE);
@@ -71,6 +71,7 @@ function mount(props: FilingPanelProps, options: { status?: KraStatus; filings?:
     getBusinessProfile: () => ({ taxId: options.taxId ?? PIN, vatRegistered: false }),
     getMeta: (key: string) => meta.get(key) ?? null,
     setMeta: (key: string, value: string) => {
+      if (options.keepRefused && key === "kra.filings") throw new Error("Your books could not be read or saved. Check your storage and try again.");
       meta.set(key, value);
       return {};
     },
@@ -157,6 +158,21 @@ describe("the filing panel", () => {
     expect(confirm).not.toBeChecked();
     expect(within(dialog).getByRole("button", { name: "File on iTax" })).toBeDisabled();
     expect(meta.has("kra.filings")).toBe(false);
+  });
+
+  it("keeps iTax's acknowledgement in view when the book refuses to keep the filing, and sends nothing again", async () => {
+    const user = userEvent.setup();
+    gateway.fileNil.mockResolvedValue({ ackNumber: "KRANIL9" });
+    mount(NIL_PROPS, { keepRefused: true });
+    await user.click(await screen.findByRole("button", { name: "File a nil return" }));
+    const dialog = await screen.findByRole("dialog");
+    await user.click(within(dialog).getByRole("checkbox"));
+    await user.click(within(dialog).getByRole("button", { name: "File on iTax" }));
+    expect((await within(dialog).findByRole("alert")).textContent).not.toBe("");
+    expect(within(dialog).getByText("Acknowledgement no.").nextSibling?.textContent).toBe("KRANIL9");
+    expect(within(dialog).queryByRole("button", { name: "File on iTax" })).toBeNull();
+    expect(within(dialog).getByRole("button", { name: "Done" })).toBeEnabled();
+    expect(gateway.fileNil).toHaveBeenCalledTimes(1);
   });
 
   it("files a nil return for a month the books show nothing for", async () => {

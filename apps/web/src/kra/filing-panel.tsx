@@ -20,6 +20,7 @@ import {
   STATE_TEXTS,
   totFigures,
   type FilingOffer,
+  type TotFigures,
   type WorkingResultLike,
 } from "./filing-rules";
 import { isKraTestMode, KraError, kraGateway } from "./kra-gateway";
@@ -99,6 +100,8 @@ function FilingDialog({ workingId, workingName, periodLabel, fullTo, result, off
   const [confirmed, setConfirmed] = useState(false);
   const [filing, setFiling] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // Filed on iTax but not kept in the book: its acknowledgement stays in view.
+  const [unkept, setUnkept] = useState<FilingRecord | null>(null);
   // A second click before React re-renders must not send the return again.
   const sending = useRef(false);
   const tot = offer.kind === "tot";
@@ -112,20 +115,31 @@ function FilingDialog({ workingId, workingName, periodLabel, fullTo, result, off
     setFiling(true);
     setError(null);
     const { month, year } = returnPeriod(fullTo);
+    let filed: FilingRecord;
     try {
       const answer =
         offer.kind === "tot"
           ? await kraGateway.fileTot({ pin, month, year, grossTurnover: figures.grossTurnover ?? 0 })
           : await kraGateway.fileNil({ pin, obligationCode: offer.obligationCode, month, year });
-      await saveFiling(filingRecordOf({ workingId, offer, fullTo, pin, figures, answer, filedAt: new Date().toISOString(), sandbox }));
-      onClose();
+      filed = filingRecordOf({ workingId, offer, fullTo, pin, figures, answer, filedAt: new Date().toISOString(), sandbox });
     } catch (caught) {
       setError(caught instanceof KraError ? caught.message : formMessage(caught));
       // Filing again takes a fresh confirmation.
       setConfirmed(false);
       setFiling(false);
       sending.current = false;
+      return;
     }
+    try {
+      await saveFiling(filed);
+    } catch (caught) {
+      // The return is on iTax: it is not sent again, and what iTax answered is not lost.
+      setUnkept(filed);
+      setError(formMessage(caught));
+      setFiling(false);
+      return;
+    }
+    onClose();
   };
 
   return (
@@ -137,23 +151,24 @@ function FilingDialog({ workingId, workingName, periodLabel, fullTo, result, off
       footer={
         <>
           <Button variant="outline" disabled={filing} onClick={onClose}>
-            Cancel
+            {unkept ? "Done" : "Cancel"}
           </Button>
-          <Button disabled={filing || !confirmed || problem !== null} aria-busy={filing || undefined} onClick={() => void file()}>
-            {filing ? "Filing…" : "File on iTax"}
-          </Button>
+          {!unkept && (
+            <Button disabled={filing || !confirmed || problem !== null} aria-busy={filing || undefined} onClick={() => void file()}>
+              {filing ? "Filing…" : "File on iTax"}
+            </Button>
+          )}
         </>
       }
     >
       <div className="flex flex-col gap-4 text-sm">
-        <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
-          <Fact label="KRA PIN" value={pin} />
-          <Fact label="Period" value={periodLabel} />
-          {tot && <Fact label="Gross turnover (from your books)" value={figures.grossTurnover === null ? "–" : text.money(figures.grossTurnover)} />}
-          {tot && <Fact label="Our estimate of the tax" value={figures.estimate === null ? "–" : text.money(figures.estimate)} />}
-        </dl>
+        {unkept ? (
+          <FiledView filing={unkept} text={text} dueDate={result?.dueDate ?? null} />
+        ) : (
+          <FilingFacts pin={pin} periodLabel={periodLabel} tot={tot} figures={figures} text={text} />
+        )}
         {problem && <p className="text-destructive">{problem}</p>}
-        {!problem && (
+        {!problem && !unkept && (
           <div className="flex items-start gap-2">
             <Checkbox id="filing-confirm" checked={confirmed} disabled={filing} onCheckedChange={setConfirmed} />
             <FieldLabel htmlFor="filing-confirm" className="font-normal">
@@ -168,6 +183,17 @@ function FilingDialog({ workingId, workingName, periodLabel, fullTo, result, off
         )}
       </div>
     </ResponsiveDialog>
+  );
+}
+
+function FilingFacts({ pin, periodLabel, tot, figures, text }: { pin: string; periodLabel: string; tot: boolean; figures: TotFigures; text: BookText }) {
+  return (
+    <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
+      <Fact label="KRA PIN" value={pin} />
+      <Fact label="Period" value={periodLabel} />
+      {tot && <Fact label="Gross turnover (from your books)" value={figures.grossTurnover === null ? "–" : text.money(figures.grossTurnover)} />}
+      {tot && <Fact label="Our estimate of the tax" value={figures.estimate === null ? "–" : text.money(figures.estimate)} />}
+    </dl>
   );
 }
 
