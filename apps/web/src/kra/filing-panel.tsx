@@ -201,7 +201,7 @@ function Fact({ label, value }: { label: string; value: string }) {
   return (
     <>
       <dt className="text-muted-foreground">{label}</dt>
-      <dd className="font-medium tabular-nums">{value}</dd>
+      <dd className="min-w-0 break-all font-medium tabular-nums">{value}</dd>
     </>
   );
 }

@@ -108,7 +108,7 @@ function ProvenPin({ pin }: { pin: KraPin }) {
     <li className="flex flex-wrap items-center gap-x-3 gap-y-1 px-3 py-2">
       <span className="font-mono">{pin.pin}</span>
       <Badge variant={pin.state === "verified" ? "success" : "warning"}>{pin.state === "verified" ? "Can file" : "Being checked"}</Badge>
-      <span className="min-w-0 flex-1 break-words">{pin.name}</span>
+      <span className="min-w-0 basis-full break-words sm:basis-0 sm:flex-1">{pin.name}</span>
       {pin.verifiedAt && <span className="text-muted-foreground">{text.dayOf(pin.verifiedAt)}</span>}
     </li>
   );
