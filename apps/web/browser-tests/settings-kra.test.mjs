@@ -1,8 +1,9 @@
 // The KRA settings in Chromium through the real engine, signed in on the fake
 // service whose KRA gateway is in test mode: the taxes KRA lists on the
 // business's PIN fetched and applied to the book (PIN and VAT registration),
-// and a PIN proven for filing with the live hint under its field, after the
-// form's own checks and a refusal from KRA shown as text.
+// a PIN proven for filing with the live hint under its field, after the form's
+// own checks and a refusal from KRA shown as text, and the hint under the
+// business's own PIN field.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { kraOf } from "../../../tests/fakes/web-service/kra.mjs";
@@ -80,4 +81,14 @@ test("a Kenyan book applies the taxes on its PIN and proves a PIN for filing", a
   await page.setViewportSize({ width: 390, height: 844 });
   await proven.getByText("Can file").waitFor();
   await shot(page, "4-phone");
+
+  // The business's own PIN field asks KRA too, and says what KRA has no taxpayer for.
+  kra.pinChecks.set("P051234567X", { valid: false, name: null, problem: null });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto("/settings/business");
+  const pinField = page.getByRole("textbox", { name: "KRA PIN" });
+  await pinField.fill("p051 234 567x");
+  await page.getByText("KRA has no taxpayer with this PIN").waitFor();
+  assert.deepEqual(fake.requests.filter((request) => request.path === "/api/kra/pin-check").at(-1).body, { pin: "P051234567X" });
+  await shot(page, "5-business-pin");
 });

@@ -86,10 +86,13 @@ const TONES: Readonly<Record<HintTone, string>> = {
 export function PinHint({ pin, id, className }: { pin: string; id?: string; className?: string }) {
   const status = useKraStatus();
   const online = useOnline();
-  const hint = usePinHint(pin, kraOffers(status, "pin"), online);
+  const offered = kraOffers(status, "pin");
+  const hint = usePinHint(pin, offered, online);
+  if (!offered) return null;
   return (
-    <p id={id} role="status" aria-live="polite" data-slot="pin-hint" data-tone={hint?.tone} className={cn("min-h-5 text-sm", hint && TONES[hint.tone], className)}>
+    // A span, so the hint can also stand inside a field's description.
+    <span id={id} role="status" aria-live="polite" data-slot="pin-hint" data-tone={hint?.tone} className={cn("block min-h-5 text-sm", hint && TONES[hint.tone], className)}>
       {hint?.text}
-    </p>
+    </span>
   );
 }
