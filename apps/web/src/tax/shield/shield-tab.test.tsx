@@ -28,7 +28,9 @@ vi.mock("@/wasm/core", async () => {
     },
   };
 });
-vi.mock("@/host/desktop", () => ({ openLink: async (url: string) => void engine.opened.push(url) }));
+vi.mock("@/host/desktop", async (original) => ({ ...(await original<object>()), openLink: async (url: string) => void engine.opened.push(url) }));
+// The gateway's status is the KRA layer's to read; the tests hand the tab what it offers.
+vi.mock("./shield-kra", () => ({ useShieldKra: () => ({}) }));
 
 const { followWhatsApp, ShieldTab, useShieldNumbers } = await import("./shield-tab");
 

@@ -28,6 +28,7 @@ import { KRA_PIN, normalizePin } from "@/packs/kra-pin";
 import { whatsAppUrl } from "@/settings/rewards/invite";
 import { normalisePhone } from "@/settings/rewards/rules";
 import { EvidenceDialog, writeEvidence, type ShieldKra } from "./evidence-dialog";
+import { useShieldKra } from "./shield-kra";
 import { chosenMonth, monthLabel, monthOptions, type MonthOption } from "./months";
 import { shieldPack, type ShieldPack } from "./pack";
 import { useDisallowedTax, useShieldMonth, type ShieldMonth } from "./shield-data";
@@ -54,7 +55,7 @@ export interface ShieldTabProps {
   /** The month shown (any day of it); this month when absent or not offered. */
   month?: string;
   onMonthChange?: (month: string) => void;
-  /** What the KRA gateway offers; nothing is checked with KRA without it. */
+  /** What the KRA gateway offers; the gateway's saved status decides when absent. */
   kra?: ShieldKra;
   /** Turnover tax applies to the business, so the income tax sentence reads as an alternative. */
   turnoverTax?: boolean;
@@ -266,8 +267,10 @@ export function shieldFootnote(etimsActive: boolean): string {
   return etimsActive ? `${lead}. Sales invoices you issue through eTIMS here are signed by KRA eTIMS.` : `${lead}; it doesn't issue eTIMS invoices.`;
 }
 
-export function ShieldTab({ today, packId, month, onMonthChange, kra = {}, turnoverTax, etimsActive = false, pack = shieldPack }: ShieldTabProps) {
+export function ShieldTab({ today, packId, month, onMonthChange, kra: givenKra, turnoverTax, etimsActive = false, pack = shieldPack }: ShieldTabProps) {
   const queryClient = useQueryClient();
+  const gatewayKra = useShieldKra();
+  const kra = givenKra ?? gatewayKra;
   const company = useQuery(companyQuery);
   const profile = useQuery(businessProfileQuery);
   const booksStart = company.data?.startDate ?? null;
