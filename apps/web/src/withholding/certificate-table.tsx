@@ -1,0 +1,121 @@
+// One certificate tab: its rows with the counterparty and PIN, the type and rate, the
+// amounts and the certificate number, or the button that records it. A row opens its
+// bill or invoice where that screen exists.
+import { Link } from "@tanstack/react-router";
+import {
+  Amount,
+  Badge,
+  Button,
+  EmptyState,
+  formatDay,
+  Table,
+  TableCell,
+  TableHead,
+  TableRow,
+  type MoneyFormatter,
+} from "@/kit";
+import { useRouteBuilt } from "@/settings/route-built";
+import type { WhtCode, WithholdingCertificate } from "./records";
+import { certificateCell, EMPTY_TAB_TEXT, typeLabel } from "./rules";
+
+export type CertificateTab = keyof typeof EMPTY_TAB_TEXT;
+
+const LINK = "font-medium underline-offset-2 hover:underline";
+
+function Counterparty({ row, supplier }: { row: WithholdingCertificate; supplier: boolean }) {
+  const built = useRouteBuilt();
+  const name =
+    row.billId && built("/bills/$id") ? (
+      <Link to="/bills/$id" params={{ id: row.billId }} className={LINK}>
+        {row.supplierName}
+      </Link>
+    ) : row.invoiceId && built("/invoices/$id") ? (
+      <Link to="/invoices/$id" params={{ id: row.invoiceId }} className={LINK}>
+        {row.supplierName}
+      </Link>
+    ) : (
+      <span className="font-medium">{row.supplierName}</span>
+    );
+  return (
+    <div className="flex min-w-0 flex-col">
+      {name}
+      {row.supplierPin ? (
+        <span className="font-mono text-xs text-muted-foreground">{row.supplierPin}</span>
+      ) : (
+        <span className="text-xs text-amber-700 dark:text-amber-400" title={supplier ? "Add the supplier's PIN before filing." : undefined}>
+          No KRA PIN
+          {supplier && <span className="sr-only"> Add the supplier's PIN before filing.</span>}
+        </span>
+      )}
+    </div>
+  );
+}
+
+function CertificateNumber({ row, canFile, onFile }: { row: WithholdingCertificate; canFile: boolean; onFile: (row: WithholdingCertificate) => void }) {
+  const cell = certificateCell(row);
+  if (cell.kind === "reversed") return <Badge variant="secondary">Reversed</Badge>;
+  if (cell.kind === "number") {
+    return (
+      <span className="flex flex-wrap items-center gap-2">
+        <span className="font-mono text-xs">{cell.number}</span>
+        {cell.reversed && <Badge variant="secondary">Reversed</Badge>}
+      </span>
+    );
+  }
+  if (!canFile) return <span className="text-muted-foreground">—</span>;
+  return (
+    <Button size="xs" variant="outline" aria-label={`Enter number for ${row.supplierName}`} onClick={() => onFile(row)}>
+      Enter number
+    </Button>
+  );
+}
+
+export interface CertificateTableProps {
+  tab: CertificateTab;
+  rows: WithholdingCertificate[];
+  codes: ReadonlyMap<string, WhtCode>;
+  money: MoneyFormatter;
+  today: string;
+  locale: string;
+  canFile: boolean;
+  onFile: (row: WithholdingCertificate) => void;
+}
+
+export function CertificateTable({ tab, rows, codes, money, today, locale, canFile, onFile }: CertificateTableProps) {
+  if (rows.length === 0) return <EmptyState bordered size="sm" title={EMPTY_TAB_TEXT[tab]} />;
+  const supplier = tab !== "customers";
+  return (
+    <Table data-slot="withholding-certificates">
+      <thead>
+        <TableRow>
+          <TableHead>Date</TableHead>
+          <TableHead>{supplier ? "Supplier" : "Customer"}</TableHead>
+          <TableHead>Type</TableHead>
+          <TableHead className="text-right">Taxable</TableHead>
+          <TableHead className="text-right">Withheld</TableHead>
+          <TableHead>Certificate</TableHead>
+        </TableRow>
+      </thead>
+      <tbody>
+        {rows.map((row) => (
+          <TableRow key={row.id}>
+            <TableCell className="whitespace-nowrap">{formatDay(row.date, today, locale)}</TableCell>
+            <TableCell>
+              <Counterparty row={row} supplier={supplier} />
+            </TableCell>
+            <TableCell className="min-w-40">{typeLabel(row, codes)}</TableCell>
+            <TableCell className="text-right">
+              <Amount value={row.taxable} money={money} />
+            </TableCell>
+            <TableCell className="text-right">
+              <Amount value={row.amount} money={money} />
+            </TableCell>
+            <TableCell>
+              <CertificateNumber row={row} canFile={canFile && supplier} onFile={onFile} />
+            </TableCell>
+          </TableRow>
+        ))}
+      </tbody>
+    </Table>
+  );
+}
