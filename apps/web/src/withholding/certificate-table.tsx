@@ -42,10 +42,10 @@ function Counterparty({ row, supplier }: { row: WithholdingCertificate; supplier
       {row.supplierPin ? (
         <span className="font-mono text-xs text-muted-foreground">{row.supplierPin}</span>
       ) : (
-        <span className="text-xs text-amber-700 dark:text-amber-400" title={supplier ? "Add the supplier's PIN before filing." : undefined}>
-          No KRA PIN
-          {supplier && <span className="sr-only"> Add the supplier's PIN before filing.</span>}
-        </span>
+        <>
+          <span className="text-xs font-medium text-amber-700 dark:text-amber-400">No KRA PIN</span>
+          {supplier && <span className="text-xs text-muted-foreground">Add the supplier's PIN before filing.</span>}
+        </>
       )}
     </div>
   );

@@ -41,7 +41,8 @@ function ItaxButton({ kind, month }: { kind: WithholdingKind; month: string }) {
     if (running.current) return;
     running.current = true;
     setBusy(true);
-    let made: BulkFile | null = null;
+    // The engine's reply, kept for its count and warnings once the file is saved.
+    const made: { file?: BulkFile } = {};
     try {
       const saved = await exportEngineFile(
         {
@@ -49,15 +50,16 @@ function ItaxButton({ kind, month }: { kind: WithholdingKind; month: string }) {
           kind: EXPORT_KIND,
           range: monthRange(month),
           file: async (range) => {
-            made = (await db.withholdingItaxCsv({ ...range, kind })) as BulkFile;
-            return { name: itaxFileName(kind, month), text: made.csv, rows: made.count };
+            const file = (await db.withholdingItaxCsv({ ...range, kind })) as BulkFile;
+            made.file = file;
+            return { name: itaxFileName(kind, month), text: file.csv, rows: file.count };
           },
         },
         settings,
       );
       if (saved === null) toast.info(NOTHING_TO_EXPORT);
-      else if (saved && made) {
-        const { title, warnings } = savedToast(made);
+      else if (saved && made.file) {
+        const { title, warnings } = savedToast(made.file);
         toast.success(title, warnings.length > 0 ? { description: warnings.join(" ") } : undefined);
       }
     } catch (error) {

@@ -104,17 +104,17 @@ export function WithholdingScreen() {
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4" data-slot="withholding-screen">
       <PageHeader title={TITLE} />
-      <div className="grid gap-4 sm:grid-cols-2">
+      <div className="grid grid-cols-2 gap-3 sm:gap-4">
         <StatCard
           label="To file"
-          loading={!due}
-          value={<Amount value={due?.amount ?? 0} money={money} />}
+          loading={certificates.isPending}
+          value={due ? <Amount value={due.amount} money={money} /> : "—"}
           description={due ? countWord(due.count, "certificate", "certificates") : undefined}
         />
         <StatCard
           label="Withheld this month"
-          loading={!report.data}
-          value={<Amount value={report.data ? withheldInMonth(report.data, frame.today.slice(0, 7)) : 0} money={money} />}
+          loading={report.isPending}
+          value={report.data ? <Amount value={withheldInMonth(report.data, frame.today.slice(0, 7))} money={money} /> : "—"}
         />
       </div>
       <div className="-mx-1 overflow-x-auto px-1">
