@@ -5,6 +5,7 @@ import { Link } from "@tanstack/react-router";
 import {
   Amount,
   Badge,
+  BREAKPOINTS,
   Button,
   EmptyState,
   formatDay,
@@ -12,6 +13,7 @@ import {
   TableCell,
   TableHead,
   TableRow,
+  useMinWidth,
   type MoneyFormatter,
 } from "@/kit";
 import { useRouteBuilt } from "@/settings/route-built";
@@ -81,8 +83,35 @@ export interface CertificateTableProps {
   onFile: (row: WithholdingCertificate) => void;
 }
 
-export function CertificateTable({ tab, rows, codes, money, today, locale, canFile, onFile }: CertificateTableProps) {
+// A phone has no room for six columns: each certificate reads as a short card instead.
+function CertificateList({ tab, rows, codes, money, today, locale, canFile, onFile }: CertificateTableProps) {
+  const supplier = tab !== "customers";
+  return (
+    <ul data-slot="withholding-certificates" className="flex flex-col divide-y rounded-lg border">
+      {rows.map((row) => (
+        <li key={row.id} className="flex flex-col gap-2 p-3">
+          <div className="flex items-start justify-between gap-3">
+            <Counterparty row={row} supplier={supplier} />
+            <span className="shrink-0 text-sm text-muted-foreground">{formatDay(row.date, today, locale)}</span>
+          </div>
+          <span className="text-sm">{typeLabel(row, codes)}</span>
+          <div className="flex flex-wrap items-center justify-between gap-2 text-sm">
+            <span className="text-muted-foreground">
+              Taxable <Amount value={row.taxable} money={money} /> · Withheld <Amount value={row.amount} money={money} className="text-foreground" />
+            </span>
+            <CertificateNumber row={row} canFile={canFile && supplier} onFile={onFile} />
+          </div>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+export function CertificateTable(props: CertificateTableProps) {
+  const { tab, rows, codes, money, today, locale, canFile, onFile } = props;
+  const wide = useMinWidth(BREAKPOINTS.md);
   if (rows.length === 0) return <EmptyState bordered size="sm" title={EMPTY_TAB_TEXT[tab]} />;
+  if (!wide) return <CertificateList {...props} />;
   const supplier = tab !== "customers";
   return (
     <Table data-slot="withholding-certificates">

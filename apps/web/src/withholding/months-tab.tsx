@@ -29,6 +29,8 @@ import { layoutVerifiedQuery, type BulkFile, type WhtCode, type WithholdingKind,
 import { itaxFileName, KIND_NAMES, LAYOUT_UNCONFIRMED, monthGroups, monthRange, savedToast, type MonthGroup } from "./rules";
 
 const EXPORT_KIND = "report.withholding";
+// A phone has room for the type and the two amounts that are filed.
+const NARROW_HIDDEN = "hidden text-right sm:table-cell";
 
 function ItaxButton({ kind, month }: { kind: WithholdingKind; month: string }) {
   const settings = useExportSettings();
@@ -71,7 +73,7 @@ function ItaxButton({ kind, month }: { kind: WithholdingKind; month: string }) {
   };
 
   return (
-    <div className="flex flex-col gap-1">
+    <div className="flex flex-col items-start gap-1">
       <Button size="sm" variant="outline" aria-busy={busy || undefined} disabled={busy} onClick={() => void download()}>
         {busy ? <Spinner decorative /> : <DownloadIcon />}
         {label}
@@ -89,7 +91,7 @@ function MonthCard({ group, codes, money, locale }: { group: MonthGroup; codes: 
   const title = formatMonth(group.month, locale);
   return (
     <Card role="region" aria-label={title}>
-      <CardHeader>
+      <CardHeader className="max-sm:px-4">
         <CardTitle className="flex flex-wrap items-baseline gap-x-2 gap-y-1">
           <span>{title}</span>
           <Amount value={group.amount} money={money} />
@@ -100,12 +102,12 @@ function MonthCard({ group, codes, money, locale }: { group: MonthGroup; codes: 
           )}
         </CardTitle>
       </CardHeader>
-      <CardContent className="flex flex-col gap-4">
+      <CardContent className="flex flex-col gap-4 max-sm:px-4">
         <Table compact>
           <thead>
             <TableRow>
               <TableHead>Type</TableHead>
-              <TableHead className="text-right">Taxable</TableHead>
+              <TableHead className={NARROW_HIDDEN}>Taxable</TableHead>
               <TableHead className="text-right">Withheld</TableHead>
               <TableHead className="text-right">To file</TableHead>
             </TableRow>
@@ -113,8 +115,8 @@ function MonthCard({ group, codes, money, locale }: { group: MonthGroup; codes: 
           <tbody>
             {group.rows.map((row) => (
               <TableRow key={`${row.kind}:${row.code}`}>
-                <TableCell className="min-w-40">{typeName(row, codes)}</TableCell>
-                <TableCell className="text-right">
+                <TableCell>{typeName(row, codes)}</TableCell>
+                <TableCell className={NARROW_HIDDEN}>
                   <Amount value={row.taxable} money={money} />
                 </TableCell>
                 <TableCell className="text-right">
@@ -128,7 +130,7 @@ function MonthCard({ group, codes, money, locale }: { group: MonthGroup; codes: 
             <tfoot>
               <TableRow className="font-medium">
                 <TableCell>Total</TableCell>
-                <TableCell className="text-right">
+                <TableCell className={NARROW_HIDDEN}>
                   <Amount value={group.rows.reduce((sum, row) => sum + row.taxable, 0)} money={money} />
                 </TableCell>
                 <TableCell className="text-right">
