@@ -5,6 +5,7 @@
 import { db } from "@/engine/client";
 import { core } from "@/wasm/core";
 import type { WhtCode, WithholdingSettings } from "./records";
+import { isVatClass } from "./rules";
 
 /** A line of the bill form as the editor needs it; a blank line is not saved with the bill. */
 export interface BillFormLine {
@@ -39,9 +40,6 @@ export const CONFIRM_RATE = "Confirm this rate";
 export const CHOOSE_A_TYPE = "Choose a type";
 export const ONE_TYPE_PER_LINE = "Only one income and one VAT type per line";
 
-// VAT is withheld only on supplies that carry VAT.
-const VAT_CLASSES: ReadonlySet<string> = new Set(["standard", "reduced"]);
-
 export function savedLines(lines: readonly BillFormLine[]): BillFormLine[] {
   return lines.filter((line) => !line.blank);
 }
@@ -70,11 +68,19 @@ export function offeredCodes(codes: readonly WhtCode[], settings: WithholdingSet
 /** The election's lines: its one line or every saved line, only VAT-carrying ones for a VAT code. */
 function electionLines(election: ElectionDraft, lines: readonly BillFormLine[], code: WhtCode): BillFormLine[] {
   const reached = savedLines(lines).filter((line) => election.lineKey === WHOLE_BILL || line.key === election.lineKey);
-  return code.kind === "vat" ? reached.filter((line) => line.taxClass !== null && VAT_CLASSES.has(line.taxClass)) : reached;
+  return code.kind === "vat" ? reached.filter((line) => isVatClass(line.taxClass)) : reached;
 }
 
 function lineGone(election: ElectionDraft, lines: readonly BillFormLine[]): boolean {
   return election.lineKey !== WHOLE_BILL && !savedLines(lines).some((line) => line.key === election.lineKey);
+}
+
+/** The elections that count, with their number on the form and their code: typed, on a line still there. */
+function countedElections(elections: readonly ElectionDraft[], lines: readonly BillFormLine[], codes: readonly WhtCode[]) {
+  return elections.flatMap((election, index) => {
+    const code = codes.find((each) => each.id === election.code);
+    return code && !lineGone(election, lines) ? [{ election, index, code }] : [];
+  });
 }
 
 export interface ElectionFigures {
@@ -113,9 +119,7 @@ export function previewWithholding(
   billTotal: number,
 ): BillWithholdingPreview {
   const byCode = new Map<string, PreviewRow>();
-  for (const election of elections) {
-    const code = codes.find((each) => each.id === election.code);
-    if (!code || lineGone(election, lines)) continue;
+  for (const { election, code } of countedElections(elections, lines, codes)) {
     const figures = electionFigures(election, lines, code);
     const row = byCode.get(code.id) ?? { code, taxable: 0, withheld: 0 };
     byCode.set(code.id, { code, taxable: row.taxable + figures.taxable, withheld: row.withheld + figures.withheld });
@@ -133,10 +137,9 @@ export function billWithholdingProblem(
 ): string | null {
   if (elections.some((election) => election.code === "")) return CHOOSE_A_TYPE;
   const saved = savedLines(lines);
+  const counted = countedElections(elections, lines, codes);
   const claimed = new Set<string>();
-  for (const election of elections) {
-    const code = codes.find((each) => each.id === election.code);
-    if (!code || lineGone(election, lines)) continue;
+  for (const { election, code } of counted) {
     const reached = election.lineKey === WHOLE_BILL ? saved.map((line) => line.key) : [election.lineKey];
     for (const lineKey of reached) {
       const claim = `${code.kind}\u0000${lineKey}`;
@@ -144,9 +147,7 @@ export function billWithholdingProblem(
       claimed.add(claim);
     }
   }
-  for (const [index, election] of elections.entries()) {
-    const code = codes.find((each) => each.id === election.code);
-    if (!code || lineGone(election, lines)) continue;
+  for (const { election, index, code } of counted) {
     if (overrideDiffers(election, electionFigures(election, lines, code)) && election.note.trim() === "") {
       return `Withholding ${index + 1}: explain the different amount`;
     }
@@ -161,19 +162,15 @@ export function storedElections(
   codes: readonly WhtCode[],
 ): BillWithholdingElection[] {
   const saved = savedLines(lines);
-  const out: BillWithholdingElection[] = [];
-  for (const election of elections) {
-    const code = codes.find((each) => each.id === election.code);
-    if (!code || lineGone(election, lines)) continue;
+  return countedElections(elections, lines, codes).map(({ election, code }) => {
     const differs = overrideDiffers(election, electionFigures(election, lines, code));
-    out.push({
+    return {
       code: code.id,
       lineIndex: election.lineKey === WHOLE_BILL ? null : saved.findIndex((line) => line.key === election.lineKey),
       amountOverride: differs ? election.amountOverride : null,
       note: differs ? election.note.trim() : null,
-    });
-  }
-  return out;
+    };
+  });
 }
 
 /**

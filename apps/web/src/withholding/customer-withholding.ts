@@ -4,6 +4,7 @@
 import { db } from "@/engine/client";
 import { core } from "@/wasm/core";
 import type { WithholdingCertificate } from "./records";
+import { isVatClass } from "./rules";
 
 export const CUSTOMER_VAT_RATE_BPS = 200;
 
@@ -32,10 +33,8 @@ export const EMPTY_CUSTOMER_WITHHELD: CustomerWithheldDraft = {
   certificateNumber: "",
 };
 
-const VAT_CLASSES: ReadonlySet<string> = new Set(["standard", "reduced"]);
-
 function carriesVat(line: InvoiceLineNet): boolean {
-  return line.taxClass === null || line.taxClass === "" ? line.taxRateBps > 0 : VAT_CLASSES.has(line.taxClass);
+  return line.taxClass === null || line.taxClass === "" ? line.taxRateBps > 0 : isVatClass(line.taxClass);
 }
 
 /** What is left to withhold on: the VAT-carrying lines' nets less what live certificates already hold. */

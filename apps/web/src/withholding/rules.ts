@@ -27,6 +27,13 @@ export function tabOf(raw: unknown): WithholdingTab {
   return (WITHHOLDING_TABS as readonly unknown[]).includes(raw) ? (raw as WithholdingTab) : "to_file";
 }
 
+// VAT is withheld only on supplies that carry VAT.
+const VAT_CLASSES: ReadonlySet<string> = new Set(["standard", "reduced"]);
+
+export function isVatClass(taxClass: string | null): boolean {
+  return taxClass !== null && VAT_CLASSES.has(taxClass);
+}
+
 export const KIND_NAMES: Record<WithholdingKind, string> = { income: "Income tax", vat: "VAT" };
 
 /** A rate in basis points as a percentage with at most two decimals: 1500 → "15%", 750 → "7.5%". */
