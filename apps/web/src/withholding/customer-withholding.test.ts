@@ -50,6 +50,17 @@ const draft = (fields: Partial<CustomerWithheldDraft>): CustomerWithheldDraft =>
 
 const payment: WithheldPayment = { invoiceId: "inv", date: "2025-03-10", moneyAccountId: "bank", cash: 11_400, paymentReference: "  " };
 
+describe("when the dialog offers the fields", () => {
+  it.each([
+    [{ packId: "ke", withholdingOn: true, invoiceTax: 1_600 }, true],
+    [{ packId: "za", withholdingOn: true, invoiceTax: 1_600 }, false],
+    [{ packId: "ke", withholdingOn: false, invoiceTax: 1_600 }, false],
+    [{ packId: "ke", withholdingOn: true, invoiceTax: 0 }, false],
+  ])("a payment of %o offers the fields: %s", (facts, offered) => {
+    expect(customer.customerWithheldOffered(facts)).toBe(offered);
+  });
+});
+
 describe("the value left to withhold on", () => {
   it("counts standard and reduced lines, or a rate above zero where no class is set, less live certificates", () => {
     const lines = [

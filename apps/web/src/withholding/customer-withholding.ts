@@ -8,6 +8,11 @@ import { isVatClass } from "./rules";
 
 export const CUSTOMER_VAT_RATE_BPS = 200;
 
+/** Whether an invoice's payment dialog offers the fields: Kenyan books with withholding on, an invoice with VAT. */
+export function customerWithheldOffered(facts: { packId: string | null; withholdingOn: boolean; invoiceTax: number }): boolean {
+  return facts.packId === "ke" && facts.withholdingOn && facts.invoiceTax > 0;
+}
+
 /** A line of the invoice: its amount before VAT and its VAT class and rate. */
 export interface InvoiceLineNet {
   net: number;
