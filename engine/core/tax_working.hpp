@@ -26,6 +26,16 @@ inline constexpr std::uint64_t kMaxWorkingEntries = 100'000;
 inline constexpr std::int64_t kTwelveMonthsBackDays = 364;
 inline constexpr int kMaxDueDateMovesBack = 14;
 
+inline constexpr std::string_view kNoPackTaxWorking =
+    "This pack has no registered tax working. Read the tax ledger metric.";
+
+// A working a pack offers and the period it is filed for ("month", "bimonth",
+// "year").
+struct TaxWorkingKind {
+  std::string_view id;
+  std::string_view period_kind;
+};
+
 struct WorkingAccount {
   std::string id;
   AccountType type = AccountType::Asset;

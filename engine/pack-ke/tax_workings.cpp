@@ -294,6 +294,12 @@ std::vector<KeIncomeTaxBands> ke_income_tax_bands() {
   };
 }
 
+std::span<const core::TaxWorkingKind> ke_tax_workings() {
+  static constexpr core::TaxWorkingKind kWorkings[] = {
+      {"ke.tot", "month"}, {"ke.vat", "month"}, {"ke.mri", "month"}, {"ke.income-tax", "year"}};
+  return kWorkings;
+}
+
 Result<TaxWorkingResult> ke_tax_working(std::string_view id, const TaxWorkingInput& input) {
   Result<TaxWorkingResult> worked = working_by_id(id, input);
   if (!worked) return std::unexpected(core::tax_working_failure(worked.error()));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ struct KeIncomeTaxBands {
 std::vector<KeTotRate> ke_tot_rates();
 std::vector<KeMriRate> ke_mri_rates();
 std::vector<KeIncomeTaxBands> ke_income_tax_bands();
+
+// The workings in the order the pack offers them.
+std::span<const core::TaxWorkingKind> ke_tax_workings();
 
 // One working by id ("ke.tot", "ke.vat", "ke.mri", "ke.income-tax"). Every
 // refusal is OUT_OF_COVERAGE with the pack's message.

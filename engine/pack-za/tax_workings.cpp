@@ -189,6 +189,12 @@ std::vector<ZaIndividualTaxRate> za_individual_tax_rates() {
   };
 }
 
+std::span<const core::TaxWorkingKind> za_tax_workings() {
+  static constexpr core::TaxWorkingKind kWorkings[] = {
+      {"za.vat201", "bimonth"}, {"za.turnover-tax", "year"}, {"za.provisional", "year"}};
+  return kWorkings;
+}
+
 Result<TaxWorkingResult> za_tax_working(std::string_view id, const TaxWorkingInput& input) {
   Result<TaxWorkingResult> worked = working_by_id(id, input);
   if (!worked) return std::unexpected(core::tax_working_failure(worked.error()));

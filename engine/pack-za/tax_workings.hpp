@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ struct ZaIndividualTaxRate {
 
 std::vector<ZaTurnoverTaxRate> za_turnover_tax_rates();
 std::vector<ZaIndividualTaxRate> za_individual_tax_rates();
+
+// The workings in the order the pack offers them.
+std::span<const core::TaxWorkingKind> za_tax_workings();
 
 // One working by id ("za.vat201", "za.turnover-tax", "za.provisional"). Every
 // refusal is OUT_OF_COVERAGE with the pack's message.
