@@ -43,6 +43,8 @@ Result<Json> to_csv(const Json& args);
 
 // Tax.
 Result<Json> vat_rate_choices(const Json& args);
+Result<Json> tax_workings(const Json& args);
+Result<Json> tax_working(const Json& args);
 
 // Backups: what needs neither secret.
 Result<Json> generate_recovery_key(const Json& args);

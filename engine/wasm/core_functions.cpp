@@ -30,6 +30,8 @@ std::span<const ModuleFunction> core_functions() {
       {"ruleKeyFrom", rule_key_from},
       {"toCsv", to_csv},
       {"vatRateChoices", vat_rate_choices},
+      {"taxWorkings", tax_workings},
+      {"taxWorking", tax_working},
       {"generateRecoveryKey", generate_recovery_key},
       {"isRecoveryKeyForm", is_recovery_key_form},
       {"readBackupMeta", read_backup_meta},
