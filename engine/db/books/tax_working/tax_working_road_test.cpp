@@ -148,6 +148,33 @@ TEST_F(TaxWorkingRoadTest, RefusalsInTheirOrder) {
   EXPECT_TRUE(call("taxWorking", "[" + std::string(kMarchVat) + "]"));
 }
 
+// Lines written straight into the journal tables, faster than postings:
+// one line on the account per day from `first_day`, `days` days long, ids from
+// `prefix`.
+std::string daily_lines_sql(std::string_view prefix, int days, std::string_view first_day,
+                            std::string_view amount, std::string_view account) {
+  const std::string dates =
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" +
+      std::to_string(days - 1) + ") ";
+  const std::string id = "'" + std::string(prefix) + "-'||i";
+  return dates +
+         "INSERT INTO entries(id,seq,date,memo,source,claim_id,created_at,prev_hash,hash) "
+         "SELECT " +
+         id + ",(SELECT COUNT(*) FROM entries)+100000+i,date('" + std::string(first_day) +
+         "','+'||i||' days'),'m','manual','c','2024-01-01T00:00:00.000Z','','' FROM n;" + dates +
+         "INSERT INTO entry_lines(entry_id,line_no,account_id,amount) SELECT " + id + ",1,'" +
+         std::string(account) + "'," + std::string(amount) + " FROM n;";
+}
+
+TEST_F(TaxWorkingRoadTest, AtMostFortyThousandDaysOfHistory) {
+  set_pack("ke");
+  exec(daily_lines_sql("d", 40'000, "1900-01-01", "1", "cash"));
+  EXPECT_TRUE(call("taxWorking", "[" + std::string(kMarchVat) + "]"));
+  exec(daily_lines_sql("more", 1, "2024-03-31", "1", "cash"));
+  EXPECT_EQ(refusal(kMarchVat),
+            core::too_large("This book has more than a century of daily tax history."));
+}
+
 TEST_F(TaxWorkingRoadTest, ASouthAfricanBookRunsTheSouthAfricanWorking) {
   set_pack("za");
   post_lines("2025-03-10", R"([{"accountId":"cash","amount":115},
