@@ -7,7 +7,8 @@
 
 #include "core/testing/tax_working_fixture.hpp"
 
-namespace tavoro::core {
+// A namespace of its own keeps the helpers apart from other tests in a unity batch.
+namespace tavoro::core::tax_working_test {
 namespace {
 
 using test_support::add_account;
@@ -108,4 +109,4 @@ TEST(TaxWorking, WritesTheResultInItsKeyOrderLeavingOutWhatIsAbsent) {
 }
 
 }  // namespace
-}  // namespace tavoro::core
+}  // namespace tavoro::core::tax_working_test

@@ -43,7 +43,7 @@ KeBandedRate banded_row(std::string_view start, Amount lower_shillings, Amount u
           upper_shillings * kShilling, rate_bps,         true};
 }
 
-core::TaxBand band(std::optional<Amount> up_to_shillings, std::int32_t rate_bps) {
+core::TaxBand tax_band(std::optional<Amount> up_to_shillings, std::int32_t rate_bps) {
   if (!up_to_shillings) return {std::nullopt, rate_bps};
   return {*up_to_shillings * kShilling, rate_bps};
 }
@@ -282,13 +282,13 @@ std::vector<KeIncomeTaxBands> ke_income_tax_bands() {
   return {
       {"2021-01-01",
        "Income Tax Act Third Schedule (Tax Laws (Amendment) (No. 2) Act 2020)",
-       {band(288'000, 1000), band(388'000, 2500), band(std::nullopt, 3000)},
+       {tax_band(288'000, 1000), tax_band(388'000, 2500), tax_band(std::nullopt, 3000)},
        kRelief,
        true},
       {"2023-07-01",
        "Income Tax Act Third Schedule as amended by Finance Act 2023",
-       {band(288'000, 1000), band(388'000, 2500), band(6'000'000, 3000), band(9'600'000, 3250),
-        band(std::nullopt, 3500)},
+       {tax_band(288'000, 1000), tax_band(388'000, 2500), tax_band(6'000'000, 3000),
+        tax_band(9'600'000, 3250), tax_band(std::nullopt, 3500)},
        kRelief,
        true},
   };

@@ -7,7 +7,8 @@
 
 #include "core/testing/tax_working_fixture.hpp"
 
-namespace tavoro::pack_ke {
+// A namespace of its own keeps the helpers apart from other tests in a unity batch.
+namespace tavoro::pack_ke::tax_workings_test {
 namespace {
 
 using core::AccountType;
@@ -346,4 +347,4 @@ TEST(KenyanTaxWorkings, VatTagsAreMatchedInChartOrder) {
 }
 
 }  // namespace
-}  // namespace tavoro::pack_ke
+}  // namespace tavoro::pack_ke::tax_workings_test

@@ -28,7 +28,7 @@ constexpr std::string_view kTurnoverTag = "za.turnover";
 constexpr std::string_view kFixedHolidays[] = {"01-01", "03-21", "04-27", "05-01", "06-16",
                                                "08-09", "09-24", "12-16", "12-25", "12-26"};
 
-core::TaxBand band(std::optional<Amount> up_to_rand, std::int32_t rate_bps) {
+core::TaxBand tax_band(std::optional<Amount> up_to_rand, std::int32_t rate_bps) {
   if (!up_to_rand) return {std::nullopt, rate_bps};
   return {*up_to_rand * kRand, rate_bps};
 }
@@ -166,13 +166,15 @@ std::vector<ZaTurnoverTaxRate> za_turnover_tax_rates() {
   return {
       {"2023-03-01",
        "Income Tax Act Sixth Schedule (micro businesses)",
-       {band(335'000, 0), band(500'000, 100), band(750'000, 200), band(std::nullopt, 300)},
+       {tax_band(335'000, 0), tax_band(500'000, 100), tax_band(750'000, 200),
+        tax_band(std::nullopt, 300)},
        1'000'000 * kRand,
        false},
       {"2026-03-01",
        "Income Tax Act Sixth Schedule (micro businesses), Budget 2026 rates for 2026/27 (SARS "
        "Budget 2026 FAQ)",
-       {band(600'000, 0), band(950'000, 100), band(1'400'000, 200), band(std::nullopt, 300)},
+       {tax_band(600'000, 0), tax_band(950'000, 100), tax_band(1'400'000, 200),
+        tax_band(std::nullopt, 300)},
        2'300'000 * kRand,
        false},
   };
@@ -182,8 +184,9 @@ std::vector<ZaIndividualTaxRate> za_individual_tax_rates() {
   return {
       {"2025-03-01",
        "SARS rates of tax for individuals, 2026 year of assessment",
-       {band(237'100, 1800), band(370'500, 2600), band(512'800, 3100), band(673'000, 3600),
-        band(857'900, 3900), band(1'817'000, 4100), band(std::nullopt, 4500)},
+       {tax_band(237'100, 1800), tax_band(370'500, 2600), tax_band(512'800, 3100),
+        tax_band(673'000, 3600), tax_band(857'900, 3900), tax_band(1'817'000, 4100),
+        tax_band(std::nullopt, 4500)},
        17'235 * kRand,
        false},
   };

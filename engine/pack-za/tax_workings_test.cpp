@@ -7,7 +7,8 @@
 
 #include "core/testing/tax_working_fixture.hpp"
 
-namespace tavoro::pack_za {
+// A namespace of its own keeps the helpers apart from other tests in a unity batch.
+namespace tavoro::pack_za::tax_workings_test {
 namespace {
 
 using core::AccountType;
@@ -223,4 +224,4 @@ TEST(SouthAfricanTaxWorkings, RefusalsCarryThePacksMessage) {
 }
 
 }  // namespace
-}  // namespace tavoro::pack_za
+}  // namespace tavoro::pack_za::tax_workings_test

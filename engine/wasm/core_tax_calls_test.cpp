@@ -6,7 +6,8 @@
 #include "wasm/core_calls.hpp"
 #include "wasm/module_request.hpp"
 
-namespace tavoro::wasm {
+// A namespace of its own keeps the helpers apart from other tests in a unity batch.
+namespace tavoro::wasm::core_tax_calls_test {
 namespace {
 
 using core::Json;
@@ -79,4 +80,4 @@ TEST(CoreTaxCalls, RefusalsAreEngineErrorsWithThePacksMessage) {
 }
 
 }  // namespace
-}  // namespace tavoro::wasm
+}  // namespace tavoro::wasm::core_tax_calls_test

@@ -8,7 +8,8 @@
 #include "db/books/tax_working/tax_working_read.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 
-namespace tavoro::db {
+// A namespace of its own keeps the helpers apart from other tests in a unity batch.
+namespace tavoro::db::tax_working_road_test {
 namespace {
 
 using core::Json;
@@ -191,4 +192,4 @@ TEST_F(TaxWorkingRoadTest, ASouthAfricanBookRunsTheSouthAfricanWorking) {
 }
 
 }  // namespace
-}  // namespace tavoro::db
+}  // namespace tavoro::db::tax_working_road_test
