@@ -127,6 +127,7 @@ describe("the Kenyan pack in the core module (the real build)", () => {
     };
     const input = { profitToDate: 100_000_000, period: { from: "2025-01-01", to: "2025-12-31" }, disallowed: 10_000_000 };
     expect(kePack.disallowedTaxEstimate(input, bands)).toBe(3_000_000);
+    expect(kePack.disallowedTaxEstimate(input)).toBe(3_000_000);
     expect(() => kePack.disallowedTaxEstimate({ ...input, disallowed: -1 }, bands)).toThrow(DbError);
 
     expect(

@@ -142,9 +142,12 @@ export const kePack = {
   biiStatus(dates: BiiDates, today: string): BiiStatus {
     return coreRequest("biiStatus", [dates, today]);
   },
-  /** The extra income tax for the year, in minor units of whole shillings. */
-  disallowedTaxEstimate(input: DisallowedTaxInput, bands: ResidentBands): number {
-    return coreRequest("disallowedTaxEstimate", [input, bands]);
+  /**
+   * The extra income tax for the year, in minor units of whole shillings; over the
+   * pack's resident bands in effect on the period's end unless others are given.
+   */
+  disallowedTaxEstimate(input: DisallowedTaxInput, bands?: ResidentBands): number {
+    return coreRequest("disallowedTaxEstimate", [input, bands ?? null]);
   },
   supplierAskMessage(ask: SupplierAsk): string {
     return coreRequest("supplierAskMessage", [ask]);
