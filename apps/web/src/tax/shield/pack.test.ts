@@ -4,7 +4,8 @@ import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadCoreModule } = await import("@/wasm/core");
-const { incomeTaxOn, shieldPack } = await import("./pack");
+const { shieldPack } = await import("./pack");
+const { taxPack } = await import("@/wasm/tax");
 
 describe("the Shield's pack rules (the real core module)", () => {
   beforeAll(async () => {
@@ -15,7 +16,15 @@ describe("the Shield's pack rules (the real core module)", () => {
 
   const year = { from: "2026-01-01", to: "2026-12-31" };
 
-  it("estimates the extra income tax as the working's tax with the expenses added back, less without", () => {
+  // The pack's income tax working on a profit alone: one entry on a chart of two accounts.
+  const incomeTaxOn = (profit: number, period: { from: string; to: string }) => {
+    const lines = [{ accountId: "income", amount: -profit }, { accountId: "held", amount: profit }];
+    const accounts = [{ id: "income", type: "income" as const }, { id: "held", type: "asset" as const }];
+    const result = taxPack.working("ke.income-tax", { accounts, entries: [{ id: "p", date: period.from, source: "manual", lines }], period, settings: {} });
+    return result.lines.find((line) => line.emphasis)!.amount!;
+  };
+
+  it("estimates the extra income tax as the income tax working's with the expenses added back, less without", () => {
     const profit = 1_000_000_00;
     const estimate = shieldPack.disallowedTaxEstimate({ profitToDate: profit, period: year, disallowed: 100_000_00 });
     expect(estimate).toBe(incomeTaxOn(profit + 100_000_00, year) - incomeTaxOn(profit, year));
