@@ -281,7 +281,10 @@ Result<Json> disallowed_tax_estimate(const Json& args) {
   // Without bands the pack's own table for the year stands, as the income tax
   // working reads it; a caller may pass others to compare.
   const Json& given = arg(args, 1);
-  if (given.is_null()) return TAVORO_TRY(pack_ke::disallowed_tax_estimate(estimate_input));
+  if (given.is_null()) {
+    const core::Amount extra = TAVORO_TRY(pack_ke::disallowed_tax_estimate(estimate_input));
+    return extra;
+  }
   const auto bands_arg = TAVORO_TRY(core::read_record<BandsArg>(given));
   const std::vector<core::TaxBand> bands = TAVORO_TRY(read_bands(bands_arg));
   const core::Amount extra =
