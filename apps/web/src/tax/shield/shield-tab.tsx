@@ -7,9 +7,6 @@ import { businessProfileQuery, companyQuery } from "@/books";
 import { methodServed } from "@/engine/client";
 import { openLink } from "@/host/desktop";
 import {
-  Alert,
-  AlertAction,
-  AlertDescription,
   Button,
   ButtonLink,
   Card,
@@ -19,6 +16,7 @@ import {
   localeForPack,
   makeMoney,
   PRODUCT_NAME,
+  RetryAlert,
   Select,
   Skeleton,
   type MoneyFormatter,
@@ -344,14 +342,7 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra: givenKra, 
         />
       </div>
       {reads.error ? (
-        <Alert variant="destructive">
-          <AlertDescription>Couldn&apos;t read this month&apos;s purchases.</AlertDescription>
-          <AlertAction>
-            <Button variant="outline" size="sm" onClick={reads.refetch}>
-              Try again
-            </Button>
-          </AlertAction>
-        </Alert>
+        <RetryAlert title="Couldn't read this month's purchases." onRetry={reads.refetch} />
       ) : !data ? (
         <Skeleton className="h-40 w-full" />
       ) : (
