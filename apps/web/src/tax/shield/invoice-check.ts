@@ -1,6 +1,7 @@
 // Checking a purchase's eTIMS invoice with KRA: what KRA's answer says against what
 // the books recorded, and the answers kept per entry in the book's meta so a check
 // is shown again while the invoice number stays the same.
+import { record } from "@/base/json-answer";
 import { normalizePin } from "@/packs/kra-pin";
 
 export const INVOICE_CHECKS_META = "kra.invoiceChecks";
@@ -117,10 +118,9 @@ export function invoiceCheckRecord(
 
 export type InvoiceChecks = Record<string, InvoiceCheckRecord>;
 
-const isRecord = (value: unknown): value is InvoiceCheckRecord => {
-  if (typeof value !== "object" || value === null) return false;
-  const record = value as Record<string, unknown>;
-  return typeof record.invoiceNumber === "string" && typeof record.state === "string" && Array.isArray(record.problems);
+const isCheckRecord = (value: unknown): value is InvoiceCheckRecord => {
+  const fields = record(value);
+  return typeof fields.invoiceNumber === "string" && typeof fields.state === "string" && Array.isArray(fields.problems);
 };
 
 /** The saved checks; a value that does not read counts as none, and so does any record that does not. */
@@ -132,8 +132,7 @@ export function readInvoiceChecks(text: string | null | undefined): InvoiceCheck
   } catch {
     return {};
   }
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return {};
-  return Object.fromEntries(Object.entries(value).filter(([, record]) => isRecord(record))) as InvoiceChecks;
+  return Object.fromEntries(Object.entries(record(value)).filter(([, kept]) => isCheckRecord(kept))) as InvoiceChecks;
 }
 
 /** The saved check of the entry while it was made for the number now typed. */
