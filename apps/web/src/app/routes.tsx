@@ -269,7 +269,7 @@ export const routeTree = rootRoute.addChildren([
     screen(bills, "suppliers/$contactId", "Supplier statement", search.statement),
     screen(bills, "withholding", "Withholding tax", search.withholding),
   ]),
-  screen(rootRoute, "tax", "Tax", search.tax),
+  screen(rootRoute, "tax", "Tax", search.tax, lazyRouteComponent(() => import("@/tax/tax-screen"), "TaxScreen")),
   // Stock, till, assets, budgets
   stock.addChildren([
     screen(stock, "/", "Stock", search.stock),

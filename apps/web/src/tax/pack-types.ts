@@ -34,7 +34,6 @@ export interface WorkingAccount {
   id: string;
   type: string;
   taxTag?: string | null;
-  [key: string]: unknown;
 }
 
 export interface TaxWorkingInput {
