@@ -15,6 +15,7 @@ import {
   STATE_TEXTS,
   taxFootnote,
   workingState,
+  type DueChip,
   type FormatDay,
   type WorkingState,
 } from "./standing";
@@ -40,8 +41,23 @@ function WorkingFigure({ row, money }: { row: WorkingRow; money: MoneyFormatter 
   if (!headline || headline.amount === null) return <span>{NO_FIGURE}</span>;
   return (
     <span className="flex flex-col items-end">
-      <span className="tabular-nums">{money.exact(headline.amount)}</span>
+      <span className="whitespace-nowrap tabular-nums">{money.exact(headline.amount)}</span>
       {isCredit(headline) && <span className="text-xs text-muted-foreground">{CREDIT_TEXT}</span>}
+    </span>
+  );
+}
+
+function DueChipText({ chip, slot }: { chip: DueChip; slot: string }) {
+  return (
+    <span
+      data-slot={slot}
+      data-soon={chip.soon || undefined}
+      className={cn(
+        "inline-block whitespace-nowrap rounded-full border px-2 py-0.5 text-xs",
+        chip.soon && "border-transparent bg-amber-100 font-medium text-amber-900 dark:bg-amber-900/40 dark:text-amber-100",
+      )}
+    >
+      {chip.text}
     </span>
   );
 }
@@ -61,7 +77,7 @@ function WorkingsTable({ rows, facts, money, formatDue }: { rows: WorkingRow[]; 
             <th scope="col" className="px-3 py-2 text-right font-medium">
               Amount
             </th>
-            <th scope="col" className="px-3 py-2 text-right font-medium">
+            <th scope="col" className="hidden px-3 py-2 text-right font-medium sm:table-cell">
               Due
             </th>
           </tr>
@@ -84,21 +100,15 @@ function WorkingsTable({ rows, facts, money, formatDue }: { rows: WorkingRow[]; 
                   <Badge variant={STATE_BADGES[state]} help={STATE_HELP[state]} className="mt-1">
                     {STATE_TEXTS[state]}
                   </Badge>
+                  <div className="mt-1 sm:hidden">
+                    <DueChipText chip={chip} slot="due-chip-compact" />
+                  </div>
                 </td>
                 <td className="px-3 py-2 text-right">
                   <WorkingFigure row={row} money={money} />
                 </td>
-                <td className="px-3 py-2 text-right">
-                  <span
-                    data-slot="due-chip"
-                    data-soon={chip.soon || undefined}
-                    className={cn(
-                      "inline-block whitespace-nowrap rounded-full border px-2 py-0.5 text-xs",
-                      chip.soon && "border-transparent bg-amber-100 font-medium text-amber-900 dark:bg-amber-900/40 dark:text-amber-100",
-                    )}
-                  >
-                    {chip.text}
-                  </span>
+                <td className="hidden px-3 py-2 text-right sm:table-cell">
+                  <DueChipText chip={chip} slot="due-chip" />
                 </td>
               </tr>
             );

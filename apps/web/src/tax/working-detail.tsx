@@ -4,8 +4,11 @@ import { useState, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { db, methodServed } from "@/engine/client";
-import { Alert, AlertDescription, Card, ExportMenu, Select, Skeleton, type MoneyFormatter } from "@/kit";
+import { Alert, AlertDescription, Card, cn, ExportMenu, Select, Skeleton, type MoneyFormatter } from "@/kit";
+import { balanceMap, reportChart } from "@/accountant/trial-balance";
+import { balancesQuery } from "@/app/shared-reads";
 import { core } from "@/wasm/core";
+import type { SignedBalance } from "./compute";
 import type { TaxPackFunctions, TaxWorkingResult } from "./pack-types";
 import type { PeriodOption } from "./periods";
 import { projectionNote, RULES_MISSING } from "./standing";
@@ -16,8 +19,15 @@ import type { WorkingDef } from "./pack-types";
 
 export interface FilingPanelSlotProps {
   workingId: string;
-  option: PeriodOption;
+  workingName: string;
+  periodLabel: string;
+  period: { from: string; to: string };
+  /** The last day of the whole period, also while it is still running. */
+  fullTo: string;
   result: TaxWorkingResult | null;
+  /** The period's total income from the profit and loss, for income tax; null for the others. */
+  periodIncome: number | null;
+  today: string;
 }
 
 /** Where the KRA filing panel is mounted under a Kenyan working. */
@@ -44,7 +54,7 @@ function ResultTable({ result, money }: { result: TaxWorkingResult; money: Money
         <tbody>
           {result.lines.map((line, index) => (
             <tr key={index} className={line.emphasis ? "border-t-2 font-semibold" : "border-b border-border/50"}>
-              <th scope="row" className="px-3 py-2 text-left font-[inherit]">
+              <th scope="row" className={cn("px-3 py-2 text-left", line.emphasis ? "font-semibold" : "font-normal")}>
                 {line.label}
               </th>
               <td className={line.amount === null ? "px-3 py-2 text-right text-muted-foreground" : NUMBER}>
@@ -86,6 +96,33 @@ function SalesWithoutVat({ option, working, today, money }: { option: PeriodOpti
       </AlertDescription>
     </Alert>
   );
+}
+
+// Income tax is filed nil only on a period without income, which the profit and loss says.
+const INCOME_TAX = "ke.income-tax";
+
+function FilingSlot({ filingPanel, facts, working, option, result }: {
+  filingPanel: FilingPanelSlot;
+  facts: TaxFacts;
+  working: WorkingDef;
+  option: PeriodOption;
+  result: TaxWorkingResult | null;
+}) {
+  const balances = useQuery({ ...balancesQuery<SignedBalance[]>(option.period), enabled: working.id === INCOME_TAX });
+  const periodIncome =
+    working.id === INCOME_TAX && balances.data
+      ? core.profitAndLossFromBalances(reportChart(facts.accounts), balanceMap(balances.data)).totalIncome
+      : null;
+  return filingPanel({
+    workingId: working.id,
+    workingName: workingName(working.id),
+    periodLabel: option.label,
+    period: option.period,
+    fullTo: option.full.to,
+    result,
+    periodIncome,
+    today: facts.today,
+  });
 }
 
 export interface WorkingDetailProps {
@@ -161,7 +198,9 @@ export function WorkingDetail({ facts, pack, working, reason, money, filingPanel
           )}
         </>
       )}
-      {filingPanel && working.id.startsWith("ke.") && filingPanel({ workingId: working.id, option, result })}
+      {filingPanel && working.id.startsWith("ke.") && (
+        <FilingSlot filingPanel={filingPanel} facts={facts} working={working} option={option} result={figure.isPending ? null : result} />
+      )}
     </Card>
   );
 }
