@@ -1,6 +1,7 @@
 // The taxes view: the PAYE card, the workings that apply with their period, figure
 // and due date, the opened working, the workings not for the business, and the
 // footnote on what these figures are.
+import { useMemo } from "react";
 import { Link } from "@tanstack/react-router";
 import { Badge, cn, Collapsible, Skeleton, type BadgeVariant, type MoneyFormatter } from "@/kit";
 import type { TaxPackFunctions, WorkingDef } from "./pack-types";
@@ -158,6 +159,10 @@ export function TaxesView({ facts, pack, rows, open, money, formatDue, filingPan
   const opened: { working: WorkingDef; reason: (typeof facts.arrangement.notForYou)[number]["reason"] | null } | undefined =
     facts.arrangement.applying.map((working) => ({ working, reason: null })).find(({ working }) => working.id === open) ??
     facts.arrangement.notForYou.find(({ working }) => working.id === open);
+  const footnote = useMemo(
+    () => taxFootnote({ packId: facts.packId, gatewayFiles: facts.gatewayFiles, unverifiedToday: unverifiedToday(facts, pack) }),
+    [facts, pack],
+  );
   return (
     <div className="flex flex-col gap-4">
       <PayeCard today={facts.today} money={money} />
@@ -175,7 +180,7 @@ export function TaxesView({ facts, pack, rows, open, money, formatDue, filingPan
       )}
       <NotForYou facts={facts} open={open} />
       <p className="text-xs text-muted-foreground" data-slot="tax-footnote">
-        {taxFootnote({ packId: facts.packId, gatewayFiles: facts.gatewayFiles, unverifiedToday: unverifiedToday(facts, pack) })}
+        {footnote}
       </p>
     </div>
   );

@@ -1,6 +1,6 @@
 // An opened working: what it is, the period picker, the result table with its notes
 // and warnings, the export, and under a Kenyan working the place of the filing panel.
-import { useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { db, methodServed } from "@/engine/client";
@@ -136,7 +136,7 @@ export interface WorkingDetailProps {
 
 export function WorkingDetail({ facts, pack, working, reason, money, filingPanel }: WorkingDetailProps) {
   const client = useQueryClient();
-  const periods = workingPeriods(facts, pack, working);
+  const periods = useMemo(() => workingPeriods(facts, pack, working), [facts, pack, working]);
   const [chosen, setChosen] = useState(periods.shown.id);
   const option = periods.options.find((candidate) => candidate.id === chosen) ?? periods.shown;
   const figure = useQuery(figureQuery(client, pack, facts, working, option));
