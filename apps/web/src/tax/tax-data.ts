@@ -42,16 +42,16 @@ function packWorkings(pack: TaxPackFunctions, packId: string): WorkingDef[] {
 }
 
 export async function readTaxFacts(client: QueryClient, pack: TaxPackFunctions, today: string): Promise<TaxFacts | null> {
-  const company = (await client.ensureQueryData(statusQuery)).company;
+  const company = (await client.fetchQuery(statusQuery)).company;
   if (!company) return null;
   const packId = company.packId;
   const kenyan = packId === "ke";
-  const meta = (key: string) => (kenyan ? client.ensureQueryData(metaQuery(key)) : Promise.resolve(null));
+  const meta = (key: string) => (kenyan ? client.fetchQuery(metaQuery(key)) : Promise.resolve(null));
   const yearBack = { from: core.addDays(today, -YEAR_BACK_DAYS), to: today };
   const [profile, accounts, lastYear, obligations, filings, gateway] = await Promise.all([
-    client.ensureQueryData(businessProfileQuery),
-    client.ensureQueryData(accountsQuery),
-    client.ensureQueryData(balancesQuery<SignedBalance[]>(yearBack)),
+    client.fetchQuery(businessProfileQuery),
+    client.fetchQuery(accountsQuery),
+    client.fetchQuery(balancesQuery<SignedBalance[]>(yearBack)),
     meta(KRA_OBLIGATIONS_META),
     meta(KRA_FILINGS_META),
     meta(KRA_STATUS_META),
@@ -108,7 +108,7 @@ export const figureQuery = (client: QueryClient, pack: TaxPackFunctions, facts: 
           accounts: facts.accounts,
           booksStart: facts.booksStart,
           compute: pack.working,
-          readBalances: (segment) => client.ensureQueryData(balancesQuery<SignedBalance[]>(segment)),
+          readBalances: (segment) => client.fetchQuery(balancesQuery<SignedBalance[]>(segment)),
         },
         working,
         option,
@@ -122,7 +122,7 @@ export async function readUpcomingDeadlines(
   today: string,
   horizonDays = DEADLINE_HORIZON_DAYS,
 ): Promise<Deadline[]> {
-  const facts = await client.ensureQueryData(taxFactsQuery(client, pack, today));
+  const facts = await client.fetchQuery(taxFactsQuery(client, pack, today));
   if (!facts) return [];
   return upcomingDeadlines(
     {
