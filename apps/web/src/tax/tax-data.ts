@@ -11,7 +11,7 @@ import { core } from "@/wasm/core";
 import { computeOption, dueDateOf, firstShownOption, type OptionFigure, type SignedBalance } from "./compute";
 import { upcomingDeadlines, DEADLINE_HORIZON_DAYS, type Deadline } from "./deadlines";
 import { gatewayFiles, KRA_FILINGS_META, KRA_OBLIGATIONS_META, KRA_STATUS_META, savedFilings, savedObligationKinds, type SavedFiling } from "./kra-meta";
-import type { TaxPackFunctions, WorkingDef } from "./pack-types";
+import type { TaxPackFunctions, WorkingAccount, WorkingDef } from "./pack-types";
 import { periodOptions, type PeriodOption } from "./periods";
 import { arrangeWorkings, type Arrangement } from "./workings";
 
@@ -26,10 +26,17 @@ export interface TaxFacts {
   /** The pack's tax year starts on this month and day. */
   taxYearStart: string;
   vatRegistered: boolean;
-  accounts: Account[];
+  chart: Account[];
+  /** The chart as the pack reads it. */
+  accounts: WorkingAccount[];
   arrangement: Arrangement;
   filings: SavedFiling[];
   gatewayFiles: boolean;
+}
+
+// The pack reads an account's id, type and tax tag; the rest of the chart stays here.
+function workingAccounts(accounts: readonly Account[]): WorkingAccount[] {
+  return accounts.map(({ id, type, taxTag }) => ({ id, type, ...(taxTag ? { taxTag } : {}) }));
 }
 
 // A pack without tax workings has none to show.
@@ -66,7 +73,8 @@ export async function readTaxFacts(client: QueryClient, pack: TaxPackFunctions, 
     booksStart: company.startDate ?? null,
     taxYearStart: countryPack?.fiscalYearStart ?? "01-01",
     vatRegistered,
-    accounts,
+    chart: accounts,
+    accounts: workingAccounts(accounts),
     arrangement: arrangeWorkings(packWorkings(pack, packId), {
       vatRegistered,
       hasRent: lastYear.some((balance) => rentAccounts.has(balance.accountId) && balance.signed !== 0),

@@ -111,7 +111,7 @@ function FilingSlot({ filingPanel, facts, working, option, result }: {
   const balances = useQuery({ ...balancesQuery<SignedBalance[]>(option.period), enabled: working.id === INCOME_TAX });
   const periodIncome =
     working.id === INCOME_TAX && balances.data
-      ? core.profitAndLossFromBalances(reportChart(facts.accounts), balanceMap(balances.data)).totalIncome
+      ? core.profitAndLossFromBalances(reportChart(facts.chart), balanceMap(balances.data)).totalIncome
       : null;
   return filingPanel({
     workingId: working.id,
