@@ -2,7 +2,7 @@
 // without a filing saved, for the reminders elsewhere in the page.
 import { core } from "@/wasm/core";
 import { firstShownOption } from "./compute";
-import { isFiled, type SavedFiling } from "./kra-meta";
+import type { FilingRecord } from "@/kra";
 import type { WorkingDef } from "./pack-types";
 import type { PeriodOption } from "./periods";
 import { workingName, isYearly } from "./workings";
@@ -21,7 +21,13 @@ export interface DeadlineFacts {
   applying: readonly WorkingDef[];
   optionsOf: (working: WorkingDef) => PeriodOption[];
   dueDateOf: (working: WorkingDef, option: PeriodOption) => string | undefined;
-  filings: readonly SavedFiling[];
+  filings: readonly FilingRecord[];
+}
+
+/** A filing that counts (not one made in test mode) of the working for the period ending on `periodEnd`. */
+function isFiled(filings: readonly FilingRecord[], workingId: string, periodEnd: string): boolean {
+  const month = periodEnd.slice(0, 7);
+  return filings.some((filing) => !filing.sandbox && filing.workingId === workingId && filing.period === month);
 }
 
 export function upcomingDeadlines(facts: DeadlineFacts, today: string, horizonDays = DEADLINE_HORIZON_DAYS): Deadline[] {

@@ -10,7 +10,7 @@ import { PACKS } from "@/packs/packs";
 import { core } from "@/wasm/core";
 import { computeOption, dueDateOf, firstShownOption, type OptionFigure, type SignedBalance } from "./compute";
 import { upcomingDeadlines, DEADLINE_HORIZON_DAYS, type Deadline } from "./deadlines";
-import { gatewayFiles, KRA_FILINGS_META, KRA_OBLIGATIONS_META, KRA_STATUS_META, savedFilings, savedObligationKinds, type SavedFiling } from "./kra-meta";
+import { KRA_FILINGS_META, KRA_OBLIGATIONS_META, obligationKind, readFilings, readSavedObligations, type FilingRecord, type ObligationKind } from "@/kra";
 import type { TaxPackFunctions, WorkingAccount, WorkingDef } from "./pack-types";
 import { periodOptions, type PeriodOption } from "./periods";
 import { arrangeWorkings, type Arrangement } from "./workings";
@@ -30,13 +30,18 @@ export interface TaxFacts {
   /** The chart as the pack reads it. */
   accounts: WorkingAccount[];
   arrangement: Arrangement;
-  filings: SavedFiling[];
-  gatewayFiles: boolean;
+  filings: FilingRecord[];
 }
 
 // The pack reads an account's id, type and tax tag; the rest of the chart stays here.
 function workingAccounts(accounts: readonly Account[]): WorkingAccount[] {
   return accounts.map(({ id, type, taxTag }) => ({ id, type, ...(taxTag ? { taxTag } : {}) }));
+}
+
+/** The kinds of tax on the KRA list saved for the business's PIN; null when no list is saved. */
+export function kraKinds(saved: string | null): Set<ObligationKind> | null {
+  const list = readSavedObligations(saved);
+  return list ? new Set(list.obligations.map((obligation) => obligationKind(obligation.name))) : null;
 }
 
 // A pack without tax workings has none to show.
@@ -55,13 +60,12 @@ export async function readTaxFacts(client: QueryClient, pack: TaxPackFunctions, 
   const kenyan = packId === "ke";
   const meta = (key: string) => (kenyan ? client.fetchQuery(metaQuery(key)) : Promise.resolve(null));
   const yearBack = { from: core.addDays(today, -YEAR_BACK_DAYS), to: today };
-  const [profile, accounts, lastYear, obligations, filings, gateway] = await Promise.all([
+  const [profile, accounts, lastYear, obligations, filings] = await Promise.all([
     client.fetchQuery(businessProfileQuery),
     client.fetchQuery(accountsQuery),
     client.fetchQuery(balancesQuery<SignedBalance[]>(yearBack)),
     meta(KRA_OBLIGATIONS_META),
     meta(KRA_FILINGS_META),
-    meta(KRA_STATUS_META),
   ]);
   const rentAccounts = new Set(accounts.filter((account) => account.taxTag === RENT_TAG).map((account) => account.id));
   const vatRegistered = profile.vatRegistered === true;
@@ -78,10 +82,9 @@ export async function readTaxFacts(client: QueryClient, pack: TaxPackFunctions, 
     arrangement: arrangeWorkings(packWorkings(pack, packId), {
       vatRegistered,
       hasRent: lastYear.some((balance) => rentAccounts.has(balance.accountId) && balance.signed !== 0),
-      kraKinds: savedObligationKinds(obligations),
+      kraKinds: kraKinds(obligations),
     }),
-    filings: savedFilings(filings),
-    gatewayFiles: gatewayFiles(gateway),
+    filings: readFilings(filings),
   };
 }
 

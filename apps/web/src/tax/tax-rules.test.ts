@@ -5,12 +5,12 @@
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import type { ComputeWorking, TaxWorkingInput, TaxWorkingResult, WorkingDef } from "./pack-types";
 import type { PeriodOption } from "./periods";
+import type { FilingRecord, ObligationKind } from "@/kra";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { arrangeWorkings, headerDescription, workingSubLine, REASON_TEXTS } = await import("./workings");
-const { obligationKind, savedObligationKinds, savedFilings, gatewayFiles } = await import("./kra-meta");
 const { periodOptions, periodLabel } = await import("./periods");
 const { plainSegmentStarts, historySegmentStarts, segmentsOf, segmentEntry, computeOption, dependsOnHistory, firstShownOption } =
   await import("./compute");
@@ -50,39 +50,12 @@ describe("arranging the workings", () => {
   });
 
   it("a saved KRA list decides the Kenyan workings, over registration and rent", () => {
-    const kraKinds = savedObligationKinds(
-      JSON.stringify({ pin: "P051234567X", fetchedAt: "2026-01-05T10:00:00Z", obligations: [{ id: "1", name: "Turnover Tax" }, { id: "2", name: "Income Tax - Resident Individual" }, { id: "3", name: "Rental Income" }] }),
-    );
+    const kraKinds = new Set<ObligationKind>(["tot", "incomeIndividual", "mri", "incomeCompany"]);
     const arranged = arrangeWorkings(KE, { vatRegistered: true, hasRent: false, kraKinds });
     expect(ids(arranged.applying)).toEqual(["ke.tot", "ke.mri", "ke.income-tax"]);
     expect(arranged.notForYou.map(({ working, reason }) => [working.id, REASON_TEXTS[reason]])).toEqual([["ke.vat", "Not on your KRA PIN's list of taxes."]]);
+    expect(ids(arrangeWorkings(KE, { vatRegistered: true, hasRent: true, kraKinds: new Set() }).applying)).toEqual([]);
     expect(ids(arrangeWorkings([...KE, ...ZA], { vatRegistered: false, hasRent: false, kraKinds }).applying)).toContain("za.turnover-tax");
-  });
-
-  it.each([
-    ["Income Tax - Resident Individual", "incomeIndividual"],
-    ["Income Tax - Company", "incomeCompany"],
-    ["Income Tax - Non-Individual", "incomeCompany"],
-    ["VAT on Imported Services", "other"],
-    ["Value Added Tax (VAT)", "vat"],
-    ["Monthly Rental Income", "mri"],
-    ["Turnover Tax", "tot"],
-    ["Income Tax - PAYE", "paye"],
-    ["Withholding VAT", "withholding"],
-    ["Excise Duty", "other"],
-  ])("KRA's %s is of kind %s", (name, kind) => {
-    expect(obligationKind(name)).toBe(kind);
-  });
-
-  it("a saved value that does not read is no list, and no filings", () => {
-    for (const value of [null, "", "{", "[]", JSON.stringify({ pin: 5, obligations: [] }), JSON.stringify({ pin: "P1" })]) {
-      expect(savedObligationKinds(value)).toBeNull();
-    }
-    expect(savedObligationKinds(JSON.stringify({ pin: "P1", obligations: [7, { name: 3 }] }))).toEqual(new Set());
-    expect(savedFilings("{not json")).toEqual([]);
-    expect(savedFilings(JSON.stringify([{ workingId: "ke.tot", period: "2026-01", sandbox: true }, { period: "2026-01" }, null]))).toEqual([
-      { workingId: "ke.tot", period: "2026-01", sandbox: true },
-    ]);
   });
 
   it("sub-lines of the profit estimates read as the yearly tax when no turnover tax applies", () => {
@@ -271,11 +244,6 @@ describe("how a figure stands", () => {
     expect(taxFootnote({ packId: "ke", gatewayFiles: true, unverifiedToday: false })).toBe(
       "Estimates to help you file. You can file TOT and nil returns on iTax from here; file the others yourself or with your accountant.",
     );
-    const status = { enabled: true, products: ["tot"], pins: [], environment: "production" };
-    expect(gatewayFiles(JSON.stringify(status))).toBe(true);
-    expect(gatewayFiles(JSON.stringify({ ...status, environment: "sandbox" }))).toBe(false);
-    expect(gatewayFiles(JSON.stringify({ ...status, products: ["pin"] }))).toBe(false);
-    expect(gatewayFiles("oops")).toBe(false);
   });
 });
 
@@ -300,7 +268,10 @@ describe("upcoming deadlines", () => {
       { workingId: "ke.vat", name: "VAT", due: "2026-03-20", days: -2 },
     ]);
     expect(upcomingDeadlines(facts, "2026-03-28")).toEqual([]);
-    const filings = savedFilings(JSON.stringify([{ workingId: "ke.tot", period: "2026-02", sandbox: false }, { workingId: "ke.vat", period: "2026-02", sandbox: true }]));
+    const filings = [
+      { workingId: "ke.tot", period: "2026-02", sandbox: false },
+      { workingId: "ke.vat", period: "2026-02", sandbox: true },
+    ] as FilingRecord[];
     expect(upcomingDeadlines({ ...facts, filings }, "2026-03-16").map((row) => row.workingId)).toEqual(["ke.vat"]);
   });
 

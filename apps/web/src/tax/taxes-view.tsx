@@ -3,6 +3,7 @@
 // footnote on what these figures are.
 import { useMemo } from "react";
 import { Link } from "@tanstack/react-router";
+import { kraOffersFiling, useKraStatus } from "@/kra";
 import { Badge, cn, Collapsible, Skeleton, type BadgeVariant, type MoneyFormatter } from "@/kit";
 import type { TaxPackFunctions, WorkingDef } from "./pack-types";
 import { PayeCard } from "./paye-card";
@@ -159,9 +160,10 @@ export function TaxesView({ facts, pack, rows, open, money, formatDue, filingPan
   const opened: { working: WorkingDef; reason: (typeof facts.arrangement.notForYou)[number]["reason"] | null } | undefined =
     facts.arrangement.applying.map((working) => ({ working, reason: null })).find(({ working }) => working.id === open) ??
     facts.arrangement.notForYou.find(({ working }) => working.id === open);
+  const kraStatus = useKraStatus();
   const footnote = useMemo(
-    () => taxFootnote({ packId: facts.packId, gatewayFiles: facts.gatewayFiles, unverifiedToday: unverifiedToday(facts, pack) }),
-    [facts, pack],
+    () => taxFootnote({ packId: facts.packId, gatewayFiles: kraOffersFiling(kraStatus), unverifiedToday: unverifiedToday(facts, pack) }),
+    [facts, pack, kraStatus],
   );
   return (
     <div className="flex flex-col gap-4">

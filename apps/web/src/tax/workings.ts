@@ -1,7 +1,7 @@
 // Which of the pack's tax workings apply to a business and why the others don't,
 // with the names, sub-lines and descriptions the tax screen shows for each.
 import type { WorkingDef } from "./pack-types";
-import type { ObligationKind } from "./kra-meta";
+import type { ObligationKind } from "@/kra";
 
 export type NotForYouReason = "kra" | "vat" | "not-vat" | "no-rent";
 
