@@ -267,7 +267,13 @@ export const routeTree = rootRoute.addChildren([
       screen(runs, "new", "New payment run", search.runNew),
     ]),
     screen(bills, "suppliers/$contactId", "Supplier statement", search.statement),
-    screen(bills, "withholding", "Withholding tax", search.withholding),
+    screen(
+      bills,
+      "withholding",
+      "Withholding tax",
+      search.withholding,
+      lazyRouteComponent(() => import("@/withholding/withholding-screen"), "WithholdingScreen"),
+    ),
   ]),
   screen(rootRoute, "tax", "Tax", search.tax, lazyRouteComponent(() => import("@/tax/tax-screen"), "TaxScreen")),
   // Stock, till, assets, budgets
