@@ -128,7 +128,7 @@ export interface OptionFigure {
 }
 
 function baseInput(ctx: Pick<ComputeContext, "accounts" | "booksStart">, period: WorkingPeriod): TaxWorkingInput {
-  return { accounts: ctx.accounts, entries: [], settings: {}, period, ...(ctx.booksStart ? { booksStart: ctx.booksStart } : {}) };
+  return { accounts: [...ctx.accounts], entries: [], settings: {}, period, ...(ctx.booksStart ? { booksStart: ctx.booksStart } : {}) };
 }
 
 /** The due date of a whole period, which rests on its end alone. */

@@ -1,53 +1,23 @@
-// The country pack's tax workings as the core module offers them: the list of a
-// pack's workings and one working computed on the figures it is handed.
-import type { PeriodKind } from "@/wasm/core";
+// The country pack's tax workings as the screen uses them: the list of a pack's
+// workings and one working computed on the figures it is handed (the core
+// module's, or a stand-in in tests).
+import type {
+  TaxWorkingAccount,
+  TaxWorkingEntry,
+  TaxWorkingInput,
+  TaxWorkingKind,
+  TaxWorkingPeriod,
+  TaxWorkingResult,
+  WorkingLine,
+} from "@/wasm/tax";
 
-export interface WorkingPeriod {
-  from?: string;
-  to: string;
-}
+export type { TaxWorkingInput, TaxWorkingResult, WorkingLine };
+export type WorkingAccount = TaxWorkingAccount;
+export type WorkingDef = TaxWorkingKind;
+export type WorkingPeriod = TaxWorkingPeriod;
 
-export interface WorkingLine {
-  label: string;
-  amount: number | null;
-  note?: string;
-  emphasis?: boolean;
-}
-
-export interface TaxWorkingResult {
-  title: string;
-  period: WorkingPeriod;
-  lines: WorkingLine[];
-  warnings: string[];
-  dueDate?: string;
-  usesUnverifiedRules: boolean;
-}
-
-export interface WorkingEntry {
-  id: string;
-  date: string;
-  source: string;
-  lines: { accountId: string; amount: number }[];
-}
-
-export interface WorkingAccount {
-  id: string;
-  type: string;
-  taxTag?: string | null;
-}
-
-export interface TaxWorkingInput {
-  accounts: readonly WorkingAccount[];
-  entries: readonly WorkingEntry[];
-  period: WorkingPeriod;
-  booksStart?: string;
-  settings: Record<string, never>;
-}
-
-export interface WorkingDef {
-  id: string;
-  periodKind: PeriodKind;
-}
+/** An entry the screen hands a working: one per segment of balances. */
+export type WorkingEntry = TaxWorkingEntry & { id: string; source: string };
 
 /** The pack's computation: throws the pack's refusal as an error. */
 export type ComputeWorking = (id: string, input: TaxWorkingInput) => TaxWorkingResult;

@@ -3,7 +3,7 @@
 // options and their names, the segments a working is computed on, how a figure
 // stands against its due date, and the deadlines the reminders list.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
-import type { ComputeWorking, TaxWorkingInput, TaxWorkingResult, WorkingDef } from "./pack-types";
+import type { ComputeWorking, TaxWorkingInput, TaxWorkingResult, WorkingAccount, WorkingDef } from "./pack-types";
 import type { PeriodOption } from "./periods";
 import type { FilingRecord, ObligationKind } from "@/kra";
 
@@ -146,7 +146,7 @@ describe("segments", () => {
     if (input.period.to < "2020-01-01") throw new Error("No value in effect on " + input.period.to);
     return { title: id, period: input.period, lines: [{ label: "Total", amount: total, emphasis: true }], warnings: [], dueDate: `${input.period.to.slice(0, 7)}-28`, usesUnverifiedRules: false };
   };
-  const accounts = [{ id: "a", type: "asset" }, { id: "b", type: "income" }];
+  const accounts: WorkingAccount[] = [{ id: "a", type: "asset" }, { id: "b", type: "income" }];
   const option: PeriodOption = { id: "2026-03-01", label: "March 2026 (so far)", period: { from: "2026-03-01", to: "2026-03-10" }, full: { from: "2026-03-01", to: "2026-03-31" }, current: true };
 
   it("the probe puts (index + 1) × 1,000,003 on every account the day before the first start", () => {

@@ -10,7 +10,7 @@ import { useFrame } from "@/frame/frame-context";
 import { Alert, AlertDescription, formatMonth, KpiCard, KpiStrip, localeForPack, makeMoney, Skeleton, type MoneyFormatter } from "@/kit";
 import { useFormatDue } from "./format-due";
 import type { TaxPackFunctions } from "./pack-types";
-import { cardDueText, headlineLine, NO_FIGURE, RULES_MISSING, type FormatDay } from "./standing";
+import { cardDueText, headlineLine, NO_FIGURE, type FormatDay } from "./standing";
 import { taxFactsQuery, type TaxFacts } from "./tax-data";
 import { taxPackFunctions } from "./tax-pack";
 import { TaxesView } from "./taxes-view";
@@ -106,19 +106,9 @@ export function TaxScreen() {
   const locale = localeForPack(frame.packId);
   const money = useMemo(() => makeMoney(company?.currency ?? null, locale), [company?.currency, locale]);
   const formatDue = useFormatDue(today, locale);
-  const pack = taxPackFunctions;
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4" data-slot="tax-screen">
-      {pack ? (
-        <TaxBody pack={pack} today={today} open={search.open} money={money} formatDue={formatDue} filingPanel={filingPanel} />
-      ) : (
-        <>
-          <PageHeader title="Tax" breadcrumb={formatMonth(today)} />
-          <Alert>
-            <AlertDescription>{RULES_MISSING}</AlertDescription>
-          </Alert>
-        </>
-      )}
+      <TaxBody pack={taxPackFunctions} today={today} open={search.open} money={money} formatDue={formatDue} filingPanel={filingPanel} />
     </section>
   );
 }
