@@ -53,3 +53,39 @@ test("VAT with its due chip and the sales without VAT, then its working for Febr
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "vat-open-narrow");
 });
+
+test("a business not registered for VAT: turnover tax applies, VAT waits under what isn't for it, income tax is projected", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/");
+  const accounts = await call("listAccounts");
+  const id = (code) => accounts.find((account) => account.code === code).id;
+  await call("postEntry", [
+    { date: "2026-02-05", memo: "February takings", source: "manual", lines: [{ accountId: id("1000"), amount: 10_000_000 }, { accountId: id("4000"), amount: -10_000_000 }] },
+  ]);
+
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.goto("/tax?open=ke.vat");
+  await page.getByRole("heading", { level: 1, name: "Tax" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Turnover tax · not VAT-registered · Kenya").waitFor();
+  const list = page.locator("[data-slot=tax-workings]");
+  const tot = list.getByRole("row").filter({ has: page.getByRole("link", { name: "Turnover tax" }) });
+  await tot.getByText(/^KSh\s?1,500\.00$/).waitFor(); // 1.5% of February's 100,000
+  assert.match(await tot.innerText(), /February 2026/);
+  assert.match(await list.innerText(), /Only if you're not on turnover tax/, "income tax reads as the alternative to turnover tax");
+
+  // The address opened VAT, which sits in the open list of what isn't for the business.
+  const notForYou = page.getByRole("button", { name: "Not for your business (2)" });
+  assert.equal(await notForYou.getAttribute("aria-expanded"), "true");
+  await page.getByText("You're not VAT-registered, so VAT returns don't apply.").first().waitFor();
+  const detail = page.locator("[data-slot=tax-working-detail]");
+  assert.equal(await detail.getByRole("link", { name: "Change in Settings" }).getAttribute("href"), "/settings/business");
+  await shot(page, "not-registered");
+
+  await list.getByRole("link", { name: "Income tax" }).click();
+  await detail.getByRole("heading", { name: "Income tax" }).waitFor();
+  await detail.getByText("Projected: 75 days so far, scaled up to a full year at the same pace.").waitFor();
+  await detail.locator("[data-slot=tax-result-table]").getByRole("row", { name: /Projected profit for the full year/ }).waitFor();
+  assert.equal(await detail.getByText(/projected to a full year at the same pace\. The estimate firms up/).count(), 0, "the note says what the warning would");
+  await shot(page, "income-tax");
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, "income-tax-narrow");
+});
