@@ -1,7 +1,7 @@
 // The tax screen at /tax: which taxes apply to the business, what each is expected
 // to be for a period and when it is due, worked out in the page by the country
 // pack's workings on balances the engine sums.
-import { useMemo } from "react";
+import { Children, useMemo, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useSearch } from "@tanstack/react-router";
 import { useBookToday } from "@/app/book-today";
@@ -33,26 +33,38 @@ function cardRows(facts: TaxFacts, rows: WorkingRow[]): WorkingRow[] {
   return (monthly.length > 0 ? monthly : rows).slice(0, KENYAN_CARDS);
 }
 
-function WorkingCards({ facts, rows, money, formatDue }: { facts: TaxFacts; rows: WorkingRow[]; money: MoneyFormatter; formatDue: FormatDay }) {
-  const cards = cardRows(facts, rows);
-  if (cards.length === 0) return null;
+function WorkingCard({ row, today, money, formatDue }: { row: WorkingRow; today: string; money: MoneyFormatter; formatDue: FormatDay }) {
+  const headline = row.figure?.result ? headlineLine(row.figure.result) : null;
   return (
-    <KpiStrip columns={cards.length < 2 ? 2 : cards.length}>
-      {cards.map((row) => {
-        const headline = row.figure?.result ? headlineLine(row.figure.result) : null;
-        const due = row.figure ? row.figure.dueDate : undefined;
-        return (
-          <Link key={row.working.id} to={"/tax" as never} search={{ open: row.working.id } as never} className="rounded-lg focus-visible:outline-2">
-            <KpiCard
-              label={workingCardName(row.working.id)}
-              loading={row.loading}
-              value={headline && headline.amount !== null ? money.exact(headline.amount) : NO_FIGURE}
-              sublabel={cardDueText(due, facts.today, formatDue)}
-              wrap
-            />
-          </Link>
-        );
-      })}
+    <Link to={"/tax" as never} search={{ open: row.working.id } as never} className="rounded-lg focus-visible:outline-2">
+      <KpiCard
+        label={workingCardName(row.working.id)}
+        loading={row.loading}
+        value={headline && headline.amount !== null ? money.exact(headline.amount) : NO_FIGURE}
+        sublabel={cardDueText(row.figure?.dueDate, today, formatDue)}
+        wrap
+      />
+    </Link>
+  );
+}
+
+/** The cards of the workings above the views, then any cards of other figures. */
+function KpiCards({ facts, rows, money, formatDue, children }: {
+  facts: TaxFacts;
+  rows: WorkingRow[];
+  money: MoneyFormatter;
+  formatDue: FormatDay;
+  children?: ReactNode;
+}) {
+  const cards = cardRows(facts, rows);
+  const count = cards.length + Children.count(children);
+  if (count === 0) return null;
+  return (
+    <KpiStrip columns={Math.max(count, 2)}>
+      {cards.map((row) => (
+        <WorkingCard key={row.working.id} row={row} today={facts.today} money={money} formatDue={formatDue} />
+      ))}
+      {children}
     </KpiStrip>
   );
 }
@@ -92,7 +104,7 @@ function TaxBody({ pack, today, open, money, formatDue, filingPanel }: {
   return (
     <>
       <PageHeader title="Tax" breadcrumb={month} description={headerDescription(data.arrangement.applying, data.vatRegistered, data.country)} />
-      <WorkingCards facts={data} rows={rows} money={money} formatDue={formatDue} />
+      <KpiCards facts={data} rows={rows} money={money} formatDue={formatDue} />
       <TaxesView facts={data} pack={pack} rows={rows} open={open} money={money} formatDue={formatDue} filingPanel={filingPanel} />
     </>
   );
