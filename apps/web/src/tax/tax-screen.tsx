@@ -7,7 +7,7 @@ import { Link, useSearch } from "@tanstack/react-router";
 import { useBookToday } from "@/app/book-today";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
-import { Alert, AlertDescription, formatMonth, KpiCard, KpiStrip, localeForPack, makeMoney, Skeleton, type MoneyFormatter } from "@/kit";
+import { formatMonth, KpiCard, KpiStrip, localeForPack, makeMoney, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { useFormatDue } from "./format-due";
 import type { TaxPackFunctions } from "./pack-types";
 import { cardDueText, headlineLine, NO_FIGURE, type FormatDay } from "./standing";
@@ -86,9 +86,7 @@ function TaxBody({ pack, today, open, money, formatDue, filingPanel }: {
     return (
       <>
         <PageHeader title="Tax" breadcrumb={month} />
-        <Alert variant="destructive">
-          <AlertDescription>Your tax figures could not be read. Try again.</AlertDescription>
-        </Alert>
+        <RetryAlert title="Your tax figures could not be read." onRetry={() => void facts.refetch()} />
       </>
     );
   }
