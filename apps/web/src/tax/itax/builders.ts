@@ -81,7 +81,7 @@ export interface EtimsPurchaseRow {
 
 export interface TaxWorksheet {
   title: string;
-  period: string;
+  period: { from?: string; to: string };
   business: string;
   pin: string;
   whereOnItax: string;

@@ -180,7 +180,7 @@ export function worksheetFile(spec: WorksheetSpec, result: TaxWorkingResult, sum
     csv: () =>
       builders.taxWorksheet({
         title: result.title,
-        period: `${period.from} to ${period.to}`,
+        period,
         business: context.business,
         pin: context.pin,
         whereOnItax: spec.where,
