@@ -196,16 +196,23 @@ function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared 
       evidenceQuery,
     ],
   });
-  const [vat, entries, contacts, invoices, creditNotes, evidence] = reads;
+  const [vat, entries, contacts, invoices, creditNotes, evidence] = reads.map((read) => read.data) as [
+    EntryVat[] | undefined,
+    LedgerEntry[] | undefined,
+    BookContact[] | undefined,
+    BookInvoice[] | undefined,
+    BookCreditNote[] | undefined,
+    PurchaseEvidence[] | undefined,
+  ];
   const files = useMemo(() => {
-    if (reads.some((read) => !read.data)) return undefined;
-    const book = { vat: vat.data!, entries: entries.data!, contacts: contacts.data!, invoices: invoices.data!, creditNotes: creditNotes.data!, evidence: evidence.data! };
-    return attempt(() => vatFiles(book, period, shared.builders, shared.money));
-  }, [reads, vat.data, entries.data, contacts.data, invoices.data, creditNotes.data, evidence.data, period, shared]);
-  const failed = reads.find((read) => read.error);
-  if (failed) return <Failure message={VAT_UNREADABLE} retry={() => reads.forEach((read) => read.error && void read.refetch())} />;
-  if (reads.some((read) => !read.data)) return <Loading />;
-  if (!files) return <Failure message={VAT_UNREADABLE} />;
+    if (!vat || !entries || !contacts || !invoices || !creditNotes || !evidence) return undefined;
+    return attempt(() => vatFiles({ vat, entries, contacts, invoices, creditNotes, evidence }, period, shared.builders, shared.money)) ?? null;
+  }, [vat, entries, contacts, invoices, creditNotes, evidence, period, shared]);
+  if (reads.some((read) => read.error)) {
+    return <Failure message={VAT_UNREADABLE} retry={() => reads.forEach((read) => read.error && void read.refetch())} />;
+  }
+  if (files === undefined) return <Loading />;
+  if (files === null) return <Failure message={VAT_UNREADABLE} />;
   return <Files files={files} />;
 }
 
