@@ -14,6 +14,7 @@ import { parseArgs } from "node:util";
 import { bundleForPage } from "../tools/web-harness/bundle.mjs";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
+import { median } from "./web-bench-page.mjs";
 
 const GOAL_MS = 5000;
 const MODULE_PATH = "/bench/tavoro_sealing_bg.wasm";
@@ -31,11 +32,6 @@ const megabytes = Number(options.megabytes);
 if (!Number.isInteger(runs) || runs < 1) throw new Error("--runs takes a whole number of runs.");
 if (!(megabytes > 0)) throw new Error("--megabytes takes a size in megabytes.");
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const ms = (value) => value.toFixed(0).padStart(6);
 
 // The page's sealing.ts with the module's address pointed at a path served here.

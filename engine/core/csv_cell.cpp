@@ -11,19 +11,6 @@ bool is_csv_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// An optional "-", digits, and optionally "." followed by digits.
-bool is_plain_number(std::string_view text) {
-  if (text.starts_with('-')) text.remove_prefix(1);
-  std::size_t i = 0;
-  while (i < text.size() && is_csv_digit(text[i])) ++i;
-  if (i == 0) return false;
-  if (i == text.size()) return true;
-  if (text[i] != '.') return false;
-  const std::size_t fraction_start = ++i;
-  while (i < text.size() && is_csv_digit(text[i])) ++i;
-  return i > fraction_start && i == text.size();
-}
-
 // Spreadsheets run a cell that starts with one of these as a formula.
 bool starts_like_formula(std::string_view text) {
   return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
@@ -58,9 +45,21 @@ std::string csv_quoted(std::string_view text) {
 
 }  // namespace
 
+bool is_plain_csv_number(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  std::size_t i = 0;
+  while (i < text.size() && is_csv_digit(text[i])) ++i;
+  if (i == 0) return false;
+  if (i == text.size()) return true;
+  if (text[i] != '.') return false;
+  const std::size_t fraction_start = ++i;
+  while (i < text.size() && is_csv_digit(text[i])) ++i;
+  return i > fraction_start && i == text.size();
+}
+
 Result<std::string> csv_safe_cell(std::string_view text, bool numbers_pass) {
   TAVORO_TRY(check_input_size(text.size(), kMaxCsvCellBytes));
-  if (numbers_pass && is_plain_number(text)) return std::string(text);
+  if (numbers_pass && is_plain_csv_number(text)) return std::string(text);
   std::string cell = starts_like_formula(text) ? "'" : "";
   cell += text;
   if (needs_quotes(cell)) return csv_quoted(cell);

@@ -17,4 +17,8 @@ inline constexpr std::size_t kMaxCsvCellBytes = 1'048'576;
 // INVALID_INPUT (too large) over 1 MiB.
 Result<std::string> csv_safe_cell(std::string_view text, bool numbers_pass);
 
+// An optional "-", digits, and optionally "." followed by digits: a number a
+// spreadsheet reads as one, which no formula guard needs to touch.
+bool is_plain_csv_number(std::string_view text);
+
 }  // namespace tavoro::core

@@ -1,8 +1,10 @@
 #include "pack-ke/payment_layouts.hpp"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/csv_cell.hpp"
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -143,11 +145,18 @@ std::string_view unguard_bulk_csv_cell(std::string_view cell) {
 }
 
 std::string bulk_csv_line(std::span<const std::string> cells) {
+  return bulk_csv_line(cells, {});
+}
+
+std::string bulk_csv_line(std::span<const std::string> cells,
+                          std::span<const std::size_t> number_columns) {
   std::string line;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) line += ',';
     line += '"';
-    if (bulk_csv_cell_guarded(cells[i])) line += '\'';
+    const bool number_passes = std::ranges::find(number_columns, i) != number_columns.end() &&
+                               core::is_plain_csv_number(cells[i]);
+    if (!number_passes && bulk_csv_cell_guarded(cells[i])) line += '\'';
     for (const char c : cells[i]) {
       if (c == '"') line += '"';
       line += c;

@@ -55,6 +55,12 @@ std::string ke_bank_codes(std::string_view name);
 // character past white space is "=", "+", "-" or "@".
 std::string bulk_csv_line(std::span<const std::string> cells);
 
+// As above, except that a cell at one of `number_columns` (0-based) holding a
+// plain decimal number ("-0.05") is left unguarded, so a negative amount stays a
+// number when the file is opened.
+std::string bulk_csv_line(std::span<const std::string> cells,
+                          std::span<const std::size_t> number_columns);
+
 // True when bulk_csv_line puts its apostrophe before this cell.
 bool bulk_csv_cell_guarded(std::string_view cell);
 

@@ -44,6 +44,17 @@ Result<Json> to_csv(const Json& args);
 // Tax.
 Result<Json> vat_rate_choices(const Json& args);
 
+// The Kenyan pack's iTax files and purchase evidence.
+Result<Json> itax_vat_sales(const Json& args);
+Result<Json> itax_vat_purchases(const Json& args);
+Result<Json> etims_purchases_list(const Json& args);
+Result<Json> tax_worksheet(const Json& args);
+Result<Json> purchase_evidence_check(const Json& args);
+Result<Json> bii_status(const Json& args);
+Result<Json> disallowed_tax_estimate(const Json& args);
+Result<Json> supplier_ask_message(const Json& args);
+Result<Json> seller_reminder_message(const Json& args);
+
 // Backups: what needs neither secret.
 Result<Json> generate_recovery_key(const Json& args);
 Result<Json> is_recovery_key_form(const Json& args);
