@@ -2,6 +2,16 @@
 // the iTax file builders and the purchase evidence check. The view takes them as one
 // object, so its row assembly is tested with builders of the test's own.
 import { DbError } from "@/base/db-error";
+import {
+  kePack,
+  type EtimsPurchaseListRow,
+  type EvidenceCheck,
+  type EvidencePurchase,
+  type ItaxVatPurchaseRow,
+  type ItaxVatSaleRow,
+  type ItaxVatSalesFiles,
+  type TaxWorksheet,
+} from "@/wasm/ke-pack";
 
 export interface WorkingLine {
   label: string;
@@ -35,78 +45,14 @@ export interface TaxWorkingInput {
   booksStart: string | null;
 }
 
-export interface VatSaleRow {
-  customerPin: string;
-  customerName: string;
-  etrSerial?: string;
-  invoiceDate: string;
-  invoiceNumber: string;
-  description?: string;
-  taxable: number;
-  vat: number;
-  relevantInvoiceNumber?: string;
-  relevantInvoiceDate?: string;
-  rateBps: number;
-}
-
-export interface VatSalesFiles {
-  sectionB: string;
-  sectionD: string;
-  countB: number;
-  countD: number;
-}
-
-export interface VatPurchaseRow {
-  typeOfPurchase?: string;
-  supplierPin: string;
-  supplierName: string;
-  invoiceDate: string;
-  invoiceNumber: string;
-  description?: string;
-  customEntryNumber?: string;
-  taxable: number;
-  vat: number;
-  relevantInvoiceNumber?: string;
-  relevantInvoiceDate?: string;
-}
-
-export interface EtimsPurchaseRow {
-  supplierPin: string;
-  supplierName: string;
-  invoiceDate: string;
-  invoiceNumber: string;
-  description: string;
-  amount: number;
-}
-
-export interface TaxWorksheet {
-  title: string;
-  period: { from?: string; to: string };
-  business: string;
-  pin: string;
-  whereOnItax: string;
-  summary: string[];
-  lines: { label: string; amount: number | null; note?: string }[];
-  notes: string[];
-}
-
-export interface EvidenceCheckInput {
-  accountCode: string;
-  supplierPin: string;
-  invoiceRef: string;
-  informal: boolean;
-}
-
-export type EvidenceCheck = "ok" | "exempt" | "missing-invoice" | "missing-pin" | "invalid-pin" | "invalid-invoice";
-
 export interface ItaxBuilders {
   working(id: string, input: TaxWorkingInput): TaxWorkingResult;
-  itaxVatSales(rows: VatSaleRow[], withHeader: boolean): VatSalesFiles;
-  itaxVatPurchases(rows: VatPurchaseRow[], withHeader: boolean): string;
-  etimsPurchasesList(rows: EtimsPurchaseRow[], withHeader: boolean): string;
+  itaxVatSales(rows: readonly ItaxVatSaleRow[], withHeader: boolean): ItaxVatSalesFiles;
+  itaxVatPurchases(rows: readonly ItaxVatPurchaseRow[], withHeader: boolean): string;
+  etimsPurchasesList(rows: readonly EtimsPurchaseListRow[], withHeader: boolean): string;
   taxWorksheet(sheet: TaxWorksheet): string;
   /** `exemptCodes` null: the pack's own list of accounts that need no invoice. */
-  purchaseEvidenceCheck(input: EvidenceCheckInput, exemptCodes: string[] | null): EvidenceCheck;
+  purchaseEvidenceCheck(input: EvidencePurchase, exemptCodes: readonly string[] | null): EvidenceCheck;
 }
 
 const NOT_IN_MODULE = "The tax rules could not start. Reload the app and try again.";
@@ -115,12 +61,12 @@ function missing(): never {
   throw new DbError(NOT_IN_MODULE, "ENGINE_NOT_STARTED");
 }
 
-// Stands in until the core module carries the Kenyan pack's workings and file builders.
 export const packBuilders: ItaxBuilders = {
+  // Stands in until the core module carries the Kenyan pack's workings.
   working: missing,
-  itaxVatSales: missing,
-  itaxVatPurchases: missing,
-  etimsPurchasesList: missing,
-  taxWorksheet: missing,
-  purchaseEvidenceCheck: missing,
+  itaxVatSales: kePack.itaxVatSales,
+  itaxVatPurchases: kePack.itaxVatPurchases,
+  etimsPurchasesList: kePack.etimsPurchasesList,
+  taxWorksheet: kePack.taxWorksheet,
+  purchaseEvidenceCheck: kePack.purchaseEvidenceCheck,
 };

@@ -50,7 +50,7 @@ describe("eTIMS purchases list", () => {
   });
 
   it("asks the check with the purchase's account code and the pack's own exempt accounts", () => {
-    const asked: [string, string[] | null][] = [];
+    const asked: [string | undefined, readonly string[] | null][] = [];
     etimsList({ entries: [entries[6]!], accounts: ACCOUNTS, evidence }, (input, codes) => {
       asked.push([input.accountCode, codes]);
       return fakeCheck(input, codes);

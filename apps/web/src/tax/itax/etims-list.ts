@@ -6,7 +6,7 @@
 // and what they reverse, and entries made by stock or invoices. Its supplier, PIN,
 // eTIMS invoice number and date come from its evidence (the entry's date when the
 // evidence has none); the memo, else the account's name, is the description.
-import type { EtimsPurchaseRow } from "./builders";
+import type { EtimsPurchaseListRow } from "@/wasm/ke-pack";
 import { byEntry, byId, kraPin, text, type BookAccount, type LedgerEntry, type PurchaseEvidence } from "./book-data";
 import type { EvidenceCheckFunction } from "./vat-files";
 
@@ -24,7 +24,7 @@ export interface LeftOut {
 }
 
 export interface EtimsList {
-  rows: EtimsPurchaseRow[];
+  rows: EtimsPurchaseListRow[];
   leftOut: LeftOut;
 }
 
@@ -53,7 +53,7 @@ export function etimsList(book: EtimsBook, check: EvidenceCheckFunction): EtimsL
   const accounts = byId(book.accounts);
   const evidence = byEntry(book.evidence);
   const list: EtimsList = { rows: [], leftOut: { noInvoice: 0, badPin: 0, informal: 0, exempt: 0 } };
-  const included: { date: string; row: EtimsPurchaseRow }[] = [];
+  const included: { date: string; row: EtimsPurchaseListRow }[] = [];
   for (const { entry, account, amount } of monthPurchases(book.entries, accounts)) {
     const proof = evidence.get(entry.id);
     const informal = proof?.informalSeller === true;

@@ -1,6 +1,6 @@
 // A small Kenyan book for the iTax files tests, and a stand-in for the pack's evidence
 // check with the same inputs, so the assembly is tested, not the pack.
-import type { EvidenceCheck, EvidenceCheckInput } from "./builders";
+import type { EvidenceCheck, EvidencePurchase } from "@/wasm/ke-pack";
 import type { BookAccount, LedgerEntry } from "./book-data";
 
 export const ACCOUNTS: BookAccount[] = [
@@ -22,8 +22,8 @@ export function entry(id: string, date: string, lines: [string, number][], more:
 const PIN = /^[AP]\d{9}[A-Z]$/;
 const PACK_EXEMPT = ["6100", "6110", "6900", "6950"];
 
-export function fakeCheck(input: EvidenceCheckInput, exemptCodes: string[] | null): EvidenceCheck {
-  if ((exemptCodes ?? PACK_EXEMPT).includes(input.accountCode)) return "exempt";
+export function fakeCheck(input: EvidencePurchase, exemptCodes: readonly string[] | null): EvidenceCheck {
+  if ((exemptCodes ?? PACK_EXEMPT).includes(input.accountCode ?? "")) return "exempt";
   if (!input.supplierPin) return "missing-pin";
   if (!PIN.test(input.supplierPin)) return "invalid-pin";
   if (!input.invoiceRef) return "missing-invoice";

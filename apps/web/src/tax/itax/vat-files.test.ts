@@ -192,7 +192,7 @@ describe("VAT purchase rows", () => {
   });
 
   it("asks the check about the PIN and invoice only, never letting an account off", () => {
-    const asked: (string[] | null)[] = [];
+    const asked: (readonly string[] | null)[] = [];
     vatPurchases(book({ entries, evidence, vat: [purchase("fuel", 10_000, 1_600)] }), (input, codes) => {
       asked.push(codes);
       return fakeCheck(input, codes);

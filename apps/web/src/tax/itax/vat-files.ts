@@ -11,7 +11,7 @@
 // are local ("Local"), without a customs entry number, and name the supplier, PIN,
 // invoice number and date of the entry's eTIMS evidence (the contact on the entry's
 // lines when the evidence names no supplier); the memo is the description.
-import type { EvidenceCheck, EvidenceCheckInput, VatPurchaseRow, VatSaleRow } from "./builders";
+import type { EvidenceCheck, EvidencePurchase, ItaxVatPurchaseRow, ItaxVatSaleRow } from "@/wasm/ke-pack";
 import {
   byEntry,
   byId,
@@ -46,7 +46,7 @@ interface Tally {
 }
 
 export interface VatSales {
-  rows: VatSaleRow[];
+  rows: ItaxVatSaleRow[];
   sectionB: Tally;
   sectionD: Tally;
   /** Net sales with VAT to customers without a KRA PIN. */
@@ -56,7 +56,7 @@ export interface VatSales {
 }
 
 export interface VatPurchases {
-  rows: VatPurchaseRow[];
+  rows: ItaxVatPurchaseRow[];
   inputVat: number;
   leftOut: { count: number; vat: number };
 }
@@ -163,7 +163,7 @@ export function vatSales(book: VatBook): VatSales {
   return sales;
 }
 
-export type EvidenceCheckFunction = (input: EvidenceCheckInput, exemptCodes: string[] | null) => EvidenceCheck;
+export type EvidenceCheckFunction = (input: EvidencePurchase, exemptCodes: readonly string[] | null) => EvidenceCheck;
 
 // Section F asks only for the supplier's PIN and an invoice number: no account is let off.
 const NO_EXEMPT_ACCOUNTS: string[] = [];
