@@ -17,7 +17,9 @@
 #include "db/purchases/runs/confirm_payment_run.hpp"
 #include "db/purchases/runs/payment_runs.hpp"
 #include "db/purchases/runs/submit_payment_run.hpp"
+#include "db/purchases/vat/vat_reads.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
+#include "db/purchases/withholding/withholding_certificates.hpp"
 
 namespace tavoro::db {
 
@@ -31,6 +33,11 @@ std::span<const BindingTable> purchases_bindings() {
       purchase_match_bindings(),
       // Withholding: the codes, the book's settings, bills' elections, previews.
       withholding_bindings(),
+      // Withholding certificates: filed, totalled, exported, and a customer's
+      // VAT withheld from an invoice's payment.
+      withholding_certificate_bindings(),
+      // The VAT return's reads, which net off what customers withheld.
+      vat_read_bindings(),
       // The proof behind purchases: invoices and buyer-initiated invoices.
       purchase_evidence_bindings(),
       // Paying suppliers, spending their credit and undoing either.

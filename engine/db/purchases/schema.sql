@@ -323,6 +323,28 @@ BEGIN
   SELECT RAISE(ABORT, 'Reverse the settlement to correct withholding');
 END;
 
+-- block: customer_withholding_requests
+-- One row per customer settlement with VAT withheld, under the caller's key, so
+-- that a retry after a lost reply finds the settlement it already made (even
+-- once reversed) instead of paying the invoice twice.
+CREATE TABLE customer_withholding_requests (
+  request_key TEXT NOT NULL,
+  input_json TEXT NOT NULL CHECK (json_valid(input_json)),
+  invoice_id TEXT NOT NULL REFERENCES invoices(id),
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  PRIMARY KEY (request_key, entry_id)
+);
+CREATE TRIGGER customer_withholding_requests_locked
+BEFORE UPDATE ON customer_withholding_requests
+BEGIN
+  SELECT RAISE(ABORT, 'Settlement request history is permanent');
+END;
+CREATE TRIGGER customer_withholding_requests_kept
+BEFORE DELETE ON customer_withholding_requests
+BEGIN
+  SELECT RAISE(ABORT, 'Settlement request history is permanent');
+END;
+
 -- block: payment_runs
 -- Many bills paid from one money account in one go. The life cycle lives in
 -- the triggers: the input is frozen once the run leaves draft, the snapshot

@@ -22,6 +22,8 @@ core::Wide magnitude(core::Amount amount) {
   return wide < 0 ? -wide : wide;
 }
 
+}  // namespace
+
 core::Result<core::CheckedVat> read_vat_row(const RowMap& row) {
   const std::string_view class_word = TAVORO_TRY(row_str(row, "tax_class"));
   const std::optional<core::TaxClass> tax_class = core::parse_tax_class(class_word);
@@ -35,8 +37,6 @@ core::Result<core::CheckedVat> read_vat_row(const RowMap& row) {
   checked.vat = TAVORO_TRY(core::safe_amount(vat));
   return checked;
 }
-
-}  // namespace
 
 std::string_view vat_kind_word(VatKind kind) {
   return core::enum_word(kVatKindWords, kind);

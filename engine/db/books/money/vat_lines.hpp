@@ -15,6 +15,7 @@
 #include "core/vat_amount.hpp"
 #include "core/vat_rates.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 #include "db/books/chart/account.hpp"
 
 namespace tavoro::db {
@@ -45,6 +46,10 @@ core::Status insert_entry_vat(BooksContext& books, std::string_view entry_id, Va
 core::Status record_vat_override(BooksContext& books, std::string_view entry_id,
                                  core::Amount amount, const core::VatIncluded& vat,
                                  std::int64_t rate_bps, core::Amount vat_used);
+
+// One entry_vat row's class, rate, net and VAT; a class outside the vocabulary,
+// a rate beyond 32 bits or an amount beyond the safe range fails the read.
+core::Result<core::CheckedVat> read_vat_row(const RowMap& row);
 
 // An entry's rows, ordered by kind and class; rows of the other kind negated.
 core::Result<std::vector<core::CheckedVat>> entry_vat_signed_rows(BooksContext& books,

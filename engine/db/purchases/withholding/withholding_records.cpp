@@ -7,6 +7,7 @@
 #include "db/base/store.hpp"
 #include "db/purchases/payments/payment_records.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
+#include "db/purchases/withholding/withholding_certificates.hpp"
 #include "db/purchases/withholding/withholding_records.hpp"
 
 namespace tavoro::db {
@@ -31,6 +32,28 @@ constexpr auto record_fields(core::RecordTag<BillWithholding>) {
       core::member<&R::bill_id, core::as_identifier>("billId"),
       core::member<&R::elections, core::as_list<core::as_record<BillWithholdingElection>>>(
           "elections"));
+}
+
+constexpr auto record_fields(core::RecordTag<CustomerWithholdingInput>) {
+  using R = CustomerWithholdingInput;
+  return core::list_fields(
+      core::member<&R::invoice_id, core::as_identifier>("invoiceId"),
+      core::member<&R::date, core::as_date>("date"),
+      core::member<&R::money_account_id, core::as_identifier>("moneyAccountId"),
+      core::member<&R::cash, core::as_amount>("cash"),
+      core::member<&R::payment_reference, core::as_text>("paymentReference"),
+      core::member<&R::taxable, core::as_amount>("taxable"),
+      core::member<&R::amount_override, core::as_amount>("amountOverride"),
+      core::member<&R::note, core::as_text>("note"),
+      core::member<&R::certificate_number, core::as_text>("certificateNumber"),
+      core::member<&R::request_key, core::as_text>("requestKey"));
+}
+
+constexpr auto record_fields(core::RecordTag<WithholdingExportQuery>) {
+  using R = WithholdingExportQuery;
+  return core::list_fields(core::member<&R::from, core::as_date>("from"),
+                           core::member<&R::to, core::as_date>("to"),
+                           core::member<&R::kind, core::as_text>("kind"));
 }
 
 namespace {
@@ -110,6 +133,29 @@ core::Result<BillWithholding> read_bill_withholding_argument(const core::Json& a
 core::Result<std::vector<BillAllocation>> read_bill_allocations_argument(
     const core::Json& argument) {
   return core::read_checked_value<core::as_list<core::as_record<BillAllocation>>>(argument);
+}
+
+core::Result<CustomerWithholdingInput> read_customer_withholding_input(const core::Json& argument) {
+  return core::read_checked_record<CustomerWithholdingInput>(argument);
+}
+
+core::Result<WithholdingExportQuery> read_withholding_export_query(const core::Json& argument) {
+  return core::read_checked_record<WithholdingExportQuery>(argument);
+}
+
+core::Result<std::string> customer_withholding_input_json(const CustomerWithholdingInput& input) {
+  core::Json out = core::Json::object();
+  out["invoiceId"] = input.invoice_id;
+  out["date"] = input.date;
+  out["moneyAccountId"] = input.money_account_id;
+  out["cash"] = input.cash;
+  out["paymentReference"] = wht_json_or_null(input.payment_reference);
+  out["taxable"] = input.taxable;
+  out["amountOverride"] = wht_json_or_null(input.amount_override);
+  out["note"] = wht_json_or_null(input.note);
+  out["certificateNumber"] = input.certificate_number;
+  out["requestKey"] = input.request_key;
+  return compact_json_text(out);
 }
 
 core::Result<std::vector<BillWithholdingElection>> read_stored_elections(std::string_view text) {
