@@ -2,7 +2,7 @@
 // HTTPS server on a loopback port that serves the built interface (the
 // sign-in hand-off pages run on the service's origin), the web service's APIs
 // (/api/auth, /api/auth/providers, /api/auth/sso/start, /api/native-auth,
-// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners) and the books server of
+// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners, /api/kra) and the books server of
 // cloud books (/v1/books/<id>/…) over the real engine. The browser reaches it
 // under the interface's own service address (https://app.tavoro.example),
 // mapped to the loopback port and trusted by the hash of the key.
@@ -23,6 +23,7 @@ import { developerRoute } from "./developers.mjs";
 import {
   HttpError, Script, answerPreflight, applyBehaviour, corsHeaders, dropConnection, isJson, json, readBody,
 } from "./http.mjs";
+import { kraRoute } from "./kra.mjs";
 import { partnerRoutes } from "./partners.mjs";
 import { recoveryRoutes } from "./recovery.mjs";
 import { rewardsRoutes } from "./rewards.mjs";
@@ -56,6 +57,7 @@ function failureBody(pathname) {
   if (pathname.startsWith("/v1/")) {
     return (code, message) => (code ? { ok: false, error: { code, message } } : message);
   }
+  if (pathname.startsWith("/api/kra/")) return (code, message) => (code ? { error: code, message } : { message });
   return (code, message) => (code ? { code, error: message, message } : { error: message });
 }
 
@@ -116,6 +118,7 @@ export async function startWebService(options = {}) {
     if (ctx.path.startsWith("/api/cloud/")) return cloudRoute(ctx);
     if (ctx.path.startsWith("/api/sso/orgs/")) return ssoRoute(ctx);
     if (/^\/api\/backups(\/|$)/.test(ctx.path)) return backupsRoute(ctx);
+    if (ctx.path.startsWith("/api/kra/")) return kraRoute(ctx);
     const handler = ROUTES[`${ctx.method} ${ctx.path}`];
     if (handler) return handler(ctx);
     if (ctx.path.startsWith("/api/") || ctx.path.startsWith("/v1/")) return null;

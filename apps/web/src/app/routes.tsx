@@ -193,7 +193,7 @@ export const routeTree = rootRoute.addChildren([
     screen(settings, "assistant", "AI"),
     screen(settings, "sync", "Your other devices"),
     screen(settings, "etims", "eTIMS invoices"),
-    screen(settings, "kra", "KRA"),
+    screen(settings, "kra", "KRA", noSearch, lazyRouteComponent(() => import("@/settings/kra/kra-page"), "KraPage")),
     rewards.addChildren([
       screen(rewards, "/", "Rewards", search.rewards, lazyRouteComponent(() => import("@/settings/rewards/rewards-page"), "RewardsPage")),
       screen(rewards, "guardrails", "Rewards guardrails", noSearch, lazyRouteComponent(() => import("@/settings/rewards/guardrails-page"), "RewardsGuardrailsPage")),
@@ -267,7 +267,13 @@ export const routeTree = rootRoute.addChildren([
       screen(runs, "new", "New payment run", search.runNew),
     ]),
     screen(bills, "suppliers/$contactId", "Supplier statement", search.statement),
-    screen(bills, "withholding", "Withholding tax", search.withholding),
+    screen(
+      bills,
+      "withholding",
+      "Withholding tax",
+      search.withholding,
+      lazyRouteComponent(() => import("@/withholding/withholding-screen"), "WithholdingScreen"),
+    ),
   ]),
   screen(rootRoute, "tax", "Tax", search.tax),
   // Stock, till, assets, budgets

@@ -119,7 +119,7 @@ export const search = {
       from: oneOf(raw.from, ["capture"]),
     }),
   billPay: (raw: Raw) => compact({ contactId: id(raw.contactId), bill: id(raw.bill) }),
-  withholding: (raw: Raw) => compact({ tab: raw.tab === "to_file" ? undefined : id(raw.tab) }),
+  withholding: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["filed", "customers", "months", "settings"]) }),
   orderNew: (raw: Raw) => compact({ draft: id(raw.draft), contactId: id(raw.contactId) }),
   runs: (raw: Raw) => compact({ tab: raw.tab === "active" ? undefined : id(raw.tab) }),
   runNew: (raw: Raw) => compact({ draft: id(raw.draft), dueBy: date(raw.dueBy) }),

@@ -7,6 +7,7 @@ import { cloudAccessQuery } from "@/engine/hosts/cloud-book";
 import { useBackupNudge } from "@/frame/app-frame";
 import { useFrame } from "@/frame/frame-context";
 import { ALL_GRANTS } from "@/frame/gate";
+import { useKraStatus } from "@/kra/kra-status";
 import { useSession } from "@/signin/session";
 import { useRewardsOpen } from "./rewards/status";
 import { useRouteBuilt } from "./route-built";
@@ -67,6 +68,7 @@ export function useSettingsAreas(): SettingsAreasView {
   const { nudge } = useBackupNudge(frame);
   // The programme is only offered to Kenyan books: other books never ask.
   const rewardsOpen = useRewardsOpen(frame.packId === "ke") === true;
+  const kra = useKraStatus();
   const signedIn = session !== null;
   const modules = frame.modulesReady ? frame.gate.modules : null;
   const { grants, loading: grantsLoading, isOwner } = access;
@@ -79,16 +81,16 @@ export function useSettingsAreas(): SettingsAreasView {
       grants,
       grantsLoading,
       modules,
-      // The KRA and eTIMS services report through clients that are not part of the
-      // interface yet: their rows wait, closed.
-      kraEnabled: false,
+      kraEnabled: kra?.enabled === true,
+      // The eTIMS service reports through a client that is not part of the interface
+      // yet: its row waits, closed.
       etimsVisible: false,
       rewardsOpen,
       packId: frame.packId,
       standIn: (path) => !built(path),
     };
     return visibleAreas(facts);
-  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, built, rewardsOpen]);
+  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, built, rewardsOpen, kra?.enabled]);
 
   const badges = useMemo(() => areaBadges({ businesses, backup: nudge?.kind }), [businesses, nudge?.kind]);
   return { areas, badges };

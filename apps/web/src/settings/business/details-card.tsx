@@ -5,6 +5,7 @@ import { businessProfileQuery, companyQuery, type Company } from "@/books";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle, FieldGroup, FieldRow, FieldSet, FieldLegend, OfflineReason, useAppForm, useWriteGate } from "@/kit";
+import { PinHint } from "@/kra/pin-hint";
 import { reportError, toast } from "@/notify/notify";
 import {
   detailsErrors,
@@ -108,6 +109,7 @@ function DetailsForm({ company, profile }: { company: Company; profile: ProfileR
                 {(field) => (
                   <field.TextField
                     label={ke ? "KRA PIN" : "VAT number"}
+                    description={ke ? <PinHint pin={field.state.value} /> : undefined}
                     optional
                     autoComplete="off"
                     maxLength={TAX_ID_MAX + 4}

@@ -1,0 +1,136 @@
+// Withholding tax on a Kenyan book in Chromium through the real engine: certificates
+// written by paying bills with an election, a certificate number filed from "To file",
+// the month's iTax worksheet saved with its warning, and the settings.
+// Screenshots go to build/web-screenshots/withholding-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+
+const shot = screenshots("withholding");
+
+const harness = await harnessForFile({});
+
+// Two professional-fee bills, one from a supplier without a PIN, paid in March with 5% withheld.
+async function seed(call) {
+  await call("setModuleEnabled", ["purchases", true]);
+  await call("setModuleEnabled", ["withholding", true]);
+  await call("saveWithholdingSettings", [{ vatAgent: true, incomeCodes: ["professional_resident"] }]);
+  const accounts = await call("listAccounts");
+  const account = (code) => accounts.find((each) => each.code === code).id;
+  const paidBill = async (supplier, amount, date, requestKey) => {
+    const contact = await call("upsertContact", [supplier]);
+    const bill = await call("createBill", [
+      {
+        contactId: contact.id,
+        issueDate: "2026-03-02",
+        lines: [{ accountId: account("6990"), description: "Audit fee", quantity: 1, unitPrice: amount, taxClass: "exempt", taxRateBps: 0 }],
+      },
+    ]);
+    await call("setBillWithholding", [{ billId: bill.id, elections: [{ code: "professional_resident" }] }]);
+    await call("issueBill", [bill.id]);
+    const withheld = amount / 20;
+    const payment = await call("recordBillPayment", [
+      { contactId: contact.id, date, moneyAccountId: account("1020"), amount: amount - withheld, allocations: [{ billId: bill.id, amount }], requestKey },
+    ]);
+    assert.equal(payment.withholdingAmount, withheld, "the payment withholds 5%");
+  };
+  await paidBill({ name: "Acme Ltd", kind: "supplier", taxId: "P051234567X" }, 1_000_000, "2026-03-05", "pay-acme");
+  await paidBill({ name: "Bee <b>Farm</b>", kind: "supplier" }, 400_000, "2026-03-09", "pay-bee");
+}
+
+test("withholding tax: file a certificate number and save the month's iTax worksheet", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/bills/withholding");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await seed(call);
+  await page.reload();
+  await page.getByRole("heading", { level: 1, name: "Withholding tax" }).waitFor({ timeout: 20_000 });
+
+  const rows = page.locator("[data-slot=withholding-certificates] tbody tr");
+  await rows.first().waitFor();
+  assert.deepEqual(
+    (await rows.allInnerTexts()).map((text) => text.replace(/\s+/g, " ").replace(/KSh ?/g, "KSh ").trim()),
+    [
+      "5 Mar Acme Ltd P051234567X Professional fees (resident) · 5% KSh 10,000 KSh 500 Enter number",
+      "9 Mar Bee <b>Farm</b> No KRA PIN Add the supplier's PIN before filing. Professional fees (resident) · 5% KSh 4,000 KSh 200 Enter number",
+    ],
+    "oldest first, the supplier's name shown as text",
+  );
+  await page.getByText("2 certificates").waitFor();
+  assert.match(await page.getByRole("tab", { name: /To file/ }).innerText(), /To file\s*2/);
+  await shot(page, "to-file");
+
+  await page.getByRole("button", { name: "Enter number for Acme Ltd" }).click();
+  const dialog = page.getByRole("dialog", { name: "Certificate for Acme Ltd" });
+  await dialog.getByText("It can't be changed later.").waitFor();
+  await dialog.getByRole("button", { name: "Save number" }).click();
+  await dialog.getByText("Enter the certificate number").waitFor();
+  await dialog.getByLabel("Certificate number").fill("  WHT2026030001  ");
+  await dialog.getByRole("button", { name: "Save number" }).click();
+  await page.getByText("Certificate filed").waitFor();
+  await dialog.waitFor({ state: "hidden" });
+  await page.getByText("1 certificate", { exact: true }).waitFor();
+  const certificates = await call("withholdingCertificates");
+  assert.equal(certificates.find((each) => each.supplierName === "Acme Ltd").certificateNumber, "WHT2026030001", "the number is stored trimmed");
+
+  await page.getByRole("tab", { name: "Filed" }).click();
+  await page.waitForURL((url) => url.searchParams.get("tab") === "filed");
+  await rows.filter({ hasText: "WHT2026030001" }).waitFor();
+  assert.equal(await rows.count(), 1);
+
+  await page.getByRole("tab", { name: "By month" }).click();
+  const march = page.getByRole("region", { name: "March 2026" });
+  await march.waitFor();
+  assert.match((await march.innerText()).replace(/\s+/g, " "), /March 2026 KSh ?700 · To file KSh ?200/);
+  await march.getByText("Layout unconfirmed: check it against the iTax template before upload").waitFor();
+  await shot(page, "by-month");
+
+  const fileName = "itax-withholding-income-2026-03.csv";
+  harness.host.files.nextChoice = { name: fileName };
+  await march.getByRole("button", { name: "iTax CSV · Income tax" }).click();
+  await page.getByText("iTax CSV saved · 2 rows").waitFor();
+  await page.getByText("Add the supplier PIN for Bee <b>Farm</b> before filing; this certificate retains its original facts.").waitFor();
+  await waitUntil(() => harness.host.files.written.has(fileName));
+  const chosen = harness.host.calls.findLast((each) => each.command === "choose_file");
+  assert.deepEqual(chosen.args, { kind: "csv", access: "write", suggestedName: fileName });
+  const csv = Buffer.from(harness.host.files.written.get(fileName)).toString("utf8");
+  assert.equal(
+    csv.replace(/^\uFEFF/, ""),
+    [
+      '"UNVERIFIED WORKSHEET - not an iTax import file"',
+      '"Supplier PIN","Supplier name","Payment date","Income type","Taxable value","Rate (%)","Tax withheld","Certificate number"',
+      '"P051234567X","Acme Ltd","05/03/2026","Professional fees (resident)","10000.00","5.00","500.00","WHT2026030001"',
+      '"","Bee <b>Farm</b>","09/03/2026","Professional fees (resident)","4000.00","5.00","200.00",""',
+      "",
+    ].join("\r\n"),
+  );
+  await shot(page, "saved");
+
+  await page.getByRole("tab", { name: "Settings" }).click();
+  const settings = page.getByRole("region", { name: "What you withhold" });
+  await settings.waitFor();
+  const save = settings.getByRole("button", { name: "Save" });
+  assert.equal(await save.isDisabled(), true, "nothing changed yet");
+  const rent = settings.getByRole("listitem", { name: "Commercial rent" });
+  await rent.getByText("Confirm this rate before filing.").first().waitFor();
+  await rent.getByLabel(/^Resident/).check();
+  assert.equal(await save.isDisabled(), false);
+  await rent.getByLabel(/^Resident/).uncheck();
+  assert.equal(await save.isDisabled(), true, "ticking a box back is no change");
+  await settings.getByLabel(/Appointed VAT withholding agent/).uncheck();
+  await save.click();
+  await page.getByText("Withholding settings saved").waitFor();
+  assert.deepEqual(await call("withholdingSettings"), { vatAgent: false, incomeCodes: ["professional_resident"] });
+  await shot(page, "settings");
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.getByRole("tab", { name: /To file/ }).click();
+  // A phone lists each certificate as a card, its button still within reach.
+  const card = page.locator("[data-slot=withholding-certificates] li");
+  await card.first().waitFor();
+  assert.equal(await card.count(), 1);
+  assert.equal(await card.getByRole("button", { name: "Enter number for Bee <b>Farm</b>" }).isVisible(), true);
+  await shot(page, "to-file-narrow");
+  await page.getByRole("tab", { name: "By month" }).click();
+  await march.waitFor();
+  await shot(page, "by-month-narrow");
+});
