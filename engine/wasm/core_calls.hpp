@@ -43,6 +43,8 @@ Result<Json> to_csv(const Json& args);
 
 // Tax.
 Result<Json> vat_rate_choices(const Json& args);
+Result<Json> tax_workings(const Json& args);
+Result<Json> tax_working(const Json& args);
 
 // The Kenyan pack's iTax files and purchase evidence.
 Result<Json> itax_vat_sales(const Json& args);

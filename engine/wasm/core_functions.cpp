@@ -39,6 +39,8 @@ std::span<const ModuleFunction> core_functions() {
       {"disallowedTaxEstimate", disallowed_tax_estimate},
       {"supplierAskMessage", supplier_ask_message},
       {"sellerReminderMessage", seller_reminder_message},
+      {"taxWorkings", tax_workings},
+      {"taxWorking", tax_working},
       {"generateRecoveryKey", generate_recovery_key},
       {"isRecoveryKeyForm", is_recovery_key_form},
       {"readBackupMeta", read_backup_meta},

@@ -13,6 +13,7 @@
 #include "db/books/reports/report_commands.hpp"
 #include "db/books/rules/rule_commands.hpp"
 #include "db/books/setup/company_setup.hpp"
+#include "db/books/tax_working/tax_working_read.hpp"
 
 namespace tavoro::db {
 
@@ -22,7 +23,7 @@ std::span<const BindingTable> books_bindings() {
       company_bindings(),       company_setup_bindings(), dimension_bindings(),
       global_search_bindings(), journal_bindings(),       metric_bindings(),
       module_bindings(),        money_bindings(),         money_history_bindings(),
-      report_bindings(),        rule_bindings(),
+      report_bindings(),        rule_bindings(),          tax_working_bindings(),
   };
   return kTables;
 }

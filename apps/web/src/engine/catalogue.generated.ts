@@ -67,7 +67,7 @@ const POLICY_ROWS = {
   "resolveContacts": { kind: "Read", module: "", permission: "people.view", served: false },
   "listContacts": { kind: "Read", module: "", permission: "people.view", served: true },
   "metricTax": { kind: "Read", module: "", permission: "tax.view", served: true },
-  "taxWorking": { kind: "Read", module: "", permission: "tax.view", served: false },
+  "taxWorking": { kind: "Read", module: "", permission: "tax.view", served: true },
   "statutoryToRemit": { kind: "Read", module: "", permission: "tax.view", served: false },
   "entryVat": { kind: "Read", module: "", permission: "tax.view", served: true },
   "salesWithoutVat": { kind: "Read", module: "", permission: "tax.view", served: true },

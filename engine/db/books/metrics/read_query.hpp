@@ -114,4 +114,31 @@ inline core::Result<ListQuery> parse_list_query(const core::Json& value) {
   return core::read_record<ListQuery>(value);
 }
 
+// The argument of the report reads and of the tax working: which report, over
+// which period and lines, and the record or tax obligation it is about.
+struct ReportQuery {
+  std::string kind;
+  std::optional<ReadPeriod> period;
+  ListQuery filter;
+  std::optional<std::string> reference_id;
+  std::optional<std::string> obligation;
+
+  bool operator==(const ReportQuery&) const = default;
+};
+
+constexpr auto record_fields(core::RecordTag<ReportQuery>) {
+  using Q = ReportQuery;
+  return core::list_fields(
+      core::member<&Q::kind, core::as_text>("kind"),
+      core::member<&Q::period, core::as_record<ReadPeriod>>("period"),
+      core::member<&Q::filter, core::as_record<ListQuery>>("filter", core::Presence::Optional),
+      core::member<&Q::reference_id, core::as_text>("referenceId"),
+      core::member<&Q::obligation, core::as_text>("obligation"));
+}
+
+// A ReportQuery from one value; any refusal is INVALID_INPUT core::kCheckFields.
+inline core::Result<ReportQuery> parse_report_query(const core::Json& value) {
+  return core::read_record<ReportQuery>(value);
+}
+
 }  // namespace tavoro::db

@@ -1,0 +1,156 @@
+// taxWorking: reads every posted line up to the period's end once, in date
+// order, folding each day into one working entry per day with a line per
+// account, so a pack sees at most one line per account and day.
+#include "db/books/tax_working/tax_working_read.hpp"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "core/tax_working.hpp"
+#include "db/ai/assistant_gate.hpp"
+#include "db/base/store.hpp"
+#include "db/books/chart/account.hpp"
+#include "db/books/company/company.hpp"
+#include "db/books/metrics/read_period.hpp"
+#include "pack-ke/tax_workings.hpp"
+#include "pack-za/tax_workings.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kTaxGrant = "tax.view";
+constexpr std::string_view kLinesHead =
+    "SELECT e.date,l.account_id,l.amount FROM entry_lines l JOIN entries e ON e.id=l.entry_id "
+    "WHERE ";
+
+struct DayTotals {
+  std::string date;
+  std::map<std::string, core::Amount, std::less<>> accounts;
+};
+
+// The statement and its parameters: the period's end, then each dimension the
+// filter names, in a fixed order.
+struct LinesQuery {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+
+LinesQuery lines_query(const ListQuery& filter, const std::string& to) {
+  LinesQuery query{std::string(kLinesHead) + "e.date<=?", {SqlValue(to)}};
+  const std::pair<std::string_view, const std::optional<std::string>*> dimensions[] = {
+      {"l.branch_id", &filter.branch_id},
+      {"l.department_id", &filter.department_id},
+      {"l.project_id", &filter.project_id},
+  };
+  for (const auto& [column, value] : dimensions) {
+    if (!*value) continue;
+    query.sql += " AND " + std::string(column) + "=?";
+    query.params.emplace_back(**value);
+  }
+  query.sql += " ORDER BY e.date";
+  return query;
+}
+
+core::Result<std::vector<DayTotals>> day_totals(BooksContext& books, const ListQuery& filter,
+                                                const std::string& to) {
+  const LinesQuery query = lines_query(filter, to);
+  std::vector<DayTotals> days;
+  TAVORO_TRY(query_each_column_row(
+      books.connection, query.sql, query.params,
+      [&days](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view date = TAVORO_TRY(row.text(0));
+        const std::string_view account = TAVORO_TRY(row.text(1));
+        const std::int64_t read = TAVORO_TRY(row.integer(2));
+        const core::Amount amount = TAVORO_TRY(core::safe_amount(read));
+        if (days.empty() || days.back().date != date) {
+          if (days.size() == kMaxTaxWorkingDays) {
+            return std::unexpected(core::too_large(kTaxHistoryTooLong));
+          }
+          days.push_back({std::string(date), {}});
+        }
+        auto& accounts = days.back().accounts;
+        auto found = accounts.find(account);
+        if (found == accounts.end()) {
+          accounts.emplace(std::string(account), amount);
+        } else {
+          found->second = TAVORO_TRY(core::add_amounts(found->second, amount));
+        }
+        return RowFlow::Continue;
+      }));
+  return days;
+}
+
+std::vector<core::WorkingEntry> working_entries(std::vector<DayTotals> days) {
+  std::vector<core::WorkingEntry> entries;
+  entries.reserve(days.size());
+  for (DayTotals& day : days) {
+    core::WorkingEntry entry{"tax-" + day.date, std::move(day.date), std::nullopt, {}};
+    entry.lines.reserve(day.accounts.size());
+    for (auto& [account, total] : day.accounts) entry.lines.push_back({account, total});
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+core::Result<std::vector<core::WorkingAccount>> working_accounts(BooksContext& books) {
+  const std::vector<Account> chart = TAVORO_TRY(list_accounts(books));
+  std::vector<core::WorkingAccount> accounts;
+  accounts.reserve(chart.size());
+  for (const Account& account : chart) {
+    accounts.push_back({account.id, account.type, account.tax_tag});
+  }
+  return accounts;
+}
+
+std::string obligation_id(const std::string& obligation, const std::string& pack_id) {
+  if (obligation.find('.') != std::string::npos) return obligation;
+  return pack_id + "." + obligation;
+}
+
+core::Result<core::Json> tax_working_command(BooksContext& books, std::string_view,
+                                             std::span<const core::Json> args) {
+  const ReportQuery query = TAVORO_TRY(parse_report_query(argument_at(args, 0)));
+  return tax_working(books, query);
+}
+
+}  // namespace
+
+core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& query) {
+  TAVORO_TRY(ai_require_permission(books, kTaxGrant));
+  const Company company = TAVORO_TRY(require_company(books));
+  const ResolvedReadPeriod period = TAVORO_TRY(resolve_read_period(books, query.period));
+  std::vector<DayTotals> days = TAVORO_TRY(day_totals(books, query.filter, period.to));
+
+  core::TaxWorkingInput input;
+  input.entries = working_entries(std::move(days));
+  input.accounts = TAVORO_TRY(working_accounts(books));
+  if (period.from) input.period.from = TAVORO_TRY(core::parse_iso_date(*period.from));
+  input.period.to = TAVORO_TRY(core::parse_iso_date(period.to));
+  input.books_start = company.start_date;
+  input.settings = core::RawJson(serialize_company(company));
+
+  if (!query.obligation) return std::unexpected(core::missing_value(kChooseTaxObligation));
+  const std::string obligation = obligation_id(*query.obligation, company.pack_id);
+  core::Result<core::TaxWorkingResult> worked =
+      std::unexpected(core::out_of_coverage(core::kNoPackTaxWorking));
+  if (company.pack_id == "ke") {
+    worked = pack_ke::ke_tax_working(obligation, input);
+  } else if (company.pack_id == "za") {
+    worked = pack_za::za_tax_working(obligation, input);
+  }
+  if (!worked) return std::unexpected(std::move(worked).error());
+  core::Json reply = core::write_tax_working_result(*worked);
+  reply["obligation"] = obligation;
+  return reply;
+}
+
+BindingTable tax_working_bindings() {
+  static constexpr MethodBinding kBindings[] = {{"taxWorking", tax_working_command}};
+  return kBindings;
+}
+
+}  // namespace tavoro::db
