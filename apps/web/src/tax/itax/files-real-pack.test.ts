@@ -9,7 +9,7 @@ vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { packBuilders } = await import("./builders");
-const { etimsFile, vatFiles } = await import("./files");
+const { etimsFile, segmentEntries, vatFiles, workingInput, WORKSHEETS, worksheetFile, worksheetSummary } = await import("./files");
 const { ACCOUNTS } = await import("./test-books");
 
 beforeAll(async () => {
@@ -70,5 +70,18 @@ describe("iTax files through the pack's builders", () => {
     );
     expect(file.rows).toBe(1);
     expect(file.csv().split("\r\n").slice(1)).toEqual([`"P000000001A","KPLC","08/03/2026","0040099999","Tokens","50.00"`, ""]);
+  });
+
+  it("works the turnover tax worksheet out of the month's balances and writes it with its summary", () => {
+    const entries = segmentEntries([{ from: MARCH.from, balances: [{ accountId: "sales", signed: -1_000_000 }, { accountId: "bank", signed: 1_000_000 }] }]);
+    const spec = WORKSHEETS["ke.tot"];
+    const result = packBuilders.working(spec.workingId, workingInput(ACCOUNTS, entries, MARCH, "2026-01-01"));
+    const summary = worksheetSummary(spec.workingId, result, 0, money);
+    expect(summary).toEqual(["Gross sales 1000000, TOT 15000."]);
+    const csv = worksheetFile(spec, result, summary, { business: "Mama Mboga", pin: "A123456789B", period: MARCH, builders: packBuilders }).csv();
+    const lines = csv.split("\r\n");
+    expect(lines).toContain('"Gross sales 1000000, TOT 15000."');
+    expect(lines).toContain('"Where on iTax","Turnover Tax return on iTax"');
+    expect(lines).toContain('"TOT payable","150.00",""');
   });
 });

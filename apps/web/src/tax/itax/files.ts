@@ -1,6 +1,7 @@
 // The files of the iTax files view: what each is called, where it goes, what its
 // summary says, and how its CSV is made from the books by the pack's builders.
-import type { ItaxBuilders, TaxWorkingInput, TaxWorkingResult, WorkingEntry } from "./builders";
+import type { TaxWorkingEntry, TaxWorkingInput, TaxWorkingResult } from "@/wasm/tax";
+import type { ItaxBuilders } from "./builders";
 import type { BookAccount } from "./book-data";
 import { etimsList, type EtimsBook } from "./etims-list";
 import { itaxFileName, type DateSpan } from "./periods";
@@ -117,7 +118,7 @@ export function segmentSpans(period: DateSpan, addDays: (date: string, days: num
 }
 
 /** Each stretch's balances as one entry on its first day, as the workings read entries. */
-export function segmentEntries(segments: readonly Segment[]): WorkingEntry[] {
+export function segmentEntries(segments: readonly Segment[]): TaxWorkingEntry[] {
   return segments.map((segment) => ({
     id: `segment:${segment.from}`,
     date: segment.from,
@@ -128,7 +129,7 @@ export function segmentEntries(segments: readonly Segment[]): WorkingEntry[] {
 
 export function workingInput(
   accounts: readonly BookAccount[],
-  entries: WorkingEntry[],
+  entries: TaxWorkingEntry[],
   period: DateSpan,
   booksStart: string | null,
 ): TaxWorkingInput {

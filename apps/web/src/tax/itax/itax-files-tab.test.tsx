@@ -12,7 +12,8 @@ import "@/kit/test/setup";
 import { toast } from "@/notify/notify";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import { fakeDb, type Answers } from "@/books/test/fake-books";
-import type { ItaxBuilders, TaxWorkingResult } from "./builders";
+import type { TaxWorkingResult } from "@/wasm/tax";
+import type { ItaxBuilders } from "./builders";
 import { ACCOUNTS, entry, fakeCheck } from "./test-books";
 
 configure({ asyncUtilTimeout: 5_000 });

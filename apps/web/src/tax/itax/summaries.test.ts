@@ -1,6 +1,6 @@
 // The summary lines of the VAT files and the worksheets, with counts in the singular
 // and plural and the lines that show only when they have something to say.
-import type { TaxWorkingResult } from "./builders";
+import type { TaxWorkingResult } from "@/wasm/tax";
 import { incomeTaxSummary, mriSummary, sectionBSummary, sectionDSummary, sectionFSummary, totSummary } from "./summaries";
 import type { VatSales } from "./vat-files";
 

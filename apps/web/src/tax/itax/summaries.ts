@@ -1,5 +1,5 @@
 // The lines under each iTax file that say what is in it and what to type by hand.
-import type { TaxWorkingResult } from "./builders";
+import type { TaxWorkingResult } from "@/wasm/tax";
 import type { LeftOut } from "./etims-list";
 import type { VatPurchases, VatSales } from "./vat-files";
 
