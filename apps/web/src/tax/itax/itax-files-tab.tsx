@@ -267,7 +267,7 @@ function PeriodSelect({ label, options, value, onChange }: { label: string; opti
   return (
     <Select
       aria-label={label}
-      className="w-full sm:w-56"
+      className="w-full sm:w-72"
       items={options.map((option) => ({ value: option.id, label: option.label }))}
       value={value}
       onValueChange={onChange}
@@ -305,7 +305,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
 
   const groupSubtitle = (id: string) => {
     const due = dueDateOf(builders, id, month.full, booksStart);
-    return due ? `${month.label} · Due ${formatLongDate(due, locale)}` : month.label;
+    return due ? `${month.name} · Due ${formatLongDate(due, locale)}` : month.name;
   };
   const body = (content: (shared: Shared) => ReactNode) =>
     accounts.error ? <Failure message={DOWNLOAD_FAILED} retry={() => void accounts.refetch()} /> : shared ? content(shared) : <Loading />;
@@ -330,7 +330,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
       {incomeTax && (
         <Group
           title="Income tax return (ITR)"
-          subtitle={year.label}
+          subtitle={year.name}
           picker={years.length > 1 ? <PeriodSelect label="Year" options={years} value={year.id} onChange={setYearId} /> : undefined}
         >
           {body((shared) => (
@@ -338,7 +338,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
           ))}
         </Group>
       )}
-      <Group title="Expense records" subtitle={month.label}>
+      <Group title="Expense records" subtitle={month.name}>
         {body((shared) => (
           <EtimsFiles month={month} shared={shared} />
         ))}

@@ -11,6 +11,9 @@ export interface DateSpan {
 export interface PeriodOption {
   /** The period's first day. */
   id: string;
+  /** The period's name, as group headings show it. */
+  name: string;
+  /** The name as the picker shows it. */
   label: string;
   /** What the files cover: the whole period, or up to today for the running one. */
   period: DateSpan;
@@ -37,9 +40,11 @@ export function monthOptions(today: string, booksStart: string | null, locale?: 
   let full = monthOf(today);
   for (let n = 0; n <= OPTIONS_BEFORE_CURRENT; n += 1) {
     const current = n === 0;
+    const name = formatMonth(full.from, locale);
     options.push({
       id: full.from,
-      label: `${formatMonth(full.from, locale)}${current ? THIS_MONTH : ""}`,
+      name,
+      label: `${name}${current ? THIS_MONTH : ""}`,
       period: current ? { from: full.from, to: today } : full,
       full,
       current,
@@ -56,7 +61,7 @@ export function yearOptions(today: string, booksStart: string | null): PeriodOpt
   for (let n = 0; n <= OPTIONS_BEFORE_CURRENT; n += 1) {
     const label = String(year - n).padStart(4, "0");
     const full = { from: `${label}-01-01`, to: `${label}-12-31` };
-    options.push({ id: full.from, label, period: n === 0 ? { from: full.from, to: today } : full, full, current: n === 0 });
+    options.push({ id: full.from, name: label, label, period: n === 0 ? { from: full.from, to: today } : full, full, current: n === 0 });
   }
   return kept(options, booksStart);
 }
