@@ -26,7 +26,7 @@ describe("month options", () => {
       "November 2025",
       "October 2025",
     ]);
-    expect(options[0]).toMatchObject({ id: "2026-03-01", period: { from: "2026-03-01", to: "2026-03-10" }, full: { from: "2026-03-01", to: "2026-03-31" }, current: true });
+    expect(options[0]).toMatchObject({ id: "2026-03-01", name: "March 2026", period: { from: "2026-03-01", to: "2026-03-10" }, full: { from: "2026-03-01", to: "2026-03-31" }, current: true });
     expect(options[1]).toMatchObject({ period: { from: "2026-02-01", to: "2026-02-28" }, current: false });
     expect(options[3]!.full).toEqual({ from: "2025-12-01", to: "2025-12-31" });
   });
