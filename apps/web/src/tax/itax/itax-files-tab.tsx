@@ -177,6 +177,7 @@ interface Shared {
   accounts: BookAccount[];
 }
 
+// Keys sit in the query families a change to the book marks stale.
 const monthEntriesQuery = (period: DateSpan) => ({
   queryKey: ["db", "entries", period.from, period.to],
   queryFn: async () => (await db.listEntries({ from: period.from, to: period.to })) as LedgerEntry[],
@@ -188,11 +189,11 @@ function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared 
   const { period } = month;
   const reads = useQueries({
     queries: [
-      { queryKey: ["db", "entryVat", period.from, period.to], queryFn: async () => (await db.entryVat({ from: period.from, to: period.to })) as EntryVat[] },
+      { queryKey: ["db", "vat", "entryVat", period.from, period.to], queryFn: async () => (await db.entryVat({ from: period.from, to: period.to })) as EntryVat[] },
       monthEntriesQuery(period),
       { queryKey: ["db", "contacts", "all"], queryFn: async () => (await db.listContacts({})) as BookContact[] },
       { queryKey: ["db", "invoices", "all"], queryFn: async () => (await db.listInvoices(null)) as BookInvoice[] },
-      { queryKey: ["db", "creditNotes", "all"], queryFn: async () => (await db.listCreditNotes()) as BookCreditNote[] },
+      { queryKey: ["db", "invoices", "creditNotes"], queryFn: async () => (await db.listCreditNotes()) as BookCreditNote[] },
       evidenceQuery,
     ],
   });
