@@ -90,6 +90,10 @@ struct KePayrollRates {
 KePayrollRates ke_payroll_rates(std::uint32_t nssf_lower_limit_shillings,
                                 std::uint32_t nssf_upper_limit_shillings);
 
+// Put on every pay worked out from a set whose `verified` is false.
+inline constexpr std::string_view kUnverifiedPayrollRatesWarning =
+    "This dated rate table has not been verified against primary sources.";
+
 // The set in effect on the pay date (the latest start not after it), or
 // INVALID_PAYROLL_INPUT "No Kenyan payroll rates before 2025-02-01 (asked for
 // <date>)" with the date as given.

@@ -7,6 +7,8 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
+#include "core/vat_rates.hpp"
+#include "pack-ke/tax_workings.hpp"
 
 namespace tavoro::pack_ke {
 namespace {
@@ -191,6 +193,11 @@ core::Result<core::Amount> disallowed_tax_estimate(const DisallowedTaxInput& inp
   const core::Amount tax_with = TAVORO_TRY(projected_tax(with_disallowed, input, bands));
   const core::Amount tax_without = TAVORO_TRY(projected_tax(input.profit_to_date, input, bands));
   return whole_shillings(tax_with - tax_without);
+}
+
+core::Result<core::Amount> disallowed_tax_estimate(const DisallowedTaxInput& input) {
+  const KeIncomeTaxBands row = TAVORO_TRY(core::row_in_effect(ke_income_tax_bands(), input.to));
+  return disallowed_tax_estimate(input, ResidentBands{row.bands, row.personal_relief});
 }
 
 core::Result<std::string> supplier_ask_message(const SupplierAsk& ask) {

@@ -118,6 +118,9 @@ struct DisallowedTaxInput {
 // zero. A negative disallowed amount is INVALID_INPUT.
 core::Result<core::Amount> disallowed_tax_estimate(const DisallowedTaxInput& input,
                                                    const ResidentBands& bands);
+// The same over the resident bands and relief in effect on the input's `to`, as
+// the income tax working takes them.
+core::Result<core::Amount> disallowed_tax_estimate(const DisallowedTaxInput& input);
 
 struct SupplierAsk {
   std::string supplier;

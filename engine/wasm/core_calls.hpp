@@ -46,6 +46,10 @@ Result<Json> vat_rate_choices(const Json& args);
 Result<Json> tax_workings(const Json& args);
 Result<Json> tax_working(const Json& args);
 
+// The Kenyan pack's payroll and HR rules.
+Result<Json> ke_statutory_deductions(const Json& args);
+Result<Json> ke_hr_pack(const Json& args);
+
 // The Kenyan pack's iTax files and purchase evidence.
 Result<Json> itax_vat_sales(const Json& args);
 Result<Json> itax_vat_purchases(const Json& args);

@@ -41,6 +41,8 @@ std::span<const ModuleFunction> core_functions() {
       {"sellerReminderMessage", seller_reminder_message},
       {"taxWorkings", tax_workings},
       {"taxWorking", tax_working},
+      {"keStatutoryDeductions", ke_statutory_deductions},
+      {"keHrPack", ke_hr_pack},
       {"generateRecoveryKey", generate_recovery_key},
       {"isRecoveryKeyForm", is_recovery_key_form},
       {"readBackupMeta", read_backup_meta},

@@ -273,13 +273,20 @@ Result<Json> bii_status(const Json& args) {
 
 Result<Json> disallowed_tax_estimate(const Json& args) {
   EstimateArg input = TAVORO_TRY(core::read_record<EstimateArg>(arg(args, 0)));
-  const auto bands_arg = TAVORO_TRY(core::read_record<BandsArg>(arg(args, 1)));
-  const std::vector<core::TaxBand> bands = TAVORO_TRY(read_bands(bands_arg));
   const pack_ke::DisallowedTaxInput estimate_input{.profit_to_date = input.profit_to_date,
                                                    .from = std::move(input.period.from),
                                                    .to = std::move(input.period.to),
                                                    .books_start = std::move(input.books_start),
                                                    .disallowed = input.disallowed};
+  // Without bands the pack's own table for the year stands, as the income tax
+  // working reads it; a caller may pass others to compare.
+  const Json& given = arg(args, 1);
+  if (given.is_null()) {
+    const core::Amount extra = TAVORO_TRY(pack_ke::disallowed_tax_estimate(estimate_input));
+    return extra;
+  }
+  const auto bands_arg = TAVORO_TRY(core::read_record<BandsArg>(given));
+  const std::vector<core::TaxBand> bands = TAVORO_TRY(read_bands(bands_arg));
   const core::Amount extra =
       TAVORO_TRY(pack_ke::disallowed_tax_estimate(estimate_input, {bands, bands_arg.relief}));
   return extra;

@@ -152,7 +152,12 @@ TEST(CoreItaxCalls, EstimateAndMessages) {
   Json negative_rate = bands;
   negative_rate["bands"][0]["rateBps"] = -1;
   EXPECT_EQ(call("disallowedTaxEstimate", {input, negative_rate}), kCheckFieldsError);
-  EXPECT_EQ(call("disallowedTaxEstimate", {input}), kCheckFieldsError);
+  // Without bands the pack's resident table for the year is read.
+  EXPECT_EQ(call("disallowedTaxEstimate", {input}), value(3'000'000));
+  Json before_tables = input;
+  before_tables["period"] = {{"from", "2020-01-01"}, {"to", "2020-12-31"}};
+  EXPECT_EQ(call("disallowedTaxEstimate", {before_tables}),
+            error("INVALID_INPUT", "No value in effect on 2020-12-31"));
   Json bad_start = input;
   bad_start["booksStart"] = "July";
   EXPECT_EQ(call("disallowedTaxEstimate", {bad_start, bands}),

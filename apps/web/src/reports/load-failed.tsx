@@ -2,19 +2,10 @@
 // going, and a book or period with nothing to show.
 import type { ReactNode } from "react";
 import { Link } from "@tanstack/react-router";
-import { Alert, AlertAction, AlertDescription, Button, buttonClass, EmptyState, Skeleton } from "@/kit";
+import { buttonClass, EmptyState, RetryAlert, Skeleton } from "@/kit";
 
 export function LoadFailed({ retry }: { retry: () => void }) {
-  return (
-    <Alert variant="destructive">
-      <AlertDescription>Couldn't load this report</AlertDescription>
-      <AlertAction>
-        <Button variant="outline" size="sm" onClick={retry}>
-          Try again
-        </Button>
-      </AlertAction>
-    </Alert>
-  );
+  return <RetryAlert title="Couldn't load this report" onRetry={retry} />;
 }
 
 export function NothingToShow() {

@@ -127,6 +127,7 @@ describe("the Kenyan pack in the core module (the real build)", () => {
     };
     const input = { profitToDate: 100_000_000, period: { from: "2025-01-01", to: "2025-12-31" }, disallowed: 10_000_000 };
     expect(kePack.disallowedTaxEstimate(input, bands)).toBe(3_000_000);
+    expect(kePack.disallowedTaxEstimate(input)).toBe(3_000_000);
     expect(() => kePack.disallowedTaxEstimate({ ...input, disallowed: -1 }, bands)).toThrow(DbError);
 
     expect(
@@ -151,5 +152,14 @@ describe("the Kenyan pack in the core module (the real build)", () => {
     expect(() => kePack.sellerReminderMessage({ seller: "Mama", business: "Kiosk", amount: 1, date: "9 Jan" })).toThrow(
       "Enter a valid date in YYYY-MM-DD format",
     );
+  });
+
+  it("works a month's statutory pay and reads the HR rules", () => {
+    const pay = kePack.statutoryDeductions({ gross: 5_000_000 }, "2025-02-01");
+    expect(pay.result.netPay).toBe(3_902_915);
+    expect(pay.warnings).toEqual(["This dated rate table has not been verified against primary sources."]);
+    expect(kePack.statutoryDeductions({ gross: 10_000_000 }, "2026-02-01").warnings).toEqual([]);
+    expect(() => kePack.statutoryDeductions({ gross: 1 }, "2025-01-31")).toThrow("No Kenyan payroll rates before 2025-02-01");
+    expect(Object.keys(kePack.hrPack()).length).toBeGreaterThan(0);
   });
 });

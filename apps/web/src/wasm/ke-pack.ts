@@ -1,6 +1,6 @@
-// The Kenyan pack's iTax file builders and purchase-evidence rules, run in the
-// core module so the tax screen writes files and checks purchases by the pack's
-// own rules. Amounts are minor units, dates YYYY-MM-DD; a failure throws a
+// The Kenyan pack's iTax file builders, purchase-evidence rules, statutory
+// payroll figures and HR rules, run in the core module so the screens write
+// files, check purchases and preview pay by the pack's own rules. Amounts are minor units, dates YYYY-MM-DD; a failure throws a
 // DbError with the engine's sentence.
 import { coreRequest } from "./core";
 
@@ -119,6 +119,23 @@ export interface SellerReminder {
   date: string;
 }
 
+/** One monthly pay; taxable and NSSF gross default to the gross, residency to resident. */
+export interface StatutoryPay {
+  gross: number;
+  insurancePremiums?: number | null;
+  pension?: number | null;
+  taxableGross?: number | null;
+  nssfGross?: number | null;
+  resident?: boolean | null;
+  disabilityExempt?: number | null;
+}
+
+/** The pack's statutory result with its keys as the pack writes them, and the payslip's warnings. */
+export interface StatutoryDeductions {
+  result: { gross: number; paye: number; netPay: number; employerCost: number } & Record<string, unknown>;
+  warnings: string[];
+}
+
 export const kePack = {
   /** The VAT3 sales sheets, each with the header unless withHeader is false. */
   itaxVatSales(rows: readonly ItaxVatSaleRow[], withHeader = true): ItaxVatSalesFiles {
@@ -142,14 +159,25 @@ export const kePack = {
   biiStatus(dates: BiiDates, today: string): BiiStatus {
     return coreRequest("biiStatus", [dates, today]);
   },
-  /** The extra income tax for the year, in minor units of whole shillings. */
-  disallowedTaxEstimate(input: DisallowedTaxInput, bands: ResidentBands): number {
-    return coreRequest("disallowedTaxEstimate", [input, bands]);
+  /**
+   * The extra income tax for the year, in minor units of whole shillings; over the
+   * pack's resident bands in effect on the period's end unless others are given.
+   */
+  disallowedTaxEstimate(input: DisallowedTaxInput, bands?: ResidentBands): number {
+    return coreRequest("disallowedTaxEstimate", [input, bands ?? null]);
   },
   supplierAskMessage(ask: SupplierAsk): string {
     return coreRequest("supplierAskMessage", [ask]);
   },
   sellerReminderMessage(reminder: SellerReminder): string {
     return coreRequest("sellerReminderMessage", [reminder]);
+  },
+  /** One month's statutory deductions under the set in effect on the pay date. */
+  statutoryDeductions(pay: StatutoryPay, payDate: string): StatutoryDeductions {
+    return coreRequest("keStatutoryDeductions", [pay, payDate]);
+  },
+  /** The Kenyan HR rules, each with its source, as one record. */
+  hrPack(): Record<string, unknown> {
+    return coreRequest("keHrPack", []);
   },
 };

@@ -8,14 +8,11 @@ import { moduleOn } from "@/frame/gate";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
 import {
-  Alert,
-  AlertAction,
-  AlertDescription,
   Amount,
   Badge,
-  Button,
   EmptyState,
   localeForPack,
+  RetryAlert,
   Skeleton,
   StatCard,
   Tabs,
@@ -33,16 +30,7 @@ const TITLE = "Withholding tax";
 const TAB_PREFIX = "withholding-";
 
 function LoadFailed({ retry }: { retry: () => void }) {
-  return (
-    <Alert variant="destructive">
-      <AlertDescription>Couldn't load withholding tax</AlertDescription>
-      <AlertAction>
-        <Button variant="outline" size="sm" onClick={retry}>
-          Try again
-        </Button>
-      </AlertAction>
-    </Alert>
-  );
+  return <RetryAlert title="Couldn't load withholding tax" onRetry={retry} />;
 }
 
 export function WithholdingScreen() {

@@ -1,6 +1,7 @@
 // Alerts and empty states: messages that sit inside a screen rather than over it.
 import type { HTMLAttributes, ReactNode } from "react";
 import { cn } from "../cn";
+import { Button } from "./button";
 
 export type AlertVariant = "default" | "destructive" | "warning" | "success" | "info";
 
@@ -42,6 +43,21 @@ export function AlertDescription({ className, ...props }: HTMLAttributes<HTMLDiv
 
 export function AlertAction({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
   return <div data-slot="alert-action" className={cn("col-start-2 mt-2 flex gap-2", className)} {...props} />;
+}
+
+/** A read that failed, said in the screen's words, with one way to ask again. */
+export function RetryAlert({ title, description, onRetry }: { title: ReactNode; description?: ReactNode; onRetry: () => void }) {
+  return (
+    <Alert variant="destructive">
+      <AlertTitle>{title}</AlertTitle>
+      {description && <AlertDescription>{description}</AlertDescription>}
+      <AlertAction>
+        <Button size="sm" variant="outline" onClick={onRetry}>
+          Try again
+        </Button>
+      </AlertAction>
+    </Alert>
+  );
 }
 
 export interface EmptyStateProps {

@@ -7,10 +7,6 @@ import { db } from "@/engine/client";
 import { modulesQuery } from "@/frame/frame-context";
 import { useFrame } from "@/frame/frame-context";
 import {
-  Alert,
-  AlertAction,
-  AlertDescription,
-  AlertTitle,
   Button,
   DateRangePicker,
   EmptyState,
@@ -18,6 +14,7 @@ import {
   initialExportRange,
   localeForPack,
   makeMoney,
+  RetryAlert,
   Select,
   Skeleton,
   SPAN_MESSAGE,
@@ -146,14 +143,7 @@ function AuditLog({ canExport }: { canExport: boolean }) {
     );
   } else if (log.isError) {
     body = (
-      <Alert variant="destructive">
-        <AlertTitle>The audit log could not be read.</AlertTitle>
-        <AlertAction>
-          <Button size="sm" variant="outline" onClick={() => void log.refetch()}>
-            Try again
-          </Button>
-        </AlertAction>
-      </Alert>
+      <RetryAlert title="The audit log could not be read." onRetry={() => void log.refetch()} />
     );
   } else if (rows.length === 0 && !log.hasNextPage) {
     body = <EmptyState bordered title={filtered ? "Nothing matches these filters" : "Nothing recorded yet"} />;
@@ -189,15 +179,11 @@ export function AuditPage() {
   if (access.failed) {
     return (
       <SettingsFrame title={title} description={DESCRIPTION}>
-        <Alert variant="destructive">
-          <AlertTitle>Your access to these books could not be checked.</AlertTitle>
-          <AlertDescription>Check your connection and try again.</AlertDescription>
-          <AlertAction>
-            <Button size="sm" variant="outline" onClick={access.retry}>
-              Try again
-            </Button>
-          </AlertAction>
-        </Alert>
+        <RetryAlert
+          title="Your access to these books could not be checked."
+          description="Check your connection and try again."
+          onRetry={access.retry}
+        />
       </SettingsFrame>
     );
   }

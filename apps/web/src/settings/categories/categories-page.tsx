@@ -5,9 +5,6 @@ import { useState } from "react";
 import { accountsQuery } from "@/books/book-reads";
 import type { Account } from "@/books/record/categories";
 import {
-  Alert,
-  AlertAction,
-  AlertTitle,
   Button,
   Card,
   CardAction,
@@ -19,6 +16,7 @@ import {
   ItemContent,
   ItemGroup,
   ItemTitle,
+  RetryAlert,
   Skeleton,
   useMethodsAllowed,
 } from "@/kit";
@@ -79,14 +77,7 @@ export function CategoriesPage() {
     // Adding over an unread chart would offer codes and names that are already taken.
     return (
       <SettingsFrame title={TITLE} description={DESCRIPTION}>
-        <Alert variant="destructive">
-          <AlertTitle>Your categories could not be read.</AlertTitle>
-          <AlertAction>
-            <Button size="sm" variant="outline" onClick={() => void accounts.refetch()}>
-              Try again
-            </Button>
-          </AlertAction>
-        </Alert>
+        <RetryAlert title="Your categories could not be read." onRetry={() => void accounts.refetch()} />
       </SettingsFrame>
     );
   }

@@ -2,13 +2,10 @@
 // card per kind, with the spreadsheet import in the header.
 import { Link } from "@tanstack/react-router";
 import {
-  Alert,
-  AlertAction,
-  AlertTitle,
-  Button,
   buttonClass,
   DIMENSION_KINDS,
   EmptyState,
+  RetryAlert,
   Skeleton,
   useDimensions,
   useMethodsAllowed,
@@ -51,14 +48,7 @@ export function DimensionsPage() {
     // Cards over an unread list would offer codes that are already taken; the reason is in the error toast.
     return (
       <SettingsFrame title={TITLE}>
-        <Alert variant="destructive">
-          <AlertTitle>Your branches and projects could not be read.</AlertTitle>
-          <AlertAction>
-            <Button size="sm" variant="outline" onClick={data.retry}>
-              Try again
-            </Button>
-          </AlertAction>
-        </Alert>
+        <RetryAlert title="Your branches and projects could not be read." onRetry={data.retry} />
       </SettingsFrame>
     );
   }
