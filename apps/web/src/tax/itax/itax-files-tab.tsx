@@ -11,7 +11,6 @@ import { db } from "@/engine/client";
 import { useFrame } from "@/frame/frame-context";
 import {
   Alert,
-  AlertAction,
   AlertDescription,
   Badge,
   Button,
@@ -21,6 +20,7 @@ import {
   formatLongDate,
   localeForPack,
   makeMoney,
+  RetryAlert,
   Select,
   Skeleton,
   type MoneyFormatter,
@@ -153,16 +153,13 @@ function Files({ files }: { files: readonly ItaxFile[] }) {
 function Failure({ message, retry }: { message: string; retry?: () => void }) {
   return (
     <div className="p-4">
-      <Alert variant="destructive">
-        <AlertDescription>{message}</AlertDescription>
-        {retry && (
-          <AlertAction>
-            <Button variant="outline" size="sm" onClick={retry}>
-              Try again
-            </Button>
-          </AlertAction>
-        )}
-      </Alert>
+      {retry ? (
+        <RetryAlert title={message} onRetry={retry} />
+      ) : (
+        <Alert variant="destructive">
+          <AlertDescription>{message}</AlertDescription>
+        </Alert>
+      )}
     </div>
   );
 }
