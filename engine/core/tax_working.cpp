@@ -184,6 +184,24 @@ Result<std::string> back_to_working_day(std::string date,
   return date;
 }
 
+WorkingLine amount_line(std::string_view label, Amount amount) {
+  return {std::string(label), amount, std::nullopt, false};
+}
+
+WorkingLine result_line(std::string_view label, Amount amount) {
+  return {std::string(label), amount, std::nullopt, true};
+}
+
+WorkingLine rate_line(std::string_view label, std::string note) {
+  return {std::string(label), std::nullopt, std::move(note), false};
+}
+
+TaxBand whole_unit_band(std::optional<Amount> up_to_units, std::int32_t rate_bps) {
+  constexpr Amount kMinorPerUnit = 100;
+  if (!up_to_units) return {std::nullopt, rate_bps};
+  return {*up_to_units * kMinorPerUnit, rate_bps};
+}
+
 Result<TaxWorkingInput> read_tax_working_input(const Json& value) {
   return read_record<TaxWorkingInput>(value);
 }

@@ -85,6 +85,16 @@ struct WorkingLine {
   bool operator==(const WorkingLine&) const = default;
 };
 
+// The three kinds of line a working lays out: a figure, the emphasised result,
+// and a rate that has only its note.
+WorkingLine amount_line(std::string_view label, Amount amount);
+WorkingLine result_line(std::string_view label, Amount amount);
+WorkingLine rate_line(std::string_view label, std::string note);
+
+// A band of a pack's table whose upper bound is written in whole currency units
+// (100 minor units each, as shillings and rand are).
+TaxBand whole_unit_band(std::optional<Amount> up_to_units, std::int32_t rate_bps);
+
 struct TaxWorkingResult {
   std::string title;
   Period period;

@@ -17,9 +17,13 @@ namespace tavoro::pack_ke {
 namespace {
 
 using core::Amount;
+using core::amount_line;
+using core::rate_line;
 using core::Result;
+using core::result_line;
 using core::TaxWorkingInput;
 using core::TaxWorkingResult;
+using core::whole_unit_band;
 using core::WorkingLine;
 
 constexpr Amount kShilling = 100;
@@ -41,23 +45,6 @@ KeBandedRate banded_row(std::string_view start, Amount lower_shillings, Amount u
                         std::uint32_t rate_bps, std::string_view law) {
   return {std::string(start),          std::string(law), lower_shillings * kShilling,
           upper_shillings * kShilling, rate_bps,         true};
-}
-
-core::TaxBand tax_band(std::optional<Amount> up_to_shillings, std::int32_t rate_bps) {
-  if (!up_to_shillings) return {std::nullopt, rate_bps};
-  return {*up_to_shillings * kShilling, rate_bps};
-}
-
-WorkingLine amount_line(std::string_view label, Amount amount) {
-  return {std::string(label), amount, std::nullopt, false};
-}
-
-WorkingLine result_line(std::string_view label, Amount amount) {
-  return {std::string(label), amount, std::nullopt, true};
-}
-
-WorkingLine rate_line(std::string_view label, std::string note) {
-  return {std::string(label), std::nullopt, std::move(note), false};
 }
 
 TaxWorkingResult empty_result(const TaxWorkingInput& input) {
@@ -282,13 +269,15 @@ std::vector<KeIncomeTaxBands> ke_income_tax_bands() {
   return {
       {"2021-01-01",
        "Income Tax Act Third Schedule (Tax Laws (Amendment) (No. 2) Act 2020)",
-       {tax_band(288'000, 1000), tax_band(388'000, 2500), tax_band(std::nullopt, 3000)},
+       {whole_unit_band(288'000, 1000), whole_unit_band(388'000, 2500),
+        whole_unit_band(std::nullopt, 3000)},
        kRelief,
        true},
       {"2023-07-01",
        "Income Tax Act Third Schedule as amended by Finance Act 2023",
-       {tax_band(288'000, 1000), tax_band(388'000, 2500), tax_band(6'000'000, 3000),
-        tax_band(9'600'000, 3250), tax_band(std::nullopt, 3500)},
+       {whole_unit_band(288'000, 1000), whole_unit_band(388'000, 2500),
+        whole_unit_band(6'000'000, 3000), whole_unit_band(9'600'000, 3250),
+        whole_unit_band(std::nullopt, 3500)},
        kRelief,
        true},
   };

@@ -12,9 +12,12 @@ namespace tavoro::pack_za {
 namespace {
 
 using core::Amount;
+using core::amount_line;
 using core::Result;
+using core::result_line;
 using core::TaxWorkingInput;
 using core::TaxWorkingResult;
+using core::whole_unit_band;
 using core::WorkingLine;
 
 constexpr Amount kRand = 100;
@@ -27,19 +30,6 @@ constexpr std::string_view kTurnoverTag = "za.turnover";
 
 constexpr std::string_view kFixedHolidays[] = {"01-01", "03-21", "04-27", "05-01", "06-16",
                                                "08-09", "09-24", "12-16", "12-25", "12-26"};
-
-core::TaxBand tax_band(std::optional<Amount> up_to_rand, std::int32_t rate_bps) {
-  if (!up_to_rand) return {std::nullopt, rate_bps};
-  return {*up_to_rand * kRand, rate_bps};
-}
-
-WorkingLine amount_line(std::string_view label, Amount amount) {
-  return {std::string(label), amount, std::nullopt, false};
-}
-
-WorkingLine result_line(std::string_view label, Amount amount) {
-  return {std::string(label), amount, std::nullopt, true};
-}
 
 TaxWorkingResult empty_result(const TaxWorkingInput& input) {
   TaxWorkingResult result;
@@ -166,15 +156,15 @@ std::vector<ZaTurnoverTaxRate> za_turnover_tax_rates() {
   return {
       {"2023-03-01",
        "Income Tax Act Sixth Schedule (micro businesses)",
-       {tax_band(335'000, 0), tax_band(500'000, 100), tax_band(750'000, 200),
-        tax_band(std::nullopt, 300)},
+       {whole_unit_band(335'000, 0), whole_unit_band(500'000, 100), whole_unit_band(750'000, 200),
+        whole_unit_band(std::nullopt, 300)},
        1'000'000 * kRand,
        false},
       {"2026-03-01",
        "Income Tax Act Sixth Schedule (micro businesses), Budget 2026 rates for 2026/27 (SARS "
        "Budget 2026 FAQ)",
-       {tax_band(600'000, 0), tax_band(950'000, 100), tax_band(1'400'000, 200),
-        tax_band(std::nullopt, 300)},
+       {whole_unit_band(600'000, 0), whole_unit_band(950'000, 100), whole_unit_band(1'400'000, 200),
+        whole_unit_band(std::nullopt, 300)},
        2'300'000 * kRand,
        false},
   };
@@ -184,9 +174,10 @@ std::vector<ZaIndividualTaxRate> za_individual_tax_rates() {
   return {
       {"2025-03-01",
        "SARS rates of tax for individuals, 2026 year of assessment",
-       {tax_band(237'100, 1800), tax_band(370'500, 2600), tax_band(512'800, 3100),
-        tax_band(673'000, 3600), tax_band(857'900, 3900), tax_band(1'817'000, 4100),
-        tax_band(std::nullopt, 4500)},
+       {whole_unit_band(237'100, 1800), whole_unit_band(370'500, 2600),
+        whole_unit_band(512'800, 3100), whole_unit_band(673'000, 3600),
+        whole_unit_band(857'900, 3900), whole_unit_band(1'817'000, 4100),
+        whole_unit_band(std::nullopt, 4500)},
        17'235 * kRand,
        false},
   };

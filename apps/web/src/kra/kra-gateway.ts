@@ -5,6 +5,7 @@
 // sends beyond them reaches a screen.
 import { isAbortError, isUnreachable } from "@/online/errors";
 import { webService, type WebService } from "@/online/web-service";
+import { type Json, record } from "@/base/json-answer";
 
 const BASE = "/api/kra";
 const READ_TIMEOUT_MS = 20_000;
@@ -47,10 +48,6 @@ export function isKraOffline(error: unknown): boolean {
   return error instanceof KraError && OFFLINE_CODES.has(error.code);
 }
 
-type Json = Record<string, unknown>;
-
-const record = (value: unknown): Json =>
-  typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Json) : {};
 const textOrNull = (value: unknown): string | null => (typeof value === "string" && value.trim() !== "" ? value.trim() : null);
 const amountOrNull = (value: unknown): number | null => (Number.isSafeInteger(value) ? (value as number) : null);
 

@@ -6,6 +6,7 @@ import { AssistantError, browserOffline, isAbortError, isUnreachable, type Assis
 import { realtimeClientFor, type RealtimeClient } from "./realtime";
 import { retryAfterOf } from "./retry-after";
 import { isTimeoutError, webService, type WebService } from "./web-service";
+import { record } from "@/base/json-answer";
 
 export const ASSISTANT_MESSAGES: Readonly<Record<AssistantErrorKind, string>> = {
   offline: "You're offline. The assistant needs the internet; your books are fine.",
@@ -65,10 +66,6 @@ function kindOfStatus(status: number): AssistantErrorKind {
   if (status === 404) return "disabled";
   if (status === 429) return "rate_limited";
   return "server";
-}
-
-function record(value: unknown): Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
 }
 
 async function failureText(response: Response): Promise<string | null> {

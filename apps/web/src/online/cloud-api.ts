@@ -4,6 +4,7 @@
 import { CloudApiError, browserOffline, isUnreachable } from "./errors";
 import { retryAfterOf } from "./retry-after";
 import { webService, type WebService } from "./web-service";
+import { type Json, record } from "@/base/json-answer";
 
 export const CANNOT_REACH_CLOUD = "Cannot reach Tavoro Cloud.";
 
@@ -28,12 +29,6 @@ export interface ExportedFile {
   blob: Blob;
   /** The name the service suggested, when it did. */
   name: string | null;
-}
-
-type Json = Record<string, unknown>;
-
-function record(value: unknown): Json {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Json) : {};
 }
 
 function list(value: unknown): unknown[] {

@@ -5,6 +5,7 @@
 import { serviceFailure } from "@/online/cloud-api";
 import { CloudApiError, browserOffline, isUnreachable } from "@/online/errors";
 import { webService, type WebService } from "@/online/web-service";
+import { type Json, list, record, texts } from "@/base/json-answer";
 
 export const CANNOT_REACH = "Cannot reach Tavoro.";
 const BASE = "/api/partners";
@@ -96,16 +97,10 @@ export interface FirmProfile {
   acceptingLeads: boolean;
 }
 
-type Json = Record<string, unknown>;
-
-const record = (value: unknown): Json =>
-  typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Json) : {};
-const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 const str = (value: unknown, fallback = ""): string => (typeof value === "string" ? value : fallback);
 const strOrNull = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
 const int = (value: unknown, fallback = 0): number =>
   typeof value === "number" && Number.isFinite(value) ? Math.max(0, Math.round(value)) : fallback;
-const texts = (value: unknown): string[] => list(value).filter((item): item is string => typeof item === "string");
 const TIERS: readonly Tier[] = ["partner", "certified", "gold"];
 const tierOf = (value: unknown): Tier => TIERS.find((tier) => tier === value) ?? "partner";
 

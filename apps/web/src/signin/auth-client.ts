@@ -6,6 +6,7 @@
 import { isUnreachable } from "@/online/errors";
 import { webService, type WebService } from "@/online/web-service";
 import { PROVIDERS, TERMS_VERSION, type Provider } from "./rules";
+import { type Json, record } from "@/base/json-answer";
 
 export class AuthError extends Error {
   readonly code: string;
@@ -38,13 +39,7 @@ export interface Session {
   session: { id: string; createdAt: string };
 }
 
-type Json = Record<string, unknown>;
-
 const CALL_TIMEOUT_MS = 30_000;
-
-function record(value: unknown): Json {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Json) : {};
-}
 
 export function createAuthClient(service: WebService = webService) {
   async function call(path: string, body?: unknown, tooMany = "TOO_MANY"): Promise<Json> {

@@ -6,6 +6,7 @@ import { CloudApiError, browserOffline, isUnreachable } from "@/online/errors";
 import { retryAfterOf } from "@/online/retry-after";
 import { webService, type WebService } from "@/online/web-service";
 import type { KeyStatus } from "./key-rules";
+import { type Json, list, record, texts } from "@/base/json-answer";
 
 export const REQUEST_FAILED = "The request could not be completed.";
 const CALL_TIMEOUT_MS = 30_000;
@@ -43,12 +44,6 @@ export interface PracticeBook {
   serverUrl: string;
 }
 
-type Json = Record<string, unknown>;
-
-const record = (value: unknown): Json =>
-  typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Json) : {};
-const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
-const texts = (value: unknown): string[] => list(value).filter((item): item is string => typeof item === "string");
 const textOr = <T>(value: unknown, fallback: T): string | T => (typeof value === "string" ? value : fallback);
 
 const KEY_STATUSES: readonly KeyStatus[] = ["active", "pending", "suspended", "revoked"];

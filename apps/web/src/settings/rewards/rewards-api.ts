@@ -6,6 +6,7 @@ import { toast } from "@/notify/notify";
 import { webService, type WebService } from "@/online/web-service";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import type { SupplierAcceptance } from "./supplier";
+import { type Json, record } from "@/base/json-answer";
 
 export const REWARDS_UNAVAILABLE = "Rewards is unavailable right now.";
 const CALL_TIMEOUT_MS = 20_000;
@@ -70,12 +71,6 @@ const NO_RETRY = new Set([
 /** Queries try once more, except after an answer that a second ask cannot change. */
 export function retryRewards(failures: number, error: unknown): boolean {
   return failures < 1 && !NO_RETRY.has(rewardsCode(error));
-}
-
-type Json = Record<string, unknown>;
-
-function record(value: unknown): Json {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Json) : {};
 }
 
 async function failureOf(response: Response): Promise<RewardsError> {
