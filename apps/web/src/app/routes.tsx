@@ -275,7 +275,7 @@ export const routeTree = rootRoute.addChildren([
       lazyRouteComponent(() => import("@/withholding/withholding-screen"), "WithholdingScreen"),
     ),
   ]),
-  screen(rootRoute, "tax", "Tax", search.tax),
+  screen(rootRoute, "tax", "Tax", search.tax, lazyRouteComponent(() => import("@/tax/tax-screen"), "TaxScreen")),
   // Stock, till, assets, budgets
   stock.addChildren([
     screen(stock, "/", "Stock", search.stock),

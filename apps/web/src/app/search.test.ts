@@ -29,6 +29,8 @@ describe("search validators", () => {
     ["withholding", { tab: "drafts" }, {}],
     ["invoiceNew", { contactId: 42, draft: "" }, { contactId: "42" }],
     ["tax", { open: "P051.2024-01" }, { open: "P051.2024-01" }],
+    ["tax", { view: "shield", open: "ke.vat" }, { view: "shield", open: "ke.vat" }],
+    ["tax", { view: "files", open: `ke.${"x".repeat(38)}` }, {}],
     ["setup", { utm_source: "sms", tab: "x" }, { utm_source: "sms" }],
     ["practice", { tab: "course", client: "pack:a1b2", extra: 1 }, { tab: "course", client: "pack:a1b2" }],
     ["practice", { tab: "clients", client: "cloud:a1b2" }, {}],

@@ -1,0 +1,200 @@
+// The files of the iTax files view: what each is called, where it goes, what its
+// summary says, and how its CSV is made from the books by the pack's builders.
+import type { TaxWorkingEntry, TaxWorkingInput, TaxWorkingResult } from "@/wasm/tax";
+import type { ItaxBuilders } from "./builders";
+import type { BookAccount } from "./book-data";
+import { etimsList, type EtimsBook } from "./etims-list";
+import { itaxFileName, type DateSpan } from "./periods";
+import {
+  etimsSummary,
+  incomeTaxSummary,
+  mriSummary,
+  sectionBSummary,
+  sectionDSummary,
+  sectionFSummary,
+  totSummary,
+  type Amount,
+} from "./summaries";
+import { vatPurchases, vatSales, type VatBook } from "./vat-files";
+
+export type FileKind = "import" | "worksheet";
+
+export const KIND_LABELS: Record<FileKind, { label: string; help: string }> = {
+  import: { label: "Import", help: "A CSV in KRA's template, to import into the return." },
+  worksheet: { label: "Worksheet", help: "Figures to type into the return on iTax." },
+};
+
+export interface ItaxFile {
+  stem: string;
+  title: string;
+  kind: FileKind;
+  where: string;
+  summary: string[];
+  /** Data rows of the file; none means nothing to download. */
+  rows: number;
+  fileName: string;
+  period: DateSpan;
+  csv: () => string;
+}
+
+const WITH_HEADER = true;
+
+export function vatFiles(book: VatBook, period: DateSpan, builders: ItaxBuilders, money: Amount): ItaxFile[] {
+  const sales = vatSales(book);
+  const purchases = vatPurchases(book, builders.purchaseEvidenceCheck);
+  const salesCsv = () => builders.itaxVatSales(sales.rows, WITH_HEADER);
+  const file = (stem: string, rest: Omit<ItaxFile, "stem" | "fileName" | "period" | "kind">): ItaxFile => ({
+    stem,
+    kind: "import",
+    fileName: itaxFileName(stem, period),
+    period,
+    ...rest,
+  });
+  const files = [
+    file("vat3-section-b-sales", {
+      title: "VAT sales, Section B",
+      where: "VAT3 return, Section B: sales to registered customers",
+      summary: sectionBSummary(sales, money),
+      rows: sales.sectionB.count,
+      csv: () => salesCsv().sectionB,
+    }),
+  ];
+  if (sales.sectionD.count > 0) {
+    files.push(
+      file("vat3-section-d-sales", {
+        title: "VAT sales at 8%, Section D",
+        where: "VAT3 return, Section D: sales at other rates",
+        summary: sectionDSummary(sales, money),
+        rows: sales.sectionD.count,
+        csv: () => salesCsv().sectionD,
+      }),
+    );
+  }
+  files.push(
+    file("vat3-section-f-purchases", {
+      title: "VAT purchases, Section F",
+      where: "VAT3 return, Section F: purchases and input VAT",
+      summary: sectionFSummary(purchases, money),
+      rows: purchases.rows.length,
+      csv: () => builders.itaxVatPurchases(purchases.rows, WITH_HEADER),
+    }),
+  );
+  return files;
+}
+
+export function etimsFile(book: EtimsBook, period: DateSpan, builders: ItaxBuilders): ItaxFile {
+  const list = etimsList(book, builders.purchaseEvidenceCheck);
+  const stem = "etims-purchases";
+  return {
+    stem,
+    title: "eTIMS purchases list",
+    kind: "worksheet",
+    where: "Keep with your records: KRA may ask for the eTIMS invoices behind your expenses",
+    summary: etimsSummary(list.rows.length, list.leftOut),
+    rows: list.rows.length,
+    fileName: itaxFileName(stem, period),
+    period,
+    csv: () => builders.etimsPurchasesList(list.rows, WITH_HEADER),
+  };
+}
+
+/** Signed balances of the accounts over one stretch of days. */
+export interface Segment {
+  from: string;
+  balances: readonly { accountId: string; signed: number }[];
+}
+
+const DAYS_BEFORE_YEAR_END = 364;
+
+/**
+ * The stretches a worksheet's working reads: the period itself, and the days of the
+ * 365 ending on its last day that come before it (the twelve-month tests of the
+ * turnover and rent bands look at those).
+ */
+export function segmentSpans(period: DateSpan, addDays: (date: string, days: number) => string): DateSpan[] {
+  const yearStart = addDays(period.to, -DAYS_BEFORE_YEAR_END);
+  const starts = [...new Set([yearStart, period.from])].sort();
+  return starts.map((from, n) => ({ from, to: n + 1 < starts.length ? addDays(starts[n + 1]!, -1) : period.to }));
+}
+
+/** Each stretch's balances as one entry on its first day, as the workings read entries. */
+export function segmentEntries(segments: readonly Segment[]): TaxWorkingEntry[] {
+  return segments.map((segment) => ({
+    id: `segment:${segment.from}`,
+    date: segment.from,
+    source: "manual",
+    lines: segment.balances.filter((balance) => balance.signed !== 0).map((balance) => ({ accountId: balance.accountId, amount: balance.signed })),
+  }));
+}
+
+export function workingInput(
+  accounts: readonly BookAccount[],
+  entries: TaxWorkingEntry[],
+  period: DateSpan,
+  booksStart: string | null,
+): TaxWorkingInput {
+  return {
+    accounts: accounts.map(({ id, code, name, type, taxTag }) => ({ id, code, name, type, taxTag: taxTag ?? null })),
+    entries,
+    period,
+    settings: {},
+    booksStart,
+  };
+}
+
+export interface WorksheetSpec {
+  workingId: string;
+  stem: string;
+  title: string;
+  where: string;
+}
+
+export const WORKSHEETS = {
+  "ke.tot": { workingId: "ke.tot", stem: "tot-return-worksheet", title: "Turnover tax worksheet", where: "Turnover Tax return on iTax" },
+  "ke.mri": { workingId: "ke.mri", stem: "mri-return-worksheet", title: "Rental income worksheet", where: "Monthly Rental Income return on iTax" },
+  "ke.income-tax": {
+    workingId: "ke.income-tax",
+    stem: "income-tax-summary",
+    title: "Income tax summary",
+    where: "Income tax return (resident individual) on iTax",
+  },
+} satisfies Record<string, WorksheetSpec>;
+
+export interface WorksheetContext {
+  business: string;
+  pin: string;
+  period: DateSpan;
+  builders: ItaxBuilders;
+}
+
+export function worksheetFile(spec: WorksheetSpec, result: TaxWorkingResult, summary: string[], context: WorksheetContext): ItaxFile {
+  const { period, builders } = context;
+  return {
+    stem: spec.stem,
+    title: spec.title,
+    kind: "worksheet",
+    where: spec.where,
+    summary,
+    rows: result.lines.length,
+    fileName: itaxFileName(spec.stem, period),
+    period,
+    csv: () =>
+      builders.taxWorksheet({
+        title: result.title,
+        period,
+        business: context.business,
+        pin: context.pin,
+        whereOnItax: spec.where,
+        summary,
+        lines: result.lines.map(({ label, amount, note }) => ({ label, amount, ...(note ? { note } : {}) })),
+        notes: result.warnings,
+      }),
+  };
+}
+
+/** The summary of a worksheet's working; the income tax one also states the year's profit. */
+export function worksheetSummary(workingId: string, result: TaxWorkingResult, profit: number, money: Amount): string[] {
+  if (workingId === "ke.tot") return totSummary(result, money);
+  if (workingId === "ke.mri") return mriSummary(result, money);
+  return incomeTaxSummary(result, profit, money);
+}

@@ -1,0 +1,346 @@
+// The tax screen's "iTax files" view for Kenyan books: the month's VAT3 import files,
+// the turnover and rental income worksheets, the income tax summary of a chosen year
+// and the eTIMS purchases list, each with what it holds and a CSV download.
+import { useMemo, useState, type ReactNode } from "react";
+import { useQuery, useQueries } from "@tanstack/react-query";
+import { Link } from "@tanstack/react-router";
+import { balanceMap } from "@/accountant/trial-balance";
+import { balancesQuery } from "@/app/shared-reads";
+import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
+import { db } from "@/engine/client";
+import { useFrame } from "@/frame/frame-context";
+import {
+  Alert,
+  AlertDescription,
+  Badge,
+  Button,
+  buttonClass,
+  Card,
+  exportEngineFile,
+  formatLongDate,
+  localeForPack,
+  makeMoney,
+  RetryAlert,
+  Select,
+  Skeleton,
+  type MoneyFormatter,
+} from "@/kit";
+import { toast } from "@/notify/notify";
+import { core } from "@/wasm/core";
+import type { BookAccount, BookContact, BookCreditNote, BookInvoice, EntryVat, LedgerEntry, PurchaseEvidence } from "./book-data";
+import { packBuilders, type ItaxBuilders } from "./builders";
+import {
+  etimsFile,
+  KIND_LABELS,
+  segmentEntries,
+  segmentSpans,
+  vatFiles,
+  workingInput,
+  WORKSHEETS,
+  worksheetFile,
+  worksheetSummary,
+  type ItaxFile,
+  type WorksheetSpec,
+} from "./files";
+import { defaultMonth, defaultReturnYear, monthOptions, yearOptions, type DateSpan, type PeriodOption } from "./periods";
+
+export interface ItaxFilesTabProps {
+  /** The book's today. */
+  today: string;
+  /** The ids of the workings that apply to the business, in the screen's order. */
+  workings: readonly string[];
+  booksStart: string | null;
+  /** The pack's workings and file builders; the core module's unless a test gives its own. */
+  builders?: ItaxBuilders;
+}
+
+export const NOTHING_TO_DOWNLOAD = "Nothing to download for this period.";
+export const DOWNLOAD_STARTED = "Download started";
+export const DOWNLOAD_FAILED = "We couldn't prepare this download. Please try again.";
+export const VAT_UNREADABLE = "Couldn't read the VAT analysis for this month.";
+const WORKING_FAILED = "We don't have the tax rules for this period.";
+
+const MONTHLY_GROUPS: readonly { id: string; title: string }[] = [
+  { id: "ke.vat", title: "VAT return (VAT3)" },
+  { id: "ke.tot", title: "Turnover tax return" },
+  { id: "ke.mri", title: "Rental income return (MRI)" },
+];
+
+function attempt<T>(run: () => T): T | undefined {
+  try {
+    return run();
+  } catch {
+    return undefined;
+  }
+}
+
+function dueDateOf(builders: ItaxBuilders, id: string, full: DateSpan, booksStart: string | null): string | undefined {
+  return attempt(() => builders.working(id, workingInput([], [], full, booksStart)).dueDate);
+}
+
+async function download(file: ItaxFile): Promise<void> {
+  try {
+    const saved = await exportEngineFile({
+      label: file.title,
+      kind: "report.tax",
+      range: file.period,
+      file: async () => ({ name: file.fileName, text: file.csv(), rows: file.rows }),
+    });
+    if (saved === null) toast.info(NOTHING_TO_DOWNLOAD);
+    else if (saved) toast.success(DOWNLOAD_STARTED);
+  } catch {
+    toast.error(DOWNLOAD_FAILED);
+  }
+}
+
+function FileRow({ file, extra }: { file: ItaxFile; extra?: ReactNode }) {
+  const kind = KIND_LABELS[file.kind];
+  return (
+    <li className="flex flex-col gap-3 border-t px-4 py-4 first:border-t-0 sm:flex-row sm:items-start sm:justify-between" data-slot="itax-file" data-stem={file.stem}>
+      <div className="flex min-w-0 flex-col gap-1">
+        <div className="flex flex-wrap items-center gap-2">
+          <span className="font-medium">{file.title}</span>
+          <Badge variant={file.kind === "import" ? "info" : "secondary"} help={kind.help}>
+            {kind.label}
+          </Badge>
+        </div>
+        <p className="text-sm text-muted-foreground">{file.where}</p>
+        <ul className="flex flex-col gap-0.5 text-sm">
+          {file.summary.map((line) => (
+            <li key={line}>{line}</li>
+          ))}
+        </ul>
+        {extra}
+      </div>
+      <div className="shrink-0">
+        {file.rows > 0 ? (
+          <Button variant="outline" size="sm" aria-label={`CSV: ${file.title}`} onClick={() => void download(file)}>
+            CSV
+          </Button>
+        ) : (
+          <p className="text-sm text-muted-foreground">{NOTHING_TO_DOWNLOAD}</p>
+        )}
+      </div>
+    </li>
+  );
+}
+
+function Group({ title, subtitle, picker, children }: { title: string; subtitle?: string; picker?: ReactNode; children: ReactNode }) {
+  return (
+    <Card className="gap-0 py-0" data-slot="itax-group">
+      <div className="flex flex-col gap-2 border-b px-4 py-3 sm:flex-row sm:items-center sm:justify-between">
+        <div>
+          <h2 className="font-semibold">{title}</h2>
+          {subtitle && <p className="text-sm text-muted-foreground">{subtitle}</p>}
+        </div>
+        {picker}
+      </div>
+      {children}
+    </Card>
+  );
+}
+
+function Files({ files }: { files: readonly ItaxFile[] }) {
+  return (
+    <ul>
+      {files.map((file) => (
+        <FileRow key={file.stem} file={file} />
+      ))}
+    </ul>
+  );
+}
+
+function Failure({ message, retry }: { message: string; retry?: () => void }) {
+  return (
+    <div className="p-4">
+      {retry ? (
+        <RetryAlert title={message} onRetry={retry} />
+      ) : (
+        <Alert variant="destructive">
+          <AlertDescription>{message}</AlertDescription>
+        </Alert>
+      )}
+    </div>
+  );
+}
+
+const Loading = () => <Skeleton className="m-4 h-16" />;
+
+interface Shared {
+  builders: ItaxBuilders;
+  money: MoneyFormatter;
+  locale: string;
+  booksStart: string | null;
+  accounts: BookAccount[];
+}
+
+// Keys sit in the query families a change to the book marks stale.
+const monthEntriesQuery = (period: DateSpan) => ({
+  queryKey: ["db", "entries", period.from, period.to],
+  queryFn: async () => (await db.listEntries({ from: period.from, to: period.to })) as LedgerEntry[],
+});
+
+const evidenceQuery = { queryKey: ["db", "evidence"], queryFn: async () => ((await db.listPurchaseEvidence()) ?? []) as PurchaseEvidence[] };
+
+function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared }) {
+  const { period } = month;
+  const reads = useQueries({
+    queries: [
+      { queryKey: ["db", "vat", "entryVat", period.from, period.to], queryFn: async () => (await db.entryVat({ from: period.from, to: period.to })) as EntryVat[] },
+      monthEntriesQuery(period),
+      { queryKey: ["db", "contacts", "all"], queryFn: async () => (await db.listContacts({})) as BookContact[] },
+      { queryKey: ["db", "invoices", "all"], queryFn: async () => (await db.listInvoices(null)) as BookInvoice[] },
+      { queryKey: ["db", "invoices", "creditNotes"], queryFn: async () => (await db.listCreditNotes()) as BookCreditNote[] },
+      evidenceQuery,
+    ],
+  });
+  const [vat, entries, contacts, invoices, creditNotes, evidence] = reads.map((read) => read.data) as [
+    EntryVat[] | undefined,
+    LedgerEntry[] | undefined,
+    BookContact[] | undefined,
+    BookInvoice[] | undefined,
+    BookCreditNote[] | undefined,
+    PurchaseEvidence[] | undefined,
+  ];
+  const files = useMemo(() => {
+    if (!vat || !entries || !contacts || !invoices || !creditNotes || !evidence) return undefined;
+    return attempt(() => vatFiles({ vat, entries, contacts, invoices, creditNotes, evidence }, period, shared.builders, shared.money)) ?? null;
+  }, [vat, entries, contacts, invoices, creditNotes, evidence, period, shared]);
+  if (reads.some((read) => read.error)) {
+    return <Failure message={VAT_UNREADABLE} retry={() => reads.forEach((read) => read.error && void read.refetch())} />;
+  }
+  if (files === undefined) return <Loading />;
+  if (files === null) return <Failure message={VAT_UNREADABLE} />;
+  return <Files files={files} />;
+}
+
+/** Balances of each stretch a working reads, as its entries. */
+function useWorkingEntries(period: DateSpan) {
+  const spans = segmentSpans(period, core.addDays);
+  const reads = useQueries({ queries: spans.map((span) => balancesQuery<{ accountId: string; signed: number }[]>(span)) });
+  const ready = reads.every((read) => read.data);
+  return {
+    entries: ready ? segmentEntries(spans.map((span, n) => ({ from: span.from, balances: reads[n]!.data! }))) : undefined,
+    error: reads.find((read) => read.error)?.error,
+    retry: () => reads.forEach((read) => read.error && void read.refetch()),
+  };
+}
+
+function WorksheetFiles({ spec, period, shared, business, pin }: { spec: WorksheetSpec; period: DateSpan; shared: Shared; business: string; pin: string }) {
+  const { entries, error, retry } = useWorkingEntries(period);
+  const profitRead = useQuery({ ...balancesQuery<{ accountId: string; signed: number }[]>(period), enabled: spec.workingId === "ke.income-tax" });
+  if (error || profitRead.error) return <Failure message={DOWNLOAD_FAILED} retry={retry} />;
+  if (!entries || (spec.workingId === "ke.income-tax" && !profitRead.data)) return <Loading />;
+  const { builders, accounts, booksStart, money } = shared;
+  const result = attempt(() => builders.working(spec.workingId, workingInput(accounts, entries, period, booksStart)));
+  if (!result) return <Failure message={WORKING_FAILED} />;
+  const profit = profitRead.data ? core.profitAndLossFromBalances(accounts, balanceMap(profitRead.data)).netProfit : 0;
+  const summary = worksheetSummary(spec.workingId, result, profit, money);
+  return <Files files={[worksheetFile(spec, result, summary, { business, pin, period, builders })]} />;
+}
+
+function EtimsFiles({ month, shared }: { month: PeriodOption; shared: Shared }) {
+  const entries = useQuery(monthEntriesQuery(month.period));
+  const evidence = useQuery(evidenceQuery);
+  if (entries.error || evidence.error) return <Failure message={DOWNLOAD_FAILED} retry={() => void Promise.all([entries.refetch(), evidence.refetch()])} />;
+  if (!entries.data || !evidence.data) return <Loading />;
+  const file = attempt(() => etimsFile({ entries: entries.data, accounts: shared.accounts, evidence: evidence.data }, month.period, shared.builders));
+  if (!file) return <Failure message={DOWNLOAD_FAILED} />;
+  const shield =
+    file.rows === 0 ? (
+      <div className="pt-1">
+        <Link to={"/tax" as never} search={{ view: "shield" } as never} className={buttonClass("outline", "sm")}>
+          Open Ravizov Iriviv
+        </Link>
+      </div>
+    ) : undefined;
+  return (
+    <ul>
+      <FileRow file={file} extra={shield} />
+    </ul>
+  );
+}
+
+function PeriodSelect({ label, options, value, onChange }: { label: string; options: readonly PeriodOption[]; value: string; onChange: (id: string) => void }) {
+  return (
+    <Select
+      aria-label={label}
+      className="w-full sm:w-72"
+      items={options.map((option) => ({ value: option.id, label: option.label }))}
+      value={value}
+      onValueChange={onChange}
+    />
+  );
+}
+
+export function ItaxFilesTab({ today, workings, booksStart, builders = packBuilders }: ItaxFilesTabProps) {
+  const frame = useFrame();
+  const company = frame.status?.company ?? null;
+  const locale = localeForPack(frame.packId);
+  const money = useMemo(() => makeMoney(company?.currency ?? null, locale), [company?.currency, locale]);
+  const accounts = useQuery(accountsQuery);
+  const profile = useQuery(businessProfileQuery);
+
+  const monthly = MONTHLY_GROUPS.filter((group) => workings.includes(group.id));
+  const months = useMemo(() => monthOptions(today, booksStart, locale), [today, booksStart, locale]);
+  const firstMonthly = monthly[0]?.id;
+  const [monthId, setMonthId] = useState<string | null>(null);
+  const month =
+    months.find((option) => option.id === monthId) ??
+    defaultMonth(months, today, (full) => (firstMonthly ? dueDateOf(builders, firstMonthly, full, booksStart) : undefined))!;
+
+  const incomeTax = workings.includes("ke.income-tax");
+  const years = useMemo(() => yearOptions(today, booksStart), [today, booksStart]);
+  const [yearId, setYearId] = useState<string | null>(null);
+  const year = years.find((option) => option.id === yearId) ?? defaultReturnYear(today, years)!;
+
+  const shared = useMemo(
+    () => (accounts.data ? { builders, money, locale, booksStart, accounts: accounts.data as BookAccount[] } : undefined),
+    [accounts.data, builders, money, locale, booksStart],
+  );
+  const business = company?.name ?? "";
+  const pin = profile.data?.taxId ?? "";
+
+  const groupSubtitle = (id: string) => {
+    const due = dueDateOf(builders, id, month.full, booksStart);
+    return due ? `${month.name} · Due ${formatLongDate(due, locale)}` : month.name;
+  };
+  const body = (content: (shared: Shared) => ReactNode) =>
+    accounts.error ? <Failure message={DOWNLOAD_FAILED} retry={() => void accounts.refetch()} /> : shared ? content(shared) : <Loading />;
+
+  return (
+    <div className="flex flex-col gap-4" data-slot="itax-files">
+      <div className="flex flex-col gap-1 sm:flex-row sm:items-center sm:justify-between">
+        <h2 className="text-lg font-semibold">iTax files</h2>
+        <PeriodSelect label="Month" options={months} value={month.id} onChange={setMonthId} />
+      </div>
+      {monthly.map((group) => (
+        <Group key={group.id} title={group.title} subtitle={groupSubtitle(group.id)}>
+          {body((shared) =>
+            group.id === "ke.vat" ? (
+              <VatGroupFiles month={month} shared={shared} />
+            ) : (
+              <WorksheetFiles spec={WORKSHEETS[group.id as "ke.tot" | "ke.mri"]} period={month.period} shared={shared} business={business} pin={pin} />
+            ),
+          )}
+        </Group>
+      ))}
+      {incomeTax && (
+        <Group
+          title="Income tax return (ITR)"
+          subtitle={year.name}
+          picker={years.length > 1 ? <PeriodSelect label="Year" options={years} value={year.id} onChange={setYearId} /> : undefined}
+        >
+          {body((shared) => (
+            <WorksheetFiles spec={WORKSHEETS["ke.income-tax"]} period={year.period} shared={shared} business={business} pin={pin} />
+          ))}
+        </Group>
+      )}
+      <Group title="Expense records" subtitle={month.name}>
+        {body((shared) => (
+          <EtimsFiles month={month} shared={shared} />
+        ))}
+      </Group>
+    </div>
+  );
+}
