@@ -52,6 +52,20 @@ test("VAT with its due chip and the sales without VAT, then its working for Febr
 
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "vat-open-narrow");
+
+  // A Kenyan book's other views are tabs that the address remembers.
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  const tabs = page.getByRole("tablist", { name: "Tax views" });
+  await tabs.getByRole("tab", { name: /Ravizov Iriviv/ }).click();
+  await page.waitForURL((url) => url.searchParams.get("view") === "shield");
+  await page.getByText("At risk", { exact: true }).waitFor();
+  await tabs.getByRole("tab", { name: "iTax files" }).click();
+  await page.waitForURL((url) => url.searchParams.get("view") === "exports");
+  assert.equal(await page.locator("[data-slot=tax-workings]").count(), 0, "the taxes view is left for the files");
+  await shot(page, "itax-files");
+  await tabs.getByRole("tab", { name: "Taxes" }).click();
+  await page.waitForURL((url) => !url.searchParams.has("view"));
+  await page.locator("[data-slot=tax-workings]").waitFor();
 });
 
 test("a business not registered for VAT: turnover tax applies, VAT waits under what isn't for it, income tax is projected", async () => {

@@ -11,6 +11,7 @@ import { formatMonth, KpiCard, KpiStrip, localeForPack, makeMoney, RetryAlert, S
 import { useFormatDue } from "./format-due";
 import type { TaxPackFunctions } from "./pack-types";
 import { cardDueText, headlineLine, NO_FIGURE, type FormatDay } from "./standing";
+import { KenyanViews, type TaxView } from "./kenyan-views";
 import { taxFactsQuery, type TaxFacts } from "./tax-data";
 import { taxPackFunctions } from "./tax-pack";
 import { TaxesView } from "./taxes-view";
@@ -23,7 +24,7 @@ const KENYAN_CARDS = 2;
 const OTHER_CARDS = 3;
 
 interface TaxSearch {
-  view?: "shield" | "exports";
+  view?: TaxView;
   open?: string;
 }
 
@@ -69,10 +70,11 @@ function KpiCards({ facts, rows, money, formatDue, children }: {
   );
 }
 
-function TaxBody({ pack, today, open, money, formatDue, filingPanel }: {
+function TaxBody({ pack, today, open, view, money, formatDue, filingPanel }: {
   pack: TaxPackFunctions;
   today: string;
   open: string | undefined;
+  view: TaxView | undefined;
   money: MoneyFormatter;
   formatDue: FormatDay;
   filingPanel?: FilingPanelSlot;
@@ -99,11 +101,26 @@ function TaxBody({ pack, today, open, money, formatDue, filingPanel }: {
     );
   }
   const data = facts.data;
+  const header = <PageHeader title="Tax" breadcrumb={month} description={headerDescription(data.arrangement.applying, data.vatRegistered, data.country)} />;
+  const taxes = <TaxesView facts={data} pack={pack} rows={rows} open={open} money={money} formatDue={formatDue} filingPanel={filingPanel} />;
+  const cards = (extra?: ReactNode) => (
+    <KpiCards facts={data} rows={rows} money={money} formatDue={formatDue}>
+      {extra}
+    </KpiCards>
+  );
+  if (data.packId === "ke") {
+    return (
+      <>
+        {header}
+        <KenyanViews facts={data} view={view} money={money} cards={cards} taxes={taxes} />
+      </>
+    );
+  }
   return (
     <>
-      <PageHeader title="Tax" breadcrumb={month} description={headerDescription(data.arrangement.applying, data.vatRegistered, data.country)} />
-      <KpiCards facts={data} rows={rows} money={money} formatDue={formatDue} />
-      <TaxesView facts={data} pack={pack} rows={rows} open={open} money={money} formatDue={formatDue} filingPanel={filingPanel} />
+      {header}
+      {cards()}
+      {taxes}
     </>
   );
 }
@@ -118,7 +135,7 @@ export function TaxScreen() {
   const formatDue = useFormatDue(today, locale);
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4" data-slot="tax-screen">
-      <TaxBody pack={taxPackFunctions} today={today} open={search.open} money={money} formatDue={formatDue} filingPanel={filingPanel} />
+      <TaxBody pack={taxPackFunctions} today={today} open={search.open} view={search.view} money={money} formatDue={formatDue} filingPanel={filingPanel} />
     </section>
   );
 }
