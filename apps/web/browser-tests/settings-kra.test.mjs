@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { kraOf } from "../../../tests/fakes/web-service/kra.mjs";
 import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { signedInOnFake } from "./tax-seeds.mjs";
 
 const EMAIL = "wanjiku@example.com";
 const PIN = "A012345678B";
@@ -16,9 +17,7 @@ const harness = await harnessForFile({ webService: true });
 const fake = harness.webService;
 
 test("a Kenyan book applies the taxes on its PIN and proves a PIN for filing", async () => {
-  await fake.reset();
-  fake.addUser({ email: EMAIL, name: "Wanjiku Kamau" });
-  harness.host.auth.token = fake.signIn(EMAIL).token;
+  await signedInOnFake(harness, EMAIL, "Wanjiku Kamau");
   const kra = kraOf(fake.state);
   kra.obligations.set(PIN, [
     { id: "9", name: "Value Added Tax (VAT)" },

@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { entryPoster } from "./tax-seeds.mjs";
 
 const shot = screenshots("tax-screen");
 
@@ -14,10 +15,7 @@ const harness = await harnessForFile({ webService: true, clock: "2026-03-16T06:0
 test("VAT with its due chip and the sales without VAT, then its working for February", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/");
   await call("setBusinessProfile", [{ vatRegistered: true }]);
-  const accounts = await call("listAccounts");
-  const id = (code) => accounts.find((account) => account.code === code).id;
-  const post = (date, memo, lines) =>
-    call("postEntry", [{ date, memo, source: "manual", lines: lines.map(([code, amount]) => ({ accountId: id(code), amount })) }]);
+  const post = await entryPoster(call);
   await post("2026-02-03", "Sale with VAT", [["1000", 1_160_000], ["4000", -1_000_000], ["2100", -160_000]]);
   await post("2026-02-10", "Stock bought with VAT", [["5000", 500_000], ["1300", 80_000], ["1000", -580_000]]);
   await post("2026-02-12", "Cash sale rung up without VAT", [["1000", 300_000], ["4000", -300_000]]);

@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { kraOf } from "../../../tests/fakes/web-service/kra.mjs";
 import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { entryPoster, signedInOnFake } from "./tax-seeds.mjs";
 
 const shot = screenshots("tax-shield");
 
@@ -21,9 +22,7 @@ const today = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).f
 const day = `${today.slice(0, 7)}-01`;
 
 test("the Shield shows a month's purchases at risk and keeps a purchase's eTIMS details", async (t) => {
-  await fake.reset();
-  fake.addUser({ email: "wanjiku@example.com", name: "Wanjiku Kamau" });
-  harness.host.auth.token = fake.signIn("wanjiku@example.com").token;
+  await signedInOnFake(harness, "wanjiku@example.com", "Wanjiku Kamau");
   kraOf(fake.state).invoices.set("KRAMW0042012345", {
     supplierName: "Rubis Energy Kenya",
     supplierPin: "P051234567X",
@@ -37,9 +36,8 @@ test("the Shield shows a month's purchases at risk and keeps a purchase's eTIMS 
 
   const { page, call } = await pageOnSetUpBook(harness, "/");
   await call("setBusinessProfile", [{ taxId: BUSINESS_PIN }]);
-  const accounts = await call("listAccounts");
-  const id = (code) => accounts.find((account) => account.code === code).id;
-  const post = (memo, lines) => call("postEntry", [{ date: day, memo, source: "manual", lines: lines.map(([code, amount]) => ({ accountId: id(code), amount })) }]);
+  const postOn = await entryPoster(call);
+  const post = (memo, lines) => postOn(day, memo, lines);
   await post("Takings", [["1020", 150_000_000], ["4000", -150_000_000]]);
   const diesel = await post("Diesel for the van", [["6300", 1_000_000], ["1300", 160_000], ["1000", -1_160_000]]);
   await post("Electricity token", [["6200", 250_000], ["1010", -250_000]]);

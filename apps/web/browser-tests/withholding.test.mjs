@@ -5,43 +5,16 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { paidWithholdingBills } from "./tax-seeds.mjs";
 
 const shot = screenshots("withholding");
 
 const harness = await harnessForFile({});
 
-// Two professional-fee bills, one from a supplier without a PIN, paid in March with 5% withheld.
-async function seed(call) {
-  await call("setModuleEnabled", ["purchases", true]);
-  await call("setModuleEnabled", ["withholding", true]);
-  await call("saveWithholdingSettings", [{ vatAgent: true, incomeCodes: ["professional_resident"] }]);
-  const accounts = await call("listAccounts");
-  const account = (code) => accounts.find((each) => each.code === code).id;
-  const paidBill = async (supplier, amount, date, requestKey) => {
-    const contact = await call("upsertContact", [supplier]);
-    const bill = await call("createBill", [
-      {
-        contactId: contact.id,
-        issueDate: "2026-03-02",
-        lines: [{ accountId: account("6990"), description: "Audit fee", quantity: 1, unitPrice: amount, taxClass: "exempt", taxRateBps: 0 }],
-      },
-    ]);
-    await call("setBillWithholding", [{ billId: bill.id, elections: [{ code: "professional_resident" }] }]);
-    await call("issueBill", [bill.id]);
-    const withheld = amount / 20;
-    const payment = await call("recordBillPayment", [
-      { contactId: contact.id, date, moneyAccountId: account("1020"), amount: amount - withheld, allocations: [{ billId: bill.id, amount }], requestKey },
-    ]);
-    assert.equal(payment.withholdingAmount, withheld, "the payment withholds 5%");
-  };
-  await paidBill({ name: "Acme Ltd", kind: "supplier", taxId: "P051234567X" }, 1_000_000, "2026-03-05", "pay-acme");
-  await paidBill({ name: "Bee <b>Farm</b>", kind: "supplier" }, 400_000, "2026-03-09", "pay-bee");
-}
-
 test("withholding tax: file a certificate number and save the month's iTax worksheet", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/bills/withholding");
   await page.setViewportSize({ width: 1280, height: 900 });
-  await seed(call);
+  await paidWithholdingBills(call);
   await page.reload();
   await page.getByRole("heading", { level: 1, name: "Withholding tax" }).waitFor({ timeout: 20_000 });
 
