@@ -1,10 +1,11 @@
 // The files of the iTax files view: what each is called, where it goes, what its
 // summary says, and how its CSV is made from the books by the pack's builders.
+import type { DateRange } from "@/wasm/core";
 import type { TaxWorkingEntry, TaxWorkingInput, TaxWorkingResult } from "@/wasm/tax";
 import type { ItaxBuilders } from "./builders";
 import type { BookAccount } from "./book-data";
 import { etimsList, type EtimsBook } from "./etims-list";
-import { itaxFileName, type DateSpan } from "./periods";
+import { itaxFileName } from "./periods";
 import {
   etimsSummary,
   incomeTaxSummary,
@@ -33,13 +34,13 @@ export interface ItaxFile {
   /** Data rows of the file; none means nothing to download. */
   rows: number;
   fileName: string;
-  period: DateSpan;
+  period: DateRange;
   csv: () => string;
 }
 
 const WITH_HEADER = true;
 
-export function vatFiles(book: VatBook, period: DateSpan, builders: ItaxBuilders, money: Amount): ItaxFile[] {
+export function vatFiles(book: VatBook, period: DateRange, builders: ItaxBuilders, money: Amount): ItaxFile[] {
   const sales = vatSales(book);
   const purchases = vatPurchases(book, builders.purchaseEvidenceCheck);
   const salesCsv = () => builders.itaxVatSales(sales.rows, WITH_HEADER);
@@ -82,7 +83,7 @@ export function vatFiles(book: VatBook, period: DateSpan, builders: ItaxBuilders
   return files;
 }
 
-export function etimsFile(book: EtimsBook, period: DateSpan, builders: ItaxBuilders): ItaxFile {
+export function etimsFile(book: EtimsBook, period: DateRange, builders: ItaxBuilders): ItaxFile {
   const list = etimsList(book, builders.purchaseEvidenceCheck);
   const stem = "etims-purchases";
   return {
@@ -111,7 +112,7 @@ const DAYS_BEFORE_YEAR_END = 364;
  * 365 ending on its last day that come before it (the twelve-month tests of the
  * turnover and rent bands look at those).
  */
-export function segmentSpans(period: DateSpan, addDays: (date: string, days: number) => string): DateSpan[] {
+export function segmentSpans(period: DateRange, addDays: (date: string, days: number) => string): DateRange[] {
   const yearStart = addDays(period.to, -DAYS_BEFORE_YEAR_END);
   const starts = [...new Set([yearStart, period.from])].sort();
   return starts.map((from, n) => ({ from, to: n + 1 < starts.length ? addDays(starts[n + 1]!, -1) : period.to }));
@@ -130,7 +131,7 @@ export function segmentEntries(segments: readonly Segment[]): TaxWorkingEntry[] 
 export function workingInput(
   accounts: readonly BookAccount[],
   entries: TaxWorkingEntry[],
-  period: DateSpan,
+  period: DateRange,
   booksStart: string | null,
 ): TaxWorkingInput {
   return {
@@ -163,7 +164,7 @@ export const WORKSHEETS = {
 export interface WorksheetContext {
   business: string;
   pin: string;
-  period: DateSpan;
+  period: DateRange;
   builders: ItaxBuilders;
 }
 

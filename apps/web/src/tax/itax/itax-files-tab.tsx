@@ -26,7 +26,7 @@ import {
   type MoneyFormatter,
 } from "@/kit";
 import { toast } from "@/notify/notify";
-import { core } from "@/wasm/core";
+import { core, type DateRange } from "@/wasm/core";
 import type { BookAccount, BookContact, BookCreditNote, BookInvoice, EntryVat, LedgerEntry, PurchaseEvidence } from "./book-data";
 import { packBuilders, type ItaxBuilders } from "./builders";
 import {
@@ -42,7 +42,9 @@ import {
   type ItaxFile,
   type WorksheetSpec,
 } from "./files";
-import { defaultMonth, defaultReturnYear, monthOptions, yearOptions, type DateSpan, type PeriodOption } from "./periods";
+import { dueDateOf, firstShownOption } from "../compute";
+import { monthOptions, periodLabel, type PeriodOption } from "../periods";
+import { defaultReturnYear, yearOptions } from "./periods";
 
 export interface ItaxFilesTabProps {
   /** The book's today. */
@@ -72,10 +74,6 @@ function attempt<T>(run: () => T): T | undefined {
   } catch {
     return undefined;
   }
-}
-
-function dueDateOf(builders: ItaxBuilders, id: string, full: DateSpan, booksStart: string | null): string | undefined {
-  return attempt(() => builders.working(id, workingInput([], [], full, booksStart)).dueDate);
 }
 
 async function download(file: ItaxFile): Promise<void> {
@@ -175,7 +173,7 @@ interface Shared {
 }
 
 // Keys sit in the query families a change to the book marks stale.
-const monthEntriesQuery = (period: DateSpan) => ({
+const monthEntriesQuery = (period: DateRange) => ({
   queryKey: ["db", "entries", period.from, period.to],
   queryFn: async () => (await db.listEntries({ from: period.from, to: period.to })) as LedgerEntry[],
 });
@@ -215,7 +213,7 @@ function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared 
 }
 
 /** Balances of each stretch a working reads, as its entries. */
-function useWorkingEntries(period: DateSpan) {
+function useWorkingEntries(period: DateRange) {
   const spans = segmentSpans(period, core.addDays);
   const reads = useQueries({ queries: spans.map((span) => balancesQuery<{ accountId: string; signed: number }[]>(span)) });
   const ready = reads.every((read) => read.data);
@@ -226,7 +224,7 @@ function useWorkingEntries(period: DateSpan) {
   };
 }
 
-function WorksheetFiles({ spec, period, shared, business, pin }: { spec: WorksheetSpec; period: DateSpan; shared: Shared; business: string; pin: string }) {
+function WorksheetFiles({ spec, period, shared, business, pin }: { spec: WorksheetSpec; period: DateRange; shared: Shared; business: string; pin: string }) {
   const { entries, error, retry } = useWorkingEntries(period);
   const profitRead = useQuery({ ...balancesQuery<{ accountId: string; signed: number }[]>(period), enabled: spec.workingId === "ke.income-tax" });
   if (error || profitRead.error) return <Failure message={DOWNLOAD_FAILED} retry={retry} />;
@@ -282,12 +280,17 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
   const profile = useQuery(businessProfileQuery);
 
   const monthly = MONTHLY_GROUPS.filter((group) => workings.includes(group.id));
-  const months = useMemo(() => monthOptions(today, booksStart, locale), [today, booksStart, locale]);
+  const months = useMemo(() => monthOptions(today, booksStart), [today, booksStart]);
   const firstMonthly = monthly[0]?.id;
   const [monthId, setMonthId] = useState<string | null>(null);
   const month =
     months.find((option) => option.id === monthId) ??
-    defaultMonth(months, today, (full) => (firstMonthly ? dueDateOf(builders, firstMonthly, full, booksStart) : undefined))!;
+    firstShownOption(
+      months,
+      months.map((option) => (firstMonthly ? dueDateOf(builders.working, firstMonthly, option.full) : undefined)),
+      today,
+    )!;
+  const monthName = periodLabel("month", month.full);
 
   const incomeTax = workings.includes("ke.income-tax");
   const years = useMemo(() => yearOptions(today, booksStart), [today, booksStart]);
@@ -302,8 +305,8 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
   const pin = profile.data?.taxId ?? "";
 
   const groupSubtitle = (id: string) => {
-    const due = dueDateOf(builders, id, month.full, booksStart);
-    return due ? `${month.name} · Due ${formatLongDate(due, locale)}` : month.name;
+    const due = dueDateOf(builders.working, id, month.full);
+    return due ? `${monthName} · Due ${formatLongDate(due, locale)}` : monthName;
   };
   const body = (content: (shared: Shared) => ReactNode) =>
     accounts.error ? <Failure message={DOWNLOAD_FAILED} retry={() => void accounts.refetch()} /> : shared ? content(shared) : <Loading />;
@@ -328,7 +331,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
       {incomeTax && (
         <Group
           title="Income tax return (ITR)"
-          subtitle={year.name}
+          subtitle={year.label}
           picker={years.length > 1 ? <PeriodSelect label="Year" options={years} value={year.id} onChange={setYearId} /> : undefined}
         >
           {body((shared) => (
@@ -336,7 +339,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
           ))}
         </Group>
       )}
-      <Group title="Expense records" subtitle={month.name}>
+      <Group title="Expense records" subtitle={monthName}>
         {body((shared) => (
           <EtimsFiles month={month} shared={shared} />
         ))}
