@@ -155,6 +155,14 @@ describe("segments", () => {
     expect(plainSegmentStarts({ to: "2026-03-31" }, "2024-01-01")).toEqual(["2025-04-01"]);
   });
 
+  it.each([
+    [{ from: "2026-03-01", to: "2026-03-31" }, [{ from: "2025-04-01", to: "2026-02-28" }, { from: "2026-03-01", to: "2026-03-31" }]],
+    [{ from: "2025-01-01", to: "2025-12-31" }, [{ from: "2025-01-01", to: "2025-12-31" }]],
+    [{ from: "2024-01-01", to: "2024-12-31" }, [{ from: "2024-01-01", to: "2024-01-01" }, { from: "2024-01-02", to: "2024-12-31" }]],
+  ])("plain, with no books start: %o in the year back and the period", (period, segments) => {
+    expect(segmentsOf(plainSegmentStarts(period), period.to)).toEqual(segments);
+  });
+
   it("history: monthly over three years, the older books in one segment", () => {
     const period = { from: "2026-03-01", to: "2026-03-31" };
     const longAgo = historySegmentStarts(period, "2020-01-01");

@@ -1,13 +1,12 @@
 // @vitest-environment node
-// The years the iTax files view offers, the one it opens on, the stretches
-// a worksheet reads and the file names, over the real core module's date rules.
+// The years the iTax files view offers, the one it opens on and the file names,
+// over the real core module's date rules.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
-const { core, loadCoreModule } = await import("@/wasm/core");
+const { loadCoreModule } = await import("@/wasm/core");
 const { defaultReturnYear, itaxFileName, yearOptions } = await import("./periods");
-const { segmentSpans } = await import("./files");
 
 beforeAll(async () => {
   serveBuiltModules();
@@ -32,16 +31,6 @@ describe("years of the income tax return", () => {
     ["2026-03-10", "2026-01-01", "2026"],
   ])("on %s with books from %s open on %s", (today, booksStart, label) => {
     expect(defaultReturnYear(today, yearOptions(today, booksStart))?.label).toBe(label);
-  });
-});
-
-describe("worksheet stretches", () => {
-  it.each([
-    [{ from: "2026-03-01", to: "2026-03-31" }, [{ from: "2025-04-01", to: "2026-02-28" }, { from: "2026-03-01", to: "2026-03-31" }]],
-    [{ from: "2025-01-01", to: "2025-12-31" }, [{ from: "2025-01-01", to: "2025-12-31" }]],
-    [{ from: "2024-01-01", to: "2024-12-31" }, [{ from: "2024-01-01", to: "2024-01-01" }, { from: "2024-01-02", to: "2024-12-31" }]],
-  ])("of %o", (period, spans) => {
-    expect(segmentSpans(period, core.addDays)).toEqual(spans);
   });
 });
 
