@@ -69,3 +69,24 @@ export function periodOptions(kind: PeriodKind, ctx: OptionsContext): PeriodOpti
   }
   return options;
 }
+
+// Months are counted from 1 January, whatever the book's year.
+const CALENDAR_YEAR_START = "01-01";
+
+export const THIS_MONTH = " (this month)";
+
+/** The whole month that holds `day`. */
+export function monthOf(day: string): DateRange {
+  return fullPeriod("month", core.periodFor("month", day).from, CALENDAR_YEAR_START);
+}
+
+/** The month pickers' options: this month (named " (this month)") and the five before it, less those over before the books start. */
+export function monthOptions(today: string, booksStart?: string | null): PeriodOption[] {
+  return periodOptions("month", { today, fiscalYearStart: CALENDAR_YEAR_START, booksStart, currentSuffix: THIS_MONTH });
+}
+
+/** The option of the month named by `month` (any day in it) when it is offered, else the running one. */
+export function chosenMonth(options: readonly PeriodOption[], month: string | null | undefined): PeriodOption {
+  const id = month && /^\d{4}-\d{2}/.test(month) ? `${month.slice(0, 7)}-01` : "";
+  return options.find((option) => option.id === id) ?? options[0]!;
+}

@@ -11,7 +11,7 @@ vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { arrangeWorkings, headerDescription, workingSubLine, REASON_TEXTS } = await import("./workings");
-const { periodOptions, periodLabel } = await import("./periods");
+const { chosenMonth, monthOf, monthOptions, periodOptions, periodLabel } = await import("./periods");
 const { plainSegmentStarts, historySegmentStarts, segmentsOf, segmentEntry, computeOption, dependsOnHistory, firstShownOption } =
   await import("./compute");
 const { headlineLine, isCredit, workingState, dueChip, cardDueText, projectionNote, taxFootnote, STATE_TEXTS } = await import("./standing");
@@ -103,6 +103,43 @@ describe("period options", () => {
   });
 });
 
+describe("month pickers", () => {
+  it("offer this month up to today, named as this month, and the five before it, across a year end", () => {
+    const options = monthOptions("2026-02-14");
+    expect(options.map((option) => [option.label, option.full.from, option.full.to])).toEqual([
+      ["February 2026 (this month)", "2026-02-01", "2026-02-28"],
+      ["January 2026", "2026-01-01", "2026-01-31"],
+      ["December 2025", "2025-12-01", "2025-12-31"],
+      ["November 2025", "2025-11-01", "2025-11-30"],
+      ["October 2025", "2025-10-01", "2025-10-31"],
+      ["September 2025", "2025-09-01", "2025-09-30"],
+    ]);
+    expect(options[0]).toMatchObject({ id: "2026-02-01", period: { from: "2026-02-01", to: "2026-02-14" }, current: true });
+    expect(options[1]).toMatchObject({ period: { from: "2026-01-01", to: "2026-01-31" }, current: false });
+    expect(monthOf("2024-02-29")).toEqual({ from: "2024-02-01", to: "2024-02-29" });
+  });
+
+  it.each([
+    ["2025-12-31", ["2026-02-01", "2026-01-01", "2025-12-01"]],
+    ["2026-01-01", ["2026-02-01", "2026-01-01"]],
+    ["2026-01-31", ["2026-02-01", "2026-01-01"]],
+    ["2026-02-01", ["2026-02-01"]],
+    ["2026-03-01", ["2026-02-01"]],
+  ])("drop the months over before books starting %s, but never this month", (booksStart, ids) => {
+    expect(monthOptions("2026-02-14", booksStart).map((option) => option.id)).toEqual(ids);
+  });
+
+  it.each([
+    ["2025-12-31", "2025-12-01"],
+    ["2025-12", "2025-12-01"],
+    ["2024-01", "2026-02-01"],
+    ["December", "2026-02-01"],
+    [undefined, "2026-02-01"],
+  ])("a chosen month %s opens %s", (month, id) => {
+    expect(chosenMonth(monthOptions("2026-02-14"), month).id).toBe(id);
+  });
+});
+
 describe("segments", () => {
   it("plain: a year back, the period's start and each month from the books' opening day", () => {
     const starts = plainSegmentStarts({ from: "2026-03-01", to: "2026-03-31" }, "2026-01-15");
@@ -116,6 +153,14 @@ describe("segments", () => {
     expect(plainSegmentStarts({ from: "2026-03-01", to: "2026-03-31" }, "2026-03-02")).toEqual(["2025-04-01", "2026-03-01"]);
     expect(plainSegmentStarts({ from: "2026-03-01", to: "2026-03-31" }, "2026-03-01")).toEqual(["2025-04-01", "2026-02-28", "2026-03-01"]);
     expect(plainSegmentStarts({ to: "2026-03-31" }, "2024-01-01")).toEqual(["2025-04-01"]);
+  });
+
+  it.each([
+    [{ from: "2026-03-01", to: "2026-03-31" }, [{ from: "2025-04-01", to: "2026-02-28" }, { from: "2026-03-01", to: "2026-03-31" }]],
+    [{ from: "2025-01-01", to: "2025-12-31" }, [{ from: "2025-01-01", to: "2025-12-31" }]],
+    [{ from: "2024-01-01", to: "2024-12-31" }, [{ from: "2024-01-01", to: "2024-01-01" }, { from: "2024-01-02", to: "2024-12-31" }]],
+  ])("plain, with no books start: %o in the year back and the period", (period, segments) => {
+    expect(segmentsOf(plainSegmentStarts(period), period.to)).toEqual(segments);
   });
 
   it("history: monthly over three years, the older books in one segment", () => {
@@ -279,6 +324,7 @@ describe("upcoming deadlines", () => {
     const options = optionsOf(TOT);
     const dues = options.map((option) => dueDateOf(TOT, option));
     expect(firstShownOption(options, dues, "2026-03-16")?.id).toBe("2026-02-01");
+    expect(firstShownOption(options, dues, "2026-03-20")?.id).toBe("2026-02-01");
     expect(firstShownOption(options, dues, "2026-03-21")?.id).toBe("2026-03-01");
     expect(firstShownOption(options, options.map(() => undefined), "2026-03-21")?.current).toBe(true);
   });

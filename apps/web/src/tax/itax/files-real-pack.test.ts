@@ -9,7 +9,8 @@ vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { packBuilders } = await import("./builders");
-const { etimsFile, segmentEntries, vatFiles, workingInput, WORKSHEETS, worksheetFile, worksheetSummary } = await import("./files");
+const { etimsFile, vatFiles, workingAccounts, WORKSHEETS, worksheetFile, worksheetSummary } = await import("./files");
+const { computeOption } = await import("../compute");
 const { ACCOUNTS } = await import("./test-books");
 
 beforeAll(async () => {
@@ -72,10 +73,21 @@ describe("iTax files through the pack's builders", () => {
     expect(file.csv().split("\r\n").slice(1)).toEqual([`"P000000001A","KPLC","08/03/2026","0040099999","Tokens","50.00"`, ""]);
   });
 
-  it("works the turnover tax worksheet out of the month's balances and writes it with its summary", () => {
-    const entries = segmentEntries([{ from: MARCH.from, balances: [{ accountId: "sales", signed: -1_000_000 }, { accountId: "bank", signed: 1_000_000 }] }]);
+  it("works the turnover tax worksheet out of the month's balances and writes it with its summary", async () => {
     const spec = WORKSHEETS["ke.tot"];
-    const result = packBuilders.working(spec.workingId, workingInput(ACCOUNTS, entries, MARCH, "2026-01-01"));
+    const march = [
+      { accountId: "sales", signed: -1_000_000 },
+      { accountId: "bank", signed: 1_000_000 },
+    ];
+    const context = {
+      accounts: workingAccounts(ACCOUNTS),
+      booksStart: "2026-01-01",
+      compute: packBuilders.working,
+      readBalances: async (segment: { from?: string }) => (segment.from === MARCH.from ? march : []),
+    };
+    const option = { id: MARCH.from, label: "March 2026", period: MARCH, full: MARCH, current: false };
+    const { result } = await computeOption(context, { id: spec.workingId, periodKind: "month" }, option);
+    if (!result) throw new Error("the pack has rules for March 2026");
     const summary = worksheetSummary(spec.workingId, result, 0, money);
     expect(summary).toEqual(["Gross sales 1000000, TOT 15000."]);
     const csv = worksheetFile(spec, result, summary, { business: "Mama Mboga", pin: "A123456789B", period: MARCH, builders: packBuilders }).csv();

@@ -1,10 +1,11 @@
 // The files of the iTax files view: what each is called, where it goes, what its
 // summary says, and how its CSV is made from the books by the pack's builders.
-import type { TaxWorkingEntry, TaxWorkingInput, TaxWorkingResult } from "@/wasm/tax";
+import type { DateRange } from "@/wasm/core";
+import type { TaxWorkingAccount, TaxWorkingResult } from "@/wasm/tax";
 import type { ItaxBuilders } from "./builders";
 import type { BookAccount } from "./book-data";
 import { etimsList, type EtimsBook } from "./etims-list";
-import { itaxFileName, type DateSpan } from "./periods";
+import { itaxFileName } from "./periods";
 import {
   etimsSummary,
   incomeTaxSummary,
@@ -33,13 +34,13 @@ export interface ItaxFile {
   /** Data rows of the file; none means nothing to download. */
   rows: number;
   fileName: string;
-  period: DateSpan;
+  period: DateRange;
   csv: () => string;
 }
 
 const WITH_HEADER = true;
 
-export function vatFiles(book: VatBook, period: DateSpan, builders: ItaxBuilders, money: Amount): ItaxFile[] {
+export function vatFiles(book: VatBook, period: DateRange, builders: ItaxBuilders, money: Amount): ItaxFile[] {
   const sales = vatSales(book);
   const purchases = vatPurchases(book, builders.purchaseEvidenceCheck);
   const salesCsv = () => builders.itaxVatSales(sales.rows, WITH_HEADER);
@@ -82,7 +83,7 @@ export function vatFiles(book: VatBook, period: DateSpan, builders: ItaxBuilders
   return files;
 }
 
-export function etimsFile(book: EtimsBook, period: DateSpan, builders: ItaxBuilders): ItaxFile {
+export function etimsFile(book: EtimsBook, period: DateRange, builders: ItaxBuilders): ItaxFile {
   const list = etimsList(book, builders.purchaseEvidenceCheck);
   const stem = "etims-purchases";
   return {
@@ -98,48 +99,9 @@ export function etimsFile(book: EtimsBook, period: DateSpan, builders: ItaxBuild
   };
 }
 
-/** Signed balances of the accounts over one stretch of days. */
-export interface Segment {
-  from: string;
-  balances: readonly { accountId: string; signed: number }[];
-}
-
-const DAYS_BEFORE_YEAR_END = 364;
-
-/**
- * The stretches a worksheet's working reads: the period itself, and the days of the
- * 365 ending on its last day that come before it (the twelve-month tests of the
- * turnover and rent bands look at those).
- */
-export function segmentSpans(period: DateSpan, addDays: (date: string, days: number) => string): DateSpan[] {
-  const yearStart = addDays(period.to, -DAYS_BEFORE_YEAR_END);
-  const starts = [...new Set([yearStart, period.from])].sort();
-  return starts.map((from, n) => ({ from, to: n + 1 < starts.length ? addDays(starts[n + 1]!, -1) : period.to }));
-}
-
-/** Each stretch's balances as one entry on its first day, as the workings read entries. */
-export function segmentEntries(segments: readonly Segment[]): TaxWorkingEntry[] {
-  return segments.map((segment) => ({
-    id: `segment:${segment.from}`,
-    date: segment.from,
-    source: "manual",
-    lines: segment.balances.filter((balance) => balance.signed !== 0).map((balance) => ({ accountId: balance.accountId, amount: balance.signed })),
-  }));
-}
-
-export function workingInput(
-  accounts: readonly BookAccount[],
-  entries: TaxWorkingEntry[],
-  period: DateSpan,
-  booksStart: string | null,
-): TaxWorkingInput {
-  return {
-    accounts: accounts.map(({ id, code, name, type, taxTag }) => ({ id, code, name, type, taxTag: taxTag ?? null })),
-    entries,
-    period,
-    settings: {},
-    booksStart,
-  };
+/** The accounts as the workings read them. */
+export function workingAccounts(accounts: readonly BookAccount[]): TaxWorkingAccount[] {
+  return accounts.map(({ id, code, name, type, taxTag }) => ({ id, code, name, type, taxTag: taxTag ?? null }));
 }
 
 export interface WorksheetSpec {
@@ -163,7 +125,7 @@ export const WORKSHEETS = {
 export interface WorksheetContext {
   business: string;
   pin: string;
-  period: DateSpan;
+  period: DateRange;
   builders: ItaxBuilders;
 }
 

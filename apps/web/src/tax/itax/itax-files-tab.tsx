@@ -2,9 +2,9 @@
 // the turnover and rental income worksheets, the income tax summary of a chosen year
 // and the eTIMS purchases list, each with what it holds and a CSV download.
 import { useMemo, useState, type ReactNode } from "react";
-import { useQuery, useQueries } from "@tanstack/react-query";
+import { useQuery, useQueries, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { balanceMap } from "@/accountant/trial-balance";
+import { balanceMap, type SignedBalance } from "@/accountant/trial-balance";
 import { balancesQuery } from "@/app/shared-reads";
 import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
@@ -26,23 +26,23 @@ import {
   type MoneyFormatter,
 } from "@/kit";
 import { toast } from "@/notify/notify";
-import { core } from "@/wasm/core";
+import { core, type DateRange } from "@/wasm/core";
 import type { BookAccount, BookContact, BookCreditNote, BookInvoice, EntryVat, LedgerEntry, PurchaseEvidence } from "./book-data";
 import { packBuilders, type ItaxBuilders } from "./builders";
 import {
   etimsFile,
   KIND_LABELS,
-  segmentEntries,
-  segmentSpans,
   vatFiles,
-  workingInput,
+  workingAccounts,
   WORKSHEETS,
   worksheetFile,
   worksheetSummary,
   type ItaxFile,
   type WorksheetSpec,
 } from "./files";
-import { defaultMonth, defaultReturnYear, monthOptions, yearOptions, type DateSpan, type PeriodOption } from "./periods";
+import { computeOption, dueDateOf, firstShownOption } from "../compute";
+import { monthOptions, periodLabel, type PeriodOption } from "../periods";
+import { defaultReturnYear, yearOptions } from "./periods";
 
 export interface ItaxFilesTabProps {
   /** The book's today. */
@@ -72,10 +72,6 @@ function attempt<T>(run: () => T): T | undefined {
   } catch {
     return undefined;
   }
-}
-
-function dueDateOf(builders: ItaxBuilders, id: string, full: DateSpan, booksStart: string | null): string | undefined {
-  return attempt(() => builders.working(id, workingInput([], [], full, booksStart)).dueDate);
 }
 
 async function download(file: ItaxFile): Promise<void> {
@@ -175,7 +171,7 @@ interface Shared {
 }
 
 // Keys sit in the query families a change to the book marks stale.
-const monthEntriesQuery = (period: DateSpan) => ({
+const monthEntriesQuery = (period: DateRange) => ({
   queryKey: ["db", "entries", period.from, period.to],
   queryFn: async () => (await db.listEntries({ from: period.from, to: period.to })) as LedgerEntry[],
 });
@@ -214,25 +210,31 @@ function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared 
   return <Files files={files} />;
 }
 
-/** Balances of each stretch a working reads, as its entries. */
-function useWorkingEntries(period: DateSpan) {
-  const spans = segmentSpans(period, core.addDays);
-  const reads = useQueries({ queries: spans.map((span) => balancesQuery<{ accountId: string; signed: number }[]>(span)) });
-  const ready = reads.every((read) => read.data);
-  return {
-    entries: ready ? segmentEntries(spans.map((span, n) => ({ from: span.from, balances: reads[n]!.data! }))) : undefined,
-    error: reads.find((read) => read.error)?.error,
-    retry: () => reads.forEach((read) => read.error && void read.refetch()),
-  };
-}
+// Worked out as the tax screen works out the same working, so both show one figure.
+const worksheetFigureQuery = (client: QueryClient, spec: WorksheetSpec, option: PeriodOption, shared: Shared) => ({
+  queryKey: ["db", "taxFigure", "itax", spec.workingId, option.period.from, option.period.to, shared.booksStart],
+  queryFn: () =>
+    computeOption(
+      {
+        accounts: workingAccounts(shared.accounts),
+        booksStart: shared.booksStart,
+        compute: shared.builders.working,
+        readBalances: (segment) => client.fetchQuery(balancesQuery<SignedBalance[]>(segment)),
+      },
+      { id: spec.workingId, periodKind: spec.workingId === "ke.income-tax" ? "year" : "month" },
+      option,
+    ),
+});
 
-function WorksheetFiles({ spec, period, shared, business, pin }: { spec: WorksheetSpec; period: DateSpan; shared: Shared; business: string; pin: string }) {
-  const { entries, error, retry } = useWorkingEntries(period);
-  const profitRead = useQuery({ ...balancesQuery<{ accountId: string; signed: number }[]>(period), enabled: spec.workingId === "ke.income-tax" });
-  if (error || profitRead.error) return <Failure message={DOWNLOAD_FAILED} retry={retry} />;
-  if (!entries || (spec.workingId === "ke.income-tax" && !profitRead.data)) return <Loading />;
-  const { builders, accounts, booksStart, money } = shared;
-  const result = attempt(() => builders.working(spec.workingId, workingInput(accounts, entries, period, booksStart)));
+function WorksheetFiles({ spec, option, shared, business, pin }: { spec: WorksheetSpec; option: PeriodOption; shared: Shared; business: string; pin: string }) {
+  const client = useQueryClient();
+  const { period } = option;
+  const figure = useQuery(worksheetFigureQuery(client, spec, option, shared));
+  const profitRead = useQuery({ ...balancesQuery<SignedBalance[]>(period), enabled: spec.workingId === "ke.income-tax" });
+  if (figure.error || profitRead.error) return <Failure message={DOWNLOAD_FAILED} retry={() => void Promise.all([figure.refetch(), profitRead.refetch()])} />;
+  if (!figure.data || (spec.workingId === "ke.income-tax" && !profitRead.data)) return <Loading />;
+  const { builders, accounts, money } = shared;
+  const result = figure.data.result;
   if (!result) return <Failure message={WORKING_FAILED} />;
   const profit = profitRead.data ? core.profitAndLossFromBalances(accounts, balanceMap(profitRead.data)).netProfit : 0;
   const summary = worksheetSummary(spec.workingId, result, profit, money);
@@ -282,12 +284,17 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
   const profile = useQuery(businessProfileQuery);
 
   const monthly = MONTHLY_GROUPS.filter((group) => workings.includes(group.id));
-  const months = useMemo(() => monthOptions(today, booksStart, locale), [today, booksStart, locale]);
+  const months = useMemo(() => monthOptions(today, booksStart), [today, booksStart]);
   const firstMonthly = monthly[0]?.id;
   const [monthId, setMonthId] = useState<string | null>(null);
   const month =
     months.find((option) => option.id === monthId) ??
-    defaultMonth(months, today, (full) => (firstMonthly ? dueDateOf(builders, firstMonthly, full, booksStart) : undefined))!;
+    firstShownOption(
+      months,
+      months.map((option) => (firstMonthly ? dueDateOf(builders.working, firstMonthly, option.full) : undefined)),
+      today,
+    )!;
+  const monthName = periodLabel("month", month.full);
 
   const incomeTax = workings.includes("ke.income-tax");
   const years = useMemo(() => yearOptions(today, booksStart), [today, booksStart]);
@@ -302,8 +309,8 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
   const pin = profile.data?.taxId ?? "";
 
   const groupSubtitle = (id: string) => {
-    const due = dueDateOf(builders, id, month.full, booksStart);
-    return due ? `${month.name} · Due ${formatLongDate(due, locale)}` : month.name;
+    const due = dueDateOf(builders.working, id, month.full);
+    return due ? `${monthName} · Due ${formatLongDate(due, locale)}` : monthName;
   };
   const body = (content: (shared: Shared) => ReactNode) =>
     accounts.error ? <Failure message={DOWNLOAD_FAILED} retry={() => void accounts.refetch()} /> : shared ? content(shared) : <Loading />;
@@ -320,7 +327,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
             group.id === "ke.vat" ? (
               <VatGroupFiles month={month} shared={shared} />
             ) : (
-              <WorksheetFiles spec={WORKSHEETS[group.id as "ke.tot" | "ke.mri"]} period={month.period} shared={shared} business={business} pin={pin} />
+              <WorksheetFiles spec={WORKSHEETS[group.id as "ke.tot" | "ke.mri"]} option={month} shared={shared} business={business} pin={pin} />
             ),
           )}
         </Group>
@@ -328,15 +335,15 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
       {incomeTax && (
         <Group
           title="Income tax return (ITR)"
-          subtitle={year.name}
+          subtitle={year.label}
           picker={years.length > 1 ? <PeriodSelect label="Year" options={years} value={year.id} onChange={setYearId} /> : undefined}
         >
           {body((shared) => (
-            <WorksheetFiles spec={WORKSHEETS["ke.income-tax"]} period={year.period} shared={shared} business={business} pin={pin} />
+            <WorksheetFiles spec={WORKSHEETS["ke.income-tax"]} option={year} shared={shared} business={business} pin={pin} />
           ))}
         </Group>
       )}
-      <Group title="Expense records" subtitle={month.name}>
+      <Group title="Expense records" subtitle={monthName}>
         {body((shared) => (
           <EtimsFiles month={month} shared={shared} />
         ))}

@@ -8,8 +8,8 @@ import { balanceMap, reportChart, type SignedBalance } from "@/accountant/trial-
 import { companyQuery } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
-import { core } from "@/wasm/core";
-import { monthOf, type MonthOption } from "./months";
+import { core, type DateRange } from "@/wasm/core";
+import { monthOf } from "../periods";
 import { shieldPack, type ShieldPack } from "./pack";
 import {
   badgeCount,
@@ -48,7 +48,7 @@ export interface ShieldMonth {
   lists: ShieldLists;
 }
 
-function monthPurchases(entries: readonly ShieldEntry[], accounts: readonly ShieldAccount[], evidence: readonly Evidence[], month: Pick<MonthOption, "from" | "to">, today: string, pack: ShieldPack): ShieldPurchase[] {
+function monthPurchases(entries: readonly ShieldEntry[], accounts: readonly ShieldAccount[], evidence: readonly Evidence[], month: DateRange, today: string, pack: ShieldPack): ShieldPurchase[] {
   const rules = { check: (basis: Parameters<ShieldPack["purchaseEvidenceCheck"]>[0]) => pack.purchaseEvidenceCheck(basis, null), bii: (dates: Parameters<ShieldPack["biiStatus"]>[0]) => pack.biiStatus(dates, today) };
   return shieldPurchases(entries, accounts, evidence, rules).filter((purchase) => purchase.date >= month.from && purchase.date <= month.to);
 }
@@ -63,7 +63,7 @@ export interface ShieldReads {
 }
 
 /** The Shield's view of `month` as of `today`; `pack` is the country pack's rules. */
-export function useShieldMonth(today: string, month: Pick<MonthOption, "from" | "to">, pack: ShieldPack = shieldPack): ShieldReads {
+export function useShieldMonth(today: string, month: DateRange, pack: ShieldPack = shieldPack): ShieldReads {
   const accounts = useQuery(accountsQuery);
   const evidence = useQuery(evidenceQuery);
   const entries = useQuery(shieldEntriesQuery(month.from, later(month.to, today)));

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { chosenMonth, monthLabel, monthOptions } from "./months";
 import type { BiiStatus, EvidenceBasis, EvidenceCheck } from "./pack";
 import {
   badgeCount,
@@ -253,30 +252,5 @@ describe("buyer-initiated invoices", () => {
     expect(list.map((p) => p.entryId)).toEqual(["r", "p"]);
     expect([daysLeftText(0), daysLeftText(1), daysLeftText(8)]).toEqual(["Last day", "1 day left", "8 days left"]);
     expect([biiProgress(30), biiProgress(10), biiProgress(0)]).toEqual([0, 2 / 3, 1]);
-  });
-});
-
-describe("months", () => {
-  it("offers this month and the five before it, across a year end", () => {
-    const options = monthOptions("2026-02-14");
-    expect(options.map((option) => [option.from, option.to])).toEqual([
-      ["2026-02-01", "2026-02-28"],
-      ["2026-01-01", "2026-01-31"],
-      ["2025-12-01", "2025-12-31"],
-      ["2025-11-01", "2025-11-30"],
-      ["2025-10-01", "2025-10-31"],
-      ["2025-09-01", "2025-09-30"],
-    ]);
-    const long = (month: string) => `M${month.slice(0, 7)}`;
-    expect(monthLabel(options[0]!, long)).toBe("M2026-02 (this month)");
-    expect(monthLabel(options[1]!, long)).toBe("M2026-01");
-    expect(chosenMonth(options, "2025-12-31").id).toBe("2025-12-01");
-    expect(chosenMonth(options, "2024-01").id).toBe("2026-02-01");
-    expect(chosenMonth(options, undefined).current).toBe(true);
-  });
-
-  it("drops the months that ended before the books started, but never this month", () => {
-    expect(monthOptions("2026-02-14", "2025-12-31").map((option) => option.id)).toEqual(["2026-02-01", "2026-01-01", "2025-12-01"]);
-    expect(monthOptions("2026-02-14", "2026-03-01").map((option) => option.id)).toEqual(["2026-02-01"]);
   });
 });

@@ -22,7 +22,12 @@ vi.mock("@/engine/client", () => ({
 vi.mock("@/wasm/core", async () => {
   const { testCore } = await import("@/books/test/fake-books");
   return {
-    core: { ...testCore, profitAndLossFromBalances: () => ({ netProfit: 500_000_00 }) },
+    core: {
+      ...testCore,
+      profitAndLossFromBalances: () => ({ netProfit: 500_000_00 }),
+      // The tab only asks for months.
+      periodFor: (_kind: string, day: string) => ({ from: `${day.slice(0, 7)}-01` }),
+    },
     coreRequest: () => {
       throw new Error("the tests hand the tab its pack");
     },

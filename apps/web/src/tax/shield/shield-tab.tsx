@@ -27,7 +27,7 @@ import { whatsAppUrl } from "@/settings/rewards/invite";
 import { normalisePhone } from "@/settings/rewards/rules";
 import { EvidenceDialog, writeEvidence, type ShieldKra } from "./evidence-dialog";
 import { useShieldKra } from "./shield-kra";
-import { chosenMonth, monthLabel, monthOptions, type MonthOption } from "./months";
+import { chosenMonth, monthOptions, type PeriodOption } from "../periods";
 import { shieldPack, type ShieldPack } from "./pack";
 import { useDisallowedTax, useShieldMonth, type ShieldMonth } from "./shield-data";
 import {
@@ -116,7 +116,7 @@ function Meter({ value, label }: { value: number; label: string }) {
   );
 }
 
-function Header({ data, month, words, estimate, turnoverTax }: { data: ShieldMonth; month: MonthOption; words: Words; estimate: number | null; turnoverTax: boolean }) {
+function Header({ data, month, words, estimate, turnoverTax }: { data: ShieldMonth; month: PeriodOption; words: Words; estimate: number | null; turnoverTax: boolean }) {
   const { summary } = data;
   const counted = data.purchases.length - summary.count.exempt;
   const about = estimate !== null && estimate > 0 ? words.money(Math.round(estimate / 100) * 100) : null;
@@ -275,7 +275,7 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra: givenKra, 
   const options = useMemo(() => monthOptions(today, booksStart), [today, booksStart]);
   const [picked, setPicked] = useState<string | undefined>(month);
   const shown = chosenMonth(options, onMonthChange ? month : picked);
-  const reads = useShieldMonth(today, shown, pack);
+  const reads = useShieldMonth(today, shown.full, pack);
   const estimate = useDisallowedTax(today, reads.month?.summary.atRisk ?? 0, pack);
   const [busy, setBusy] = useState(false);
   const [editing, setEditing] = useState<ShieldPurchase | null>(null);
@@ -336,7 +336,7 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra: givenKra, 
         <Select
           aria-label="Month"
           className="md:w-72"
-          items={options.map((option) => ({ value: option.id, label: monthLabel(option, words.longMonth) }))}
+          items={options.map((option) => ({ value: option.id, label: option.label }))}
           value={shown.id}
           onValueChange={chooseMonth}
         />
