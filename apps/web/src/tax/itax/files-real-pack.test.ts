@@ -74,7 +74,7 @@ describe("iTax files through the pack's builders", () => {
   });
 
   it("works the turnover tax worksheet out of the month's balances and writes it with its summary", async () => {
-    const spec = WORKSHEETS["ke.tot"];
+    const sheet = WORKSHEETS["ke.tot"];
     const march = [
       { accountId: "sales", signed: -1_000_000 },
       { accountId: "bank", signed: 1_000_000 },
@@ -86,11 +86,11 @@ describe("iTax files through the pack's builders", () => {
       readBalances: async (segment: { from?: string }) => (segment.from === MARCH.from ? march : []),
     };
     const option = { id: MARCH.from, label: "March 2026", period: MARCH, full: MARCH, current: false };
-    const { result } = await computeOption(context, { id: spec.workingId, periodKind: "month" }, option);
+    const { result } = await computeOption(context, { id: sheet.workingId, periodKind: "month" }, option);
     if (!result) throw new Error("the pack has rules for March 2026");
-    const summary = worksheetSummary(spec.workingId, result, 0, money);
+    const summary = worksheetSummary(sheet.workingId, result, 0, money);
     expect(summary).toEqual(["Gross sales 1000000, TOT 15000."]);
-    const csv = worksheetFile(spec, result, summary, { business: "Mama Mboga", pin: "A123456789B", period: MARCH, builders: packBuilders }).csv();
+    const csv = worksheetFile(sheet, result, summary, { business: "Mama Mboga", pin: "A123456789B", period: MARCH, builders: packBuilders }).csv();
     const lines = csv.split("\r\n");
     expect(lines).toContain('"Gross sales 1000000, TOT 15000."');
     expect(lines).toContain('"Where on iTax","Turnover Tax return on iTax"');

@@ -104,7 +104,7 @@ export function workingAccounts(accounts: readonly BookAccount[]): TaxWorkingAcc
   return accounts.map(({ id, code, name, type, taxTag }) => ({ id, code, name, type, taxTag: taxTag ?? null }));
 }
 
-export interface WorksheetSpec {
+export interface WorksheetKind {
   workingId: string;
   stem: string;
   title: string;
@@ -120,7 +120,7 @@ export const WORKSHEETS = {
     title: "Income tax summary",
     where: "Income tax return (resident individual) on iTax",
   },
-} satisfies Record<string, WorksheetSpec>;
+} satisfies Record<string, WorksheetKind>;
 
 export interface WorksheetContext {
   business: string;
@@ -129,16 +129,16 @@ export interface WorksheetContext {
   builders: ItaxBuilders;
 }
 
-export function worksheetFile(spec: WorksheetSpec, result: TaxWorkingResult, summary: string[], context: WorksheetContext): ItaxFile {
+export function worksheetFile(sheet: WorksheetKind, result: TaxWorkingResult, summary: string[], context: WorksheetContext): ItaxFile {
   const { period, builders } = context;
   return {
-    stem: spec.stem,
-    title: spec.title,
+    stem: sheet.stem,
+    title: sheet.title,
     kind: "worksheet",
-    where: spec.where,
+    where: sheet.where,
     summary,
     rows: result.lines.length,
-    fileName: itaxFileName(spec.stem, period),
+    fileName: itaxFileName(sheet.stem, period),
     period,
     csv: () =>
       builders.taxWorksheet({
@@ -146,7 +146,7 @@ export function worksheetFile(spec: WorksheetSpec, result: TaxWorkingResult, sum
         period,
         business: context.business,
         pin: context.pin,
-        whereOnItax: spec.where,
+        whereOnItax: sheet.where,
         summary,
         lines: result.lines.map(({ label, amount, note }) => ({ label, amount, ...(note ? { note } : {}) })),
         notes: result.warnings,

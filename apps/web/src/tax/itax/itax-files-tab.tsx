@@ -38,7 +38,7 @@ import {
   worksheetFile,
   worksheetSummary,
   type ItaxFile,
-  type WorksheetSpec,
+  type WorksheetKind,
 } from "./files";
 import { computeOption, dueDateOf, firstShownOption } from "../compute";
 import { monthOptions, periodLabel, type PeriodOption } from "../periods";
@@ -211,8 +211,8 @@ function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared 
 }
 
 // Worked out as the tax screen works out the same working, so both show one figure.
-const worksheetFigureQuery = (client: QueryClient, spec: WorksheetSpec, option: PeriodOption, shared: Shared) => ({
-  queryKey: ["db", "taxFigure", "itax", spec.workingId, option.period.from, option.period.to, shared.booksStart],
+const worksheetFigureQuery = (client: QueryClient, sheet: WorksheetKind, option: PeriodOption, shared: Shared) => ({
+  queryKey: ["db", "taxFigure", "itax", sheet.workingId, option.period.from, option.period.to, shared.booksStart],
   queryFn: () =>
     computeOption(
       {
@@ -221,24 +221,24 @@ const worksheetFigureQuery = (client: QueryClient, spec: WorksheetSpec, option: 
         compute: shared.builders.working,
         readBalances: (segment) => client.fetchQuery(balancesQuery<SignedBalance[]>(segment)),
       },
-      { id: spec.workingId, periodKind: spec.workingId === "ke.income-tax" ? "year" : "month" },
+      { id: sheet.workingId, periodKind: sheet.workingId === "ke.income-tax" ? "year" : "month" },
       option,
     ),
 });
 
-function WorksheetFiles({ spec, option, shared, business, pin }: { spec: WorksheetSpec; option: PeriodOption; shared: Shared; business: string; pin: string }) {
+function WorksheetFiles({ sheet, option, shared, business, pin }: { sheet: WorksheetKind; option: PeriodOption; shared: Shared; business: string; pin: string }) {
   const client = useQueryClient();
   const { period } = option;
-  const figure = useQuery(worksheetFigureQuery(client, spec, option, shared));
-  const profitRead = useQuery({ ...balancesQuery<SignedBalance[]>(period), enabled: spec.workingId === "ke.income-tax" });
+  const figure = useQuery(worksheetFigureQuery(client, sheet, option, shared));
+  const profitRead = useQuery({ ...balancesQuery<SignedBalance[]>(period), enabled: sheet.workingId === "ke.income-tax" });
   if (figure.error || profitRead.error) return <Failure message={DOWNLOAD_FAILED} retry={() => void Promise.all([figure.refetch(), profitRead.refetch()])} />;
-  if (!figure.data || (spec.workingId === "ke.income-tax" && !profitRead.data)) return <Loading />;
+  if (!figure.data || (sheet.workingId === "ke.income-tax" && !profitRead.data)) return <Loading />;
   const { builders, accounts, money } = shared;
   const result = figure.data.result;
   if (!result) return <Failure message={WORKING_FAILED} />;
   const profit = profitRead.data ? core.profitAndLossFromBalances(accounts, balanceMap(profitRead.data)).netProfit : 0;
-  const summary = worksheetSummary(spec.workingId, result, profit, money);
-  return <Files files={[worksheetFile(spec, result, summary, { business, pin, period, builders })]} />;
+  const summary = worksheetSummary(sheet.workingId, result, profit, money);
+  return <Files files={[worksheetFile(sheet, result, summary, { business, pin, period, builders })]} />;
 }
 
 function EtimsFiles({ month, shared }: { month: PeriodOption; shared: Shared }) {
@@ -327,7 +327,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
             group.id === "ke.vat" ? (
               <VatGroupFiles month={month} shared={shared} />
             ) : (
-              <WorksheetFiles spec={WORKSHEETS[group.id as "ke.tot" | "ke.mri"]} option={month} shared={shared} business={business} pin={pin} />
+              <WorksheetFiles sheet={WORKSHEETS[group.id as "ke.tot" | "ke.mri"]} option={month} shared={shared} business={business} pin={pin} />
             ),
           )}
         </Group>
@@ -339,7 +339,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
           picker={years.length > 1 ? <PeriodSelect label="Year" options={years} value={year.id} onChange={setYearId} /> : undefined}
         >
           {body((shared) => (
-            <WorksheetFiles spec={WORKSHEETS["ke.income-tax"]} option={year} shared={shared} business={business} pin={pin} />
+            <WorksheetFiles sheet={WORKSHEETS["ke.income-tax"]} option={year} shared={shared} business={business} pin={pin} />
           ))}
         </Group>
       )}
