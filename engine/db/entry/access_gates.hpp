@@ -13,7 +13,7 @@
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/hr/hr.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 

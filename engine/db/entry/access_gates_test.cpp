@@ -8,7 +8,7 @@
 
 #include "core/dates.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 #include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {

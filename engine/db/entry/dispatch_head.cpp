@@ -21,7 +21,7 @@
 #include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/pos/pos.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 #include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {

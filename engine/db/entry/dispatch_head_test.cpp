@@ -13,7 +13,7 @@
 #include "db/entry/head_steps.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/ext/ext.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 #include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {

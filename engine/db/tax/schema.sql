@@ -54,3 +54,28 @@ END;
 CREATE TABLE etims_sequence (
   id INTEGER PRIMARY KEY AUTOINCREMENT
 );
+
+-- An invoice is on eTIMS once KRA signed it or a sale document of it waits in
+-- the outbox (a rejected one frees it again): from then on it is corrected by
+-- credit notes only.
+CREATE TRIGGER invoices_etims_locked
+BEFORE UPDATE OF branch_id, department_id, project_id, contact_id, customer_name, issue_date,
+  lines_json, subtotal, tax, total ON invoices
+WHEN OLD.etims_json IS NOT NULL OR EXISTS (SELECT 1 FROM etims_outbox o
+  WHERE o.invoice_id = OLD.id AND o.kind = 'sale' AND o.state <> 'FAILED')
+BEGIN
+  SELECT RAISE(ABORT, 'This invoice is on eTIMS and cannot be edited. Issue a credit note instead');
+END;
+CREATE TRIGGER invoices_etims_no_void
+BEFORE UPDATE OF status ON invoices
+WHEN NEW.status = 'void' AND (OLD.etims_json IS NOT NULL OR EXISTS (SELECT 1 FROM etims_outbox o
+  WHERE o.invoice_id = OLD.id AND o.kind = 'sale' AND o.state <> 'FAILED'))
+BEGIN
+  SELECT RAISE(ABORT, 'This invoice is on eTIMS and cannot be cancelled. Issue a credit note instead');
+END;
+CREATE TRIGGER invoices_etims_signed_kept
+BEFORE UPDATE OF etims_json ON invoices
+WHEN OLD.etims_json IS NOT NULL
+BEGIN
+  SELECT RAISE(ABORT, 'The KRA signature on this invoice cannot change');
+END;

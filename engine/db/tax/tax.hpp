@@ -1,84 +1,18 @@
-// What dispatch needs of the tax subsystem while its eTIMS station records have
-// not landed: the link of the station this book is linked to, what the practice
-// view reads of the books' eTIMS outbox, and this device's own station, which a
-// host that runs one sets for the session.
+// The tax domain as other parts of the engine see it: the eTIMS records kept
+// in the book (the outbox of fiscal documents and their completion, the cloud
+// station link, the item catalogue, and the supplier invoices KRA reports with
+// their acceptance). It sits above the books, sales, purchases and bank, since
+// it books signed credit notes and accepted purchases through them; what those
+// ask of it is in db/tax_links. The entry binds its methods from here.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
+#include <span>
 
-#include "core/error.hpp"
-#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
-struct EtimsStationIdentity {
-  std::string install_id;
-  std::string device_id;
-  std::string serial;
-  std::string tin;
-  std::string branch_code;
-  std::string name;
-};
-
-// This device's own eTIMS station, set by a host that runs one.
-struct LocalEtimsStation {
-  EtimsStationIdentity identity;
-  std::string link_id;
-};
-
-// The eTIMS session state of an open book; absent on the desktop.
-struct EtimsSession {
-  std::optional<LocalEtimsStation> local_etims_station;
-};
-
-inline void set_local_etims_station(BooksContext& books, std::optional<LocalEtimsStation> station) {
-  books.state<EtimsSession>().local_etims_station = std::move(station);
-}
-
-// This device's station; null when the host runs none.
-inline const LocalEtimsStation* local_etims_station(const BooksContext& books) {
-  const EtimsSession* session = books.find_state<EtimsSession>();
-  return session && session->local_etims_station ? &*session->local_etims_station : nullptr;
-}
-
-struct EtimsStationLink {
-  std::string id;
-  EtimsStationIdentity station;
-};
-
-// The book's eTIMS station status, as far as the station gate reads it.
-struct EtimsStationStatus {
-  std::optional<EtimsStationLink> link;  // none: no station is linked
-};
-
-// No station can be linked before the station records land: no link.
-core::Result<EtimsStationStatus> etims_station_status(BooksContext& books);
-
-// The fiscal documents of the outbox: all of them, those waiting for KRA
-// (pending or submitted, no error) with the creation time of the oldest, and
-// those that failed (rejected, or stopped short of completion by an error).
-struct EtimsOutboxSummary {
-  std::int64_t total = 0;
-  std::int64_t waiting = 0;
-  std::int64_t failed = 0;
-  std::optional<std::string> oldest_waiting;
-};
-
-// The outbox holds nothing before invoices can be issued to eTIMS.
-core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext& books);
-
-// The sale documents KRA completed: the invoices signed through eTIMS. None
-// before invoices can be issued to eTIMS.
-core::Result<std::int64_t> etims_signed_sale_count(BooksContext& books);
-
-// The item's quantity on the invoice's eTIMS credit-note documents that are not
-// FAILED: the outbox half of what was already credited of an item.
-core::Result<double> etims_outbox_credited_quantity(BooksContext& books,
-                                                    std::string_view invoice_id,
-                                                    std::string_view item_id);
+// Every method the tax domain serves, one table per family of methods.
+std::span<const BindingTable> tax_bindings();
 
 }  // namespace tavoro::db

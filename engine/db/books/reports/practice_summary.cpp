@@ -20,7 +20,7 @@
 #include "db/books/money/caller_grant.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/purchases_links/purchases_links.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 namespace {

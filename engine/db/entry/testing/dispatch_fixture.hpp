@@ -14,7 +14,7 @@
 #include "core/actor.hpp"
 #include "db/base/testing/books_fixture.hpp"
 #include "db/entry/entry.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db::test_support {
 

@@ -9,7 +9,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/payroll.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -24,7 +24,7 @@
 #include "db/sales/external_refs/external_ref_digest.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/stock/stock.hpp"
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -1,5 +1,5 @@
 // Stand-in: The eTIMS station status and outbox, waiting for the eTIMS records: no link, empty.
-#include "db/tax/tax.hpp"
+#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 
