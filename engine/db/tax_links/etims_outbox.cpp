@@ -125,11 +125,12 @@ core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
     docs.push_back(std::move(doc));
     return RowFlow::Continue;
   };
-  // The open states are named rather than the closed ones excluded, so that the
-  // signing side's scan walks the (state, seq) index instead of the whole queue.
+  // The open states are named rather than the closed ones excluded, and the
+  // order is kept off the seq index, so that the signing side's scan walks the
+  // (state, seq) index over a few open rows instead of the whole queue.
   const std::string_view sql =
       open_only ? "SELECT * FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
-                  "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY seq"
+                  "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
                 : "SELECT * FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq";
   TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id)}, add));
   return docs;
