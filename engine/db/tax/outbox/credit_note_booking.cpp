@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/account_role.hpp"
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
+#include "core/vat_amount.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/books/chart/account.hpp"
@@ -18,6 +20,7 @@
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/money/vat_lines.hpp"
 #include "db/sales/credit_notes/credit_notes.hpp"
+#include "db/sales/invoices/invoice_record.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -172,6 +175,21 @@ core::Status restock_signed_lines(BooksContext& books, const EtimsDoc& doc, cons
                                 "Credit note " + std::string(cu_invoice_number), restock, true);
 }
 
+// The credit note's analysis before it is negated: the payload's lines by
+// class when they all read and carry a net, else the invoice's; then scaled to
+// the document's subtotal and tax.
+core::Result<std::vector<core::CheckedVat>> etims_credit_note_analysis(const Invoice& invoice,
+                                                                       const core::Json& payload,
+                                                                       core::Amount subtotal,
+                                                                       core::Amount tax) {
+  const ClassGroups sold = TAVORO_TRY(invoice_groups(invoice));
+  const std::optional<ClassGroups> own = TAVORO_TRY(payload_groups(sold, payload));
+  std::vector<core::CheckedVat> groups = present_groups(own ? *own : sold);
+  TAVORO_TRY(scale_member(groups, &core::CheckedVat::net, subtotal));
+  TAVORO_TRY(scale_member(groups, &core::CheckedVat::vat, tax));
+  return groups;
+}
+
 }  // namespace
 
 core::Result<std::string> credit_note_signed_date(BooksContext& books, const EtimsDoc& doc) {
@@ -183,18 +201,6 @@ core::Result<std::string> credit_note_signed_date(BooksContext& books, const Eti
     }
   }
   return books_today(books);
-}
-
-core::Result<std::vector<core::CheckedVat>> etims_credit_note_analysis(const Invoice& invoice,
-                                                                       const core::Json& payload,
-                                                                       core::Amount subtotal,
-                                                                       core::Amount tax) {
-  const ClassGroups sold = TAVORO_TRY(invoice_groups(invoice));
-  const std::optional<ClassGroups> own = TAVORO_TRY(payload_groups(sold, payload));
-  std::vector<core::CheckedVat> groups = present_groups(own ? *own : sold);
-  TAVORO_TRY(scale_member(groups, &core::CheckedVat::net, subtotal));
-  TAVORO_TRY(scale_member(groups, &core::CheckedVat::vat, tax));
-  return groups;
 }
 
 core::Status book_etims_credit_note(BooksContext& books, const EtimsDoc& doc,

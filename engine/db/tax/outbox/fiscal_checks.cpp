@@ -14,6 +14,7 @@
 #include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/tax_links/etims_outbox.hpp"
+#include "db/tax_links/etims_signed.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -99,8 +100,8 @@ core::Result<CreditedItems> credited_items(const core::Json& payload) {
   return items;
 }
 
-}  // namespace
-
+// The KRA tax band of an invoice line, by its class and, for the VAT-bearing
+// classes, by its rate alone.
 core::Result<EtimsTaxType> etims_band_of_line(const InvoiceLineInput& line) {
   if (line.tax_class == core::TaxClass::ZeroRated) return EtimsTaxType::C;
   if (line.tax_class == core::TaxClass::Exempt) return EtimsTaxType::A;
@@ -111,6 +112,8 @@ core::Result<EtimsTaxType> etims_band_of_line(const InvoiceLineInput& line) {
   return std::unexpected(
       core::invalid_input("This invoice VAT rate has no matching eTIMS tax band"));
 }
+
+}  // namespace
 
 core::Status check_fiscal_lines(const std::vector<InvoiceLineInput>& lines, core::Json& payload) {
   if (!payload.is_object()) return {};

@@ -12,13 +12,8 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
-#include "db/tax_links/etims_signed.hpp"
 
 namespace tavoro::db {
-
-// The KRA tax band of an invoice line, by its class and, for the VAT-bearing
-// classes, by its rate alone.
-core::Result<EtimsTaxType> etims_band_of_line(const InvoiceLineInput& line);
 
 // Writes each payload line's quantity, band, totals and discount from the
 // invoice line at its position; a payload without lines is left as it is.
