@@ -12,16 +12,16 @@
 namespace tavoro::db {
 namespace {
 
-core::Json text_or_null(const std::optional<std::string>& text) {
+core::Json outbox_text_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
-core::Result<std::int64_t> scalar_int(const SqlValue& value) {
+core::Result<std::int64_t> outbox_scalar_int(const SqlValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
   return std::unexpected(core::storage_error());
 }
 
-core::Result<double> scalar_number(const SqlValue& value) {
+core::Result<double> outbox_scalar_number(const SqlValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
   if (const auto* number = std::get_if<double>(&value)) return *number;
   return std::unexpected(core::storage_error());
@@ -91,7 +91,7 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
   json["ref"] = doc.ref;
   json["kind"] = serialize_etims_doc_kind(doc.kind);
   json["invoiceId"] = doc.invoice_id;
-  json["originalRef"] = text_or_null(doc.original_ref);
+  json["originalRef"] = outbox_text_or_null(doc.original_ref);
   json["seq"] = doc.seq;
   json["state"] = etims_state_name(doc.state);
   json["payload"] = doc.payload;
@@ -99,10 +99,10 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
   json["tax"] = doc.tax;
   json["total"] = doc.total;
   json["attempts"] = doc.attempts;
-  json["nextAttemptAt"] = text_or_null(doc.next_attempt_at);
-  json["errorCode"] = text_or_null(doc.error_code);
-  json["error"] = text_or_null(doc.error);
-  json["offlineUrl"] = text_or_null(doc.offline_url);
+  json["nextAttemptAt"] = outbox_text_or_null(doc.next_attempt_at);
+  json["errorCode"] = outbox_text_or_null(doc.error_code);
+  json["error"] = outbox_text_or_null(doc.error);
+  json["offlineUrl"] = outbox_text_or_null(doc.offline_url);
   json["signed"] = serialize_etims_signed(doc.signed_data);
   json["createdAt"] = doc.created_at;
   json["updatedAt"] = doc.updated_at;
@@ -140,7 +140,7 @@ core::Result<std::int64_t> next_etims_sequence(BooksContext& books) {
   TAVORO_TRY(sql_execute(books.connection, "INSERT INTO etims_sequence DEFAULT VALUES"));
   const SqlValue inserted =
       TAVORO_TRY(query_scalar(books.connection, "SELECT last_insert_rowid()"));
-  const std::int64_t seq = TAVORO_TRY(scalar_int(inserted));
+  const std::int64_t seq = TAVORO_TRY(outbox_scalar_int(inserted));
   TAVORO_TRY(sql_execute(books.connection, "DELETE FROM etims_sequence WHERE id<?", {seq}));
   return seq;
 }
@@ -168,7 +168,7 @@ core::Result<std::int64_t> etims_signed_sale_count(BooksContext& books) {
   const SqlValue count = TAVORO_TRY(
       query_scalar(books.connection,
                    "SELECT COUNT(*) FROM etims_outbox WHERE kind='sale' AND state='COMPLETED'"));
-  return scalar_int(count);
+  return outbox_scalar_int(count);
 }
 
 core::Result<double> etims_outbox_credited_quantity(BooksContext& books,
@@ -187,7 +187,7 @@ core::Result<double> etims_outbox_credited_quantity(BooksContext& books,
       "ELSE d.state<>'FAILED' END) AND (?5 IS NULL OR d.id<>?5)",
       {std::string(invoice_id), std::string(item_id), std::int64_t{booked_only ? 1 : 0},
        std::string("unposted"), left_out}));
-  return scalar_number(sum);
+  return outbox_scalar_number(sum);
 }
 
 }  // namespace tavoro::db

@@ -24,7 +24,7 @@ constexpr std::string_view kNeedsSignedInvoice =
     "A credit note needs the invoice to be signed by KRA first";
 constexpr std::string_view kAlreadyOnEtims = "This invoice is already on eTIMS";
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_queueing(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -32,12 +32,12 @@ bool etims_ref_char(char c) {
   return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '.' || c == ',' || c == '-';
 }
 
-core::Json payload_of(const EtimsEnqueueInput& input) {
+core::Json enqueue_payload(const EtimsEnqueueInput& input) {
   return input.payload ? input.payload->value() : core::Json(nullptr);
 }
 
 // An invoice outside the member's branches is as unknown as a missing one.
-core::Result<Invoice> invoice_in_scope(BooksContext& books, std::string_view id) {
+core::Result<Invoice> etims_invoice_in_scope(BooksContext& books, std::string_view id) {
   Invoice invoice = TAVORO_TRY(get_invoice(books, id));
   if (!check_branch_in_scope(books, invoice.dims.branch)) {
     return std::unexpected(core::invalid_input(kInvoiceNotFound));
@@ -45,37 +45,37 @@ core::Result<Invoice> invoice_in_scope(BooksContext& books, std::string_view id)
   return invoice;
 }
 
-core::Status check_credit_note(BooksContext& books, const Invoice& invoice,
-                               const EtimsEnqueueInput& input, const core::Json& payload,
-                               core::Amount amount) {
+core::Status check_queued_credit_note(BooksContext& books, const Invoice& invoice,
+                                      const EtimsEnqueueInput& input, const core::Json& payload,
+                                      core::Amount amount) {
   const std::optional<RowMap> sale = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT ref FROM etims_outbox WHERE invoice_id=? AND kind='sale' AND state='COMPLETED'",
       {invoice.id}));
-  if (!sale || !invoice.etims) return refuse(kNeedsSignedInvoice);
+  if (!sale || !invoice.etims) return refuse_queueing(kNeedsSignedInvoice);
   const std::string_view sale_ref = TAVORO_TRY(row_str(*sale, "ref"));
   if (!input.original_ref || *input.original_ref != sale_ref) {
-    return refuse("A credit note must name the signed invoice it corrects");
+    return refuse_queueing("A credit note must name the signed invoice it corrects");
   }
   return check_etims_credit_note(books, invoice, payload, amount, std::nullopt);
 }
 
-core::Status check_sale(BooksContext& books, const Invoice& invoice, const EtimsEnqueueInput& input,
-                        core::Json& payload) {
+core::Status check_queued_sale(BooksContext& books, const Invoice& invoice,
+                               const EtimsEnqueueInput& input, core::Json& payload) {
   if (invoice.status != InvoiceStatus::Issued && invoice.status != InvoiceStatus::PartiallyPaid &&
       invoice.status != InvoiceStatus::Paid) {
-    return refuse("Issue the invoice before sending it to eTIMS");
+    return refuse_queueing("Issue the invoice before sending it to eTIMS");
   }
-  if (invoice.etims) return refuse(kAlreadyOnEtims);
+  if (invoice.etims) return refuse_queueing(kAlreadyOnEtims);
   const std::optional<RowMap> queued = TAVORO_TRY(query_first_row(
       books.connection, "SELECT 1 FROM etims_outbox WHERE invoice_id=? AND kind='sale'",
       {invoice.id}));
-  if (queued) return refuse(kAlreadyOnEtims);
+  if (queued) return refuse_queueing(kAlreadyOnEtims);
   if (input.subtotal != invoice.subtotal || input.tax != invoice.tax) {
-    return refuse("The eTIMS amounts don't match the invoice");
+    return refuse_queueing("The eTIMS amounts don't match the invoice");
   }
   TAVORO_TRY(check_fiscal_lines(invoice.lines, payload));
-  if (input.original_ref) return refuse("Only a credit note names an original invoice");
+  if (input.original_ref) return refuse_queueing("Only a credit note names an original invoice");
   return {};
 }
 
@@ -101,7 +101,7 @@ core::Result<EtimsEnqueueInput> read_fiscal_document_fields(BooksContext& books,
   const std::string cloud_ref =
       "cloud_" + core::to_hex_lower(core::sha256(station->key + ":" + input.ref))
                      .substr(0, kCloudRefHexDigits);
-  core::Json payload = payload_of(input);
+  core::Json payload = enqueue_payload(input);
   if (!payload.is_object()) {
     return std::unexpected(core::invalid_input("Send the fiscal document fields"));
   }
@@ -127,20 +127,20 @@ core::Result<EtimsDoc> enqueue_etims_document(BooksContext& books, const EtimsEn
     const std::string ref = TAVORO_TRY(check_etims_ref(input.ref));
     const core::Amount amount = TAVORO_TRY(core::add_amounts(input.subtotal, input.tax));
     if (amount < 1 || input.subtotal < 0 || input.tax < 0) {
-      return refuse("An eTIMS document needs an amount greater than zero");
+      return refuse_queueing("An eTIMS document needs an amount greater than zero");
     }
-    const Invoice invoice = TAVORO_TRY(invoice_in_scope(inner, input.invoice_id));
+    const Invoice invoice = TAVORO_TRY(etims_invoice_in_scope(inner, input.invoice_id));
     const bool brought_across = TAVORO_TRY(invoice_brought_across(inner, invoice.id));
     if (brought_across) {
-      return refuse(
+      return refuse_queueing(
           "This invoice was brought across from your old system, which handled it. It isn't "
           "sent to eTIMS");
     }
-    core::Json payload = payload_of(input);
+    core::Json payload = enqueue_payload(input);
     if (input.kind == EtimsDocumentKind::CreditNote) {
-      TAVORO_TRY(check_credit_note(inner, invoice, input, payload, amount));
+      TAVORO_TRY(check_queued_credit_note(inner, invoice, input, payload, amount));
     } else {
-      TAVORO_TRY(check_sale(inner, invoice, input, payload));
+      TAVORO_TRY(check_queued_sale(inner, invoice, input, payload));
     }
     if (id) {
       doc_id = *id;

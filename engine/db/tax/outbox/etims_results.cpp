@@ -28,11 +28,11 @@ constexpr std::string_view kSignedCannotChange =
     "This eTIMS document is signed by KRA and cannot change";
 constexpr std::string_view kUnposted = "unposted";
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_result(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
-bool has_member(const core::Json& patch, std::string_view key) {
+bool patch_has_member(const core::Json& patch, std::string_view key) {
   return patch.is_object() && patch.contains(std::string(key));
 }
 
@@ -46,8 +46,8 @@ constexpr std::array<PatchedText, 4> kPatchedTexts{{{"nextAttemptAt", "next_atte
                                                     {"error", "error"},
                                                     {"offlineUrl", "offline_url"}}};
 
-core::Status set_column(BooksContext& books, std::string_view column, std::string_view id,
-                        SqlValue value) {
+core::Status set_outbox_column(BooksContext& books, std::string_view column, std::string_view id,
+                               SqlValue value) {
   const std::string sql = "UPDATE etims_outbox SET " + std::string(column) + "=? WHERE id=?";
   TAVORO_TRY(sql_execute(books.connection, sql, {std::move(value), std::string(id)}));
   return {};
@@ -79,14 +79,14 @@ core::Status apply_patch_member(BooksContext& books, const EtimsDoc& doc, std::s
   if (member == "state") {
     const std::optional<EtimsState> state = parse_etims_state(value.get<std::string>());
     if (state == EtimsState::Completed) {
-      return refuse("Use etimsCompleteDoc to store KRA's signature");
+      return refuse_result("Use etimsCompleteDoc to store KRA's signature");
     }
-    return set_column(books, "state", doc.id, std::string(etims_state_name(*state)));
+    return set_outbox_column(books, "state", doc.id, std::string(etims_state_name(*state)));
   }
   if (member == "ref") {
-    if (!value.is_string()) return refuse("Enter an eTIMS reference");
+    if (!value.is_string()) return refuse_result("Enter an eTIMS reference");
     const std::string ref = TAVORO_TRY(check_etims_ref(value.get<std::string>()));
-    return set_column(books, "ref", doc.id, ref);
+    return set_outbox_column(books, "ref", doc.id, ref);
   }
   if (member == "payload") {
     core::Json payload = value;
@@ -95,19 +95,19 @@ core::Status apply_patch_member(BooksContext& books, const EtimsDoc& doc, std::s
       TAVORO_TRY(check_fiscal_lines(invoice.lines, payload));
     }
     const std::string text = TAVORO_TRY(compact_json_text(payload));
-    return set_column(books, "payload_json", doc.id, text);
+    return set_outbox_column(books, "payload_json", doc.id, text);
   }
   if (member == "attempts") {
     const SqlValue attempts = TAVORO_TRY(patched_attempts(value));
-    return set_column(books, "attempts", doc.id, attempts);
+    return set_outbox_column(books, "attempts", doc.id, attempts);
   }
   for (const PatchedText& text : kPatchedTexts) {
     if (member == text.member) {
       const SqlValue patched = TAVORO_TRY(patched_text(value));
-      return set_column(books, text.column, doc.id, patched);
+      return set_outbox_column(books, text.column, doc.id, patched);
     }
   }
-  return refuse("Unknown eTIMS document field");
+  return refuse_result("Unknown eTIMS document field");
 }
 
 // A credit note put back in play, or given a new payload, is held to what is
@@ -130,7 +130,8 @@ core::Status check_signature_texts(const EtimsSigned& signed_data) {
   TAVORO_TRY(core::check_text_length(signed_data.etims_url.size(), kMostEtimsTextBytes));
   if (trim_white_space(signed_data.invoice_number).empty() ||
       trim_white_space(signed_data.etims_url).empty()) {
-    return refuse("KRA's signature is missing the CU invoice number or the verification link");
+    return refuse_result(
+        "KRA's signature is missing the CU invoice number or the verification link");
   }
   return {};
 }
@@ -179,23 +180,23 @@ core::Result<EtimsDoc> update_etims_doc(BooksContext& books, std::string_view id
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(require_station_claim(inner, id, false));
     const bool reserved = TAVORO_TRY(etims_doc_reserved(inner, id));
-    if (reserved && (has_member(patch, "ref") || has_member(patch, "payload"))) {
-      return refuse("A claimed fiscal document cannot be changed or renumbered");
+    if (reserved && (patch_has_member(patch, "ref") || patch_has_member(patch, "payload"))) {
+      return refuse_result("A claimed fiscal document cannot be changed or renumbered");
     }
     const EtimsDoc doc = TAVORO_TRY(get_etims_doc(inner, id));
-    if (doc.state == EtimsState::Completed) return refuse(kSignedCannotChange);
-    if (!patch.is_object()) return refuse("Choose document fields to update");
+    if (doc.state == EtimsState::Completed) return refuse_result(kSignedCannotChange);
+    if (!patch.is_object()) return refuse_result("Choose document fields to update");
     const auto state = patch.find("state");
     if (state != patch.end() &&
         (!state->is_string() || !parse_etims_state(state->get<std::string>()))) {
-      return refuse("Unknown eTIMS state");
+      return refuse_result("Unknown eTIMS state");
     }
     TAVORO_TRY(recheck_credit_note(inner, doc, patch));
     for (const auto& [member, value] : patch.items()) {
       TAVORO_TRY(apply_patch_member(inner, doc, member, value));
     }
     const std::string now = TAVORO_TRY(clock_now_text(inner));
-    return set_column(inner, "updated_at", id, now);
+    return set_outbox_column(inner, "updated_at", id, now);
   };
   TAVORO_TRY(write_transaction(books, body));
   return get_etims_doc(books, id);
@@ -250,9 +251,10 @@ core::Result<EtimsDoc> post_signed_credit_note(BooksContext& books, std::string_
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const EtimsDoc doc = TAVORO_TRY(get_etims_doc(inner, id));
     if (doc.kind != EtimsDocumentKind::CreditNote || doc.state != EtimsState::Completed) {
-      return refuse("Only a credit note KRA signed can be recorded");
+      return refuse_result("Only a credit note KRA signed can be recorded");
     }
-    if (doc.error_code != kUnposted) return refuse("This credit note is already in the books");
+    if (doc.error_code != kUnposted)
+      return refuse_result("This credit note is already in the books");
     if (note) TAVORO_TRY(core::check_text_length(note->size(), kMostEtimsTextBytes));
     if (!doc.signed_data) return std::unexpected(core::storage_error());
     const std::string signed_date = TAVORO_TRY(credit_note_signed_date(inner, doc));
@@ -282,10 +284,10 @@ core::Result<EtimsDoc> post_signed_credit_note(BooksContext& books, std::string_
 core::Status discard_etims_doc(BooksContext& books, std::string_view id) {
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const bool reserved = TAVORO_TRY(etims_doc_reserved(inner, id));
-    if (reserved) return refuse("Keep claimed fiscal documents for recovery");
+    if (reserved) return refuse_result("Keep claimed fiscal documents for recovery");
     const EtimsDoc doc = TAVORO_TRY(get_etims_doc(inner, id));
     if (doc.state != EtimsState::Failed) {
-      return refuse("Only eTIMS documents KRA rejected can be removed");
+      return refuse_result("Only eTIMS documents KRA rejected can be removed");
     }
     TAVORO_TRY(
         sql_execute(inner.connection, "DELETE FROM etims_outbox WHERE id=?", {std::string(id)}));

@@ -24,15 +24,15 @@ constexpr std::string_view kSendInvoiceLines = "Send the invoice lines";
 constexpr std::string_view kCreditedItemNotOnInvoice = "A credited item is not on this invoice";
 constexpr std::string_view kCreditedLineNeedsQuantity = "Each credited line needs a quantity";
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_fiscal(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
-std::int64_t in_thousandths(double quantity) {
+std::int64_t credited_thousandths(double quantity) {
   return std::llround(quantity * 1000.0);
 }
 
-core::Result<double> number_of(const SqlValue& value) {
+core::Result<double> fiscal_quantity_of(const SqlValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
   if (const auto* number = std::get_if<double>(&value)) return *number;
   return std::unexpected(core::storage_error());
@@ -51,7 +51,7 @@ core::Status check_credit_note_left(BooksContext& books, const Invoice& invoice,
   // Worked wide, so that a sum beyond the range cannot wrap into room left.
   const core::Wide left = static_cast<core::Wide>(invoice.total) - *used;
   if (left < amount) {
-    return refuse("A credit note cannot take off more than is left on the invoice");
+    return refuse_fiscal("A credit note cannot take off more than is left on the invoice");
   }
   return {};
 }
@@ -62,10 +62,11 @@ core::Status check_credit_note_date(BooksContext& books, const Invoice& invoice,
   const auto found = payload.find("date");
   if (found == payload.end() || found->is_null()) return {};
   if (!found->is_string() || !core::parse_iso_date(found->get<std::string>())) {
-    return refuse("Enter the credit note date as YYYY-MM-DD");
+    return refuse_fiscal("Enter the credit note date as YYYY-MM-DD");
   }
   const std::string date = found->get<std::string>();
-  if (date < invoice.issue_date) return refuse("A credit note cannot be dated before the invoice");
+  if (date < invoice.issue_date)
+    return refuse_fiscal("A credit note cannot be dated before the invoice");
   return check_lock_date(books, date);
 }
 
@@ -78,22 +79,22 @@ core::Result<CreditedItems> credited_items(const core::Json& payload) {
   const auto lines = payload.find("lines");
   if (lines == payload.end() || lines->is_null()) return items;
   if (!lines->is_array()) {
-    TAVORO_TRY(refuse(kCreditedLineNeedsQuantity));
+    TAVORO_TRY(refuse_fiscal(kCreditedLineNeedsQuantity));
   }
   for (const core::Json& line : *lines) {
     if (!line.is_object()) continue;
     const auto item = line.find("itemId");
     if (item == line.end() || item->is_null()) continue;
     if (!item->is_string() || !core::check_identifier(item->get<std::string>())) {
-      TAVORO_TRY(refuse(kCreditedItemNotOnInvoice));
+      TAVORO_TRY(refuse_fiscal(kCreditedItemNotOnInvoice));
     }
     const auto quantity = line.find("quantity");
     if (quantity == line.end() || !quantity->is_number()) {
-      TAVORO_TRY(refuse(kCreditedLineNeedsQuantity));
+      TAVORO_TRY(refuse_fiscal(kCreditedLineNeedsQuantity));
     }
     const double value = quantity->get<double>();
     if (!std::isfinite(value) || value < 0 || value > kMostCreditedQuantity) {
-      TAVORO_TRY(refuse("Enter a quantity from zero to 1,000,000,000"));
+      TAVORO_TRY(refuse_fiscal("Enter a quantity from zero to 1,000,000,000"));
     }
     items[item->get<std::string>()] += std::round(value * 1000.0) / 1000.0;
   }
@@ -120,13 +121,14 @@ core::Status check_fiscal_lines(const std::vector<InvoiceLineInput>& lines, core
   const auto found = payload.find("lines");
   if (found == payload.end()) return {};
   core::Json& fiscal = *found;
-  if (!fiscal.is_array()) return refuse(kSendInvoiceLines);
-  if (fiscal.size() != lines.size()) return refuse("The fiscal lines must match the invoice");
+  if (!fiscal.is_array()) return refuse_fiscal(kSendInvoiceLines);
+  if (fiscal.size() != lines.size())
+    return refuse_fiscal("The fiscal lines must match the invoice");
   // Written into a copy, so a refused line leaves the payload as it came.
   core::Json written = fiscal;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     core::Json& element = written[k];
-    if (!element.is_object()) return refuse(kSendInvoiceLines);
+    if (!element.is_object()) return refuse_fiscal(kSendInvoiceLines);
     const InvoiceLineInput& line = lines[k];
     const core::SaleLineAmounts amounts =
         TAVORO_TRY(core::compute_sale_line(classed_sale_line(line).pricing));
@@ -153,11 +155,11 @@ core::Status check_etims_credit_note(BooksContext& books, const Invoice& invoice
     for (const InvoiceLineInput& line : invoice.lines) {
       if (line.item_id == item_id) on_invoice += line.quantity;
     }
-    if (!(on_invoice > 0)) return refuse(kCreditedItemNotOnInvoice);
+    if (!(on_invoice > 0)) return refuse_fiscal(kCreditedItemNotOnInvoice);
     const double already =
         TAVORO_TRY(etims_credited_quantity(books, invoice.id, item_id, false, leave_out));
-    if (in_thousandths(on_invoice - already) < in_thousandths(credited)) {
-      return refuse("A credited quantity is more than is left to credit on this invoice");
+    if (credited_thousandths(on_invoice - already) < credited_thousandths(credited)) {
+      return refuse_fiscal("A credited quantity is more than is left to credit on this invoice");
     }
   }
   return {};
@@ -178,7 +180,7 @@ core::Result<double> etims_credited_quantity(BooksContext& books, std::string_vi
       "json_extract(l.value,'$.itemId')=?2 AND EXISTS(SELECT 1 FROM entry_state s WHERE "
       "s.entry_id=n.entry_id AND s.live=1)",
       {std::string(invoice_id), std::string(item_id), std::int64_t{booked_only ? 1 : 0}}));
-  const double in_books = TAVORO_TRY(number_of(own));
+  const double in_books = TAVORO_TRY(fiscal_quantity_of(own));
   return fiscal + in_books;
 }
 
