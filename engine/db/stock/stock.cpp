@@ -26,6 +26,10 @@ core::Result<std::vector<core::JournalLine>> return_invoice_sale_stock(BooksCont
   return std::vector<core::JournalLine>();
 }
 
+core::Status mark_invoice_sale_moves_for_etims(BooksContext&, std::string_view) {
+  return {};
+}
+
 core::Result<core::Json> search_stock_items(BooksContext&, std::string_view, std::string_view,
                                             std::int64_t) {
   return core::Json::array();

@@ -49,6 +49,11 @@ core::Result<std::vector<core::JournalLine>> return_invoice_sale_stock(BooksCont
                                                                        std::string_view date,
                                                                        std::string_view note);
 
+// Marks, inside the caller's write, the invoice's sale moves that carry no
+// eTIMS state yet as due for reporting to KRA, once KRA signed the sale;
+// moves already marked keep their mark.
+core::Status mark_invoice_sale_moves_for_etims(BooksContext& books, std::string_view invoice_id);
+
 // The global search's hits among items ({id, name, sku, archived}, archived
 // last, then by name): `pattern` is the LIKE pattern of the text (escaped
 // with '\'), at most `limit` hits.
