@@ -1,9 +1,14 @@
+#include "db/tax/kra_purchases/kra_purchase_commands.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> tax_bindings() {
-  return {};
+  static const BindingTable kTables[] = {
+      // The supplier invoices KRA reports: stored, matched, rejected, heard.
+      kra_purchase_bindings(),
+  };
+  return kTables;
 }
 
 }  // namespace tavoro::db
