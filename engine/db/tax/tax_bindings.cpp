@@ -1,3 +1,4 @@
+#include "db/tax/kra_purchases/accept_purchase.hpp"
 #include "db/tax/kra_purchases/kra_purchase_commands.hpp"
 #include "db/tax/tax.hpp"
 
@@ -7,6 +8,8 @@ std::span<const BindingTable> tax_bindings() {
   static const BindingTable kTables[] = {
       // The supplier invoices KRA reports: stored, matched, rejected, heard.
       kra_purchase_bindings(),
+      // Accepting a supplier invoice into the books.
+      kra_purchase_accept_bindings(),
   };
   return kTables;
 }
