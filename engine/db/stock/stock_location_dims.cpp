@@ -53,7 +53,7 @@ core::Result<std::optional<std::string>> scope_branch(BooksContext& books) {
                   "ORDER BY is_default DESC LIMIT 1");
 }
 
-bool branch_in_scope(const BooksContext& books, const std::optional<std::string>& branch) {
+bool in_member_scope(const BooksContext& books, const std::optional<std::string>& branch) {
   const auto& actor = books.session_actor;
   if (!actor || !actor->branch_ids) return true;
   return branch && std::ranges::find(*actor->branch_ids, *branch) != actor->branch_ids->end();
@@ -69,7 +69,7 @@ core::Result<core::Dims> stock_location_dims(BooksContext& books, core::Dims dim
   TAVORO_TRY(check_dimension_kind(books, dims.department, "department"));
   TAVORO_TRY(check_dimension_kind(books, dims.project, "project"));
   if (!dims.branch) dims.branch = TAVORO_TRY(scope_branch(books));
-  if (!branch_in_scope(books, dims.branch)) return std::unexpected(core::branch_forbidden());
+  if (!in_member_scope(books, dims.branch)) return std::unexpected(core::branch_forbidden());
   if (dims.branch) return dims;
   dims.branch = TAVORO_TRY(first_id(
       books, "SELECT id FROM dimensions WHERE kind='branch' AND is_default=1 AND archived=0"));

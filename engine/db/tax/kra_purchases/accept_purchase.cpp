@@ -58,7 +58,7 @@ constexpr std::string_view kNotStockDescription = "Not stock";
 constexpr std::size_t kMostSupplierNameBytes = 256;
 constexpr std::size_t kTaxClassCount = core::kTaxClassWords.size();
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_acceptance(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -85,14 +85,15 @@ core::Result<std::vector<std::optional<std::string>>> answers_by_line(const Etim
                                                                       std::size_t line_count) {
   std::vector<std::optional<std::optional<std::string>>> slots(line_count);
   for (const EtimsAcceptLine& answer : input.lines) {
-    if (answer.index >= line_count) TAVORO_TRY(refuse(kChooseEachLine));
-    if (slots[answer.index]) TAVORO_TRY(refuse("Choose what each supplier line is, once"));
+    if (answer.index >= line_count) TAVORO_TRY(refuse_acceptance(kChooseEachLine));
+    if (slots[answer.index])
+      TAVORO_TRY(refuse_acceptance("Choose what each supplier line is, once"));
     slots[answer.index] = answer.item_id;
   }
   std::vector<std::optional<std::string>> answers;
   answers.reserve(line_count);
   for (auto& slot : slots) {
-    if (!slot) TAVORO_TRY(refuse(kChooseEachLine));
+    if (!slot) TAVORO_TRY(refuse_acceptance(kChooseEachLine));
     answers.push_back(*std::move(slot));
   }
   return answers;
@@ -102,10 +103,11 @@ core::Status check_chosen_item(BooksContext& books, AcceptedLine& line) {
   if (!line.item_id) return {};
   StockItem item = TAVORO_TRY(get_stock_item(books, *line.item_id));
   if (item.archived) {
-    TAVORO_TRY(refuse(item.name + " is archived. Unarchive it or choose another item"));
+    TAVORO_TRY(refuse_acceptance(item.name + " is archived. Unarchive it or choose another item"));
   }
   if (!item.track_quantity) return {};
-  if (!(line.kra.quantity > 0)) TAVORO_TRY(refuse("A stock line needs a quantity above zero"));
+  if (!(line.kra.quantity > 0))
+    TAVORO_TRY(refuse_acceptance("A stock line needs a quantity above zero"));
   line.stock_item = std::move(item);
   return {};
 }
@@ -134,7 +136,7 @@ std::string shown_supplier_name(const EtimsPurchaseRow& row) {
 core::Result<AcceptPlan> plan_acceptance(BooksContext& books, const EtimsAcceptInput& input) {
   AcceptPlan plan;
   plan.row = TAVORO_TRY(get_etims_purchase(books, input.id));
-  if (plan.row.decision) TAVORO_TRY(refuse(kAlreadyAnswered));
+  if (plan.row.decision) TAVORO_TRY(refuse_acceptance(kAlreadyAnswered));
   std::vector<KraPurchaseLine> lines = TAVORO_TRY(read_kra_purchase_lines(plan.row));
   const std::vector<core::Amount> vat = TAVORO_TRY(apportion_kra_purchase_vat(plan.row.tax, lines));
   std::vector<std::optional<std::string>> answers =
@@ -159,7 +161,7 @@ core::Result<AcceptPlan> plan_acceptance(BooksContext& books, const EtimsAcceptI
   return plan;
 }
 
-core::Result<core::Amount> unit_cost(core::Amount net, double quantity) {
+core::Result<core::Amount> stock_unit_cost(core::Amount net, double quantity) {
   const double cost = std::round(static_cast<double>(net) / quantity);
   if (!std::isfinite(cost) || std::fabs(cost) > static_cast<double>(core::kMaxSafeAmount)) {
     return std::unexpected(core::invalid_amount(core::kUnsafeAmount));
@@ -185,7 +187,7 @@ core::Result<PostingParts> posting_parts(BooksContext& books, const EtimsAcceptI
       parts.not_stock = TAVORO_TRY(core::add_amounts(parts.not_stock, line.amounts.net));
       continue;
     }
-    const core::Amount cost = TAVORO_TRY(unit_cost(line.amounts.net, line.kra.quantity));
+    const core::Amount cost = TAVORO_TRY(stock_unit_cost(line.amounts.net, line.kra.quantity));
     parts.stock.push_back(
         StockLine{line.stock_item->id, line.kra.quantity, cost, line.amounts.net, parts.dims});
   }
@@ -214,13 +216,13 @@ core::Result<std::optional<std::string>> accept_against_expense(BooksContext& bo
   const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
   const bool reversed = TAVORO_TRY(entry_is_reversed(books, entry_id));
   if (entry.draft.reverses_id || reversed) {
-    TAVORO_TRY(refuse("That expense was reversed. Record the purchase instead"));
+    TAVORO_TRY(refuse_acceptance("That expense was reversed. Record the purchase instead"));
   }
   const std::optional<RowMap> backing = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT 1 FROM etims_purchases WHERE matched_entry_id=? AND id<>? AND decision='accepted'",
       {entry_id, plan.row.id}));
-  if (backing) TAVORO_TRY(refuse("That expense already backs another supplier invoice"));
+  if (backing) TAVORO_TRY(refuse_acceptance("That expense already backs another supplier invoice"));
   const std::optional<Account> vat_input =
       TAVORO_TRY(find_account_for_role(books, core::AccountRole::VatInput));
   bool carries_vat = false;
@@ -233,7 +235,7 @@ core::Result<std::optional<std::string>> accept_against_expense(BooksContext& bo
   std::optional<Account> category;
   if (category_line) category = TAVORO_TRY(find_account(books, category_line->account_id));
   if (!category || category->type != core::AccountType::Expense) {
-    TAVORO_TRY(refuse("The matched expense has no category to move the stock out of"));
+    TAVORO_TRY(refuse_acceptance("The matched expense has no category to move the stock out of"));
   }
   std::vector<LineTax> vat;
   if (!carries_vat) vat = vat_rows_on(plan.vat_rows, parts.dims);
@@ -252,7 +254,7 @@ core::Result<std::vector<JournalLineDraft>> not_stock_line(BooksContext& books,
                                                            const PostingParts& parts) {
   if (parts.not_stock == 0) return std::vector<JournalLineDraft>{};
   if (!input.category_account_id) {
-    TAVORO_TRY(refuse("Choose a category for the lines that are not stock"));
+    TAVORO_TRY(refuse_acceptance("Choose a category for the lines that are not stock"));
   }
   const Account category = TAVORO_TRY(get_active_account(books, *input.category_account_id));
   TAVORO_TRY(refuse_receivables_account(category.role));
@@ -261,11 +263,12 @@ core::Result<std::vector<JournalLineDraft>> not_stock_line(BooksContext& books,
 }
 
 core::Result<Account> paid_from_account(BooksContext& books, const EtimsAcceptInput& input) {
-  if (!input.paid_from_account_id) TAVORO_TRY(refuse("Choose where the money came from"));
+  if (!input.paid_from_account_id)
+    TAVORO_TRY(refuse_acceptance("Choose where the money came from"));
   const Account account = TAVORO_TRY(get_active_account(books, *input.paid_from_account_id));
   TAVORO_TRY(refuse_receivables_account(account.role));
   if (account.type == core::AccountType::Income || account.type == core::AccountType::Expense) {
-    TAVORO_TRY(refuse("Choose a money account, or Payables when you owe it"));
+    TAVORO_TRY(refuse_acceptance("Choose a money account, or Payables when you owe it"));
   }
   return account;
 }
@@ -382,16 +385,16 @@ core::Result<std::optional<std::string>> accept_as_bill(BooksContext& books,
   return issued.entry_id;
 }
 
-core::Json optional_json(const std::optional<std::string>& text) {
+core::Json json_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 core::Status set_evidence(BooksContext& books, const AcceptPlan& plan,
                           const std::string& entry_id) {
   core::Json patch = core::Json::object();
-  patch["supplierName"] = optional_json(plan.row.supplier_name);
-  patch["supplierTaxId"] = optional_json(plan.row.supplier_pin);
-  patch["invoiceRef"] = optional_json(plan.row.invoice_number);
+  patch["supplierName"] = json_or_null(plan.row.supplier_name);
+  patch["supplierTaxId"] = json_or_null(plan.row.supplier_pin);
+  patch["invoiceRef"] = json_or_null(plan.row.invoice_number);
   patch["invoiceDate"] = plan.date;
   TAVORO_TRY(patch_purchase_evidence(books, entry_id, patch));
   return {};
@@ -419,7 +422,7 @@ core::Status mark_accepted(BooksContext& books, const AcceptPlan& plan,
       "matched_entry_id=?,matched_by=CASE WHEN ? IS NULL THEN matched_by ELSE 'user' END "
       "WHERE id=? AND decision IS NULL",
       {now, entry, entry, plan.row.id}));
-  if (changed != 1) TAVORO_TRY(refuse(kAlreadyAnswered));
+  if (changed != 1) TAVORO_TRY(refuse_acceptance(kAlreadyAnswered));
   return {};
 }
 
@@ -427,7 +430,7 @@ core::Status audit_acceptance(BooksContext& books, const AcceptPlan& plan,
                               const PostingParts& parts, const std::optional<std::string>& posted) {
   core::Json detail = core::Json::object();
   detail["purchaseId"] = plan.row.id;
-  detail["entryId"] = optional_json(posted);
+  detail["entryId"] = json_or_null(posted);
   detail["date"] = plan.date;
   detail["stockLines"] = parts.stock.size();
   detail["vat"] = plan.row.tax ? core::Json(*plan.row.tax) : core::Json(nullptr);

@@ -35,7 +35,7 @@ constexpr auto record_fields(core::RecordTag<PurchaseMatch>) {
 }
 
 constexpr std::size_t kMostFetchedAtBytes = 64;
-constexpr std::size_t kMostPurchaseTextBytes = 4'096;
+constexpr std::size_t kMostKraTextBytes = 4'096;
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -48,7 +48,7 @@ core::Status check_saved_texts(const EtimsPurchaseRow& row) {
   TAVORO_TRY(core::check_identifier(row.id));
   TAVORO_TRY(check_text_limit(row.fetched_at, kMostFetchedAtBytes));
   for (const auto* text : {&row.supplier_name, &row.supplier_pin, &row.invoice_number}) {
-    if (*text) TAVORO_TRY(check_text_limit(**text, kMostPurchaseTextBytes));
+    if (*text) TAVORO_TRY(check_text_limit(**text, kMostKraTextBytes));
   }
   return {};
 }

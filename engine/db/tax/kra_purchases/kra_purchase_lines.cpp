@@ -19,7 +19,7 @@ constexpr std::size_t kMostItemCodeBytes = 64;
 constexpr double kMostKraQuantity = 1'000'000'000;
 constexpr std::string_view kDefaultLineName = "Item";
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_kra_record(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -48,7 +48,7 @@ core::Result<double> line_quantity(const core::Json& line) {
   if (found == line.end() || !found->is_number()) return 0.0;
   const double quantity = found->get<double>();
   if (!std::isfinite(quantity) || quantity < 0 || quantity > kMostKraQuantity) {
-    TAVORO_TRY(refuse("KRA's record has a line without a quantity"));
+    TAVORO_TRY(refuse_kra_record("KRA's record has a line without a quantity"));
   }
   return quantity;
 }
@@ -56,7 +56,8 @@ core::Result<double> line_quantity(const core::Json& line) {
 core::Result<core::Amount> line_total(const core::Json& line) {
   const auto found = line.find("total");
   if (found == line.end() || !found->is_number_integer()) {
-    TAVORO_TRY(refuse("KRA's record of this invoice is incomplete. Refresh and try again"));
+    TAVORO_TRY(
+        refuse_kra_record("KRA's record of this invoice is incomplete. Refresh and try again"));
   }
   core::Wide total = 0;
   if (found->is_number_unsigned()) {
@@ -65,7 +66,7 @@ core::Result<core::Amount> line_total(const core::Json& line) {
     total = found->get<std::int64_t>();
   }
   const core::Amount amount = TAVORO_TRY(core::safe_amount(total));
-  if (amount < 0) TAVORO_TRY(refuse("KRA's record has a line below zero"));
+  if (amount < 0) TAVORO_TRY(refuse_kra_record("KRA's record has a line below zero"));
   return amount;
 }
 
@@ -107,7 +108,8 @@ std::int64_t kra_class_rate_bps(core::TaxClass tax_class) {
 core::Result<KraPurchaseLine> check_kra_purchase_line(const core::Json& line,
                                                       std::optional<core::Amount> invoice_tax) {
   if (!line.is_object()) {
-    TAVORO_TRY(refuse("KRA's record of this invoice is incomplete. Refresh and try again"));
+    TAVORO_TRY(
+        refuse_kra_record("KRA's record of this invoice is incomplete. Refresh and try again"));
   }
   KraPurchaseLine read;
   read.name = line_name(line);
@@ -126,7 +128,7 @@ core::Result<std::vector<KraPurchaseLine>> read_kra_purchase_lines(const EtimsPu
     if (found != raw.end()) lines = &*found;
   }
   if (!lines || !lines->is_array() || lines->empty() || lines->size() > kMostKraPurchaseLines) {
-    TAVORO_TRY(refuse(kKraRecordNoLines));
+    TAVORO_TRY(refuse_kra_record(kKraRecordNoLines));
   }
   std::vector<KraPurchaseLine> read;
   read.reserve(lines->size());
