@@ -48,4 +48,12 @@ core::Result<StockItem> get_stock_item(BooksContext&, std::string_view) {
   return std::unexpected(core::invalid_input(kStockItemNotFound));
 }
 
+core::Result<std::optional<std::string>> stock_item_id_by_key(BooksContext&, std::string_view) {
+  return std::nullopt;
+}
+
+core::Result<bool> stock_item_unarchived(BooksContext&, std::string_view) {
+  return false;
+}
+
 }  // namespace tavoro::db
