@@ -79,3 +79,25 @@ WHEN OLD.etims_json IS NOT NULL
 BEGIN
   SELECT RAISE(ABORT, 'The KRA signature on this invoice cannot change');
 END;
+
+-- block: etims_station
+-- The one desktop computer that signs this cloud book's fiscal documents.
+-- device_id outlives an unlink, so the next link can tell whether the device
+-- changed; the offline time outlives relinking. Local to this copy of the book:
+-- the station's authority belongs to the server that keeps it.
+CREATE TABLE etims_station (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  device_id TEXT NOT NULL,
+  link_json TEXT,
+  offline_after_seconds INTEGER NOT NULL CHECK (offline_after_seconds BETWEEN 60 AND 604800)
+);
+-- Which station holds each outbox document while it signs it; the first claim
+-- wins. A reserved claim is never dropped: it keeps another device from taking
+-- over while its document is unfinished. Local, like the station row.
+CREATE TABLE etims_station_claims (
+  doc_id TEXT PRIMARY KEY REFERENCES etims_outbox(id),
+  device_id TEXT NOT NULL,
+  claimed_at TEXT NOT NULL,
+  reserved INTEGER NOT NULL DEFAULT 0 CHECK (reserved IN (0, 1))
+);
+

@@ -1,9 +1,15 @@
+#include "db/tax/station/station_methods.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> tax_bindings() {
-  return {};
+  static const BindingTable kTables[] = {
+      // The cloud book's eTIMS station: its link, and its claims on documents.
+      etims_station_link_bindings(),
+      etims_station_signing_bindings(),
+  };
+  return kTables;
 }
 
 }  // namespace tavoro::db

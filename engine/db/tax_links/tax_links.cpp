@@ -3,10 +3,6 @@
 
 namespace tavoro::db {
 
-core::Result<EtimsStationStatus> etims_station_status(BooksContext&) {
-  return EtimsStationStatus{};
-}
-
 core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext&) {
   return EtimsOutboxSummary{};
 }
