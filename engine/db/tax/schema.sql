@@ -101,3 +101,19 @@ CREATE TABLE etims_station_claims (
   reserved INTEGER NOT NULL DEFAULT 0 CHECK (reserved IN (0, 1))
 );
 
+-- block: etims_items
+-- How KRA knows each item the books sell, once per item name: key is the name
+-- trimmed and lower-cased. item_code stays null until KRA registers the item.
+CREATE TABLE etims_items (
+  key TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  category_id TEXT,
+  item_class_code TEXT NOT NULL,
+  item_class_name TEXT,
+  kind TEXT NOT NULL DEFAULT 'goods' CHECK (kind IN ('goods', 'service', 'raw')),
+  packaging_unit TEXT NOT NULL,
+  quantity_unit TEXT NOT NULL,
+  tax_type TEXT NOT NULL CHECK (tax_type IN ('A', 'B', 'C', 'D', 'E')),
+  item_code TEXT,
+  updated_at TEXT NOT NULL
+);

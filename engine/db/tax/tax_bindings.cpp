@@ -1,3 +1,4 @@
+#include "db/tax/catalogue/etims_items.hpp"
 #include "db/tax/station/station_methods.hpp"
 #include "db/tax/tax.hpp"
 
@@ -8,6 +9,8 @@ std::span<const BindingTable> tax_bindings() {
       // The cloud book's eTIMS station: its link, and its claims on documents.
       etims_station_link_bindings(),
       etims_station_signing_bindings(),
+      // How KRA knows each item the books sell.
+      etims_item_bindings(),
   };
   return kTables;
 }
