@@ -35,10 +35,15 @@ export const soldNamesQuery = {
   },
 };
 
-export function ItemMappingCard({ client = defaultClient }: { client?: EtimsClient }) {
+/** The list, once the books keep the item catalogue. */
+export function ItemMappingCard({ client }: { client?: EtimsClient }) {
+  return methodServed("etimsItems") ? <ItemMappingList client={client ?? defaultClient} /> : null;
+}
+
+function ItemMappingList({ client }: { client: EtimsClient }) {
   const queryClient = useQueryClient();
   const active = useEtimsActive();
-  const items = useQuery({ ...etimsItemsQuery, enabled: methodServed("etimsItems") });
+  const items = useQuery(etimsItemsQuery);
   const sold = useQuery({ ...soldNamesQuery, enabled: methodServed("listInvoices"), meta: { inlineError: true } });
   const profile = useQuery(businessProfileQuery);
   const codes = useQuery(etimsCodesQuery);

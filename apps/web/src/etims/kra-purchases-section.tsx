@@ -92,7 +92,12 @@ function RowLine({ row, money, day, busy, canWrite, onAccept, onReject, onUnlink
   );
 }
 
-export function KraPurchasesSection({ today, money, day, client = defaultClient }: KraPurchasesSectionProps) {
+/** The section, once the books keep KRA's supplier invoices. */
+export function KraPurchasesSection(props: KraPurchasesSectionProps) {
+  return methodServed("etimsPurchases") ? <KraPurchasesList {...props} /> : null;
+}
+
+function KraPurchasesList({ today, money, day, client = defaultClient }: KraPurchasesSectionProps) {
   const queryClient = useQueryClient();
   const rows = useQuery(kraPurchasesQuery);
   const updated = useQuery(metaQuery(UPDATED_META));
