@@ -96,7 +96,7 @@ test("supplier invoices from KRA are checked, matched, accepted as a bill, rejec
   await dialog.getByText("Choose an item, or Not stock").waitFor();
   await dialog.getByRole("combobox", { name: "Your item for Sugar 2kg" }).click();
   await page.getByRole("option", { name: "Not stock" }).click();
-  await dialog.getByText(/0\.00 to stock · KSh\s?200\.00 other · KSh\s?32\.00 VAT/).waitFor();
+  await dialog.getByText(/^KSh\s?0(\.00)? to stock · KSh\s?200(\.00)? other · KSh\s?32(\.00)? VAT$/).waitFor();
   await dialog.getByRole("combobox", { name: "Paid from" }).click();
   await page.getByRole("option", { name: "Not paid yet (supplier)" }).click();
   await dialog.getByRole("combobox", { name: "Category for what isn't stock" }).waitFor();
