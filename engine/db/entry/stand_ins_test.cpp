@@ -25,7 +25,8 @@ const std::set<std::string> kStandIns = {
     "payroll/payroll_due.cpp",
     "pos/point_of_sale.cpp",
     "stock/stock.cpp",
-    "tax/tax.cpp",
+    "tax/station/station_claims.cpp",
+    "tax_links/tax_links.cpp",
     "workflows/workflows.cpp",
 };
 
