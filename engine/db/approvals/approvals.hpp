@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "db/approvals/approval_services.hpp"
 #include "db/approvals/branch_scope.hpp"
+#include "db/approvals/credit_note_requests.hpp"
 #include "db/approvals/journal_approvals.hpp"
 #include "db/base/books_context.hpp"
 

@@ -15,6 +15,7 @@ const std::set<std::string> kStandIns = {
     "ai/assistant.cpp",
     "approvals/approval_services.cpp",
     "approvals/approvals.cpp",
+    "approvals/credit_note_requests.cpp",
     "approvals/journal_approvals.cpp",
     "assets/assets.cpp",
     "ext/ext_record_types.cpp",

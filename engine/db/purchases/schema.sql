@@ -2,8 +2,8 @@
 -- Suppliers' bills. A draft has no entry; issuing posts it. From posting on the
 -- stored status is not read: the bill reader derives open, partially paid, paid
 -- or void from the journal and the supplier payments, so a payment never
--- writes here. KRA purchases have no table yet: etims_purchase_id names one
--- without a reference until they do.
+-- writes here. etims_purchase_id is the KRA supplier invoice the bill was
+-- accepted from; at most one bill stands for each.
 CREATE TABLE bills (
   requester_id TEXT NOT NULL,
   id TEXT PRIMARY KEY,
@@ -19,7 +19,7 @@ CREATE TABLE bills (
   entry_id TEXT REFERENCES entries(id),
   reversal_entry_id TEXT REFERENCES entries(id),
   replaces_id TEXT REFERENCES bills(id),
-  etims_purchase_id TEXT,
+  etims_purchase_id TEXT REFERENCES etims_purchases(id),
   attachment_id TEXT REFERENCES attachments(id),
   branch_id TEXT,
   department_id TEXT,

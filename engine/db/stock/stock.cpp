@@ -26,6 +26,10 @@ core::Result<std::vector<core::JournalLine>> return_invoice_sale_stock(BooksCont
   return std::vector<core::JournalLine>();
 }
 
+core::Status mark_invoice_sale_moves_for_etims(BooksContext&, std::string_view) {
+  return {};
+}
+
 core::Result<core::Json> search_stock_items(BooksContext&, std::string_view, std::string_view,
                                             std::int64_t) {
   return core::Json::array();
@@ -42,6 +46,14 @@ core::Result<bool> invoice_has_sale_moves(BooksContext&, std::string_view, std::
 
 core::Result<StockItem> get_stock_item(BooksContext&, std::string_view) {
   return std::unexpected(core::invalid_input(kStockItemNotFound));
+}
+
+core::Result<std::optional<std::string>> stock_item_id_by_key(BooksContext&, std::string_view) {
+  return std::nullopt;
+}
+
+core::Result<bool> stock_item_unarchived(BooksContext&, std::string_view) {
+  return false;
 }
 
 }  // namespace tavoro::db

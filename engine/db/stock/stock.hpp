@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dims.hpp"
 #include "core/error.hpp"
 #include "core/journal.hpp"
 #include "core/json.hpp"
@@ -49,6 +50,11 @@ core::Result<std::vector<core::JournalLine>> return_invoice_sale_stock(BooksCont
                                                                        std::string_view date,
                                                                        std::string_view note);
 
+// Marks, inside the caller's write, the invoice's sale moves that carry no
+// eTIMS state yet as due for reporting to KRA, once KRA signed the sale;
+// moves already marked keep their mark.
+core::Status mark_invoice_sale_moves_for_etims(BooksContext& books, std::string_view invoice_id);
+
 // The global search's hits among items ({id, name, sku, archived}, archived
 // last, then by name): `pattern` is the LIKE pattern of the text (escaped
 // with '\'), at most `limit` hits.
@@ -81,5 +87,30 @@ core::Result<StockItem> get_stock_item(BooksContext& books, std::string_view id)
 // Whether the invoice took the item from stock: it has sale moves of the item.
 core::Result<bool> invoice_has_sale_moves(BooksContext& books, std::string_view invoice_id,
                                           std::string_view item_id);
+
+// The unarchived item whose lookup key (its name's words joined by single
+// spaces, lower-cased) is `key`; none.
+core::Result<std::optional<std::string>> stock_item_id_by_key(BooksContext& books,
+                                                              std::string_view key);
+
+// Whether the item exists and is not archived.
+core::Result<bool> stock_item_unarchived(BooksContext& books, std::string_view id);
+
+// The location that only transfers move goods into and out of.
+inline constexpr std::string_view kStockInTransitId = "stock-in-transit";
+// The location a book without a default branch gets the first time goods need one.
+inline constexpr std::string_view kDefaultStockLocationId = "stock-default-location";
+inline constexpr std::string_view kUseTransferForTransit =
+    "Use a transfer to move goods in transit";
+inline constexpr std::string_view kChooseLocationDimensions =
+    "Choose each branch, department and project from its own list";
+
+// The dims with their branch as the stock location goods are received at:
+// the in-transit branch refused (kUseTransferForTransit), each id checked
+// against its kind (kChooseLocationDimensions), a missing branch taken from the
+// acting member's scope (the default, else the only or first unarchived
+// branch), else the book's default branch, else the default location, made
+// inside the caller's write.
+core::Result<core::Dims> stock_location_dims(BooksContext& books, core::Dims dims);
 
 }  // namespace tavoro::db

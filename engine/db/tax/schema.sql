@@ -79,3 +79,41 @@ WHEN OLD.etims_json IS NOT NULL
 BEGIN
   SELECT RAISE(ABORT, 'The KRA signature on this invoice cannot change');
 END;
+
+-- block: etims_purchases
+-- The supplier invoices KRA reports for this business, one row per invoice as
+-- the agent identifies it, with the books' side of it: the expense it matches,
+-- the owner's answer and whether KRA has heard it. A fetch refreshes KRA's
+-- columns only; the books' side changes through its own methods, and an
+-- answer once given stays. A row is never deleted.
+CREATE TABLE etims_purchases (
+  id TEXT PRIMARY KEY,
+  supplier_name TEXT,
+  supplier_pin TEXT,
+  invoice_number TEXT,
+  date TEXT,
+  total INTEGER,
+  tax INTEGER,
+  raw_json TEXT,
+  matched_entry_id TEXT REFERENCES entries(id),
+  matched_by TEXT CHECK (matched_by IN ('auto', 'user')),
+  decision TEXT CHECK (decision IN ('accepted', 'rejected')),
+  decided_at TEXT,
+  -- The owner's answer is in the books first ('pending'), then KRA hears it ('sent').
+  kra_state TEXT CHECK (kra_state IN ('pending', 'sent')),
+  fetched_at TEXT NOT NULL
+);
+CREATE INDEX etims_purchases_date ON etims_purchases(date);
+
+-- block: supplier_items
+-- What a supplier's item is in these books: one of our stock items, or not
+-- stock (item_id NULL). Keyed by the supplier (its PIN, else its name) and the
+-- line's KRA item code (else its name). Stock items have no table yet:
+-- item_id names one without a reference until they do.
+CREATE TABLE supplier_items (
+  supplier TEXT NOT NULL,
+  code TEXT NOT NULL,
+  item_id TEXT,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (supplier, code)
+);

@@ -1,23 +1,10 @@
-// Stand-in: The eTIMS station status and outbox, waiting for the eTIMS records: no link, empty.
+// Stand-in: The eTIMS station status, waiting for the station records: no link.
 #include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 
 core::Result<EtimsStationStatus> etims_station_status(BooksContext&) {
   return EtimsStationStatus{};
-}
-
-core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext&) {
-  return EtimsOutboxSummary{};
-}
-
-core::Result<std::int64_t> etims_signed_sale_count(BooksContext&) {
-  return 0;
-}
-
-core::Result<double> etims_outbox_credited_quantity(BooksContext&, std::string_view,
-                                                    std::string_view) {
-  return 0.0;
 }
 
 }  // namespace tavoro::db

@@ -12,6 +12,7 @@
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
+#include "db/tax_links/etims_outbox.hpp"
 
 namespace tavoro::db {
 
@@ -71,17 +72,9 @@ struct EtimsOutboxSummary {
   std::optional<std::string> oldest_waiting;
 };
 
-// The outbox holds nothing before invoices can be issued to eTIMS.
 core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext& books);
 
-// The sale documents KRA completed: the invoices signed through eTIMS. None
-// before invoices can be issued to eTIMS.
+// The sale documents KRA completed: the invoices signed through eTIMS.
 core::Result<std::int64_t> etims_signed_sale_count(BooksContext& books);
-
-// The item's quantity on the invoice's eTIMS credit-note documents that are not
-// FAILED: the outbox half of what was already credited of an item.
-core::Result<double> etims_outbox_credited_quantity(BooksContext& books,
-                                                    std::string_view invoice_id,
-                                                    std::string_view item_id);
 
 }  // namespace tavoro::db

@@ -41,6 +41,7 @@ class VoidBillTest : public BillIssueTest {
 TEST_F(VoidBillTest, RefusesBeforeWritingAnything) {
   const Json bill = issued(bill_input({bill_line("6200", 1'000)}));
   Json etims = issued(bill_input({bill_line("6200", 2'000)}));
+  exec("INSERT INTO etims_purchases(id,fetched_at) VALUES('kra-1','2024-02-01T00:00:00Z')");
   ASSERT_TRUE(sql_execute(db(), "UPDATE bills SET etims_purchase_id='kra-1' WHERE id=?",
                           {etims["id"].get<std::string>()}));
   struct Case {

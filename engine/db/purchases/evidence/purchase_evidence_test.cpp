@@ -243,6 +243,7 @@ TEST_F(EvidenceOfBillsTest, AnInvoiceReferenceAnInformalSellerOrABillsScanIsARec
   EXPECT_EQ(missing_receipts(), 4);
   exec("INSERT INTO attachments(id,mime,bytes,created_at) VALUES('a-1','image/png',x'00','t')");
   bill_on("b-1", scanned, "'a-1'");
+  exec("INSERT INTO etims_purchases(id,fetched_at) VALUES('kra-1','2024-02-01T00:00:00Z')");
   bill_on("b-2", from_kra, "NULL", "'kra-1'");
   EXPECT_EQ(missing_receipts(), 2);
   ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + phone_only + R"(",{"supplierPhone":"0700"}])"));

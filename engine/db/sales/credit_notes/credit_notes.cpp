@@ -210,7 +210,8 @@ core::Status check_credited_items(BooksContext& books, const Invoice& invoice,
       if (line.item_id == item_id) sold += line.quantity;
     }
     if (!(sold > 0)) TAVORO_TRY(refuse_credit_note("A credited item is not on this invoice"));
-    double already = TAVORO_TRY(etims_outbox_credited_quantity(books, invoice.id, item_id));
+    double already =
+        TAVORO_TRY(etims_outbox_credited_quantity(books, invoice.id, item_id, true, std::nullopt));
     for (const CreditNote& note : earlier) {
       for (const CreditNoteLine& line : note.lines) {
         if (line.item_id == item_id) already += line.quantity;
@@ -276,14 +277,6 @@ core::Result<JournalEntry> post_credit_note(BooksContext& books, const PreparedC
   return entry;
 }
 
-InvoiceStatus status_after_credit(const Invoice& invoice, core::Amount credited) {
-  if (invoice.status != InvoiceStatus::Issued && invoice.status != InvoiceStatus::PartiallyPaid) {
-    return invoice.status;
-  }
-  const core::Wide settled = core::Wide{credited} + invoice.amount_paid;
-  return settled >= invoice.total ? InvoiceStatus::Paid : InvoiceStatus::PartiallyPaid;
-}
-
 core::Result<std::optional<std::string>> credit_note_with_ref(BooksContext& books,
                                                               std::string_view reference) {
   const auto row = TAVORO_TRY(query_first_row(books.connection,
@@ -323,6 +316,14 @@ core::Result<core::Json> list_credit_notes_command(BooksContext& books, std::str
 }
 
 }  // namespace
+
+InvoiceStatus status_after_credit(const Invoice& invoice, core::Amount credited) {
+  if (invoice.status != InvoiceStatus::Issued && invoice.status != InvoiceStatus::PartiallyPaid) {
+    return invoice.status;
+  }
+  const core::Wide settled = core::Wide{credited} + invoice.amount_paid;
+  return settled >= invoice.total ? InvoiceStatus::Paid : InvoiceStatus::PartiallyPaid;
+}
 
 core::Result<InvoiceLineInput> map_credited_line(const CreditNoteLine& line,
                                                  const std::vector<InvoiceLineInput>& sold) {

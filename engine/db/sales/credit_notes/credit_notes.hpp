@@ -67,6 +67,10 @@ core::Result<CreditNote> create_credit_note(BooksContext& books, const CreditNot
 core::Result<CreditNote> find_credit_note_by_ref(BooksContext& books, CreditNoteInput input,
                                                  std::string_view digest);
 
+// An open invoice's status once `credited` is taken off it: paid when the
+// payments and credits reach its total; any other status stays.
+InvoiceStatus status_after_credit(const Invoice& invoice, core::Amount credited);
+
 // Goes back to stock for every restocked (item, branch) group that the invoice
 // took from stock, inside the caller's write.
 struct RestockLine {

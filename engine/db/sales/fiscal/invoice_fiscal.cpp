@@ -1,35 +1,29 @@
 #include "db/sales/fiscal/invoice_fiscal.hpp"
 
-#include <array>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/books/journal/document_dims.hpp"
-#include "db/sales/invoices/etims_signed.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
+#include "db/tax_links/etims_outbox.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kFiscalInvoiceNotFound = "That invoice was not found.";
 
-struct OutboxStateWord {
-  std::string_view outbox;
-  std::string_view shown;
-};
-constexpr std::array<OutboxStateWord, 5> kOutboxStates{{{"pending_etims", "queued"},
-                                                        {"PENDING", "queued"},
-                                                        {"SUBMITTED", "queued"},
-                                                        {"COMPLETED", "signed"},
-                                                        {"FAILED", "failed"}}};
-
-core::Result<std::string> shown_fiscal_state(std::string_view outbox_state) {
-  for (const OutboxStateWord& word : kOutboxStates) {
-    if (word.outbox == outbox_state) return std::string(word.shown);
+// How the invoice's screens name where a document stands.
+std::string_view shown_fiscal_state(EtimsState state) {
+  switch (state) {
+    case EtimsState::Completed:
+      return "signed";
+    case EtimsState::Failed:
+      return "failed";
+    default:
+      return "queued";
   }
-  return std::unexpected(core::storage_error());
 }
 
 core::Json fiscal_text_or_null(const std::optional<std::string>& text) {
@@ -46,18 +40,14 @@ core::Result<core::Json> invoice_fiscal_command(BooksContext& books, std::string
   }
   core::Json sale = nullptr;
   core::Json credit_notes = core::Json::array();
-  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
-    const FiscalDoc doc = TAVORO_TRY(fiscal_doc_from_outbox(row));
-    const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
-    if (kind == "sale") {
-      sale = serialize_fiscal_doc(doc);
+  const std::vector<EtimsDoc> docs = TAVORO_TRY(list_etims_outbox(books, id, false));
+  for (const EtimsDoc& doc : docs) {
+    if (doc.kind == EtimsDocumentKind::Sale) {
+      sale = serialize_fiscal_doc(fiscal_doc_of(doc));
     } else {
-      credit_notes.push_back(serialize_fiscal_doc(doc));
+      credit_notes.push_back(serialize_fiscal_doc(fiscal_doc_of(doc)));
     }
-    return RowFlow::Continue;
-  };
-  TAVORO_TRY(query_each_row(
-      books.connection, "SELECT * FROM etims_outbox WHERE invoice_id=? ORDER BY seq", {id}, add));
+  }
   core::Json reply = core::Json::object();
   reply["invoiceId"] = id;
   reply["number"] = invoice->number;
@@ -68,17 +58,15 @@ core::Result<core::Json> invoice_fiscal_command(BooksContext& books, std::string
 
 }  // namespace
 
-core::Result<FiscalDoc> fiscal_doc_from_outbox(const RowMap& row) {
+FiscalDoc fiscal_doc_of(const EtimsDoc& outbox) {
   FiscalDoc doc;
-  doc.id = TAVORO_TRY(row_str(row, "id"));
-  const std::string_view state = TAVORO_TRY(row_str(row, "state"));
-  doc.state = TAVORO_TRY(shown_fiscal_state(state));
-  doc.reason = TAVORO_TRY(row_text(row, "error"));
-  doc.error_code = TAVORO_TRY(row_text(row, "error_code"));
-  doc.qr_url = TAVORO_TRY(row_text(row, "offline_url"));
-  const std::optional<std::string> signed_text = TAVORO_TRY(row_text(row, "signed_json"));
-  if (signed_text) {
-    const EtimsSigned signed_data = TAVORO_TRY(read_etims_signed(*signed_text));
+  doc.id = outbox.id;
+  doc.state = shown_fiscal_state(outbox.state);
+  doc.reason = outbox.error;
+  doc.error_code = outbox.error_code;
+  doc.qr_url = outbox.offline_url;
+  if (outbox.signed_data) {
+    const EtimsSigned& signed_data = *outbox.signed_data;
     doc.cu_invoice_number = signed_data.invoice_number;
     doc.receipt_signature = signed_data.receipt_signature;
     doc.internal_data = signed_data.internal_data;
@@ -87,11 +75,9 @@ core::Result<FiscalDoc> fiscal_doc_from_outbox(const RowMap& row) {
     doc.total_receipt_counter = signed_data.total_receipt_number;
     doc.signed_at = signed_data.signed_at;
   }
-  const std::int64_t subtotal = TAVORO_TRY(row_int(row, "subtotal"));
-  const std::int64_t tax = TAVORO_TRY(row_int(row, "tax"));
-  doc.subtotal = TAVORO_TRY(core::safe_amount(subtotal));
-  doc.tax = TAVORO_TRY(core::safe_amount(tax));
-  doc.total = TAVORO_TRY(core::add_amounts(doc.subtotal, doc.tax));
+  doc.subtotal = outbox.subtotal;
+  doc.tax = outbox.tax;
+  doc.total = outbox.total;
   return doc;
 }
 

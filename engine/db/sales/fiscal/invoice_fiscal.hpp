@@ -11,6 +11,7 @@
 #include "core/money.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
+#include "db/tax_links/etims_outbox.hpp"
 
 namespace tavoro::db {
 
@@ -31,9 +32,8 @@ struct FiscalDoc {
   core::Amount total = 0;
 };
 
-// A SELECT * row of etims_outbox. An unknown state, signature text that does
-// not read or a total beyond the safe range fails it.
-core::Result<FiscalDoc> fiscal_doc_from_outbox(const RowMap& row);
+// An outbox document as the invoice's screens show it.
+FiscalDoc fiscal_doc_of(const EtimsDoc& outbox);
 
 core::Json serialize_fiscal_doc(const FiscalDoc& doc);
 

@@ -21,7 +21,7 @@
 #include "core/vat_amount.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
-#include "db/sales/invoices/etims_signed.hpp"
+#include "db/tax_links/etims_signed.hpp"
 
 namespace tavoro::db {
 

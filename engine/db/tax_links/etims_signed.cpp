@@ -1,4 +1,4 @@
-#include "db/sales/invoices/etims_signed.hpp"
+#include "db/tax_links/etims_signed.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +45,10 @@ core::Result<EtimsSigned> read_etims_signed(std::string_view text) {
   auto read = core::read_record<EtimsSigned>(*parsed, core::UnknownMembers::Ignored);
   if (!read) return std::unexpected(core::storage_error());
   return std::move(*read);
+}
+
+core::Result<EtimsSigned> as_etims_signed(const core::Json& value) {
+  return core::read_record<EtimsSigned>(value, core::UnknownMembers::Ignored);
 }
 
 core::Json serialize_etims_signed(const std::optional<EtimsSigned>& signed_data) {

@@ -54,6 +54,11 @@ struct EtimsSigned {
 // words) is a storage error.
 core::Result<EtimsSigned> read_etims_signed(std::string_view text);
 
+// The record as a member of an argument (the signing side's report): members
+// it does not know are dropped, anything else that does not read is
+// INVALID_INPUT core::kCheckFields.
+core::Result<EtimsSigned> as_etims_signed(const core::Json& value);
+
 // The record in key order, optional keys only when present; null for none.
 core::Json serialize_etims_signed(const std::optional<EtimsSigned>& signed_data);
 

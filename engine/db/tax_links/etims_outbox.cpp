@@ -1,0 +1,193 @@
+#include "db/tax_links/etims_outbox.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/enum_words.hpp"
+#include "core/result.hpp"
+#include "core/strict_json.hpp"
+#include "db/tax_links/tax_links.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Json outbox_text_or_null(const std::optional<std::string>& text) {
+  return text ? core::Json(*text) : core::Json(nullptr);
+}
+
+core::Result<std::int64_t> outbox_scalar_int(const SqlValue& value) {
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+  return std::unexpected(core::storage_error());
+}
+
+core::Result<double> outbox_scalar_number(const SqlValue& value) {
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
+  if (const auto* number = std::get_if<double>(&value)) return *number;
+  return std::unexpected(core::storage_error());
+}
+
+}  // namespace
+
+std::optional<EtimsState> parse_etims_state(std::string_view word) {
+  return core::parse_enum_word<EtimsState>(kEtimsStateWords, word);
+}
+
+std::string_view etims_state_name(EtimsState state) {
+  return core::enum_word(kEtimsStateWords, state);
+}
+
+std::optional<EtimsDocumentKind> parse_etims_doc_kind(std::string_view word) {
+  return core::parse_enum_word<EtimsDocumentKind>(kEtimsDocumentKindWords, word);
+}
+
+std::string_view serialize_etims_doc_kind(EtimsDocumentKind kind) {
+  return core::enum_word(kEtimsDocumentKindWords, kind);
+}
+
+core::Result<EtimsDoc> read_etims_doc_row(const RowMap& row) {
+  EtimsDoc doc;
+  doc.id = TAVORO_TRY(row_str(row, "id"));
+  doc.ref = TAVORO_TRY(row_str(row, "ref"));
+  const std::string_view kind_word = TAVORO_TRY(row_str(row, "kind"));
+  const std::optional<EtimsDocumentKind> kind = parse_etims_doc_kind(kind_word);
+  if (!kind) return std::unexpected(core::storage_error());
+  doc.kind = *kind;
+  doc.invoice_id = TAVORO_TRY(row_str(row, "invoice_id"));
+  doc.original_ref = TAVORO_TRY(row_text(row, "original_ref"));
+  doc.seq = TAVORO_TRY(row_int(row, "seq"));
+  const std::string_view state_word = TAVORO_TRY(row_str(row, "state"));
+  const std::optional<EtimsState> state = parse_etims_state(state_word);
+  if (!state) return std::unexpected(core::storage_error());
+  doc.state = *state;
+  const std::string_view payload_text = TAVORO_TRY(row_str(row, "payload_json"));
+  auto payload = core::parse_json_refusing_duplicates(payload_text);
+  if (!payload) return std::unexpected(core::storage_error());
+  doc.payload = std::move(*payload);
+  const std::int64_t subtotal = TAVORO_TRY(row_int(row, "subtotal"));
+  const std::int64_t tax = TAVORO_TRY(row_int(row, "tax"));
+  doc.subtotal = TAVORO_TRY(core::safe_amount(subtotal));
+  doc.tax = TAVORO_TRY(core::safe_amount(tax));
+  doc.total = TAVORO_TRY(core::add_amounts(doc.subtotal, doc.tax));
+  const std::int64_t attempts = TAVORO_TRY(row_int(row, "attempts"));
+  if (attempts < 0 || attempts > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(core::storage_error());
+  }
+  doc.attempts = static_cast<std::uint32_t>(attempts);
+  doc.next_attempt_at = TAVORO_TRY(row_text(row, "next_attempt_at"));
+  doc.error_code = TAVORO_TRY(row_text(row, "error_code"));
+  doc.error = TAVORO_TRY(row_text(row, "error"));
+  doc.offline_url = TAVORO_TRY(row_text(row, "offline_url"));
+  const std::optional<std::string> signed_text = TAVORO_TRY(row_text(row, "signed_json"));
+  if (signed_text) doc.signed_data = TAVORO_TRY(read_etims_signed(*signed_text));
+  doc.created_at = TAVORO_TRY(row_str(row, "created_at"));
+  doc.updated_at = TAVORO_TRY(row_str(row, "updated_at"));
+  return doc;
+}
+
+core::Json serialize_etims_doc(const EtimsDoc& doc) {
+  core::Json json = core::Json::object();
+  json["id"] = doc.id;
+  json["ref"] = doc.ref;
+  json["kind"] = serialize_etims_doc_kind(doc.kind);
+  json["invoiceId"] = doc.invoice_id;
+  json["originalRef"] = outbox_text_or_null(doc.original_ref);
+  json["seq"] = doc.seq;
+  json["state"] = etims_state_name(doc.state);
+  json["payload"] = doc.payload;
+  json["subtotal"] = doc.subtotal;
+  json["tax"] = doc.tax;
+  json["total"] = doc.total;
+  json["attempts"] = doc.attempts;
+  json["nextAttemptAt"] = outbox_text_or_null(doc.next_attempt_at);
+  json["errorCode"] = outbox_text_or_null(doc.error_code);
+  json["error"] = outbox_text_or_null(doc.error);
+  json["offlineUrl"] = outbox_text_or_null(doc.offline_url);
+  json["signed"] = serialize_etims_signed(doc.signed_data);
+  json["createdAt"] = doc.created_at;
+  json["updatedAt"] = doc.updated_at;
+  return json;
+}
+
+core::Result<EtimsDoc> get_etims_doc(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM etims_outbox WHERE id=?", {std::string(id)}));
+  if (!row) return std::unexpected(core::invalid_input(kEtimsDocNotFound));
+  return read_etims_doc_row(*row);
+}
+
+core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
+                                                      const std::optional<std::string>& invoice_id,
+                                                      bool open_only) {
+  std::vector<EtimsDoc> docs;
+  const auto add = [&docs](RowMap&& row) -> core::Result<RowFlow> {
+    EtimsDoc doc = TAVORO_TRY(read_etims_doc_row(row));
+    docs.push_back(std::move(doc));
+    return RowFlow::Continue;
+  };
+  // The open states are named rather than the closed ones excluded, and the
+  // order is kept off the seq index, so that the signing side's scan walks the
+  // (state, seq) index over a few open rows instead of the whole queue.
+  const std::string_view sql =
+      open_only ? "SELECT * FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
+                  "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
+                : "SELECT * FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq";
+  TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id)}, add));
+  return docs;
+}
+
+core::Result<std::int64_t> next_etims_sequence(BooksContext& books) {
+  TAVORO_TRY(sql_execute(books.connection, "INSERT INTO etims_sequence DEFAULT VALUES"));
+  const SqlValue inserted =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT last_insert_rowid()"));
+  const std::int64_t seq = TAVORO_TRY(outbox_scalar_int(inserted));
+  TAVORO_TRY(sql_execute(books.connection, "DELETE FROM etims_sequence WHERE id<?", {seq}));
+  return seq;
+}
+
+core::Result<EtimsOutboxSummary> etims_outbox_summary(BooksContext& books) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT COUNT(*) AS total,"
+      "COALESCE(SUM(state IN ('pending_etims','PENDING','SUBMITTED') AND error_code IS NULL),0) "
+      "AS waiting,"
+      "COALESCE(SUM(state='FAILED' OR (state<>'COMPLETED' AND error_code IS NOT NULL)),0) AS "
+      "failed,"
+      "MIN(CASE WHEN state IN ('pending_etims','PENDING','SUBMITTED') AND error_code IS NULL "
+      "THEN created_at END) AS oldest FROM etims_outbox"));
+  if (!row) return std::unexpected(core::storage_error());
+  EtimsOutboxSummary summary;
+  summary.total = TAVORO_TRY(row_int(*row, "total"));
+  summary.waiting = TAVORO_TRY(row_int(*row, "waiting"));
+  summary.failed = TAVORO_TRY(row_int(*row, "failed"));
+  summary.oldest_waiting = TAVORO_TRY(row_text(*row, "oldest"));
+  return summary;
+}
+
+core::Result<std::int64_t> etims_signed_sale_count(BooksContext& books) {
+  const SqlValue count = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT COUNT(*) FROM etims_outbox WHERE kind='sale' AND state='COMPLETED'"));
+  return outbox_scalar_int(count);
+}
+
+core::Result<double> etims_outbox_credited_quantity(BooksContext& books,
+                                                    std::string_view invoice_id,
+                                                    std::string_view item_id, bool booked_only,
+                                                    std::optional<std::string_view> leave_out) {
+  const SqlValue left_out = leave_out ? SqlValue(std::string(*leave_out)) : SqlValue();
+  const SqlValue sum = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT COALESCE(SUM(CASE WHEN l.type='object' AND json_type(l.value,'$.quantity') IN "
+      "('integer','real') AND json_extract(l.value,'$.quantity')>0 THEN "
+      "json_extract(l.value,'$.quantity') ELSE 0 END),0) FROM etims_outbox d,"
+      "json_each(d.payload_json,'$.lines') l WHERE d.invoice_id=?1 AND d.kind='credit_note' AND "
+      "(CASE WHEN l.type='object' THEN json_extract(l.value,'$.itemId') END)=?2 AND "
+      "(CASE WHEN ?3 THEN d.state='COMPLETED' AND COALESCE(d.error_code,'')<>?4 "
+      "ELSE d.state<>'FAILED' END) AND (?5 IS NULL OR d.id<>?5)",
+      {std::string(invoice_id), std::string(item_id), std::int64_t{booked_only ? 1 : 0},
+       std::string("unposted"), left_out}));
+  return outbox_scalar_number(sum);
+}
+
+}  // namespace tavoro::db
