@@ -135,23 +135,6 @@ Status step_rows(sqlite3_stmt* statement, const RowHandler& on_row) {
   }
 }
 
-std::optional<std::int64_t> rfc3339_ms(std::string_view text) {
-  const auto seconds = core::parse_rfc3339_seconds(text);
-  if (!seconds) return std::nullopt;
-  // The parser accepted the text, so a "." here starts at least one digit.
-  std::int64_t fraction_ms = 0;
-  constexpr std::size_t kFractionStart = 20;
-  if (text.size() > kFractionStart && text[kFractionStart - 1] == '.') {
-    std::int64_t scale = 100;
-    for (std::size_t pos = kFractionStart; scale > 0 && pos < text.size(); ++pos, scale /= 10) {
-      const char c = text[pos];
-      if (c < '0' || c > '9') break;
-      fraction_ms += (c - '0') * scale;
-    }
-  }
-  return *seconds * kMsPerSecond + fraction_ms;
-}
-
 bool all_text_is_utf8(const core::Json& value) {
   if (value.is_string()) return is_utf8(value.get_ref<const std::string&>());
   if (value.is_binary()) return false;
@@ -193,6 +176,23 @@ Status check_meta_write(const BooksContext& ctx, std::string_view key, std::stri
 }
 
 }  // namespace
+
+std::optional<std::int64_t> rfc3339_ms(std::string_view text) {
+  const auto seconds = core::parse_rfc3339_seconds(text);
+  if (!seconds) return std::nullopt;
+  // The parser accepted the text, so a "." here starts at least one digit.
+  std::int64_t fraction_ms = 0;
+  constexpr std::size_t kFractionStart = 20;
+  if (text.size() > kFractionStart && text[kFractionStart - 1] == '.') {
+    std::int64_t scale = 100;
+    for (std::size_t pos = kFractionStart; scale > 0 && pos < text.size(); ++pos, scale /= 10) {
+      const char c = text[pos];
+      if (c < '0' || c > '9') break;
+      fraction_ms += (c - '0') * scale;
+    }
+  }
+  return *seconds * kMsPerSecond + fraction_ms;
+}
 
 SqlValue sql_optional_text(const std::optional<std::string>& text) {
   if (!text) return SqlValue{};

@@ -130,6 +130,9 @@ Result<std::string> clock_now_text(const BooksContext& ctx);
 // That instant in whole milliseconds since 1970 (fractions truncated); before
 // 1970 is "Invalid clock time".
 Result<std::int64_t> clock_now_ms(const BooksContext& ctx);
+// Milliseconds since 1970 of RFC 3339 text (fractions below a millisecond
+// dropped); nothing when the text does not read.
+std::optional<std::int64_t> rfc3339_ms(std::string_view text);
 // The host id source's answer when it is a valid record identifier.
 Result<std::string> new_id(const BooksContext& ctx);
 

@@ -1,10 +1,9 @@
-// The extension guard, the station gate and the self-service gate.
+// The extension guard and the self-service gate.
 #include "db/entry/access_gates.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core/actor.hpp"
@@ -82,13 +81,6 @@ core::Status check_principal_call(const core::Actor& actor, std::string_view met
   return {};
 }
 
-// ---- station gate -------------------------------------------------------------
-
-bool same_station(const EtimsStationIdentity& a, const EtimsStationIdentity& b) {
-  return std::tie(a.install_id, a.device_id, a.serial, a.tin, a.branch_code, a.name) ==
-         std::tie(b.install_id, b.device_id, b.serial, b.tin, b.branch_code, b.name);
-}
-
 // ---- self-service gate ----------------------------------------------------------
 
 constexpr std::string_view kDeathReason = "death";
@@ -137,17 +129,6 @@ core::Status extension_guard(const BooksContext& books, std::string_view method,
     return std::unexpected(core::out_of_surface("This key is not allowed to use this action."));
   }
   return {};
-}
-
-core::Result<EtimsStationLink> etims_station_gate(BooksContext& books) {
-  const LocalEtimsStation* local = local_etims_station(books);
-  if (local == nullptr) return std::unexpected(core::forbidden());
-  const EtimsStationStatus status = TAVORO_TRY(etims_station_status(books));
-  if (!status.link) return std::unexpected(core::forbidden());
-  if (!same_station(local->identity, status.link->station) || local->link_id != status.link->id) {
-    return std::unexpected(core::forbidden());
-  }
-  return *status.link;
 }
 
 core::Status check_employment_access(const EmployeeAsOf& employee, std::string_view today,

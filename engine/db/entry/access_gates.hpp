@@ -1,7 +1,8 @@
 // The access gates of the dispatcher head: the extension guard (reserved
-// source references, the public surface of api keys and extensions), the eTIMS
-// station gate, and the self-service gate with its leaver rule; also two small
-// readers the public surface and command bodies share.
+// source references, the public surface of api keys and extensions) and the
+// self-service gate with its leaver rule (the eTIMS station gate is the tax
+// domain's, in db/tax_links); also two small readers the public surface and
+// command bodies share.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,6 @@
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/hr/hr.hpp"
-#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 
@@ -23,10 +23,6 @@ namespace tavoro::db {
 // methods when the host lists them.
 core::Status extension_guard(const BooksContext& books, std::string_view method,
                              std::span<const core::Json> args);
-
-// The book's station link when this device holds the linked eTIMS station,
-// else FORBIDDEN.
-core::Result<EtimsStationLink> etims_station_gate(BooksContext& books);
 
 enum class SelfServiceAccess { Read, Write };
 

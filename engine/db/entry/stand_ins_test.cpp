@@ -26,8 +26,6 @@ const std::set<std::string> kStandIns = {
     "payroll/payroll_due.cpp",
     "pos/point_of_sale.cpp",
     "stock/stock.cpp",
-    "tax/station/station_claims.cpp",
-    "tax_links/tax_links.cpp",
     "workflows/workflows.cpp",
 };
 

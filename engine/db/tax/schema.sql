@@ -80,6 +80,43 @@ BEGIN
   SELECT RAISE(ABORT, 'The KRA signature on this invoice cannot change');
 END;
 
+-- block: etims_station
+-- The one desktop computer that signs this cloud book's fiscal documents.
+-- device_id outlives an unlink, so the next link can tell whether the device
+-- changed; the offline time outlives relinking. Local to this copy of the book:
+-- the station's authority belongs to the server that keeps it.
+CREATE TABLE etims_station (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  device_id TEXT NOT NULL,
+  link_json TEXT,
+  offline_after_seconds INTEGER NOT NULL CHECK (offline_after_seconds BETWEEN 60 AND 604800)
+);
+-- Which station holds each outbox document while it signs it; the first claim
+-- wins. A reserved claim is never dropped: it keeps another device from taking
+-- over while its document is unfinished. Local, like the station row.
+CREATE TABLE etims_station_claims (
+  doc_id TEXT PRIMARY KEY REFERENCES etims_outbox(id),
+  device_id TEXT NOT NULL,
+  claimed_at TEXT NOT NULL,
+  reserved INTEGER NOT NULL DEFAULT 0 CHECK (reserved IN (0, 1))
+);
+
+-- block: etims_items
+-- How KRA knows each item the books sell, once per item name: key is the name
+-- trimmed and lower-cased. item_code stays null until KRA registers the item.
+CREATE TABLE etims_items (
+  key TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  category_id TEXT,
+  item_class_code TEXT NOT NULL,
+  item_class_name TEXT,
+  kind TEXT NOT NULL DEFAULT 'goods' CHECK (kind IN ('goods', 'service', 'raw')),
+  packaging_unit TEXT NOT NULL,
+  quantity_unit TEXT NOT NULL,
+  tax_type TEXT NOT NULL CHECK (tax_type IN ('A', 'B', 'C', 'D', 'E')),
+  item_code TEXT,
+  updated_at TEXT NOT NULL
+
 -- block: etims_purchases
 -- The supplier invoices KRA reports for this business, one row per invoice as
 -- the agent identifies it, with the books' side of it: the expense it matches,

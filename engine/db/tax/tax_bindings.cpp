@@ -1,6 +1,8 @@
+#include "db/tax/catalogue/etims_items.hpp"
 #include "db/tax/kra_purchases/accept_purchase.hpp"
 #include "db/tax/kra_purchases/kra_purchase_commands.hpp"
 #include "db/tax/outbox/outbox_commands.hpp"
+#include "db/tax/station/station_methods.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {
@@ -13,6 +15,11 @@ std::span<const BindingTable> tax_bindings() {
       kra_purchase_bindings(),
       // Accepting a supplier invoice into the books.
       kra_purchase_accept_bindings(),
+      // The cloud book's eTIMS station: its link, and its claims on documents.
+      etims_station_link_bindings(),
+      etims_station_signing_bindings(),
+      // How KRA knows each item the books sell.
+      etims_item_bindings(),
   };
   return kTables;
 }

@@ -41,10 +41,12 @@ inline std::vector<core::Json> json_args(std::string_view text) {
                            : std::vector<core::Json>{};
 }
 
-// This device's station as a host that runs one would set it.
+// A station session as a host serving cloud books would attach it: verified
+// (an identity of that serial) and presenting that link id.
 inline LocalEtimsStation local_station(std::string serial, std::string link_id) {
   LocalEtimsStation station;
-  station.identity.serial = std::move(serial);
+  station.key = "session-1";
+  station.identity.emplace().serial = std::move(serial);
   station.link_id = std::move(link_id);
   return station;
 }

@@ -125,9 +125,17 @@ core::Status write_invoice_void(BooksContext& books, const Invoice& invoice,
                                   "Void " + invoice.number + ": " + reason));
     TAVORO_TRY(take_back_invoice_stock(books, invoice, date));
   }
+  // A rejected document a station reserved stays for the station to recover;
+  // the others go with their claims.
   TAVORO_TRY(sql_execute(books.connection,
-                         "DELETE FROM etims_outbox WHERE invoice_id=? AND state='FAILED'",
+                         "DELETE FROM etims_station_claims WHERE reserved=0 AND doc_id IN "
+                         "(SELECT id FROM etims_outbox WHERE invoice_id=? AND state='FAILED')",
                          {invoice.id}));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "DELETE FROM etims_outbox WHERE invoice_id=? AND state='FAILED' AND id NOT "
+                  "IN (SELECT doc_id FROM etims_station_claims)",
+                  {invoice.id}));
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE invoices SET status='void',void_reason=? WHERE id=?",
                          {reason, invoice.id}));

@@ -289,6 +289,9 @@ core::Status discard_etims_doc(BooksContext& books, std::string_view id) {
     if (doc.state != EtimsState::Failed) {
       return refuse_result("Only eTIMS documents KRA rejected can be removed");
     }
+    TAVORO_TRY(sql_execute(inner.connection,
+                           "DELETE FROM etims_station_claims WHERE doc_id=? AND reserved=0",
+                           {std::string(id)}));
     TAVORO_TRY(
         sql_execute(inner.connection, "DELETE FROM etims_outbox WHERE id=?", {std::string(id)}));
     return {};
