@@ -3,6 +3,7 @@
 // clock and ids, and the book's meta settings with their key rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -14,8 +15,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/enum_words.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/result.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/connection.hpp"
 
@@ -123,6 +126,27 @@ Result<std::string_view> row_str(const RowMap& row, std::string_view column);
 Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view column);
 // The column's integer; missing, null or another type is STORAGE_ERROR.
 Result<std::int64_t> row_int(const RowMap& row, std::string_view column);
+
+// The column's word among `words`, or nothing for null; missing, another type or
+// a word not among them is STORAGE_ERROR.
+template <class Enum, std::size_t N>
+Result<std::optional<Enum>> row_optional_word(const RowMap& row, std::string_view column,
+                                              const std::array<std::string_view, N>& words) {
+  const std::optional<std::string> text = TAVORO_TRY(row_text(row, column));
+  if (!text) return std::nullopt;
+  const std::optional<Enum> value = core::parse_enum_word<Enum>(words, *text);
+  if (!value) return std::unexpected(core::storage_error());
+  return value;
+}
+
+// As row_optional_word, with null a STORAGE_ERROR too.
+template <class Enum, std::size_t N>
+Result<Enum> row_word(const RowMap& row, std::string_view column,
+                      const std::array<std::string_view, N>& words) {
+  const std::optional<Enum> value = TAVORO_TRY(row_optional_word<Enum>(row, column, words));
+  if (!value) return std::unexpected(core::storage_error());
+  return *value;
+}
 
 // The host clock's answer when it is RFC 3339 text of at most 64 bytes, else
 // INVALID_INPUT "Invalid clock time".

@@ -19,6 +19,13 @@ std::string_view trim_white_space(std::string_view text) {
   return start == std::string_view::npos ? std::string_view() : text.substr(start, end - start);
 }
 
+std::optional<std::string> trim_optional_text(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) {

@@ -2,6 +2,7 @@
 // case and digit tests, used where names and references arrive from outside.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ constexpr bool is_hex_digit(char c) {
 // Without the Unicode White_Space characters at either end; invalid UTF-8 bytes
 // are not white space and stay.
 std::string_view trim_white_space(std::string_view text);
+
+// The text trimmed of white space; nothing when absent or blank.
+std::optional<std::string> trim_optional_text(const std::optional<std::string>& text);
 
 // ASCII capitals lowered; every other byte kept.
 std::string ascii_lower(std::string_view text);

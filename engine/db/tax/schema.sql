@@ -116,6 +116,7 @@ CREATE TABLE etims_items (
   tax_type TEXT NOT NULL CHECK (tax_type IN ('A', 'B', 'C', 'D', 'E')),
   item_code TEXT,
   updated_at TEXT NOT NULL
+);
 
 -- block: etims_purchases
 -- The supplier invoices KRA reports for this business, one row per invoice as

@@ -57,13 +57,6 @@ bool is_item_code_char(char c) {
   return is_ascii_digit(c) || (c >= 'A' && c <= 'Z');
 }
 
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  const std::string_view trimmed = trim_white_space(*text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
-}
-
 core::Json text_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
@@ -82,14 +75,14 @@ core::Result<EtimsItemMapping> checked_item(const EtimsItemMapping& item) {
   EtimsItemMapping stored;
   stored.name = std::string(trim_white_space(item.name));
   stored.key = etims_item_key(stored.name);
-  stored.category_id = trimmed_or_none(item.category_id);
+  stored.category_id = trim_optional_text(item.category_id);
   stored.item_class_code = std::string(class_code);
-  stored.item_class_name = trimmed_or_none(item.item_class_name);
+  stored.item_class_name = trim_optional_text(item.item_class_name);
   stored.kind = item.kind.value_or(EtimsItemKind::Goods);
   stored.packaging_unit = std::string(trim_white_space(item.packaging_unit));
   stored.quantity_unit = std::string(trim_white_space(item.quantity_unit));
   stored.tax_type = item.tax_type;
-  stored.item_code = trimmed_or_none(item.item_code);
+  stored.item_code = trim_optional_text(item.item_code);
   return stored;
 }
 
@@ -115,15 +108,6 @@ core::Status upsert_item(BooksContext& books, const EtimsItemMapping& item) {
        sql_optional_text(item.item_class_name), std::string(kind), item.packaging_unit,
        item.quantity_unit, std::string(tax_type), sql_optional_text(item.item_code), now}));
   return {};
-}
-
-template <class Enum, std::size_t N>
-core::Result<Enum> stored_word(const RowMap& row, std::string_view column,
-                               const std::array<std::string_view, N>& words) {
-  const std::string_view word = TAVORO_TRY(row_str(row, column));
-  const std::optional<Enum> value = core::parse_enum_word<Enum>(words, word);
-  if (!value) return std::unexpected(core::storage_error());
-  return *value;
 }
 
 core::Result<core::Json> items_command(BooksContext& books, std::string_view,
@@ -184,10 +168,10 @@ core::Result<EtimsItemMapping> read_etims_item_row(const RowMap& row) {
   item.category_id = TAVORO_TRY(row_text(row, "category_id"));
   item.item_class_code = TAVORO_TRY(row_str(row, "item_class_code"));
   item.item_class_name = TAVORO_TRY(row_text(row, "item_class_name"));
-  item.kind = TAVORO_TRY(stored_word<EtimsItemKind>(row, "kind", kEtimsItemKindWords));
+  item.kind = TAVORO_TRY(row_word<EtimsItemKind>(row, "kind", kEtimsItemKindWords));
   item.packaging_unit = TAVORO_TRY(row_str(row, "packaging_unit"));
   item.quantity_unit = TAVORO_TRY(row_str(row, "quantity_unit"));
-  item.tax_type = TAVORO_TRY(stored_word<EtimsTaxType>(row, "tax_type", kEtimsTaxTypeWords));
+  item.tax_type = TAVORO_TRY(row_word<EtimsTaxType>(row, "tax_type", kEtimsTaxTypeWords));
   item.item_code = TAVORO_TRY(row_text(row, "item_code"));
   return item;
 }

@@ -15,7 +15,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
-#include "db/sales/invoices/etims_signed.hpp"
+#include "db/tax_links/etims_signed.hpp"
 
 namespace tavoro::db {
 

@@ -37,13 +37,6 @@ constexpr auto record_fields(core::RecordTag<PurchaseMatch>) {
 constexpr std::size_t kMostFetchedAtBytes = 64;
 constexpr std::size_t kMostKraTextBytes = 4'096;
 
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  const std::string_view trimmed = trim_white_space(*text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
-}
-
 core::Status check_saved_texts(const EtimsPurchaseRow& row) {
   TAVORO_TRY(core::check_identifier(row.id));
   TAVORO_TRY(check_text_limit(row.fetched_at, kMostFetchedAtBytes));
@@ -72,8 +65,8 @@ core::Status save_etims_purchase(BooksContext& books, const EtimsPurchaseRow& ro
       "invoice_number=excluded.invoice_number,date=excluded.date,total=excluded.total,"
       "tax=excluded.tax,raw_json=COALESCE(excluded.raw_json,etims_purchases.raw_json),"
       "fetched_at=excluded.fetched_at",
-      {row.id, sql_optional_text(trimmed_or_none(row.supplier_name)), sql_optional_text(pin),
-       sql_optional_text(trimmed_or_none(row.invoice_number)), sql_optional_text(row.date),
+      {row.id, sql_optional_text(trim_optional_text(row.supplier_name)), sql_optional_text(pin),
+       sql_optional_text(trim_optional_text(row.invoice_number)), sql_optional_text(row.date),
        amount(row.total), amount(row.tax), sql_optional_text(raw), now}));
   return {};
 }

@@ -12,16 +12,6 @@
 namespace tavoro::db {
 namespace {
 
-template <class Enum, std::size_t N>
-core::Result<std::optional<Enum>> stored_word(const RowMap& row, std::string_view column,
-                                              const std::array<std::string_view, N>& words) {
-  const std::optional<std::string> text = TAVORO_TRY(row_text(row, column));
-  if (!text) return std::nullopt;
-  const std::optional<Enum> value = core::parse_enum_word<Enum>(words, *text);
-  if (!value) return std::unexpected(core::storage_error());
-  return value;
-}
-
 core::Result<std::optional<core::Amount>> stored_amount(const RowMap& row,
                                                         std::string_view column) {
   const auto found = row.find(column);
@@ -68,12 +58,12 @@ core::Result<EtimsPurchaseRow> read_etims_purchase_row(const RowMap& row) {
   }
   read.matched_entry_id = TAVORO_TRY(row_text(row, "matched_entry_id"));
   read.matched_by =
-      TAVORO_TRY(stored_word<PurchaseMatchBy>(row, "matched_by", kPurchaseMatchByWords));
+      TAVORO_TRY(row_optional_word<PurchaseMatchBy>(row, "matched_by", kPurchaseMatchByWords));
   read.decision =
-      TAVORO_TRY(stored_word<PurchaseDecision>(row, "decision", kPurchaseDecisionWords));
+      TAVORO_TRY(row_optional_word<PurchaseDecision>(row, "decision", kPurchaseDecisionWords));
   read.decided_at = TAVORO_TRY(row_text(row, "decided_at"));
   read.kra_state =
-      TAVORO_TRY(stored_word<PurchaseKraState>(row, "kra_state", kPurchaseKraStateWords));
+      TAVORO_TRY(row_optional_word<PurchaseKraState>(row, "kra_state", kPurchaseKraStateWords));
   const std::string_view fetched_at = TAVORO_TRY(row_str(row, "fetched_at"));
   read.fetched_at = std::string(fetched_at);
   return read;

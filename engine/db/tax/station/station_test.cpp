@@ -367,6 +367,29 @@ TEST_F(StationTest, OnlyTheLinkedStationHoldsItsClaims) {
   EXPECT_TRUE(*etims_doc_reserved(books(), "d-1")) << "a reservation holds whatever the session";
 }
 
+TEST_F(StationTest, ARejectedDocumentGoesWithItsClaimUnlessAStationReservedIt) {
+  for (const char* id : {"d-claimed", "d-reserved", "d-voided"}) queue(id, "FAILED");
+  linked();
+  ok("etimsStationClaim", R"(["d-claimed"])");
+  ok("etimsStationClaim", R"(["d-voided"])");
+  ok("etimsStationReserve",
+     args_of("d-reserved", digest_of(ok("etimsStationClaim", R"(["d-reserved"])"))));
+  as_desktop();
+
+  EXPECT_EQ(ok("etimsDiscardDoc", R"(["d-claimed"])"), nullptr);
+  EXPECT_EQ(refused("etimsDiscardDoc", R"(["d-reserved"])"),
+            "INVALID_INPUT: Keep claimed fiscal documents for recovery");
+  // Cancelling an invoice takes its rejected sale document along, claim and
+  // all, but leaves one a station reserved for the station to recover.
+  for (const char* id : {"d-voided", "d-reserved"}) {
+    const std::string invoice_id =
+        rows_text("SELECT invoice_id FROM etims_outbox WHERE id=?", {std::string(id)});
+    ok("voidInvoice", Json::array({invoice_id, "Wrong customer", "2024-02-02"}).dump());
+  }
+  EXPECT_EQ(rows_text("SELECT id FROM etims_outbox ORDER BY id"), "d-reserved");
+  EXPECT_EQ(rows_text("SELECT doc_id FROM etims_station_claims"), "d-reserved");
+}
+
 TEST_F(StationTest, AStoredLinkThatDoesNotReadIsAStorageError) {
   linked();
   ASSERT_TRUE(sql_execute(db(), "UPDATE etims_station SET link_json='{\"id\":\"l\"}'"));
