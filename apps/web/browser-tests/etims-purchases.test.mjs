@@ -126,6 +126,19 @@ test("supplier invoices from KRA are checked, matched, accepted as a bill, rejec
   await strangerRow.getByText("Rejected", { exact: true }).waitFor();
   assert.equal(etims.accepted.get(STRANGER.id).input.accept, false);
 
+  // Unlinked by the user, the diesel invoice stays unmatched through the next check.
+  await rubisRow.getByRole("button", { name: "Not this one" }).click();
+  await rubisRow.getByText("No matching expense").waitFor({ timeout: 20_000 });
+  const asked = page.waitForRequest((request) => request.url().endsWith("/ipc/etims_purchases"));
+  await section.getByRole("button", { name: "Check KRA now" }).click();
+  await asked;
+  // The button reads "Check KRA now" again once the fetch and the matching are done.
+  await section.getByRole("button", { name: "Check KRA now" }).waitFor({ timeout: 20_000 });
+  await section.getByText(/· 1 of 3 match an expense you recorded$/).waitFor({ timeout: 20_000 });
+  const unlinked = (await call("etimsPurchases")).find((row) => row.id === RUBIS.id);
+  assert.deepEqual([unlinked.matchedEntryId, unlinked.matchedBy], [null, "user"]);
+  await rubisRow.getByText("No matching expense").waitFor();
+
   await shot(page, "answered-1280");
   await page.setViewportSize({ width: 390, height: 900 });
   await section.scrollIntoViewIfNeeded();
