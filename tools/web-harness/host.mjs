@@ -6,6 +6,7 @@
 // commands answered with plain fixed values. Every call is recorded for the
 // tests to look at.
 import { randomUUID } from "node:crypto";
+import { ETIMS_COMMANDS, EtimsFake } from "./etims-fake.mjs";
 import { NativeAuth } from "./native-auth.mjs";
 import { createSecretSealer } from "./secret-sealer.mjs";
 
@@ -85,6 +86,7 @@ async function commandReply(run) {
  * cancels); written files land in `files.written` by name. `auth` is the
  * desktop's session, programmed per test (see native-auth.mjs). `secrets`
  * seals and opens book secrets as the shell does (see secret-sealer.mjs).
+ * `etims` answers the eTIMS commands as each test scripts them (see etims-fake.mjs).
  */
 export function createHostCommands({ books, booksDirectory }) {
   const calls = [];
@@ -92,6 +94,7 @@ export function createHostCommands({ books, booksDirectory }) {
   const files = { nextChoice: null, written: new Map() };
   const auth = new NativeAuth();
   const sealer = createSecretSealer();
+  const etims = new EtimsFake();
 
   const fixed = {
     app_version: () => json(APP_VERSION),
@@ -114,6 +117,7 @@ export function createHostCommands({ books, booksDirectory }) {
     open_external: () => json(null),
     secret_seal: (args) => commandReply(() => sealer.seal(args)),
     secret_open: (args) => commandReply(() => sealer.open(args)),
+    ...Object.fromEntries(ETIMS_COMMANDS.map((command) => [command, (args) => commandReply(() => etims.run(command, args))])),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
     choose_file: (args) => {
@@ -163,5 +167,5 @@ export function createHostCommands({ books, booksDirectory }) {
     return answer(args, { ...request, rawBody: isJson ? null : request.body });
   }
 
-  return { handle, calls, files, auth, secrets: sealer };
+  return { handle, calls, files, auth, secrets: sealer, etims };
 }

@@ -192,7 +192,7 @@ export const routeTree = rootRoute.addChildren([
     screen(settings, "approvals", "Approvals", search.approvals),
     screen(settings, "assistant", "AI"),
     screen(settings, "sync", "Your other devices"),
-    screen(settings, "etims", "eTIMS invoices"),
+    screen(settings, "etims", "eTIMS invoices", noSearch, lazyRouteComponent(() => import("@/settings/etims/etims-page"), "EtimsPage")),
     screen(settings, "kra", "KRA", noSearch, lazyRouteComponent(() => import("@/settings/kra/kra-page"), "KraPage")),
     rewards.addChildren([
       screen(rewards, "/", "Rewards", search.rewards, lazyRouteComponent(() => import("@/settings/rewards/rewards-page"), "RewardsPage")),

@@ -10,6 +10,7 @@ import { ALL_GRANTS } from "@/frame/gate";
 import { useKraStatus } from "@/kra/kra-status";
 import { useSession } from "@/signin/session";
 import { useRewardsOpen } from "./rewards/status";
+import { useEtimsVisible } from "./etims/etims-visible";
 import { useRouteBuilt } from "./route-built";
 import { areaBadges, visibleAreas, type AreaBadge, type AreaFacts, type SettingsArea, type SettingsAreaId } from "./areas";
 
@@ -69,6 +70,7 @@ export function useSettingsAreas(): SettingsAreasView {
   // The programme is only offered to Kenyan books: other books never ask.
   const rewardsOpen = useRewardsOpen(frame.packId === "ke") === true;
   const kra = useKraStatus();
+  const etimsVisible = useEtimsVisible(frame.packId) === true;
   const signedIn = session !== null;
   const modules = frame.modulesReady ? frame.gate.modules : null;
   const { grants, loading: grantsLoading, isOwner } = access;
@@ -82,15 +84,13 @@ export function useSettingsAreas(): SettingsAreasView {
       grantsLoading,
       modules,
       kraEnabled: kra?.enabled === true,
-      // The eTIMS service reports through a client that is not part of the interface
-      // yet: its row waits, closed.
-      etimsVisible: false,
+      etimsVisible,
       rewardsOpen,
       packId: frame.packId,
       standIn: (path) => !built(path),
     };
     return visibleAreas(facts);
-  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, built, rewardsOpen, kra?.enabled]);
+  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, built, rewardsOpen, kra?.enabled, etimsVisible]);
 
   const badges = useMemo(() => areaBadges({ businesses, backup: nudge?.kind }), [businesses, nudge?.kind]);
   return { areas, badges };

@@ -2,6 +2,7 @@
 // amount at risk and missing eTIMS invoices, and the three views as tabs.
 import type { ReactNode } from "react";
 import { useNavigate } from "@tanstack/react-router";
+import { useEtimsActive } from "@/etims/client";
 import { Badge, KpiCard, Tabs, type MoneyFormatter } from "@/kit";
 import { ItaxFilesTab } from "./itax/itax-files-tab";
 import { followUpText, ShieldTab, useShieldNumbers } from "./shield/shield-tab";
@@ -29,11 +30,12 @@ export interface KenyanViewsProps {
 export function KenyanViews({ facts, view, money, cards, taxes }: KenyanViewsProps) {
   const navigate = useNavigate();
   const numbers = useShieldNumbers(facts.today);
+  const etimsActive = useEtimsActive(view === "shield");
   const applying = facts.arrangement.applying.map((working) => working.id);
   const selected = view ? TAB_IDS[view] : TAB_IDS.taxes;
   const body =
     view === "shield" ? (
-      <ShieldTab today={facts.today} packId={facts.packId} turnoverTax={applying.includes("ke.tot")} />
+      <ShieldTab today={facts.today} packId={facts.packId} turnoverTax={applying.includes("ke.tot")} etimsActive={etimsActive} />
     ) : view === "exports" ? (
       <ItaxFilesTab today={facts.today} workings={applying} booksStart={facts.booksStart} />
     ) : (

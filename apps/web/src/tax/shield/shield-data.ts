@@ -48,7 +48,7 @@ export interface ShieldMonth {
   lists: ShieldLists;
 }
 
-function monthPurchases(entries: readonly ShieldEntry[], accounts: readonly ShieldAccount[], evidence: readonly Evidence[], month: DateRange, today: string, pack: ShieldPack): ShieldPurchase[] {
+export function monthPurchases(entries: readonly ShieldEntry[], accounts: readonly ShieldAccount[], evidence: readonly Evidence[], month: DateRange, today: string, pack: ShieldPack): ShieldPurchase[] {
   const rules = { check: (basis: Parameters<ShieldPack["purchaseEvidenceCheck"]>[0]) => pack.purchaseEvidenceCheck(basis, null), bii: (dates: Parameters<ShieldPack["biiStatus"]>[0]) => pack.biiStatus(dates, today) };
   return shieldPurchases(entries, accounts, evidence, rules).filter((purchase) => purchase.date >= month.from && purchase.date <= month.to);
 }

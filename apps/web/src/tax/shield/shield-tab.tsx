@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState, type MouseEvent, type ReactNode } from "react";
 import { businessProfileQuery, companyQuery } from "@/books";
 import { methodServed } from "@/engine/client";
+import { KraPurchasesSection } from "@/etims/kra-purchases-section";
 import { openLink } from "@/host/desktop";
 import {
   Button,
@@ -366,6 +367,7 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra: givenKra, 
         </>
       )}
       <p className="text-xs text-muted-foreground">{shieldFootnote(etimsActive)}</p>
+      {etimsActive && <KraPurchasesSection today={today} money={words.money} day={words.day} />}
       {editing && (
         <EvidenceDialog purchase={editing} others={others} money={words.money} day={words.day} businessPin={businessPin} kra={kra} onClose={() => setEditing(null)} />
       )}
