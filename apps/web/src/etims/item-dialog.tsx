@@ -55,6 +55,11 @@ export function ItemDialog({ mapping, codes, vatRegistered, onSave, onClose }: I
     if (query.trim() === "") setQuery(category.terms[0] ?? "");
   };
 
+  const chooseClass = (code: string, name: string) => {
+    setValue({ ...value, itemClassCode: code, itemClassName: name });
+    setProblem(null);
+  };
+
   const save = async () => {
     if (!value.itemClassCode) {
       setProblem(NO_CLASS_TEXT);
@@ -69,14 +74,14 @@ export function ItemDialog({ mapping, codes, vatRegistered, onSave, onClose }: I
 
   let classList;
   if (classes.length === 0) classList = <p className="text-sm text-muted-foreground">KRA&apos;s list hasn&apos;t loaded yet. Connect to the internet and open this again.</p>;
-  else if (query.trim() !== "" && found.every((entry) => entry.code === value.itemClassCode))
+  else if (query.trim() !== "" && searchClasses(classes, query, null).length === 0)
     classList = (
       <>
-        {found.length > 0 && <ClassChoices found={found} chosen={value.itemClassCode} onChoose={(code, name) => setValue({ ...value, itemClassCode: code, itemClassName: name })} />}
+        {found.length > 0 && <ClassChoices found={found} chosen={value.itemClassCode} onChoose={chooseClass} />}
         <p className="text-sm text-muted-foreground">Nothing on KRA&apos;s list matches. Try another word.</p>
       </>
     );
-  else classList = <ClassChoices found={found} chosen={value.itemClassCode} onChoose={(code, name) => setValue({ ...value, itemClassCode: code, itemClassName: name })} />;
+  else classList = <ClassChoices found={found} chosen={value.itemClassCode} onChoose={chooseClass} />;
 
   return (
     <ResponsiveDialog
