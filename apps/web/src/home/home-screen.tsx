@@ -48,6 +48,7 @@ import {
   type QueueItem,
   type SectionId,
 } from "./home-model";
+import { useEtimsVisible } from "@/settings/etims/etims-visible";
 import { planQuickActions } from "./quick-actions";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 
@@ -154,6 +155,9 @@ export function HomeScreen() {
     gates.history && (view.main.includes("recent") || view.rail.includes("activity")),
   );
 
+  // Linking eTIMS is offered where its settings page shows: inside the desktop,
+  // only once the eTIMS agent answers for the book.
+  const etimsShown = useEtimsVisible(frame.packId) === true;
   const moneyRoles = parseList(meta["setup.moneyRoles"]);
   const cash = accounts.data && balances.data ? cashChips(accounts.data, balances.data, moneyRoles) : undefined;
   const closeSteps = checklistRead.data ? checklistRead.data.checks.filter((check) => !check.done).length : 0;
@@ -178,7 +182,7 @@ export function HomeScreen() {
         moduleOn: on,
         packId: frame.packId,
         isCloud,
-        etimsVisible: frame.shows("/settings/etims"),
+        etimsVisible: etimsShown && frame.shows("/settings/etims"),
       }),
     done: {
       backup: meta["checklist.backup"] === undefined ? undefined : !!meta["checklist.backup"] || !!meta[BACKUP_LAST_AT_META],
