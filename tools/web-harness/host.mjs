@@ -117,7 +117,13 @@ export function createHostCommands({ books, booksDirectory }) {
     open_external: () => json(null),
     secret_seal: (args) => commandReply(() => sealer.seal(args)),
     secret_open: (args) => commandReply(() => sealer.open(args)),
-    ...Object.fromEntries(ETIMS_COMMANDS.map((command) => [command, (args) => commandReply(() => etims.run(command, args))])),
+    // Until a test scripts the eTIMS agent the host has none, as today's desktop.
+    ...Object.fromEntries(
+      ETIMS_COMMANDS.map((command) => [
+        command,
+        (args) => (etims.scripted ? commandReply(() => etims.run(command, args)) : refusal(404, `Unknown host command ${command}.`)),
+      ]),
+    ),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
     choose_file: (args) => {

@@ -102,15 +102,12 @@ inline constexpr std::string_view kStockInTransitId = "stock-in-transit";
 inline constexpr std::string_view kDefaultStockLocationId = "stock-default-location";
 inline constexpr std::string_view kUseTransferForTransit =
     "Use a transfer to move goods in transit";
-inline constexpr std::string_view kChooseLocationDimensions =
-    "Choose each branch, department and project from its own list";
 
 // The dims with their branch as the stock location goods are received at:
 // the in-transit branch refused (kUseTransferForTransit), each id checked
-// against its kind (kChooseLocationDimensions), a missing branch taken from the
-// acting member's scope (the default, else the only or first unarchived
-// branch), else the book's default branch, else the default location, made
-// inside the caller's write.
+// against its kind and the branch held to the acting member's scope as every
+// document's are (resolve_document_dimensions), else the book's default
+// branch, else the default location, made inside the caller's write.
 core::Result<core::Dims> stock_location_dims(BooksContext& books, core::Dims dims);
 
 }  // namespace tavoro::db

@@ -21,18 +21,11 @@ export interface KraPurchaseRow {
   fetchedAt?: string;
 }
 
-/** A row to store, as fetched. */
-export interface PurchaseSave {
-  id: string;
-  supplierName: string | null;
-  supplierPin: string | null;
-  invoiceNumber: string | null;
-  date: string | null;
-  total: number | null;
-  tax: number | null;
+/** A row to store, as fetched: KRA's columns, the whole record and when it came. */
+export type PurchaseSave = Pick<KraPurchaseRow, "id" | "supplierName" | "supplierPin" | "invoiceNumber" | "date" | "total" | "tax"> & {
   raw: EtimsPurchase;
   fetchedAt: string;
-}
+};
 
 export interface PurchaseMatch {
   id: string;

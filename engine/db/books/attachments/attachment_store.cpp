@@ -12,7 +12,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_access.hpp"
 #include "db/books/attachments/attachment_view.hpp"
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/books/journal/journal_entry.hpp"
 
 namespace tavoro::db {

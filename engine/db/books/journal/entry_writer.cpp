@@ -14,7 +14,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/books/journal/journal_post.hpp"
 
 namespace tavoro::db {

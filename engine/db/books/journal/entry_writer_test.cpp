@@ -9,7 +9,7 @@
 
 #include "core/error.hpp"
 #include "db/approvals/approvals.hpp"
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db {

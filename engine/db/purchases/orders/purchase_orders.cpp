@@ -14,7 +14,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/purchases/bills/create_bill.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/sales/contacts/contacts.hpp"

@@ -16,7 +16,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/lock_in_force.hpp"
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/money/vat_lines.hpp"
 #include "db/pos/pos.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
 #include "db/tax_links/etims_outbox.hpp"
 

@@ -9,7 +9,7 @@
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
 #include "db/switching/switching.hpp"
 #include "db/tax/outbox/fiscal_checks.hpp"

@@ -1,5 +1,5 @@
 // Dimension checks and the default branch of a document.
-#include "db/books/journal/document_dims.hpp"
+#include "db/approvals/document_dims.hpp"
 
 #include <nlohmann/json.hpp>
 #include <span>
