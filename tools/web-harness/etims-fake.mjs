@@ -1,8 +1,9 @@
 // The desktop's eTIMS host commands as a test scripts them: KRA's supplier invoices
 // in pages, the answers on them, item registration and KRA's code lists. Until a
-// test scripts it the host answers none of them, as a desktop without the agent,
-// so screens read eTIMS as not active.
+// test scripts it the computer is not set up as a fiscal device, as a desktop
+// without the agent's set-up answers, so screens read eTIMS as not active.
 
+const NOT_CONFIGURED = { code: "NOT_CONFIGURED", message: "eTIMS isn't set up on this computer yet." };
 const NO_DETAILS = { code: "INVALID_INPUT", message: "Send the eTIMS details as JSON." };
 const BAD_DETAILS = { code: "INVALID_INPUT", message: "Check the eTIMS details and try again." };
 const BAD_CURSOR = { code: "INVALID_INPUT", message: "The purchase cursor is not valid." };
@@ -75,6 +76,7 @@ export class EtimsFake {
       this.failures.delete(command);
       throw new CommandFailure(failure);
     }
+    if (!this.scripted) throw new CommandFailure(NOT_CONFIGURED);
     return this[command](args ?? {});
   }
 

@@ -1,5 +1,5 @@
-// The eTIMS commands of the harness as the shell's transport carries them: unknown
-// until a test scripts them, then pages by cursor, the first answer per invoice
+// The eTIMS commands of the harness as the shell's transport carries them: not set
+// up until a test scripts them, then pages by cursor, the first answer per invoice
 // kept, item codes and KRA's lists.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
@@ -11,11 +11,10 @@ const call = async (host, command, args = {}) => {
 };
 
 describe("the scripted eTIMS commands", () => {
-  test("are unknown to the host until a test scripts them, as on a desktop without the agent", async () => {
+  test("answer that eTIMS is not set up until a test scripts them", async () => {
     const host = createHostCommands({ books: null, booksDirectory: "/nowhere" });
     for (const command of ["etims_purchases", "etims_accept_purchase", "etims_register_item", "etims_codes"]) {
-      const answer = await host.handle({ method: "POST", path: `/ipc/${command}`, headers: { "content-type": "application/json" }, body: Buffer.from("{}") });
-      assert.equal(answer.status, 404);
+      assert.deepEqual(await call(host, command), { status: 400, body: { code: "NOT_CONFIGURED", message: "eTIMS isn't set up on this computer yet." } });
     }
   });
 

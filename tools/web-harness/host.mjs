@@ -117,13 +117,7 @@ export function createHostCommands({ books, booksDirectory }) {
     open_external: () => json(null),
     secret_seal: (args) => commandReply(() => sealer.seal(args)),
     secret_open: (args) => commandReply(() => sealer.open(args)),
-    // Until a test scripts the eTIMS agent the host has none, as today's desktop.
-    ...Object.fromEntries(
-      ETIMS_COMMANDS.map((command) => [
-        command,
-        (args) => (etims.scripted ? commandReply(() => etims.run(command, args)) : refusal(404, `Unknown host command ${command}.`)),
-      ]),
-    ),
+    ...Object.fromEntries(ETIMS_COMMANDS.map((command) => [command, (args) => commandReply(() => etims.run(command, args))])),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
     choose_file: (args) => {

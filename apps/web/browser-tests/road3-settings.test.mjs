@@ -151,9 +151,9 @@ test("a device book is protected, backed up, restored over later work, audited a
 // Refusals a page expects, which Chromium still logs as failed loads: the rewards
 // profile of someone who has not joined (the join card is drawn from it), the
 // eTIMS station's proof, which the harness's host does not answer and a cloud
-// ticket goes without, and the eTIMS agent's code lists, whose unknown command
-// tells the page this desktop has no agent.
-const EXPECTED_REFUSALS = new Set(["403 /api/rewards/profile", "404 /ipc/etims_station_proof", "404 /ipc/etims_codes"]);
+// ticket goes without, and the eTIMS agent's code lists, whose refusal tells the
+// page that eTIMS is not set up on this computer.
+const EXPECTED_REFUSALS = new Set(["403 /api/rewards/profile", "404 /ipc/etims_station_proof", "400 /ipc/etims_codes"]);
 
 /** The failing answers the page gets, as "<status> <path>[ <engine method>]". */
 function failedCalls(page) {
