@@ -7,12 +7,12 @@
 
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_access.hpp"
 #include "db/books/attachments/attachment_view.hpp"
-#include "db/approvals/document_dims.hpp"
 #include "db/books/journal/journal_entry.hpp"
 
 namespace tavoro::db {

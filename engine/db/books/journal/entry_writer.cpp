@@ -9,12 +9,12 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/bank_links/bank_links.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
-#include "db/approvals/document_dims.hpp"
 #include "db/books/journal/journal_post.hpp"
 
 namespace tavoro::db {

@@ -8,6 +8,7 @@
 
 #include "core/account_role.hpp"
 #include "core/result.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/approvals/journal_approvals.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/external_ref.hpp"
@@ -16,7 +17,6 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/lock_in_force.hpp"
-#include "db/approvals/document_dims.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/money/vat_lines.hpp"
 #include "db/pos/pos.hpp"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "db/base/arg_readers.hpp"
 #include "db/approvals/document_dims.hpp"
+#include "db/base/arg_readers.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
 #include "db/tax_links/etims_outbox.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/external_ref.hpp"
 #include "db/base/input_records.hpp"
@@ -14,7 +15,6 @@
 #include "db/base/sync/sync_state.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/approvals/document_dims.hpp"
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/documents/document_ids.hpp"
 #include "db/sales/external_refs/external_ref_digest.hpp"

@@ -6,10 +6,10 @@
 
 #include "core/result.hpp"
 #include "core/sha256.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/approvals/document_dims.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
 #include "db/switching/switching.hpp"
 #include "db/tax/outbox/fiscal_checks.hpp"
