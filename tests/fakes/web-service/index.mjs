@@ -2,7 +2,7 @@
 // HTTPS server on a loopback port that serves the built interface (the
 // sign-in hand-off pages run on the service's origin), the web service's APIs
 // (/api/auth, /api/auth/providers, /api/auth/sso/start, /api/native-auth,
-// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners, /api/kra) and the books server of
+// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners, /api/kra, /api/telemetry, /api/events) and the books server of
 // cloud books (/v1/books/<id>/…) over the real engine. The browser reaches it
 // under the interface's own service address (https://app.tavoro.example),
 // mapped to the loopback port and trusted by the hash of the key.
@@ -28,6 +28,7 @@ import { partnerRoutes } from "./partners.mjs";
 import { recoveryRoutes } from "./recovery.mjs";
 import { rewardsRoutes } from "./rewards.mjs";
 import { securityRoutes, ssoRoute } from "./security.mjs";
+import { telemetryRoutes } from "./telemetry.mjs";
 import { makeCertificate } from "./tls.mjs";
 import {
   SESSION_COOKIE, addUser, createState, findUserByEmail, startSession, totpCode,
@@ -39,7 +40,9 @@ export { totpFor, verifyTotp } from "./totp.mjs";
 /** The service address the interface is built with (VITE_TAVORO_WEB_SERVICE's default). */
 export const SERVICE_HOST = "app.tavoro.example";
 
-const ROUTES = { ...authRoutes, ...partnerRoutes, ...recoveryRoutes, ...rewardsRoutes, ...securityRoutes };
+const ROUTES = {
+  ...authRoutes, ...partnerRoutes, ...recoveryRoutes, ...rewardsRoutes, ...securityRoutes, ...telemetryRoutes,
+};
 
 function parseCookies(header = "") {
   const cookies = {};
