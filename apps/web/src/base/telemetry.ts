@@ -1,9 +1,42 @@
 // Where the shell tells usage telemetry, conversion measurement, referral
-// attribution and the consent module what happened. They are not built yet: every
-// hook does nothing until they land behind these same calls.
-export type ErrorSource = "operation" | "global" | "boundary" | "route" | "startup";
+// attribution and the consent module what happened. Conversion measurement and
+// the consent module are not built yet: their hooks do nothing until they land
+// behind these same calls.
+import { browserUsageDeps, UsageTelemetry } from "./usage-telemetry";
+import type { ErrorSource } from "./usage-rules";
 
-export function startTelemetry(): void {}
+export type { ErrorSource } from "./usage-rules";
+export { setKnownErrorCodes } from "./usage-rules";
+
+// Events recorded before the boot starts telemetry wait in memory for it.
+let usage: UsageTelemetry | null = null;
+let insideDesktop = false;
+
+function telemetry(): UsageTelemetry | null {
+  if (usage === null && typeof window !== "undefined" && typeof localStorage !== "undefined") {
+    usage = new UsageTelemetry(browserUsageDeps(() => insideDesktop));
+  }
+  return usage;
+}
+
+/** Starts usage telemetry once per page; `desktop` inside the desktop host. */
+export function startTelemetry(options: { desktop?: boolean } = {}): void {
+  insideDesktop = options.desktop ?? false;
+  telemetry()?.start();
+}
+
+/** Switches usage telemetry off here and, through the stored mark, in every other window. */
+export function switchOffTelemetry(): void {
+  telemetry()?.switchOff();
+}
+
+export function telemetryEnabled(): boolean {
+  return telemetry()?.enabled ?? false;
+}
+
+export function setTelemetryContext(countryPack: string, locale: string): void {
+  telemetry()?.setContext(countryPack, locale);
+}
 
 export function startConversionMeasurement(): void {}
 
@@ -19,11 +52,17 @@ export function analyticsConsented(): boolean {
 
 export function consentCountryPack(_packId: string): void {}
 
-export function recordPageView(_routeId: string): void {}
+export function recordPageView(routeId: string): void {
+  telemetry()?.pageView(routeId);
+}
 
-export function recordEvent(_event: string, _props: Record<string, string> = {}): void {}
+export function recordEvent(event: string, props: Record<string, string> = {}): void {
+  telemetry()?.record(event, props);
+}
 
-export function recordError(_error: unknown, _code: string, _source: ErrorSource): void {}
+export function recordError(error: unknown, code: string, source: ErrorSource): void {
+  telemetry()?.recordError(error, code, source);
+}
 
 export type ReferralKind = "supplier" | "link";
 

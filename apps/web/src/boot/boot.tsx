@@ -9,7 +9,10 @@ import { RouterProvider, type RouterHistory } from "@tanstack/react-router";
 import { PendingScreen } from "@/app/pending-screen";
 import { createAppRouter, type AppRouter } from "@/app/router";
 import {
+  recordEvent,
   recordPageView,
+  setKnownErrorCodes,
+  setTelemetryContext,
   startConsent,
   startConversionMeasurement,
   startTelemetry,
@@ -22,8 +25,9 @@ import { StartupFailure } from "@/boot/startup-failure";
 import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from "@/boot/timings";
 import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
 import { queryClient as pageQueryClient, STATUS_KEY } from "@/engine/query-client";
+import { setTelemetrySink } from "@/engine/telemetry-events";
 import { invoke, isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
-import { originalCode } from "@/notify/errors";
+import { ERROR_CODES, originalCode } from "@/notify/errors";
 import { installGlobalErrorListeners, reportError, setNavigate } from "@/notify/notify";
 import { Toaster } from "@/notify/toaster";
 import { loadCoreModule } from "@/wasm/core";
@@ -91,6 +95,8 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
   const removeListeners = installGlobalErrorListeners();
   setNavigate((to) => void router.navigate({ to }));
   router.subscribe("onResolved", () => recordPageView(deepestRouteId(router)));
+  setTelemetrySink({ record: recordEvent, context: setTelemetryContext });
+  setKnownErrorCodes(ERROR_CODES);
   const root: Root = createRoot(container);
   const show = (content: ReactNode) =>
     root.render(
@@ -121,7 +127,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
         return;
       }
     }
-    startTelemetry();
+    startTelemetry({ desktop: deps.desktop });
     if (deps.desktop) deps.startUpdates();
     markReady();
   };
