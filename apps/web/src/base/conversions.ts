@@ -1,0 +1,117 @@
+// Conversion measurement: registration and activation, each reported once per
+// install and only with the user's measurement consent. The ids are hashes, so
+// neither the device nor the business can be read back from them.
+import { WEB_SERVICE_ORIGIN } from "./constants";
+
+export const CONSENT_KEY = "tavoro.measurementConsent";
+export const SENT_PREFIX = "tavoro.sent.";
+export const ACTIVATION_WINDOW_MS = 7 * 24 * 3_600_000;
+const EVENTS_PATH = "/api/events";
+
+async function hashHead(text: string): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(digest).slice(0, 16), (byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
+export async function registrationEventId(deviceId: string): Promise<string> {
+  return `reg-${await hashHead(`event:${deviceId}`)}`;
+}
+
+export async function activationEventId(packId: string, companyCreatedAt: string): Promise<string> {
+  return `act-${await hashHead(`business:${packId}:${companyCreatedAt}`)}`;
+}
+
+export interface ActivationCounts {
+  /** Journal entries that are not opening balances, reversals or reversed. */
+  entries: () => Promise<number>;
+  /** Invoices issued, partly paid or paid; absent until that count is served. */
+  invoices?: () => Promise<number>;
+  /** Posted statement lines; absent until that count is served. */
+  statementLines?: () => Promise<number>;
+}
+
+export type ActivationVerdict = "active" | "not_yet" | "too_late";
+
+/** Whether a book set up at `setUpAt` has become active, reading each count only when needed. */
+export async function activationVerdict(
+  setUpAt: number,
+  now: number,
+  counts: ActivationCounts,
+): Promise<ActivationVerdict> {
+  if (now - setUpAt > ACTIVATION_WINDOW_MS) return "too_late";
+  if ((await counts.entries()) >= 20) return "active";
+  if (counts.invoices && (await counts.invoices()) >= 3) return "active";
+  if (counts.statementLines && (await counts.statementLines()) >= 1) return "active";
+  return "not_yet";
+}
+
+export interface ConversionDeps {
+  storage: Pick<Storage, "getItem" | "setItem">;
+  fetch: (url: string, init: RequestInit) => Promise<Response>;
+  origin: string;
+  page: () => string;
+}
+
+export function browserConversionDeps(): ConversionDeps {
+  return {
+    storage: window.localStorage,
+    fetch: (url, init) => window.fetch(url, init),
+    origin: WEB_SERVICE_ORIGIN,
+    page: () => window.location.pathname,
+  };
+}
+
+export interface ConversionReport {
+  name: "CompleteRegistration" | "Activated";
+  eventId: string;
+  deviceId: string;
+  country: string;
+  currency: string;
+}
+
+function read(storage: ConversionDeps["storage"], key: string): string | null {
+  try {
+    return storage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+/** Measurement consent is granted only when the stored answer says so. */
+export function measurementGranted(deps: Pick<ConversionDeps, "storage">): boolean {
+  return read(deps.storage, CONSENT_KEY) === "granted";
+}
+
+/**
+ * Reports a conversion once per install (`once` names the remembered key), only
+ * with consent; the post outlives the page, and a failure is ignored.
+ */
+export async function reportConversion(deps: ConversionDeps, once: string, report: ConversionReport): Promise<boolean> {
+  if (!measurementGranted(deps) || read(deps.storage, SENT_PREFIX + once) !== null) return false;
+  try {
+    deps.storage.setItem(SENT_PREFIX + once, "true");
+  } catch {
+    return false;
+  }
+  const body = {
+    events: [{ name: report.name, eventId: report.eventId }],
+    consent: true,
+    deviceId: report.deviceId,
+    country: report.country,
+    currency: report.currency,
+    page: deps.page(),
+  };
+  try {
+    await deps.fetch(`${deps.origin}${EVENTS_PATH}`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify(body),
+      credentials: "omit",
+      referrerPolicy: "no-referrer",
+      keepalive: true,
+    });
+  } catch {
+    // Measurement never troubles the user.
+  }
+  return true;
+}
