@@ -1,11 +1,13 @@
 // The settings list: one row per area the user may open, with its badge, then the
 // privacy card.
 import { Link } from "@tanstack/react-router";
+import { useState } from "react";
 import { SITE_URL } from "@/base/constants";
+import { switchOffTelemetry, telemetryEnabled } from "@/base/telemetry";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
 import { parseJsonObject, useMetaValues } from "@/frame/meta";
-import { Badge, Card, CardContent, CardDescription, CardHeader, CardTitle, localeForPack } from "@/kit";
+import { Badge, Card, CardContent, CardDescription, CardHeader, CardTitle, localeForPack, Switch } from "@/kit";
 import { ChevronRightIcon } from "@/kit/icons";
 import { AreaIcon } from "./area-icons";
 import { useSettingsAreas } from "./use-settings-areas";
@@ -39,7 +41,29 @@ function PrivacyCard() {
           Terms of use
         </a>
       </CardContent>
+      <UsageCountsSwitch />
     </Card>
+  );
+}
+
+// Switching off is final on this device: every window stops and the counts kept
+// here are deleted.
+function UsageCountsSwitch() {
+  const [on, setOn] = useState(telemetryEnabled);
+  return (
+    <CardContent className="flex items-center justify-between gap-4 text-sm">
+      <span id="usage-counts">Send anonymous usage counts</span>
+      <Switch
+        aria-labelledby="usage-counts"
+        checked={on}
+        disabled={!on}
+        onCheckedChange={(next) => {
+          if (next) return;
+          switchOffTelemetry();
+          setOn(false);
+        }}
+      />
+    </CardContent>
   );
 }
 
