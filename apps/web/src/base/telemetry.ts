@@ -2,6 +2,7 @@
 // attribution and the consent module what happened. Conversion measurement and
 // the consent module are not built yet: their hooks do nothing until they land
 // behind these same calls.
+import { browserConversionDeps, registrationEventId, reportConversion } from "./conversions";
 import { browserUsageDeps, UsageTelemetry } from "./usage-telemetry";
 import type { ErrorSource } from "./usage-rules";
 
@@ -51,6 +52,25 @@ export function analyticsConsented(): boolean {
 }
 
 export function consentCountryPack(_packId: string): void {}
+
+const PACK_CURRENCIES: Record<string, string> = { KE: "KES", ZA: "ZAR", NG: "NGN" };
+
+/**
+ * Reports the account's registration (the first sign-in that agreed to the
+ * terms) once per install, only with measurement consent; `deviceId` is the
+ * desktop's device identity, and without one nothing is reported.
+ */
+export async function recordRegistration(deviceId: string | null): Promise<void> {
+  if (deviceId === null || typeof window === "undefined") return;
+  try {
+    const country = telemetry()?.country ?? "unknown";
+    const eventId = await registrationEventId(deviceId);
+    const report = { name: "CompleteRegistration", eventId, deviceId, country, currency: PACK_CURRENCIES[country] ?? "" } as const;
+    await reportConversion(browserConversionDeps(), "registration", report);
+  } catch {
+    // Measurement never gets in the way of signing in.
+  }
+}
 
 export function recordPageView(routeId: string): void {
   telemetry()?.pageView(routeId);

@@ -175,6 +175,11 @@ export class UsageTelemetry {
     this.save(BUDGET_KEY, JSON.stringify(this.budget));
   }
 
+  /** The country pack last told (`unknown` until then). */
+  get country(): string {
+    return this.countryPack;
+  }
+
   setContext(countryPack: string, locale: string): void {
     if (Object.hasOwn(PACK_LOCALES, countryPack)) this.countryPack = countryPack;
     if (locale === "en" || Object.values(PACK_LOCALES).includes(locale)) this.locale = locale;

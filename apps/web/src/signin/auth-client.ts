@@ -3,6 +3,8 @@
 // failure comes back as an AuthError whose code picks the text to show.
 // Codes, tokens and recovery codes pass through here and nowhere else: they
 // are never logged, stored or counted.
+import { recordRegistration } from "@/base/telemetry";
+import { deviceIdentity, isDesktopHost } from "@/host/desktop";
 import { isUnreachable } from "@/online/errors";
 import { webService, type WebService } from "@/online/web-service";
 import { PROVIDERS, TERMS_VERSION, type Provider } from "./rules";
@@ -16,6 +18,14 @@ export class AuthError extends Error {
     this.name = "AuthError";
     this.code = code;
     this.status = status;
+  }
+}
+
+function desktopDevice(): string | null {
+  try {
+    return isDesktopHost() ? deviceIdentity() : null;
+  } catch {
+    return null;
   }
 }
 
@@ -110,6 +120,7 @@ export function createAuthClient(service: WebService = webService) {
     /** Answers whether the sign-in still needs the two-step code. */
     async emailSignIn(email: string, otp: string, agreed: boolean): Promise<{ twoStep: boolean }> {
       const body = await call("/api/auth/sign-in/email-otp", agreed ? { email, otp, terms: TERMS_VERSION } : { email, otp });
+      if (agreed) void recordRegistration(desktopDevice());
       return { twoStep: body.twoFactorRedirect === true };
     },
     signOut: () => call("/api/auth/sign-out", {}),
