@@ -15,16 +15,18 @@ test("batches reach the web service, and switching off on the Privacy card stops
   await page.goto(new URL("/settings", page.url()).href, { waitUntil: "load" });
   await page.locator('[data-card="privacy"] [role="switch"]').waitFor({ timeout: 20_000 });
   const collected = telemetryOf(harness.webService.state);
-  // Coming online flushes at once rather than on the 30-second timer.
-  const arrived = () => collected.batches.some((batch) => batch.events.some((event) => event.event === "app_opened"));
+  // Coming online flushes at once rather than on the 30-second timer. The set-up
+  // page opened before the book had a pack; the settings page opens in it.
+  const openedInBook = (event) => event.event === "app_opened" && event.props.country_pack === "KE";
+  const arrived = () => collected.batches.some((batch) => batch.events.some(openedInBook));
   for (let tries = 0; tries < 20 && !arrived(); tries += 1) {
     await page.evaluate(() => globalThis.dispatchEvent(new Event("online")));
     await waitUntil(arrived, 1_000).catch(() => {});
   }
   const events = collected.batches.flatMap((batch) => batch.events);
-  const opened = events.find((event) => event.event === "app_opened");
+  const opened = events.find(openedInBook);
+  assert.ok(opened, "the settings page's opening arrived");
   assert.equal(opened.props.platform, "desktop");
-  assert.equal(opened.props.country_pack, "KE");
   assert.ok(!JSON.stringify(events).includes("Duka la Amani"), "no business name leaves");
 
   const toggle = page.locator('[data-card="privacy"] [role="switch"]');
