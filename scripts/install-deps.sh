@@ -21,6 +21,9 @@ packages=(
   # the engine core as WebAssembly (wasm32-wasi) and a runtime to try it
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
   libclang-rt-19-dev-wasm32 wasi-libc nodejs
+  # the Debian sources of SQLite and RE2 the WebAssembly engine compiles, and
+  # SQLite's own amalgamation step
+  dpkg-dev tcl
   # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
   libclang-rt-19-dev
   # the web interface's browser tests, and readers of the files it exports
@@ -50,6 +53,7 @@ web_packages() {
 
 if ((${#missing[@]} == 0)); then
   web_packages
+  scripts/fetch-sources.sh >/dev/null
   exit 0
 fi
 
@@ -60,3 +64,4 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 web_packages
+scripts/fetch-sources.sh >/dev/null
