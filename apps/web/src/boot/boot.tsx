@@ -23,6 +23,7 @@ import { afterTwoFrames } from "@/boot/frames";
 import { joinPageServices } from "@/boot/page-services";
 import { StartupFailure } from "@/boot/startup-failure";
 import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from "@/boot/timings";
+import { registerServiceWorker } from "@/boot/service-worker";
 import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
 import { queryClient as pageQueryClient, STATUS_KEY } from "@/engine/query-client";
 import { setTelemetrySink } from "@/engine/telemetry-events";
@@ -43,6 +44,7 @@ export interface BootDeps {
   history?: RouterHistory;
   startUpdates: () => void;
   joinServices: (queryClient: QueryClient) => void;
+  startServiceWorker: () => void;
 }
 
 export function defaultBootDeps(): BootDeps {
@@ -57,6 +59,12 @@ export function defaultBootDeps(): BootDeps {
     queryClient: pageQueryClient,
     startUpdates: () => void new UpdateChecks(defaultUpdateDeps()).start(),
     joinServices: joinPageServices,
+    startServiceWorker: () =>
+      void registerServiceWorker({
+        mode: import.meta.env.MODE,
+        desktop: isDesktopHost(),
+        container: navigator.serviceWorker,
+      }),
   };
 }
 
@@ -129,6 +137,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     }
     startTelemetry({ desktop: deps.desktop });
     if (deps.desktop) deps.startUpdates();
+    else deps.startServiceWorker();
     markReady();
   };
 
