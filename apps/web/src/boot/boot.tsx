@@ -6,6 +6,7 @@ import { StrictMode, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { RouterProvider, type RouterHistory } from "@tanstack/react-router";
+import { startActivationMeasurement } from "@/app/activation";
 import { PendingScreen } from "@/app/pending-screen";
 import { createAppRouter, type AppRouter } from "@/app/router";
 import {
@@ -14,7 +15,6 @@ import {
   setKnownErrorCodes,
   setTelemetryContext,
   startConsent,
-  startConversionMeasurement,
   startTelemetry,
 } from "@/base/telemetry";
 import { PageErrorBoundary } from "@/boot/error-boundary";
@@ -101,6 +101,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
   if (!deps.history) homeForBootPage();
   const router = createAppRouter(deps.queryClient, deps.history);
   const removeListeners = installGlobalErrorListeners();
+  let stopActivation: (() => void) | null = null;
   setNavigate((to) => void router.navigate({ to }));
   router.subscribe("onResolved", () => recordPageView(deepestRouteId(router)));
   setTelemetrySink({ record: recordEvent, context: setTelemetryContext });
@@ -175,7 +176,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     show(app);
     void afterTwoFrames().then(() => {
       startConsent();
-      startConversionMeasurement();
+      stopActivation ??= startActivationMeasurement(deps.queryClient);
     });
   };
 
@@ -185,6 +186,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     ready,
     unmount: () => {
       removeListeners();
+      stopActivation?.();
       root.unmount();
     },
   };
