@@ -20,9 +20,17 @@ function telemetry(): UsageTelemetry | null {
   return usage;
 }
 
+/**
+ * Whether the page runs inside the desktop host, told before anything is
+ * recorded: events recorded before the start carry their platform too.
+ */
+export function setTelemetryDesktop(desktop: boolean): void {
+  insideDesktop = desktop;
+}
+
 /** Starts usage telemetry once per page; `desktop` inside the desktop host. */
 export function startTelemetry(options: { desktop?: boolean } = {}): void {
-  insideDesktop = options.desktop ?? false;
+  insideDesktop = options.desktop ?? insideDesktop;
   telemetry()?.start();
 }
 

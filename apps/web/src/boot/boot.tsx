@@ -14,6 +14,7 @@ import {
   recordPageView,
   setKnownErrorCodes,
   setTelemetryContext,
+  setTelemetryDesktop,
   startConsent,
   startTelemetry,
 } from "@/base/telemetry";
@@ -99,6 +100,7 @@ function homeForBootPage(): void {
 export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDeps()): BootedApp {
   noteMainModuleRunning();
   if (!deps.history) homeForBootPage();
+  setTelemetryDesktop(deps.desktop);
   const router = createAppRouter(deps.queryClient, deps.history);
   const removeListeners = installGlobalErrorListeners();
   let stopActivation: (() => void) | null = null;
