@@ -127,6 +127,7 @@ test("the web build boots from the static server with its service worker, and te
   const events = collected.batches.flatMap((batch) => batch.events);
   assert.ok(events.every((event) => event.props.platform === "web"), "every event says web");
   assert.equal(opened().props.os, "linux");
+  assert.deepEqual(collected.conversions, [], "no conversion leaves without measurement consent");
   await page.close();
 });
 

@@ -3,7 +3,13 @@
 // entries through the engine client. Invoices and statement lines join the
 // counts once those reads are served.
 import type { QueryClient } from "@tanstack/react-query";
-import { ActivationWatch, activityEntries, browserConversionDeps, type ActivationBook, type ListedEntry } from "@/base/conversions";
+import {
+  ActivationWatch,
+  activityEntries,
+  browserConversionDeps,
+  type ActivationBook,
+  type ListedEntry,
+} from "@/base/conversions";
 import { db } from "@/engine/client";
 import { STATUS_KEY } from "@/engine/query-client";
 import { deviceIdentity, isDesktopHost } from "@/host/desktop";
