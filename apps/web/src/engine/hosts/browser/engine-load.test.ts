@@ -30,7 +30,7 @@ function fakeCache(entries: Record<string, Uint8Array> = {}) {
   return cache;
 }
 
-function setup(options: { cache?: ReturnType<typeof fakeCache> | null; asset?: Uint8Array; assetUrl?: string } = {}) {
+function setup(options: { cache?: ReturnType<typeof fakeCache> | null; asset?: Uint8Array<ArrayBuffer>; assetUrl?: string } = {}) {
   const cache = options.cache === undefined ? fakeCache() : options.cache;
   const fetched: string[] = [];
   const compiled: Uint8Array[] = [];
@@ -42,7 +42,7 @@ function setup(options: { cache?: ReturnType<typeof fakeCache> | null; asset?: U
       fetched.push(input);
       // No service worker here: the cache-only fetch is not answered.
       if (input.includes("/__tavoro/")) throw new TypeError("Failed to fetch");
-      return new Response(options.asset === undefined ? gzipSync(WASM) : options.asset);
+      return new Response(options.asset ?? new Uint8Array(gzipSync(WASM)));
     },
     compile: async (response) => {
       expect(response.headers.get("content-type")).toBe("application/wasm");
