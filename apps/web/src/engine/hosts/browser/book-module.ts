@@ -31,7 +31,8 @@ export interface BookHandle {
   free(): void;
 }
 
-interface BookExports {
+/** The module's exports, as the contract between it and this worker fixes them. */
+export interface BookExports {
   memory: WebAssembly.Memory;
   _initialize(): void;
   tavoro_alloc(size: number): number;
@@ -200,6 +201,11 @@ export async function startBook(module: WebAssembly.Module, files: FileBackend):
   if (!complete) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
   const book = exports as unknown as BookExports;
   memory = book.memory;
-  book._initialize();
-  return new ModuleBook(book);
+  return bookOverExports(book);
+}
+
+/** Starts an instantiated engine and gives its book handle. */
+export function bookOverExports(exports: BookExports): BookHandle {
+  exports._initialize();
+  return new ModuleBook(exports);
 }
