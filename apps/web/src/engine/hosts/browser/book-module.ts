@@ -44,7 +44,14 @@ export interface BookExports {
   open(idPtr: number, idLength: number, journal: number): number;
   sqlite_version(): number;
   request(namePtr: number, nameLength: number, argsPtr: number, argsLength: number): number;
-  attach(mimePtr: number, mimeLength: number, entryPtr: number, entryLength: number, bytesPtr: number, bytesLength: number): number;
+  attach(
+    mimePtr: number,
+    mimeLength: number,
+    entryPtr: number,
+    entryLength: number,
+    bytesPtr: number,
+    bytesLength: number,
+  ): number;
   export_database(): number;
   import_database(bytesPtr: number, bytesLength: number): number;
   integrity_pending(): number;

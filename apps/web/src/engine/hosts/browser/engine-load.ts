@@ -78,7 +78,9 @@ async function cachedCopy(deps: EngineLoadDeps, cache: Cache, address: string): 
  * The body with its first four bytes read, put back in front of the rest so
  * nothing is lost; null for an empty body.
  */
-async function peekMagic(body: ReadableStream<Uint8Array>): Promise<{ magic: boolean; stream: ReadableStream<Uint8Array> } | null> {
+async function peekMagic(
+  body: ReadableStream<Uint8Array>,
+): Promise<{ magic: boolean; stream: ReadableStream<Uint8Array> } | null> {
   const reader = body.getReader();
   const head: Uint8Array[] = [];
   let length = 0;
@@ -126,7 +128,9 @@ async function fetchAsset(deps: EngineLoadDeps): Promise<ReadableStream<Uint8Arr
   if (peeked === null) throw loadFailure();
   // The magic first: the transport already undid the gzip.
   if (peeked.magic) return peeked.stream;
-  return peeked.stream.pipeThrough(new DecompressionStream("gzip") as unknown as ReadableWritablePair<Uint8Array, Uint8Array>);
+  // The library's types cannot see that a byte writer takes these chunks.
+  const gunzip = new DecompressionStream("gzip") as unknown as ReadableWritablePair<Uint8Array, Uint8Array>;
+  return peeked.stream.pipeThrough(gunzip);
 }
 
 async function dropOthers(cache: Cache, address: string): Promise<void> {
