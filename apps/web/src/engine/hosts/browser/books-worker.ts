@@ -111,7 +111,7 @@ export function startBooksWorker(deps: BooksWorkerDeps): BooksWorker {
   let deadline = 0;
   let integrityTimer: ReturnType<typeof setTimeout> | undefined;
   let drainPending = false;
-  // Nothing loaded is lost when the worker ends before the engine arrives.
+  // A tab locked out never waits for the engine: its failure is nobody's to report.
   deps.engine.catch(() => undefined);
 
   const closeBook = () => {
