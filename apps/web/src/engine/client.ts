@@ -4,6 +4,7 @@
 import { DbError, toDbError } from "@/base/db-error";
 import { activeBusiness } from "@/device/businesses";
 import type { MethodName } from "./catalogue";
+import type { WorkerTarget } from "./hosts/browser/browser-host";
 import { chooseHost, type EngineHost, type Transport } from "./hosts/choice";
 import type { RemoteTransport } from "./hosts/remote-transport";
 import { isReadMethod, isUnservedError, methodAvailable, methodServed } from "./method-policy";
@@ -13,6 +14,7 @@ import { reportEngineSuccess } from "./telemetry-events";
 export { isReadMethod, isUnservedError, methodAvailable, methodServed };
 export type { MethodContext } from "./method-policy";
 export type { EngineHost, Transport } from "./hosts/choice";
+export type { WorkerTarget } from "./hosts/browser/browser-host";
 
 // `any`: engine results are JSON whose shape each screen knows; this is the boundary.
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- the one untyped boundary, named above
@@ -20,12 +22,6 @@ export type DbMethod = (...args: unknown[]) => Promise<any>;
 
 /** Every engine method by name; the registry's names are known to the compiler. */
 export type DbClient = Record<string, DbMethod> & { readonly [M in MethodName]: DbMethod };
-
-/** The message side of the browser engine worker. */
-export interface WorkerTarget {
-  postMessage(message: unknown): void;
-  addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
-}
 
 export type DbTarget = Transport | WorkerTarget;
 
@@ -201,6 +197,8 @@ export interface BooksSession {
 
 export function createBooksSession(host: EngineHost): BooksSession {
   const inner = callerOf(host.transport);
+  // A worker answers the ids of its one caller, so every call to it goes through that caller.
+  const hostCall: Caller = typeof host.transport === "function" ? host.transport : inner;
   let state: BooksState = "open";
   let closing: Promise<boolean> | null = null;
 
@@ -229,7 +227,7 @@ export function createBooksSession(host: EngineHost): BooksSession {
   let assistantRemoteCall: Caller | null = null;
   const assistantPending = new Set<Promise<unknown>>();
   const deviceAssistant = queuedCaller((method, args) =>
-    method === "status" ? client.status() : host.transport("aiExecute", [method, args]),
+    method === "status" ? client.status() : hostCall("aiExecute", [method, args]),
   );
   const assistantCall: Caller = (method, args) => {
     if (host.openAssistant) {

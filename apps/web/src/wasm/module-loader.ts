@@ -10,7 +10,7 @@ import { createHostImports, HOST_MODULE } from "./host-imports";
 import { createWasiImports, WASI_MODULE } from "./wasi-shim";
 
 export const ENGINE_NOT_STARTED = "The engine could not start. Reload the app and try again.";
-const ENGINE_STOPPED = "The engine stopped unexpectedly. Reload the app and try again.";
+export const ENGINE_STOPPED = "The engine stopped unexpectedly. Reload the app and try again.";
 const INPUT_TOO_LARGE = "This input is too large. Split it into smaller parts.";
 const WASM_TYPE = "application/wasm";
 // The size check's problems sit in the low bits; 8 only says the strict form is needed.

@@ -12,6 +12,7 @@ export const WASM_MODULE_FILES = [
   "tavoro_db_helpers_bg.wasm",
   "tavoro_importers_bg.wasm",
   "tavoro_sealing_bg.wasm",
+  "tavoro_db_wasm_bg.wasm.gz",
 ] as const;
 
 export function missingWasmModules(dir: string = WASM_BUILD_DIR): string[] {

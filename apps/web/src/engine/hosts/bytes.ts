@@ -3,8 +3,9 @@
 import { DbError } from "@/base/db-error";
 import { asBytes, isBytes } from "@/base/value-encoding";
 import { invoke } from "@/host/desktop";
+import { MAX_RAW_BODY_BYTES } from "./book-payloads";
 
-export const MAX_RAW_BODY_BYTES = 52_428_800;
+export { MAX_RAW_BODY_BYTES };
 const FILE_UNREADABLE = "This file could not be read. Try again.";
 
 export function base64FromBytes(bytes: Uint8Array): string {

@@ -1,9 +1,9 @@
 // Which host holds the open book, decided once per page: cloud books go to the
 // books server, device books to the desktop shell, and device books in a plain
 // browser to the engine worker.
-import { DbError } from "@/base/db-error";
 import type { BusinessRecord } from "@/device/businesses";
 import { isDesktopHost } from "@/host/desktop";
+import { startBookWorker, type WorkerTarget } from "./browser/browser-host";
 import { openAssistantTransport, openCloudBook } from "./cloud-book";
 import { nativeDatabaseRequest } from "./native-host";
 import type { RemoteTransport } from "./remote-transport";
@@ -15,8 +15,8 @@ export type Transport = ((method: string, args: unknown[]) => Promise<unknown>) 
 export interface EngineHost {
   readonly kind: "native" | "cloud" | "browser";
   readonly businessId: string;
-  /** Sends one engine request (method name and arguments) to the book. */
-  readonly transport: Transport;
+  /** Sends one engine request (method name and arguments) to the book, or the worker that serves it. */
+  readonly transport: Transport | WorkerTarget;
   /** Cloud books: settles when every sent request has settled. Others drain through the queue. */
   readonly drain?: () => Promise<void>;
   readonly stop?: () => void;
@@ -24,14 +24,9 @@ export interface EngineHost {
   readonly openAssistant?: () => RemoteTransport;
 }
 
-const BROWSER_BOOKS_UNAVAILABLE =
-  "Books kept in this browser can't be opened yet. Open the Tavoro desktop app to use them.";
-
 function browserHost(businessId: string): EngineHost {
-  // The engine built for the browser runs in a worker of its own; until it is
-  // part of this build every request is refused plainly.
-  const transport: Transport = () => Promise.reject(new DbError(BROWSER_BOOKS_UNAVAILABLE, "UNAVAILABLE"));
-  return { kind: "browser", businessId, transport };
+  const worker = startBookWorker(businessId);
+  return { kind: "browser", businessId, transport: worker, stop: () => worker.terminate() };
 }
 
 export function chooseHost(business: BusinessRecord): EngineHost {

@@ -2,22 +2,17 @@
 // db_request command; backups and receipts travel as raw bodies, and byte
 // replies (book exports, stored files) are read back from their frames.
 import { DbError, toDbError } from "@/base/db-error";
-import { asBytes, decodeDbResult, encodeDbArgs, isBytes } from "@/base/value-encoding";
+import { decodeDbResult, encodeDbArgs } from "@/base/value-encoding";
 import { invoke, isMobileHost } from "@/host/desktop";
+import { attachmentUpload, backupBytes, invalidResponse, splitAttachmentFrame } from "./book-payloads";
 import { base64FromBytes, MAX_RAW_BODY_BYTES, readByteReply } from "./bytes";
 
+export { splitAttachmentFrame };
+
 const UPLOAD_CHUNK_BYTES = 524_288;
-const MAX_FRAME_HEADER_BYTES = 65_536;
 
-const BOOKS_UNREADABLE = "Your books could not be read. Reopen the app and try again.";
 const BOOKS_UNOPENED = "Your books could not be opened. Try again.";
-const BACKUP_TOO_LARGE = "Choose a SQLite backup of at most 50 MB";
-const NO_RECEIPT = "Choose a receipt file";
 const FILE_TOO_LARGE = "This file is too large. Choose a file smaller than 50 MB.";
-
-function invalidResponse(): DbError {
-  return new DbError(BOOKS_UNREADABLE, "INVALID_RESPONSE");
-}
 
 /**
  * Sends bytes as the raw body of a host command. The mobile host cannot carry a
@@ -39,52 +34,22 @@ export async function sendRawBody(
   return invoke(command, new Uint8Array(0), { ...headers, "tavoro-upload": token });
 }
 
-/**
- * Splits a stored file's frame: a 32-bit little-endian header length, that many
- * bytes of UTF-8 JSON metadata, then the file's bytes.
- */
-export function splitAttachmentFrame(frame: Uint8Array): Record<string, unknown> {
-  if (frame.length < 4) throw invalidResponse();
-  const length = new DataView(frame.buffer, frame.byteOffset, 4).getUint32(0, true);
-  if (length > MAX_FRAME_HEADER_BYTES || length + 4 > frame.length) throw invalidResponse();
-  let meta: unknown;
-  try {
-    meta = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(frame.subarray(4, 4 + length)));
-  } catch {
-    throw invalidResponse();
-  }
-  if (typeof meta !== "object" || meta === null || Array.isArray(meta)) throw invalidResponse();
-  return { ...(meta as Record<string, unknown>), bytes: frame.slice(4 + length) };
-}
-
-function firstObject(args: unknown[]): Record<string, unknown> {
-  const first = args[0];
-  return typeof first === "object" && first !== null ? (first as Record<string, unknown>) : {};
-}
-
 async function importDatabase(businessId: string, args: unknown[]): Promise<unknown> {
-  const file = args[0];
-  if (!isBytes(file) || file.byteLength > MAX_RAW_BODY_BYTES) {
-    throw new DbError(BACKUP_TOO_LARGE, "INVALID_INPUT");
-  }
-  return sendRawBody("db_request", asBytes(file), {
+  return sendRawBody("db_request", backupBytes(args), {
     "tavoro-business": businessId,
     "tavoro-method": "importDatabase",
   });
 }
 
 async function addAttachment(businessId: string, args: unknown[]): Promise<unknown> {
-  const { bytes, mime, entryId } = firstObject(args);
-  if (!isBytes(bytes) || typeof mime !== "string" || mime === "") {
-    throw new DbError(NO_RECEIPT, "INVALID_INPUT");
-  }
+  const { bytes, mime, entryId } = attachmentUpload(args);
   const headers: Record<string, string> = {
     "tavoro-business": businessId,
     "tavoro-method": "addAttachment",
     "tavoro-mime": mime,
   };
-  if (typeof entryId === "string" && entryId !== "") headers["tavoro-entry"] = encodeURIComponent(entryId);
-  return sendRawBody("db_request", asBytes(bytes), headers);
+  if (entryId !== null) headers["tavoro-entry"] = encodeURIComponent(entryId);
+  return sendRawBody("db_request", bytes, headers);
 }
 
 async function send(businessId: string, method: string, args: unknown[]): Promise<unknown> {
