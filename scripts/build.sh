@@ -8,10 +8,12 @@
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
 #                           web build it embeds) and tavoro-call; what scripts/run.sh uses
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
-#   scripts/build.sh wasm   the engine core for wasm32-wasi and the interface's compiled modules
+#   scripts/build.sh wasm   the engine for wasm32-wasi and the interface's compiled modules
 #                           (build/wasm/tavoro_wasm_bg.wasm, build/wasm/tavoro_db_helpers_bg.wasm,
 #                           build/wasm/tavoro_importers_bg.wasm,
-#                           build/wasm/tavoro_sealing_bg.wasm)
+#                           build/wasm/tavoro_sealing_bg.wasm, and the browser engine module
+#                           build/wasm/tavoro_db_wasm_bg.wasm with its .wasm.gz), with the
+#                           engine tests that scripts/wasm-tests.mjs runs under Node's WASI
 #   scripts/build.sh fuzz   the engine and its libFuzzer targets, clang 19 with ASan and UBSan
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +30,8 @@ case "$flavour" in
        targets=(tavoro tavoro-call) ;;
   bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
                -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;
-  wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake) ;;
+  wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
+              -DTAVORO_WASM_TESTS=ON) ;;
   fuzz) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
               -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DTAVORO_FUZZ=ON) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;

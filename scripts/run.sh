@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-scripts/build.sh wasm tavoro_wasm_bg tavoro_db_helpers_bg tavoro_importers_bg tavoro_sealing_bg >/dev/null
+scripts/build.sh wasm tavoro_wasm_bg tavoro_db_helpers_bg tavoro_importers_bg tavoro_sealing_bg \
+  tavoro_db_wasm_bg >/dev/null
 (cd apps/web && npm run --silent build >/dev/null)
 scripts/build.sh run >/dev/null
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, runs the source checks (include layering,
 # TAVORO_TRY's shapes, formatting: quick, so a broken rule fails before any
-# build), builds the engine for WebAssembly, the web
+# build), builds the engine for WebAssembly and runs its engine tests under
+# Node's WASI, builds the web
 # interface (which the desktop program embeds) and the native tree with sanitizers
 # (the benchmarks too, not run: measuring is `scripts/build.sh bench`), then runs
 # the WebAssembly smoke program, every native test (on a private session bus with
@@ -50,10 +51,11 @@ source_checks() {
   node tools/checks/check-try.mjs
   scripts/check-format.sh
   # The browser benchmarks are never run here; they must still parse.
-  for script in bench/*.mjs; do node --check "$script"; done
+  for script in bench/*.mjs bench/browser/*.mjs; do node --check "$script"; done
 }
 web_build() { (cd apps/web && npm run --silent build); }
 wasm_smoke() { node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm; }
+wasm_tests() { node --no-warnings scripts/wasm-tests.mjs build/wasm; }
 
 # The tests run on a private D-Bus session with a real Secret Service: a fresh
 # gnome-keyring unlocked with a throwaway password, its home and XDG folders in a
@@ -88,6 +90,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stage deps scripts/install-deps.sh
 stage checks source_checks
 stage wasm scripts/build.sh wasm
+stage wasm-tests wasm_tests
 stage web web_build
 stage native scripts/build.sh ci
 stage wasm-smoke wasm_smoke

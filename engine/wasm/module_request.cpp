@@ -58,6 +58,10 @@ std::string module_reply(const core::Result<core::Json>& result) {
   return reply.dump(-1, ' ', false, core::Json::error_handler_t::replace);
 }
 
+std::string module_bytes_reply(std::size_t size) {
+  return core::Json{{"bytes", size}}.dump();
+}
+
 std::string run_module_request(std::span<const ModuleFunction> functions, std::string_view name,
                                std::string_view args_text) {
   return module_reply(run(functions, name, args_text));

@@ -29,6 +29,9 @@ struct ModuleFunction {
 core::Result<core::Json> read_module_arguments(std::string_view args_text);
 // The reply text of a request's outcome.
 std::string module_reply(const core::Result<core::Json>& result);
+// The reply text of an answer of `size` bytes left in the module's output
+// buffer: {"bytes": size}.
+std::string module_bytes_reply(std::size_t size);
 
 std::string run_module_request(std::span<const ModuleFunction> functions, std::string_view name,
                                std::string_view args_text);

@@ -6,17 +6,16 @@
 
 namespace tavoro::db {
 
-core::Result<core::Json> ai_project_read(BooksContext&, std::string_view projection_kind,
+core::Result<core::Json> ai_project_read(BooksContext& books, std::string_view projection_kind,
                                          core::Json reply) {
-  AiProjectionProbe& probe = ai_projection_probe();
+  AiProjectionProbe& probe = ai_projection_probe(books);
   ++probe.projected;
   probe.last_kind = projection_kind;
   return reply;
 }
 
-AiProjectionProbe& ai_projection_probe() {
-  thread_local AiProjectionProbe probe;
-  return probe;
+AiProjectionProbe& ai_projection_probe(BooksContext& books) {
+  return books.state<AiProjectionProbe>();
 }
 
 }  // namespace tavoro::db

@@ -18,13 +18,15 @@ namespace tavoro::db {
 core::Result<core::Json> ai_project_read(BooksContext& books, std::string_view projection_kind,
                                          core::Json reply);
 
-// What the stand-in was asked on this thread: how many replies it projected and
+// What the stand-in was asked on this book: how many replies it projected and
 // under which kind the latest one, so the entry's callers can be seen to reach
-// it while it changes nothing. Goes with the stand-in.
+// it while it changes nothing. Goes with the stand-in. A state of the book
+// rather than of the thread: the WebAssembly build has no thread-local storage
+// with destructors.
 struct AiProjectionProbe {
   std::size_t projected = 0;
   std::string last_kind;
 };
-AiProjectionProbe& ai_projection_probe();
+AiProjectionProbe& ai_projection_probe(BooksContext& books);
 
 }  // namespace tavoro::db

@@ -64,7 +64,7 @@ Result<std::set<std::string, std::less<>>> table_names(Connection& connection) {
   return names;
 }
 
-Status check_identity(Connection& connection) {
+Status check_identity(Connection& connection, bool check_integrity) {
   const std::int64_t application_id =
       TAVORO_TRY(integer_scalar(connection, "PRAGMA application_id"));
   if (application_id != kBooksApplicationId) return std::unexpected(core::invalid_database());
@@ -79,6 +79,7 @@ Status check_identity(Connection& connection) {
   if (fingerprint != expected.fingerprint) {
     return std::unexpected(core::invalid_database());
   }
+  if (!check_integrity) return {};
   return check_database_integrity(connection);
 }
 
@@ -115,19 +116,19 @@ const Result<SchemaProof>& built_in_schema_proof() {
   return proof;
 }
 
-Status prepare_books_database(Connection& connection) {
+Status prepare_books_database(Connection& connection, bool check_integrity) {
   TAVORO_TRY(sql_execute_batch(connection, "PRAGMA foreign_keys=ON"));
   const std::int64_t schema_rows =
       TAVORO_TRY(integer_scalar(connection, "SELECT count(*) FROM sqlite_schema"));
   if (schema_rows == 0) {
     TAVORO_TRY(create_books_schema(connection, books_schema_text()));
   }
-  return check_identity(connection);
+  return check_identity(connection, check_integrity);
 }
 
 Status check_books_database(Connection& connection) {
   TAVORO_TRY(sql_execute_batch(connection, "PRAGMA foreign_keys=ON"));
-  return check_identity(connection);
+  return check_identity(connection, true);
 }
 
 Status load_book_image(Connection& connection, std::span<const std::uint8_t> image) {

@@ -21,8 +21,9 @@ inline constexpr std::int64_t kBooksUserVersion = 0;
 
 // Creates the schema when the file is empty (all or nothing), then proves the
 // file is a book of exactly this schema; anything else is INVALID_DATABASE and
-// nothing is written.
-Status prepare_books_database(Connection& connection);
+// nothing is written. Without check_integrity the proof leaves out the
+// integrity check (check_database_integrity), which the caller then owes.
+Status prepare_books_database(Connection& connection, bool check_integrity = true);
 
 // The proof alone, for a database that must already be a book (a whole book
 // brought in from outside): an empty one is INVALID_DATABASE like any other

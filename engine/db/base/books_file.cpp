@@ -18,27 +18,48 @@ namespace {
 
 // WAL lets readers of the file go on while a write is open; with WAL, NORMAL
 // never corrupts the book, and a power cut can lose only the latest commits.
-// The connection's temporary tables (the write context every write updates)
-// stay in memory rather than in a temporary file. A page cache of 64 MiB
-// (SQLite's own default is 2 MiB) keeps the indexes of a book of a million
-// lines in memory between calls, instead of reading them again on every report.
-constexpr std::string_view kFilePragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
-    "PRAGMA cache_size=-65536;";
+// A rollback journal keeps FULL: with NORMAL a power cut in the middle of a
+// commit can leave the book damaged. The connection's temporary tables (the
+// write context every write updates) stay in memory rather than in a temporary
+// file. A page cache of 64 MiB (SQLite's own default is 2 MiB) keeps the indexes
+// of a book of a million lines in memory between calls, instead of reading them
+// again on every report.
+constexpr std::string_view kWalPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+constexpr std::string_view kTruncatePragmas =
+    "PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL;";
+constexpr std::string_view kCachePragmas = "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536;";
+// Asked before anything reads the file: a book left in WAL mode can only be
+// read without shared memory once the connection holds the file exclusively.
+constexpr std::string_view kExclusiveLocking = "PRAGMA locking_mode=EXCLUSIVE;";
+constexpr std::string_view kQueryOnly = "PRAGMA query_only=ON";
+
+std::string_view journal_pragmas(BookJournal journal) {
+  return journal == BookJournal::Truncate ? kTruncatePragmas : kWalPragmas;
+}
 
 }  // namespace
 
 core::Result<BooksContext> open_books_file(const std::string& path, HostClock clock,
-                                           HostIdSource ids) {
+                                           HostIdSource ids, BooksFileOptions options) {
   Connection opened = TAVORO_TRY(Connection::open_file(path));
+  if (options.journal == BookJournal::WalExclusive) {
+    TAVORO_TRY(sql_execute_batch(opened, kExclusiveLocking));
+  }
   Connection connection = TAVORO_TRY(configure_books_connection(std::move(opened)));
-  // The file is proven before WAL mode is asked for: that pragma rewrites the
-  // header, and a file that is not a book must be left exactly as it was.
-  TAVORO_TRY(prepare_books_database(connection));
-  TAVORO_TRY(sql_execute_batch(connection, kFilePragmas));
+  // The file is proven before its journal mode is asked for: that pragma
+  // rewrites the header, and a file that is not a book must be left exactly as
+  // it was.
+  const bool check_now = options.integrity == IntegrityCheck::AtOpen;
+  TAVORO_TRY(prepare_books_database(connection, check_now));
+  TAVORO_TRY(sql_execute_batch(connection, journal_pragmas(options.journal)));
+  TAVORO_TRY(sql_execute_batch(connection, kCachePragmas));
   BooksContext books(std::move(connection), std::move(clock), std::move(ids));
   const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(books));
   TAVORO_TRY(init_sync_context(books.connection, now_ms));
+  if (!check_now) {
+    TAVORO_TRY(sql_execute_batch(books.connection, kQueryOnly));
+    books.integrity_check_pending = true;
+  }
   return books;
 }
 

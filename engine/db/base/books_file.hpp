@@ -1,7 +1,7 @@
-// Opening a book file the way the desktop's books host does: created when
-// missing, configured, proven (or given its schema when empty) before anything
-// can write to it, then put in WAL mode and wrapped in a books context with its
-// sync context. The limits of a whole book
+// Opening a book file the way every host does: created when missing,
+// configured, proven (or given its schema when empty) before anything can write
+// to it, then given its journal and wrapped in a books context with its sync
+// context. The limits of a whole book
 // brought in as one file are here too; its proof is the books' (book_proof.hpp).
 #pragma once
 
@@ -23,7 +23,31 @@ inline constexpr std::size_t kMinBookFileBytes = 100;
 inline constexpr std::size_t kMaxBookFileBytes = 52'428'800;
 inline constexpr std::size_t kMaxCompanyCreatedAtBytes = 64;
 
+// How the book keeps its journal. The desktop has shared memory between
+// connections and takes WAL; the browser has none, so it takes WAL with the
+// index in the connection's heap (no other connection can ever open the file
+// meanwhile) or a rollback journal.
+enum class BookJournal : std::uint8_t {
+  Wal,
+  WalExclusive,
+  Truncate,
+};
+
+// When the integrity check (quick_check and foreign keys) runs: during the open,
+// or later, when the host asks for it or at the first write, whichever comes
+// first (BooksContext::integrity_check_pending, the connection query-only
+// meanwhile). A browser host defers it so that a large book opens at once.
+enum class IntegrityCheck : std::uint8_t {
+  AtOpen,
+  Deferred,
+};
+
+struct BooksFileOptions {
+  BookJournal journal = BookJournal::Wal;
+  IntegrityCheck integrity = IntegrityCheck::AtOpen;
+};
+
 core::Result<BooksContext> open_books_file(const std::string& path, HostClock clock,
-                                           HostIdSource ids);
+                                           HostIdSource ids, BooksFileOptions options = {});
 
 }  // namespace tavoro::db

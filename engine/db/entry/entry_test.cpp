@@ -152,7 +152,7 @@ TEST_F(EntryTest, AssistantRepliesAreReshapedOnce) {
       *ctx, "company",
       R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES","fiscalYearStart":"01-01",)"
       R"("createdAt":"2024-01-01T00:00:00.000Z","startDate":"2024-01-01","lockDate":null})"));
-  AiProjectionProbe& probe = ai_projection_probe();
+  AiProjectionProbe& probe = ai_projection_probe(*ctx);
   const auto projected = [&probe](const core::Result<Json>& reply) {
     EXPECT_TRUE(reply) << reply.error().message;
     return std::to_string(probe.projected) + " " + probe.last_kind;

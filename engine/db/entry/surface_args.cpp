@@ -118,7 +118,7 @@ core::Result<Json> check_dims(const Json& value, bool id_members, std::string_vi
   if (!value.is_object()) return std::unexpected(refuse(name, " is {branch, department, project}"));
   Json dims = Json::object();
   for (const auto& [member, id] : value.items()) {
-    const auto* found = std::ranges::find(kDimensionMembers, member);
+    const auto found = std::ranges::find(kDimensionMembers, member);
     if (found == kDimensionMembers.end()) {
       return std::unexpected(refuse(name, "." + member + " is not a dimension"));
     }

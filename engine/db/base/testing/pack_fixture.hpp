@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -14,13 +13,18 @@
 
 namespace tavoro::db::test_support {
 
+// Read with C's stdio: the WebAssembly build's libc++ has no <fstream>.
 inline core::Json read_pack(std::string_view id) {
   const std::string path =
       std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/" + std::string(id) + ".json";
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  core::Json pack = core::Json::parse(text.str(), nullptr, false);
+  std::string text;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65'536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+  }
+  core::Json pack = core::Json::parse(text, nullptr, false);
   EXPECT_TRUE(pack.is_object()) << path;
   return pack;
 }

@@ -4,13 +4,11 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "db/base/book_image.hpp"
 #include "db/books/journal/journal_rows.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 
@@ -159,15 +157,16 @@ TEST_F(JournalRangeTest, TheWalkNeedsNoSort) {
 TEST_F(JournalRangeTest, ALineChangedInTheFileIsFound) {
   post_three();
   const std::string path = ::testing::TempDir() + "tavoro-tampered-book.sqlite3";
-  {
-    const auto image = serialize_main_database(db());
-    ASSERT_TRUE(image);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << *image;
-  }
-
+  std::remove(path.c_str());
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(raw, sqlite3_close);
+  // SQLite copies the book into the file itself, through whatever storage the
+  // build has.
+  sqlite3_backup* copy = sqlite3_backup_init(raw, "main", db().handle(), "main");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(sqlite3_backup_step(copy, -1), SQLITE_DONE);
+  ASSERT_EQ(sqlite3_backup_finish(copy), SQLITE_OK);
   sqlite3_stmt* read = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT sql FROM sqlite_master WHERE name='lines_immutable_u'",
                                -1, &read, nullptr),

@@ -1,12 +1,15 @@
 #include "db/purchases/csv/purchase_lines_import.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -139,16 +142,19 @@ bool is_decimal_number(std::string_view text) {
 core::Result<double> read_quantity_cell(std::string_view cell) {
   if (!is_decimal_number(cell)) return refuse_import<double>(kNumericQuantity);
   if (cell.starts_with('+')) cell.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  if (error == std::errc::result_out_of_range) {
+  // strtod rather than from_chars: the WebAssembly target's libc++ has no
+  // floating-point from_chars. The cell is a plain decimal number (checked
+  // above), which strtod reads the same in the "C" locale the engine runs in.
+  const std::string text(cell);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno == ERANGE) {
     // Too large for a number at all; the line check refuses it with its range.
     return cell.starts_with('-') ? -std::numeric_limits<double>::infinity()
                                  : std::numeric_limits<double>::infinity();
   }
-  if (error != std::errc() || end != cell.data() + cell.size()) {
-    return refuse_import<double>(kNumericQuantity);
-  }
+  if (end != text.c_str() + text.size()) return refuse_import<double>(kNumericQuantity);
   return value;
 }
 

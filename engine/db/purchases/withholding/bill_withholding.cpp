@@ -42,7 +42,8 @@ core::Status check_election_claims(std::span<const BillWithholdingElection> elec
       TAVORO_TRY(refuse_elections("Choose a bill line"));
     }
     std::vector<bool>& claimed = code->kind == pack_ke::WhtKind::Vat ? claimed_vat : claimed_income;
-    const std::size_t first = election.line_index ? *election.line_index : 0;
+    const std::size_t first =
+        election.line_index ? static_cast<std::size_t>(*election.line_index) : 0;
     const std::size_t end = election.line_index ? first + 1 : line_count;
     for (std::size_t i = first; i < end; ++i) {
       if (claimed[i]) {

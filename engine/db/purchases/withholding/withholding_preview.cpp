@@ -34,7 +34,7 @@ core::Result<core::Amount> wht_election_base(const WithholdingBillFacts& bill,
     return code.kind != pack_ke::WhtKind::Vat || line.vat_base;
   };
   if (election.line_index) {
-    const WithholdingLine& line = bill.lines[*election.line_index];
+    const WithholdingLine& line = bill.lines[static_cast<std::size_t>(*election.line_index)];
     return counts(line) ? line.net : core::Amount{0};
   }
   core::Amount base = 0;
