@@ -19,10 +19,6 @@ import { next, screenshots, waitUntil } from "./helpers.mjs";
 
 const CHROMIUM = process.env.TAVORO_CHROMIUM ?? "/usr/bin/chromium";
 const WEB_DIST = path.join(WEB_ROOT, "dist-web");
-const NEEDS_WORKER = "needs the browser engine worker";
-// Until the engine worker is part of the build, the stand-in browser host refuses
-// every request with this sentence, which the page reports; nothing else may show.
-const STAND_IN_REFUSAL = "Books kept in this browser can't be opened yet.";
 const shot = screenshots("browser-books");
 
 let fake;
@@ -97,10 +93,7 @@ test("the web build boots from the static server with its service worker, and te
   assert.equal(headers["x-frame-options"], "DENY");
   assert.equal(await page.evaluate(() => typeof globalThis.tavoroHost), "undefined", "no desktop host");
   await shot(page, "1-boot");
-  assert.deepEqual(
-    page.problems.filter((problem) => !problem.includes(STAND_IN_REFUSAL)),
-    [],
-  );
+  assert.deepEqual(page.problems, []);
 
   const worker = await page.evaluate(async () => {
     const registration = await navigator.serviceWorker.ready;
@@ -152,7 +145,7 @@ async function expectBookAt(page, when) {
   await moneyTile.getByRole("link", { name: /^Money in/ }).waitFor({ timeout: 20_000 });
 }
 
-test("set-up makes a device book; a journal entry and a sale are still there after a reload", { skip: NEEDS_WORKER }, async () => {
+test("set-up makes a device book; a journal entry and a sale are still there after a reload", async () => {
   const page = await openTab("/");
   await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
   await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor();
@@ -221,7 +214,7 @@ test("set-up makes a device book; a journal entry and a sale are still there aft
   await page.close();
 });
 
-test("after the browser is closed and opened again on the same profile the book is still there", { skip: NEEDS_WORKER }, async () => {
+test("after the browser is closed and opened again on the same profile the book is still there", async () => {
   assert.ok(businessId, "the book of the road above");
   await closeBrowser();
   await launch();
@@ -231,7 +224,7 @@ test("after the browser is closed and opened again on the same profile the book 
   assert.deepEqual(page.problems, []);
 });
 
-test("a second tab finds the book open in the first and takes it over", { skip: NEEDS_WORKER }, async () => {
+test("a second tab finds the book open in the first and takes it over", async () => {
   const [first] = browser.pages().filter((page) => page.url().startsWith(site.origin));
   assert.ok(first, "the tab left open by the road above");
   const second = await openTab("/");
