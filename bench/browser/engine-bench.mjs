@@ -12,7 +12,7 @@ import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { loadBooksModule } from './books-module.mjs';
+import { loadBooksModule } from '../../scripts/wasm-books.mjs';
 
 const { values } = parseArgs({
   options: {

@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { WASI } from 'node:wasi';
-import { hostImports, memoryFiles } from '../../scripts/wasm-imports.mjs';
+import { hostImports, memoryFiles } from './wasm-imports.mjs';
 
 // The same imports over files of a folder of the system, each sync an fsync: a
 // stand-in for the origin-private file system's synchronous handles, whose
@@ -51,11 +51,13 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 // With a folder, SQLite's files go to that folder's files (folderFiles above);
-// without, to the memory backend.
-export async function loadBooksModule(modulePath, folder) {
+// without, to the memory backend (with the memory options: its quota).
+export async function loadBooksModule(modulePath, folder, memoryOptions) {
   const wasi = new WASI({ version: 'preview1', args: [], env: {} });
   let memory;
-  const storage = folder ? folderFiles(() => memory, folder) : memoryFiles(() => memory);
+  const storage = folder
+    ? folderFiles(() => memory, folder)
+    : memoryFiles(() => memory, memoryOptions);
   // How often SQLite called each storage import: the memory backend's calls are
   // almost free, the origin-private file system's writes, syncs and truncations
   // are not.
