@@ -33,6 +33,13 @@ set(TAVORO_PCH_STANDARD
     <algorithm> <array> <cstddef> <cstdint> <expected> <functional> <map> <memory>
     <optional> <span> <string> <string_view> <utility> <variant> <vector>)
 
+# wasm32-wasi has no exceptions, so its tests are built without them; and at
+# -O1, which compiles them in about half the time of the build's -O3.
+function(_tavoro_wasm_test_flags target)
+  tavoro_engine_flags(${target})
+  target_compile_options(${target} PRIVATE -O1)
+endfunction()
+
 function(_tavoro_pch_target kind)
   set(name tavoro_pch_${kind})
   set(anchor "${PROJECT_BINARY_DIR}/pch/${kind}.cpp")
@@ -46,9 +53,8 @@ function(_tavoro_pch_target kind)
   elseif(kind STREQUAL "test")
     list(APPEND headers <gtest/gtest.h>)
     target_link_libraries(${name} PRIVATE GTest::gtest)
-    # wasm32-wasi has no exceptions; its tests are built without them.
     if(TAVORO_WASM)
-      tavoro_engine_flags(${name})
+      _tavoro_wasm_test_flags(${name})
     endif()
   endif()
   target_precompile_headers(${name} PRIVATE ${headers})
@@ -73,8 +79,10 @@ function(tavoro_compile_setup target kind)
   if(NOT kind MATCHES "^(engine|host|test)$")
     message(FATAL_ERROR "tavoro_compile_setup(${target} ${kind}): kind is ENGINE, HOST or TEST")
   endif()
-  if(kind STREQUAL "engine" OR (kind STREQUAL "test" AND TAVORO_WASM))
+  if(kind STREQUAL "engine")
     tavoro_engine_flags(${target})
+  elseif(kind STREQUAL "test" AND TAVORO_WASM)
+    _tavoro_wasm_test_flags(${target})
   endif()
   if(TAVORO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON

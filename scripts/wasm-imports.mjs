@@ -66,11 +66,14 @@ class MemoryFile {
 }
 
 /**
- * The "tavoro_files" imports over a Map of names to files. `files` is exposed so a
- * runner can look at (or seed) what the module stored.
+ * The "tavoro_files" imports over a Map of names to files: `options.files` when
+ * given (another instance's, as after a reload), else a new one, exposed as
+ * `files`. While `options.quota` (bytes over all files, read at each write) is
+ * set, a write past it answers "storage full" as a full origin would.
  */
-export function memoryFiles(memory) {
-  const files = new Map();
+export function memoryFiles(memory, options = {}) {
+  const files = options.files ?? new Map();
+  const used = () => [...files.values()].reduce((sum, file) => sum + file.size, 0);
   const open = new Map(); // handle -> file
   let nextHandle = 1;
   const name = (ptr, len) => decoder.decode(new Uint8Array(memory().buffer, ptr >>> 0, len >>> 0));
@@ -106,6 +109,8 @@ export function memoryFiles(memory) {
     write(handle, ptr, len, offset) {
       const file = open.get(handle);
       if (!file) return -1;
+      const quota = options.quota ?? Infinity;
+      if (used() - file.size + Math.max(file.size, offset + len) > quota) return -2;
       file.reserve(offset + len);
       file.bytes.set(view(ptr, len), offset);
       file.size = Math.max(file.size, offset + len);

@@ -6,11 +6,13 @@
 // only read there). Tests that cannot run under WASI are left out by name,
 // each with its reason (EXCLUDED below).
 // Usage: node scripts/wasm-tests.mjs [BUILD_FOLDER] (default build/wasm)
+import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { WASI } from 'node:wasi';
 import path from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
+import { loadBooksModule } from './wasm-books.mjs';
 import { hostImports, memoryFiles } from './wasm-imports.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -42,6 +44,59 @@ async function run(binary) {
   return wasi.start(instance);
 }
 
+const business = 'modulecheck';
+const cash = { code: '1000', name: 'Cash on hand', type: 'asset' };
+const load = (options) => loadBooksModule(path.join(build, 'tavoro_db_wasm_bg.wasm'), undefined, options);
+const accountCodes = (books) => books.request('listAccounts').map((account) => account.code);
+
+async function checkKeptAcrossReloads(journal) {
+  const files = new Map();
+  const first = await load({ files });
+  assert.equal(first.sqliteVersion(), '3.40.1');
+  assert.equal(first.open(business, journal), null);
+  assert.ok(first.integrityPending(), 'the check waits for verify');
+  assert.equal(first.verify(), null);
+  assert.ok(!first.integrityPending());
+  first.request('createAccount', [cash]);
+  first.free();
+
+  const reloaded = await load({ files });
+  reloaded.open(business, journal);
+  assert.deepEqual(accountCodes(reloaded), ['1000']);
+  assert.equal(reloaded.verify(), null);
+  const image = reloaded.exportDatabase();
+  assert.equal(new TextDecoder().decode(image.subarray(0, 15)), 'SQLite format 3');
+  assert.equal(reloaded.importDatabase(image).businessId, business);
+  assert.deepEqual(accountCodes(reloaded), ['1000']);
+  assert.throws(() => reloaded.importDatabase(new Uint8Array(200)), { code: 'INVALID_DATABASE' });
+  reloaded.free();
+}
+
+async function checkStorageFull() {
+  const options = { files: new Map() };
+  const books = await load(options);
+  books.open(business, 0);
+  books.verify();
+  books.request('createAccount', [cash]);
+  options.quota = [...options.files.values()].reduce((sum, file) => sum + file.size, 0);
+  let refused;
+  for (let n = 0; n < 200 && !refused; n++) {
+    try {
+      books.request('createAccount', [{ ...cash, code: String(2000 + n), name: `Till ${n}` }]);
+    } catch (error) {
+      refused = error;
+    }
+  }
+  assert.equal(refused?.code, 'STORAGE_ERROR', 'a write past the quota is refused');
+  books.free();
+  delete options.quota;
+  const reopened = await load(options);
+  reopened.open(business, 0);
+  assert.equal(reopened.verify(), null, 'the book survived the refused write');
+  assert.ok(accountCodes(reopened).includes('1000'));
+  reopened.free();
+}
+
 let failed = 0;
 for (const binary of BINARIES) {
   const started = performance.now();
@@ -50,4 +105,13 @@ for (const binary of BINARIES) {
   console.log(`${path.basename(binary)}: ${status === 0 ? 'passed' : `failed (${status})`} in ${seconds} s`);
   if (status !== 0) failed += 1;
 }
+for (const check of [() => checkKeptAcrossReloads(0), () => checkKeptAcrossReloads(1), checkStorageFull]) {
+  try {
+    await check();
+  } catch (error) {
+    console.log(`tavoro_db_wasm_bg.wasm: ${error.stack}`);
+    failed += 1;
+  }
+}
+if (!failed) console.log('tavoro_db_wasm_bg.wasm: kept across reloads, imported, full storage refused');
 process.exitCode = failed ? 1 : 0;

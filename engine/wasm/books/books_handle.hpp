@@ -20,7 +20,9 @@ inline constexpr std::string_view kBookFileName = "book.sqlite";
 inline constexpr std::string_view kNoBookOpen = "No book is open";
 inline constexpr std::string_view kUnknownJournal = "Choose journal 0 (WAL) or 1 (rollback)";
 
-// The journal argument of open: what the page's worker passes.
+// The journal argument of open. The worker passes WAL: where syncs write
+// through, its commits need none and post about three times as fast as the
+// rollback journal's four.
 inline constexpr std::int32_t kJournalWalExclusive = 0;
 inline constexpr std::int32_t kJournalTruncate = 1;
 

@@ -19,7 +19,7 @@ inline core::Json read_pack(std::string_view id) {
       std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/" + std::string(id) + ".json";
   std::string text;
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65'536];
+    char buffer[4096];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
     std::fclose(file);
