@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { loadBooksModule } from '../../scripts/wasm-books.mjs';
+import { CHART, fourLineEntry, median } from './bench-entries.mjs';
 
 const { values } = parseArgs({
   options: {
@@ -27,26 +28,6 @@ const JOURNALS = [
   { journal: 0, label: 'WAL, locking_mode EXCLUSIVE' },
   { journal: 1, label: 'rollback journal, TRUNCATE' },
 ];
-const CHART = [
-  { code: '1000', name: 'Cash on hand', type: 'asset' },
-  { code: '1020', name: 'Bank account', type: 'asset' },
-  { code: '4000', name: 'Sales', type: 'income' },
-  { code: '2100', name: 'VAT output', type: 'liability' },
-];
-
-// Cash and bank against sales and VAT, as db_journal_bench posts them.
-function fourLineEntry(accounts, n) {
-  const cash = 10_000 + (n % 997);
-  const bank = 5_000 + (n % 89);
-  const vat = Math.trunc(((cash + bank) * 16) / 116);
-  const amounts = [cash, bank, vat - cash - bank, -vat];
-  return {
-    date: '2024-07-01',
-    memo: `Takings ${n}`,
-    source: 'manual',
-    lines: accounts.map((accountId, i) => ({ accountId, amount: amounts[i] })),
-  };
-}
 
 async function postingRate(journal, folder) {
   const books = await loadBooksModule(values.module, folder);
@@ -65,11 +46,6 @@ async function postingRate(journal, folder) {
     rate: entries / seconds,
     storage: `${perEntry('write')} writes, ${perEntry('sync')} syncs, ${perEntry('truncate')} truncations`,
   };
-}
-
-function median(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
 }
 
 async function reportTimes(file) {
