@@ -22,9 +22,13 @@ namespace {
 // stay in memory rather than in a temporary file. A page cache of 64 MiB
 // (SQLite's own default is 2 MiB) keeps the indexes of a book of a million
 // lines in memory between calls, instead of reading them again on every report.
+// The connection never checkpoints: a posting that did would pay for copying the
+// log back and two syncs, so the host checkpoints on a connection of its own
+// (wal_checkpoint.hpp); a log it empties is cut back to its bound on disk.
 constexpr std::string_view kFilePragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
-    "PRAGMA cache_size=-65536;";
+    "PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=0; "
+    "PRAGMA journal_size_limit=16777216;";
 
 }  // namespace
 
