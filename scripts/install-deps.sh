@@ -24,6 +24,8 @@ packages=(
   # the Debian sources of SQLite and RE2 the WebAssembly engine compiles, and
   # SQLite's own amalgamation step
   dpkg-dev tcl
+  # RE2's Unicode and Perl class tables, made as Debian's build of it makes them
+  perl python3 python3-six unicode-data
   # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
   libclang-rt-19-dev
   # the web interface's browser tests, and readers of the files it exports

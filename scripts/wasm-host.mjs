@@ -1,6 +1,6 @@
 // Reference host for the engine core's WebAssembly build under Node's WASI: it
 // answers the module's "tavoro_host" imports the way the browser interface does
-// (time zones through Intl, patterns through the JavaScript engine).
+// (time zones through Intl).
 // Usage: node scripts/wasm-host.mjs MODULE.wasm
 import { readFile } from 'node:fs/promises';
 import { WASI } from 'node:wasi';
@@ -30,9 +30,6 @@ function zoneOffsetSeconds(name, unixSeconds) {
   return m[1] === '-' ? -seconds : seconds;
 }
 
-const patterns = new Map();
-let nextHandle = 1;
-
 const host = {
   tz_known: (ptr, len) => {
     try {
@@ -51,24 +48,6 @@ const host = {
     if (!zoneKnown(name)) return 0;
     new DataView(memory.buffer).setInt32(outPtr >>> 0, zoneOffsetSeconds(name, unixSeconds), true);
     return 1;
-  },
-  pattern_compile: (ptr, len, maxProgramBytes, caseInsensitive) => {
-    try {
-      const source = text(ptr, len);
-      if (source.length > maxProgramBytes) return 0;
-      const handle = nextHandle++;
-      patterns.set(handle, new RegExp(source, caseInsensitive ? 'iu' : 'u'));
-      return handle;
-    } catch {
-      return 0;
-    }
-  },
-  pattern_search: (handle, ptr, len) => {
-    const re = patterns.get(handle);
-    return re && re.test(text(ptr, len)) ? 1 : 0;
-  },
-  pattern_free: (handle) => {
-    patterns.delete(handle);
   },
 };
 

@@ -9,7 +9,7 @@ import layers from "./eslint/import-layers.js";
 const LAYER_TABLE = new URL("./import-layers.json", import.meta.url).pathname;
 
 export default tseslint.config(
-  { ignores: ["dist-desktop/", "dist-placeholder/", "node_modules/"] },
+  { ignores: ["dist-desktop/", "dist-web/", "dist-placeholder/", "node_modules/"] },
   js.configs.recommended,
   tseslint.configs.recommended,
   {
@@ -31,7 +31,11 @@ export default tseslint.config(
     languageOptions: { globals: globals.browser, sourceType: "script" },
   },
   {
-    files: ["*.{js,ts}", "eslint/**/*.js", "browser-tests/**/*.mjs"],
+    files: ["web-build/**/*.js"],
+    languageOptions: { globals: globals.serviceworker, sourceType: "script" },
+  },
+  {
+    files: ["*.{js,ts}", "eslint/**/*.js", "browser-tests/**/*.mjs", "web-build/**/*.ts"],
     languageOptions: { globals: globals.node },
   },
 );

@@ -1,6 +1,6 @@
 // Regular expressions on user-given patterns: compile once under a compiled-size
 // limit, then test "matches somewhere in the text". The engine behind it is
-// linear-time (RE2 natively, a host service in the browser); never std::regex.
+// linear-time RE2 on every target, the browser included; never std::regex.
 #pragma once
 
 #include <cstddef>

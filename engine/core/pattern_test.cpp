@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 namespace tavoro::core {
@@ -24,9 +25,19 @@ TEST(Pattern, SearchesAnywhereWithTheRequestedLetterCase) {
 }
 
 TEST(Pattern, PatternsThatDoNotCompileGiveNoneQuietly) {
-  for (const std::string_view bad : {"(", "a)", "[z-a]", "\\1", "x{2,1}", "\xFF"}) {
+  // Look-arounds and back-references are not RE2's: they cannot run in linear time.
+  for (const std::string_view bad :
+       {"(", "a)", "[z-a]", "\\1", "(a)\\1", "a(?=b)", "(?<=a)b", "(?!a)", "x{2,1}", "\xFF"}) {
     EXPECT_FALSE(compile_pattern(bad, kMiB, PatternCase::Insensitive)) << bad;
   }
+}
+
+TEST(Pattern, NestedRepetitionAnswersInLinearTime) {
+  // A backtracking engine tries about 2^30 ways of splitting the a's here.
+  const auto nested = compile_pattern("(a+)+$", kMiB, PatternCase::Sensitive);
+  ASSERT_TRUE(nested);
+  EXPECT_FALSE(nested->search(std::string(30, 'a') + "b"));
+  EXPECT_TRUE(nested->search(std::string(30, 'a')));
 }
 
 TEST(Pattern, CompiledSizeLimitRefusesLargePrograms) {

@@ -41,7 +41,7 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent);
 bool looks_like_amount(std::string_view text);
 
 // Headings and column names are short; longer texts are never tried against their
-// patterns, which in the browser run on a backtracking engine.
+// patterns, so a huge line costs no search.
 inline constexpr std::size_t kMaxHeadingBytes = 1'000;
 
 // A pattern {source, flags} ("i" for any case); fails with kInvalidPattern.

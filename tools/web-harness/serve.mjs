@@ -6,7 +6,7 @@ import { existsSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { HOST_CONFIG } from "./paths.mjs";
 
-const TYPES = {
+export const CONTENT_TYPES = {
   ".css": "text/css",
   ".csv": "text/csv",
   ".html": "text/html",
@@ -49,7 +49,7 @@ export function createAssetServer(distDir, { policy = productionPolicy() } = {})
     for (const candidate of candidates) {
       const file = lookup(candidate);
       if (!file) continue;
-      const headers = { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" };
+      const headers = { "content-type": CONTENT_TYPES[path.extname(file)] ?? "application/octet-stream" };
       if (file.endsWith(".html") && policy) headers["content-security-policy"] = policy;
       return { status: 200, headers, body: readFileSync(file) };
     }

@@ -1,7 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  ActivationWatch,
   activationEventId,
   activationVerdict,
+  activityEntries,
   CONSENT_KEY,
   registrationEventId,
   reportConversion,
@@ -84,5 +86,121 @@ describe("conversion reports", () => {
       page: "/home",
     });
     expect(store.get("tavoro.sent.activated")).toBe("true");
+  });
+});
+
+describe("entries that count for activation", () => {
+  it("leave out opening balances, reversals and the entries they reversed", () => {
+    const entries = [
+      { id: "e1", source: "opening" },
+      { id: "e2", source: "manual" },
+      { id: "e3", source: "quick" },
+      { id: "e4", source: "reversal", reversesId: "e3" },
+      { id: "e5", source: "invoice", reversesId: null },
+      { id: "e6", source: "payment" },
+    ];
+    expect(activityEntries(entries)).toBe(3);
+    expect(activityEntries([])).toBe(0);
+  });
+});
+
+describe("the activation watch", () => {
+  const NOW = Date.parse("2026-12-05T08:00:00Z");
+  const BOOK = { packId: "ke", currency: "KES", createdAt: "2026-12-01T08:00:00Z" };
+
+  beforeEach(() => vi.useFakeTimers({ now: NOW }));
+  afterEach(() => vi.useRealTimers());
+
+  function watched(options: { consent?: string | null; book?: typeof BOOK | null; entries?: () => Promise<number> }) {
+    const { d, posts, store } = deps(options.consent === undefined ? "granted" : options.consent);
+    const entries = vi.fn(options.entries ?? (() => Promise.resolve(20)));
+    const watch = new ActivationWatch({
+      conversions: d,
+      now: () => Date.now(),
+      book: () => (options.book === undefined ? BOOK : options.book),
+      counts: { entries },
+      deviceId: () => "",
+      setTimeout: (run, ms) => setTimeout(run, ms),
+      clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+    });
+    const refresh = async (times = 1) => {
+      for (let n = 0; n < times; n += 1) {
+        watch.countsRefreshed();
+        await vi.advanceTimersByTimeAsync(500);
+      }
+      await vi.advanceTimersByTimeAsync(1_500);
+      await watch.settled;
+    };
+    return { watch, posts, store, entries, refresh };
+  }
+
+  it("reports Activated once, 1.5 s after the last of several refreshes, with 20 qualifying entries", async () => {
+    const { watch, posts, store, entries, refresh } = watched({});
+    await refresh(3);
+    expect(entries).toHaveBeenCalledTimes(1);
+    expect(posts).toHaveLength(1);
+    expect(JSON.parse(posts[0]!.init.body as string)).toEqual({
+      events: [{ name: "Activated", eventId: "act-80064dc0c8eb3787f4678b68c302563f" }],
+      consent: true,
+      deviceId: "",
+      country: "KE",
+      currency: "KES",
+      page: "/home",
+    });
+    expect(store.get("tavoro.sent.activated")).toBe("true");
+    expect(watch.finished).toBe(true);
+    await refresh();
+    expect(entries).toHaveBeenCalledTimes(1);
+    expect(posts).toHaveLength(1);
+  });
+
+  it("waits while the book has 19 entries and reports once it has 20", async () => {
+    let count = 19;
+    const { posts, refresh } = watched({ entries: () => Promise.resolve(count) });
+    await refresh();
+    expect(posts).toHaveLength(0);
+    count = 20;
+    await refresh();
+    expect(posts).toHaveLength(1);
+  });
+
+  it("never reports a book set up 8 days ago, and stops reading it", async () => {
+    const { watch, posts, entries, refresh } = watched({
+      book: { ...BOOK, createdAt: new Date(NOW - 8 * DAY).toISOString() },
+    });
+    await refresh();
+    expect(watch.finished).toBe(true);
+    expect(entries).not.toHaveBeenCalled();
+    expect(posts).toHaveLength(0);
+  });
+
+  it.each([
+    ["no consent", { consent: null }],
+    ["consent denied", { consent: "denied" }],
+    ["no open book", { book: null }],
+  ])("with %s reads and sends nothing, and keeps watching", async (_, options) => {
+    const { watch, posts, entries, refresh } = watched(options);
+    await refresh();
+    expect(entries).not.toHaveBeenCalled();
+    expect(posts).toHaveLength(0);
+    expect(watch.finished).toBe(false);
+  });
+
+  it("stops without reading when this install already reported it", async () => {
+    const { watch, store, entries, refresh } = watched({});
+    store.set("tavoro.sent.activated", "true");
+    await refresh();
+    expect(entries).not.toHaveBeenCalled();
+    expect(watch.finished).toBe(true);
+  });
+
+  it("tries a failed read again at the next refresh", async () => {
+    let fail = true;
+    const { posts, refresh } = watched({ entries: () => (fail ? Promise.reject(new Error("busy")) : Promise.resolve(25)) });
+    await refresh();
+    expect(posts).toHaveLength(0);
+    fail = false;
+    await refresh();
+    expect(posts).toHaveLength(1);
   });
 });

@@ -115,3 +115,111 @@ export async function reportConversion(deps: ConversionDeps, once: string, repor
   }
   return true;
 }
+
+/** An entry as `listEntries` answers it, as far as activation reads it. */
+export interface ListedEntry {
+  id: string;
+  source: string;
+  reversesId?: string | null;
+}
+
+const NOT_ACTIVITY = new Set(["opening", "reversal"]);
+
+/** The entries that show the book in use: not opening balances, reversals or reversed. */
+export function activityEntries(entries: readonly ListedEntry[]): number {
+  const reversed = new Set(entries.flatMap((entry) => (entry.reversesId ? [entry.reversesId] : [])));
+  return entries.filter((entry) => !NOT_ACTIVITY.has(entry.source) && !reversed.has(entry.id)).length;
+}
+
+export const ACTIVATION_SENT = "activated";
+export const ACTIVATION_DELAY_MS = 1_500;
+
+/** The open book as activation needs it: null while it is not open, locked elsewhere or failing. */
+export interface ActivationBook {
+  packId: string;
+  currency: string;
+  /** The company's creation time, as the book keeps it. */
+  createdAt: string;
+}
+
+export interface ActivationDeps {
+  conversions: ConversionDeps;
+  now: () => number;
+  book: () => ActivationBook | null;
+  counts: ActivationCounts;
+  deviceId: () => string;
+  setTimeout: (run: () => void, ms: number) => unknown;
+  clearTimeout: (handle: unknown) => void;
+}
+
+/**
+ * Watches for activation: each refresh of the book's counts (re)starts a short
+ * wait, then the book is checked once. A book set up more than 7 days ago, or a
+ * report made, ends the watch; without consent nothing is read.
+ */
+export class ActivationWatch {
+  private timer: unknown = null;
+  private done = false;
+  private checking: Promise<void> | null = null;
+
+  constructor(private readonly deps: ActivationDeps) {}
+
+  get finished(): boolean {
+    return this.done;
+  }
+
+  /** Settles once the check under way, if any, has ended. */
+  get settled(): Promise<void> {
+    return this.checking ?? Promise.resolve();
+  }
+
+  countsRefreshed(): void {
+    if (this.done) return;
+    if (this.timer !== null) this.deps.clearTimeout(this.timer);
+    this.timer = this.deps.setTimeout(() => {
+      this.timer = null;
+      void this.check();
+    }, ACTIVATION_DELAY_MS);
+  }
+
+  stop(): void {
+    this.done = true;
+    if (this.timer !== null) this.deps.clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  /** One check; a check still running is not started twice. */
+  check(): Promise<void> {
+    this.checking ??= this.checkOnce().finally(() => (this.checking = null));
+    return this.checking;
+  }
+
+  private async checkOnce(): Promise<void> {
+    const { conversions } = this.deps;
+    if (this.done) return;
+    if (read(conversions.storage, SENT_PREFIX + ACTIVATION_SENT) !== null) return this.stop();
+    if (!measurementGranted(conversions)) return;
+    const book = this.deps.book();
+    if (book === null) return;
+    const setUpAt = Date.parse(book.createdAt);
+    if (!Number.isFinite(setUpAt)) return;
+    let verdict: ActivationVerdict;
+    try {
+      verdict = await activationVerdict(setUpAt, this.deps.now(), this.deps.counts);
+    } catch {
+      // A read that failed is tried again at the next refresh.
+      return;
+    }
+    if (verdict === "too_late") return this.stop();
+    if (verdict !== "active") return;
+    this.stop();
+    const country = book.packId.toUpperCase();
+    await reportConversion(conversions, ACTIVATION_SENT, {
+      name: "Activated",
+      eventId: await activationEventId(book.packId, book.createdAt),
+      deviceId: this.deps.deviceId(),
+      country,
+      currency: book.currency,
+    });
+  }
+}

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { recordRegistration } from "./telemetry";
+import { recordEvent, recordRegistration, setTelemetryDesktop, startTelemetry } from "./telemetry";
 
 afterEach(() => {
   localStorage.clear();
@@ -24,5 +24,18 @@ describe("registration", () => {
       consent: true,
       deviceId: "dev-1",
     });
+  });
+});
+
+describe("the platform of events", () => {
+  it("is the desktop's for events recorded before telemetry starts inside the desktop host", () => {
+    setTelemetryDesktop(true);
+    recordEvent("setup_completed");
+    startTelemetry();
+    const queue = JSON.parse(localStorage.getItem("tavoro.analyticsQueue") ?? "[]") as { event: string; props: { platform: string } }[];
+    expect(queue.map((event) => [event.event, event.props.platform])).toEqual([
+      ["setup_completed", "desktop"],
+      ["app_opened", "desktop"],
+    ]);
   });
 });

@@ -1,8 +1,8 @@
 // Where the shell tells usage telemetry, conversion measurement, referral
-// attribution and the consent module what happened. Conversion measurement and
-// the consent module are not built yet: their hooks do nothing until they land
-// behind these same calls.
-import { browserConversionDeps, registrationEventId, reportConversion } from "./conversions";
+// attribution and the consent module what happened. The consent module is not
+// built yet: its hooks do nothing until it lands behind these same calls, and
+// consent is read from the stored answer until then.
+import { browserConversionDeps, measurementGranted, registrationEventId, reportConversion } from "./conversions";
 import { browserUsageDeps, UsageTelemetry } from "./usage-telemetry";
 import type { ErrorSource } from "./usage-rules";
 
@@ -20,9 +20,17 @@ function telemetry(): UsageTelemetry | null {
   return usage;
 }
 
+/**
+ * Whether the page runs inside the desktop host, told before anything is
+ * recorded: events recorded before the start carry their platform too.
+ */
+export function setTelemetryDesktop(desktop: boolean): void {
+  insideDesktop = desktop;
+}
+
 /** Starts usage telemetry once per page; `desktop` inside the desktop host. */
 export function startTelemetry(options: { desktop?: boolean } = {}): void {
-  insideDesktop = options.desktop ?? false;
+  insideDesktop = options.desktop ?? insideDesktop;
   telemetry()?.start();
 }
 
@@ -39,16 +47,12 @@ export function setTelemetryContext(countryPack: string, locale: string): void {
   telemetry()?.setContext(countryPack, locale);
 }
 
-export function startConversionMeasurement(): void {}
-
 export function startConsent(): void {}
 
-/**
- * Whether the user granted usage measurement. Until the consent module answers
- * it is not granted, so nothing that waits on it is sent.
- */
+/** Whether the user granted usage measurement; no stored answer is no consent. */
 export function analyticsConsented(): boolean {
-  return false;
+  if (typeof window === "undefined" || typeof localStorage === "undefined") return false;
+  return measurementGranted({ storage: window.localStorage });
 }
 
 export function consentCountryPack(_packId: string): void {}

@@ -50,6 +50,7 @@ function boot(path: string, over: Partial<BootDeps> = {}) {
     history: createMemoryHistory({ initialEntries: [path] }),
     startUpdates: vi.fn(),
     joinServices: vi.fn(),
+    startServiceWorker: vi.fn(),
     ...over,
   };
   booted = startApp(container, deps);
@@ -94,6 +95,7 @@ describe("boot", () => {
     expect(commands()).toEqual(["startup_complete", "screens_ready"]);
     expect(outcome()).toBe("ready");
     expect(deps.startUpdates).toHaveBeenCalledTimes(1);
+    expect(deps.startServiceWorker).not.toHaveBeenCalled();
   }, 20_000);
 
   it("reports blocked when the books were not ready, and fails the bundle's trial", async () => {

@@ -6,6 +6,7 @@ import { StrictMode, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { RouterProvider, type RouterHistory } from "@tanstack/react-router";
+import { startActivationMeasurement } from "@/app/activation";
 import { PendingScreen } from "@/app/pending-screen";
 import { createAppRouter, type AppRouter } from "@/app/router";
 import {
@@ -13,8 +14,8 @@ import {
   recordPageView,
   setKnownErrorCodes,
   setTelemetryContext,
+  setTelemetryDesktop,
   startConsent,
-  startConversionMeasurement,
   startTelemetry,
 } from "@/base/telemetry";
 import { PageErrorBoundary } from "@/boot/error-boundary";
@@ -23,6 +24,7 @@ import { afterTwoFrames } from "@/boot/frames";
 import { joinPageServices } from "@/boot/page-services";
 import { StartupFailure } from "@/boot/startup-failure";
 import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from "@/boot/timings";
+import { registerServiceWorker } from "@/boot/service-worker";
 import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
 import { queryClient as pageQueryClient, STATUS_KEY } from "@/engine/query-client";
 import { setTelemetrySink } from "@/engine/telemetry-events";
@@ -43,6 +45,7 @@ export interface BootDeps {
   history?: RouterHistory;
   startUpdates: () => void;
   joinServices: (queryClient: QueryClient) => void;
+  startServiceWorker: () => void;
 }
 
 export function defaultBootDeps(): BootDeps {
@@ -57,6 +60,12 @@ export function defaultBootDeps(): BootDeps {
     queryClient: pageQueryClient,
     startUpdates: () => void new UpdateChecks(defaultUpdateDeps()).start(),
     joinServices: joinPageServices,
+    startServiceWorker: () =>
+      void registerServiceWorker({
+        mode: import.meta.env.MODE,
+        desktop: isDesktopHost(),
+        container: navigator.serviceWorker,
+      }),
   };
 }
 
@@ -91,8 +100,10 @@ function homeForBootPage(): void {
 export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDeps()): BootedApp {
   noteMainModuleRunning();
   if (!deps.history) homeForBootPage();
+  setTelemetryDesktop(deps.desktop);
   const router = createAppRouter(deps.queryClient, deps.history);
   const removeListeners = installGlobalErrorListeners();
+  let stopActivation: (() => void) | null = null;
   setNavigate((to) => void router.navigate({ to }));
   router.subscribe("onResolved", () => recordPageView(deepestRouteId(router)));
   setTelemetrySink({ record: recordEvent, context: setTelemetryContext });
@@ -129,6 +140,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     }
     startTelemetry({ desktop: deps.desktop });
     if (deps.desktop) deps.startUpdates();
+    else deps.startServiceWorker();
     markReady();
   };
 
@@ -166,7 +178,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     show(app);
     void afterTwoFrames().then(() => {
       startConsent();
-      startConversionMeasurement();
+      stopActivation ??= startActivationMeasurement(deps.queryClient);
     });
   };
 
@@ -176,6 +188,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     ready,
     unmount: () => {
       removeListeners();
+      stopActivation?.();
       root.unmount();
     },
   };

@@ -94,9 +94,27 @@ describe("core module (the real build)", () => {
     expect(core.toCsv([["=2+2", -5], ["a\u0000b", "x"]], [1])).toBe("'=2+2,-5\r\na\u0000b,x");
   });
 
-  it("matches rules through the page's pattern engine", () => {
+  it("matches rules without regard to letter case", () => {
     const rules = [{ match: { descriptionRegex: "m-?pesa" }, priority: 1 }];
     expect(core.categorize([{ description: "Paid via MPESA", amount: -1 }, { description: "Cash", amount: 1 }], rules)).toEqual([0, null]);
+  });
+
+  it("matches rules with the module's own RE2: linear time, and RE2's dialect", () => {
+    const thirtyA = { description: `${"a".repeat(30)}b`, amount: 1 };
+    // Past the engine's own nested-repetition check; a backtracking engine would
+    // try some 10^15 ways of sharing the a's out before giving up.
+    const adjacentRepeats = { match: { descriptionRegex: `${"a*".repeat(25)}c` } };
+    expect(core.categorize([thirtyA], [adjacentRepeats])).toEqual([null]);
+    // Patterns the page's engine takes and RE2 refuses, natively and here: the
+    // rule cannot be used, so it never matches.
+    for (const [pattern, description] of [
+      ["(a)\\1", "aa"],
+      ["foo(?=bar)", "foobar"],
+      ["(?<=foo)bar", "foobar"],
+    ] as const) {
+      expect(core.categorize([{ description, amount: 1 }], [{ match: { descriptionRegex: pattern } }]), pattern).toEqual([null]);
+    }
+    expect(core.categorize([{ description: "Bank charges", amount: -1 }], [{ match: { descriptionRegex: "\\bcharges?\\b" } }])).toEqual([0]);
   });
 
   it("sends errors across as messages and codes", () => {

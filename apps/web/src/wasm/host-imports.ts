@@ -1,5 +1,6 @@
 // The "tavoro_host" imports of the compiled modules: time zones answered through
-// Intl and user patterns through the JavaScript engine's regular expressions.
+// Intl. User patterns never come here: the modules carry RE2, linear-time as
+// natively, rather than the page's backtracking regular expressions.
 // Pointers and lengths refer to the module's memory; texts are UTF-8.
 import type { MemorySource } from "./wasi-shim";
 
@@ -36,9 +37,6 @@ function zoneOffsetSeconds(name: string, unixSeconds: bigint): number {
 export function createHostImports(memory: MemorySource): Record<string, (...args: never[]) => number | void> {
   const text = (ptr: number, length: number) =>
     decoder.decode(new Uint8Array(memory().buffer, ptr >>> 0, length >>> 0));
-  const patterns = new Map<number, RegExp>();
-  let nextHandle = 1;
-
   return {
     tz_known(ptr: number, length: number) {
       try {
@@ -57,29 +55,6 @@ export function createHostImports(memory: MemorySource): Record<string, (...args
       if (!zoneKnown(name)) return 0;
       new DataView(memory().buffer).setInt32(offsetPtr >>> 0, zoneOffsetSeconds(name, unixSeconds), true);
       return 1;
-    },
-    pattern_compile(ptr: number, length: number, maxProgramBytes: number, caseInsensitive: number) {
-      try {
-        const source = text(ptr, length);
-        if (source.length > maxProgramBytes >>> 0) return 0;
-        const handle = nextHandle;
-        nextHandle += 1;
-        patterns.set(handle, new RegExp(source, caseInsensitive ? "iu" : "u"));
-        return handle;
-      } catch {
-        return 0;
-      }
-    },
-    pattern_search(handle: number, ptr: number, length: number) {
-      const pattern = patterns.get(handle);
-      try {
-        return pattern?.test(text(ptr, length)) ? 1 : 0;
-      } catch {
-        return 0;
-      }
-    },
-    pattern_free(handle: number) {
-      patterns.delete(handle);
     },
   };
 }

@@ -94,18 +94,22 @@ describe("statement readers module (the real build)", () => {
     expect(result.lines[0]).toMatchObject({ date: "2026-03-02", amount: -100_000 });
   });
 
-  it("never tries a heading pattern on a long line (the page's engine backtracks)", () => {
+  it("never tries a heading pattern on a long line", () => {
     const equity = bankProfiles().find((profile) => profile.id === "ke.equity")!;
     const line = "particulars money out money in ".repeat(40_000);
     expect(readers.importersDetectBank({ kind: "text", text: `Equity Bank\n${line}` }, equity, [])).toBe(false);
   });
 
-  it("uses the host's patterns for bank layouts, and refuses a bad one", () => {
+  it("reads bank layouts with the module's own RE2, and refuses a pattern RE2 refuses", () => {
     const equity = bankProfiles().find((profile) => profile.id === "ke.equity");
     expect(equity).toBeDefined();
-    const broken = { ...equity!, pdf: { name: { source: "(", flags: "i" }, header: equity!.pdf!.header } };
-    expect(() => readers.importersDetectBank({ kind: "text", text: text("equity-pdf.txt") }, broken, [])).toThrow(
-      "Invalid pattern",
-    );
+    const named = (source: string) => ({ ...equity!, pdf: { name: { source, flags: "i" }, header: equity!.pdf!.header } });
+    for (const refused of ["(", "(a)\\1", "Equity(?= Bank)"]) {
+      expect(() => readers.importersDetectBank({ kind: "text", text: text("equity-pdf.txt") }, named(refused), []), refused).toThrow(
+        "Invalid pattern",
+      );
+    }
+    // About 2^30 steps for a backtracking engine; RE2 answers at once.
+    expect(readers.importersDetectBank({ kind: "text", text: `${"a".repeat(30)}b` }, named("(a+)+$"), [])).toBe(false);
   });
 });

@@ -10,6 +10,7 @@
 #include "core/canonical_json.hpp"
 #include "core/money.hpp"
 #include "core/money_text.hpp"
+#include "core/pattern.hpp"
 #include "core/registry.hpp"
 #include "core/sha256.hpp"
 #include "core/strict_json.hpp"
@@ -51,8 +52,19 @@ void zones_and_patterns() {
   const std::vector<RuleLine> lines{{"Paid via MPESA", std::nullopt, "bank", -100},
                                     {"aaaa", std::nullopt, "bank", 5}};
   const auto matched = match_bank_rules(lines, rules);
-  expect(matched && (*matched)[0] == 1u && !(*matched)[1],
-         "patterns match without regard to case (host patterns)");
+  expect(matched && (*matched)[0] == 1u && !(*matched)[1], "patterns match without regard to case");
+
+  // A backtracking engine takes about 2^30 steps here; RE2 answers at once.
+  const auto nested_repeat =
+      compile_pattern("(a+)+$", kMaxRulePatternProgramBytes, PatternCase::Sensitive);
+  expect(nested_repeat && !nested_repeat->search(std::string(30, 'a') + "b"),
+         "patterns run in linear time (RE2 in the module)");
+  expect(!compile_pattern("(a)\\1", kMaxRulePatternProgramBytes, PatternCase::Sensitive) &&
+             !compile_pattern("a(?=b)", kMaxRulePatternProgramBytes, PatternCase::Sensitive),
+         "patterns are RE2's dialect: no back-references or look-arounds");
+  expect(compile_pattern("x{1000}", kMaxRulePatternProgramBytes, PatternCase::Sensitive) &&
+             !compile_pattern("\\pL{1000}", kMaxRulePatternProgramBytes, PatternCase::Insensitive),
+         "patterns keep the compiled-size limit");
 }
 
 void seal_chain() {

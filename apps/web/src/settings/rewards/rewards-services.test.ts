@@ -51,7 +51,7 @@ afterEach(() => {
 });
 
 describe("rewards services at boot", () => {
-  it("answers 'not granted' until the consent module lands", () => {
+  it("answers 'not granted' while no consent is stored", () => {
     expect(analyticsConsented()).toBe(false);
   });
 
