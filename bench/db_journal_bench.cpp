@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "bench_books.hpp"
+#include "checkpoint_thread.hpp"
 #include "core/journal.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
@@ -64,9 +65,17 @@ Json draft_json(const core::JournalDraft& draft) {
   return Json{{"date", draft.date}, {"memo", draft.memo}, {"source", "manual"}, {"lines", lines}};
 }
 
+// The log checkpointed beside the postings, as the hosts do it.
+std::unique_ptr<tools::CheckpointThread> checkpoints_or_abort(const BooksContext& books) {
+  auto checkpoints = tools::CheckpointThread::start(books);
+  if (!checkpoints) std::abort();
+  return std::move(*checkpoints);
+}
+
 void BM_PostEntryThroughDispatch(benchmark::State& state) {
   TempBook book;
   BooksContext books = open_or_abort(book.path());
+  const auto checkpoints = checkpoints_or_abort(books);
   exec_or_abort(books, kChart);
   std::int64_t n = 0;
   for (auto _ : state) {
@@ -77,7 +86,8 @@ void BM_PostEntryThroughDispatch(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-// Wall time: the WAL's checkpoints are part of posting.
+// Wall time: what the checkpoint thread costs the posting (the syncs it waits
+// out, the pages it shares) is part of it.
 BENCHMARK(BM_PostEntryThroughDispatch)->UseRealTime();
 
 // One of the 1,008 days of 2022 to 2024 that have a 1st to a 28th.
@@ -100,6 +110,50 @@ void fill_journal(BooksContext& books, std::int64_t count) {
     return draft;
   });
 }
+
+// Posting into a journal of a million lines (250,000 four-line entries): the
+// indexes a posting updates are deep, and pages missing from the cache are read.
+void BM_PostEntryIntoLargeBook(benchmark::State& state) {
+  TempBook book;
+  {
+    BooksContext filling = open_or_abort(book.path());
+    fill_journal(filling, 250'000);
+  }
+  BooksContext books = open_or_abort(book.path());
+  const auto checkpoints = checkpoints_or_abort(books);
+  std::int64_t n = 250'000;
+  for (auto _ : state) {
+    const std::array<Json, 1> args{draft_json(four_line_draft(++n))};
+    auto reply = dispatch(books, "postEntry", args);
+    if (!reply) std::abort();
+    benchmark::DoNotOptimize(reply);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PostEntryIntoLargeBook)->UseRealTime()->MinTime(3.0);
+
+// A batch of `range(0)` postEntry steps in one write, as an import or the
+// interface's grouped changes send them; items are entries.
+void BM_BatchOfPostEntry(benchmark::State& state) {
+  TempBook book;
+  BooksContext books = open_or_abort(book.path());
+  const auto checkpoints = checkpoints_or_abort(books);
+  exec_or_abort(books, kChart);
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    Json steps = Json::array();
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      steps.push_back(
+          Json{{"method", "postEntry"}, {"args", Json::array({draft_json(four_line_draft(++n))})}});
+    }
+    const std::array<Json, 1> args{std::move(steps)};
+    auto reply = dispatch(books, "batch", args);
+    if (!reply) std::abort();
+    benchmark::DoNotOptimize(reply);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BatchOfPostEntry)->Arg(10)->Arg(2'000)->UseRealTime();
 
 // Peak resident memory of the process since the last reset, in KiB.
 std::int64_t peak_rss_kib() {

@@ -250,16 +250,39 @@ Json journal_entry_json(const JournalDraft& draft, const SealMetadata& meta) {
   return entry;
 }
 
-Result<std::string> journal_entry_hash(const JournalDraft& draft, const SealMetadata& meta) {
-  // One text, hashed in one pass: prevHash, ":", then the canonical entry.
+namespace {
+
+// One text, hashed in one pass: prevHash, ":", then the canonical entry.
+Result<Sha256Digest> entry_digest(const JournalDraft& draft, const SealMetadata& meta,
+                                  std::string& text) {
   constexpr std::size_t kBytesPerLineGuess = 160;
-  std::string text;
+  text.clear();
   text.reserve(meta.prev_hash.size() + draft.memo.size() + 512 +
                draft.lines.size() * kBytesPerLineGuess);
   text = meta.prev_hash;
   text.push_back(':');
   TAVORO_TRY(EntryTextWriter(text).write(draft, meta));
-  return to_hex_lower(sha256(text));
+  return sha256(text);
+}
+
+}  // namespace
+
+Result<std::string> journal_entry_hash(const JournalDraft& draft, const SealMetadata& meta) {
+  std::string text;
+  const Sha256Digest digest = TAVORO_TRY(entry_digest(draft, meta, text));
+  return to_hex_lower(digest);
+}
+
+bool journal_entry_hash_is(const JournalDraft& draft, const SealMetadata& meta,
+                           std::string_view hash, std::string& scratch) {
+  static constexpr std::string_view kDigits = "0123456789abcdef";
+  const Result<Sha256Digest> digest = entry_digest(draft, meta, scratch);
+  if (!digest || hash.size() != digest->size() * 2) return false;
+  for (std::size_t i = 0; i < digest->size(); ++i) {
+    const std::uint8_t byte = (*digest)[i];
+    if (hash[2 * i] != kDigits[byte >> 4] || hash[2 * i + 1] != kDigits[byte & 0x0f]) return false;
+  }
+  return true;
 }
 
 Result<JournalDraft> reversal_entry(const SealedEntry& entry, std::string reversal_date,

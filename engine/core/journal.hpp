@@ -88,6 +88,12 @@ Json journal_entry_json(const JournalDraft& draft, const SealMetadata& meta);
 // when a chain is verified.
 Result<std::string> journal_entry_hash(const JournalDraft& draft, const SealMetadata& meta);
 
+// Whether journal_entry_hash of the entry is `hash`, written into `scratch`
+// (whatever it held): a walk over a whole journal passes one buffer for every
+// entry and allocates nothing per entry. False also when the entry has no hash.
+bool journal_entry_hash_is(const JournalDraft& draft, const SealMetadata& meta,
+                           std::string_view hash, std::string& scratch);
+
 // The entry that undoes `entry`: same source reference and lines with every
 // amount negated, dated `reversal_date`, memo `memo` or "Reversal of: " and the
 // entry's memo. INVALID_AMOUNT "Amount must be a safe integer of minor units"

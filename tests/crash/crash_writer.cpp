@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "checkpoint_thread.hpp"
 #include "crash_rows.hpp"
 #include "db/base/books_file.hpp"
 #include "db/entry/entry.hpp"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
   auto books = tavoro::db::open_books_file(argv[1], tavoro::tools::utc_now_rfc3339,
                                            tavoro::tools::random_uuid_v4);
   if (!books) return fail(books.error());
+  // Checkpoints run beside the writes as the hosts run them, so a kill can land
+  // in one.
+  auto checkpoints = tavoro::tools::CheckpointThread::start(*books);
+  if (!checkpoints) return fail(checkpoints.error());
   for (std::uint64_t index = *first; index - *first < *count; ++index) {
     const std::array<tavoro::core::Json, 2> args{
         tavoro::core::Json(tavoro::crash::crash_key(index)),

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checkpoint_thread.hpp"
 #include "core/result.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
   auto books = tavoro::db::open_books_file(argv[1], tavoro::tools::utc_now_rfc3339,
                                            tavoro::tools::random_uuid_v4);
   if (!books) return fail(books.error());
+  // Checkpoints run beside the writes as the hosts run them, so a kill can land
+  // in one.
+  auto checkpoints = tavoro::tools::CheckpointThread::start(*books);
+  if (!checkpoints) return fail(checkpoints.error());
   int status = 0;
   if (mode == "post") {
     status = post(*books, *count);

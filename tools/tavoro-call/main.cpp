@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "call_input.hpp"
+#include "checkpoint_thread.hpp"
 #include "core/actor.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
@@ -200,6 +201,13 @@ int serve_lines(const Invocation& invocation) {
   tavoro::core::Result<tavoro::db::BooksContext> books = open_book(invocation);
   if (!books) {
     print_json(failure_line(books.error()));
+    return kExitFailure;
+  }
+  // The log is checkpointed beside the calls, never inside one; the thread stops
+  // before the book closes.
+  auto checkpoints = tavoro::tools::CheckpointThread::start(*books);
+  if (!checkpoints) {
+    print_json(failure_line(checkpoints.error()));
     return kExitFailure;
   }
   print_json(Json{{"ready", true}, {"sqliteVersion", sqlite3_libversion()}});

@@ -2,12 +2,14 @@
 // business asked for last behind one lock, which each books job holds from
 // before the open to its answer, so one job at a time uses the engine. A
 // request for another business opens that book first and closes the earlier one
-// only once the open has succeeded. The books live in
+// only once the open has succeeded. While a book is open a thread of the holder
+// checkpoints its log (book_checkpoints.hpp). The books live in
 // <roaming data>/tavoro-books/<businessId>/books.sqlite3.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/host/host.hpp"
+#include "desktop/db/book_checkpoints.hpp"
 #include "desktop/db/books_request.hpp"
 #include "desktop/db/host_callbacks.hpp"
 
@@ -51,6 +54,8 @@ class NativeBooks {
   struct OpenBook {
     std::string business_id;
     db::BooksContext books;
+    // Declared after the books, so it stops before they close.
+    std::unique_ptr<CheckpointThread> checkpoints;
   };
 
   core::Result<db::BooksContext*> book_of(const std::filesystem::path& books_folder,

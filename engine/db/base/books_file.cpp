@@ -24,7 +24,16 @@ namespace {
 // file. A page cache of 64 MiB (SQLite's own default is 2 MiB) keeps the indexes
 // of a book of a million lines in memory between calls, instead of reading them
 // again on every report.
-constexpr std::string_view kWalPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+// A shared WAL is never checkpointed by the books connection: a posting that did
+// would pay for copying the log back and two syncs, so the host checkpoints on a
+// connection of its own (wal_checkpoint.hpp); a log it empties is cut back to its
+// bound on disk. A WAL held exclusively has no second connection to do that, so
+// it keeps SQLite's own checkpoints.
+constexpr std::string_view kWalPragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; "
+    "PRAGMA journal_size_limit=16777216;";
+constexpr std::string_view kWalExclusivePragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 constexpr std::string_view kTruncatePragmas =
     "PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL;";
 constexpr std::string_view kCachePragmas = "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536;";
@@ -34,7 +43,15 @@ constexpr std::string_view kExclusiveLocking = "PRAGMA locking_mode=EXCLUSIVE;";
 constexpr std::string_view kQueryOnly = "PRAGMA query_only=ON";
 
 std::string_view journal_pragmas(BookJournal journal) {
-  return journal == BookJournal::Truncate ? kTruncatePragmas : kWalPragmas;
+  switch (journal) {
+    case BookJournal::Wal:
+      return kWalPragmas;
+    case BookJournal::WalExclusive:
+      return kWalExclusivePragmas;
+    case BookJournal::Truncate:
+      return kTruncatePragmas;
+  }
+  return kWalPragmas;
 }
 
 }  // namespace

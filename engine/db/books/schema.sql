@@ -75,7 +75,9 @@ CREATE TABLE entry_lines (
 );
 CREATE INDEX entry_lines_account_amount ON entry_lines(account_id, amount, entry_id);
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id, account_id, amount);
-CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id);
+-- Every read of this index names a contact, so lines without one stay out of it
+-- and a posting of such lines writes no page of it.
+CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id) WHERE contact_id IS NOT NULL;
 
 -- The VAT analysis of sale and purchase entries, by tax class.
 CREATE TABLE entry_vat (

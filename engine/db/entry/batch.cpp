@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "core/arg_record.hpp"
 #include "core/registry.hpp"
@@ -12,8 +15,11 @@
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_reply.hpp"
+#include "db/books/journal/journal_commands.hpp"
 #include "db/entry/command_group.hpp"
+#include "db/entry/dispatch_head.hpp"
 #include "db/entry/entry.hpp"
+#include "db/payroll/payroll.hpp"
 
 namespace tavoro::db {
 
@@ -99,6 +105,47 @@ core::Result<core::Json> resolve_result_ref(const core::Json& ref,
   return value;
 }
 
+constexpr std::string_view kPostEntry = "postEntry";
+
+// The engine entry for the steps of a batch, except that postEntry steps in a
+// row share what none of them changes (PostingFacts): the company record and
+// the lock, the accounts, the default branch and the chain's head are read once
+// for the run rather than once a step. Each step still passes the dispatcher
+// head and every check of its own, in dispatch's order, so it is refused
+// exactly as dispatch would refuse it. Any other step ends the run; a run that
+// workflows listen to goes through dispatch, step by step.
+class BatchDispatch {
+ public:
+  core::Result<core::Json> operator()(BooksContext& books, std::string_view method,
+                                      std::span<const core::Json> args) {
+    if (method != kPostEntry) {
+      run_.reset();
+      return dispatch(books, method, args);
+    }
+    if (!run_) run_.emplace(Run{.shared = !workflows_listen(books, method), .facts = {}});
+    if (!run_->shared) return dispatch(books, method, args);
+    const bool nested = std::exchange(books.in_dispatch, true);
+    core::Result<core::Json> reply = post_in_run(books, args);
+    books.in_dispatch = nested;
+    return reply;
+  }
+
+ private:
+  struct Run {
+    bool shared = false;
+    PostingFacts facts;
+  };
+
+  core::Result<core::Json> post_in_run(BooksContext& books, std::span<const core::Json> args) {
+    TAVORO_TRY(check_dispatch_call(books, kPostEntry, args));
+    core::Json reply = TAVORO_TRY(post_entry_in_write(books, run_->facts, args));
+    TAVORO_TRY(redact_reply(reply, books));
+    return reply;
+  }
+
+  std::optional<Run> run_;
+};
+
 }  // namespace
 
 bool is_batchable_method(std::string_view method) {
@@ -155,7 +202,8 @@ core::Result<core::Json> apply_batch_steps(BooksContext& books, std::span<const 
 }
 
 core::Result<core::Json> batch_command(BooksContext& books, std::span<const core::Json> args) {
-  return batch_command(books, args, dispatch);
+  BatchDispatch steps;
+  return batch_command(books, args, std::ref(steps));
 }
 
 core::Result<core::Json> batch_command(BooksContext& books, std::span<const core::Json> args,

@@ -37,7 +37,9 @@ using BatchStepCall = std::function<core::Result<core::Json>(
 
 // The method batch: argument 1 the steps, argument 2 an optional label. The
 // reply is the steps' results in step order; any failure leaves the book as it
-// was. Steps are called through the engine entry.
+// was. Steps are called through the engine entry; postEntry steps in a row are
+// posted together, each checked as the entry checks it, the checks that do not
+// depend on the entry made once for the row.
 core::Result<core::Json> batch_command(BooksContext& books, std::span<const core::Json> args);
 
 // The same with the step call given (tests stand in for the command bodies).

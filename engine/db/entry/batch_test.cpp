@@ -168,5 +168,100 @@ TEST_F(BatchTest, ThroughTheEntryEveryStepPassesTheHead) {
   EXPECT_EQ(batch_audits(), 0);
 }
 
+// Batches of postEntry steps, which share what the entries do not change; the
+// step-by-step road (every step through the engine entry) is the yardstick.
+class PostingBatchTest : public test_support::DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    exec(
+        "INSERT INTO accounts(id,code,name,type,archived) VALUES"
+        "('cash','1000','Cash','asset',0),('sales','4000','Sales','income',0),"
+        "('old','4900','Old sales','income',1);"
+        "INSERT INTO dimensions(id,kind,code,name) VALUES('d-1','department','D1','Shop');");
+  }
+
+  static std::string step(std::string_view draft) {
+    return R"({"method":"postEntry","args":[)" + std::string(draft) + "]}";
+  }
+  static std::string draft(std::string_view lines, std::string_view extra = "") {
+    return R"({"date":"2024-03-05","memo":"Takings","source":"manual",)" + std::string(extra) +
+           R"("lines":)" + std::string(lines) + "}";
+  }
+  static std::string good() {
+    return draft(R"([{"accountId":"cash","amount":500},{"accountId":"sales","amount":-500}])");
+  }
+
+  core::Result<Json> step_by_step(std::string_view args) {
+    return batch_command(*ctx, test_support::json_args(args), dispatch);
+  }
+  std::int64_t written() {
+    return count(
+        "SELECT (SELECT count(*) FROM entries)+(SELECT count(*) FROM audit_log)+"
+        "(SELECT count(*) FROM doc_claims)+(SELECT count(*) FROM account_daily)");
+  }
+};
+
+TEST_F(PostingBatchTest, TheFirstFailingDraftsErrorIsTheStepByStepOne) {
+  struct Case {
+    std::string name;
+    std::string bad;
+  };
+  const std::vector<Case> cases = {
+      {"unknown account", draft(R"([{"accountId":"nope","amount":500},
+           {"accountId":"sales","amount":-500}])")},
+      {"archived account", draft(R"([{"accountId":"cash","amount":500},
+           {"accountId":"old","amount":-500}])")},
+      {"unbalanced", draft(R"([{"accountId":"cash","amount":500},
+           {"accountId":"sales","amount":-400}])")},
+      {"dimension of another kind", draft(R"([{"accountId":"cash","amount":500,
+           "dims":{"branch":"d-1"}},{"accountId":"sales","amount":-500}])")},
+      {"unknown contact", draft(R"([{"accountId":"cash","amount":500,"contactId":"c-9"},
+           {"accountId":"sales","amount":-500}])")},
+      {"a document's entry", draft(R"([{"accountId":"cash","amount":500},
+           {"accountId":"sales","amount":-500}])",
+                                   R"("sourceRef":"inv-1",)")},
+      {"a line of nothing", draft(R"([{"accountId":"cash","amount":0},
+           {"accountId":"sales","amount":0}])")},
+      {"a head refusal", good() + R"(,null,"extra","arguments","past","the","limit")"},
+  };
+  for (const Case& c : cases) {
+    const std::string args =
+        "[[" + step(good()) + "," + step(good()) + "," + step(c.bad) + "," + step(good()) + "]]";
+    const auto expected = step_by_step(args);
+    ASSERT_FALSE(expected) << c.name;
+    const auto reply = call("batch", args);
+    ASSERT_FALSE(reply) << c.name;
+    EXPECT_EQ(reply.error().code, expected.error().code) << c.name;
+    EXPECT_EQ(reply.error().message, expected.error().message) << c.name;
+    EXPECT_EQ(written(), 0) << c.name << ": the whole batch is undone";
+    EXPECT_EQ(ctx->write_depth, 0u) << c.name;
+  }
+}
+
+TEST_F(PostingBatchTest, EntriesOfOneBatchChainAndAuditOneByOne) {
+  // Another step in the middle ends the shared run; the next run reads afresh.
+  const std::string args = "[[" + step(good()) + "," + step(good()) +
+                           R"(,{"method":"setMeta","args":["checklist.firstInvoice","done"]},)" +
+                           step(draft(R"([{"accountId":"cash","amount":700,
+                               "dims":{"department":"d-1"}},{"accountId":"sales","amount":-700}])")) +
+                           "]]";
+  const auto reply = call("batch", args);
+  ASSERT_TRUE(reply) << reply.error().message;
+  ASSERT_EQ(reply->size(), 4u);
+  EXPECT_EQ((*reply)[0]["seq"], 1);
+  EXPECT_EQ((*reply)[1]["seq"], 2);
+  EXPECT_EQ((*reply)[3]["seq"], 3);
+  EXPECT_EQ((*reply)[1]["prevHash"], (*reply)[0]["hash"]);
+  EXPECT_EQ((*reply)[3]["prevHash"], (*reply)[1]["hash"]);
+  EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='journal.post'"), 3);
+  EXPECT_EQ(count("SELECT count(*) FROM doc_claims"), 1) << "one sync claim for the write";
+  EXPECT_EQ(count("SELECT count(DISTINCT claim_id) FROM entries"), 1);
+  EXPECT_EQ(count("SELECT signed FROM account_daily WHERE account_id='cash'"), 1'700);
+  const auto chain = call("verifyChain");
+  ASSERT_TRUE(chain) << chain.error().message;
+  EXPECT_EQ((*chain)["ok"], true);
+}
+
 }  // namespace
 }  // namespace tavoro::db

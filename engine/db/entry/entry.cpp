@@ -43,18 +43,6 @@ bool trigger_listens(const ExtTrigger& trigger, std::string_view method) {
   return false;
 }
 
-// Only a Write method can start workflows; a trigger index that fails to build
-// leaves the call on the plain route, without its workflows.
-bool workflows_listen(BooksContext& books, std::string_view method) {
-  if (books.state<WorkflowSession>().run_queue.undo_under_way) return false;
-  const core::MethodEntry* entry = core::find_method(method);
-  if (entry == nullptr || entry->kind != core::MethodKind::Write) return false;
-  const auto index = refresh_ext_trigger_index(books);
-  if (!index) return false;
-  return std::ranges::any_of(*index,
-                             [method](const ExtTrigger& t) { return trigger_listens(t, method); });
-}
-
 core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
                                    std::span<const core::Json> args) {
   if (workflows_listen(books, method)) {
@@ -66,6 +54,18 @@ core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
 }
 
 }  // namespace
+
+// Only a Write method can start workflows; a trigger index that fails to build
+// leaves the call on the plain route, without its workflows.
+bool workflows_listen(BooksContext& books, std::string_view method) {
+  if (books.state<WorkflowSession>().run_queue.undo_under_way) return false;
+  const core::MethodEntry* entry = core::find_method(method);
+  if (entry == nullptr || entry->kind != core::MethodKind::Write) return false;
+  const auto index = refresh_ext_trigger_index(books);
+  if (!index) return false;
+  return std::ranges::any_of(*index,
+                             [method](const ExtTrigger& t) { return trigger_listens(t, method); });
+}
 
 void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
   RunQueueState& queue = books.state<WorkflowSession>().run_queue;

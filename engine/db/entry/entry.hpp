@@ -17,6 +17,10 @@ struct BooksContext;
 core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
                                   std::span<const core::Json> args);
 
+// Whether a call of the method would start extension workflows, so that
+// dispatch runs it with its triggers rather than through the head alone.
+bool workflows_listen(BooksContext& books, std::string_view method);
+
 // The run-queue follow-up of an outermost call that succeeded with no write
 // open (dispatch runs it then): after syncApply the pending list may be stale; a
 // method that raises a public event owes a drain to a later wfDrain when runs

@@ -55,8 +55,7 @@ core::Status match_reversed_lines(std::vector<JournalLine>& lines,
 // A reversal keeps what the reversed entry carried, so its dimensions are only
 // checked; any other draft has them completed.
 core::Status check_line_dimensions(BooksContext& books, std::vector<JournalLine>& lines,
-                                   bool reversal) {
-  DocumentBranchDefault fallback;
+                                   bool reversal, DocumentBranchDefault& fallback) {
   for (JournalLine& line : lines) {
     if (reversal) {
       TAVORO_TRY(check_dimension_ids(books, line.dims));
@@ -70,23 +69,39 @@ core::Status check_line_dimensions(BooksContext& books, std::vector<JournalLine>
 
 // The accounts the lines name: the ledger rules need no more of the chart, and
 // a busy book should not read its whole chart for every posting.
+// The account of that id, read once for all the postings sharing `facts`.
+core::Result<const core::PostingAccount*> posting_account(BooksContext& books, PostingFacts& facts,
+                                                          const std::string& id) {
+  const auto known = std::ranges::find(facts.accounts, id, &core::PostingAccount::id);
+  if (known != facts.accounts.end()) return &*known;
+  if (std::ranges::find(facts.missing_accounts, id) != facts.missing_accounts.end()) {
+    return nullptr;
+  }
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT code,archived FROM accounts WHERE id=?", {id}));
+  if (!row) {
+    facts.missing_accounts.push_back(id);
+    return nullptr;
+  }
+  const std::string_view code = TAVORO_TRY(row_str(*row, "code"));
+  const std::int64_t archived = TAVORO_TRY(row_int(*row, "archived"));
+  return &facts.accounts.emplace_back(core::PostingAccount{
+      .id = id,
+      .code = std::string(code),
+      .archived = archived != 0,
+  });
+}
+
 core::Result<std::vector<core::PostingAccount>> posting_accounts(
-    BooksContext& books, std::span<const JournalLine> lines) {
+    BooksContext& books, PostingFacts& facts, std::span<const JournalLine> lines) {
   std::vector<core::PostingAccount> accounts;
   for (const JournalLine& line : lines) {
     const bool known = std::ranges::any_of(
         accounts, [&line](const core::PostingAccount& a) { return a.id == line.account_id; });
     if (known) continue;
-    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-        books.connection, "SELECT code,archived FROM accounts WHERE id=?", {line.account_id}));
-    if (!row) continue;
-    const std::string_view code = TAVORO_TRY(row_str(*row, "code"));
-    const std::int64_t archived = TAVORO_TRY(row_int(*row, "archived"));
-    accounts.push_back(core::PostingAccount{
-        .id = line.account_id,
-        .code = std::string(code),
-        .archived = archived != 0,
-    });
+    const core::PostingAccount* account =
+        TAVORO_TRY(posting_account(books, facts, line.account_id));
+    if (account != nullptr) accounts.push_back(*account);
   }
   return accounts;
 }
@@ -100,16 +115,25 @@ core::Status check_opening_date(const EntryDraft& draft, const std::optional<Com
                           day_before + ", the day before your books start. Date them on that day"));
 }
 
-core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
-  // The company record carries the lock in force; folding the lock claims is
-  // the dearest read of a posting, so it is done once for both uses.
-  const std::optional<Company> company = TAVORO_TRY(get_company(books));
-  std::optional<std::string> lock;
+// The company record carries the lock in force; folding the lock claims is the
+// dearest read of a posting, so it is done once for both uses, and once for
+// every posting sharing the facts.
+core::Status read_company_and_lock(BooksContext& books, PostingFacts& facts) {
+  if (facts.company) return {};
+  std::optional<Company> company = TAVORO_TRY(get_company(books));
   if (company) {
-    lock = company->lock_date;
+    facts.lock = company->lock_date;
   } else {
-    lock = TAVORO_TRY(lock_in_force(books));
+    facts.lock = TAVORO_TRY(lock_in_force(books));
   }
+  facts.company = std::move(company);
+  return {};
+}
+
+core::Status check_ledger_rules(BooksContext& books, PostingFacts& facts, const EntryDraft& draft) {
+  TAVORO_TRY(read_company_and_lock(books, facts));
+  const std::optional<Company>& company = *facts.company;
+  const std::optional<std::string>& lock = facts.lock;
   // Every line shares the draft's date, so the lock is asked once: the first
   // line it refuses would be the first line.
   if (!draft.lines.empty()) TAVORO_TRY(check_date_against_lock(lock, draft.date));
@@ -117,7 +141,7 @@ core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
     TAVORO_TRY(check_signed_off_match(books, line.account_id, draft.date));
   }
   core::PostingContext posting;
-  posting.accounts = TAVORO_TRY(posting_accounts(books, draft.lines));
+  posting.accounts = TAVORO_TRY(posting_accounts(books, facts, draft.lines));
   posting.lock_date = lock;
   TAVORO_TRY(core::check_journal_entry(draft, posting));
   return check_opening_date(draft, company);
@@ -126,11 +150,17 @@ core::Status check_ledger_rules(BooksContext& books, const EntryDraft& draft) {
 }  // namespace
 
 core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft) {
+  PostingFacts facts;
+  return check_reversal_lines(books, draft, facts);
+}
+
+core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft, PostingFacts& facts) {
   if (draft.reverses_id) {
     const JournalEntry reversed = TAVORO_TRY(get_entry(books, *draft.reverses_id));
     TAVORO_TRY(match_reversed_lines(draft.lines, reversed.draft.lines));
   }
-  return check_line_dimensions(books, draft.lines, draft.reverses_id.has_value());
+  return check_line_dimensions(books, draft.lines, draft.reverses_id.has_value(),
+                               facts.branch_default);
 }
 
 core::Status check_posting_allowed(BooksContext& books, std::string_view account_id,
@@ -163,12 +193,35 @@ core::Result<JournalEntry> post_checked_entry(BooksContext& books, EntryDraft dr
   // The lock and the ledger rules are read with the write lock held: another
   // process may lock the period between a read before the write and the write.
   const auto body = [&](BooksContext& inner) -> core::Status {
-    TAVORO_TRY(check_ledger_rules(inner, draft));
-    posted = TAVORO_TRY(journal_post(inner, std::move(draft)));
+    PostingFacts facts;
+    posted = TAVORO_TRY(post_checked_in_write(inner, facts, std::move(draft)));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
   return std::move(*posted);
+}
+
+core::Result<JournalEntry> post_checked_in_write(BooksContext& books, PostingFacts& facts,
+                                                 EntryDraft draft) {
+  TAVORO_TRY(check_ledger_rules(books, facts, draft));
+  return journal_post(books, std::move(draft), facts.head);
+}
+
+core::Result<std::vector<JournalEntry>> post_entries(BooksContext& books,
+                                                     std::vector<EntryDraft> drafts) {
+  std::vector<JournalEntry> posted;
+  posted.reserve(drafts.size());
+  const auto body = [&](BooksContext& inner) -> core::Status {
+    PostingFacts facts;
+    for (EntryDraft& draft : drafts) {
+      TAVORO_TRY(check_reversal_lines(inner, draft, facts));
+      JournalEntry entry = TAVORO_TRY(post_checked_in_write(inner, facts, std::move(draft)));
+      posted.push_back(std::move(entry));
+    }
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return posted;
 }
 
 core::Result<JournalEntry> post_entry_with_approval(BooksContext& books, EntryDraft draft) {

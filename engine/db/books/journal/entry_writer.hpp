@@ -9,13 +9,34 @@
 #include <span>
 #include <string_view>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/error.hpp"
 #include "core/journal.hpp"
 #include "core/money.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/books_context.hpp"
+#include "db/books/company/company.hpp"
 #include "db/books/journal/journal_entry.hpp"
+#include "db/books/journal/journal_post.hpp"
 
 namespace tavoro::db {
+
+// What postings made one after another in one write share: the facts none of
+// them changes, read at the first posting that needs each (the company record
+// with the lock in force, the accounts named so far, the default branch) and
+// the chain's head, which each posting moves on. Good only while nothing but
+// those postings writes between them.
+struct PostingFacts {
+  DocumentBranchDefault branch_default;
+  std::optional<std::optional<Company>> company;
+  std::optional<std::string> lock;
+  std::vector<core::PostingAccount> accounts;
+  std::vector<std::string> missing_accounts;  // named but not in the chart
+  std::optional<JournalChainHead> head;
+};
 
 inline constexpr std::string_view kReversalMustNegate =
     "A reversal must negate every original journal line";
@@ -50,5 +71,18 @@ core::Result<core::Amount> journal_debit_total(std::span<const core::JournalLine
 // nothing has them completed (the default branch); a member limited to some
 // branches may use only theirs.
 core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft);
+core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft, PostingFacts& facts);
+
+// post_checked_entry's rules and store, in the write the caller holds (no level
+// of its own: a refusal leaves the caller's write to undo), sharing `facts`.
+core::Result<JournalEntry> post_checked_in_write(BooksContext& books, PostingFacts& facts,
+                                                 EntryDraft draft);
+
+// Checks and posts every draft, in order, in one write: the first refusal is
+// returned and nothing is written. What does not depend on the entry is read
+// once for all of them; each entry has its own audit row, and all share the
+// write's one sync claim.
+core::Result<std::vector<JournalEntry>> post_entries(BooksContext& books,
+                                                     std::vector<EntryDraft> drafts);
 
 }  // namespace tavoro::db

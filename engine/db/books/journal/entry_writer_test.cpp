@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "core/error.hpp"
 #include "db/approvals/approvals.hpp"
@@ -158,7 +159,36 @@ TEST_F(EntryWriterTest, TheFirstFailingCheckIsReported) {
     EXPECT_EQ(result.error().code, c.code) << c.check;
     EXPECT_EQ(result.error().message, c.message) << c.check;
     EXPECT_EQ(rows("SELECT count(*) FROM entries WHERE date<>'2024-02-01'"), 0) << c.check;
+    // Posted after a sound draft in one write, the draft meets the writer's
+    // checks in the same order, and the sound one goes too.
+    const core::Status alone = posted_by_writer(draft);
+    ASSERT_FALSE(alone) << c.check;
+    std::vector<EntryDraft> drafts;
+    drafts.push_back(test_support::draft_of(draft_text()));
+    drafts.push_back(test_support::draft_of(draft));
+    const auto together = post_entries(*ctx, std::move(drafts));
+    ASSERT_FALSE(together) << c.check;
+    EXPECT_EQ(together.error().code, alone.error().code) << c.check;
+    EXPECT_EQ(together.error().message, alone.error().message) << c.check;
+    EXPECT_EQ(rows("SELECT count(*) FROM entries WHERE date<>'2024-02-01'"), 0) << c.check;
   }
+}
+
+TEST_F(EntryWriterTest, ManyDraftsPostInOneWriteAsOneByOne) {
+  add_dimension("b-1", "branch");
+  std::vector<EntryDraft> drafts;
+  for (int i = 0; i < 3; ++i) drafts.push_back(test_support::draft_of(draft_text()));
+  const auto posted = post_entries(*ctx, std::move(drafts));
+  ASSERT_TRUE(posted) << posted.error().message;
+  ASSERT_EQ(posted->size(), 3u);
+  for (std::size_t i = 0; i < posted->size(); ++i) {
+    const JournalEntry& entry = (*posted)[i];
+    EXPECT_EQ(entry.meta.seq, i + 1);
+    EXPECT_EQ(entry.meta.prev_hash, i == 0 ? std::string(kChainStartHash) : (*posted)[i - 1].hash);
+    EXPECT_EQ(entry.draft.lines[0].dims.branch, "b-1") << "the only branch, read once";
+  }
+  EXPECT_EQ(rows("SELECT count(*) FROM audit_log WHERE action='journal.post'"), 3);
+  EXPECT_EQ(rows("SELECT count(*) FROM doc_claims"), 1);
 }
 
 TEST_F(EntryWriterTest, ALockedDayRefusesAndTheNextDayPosts) {

@@ -63,8 +63,9 @@ void apply_default_dims(EntryDraft& draft, const core::Dims& defaults) {
 // The command has checked the reversal shape and the dimensions and met the
 // approval policy itself (it holds a journal rather than refusing it), so the
 // writer is not asked to do either again.
-core::Result<core::Json> post_and_reply(BooksContext& books, EntryDraft draft) {
-  const JournalEntry posted = TAVORO_TRY(post_checked_entry(books, std::move(draft)));
+core::Result<core::Json> post_and_reply(BooksContext& books, PostingFacts& facts,
+                                        EntryDraft draft) {
+  const JournalEntry posted = TAVORO_TRY(post_checked_in_write(books, facts, std::move(draft)));
   return serialize_entry(posted);
 }
 
@@ -83,34 +84,54 @@ core::Status check_line_contacts(BooksContext& books, const EntryDraft& draft) {
   return {};
 }
 
-core::Result<core::Json> post_or_hold(BooksContext& books, EntryDraft draft) {
+core::Result<core::Json> post_or_hold(BooksContext& books, PostingFacts& facts, EntryDraft draft) {
   if (draft.source != core::EntrySource::Opening) {
     const core::Amount total = TAVORO_TRY(journal_debit_total(draft.lines));
     const auto policy = TAVORO_TRY(find_approval_policy(books, "journal", total, std::nullopt));
     if (policy) return hold_journal_for_approval(books, draft);
   }
-  return post_and_reply(books, std::move(draft));
+  return post_and_reply(books, facts, std::move(draft));
+}
+
+// The draft of postEntry's arguments, its line defaults applied.
+core::Result<EntryDraft> read_post_entry_args(std::span<const core::Json> args) {
+  EntryDraft draft = TAVORO_TRY(read_checked_entry_draft_arg(argument_at(args, 0)));
+  const std::optional<core::Dims> defaults = TAVORO_TRY(read_default_dims(argument_at(args, 1)));
+  if (defaults) apply_default_dims(draft, *defaults);
+  return draft;
+}
+
+core::Result<core::Json> post_read_entry(BooksContext& books, PostingFacts& facts,
+                                         EntryDraft draft) {
+  TAVORO_TRY(check_reversal_lines(books, draft, facts));
+  const core::EntrySource source = draft.source;
+  if (names_a_document(draft) ||
+      (source != core::EntrySource::Manual && source != core::EntrySource::Transfer &&
+       source != core::EntrySource::Opening)) {
+    return std::unexpected(
+        core::invalid_input("Use the document's own action to record or reverse it"));
+  }
+  TAVORO_TRY(check_line_contacts(books, draft));
+  return post_or_hold(books, facts, std::move(draft));
 }
 
 }  // namespace
 
+core::Result<core::Json> post_entry_in_write(BooksContext& books, PostingFacts& facts,
+                                             std::span<const core::Json> args) {
+  EntryDraft draft = TAVORO_TRY(read_post_entry_args(args));
+  return post_read_entry(books, facts, std::move(draft));
+}
+
+// The draft is read before the write opens, so a draft that does not read never
+// takes the write lock.
 static core::Result<core::Json> post_entry_command(BooksContext& books, std::string_view,
                                                    std::span<const core::Json> args) {
-  EntryDraft draft = TAVORO_TRY(read_checked_entry_draft_arg(argument_at(args, 0)));
-  const std::optional<core::Dims> defaults = TAVORO_TRY(read_default_dims(argument_at(args, 1)));
-  if (defaults) apply_default_dims(draft, *defaults);
+  EntryDraft draft = TAVORO_TRY(read_post_entry_args(args));
   core::Json reply;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
-    TAVORO_TRY(check_reversal_lines(inner, draft));
-    const core::EntrySource source = draft.source;
-    if (names_a_document(draft) ||
-        (source != core::EntrySource::Manual && source != core::EntrySource::Transfer &&
-         source != core::EntrySource::Opening)) {
-      return std::unexpected(
-          core::invalid_input("Use the document's own action to record or reverse it"));
-    }
-    TAVORO_TRY(check_line_contacts(inner, draft));
-    reply = TAVORO_TRY(post_or_hold(inner, std::move(draft)));
+    PostingFacts facts;
+    reply = TAVORO_TRY(post_read_entry(inner, facts, std::move(draft)));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));

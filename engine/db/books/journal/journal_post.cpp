@@ -49,8 +49,10 @@ core::Status check_storable(const EntryDraft& draft) {
   return {};
 }
 
-core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string claim_id) {
-  const JournalChainHead head = TAVORO_TRY(last_entry_seq_hash(books));
+core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string claim_id,
+                                               std::optional<JournalChainHead>& known_head) {
+  if (!known_head) known_head = TAVORO_TRY(last_entry_seq_hash(books));
+  const JournalChainHead& head = *known_head;
   core::SealMetadata meta;
   meta.id = TAVORO_TRY(new_id(books));
   if (head.seq == kLastSeq) return std::unexpected(core::storage_error());
@@ -98,6 +100,12 @@ core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry) {
 }
 
 core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft) {
+  std::optional<JournalChainHead> head;
+  return journal_post(books, std::move(draft), head);
+}
+
+core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft,
+                                        std::optional<JournalChainHead>& head) {
   TAVORO_TRY(check_storable(draft));
   std::string claim_id = TAVORO_TRY(current_write_claim(books));
   // A conflict entry undoes a lost claim; the entry it undoes is not moved by it.
@@ -105,9 +113,10 @@ core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft) {
     const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Entry, *draft.reverses_id));
     TAVORO_TRY(add_claim_doc(books, key));
   }
-  core::SealMetadata meta = TAVORO_TRY(seal_metadata(books, std::move(claim_id)));
+  core::SealMetadata meta = TAVORO_TRY(seal_metadata(books, std::move(claim_id), head));
   JournalEntry entry = TAVORO_TRY(core::check_journal_seal(std::move(draft), std::move(meta)));
   TAVORO_TRY(insert_entry_rows(books, entry));
+  head = JournalChainHead{entry.meta.seq, entry.hash};
   core::Json detail = core::Json::object();
   detail["count"] = 1;
   detail["lastSeq"] = entry.meta.seq;

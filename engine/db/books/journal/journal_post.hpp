@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/error.hpp"
@@ -31,5 +32,9 @@ core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry);
 // would break the chain or a later read (a date that is not a date, a contact
 // that is not an identifier, the seal's own limits).
 core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft);
+// The same after earlier postings of the write: `head` is the chain's head when
+// known (read when not), and the new entry's once posted.
+core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft,
+                                        std::optional<JournalChainHead>& head);
 
 }  // namespace tavoro::db

@@ -14,11 +14,6 @@
 namespace tavoro::db {
 namespace {
 
-bool hash_matches(const JournalEntry& entry) {
-  const core::Result<std::string> hash = core::journal_entry_hash(entry.draft, entry.meta);
-  return hash && *hash == entry.hash;
-}
-
 // The chain's state between entries, and the checks each entry must pass.
 class ChainWalk {
  public:
@@ -26,7 +21,9 @@ class ChainWalk {
   std::optional<std::string> step(const JournalEntry& entry, bool readable) {
     if (entry.meta.seq != expected_seq_) return "expected seq " + std::to_string(expected_seq_);
     if (entry.meta.prev_hash != previous_hash_) return "prevHash does not match previous entry";
-    if (!readable || !hash_matches(entry)) return "content does not match hash";
+    if (!readable || !core::journal_entry_hash_is(entry.draft, entry.meta, entry.hash, text_)) {
+      return "content does not match hash";
+    }
     previous_hash_ = entry.hash;
     ++expected_seq_;
     return std::nullopt;
@@ -35,6 +32,7 @@ class ChainWalk {
  private:
   std::uint64_t expected_seq_ = 1;
   std::string previous_hash_{kChainStartHash};
+  std::string text_;  // the hashed text, its buffer kept from entry to entry
 };
 
 // The lines of `entry` that follow in stored order: they must name the entry
