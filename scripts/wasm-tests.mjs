@@ -102,20 +102,20 @@ const YEAR = { from: '2024-01-01', to: '2024-12-31' };
 const copyOf = (file) =>
   Object.assign(Object.create(Object.getPrototypeOf(file)), { bytes: file.bytes.slice(), size: file.size });
 
-// The WAL's writes reach the host in one write a commit: a few host writes an
-// entry (the checkpoints' copies to the book among them) where a frame's header
-// and page were two writes each, some seventy an entry.
-async function postInto(books) {
+function postInto(books) {
   const accounts = CHART.map((account) => books.request('createAccount', [account]).id);
   return (n) => books.request('postEntry', [fourLineEntry(accounts, n)]);
 }
 
+// The WAL's writes reach the host in one write a commit: a few host writes an
+// entry (the checkpoints' copies to the book among them) where a frame's header
+// and page were two writes each, some eighty-five an entry.
 async function checkWalWritesGathered() {
   const writesPerEntry = async (journal) => {
     const books = await load({ files: new Map() });
     books.open(business, journal);
     books.verify();
-    const post = await postInto(books);
+    const post = postInto(books);
     post(0);
     const before = books.calls.write;
     for (let n = 1; n <= 100; n++) post(n);
@@ -137,7 +137,7 @@ async function checkCommitFlushRefused() {
   const books = await load(options);
   books.open(business, 0);
   books.verify();
-  const post = await postInto(books);
+  const post = postInto(books);
   for (let n = 0; n < 5; n++) post(n);
   options.quota = [...options.files.values()].reduce((sum, file) => sum + file.size, 0);
   assert.throws(() => post(5), { code: 'STORAGE_ERROR' });
@@ -159,7 +159,7 @@ async function checkNothingLeftBuffered() {
   const books = await load({ files });
   books.open(business, 0);
   books.verify();
-  const post = await postInto(books);
+  const post = postInto(books);
   for (let n = 0; n < 40; n++) {
     post(n);
     const snapshot = new Map([...files].map(([name, file]) => [name, copyOf(file)]));
@@ -195,7 +195,6 @@ for (const check of CHECKS) {
     failed += 1;
   }
 }
-if (!failed) console.log(
-    'tavoro_db_wasm_bg.wasm: kept across reloads, imported, full storage refused, WAL writes gathered a commit',
-  );
+const CHECKED = 'kept across reloads, imported, full storage refused, WAL writes gathered a commit';
+if (!failed) console.log(`tavoro_db_wasm_bg.wasm: ${CHECKED}`);
 process.exitCode = failed ? 1 : 0;
