@@ -171,6 +171,31 @@ async function checkNothingLeftBuffered() {
   books.free();
 }
 
+// A commit of more frames than the run holds (an import of a book of some
+// 2 MB) goes out in several writes and lands whole.
+async function checkLargeCommit() {
+  const source = await load({ files: new Map() });
+  source.open(business, 0);
+  source.verify();
+  const post = postInto(source);
+  for (let n = 0; n < 600; n++) post(n);
+  const image = source.exportDatabase();
+  source.free();
+  assert.ok(image.length > 2 * 1024 * 1024, `an image of ${image.length} bytes`);
+  const files = new Map();
+  const books = await load({ files });
+  books.open(business, 0);
+  books.verify();
+  books.importDatabase(image);
+  const snapshot = new Map([...files].map(([name, file]) => [name, copyOf(file)]));
+  books.free();
+  const reopened = await load({ files: snapshot });
+  reopened.open(business, 0);
+  assert.equal(reopened.verify(), null);
+  assert.equal(reopened.request('listEntries', [YEAR]).length, 600);
+  reopened.free();
+}
+
 let failed = 0;
 for (const binary of BINARIES) {
   const started = performance.now();
@@ -186,6 +211,7 @@ const CHECKS = [
   checkWalWritesGathered,
   checkCommitFlushRefused,
   checkNothingLeftBuffered,
+  checkLargeCommit,
 ];
 for (const check of CHECKS) {
   try {
