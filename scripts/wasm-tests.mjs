@@ -14,6 +14,7 @@ import process from 'node:process';
 import { fileURLToPath } from 'node:url';
 import { loadBooksModule } from './wasm-books.mjs';
 import { hostImports, memoryFiles } from './wasm-imports.mjs';
+import { CHART, fourLineEntry } from '../bench/browser/bench-entries.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.resolve(process.argv[2] ?? path.join(repo, 'build/wasm'));
@@ -97,6 +98,104 @@ async function checkStorageFull() {
   reopened.free();
 }
 
+const YEAR = { from: '2024-01-01', to: '2024-12-31' };
+const copyOf = (file) =>
+  Object.assign(Object.create(Object.getPrototypeOf(file)), { bytes: file.bytes.slice(), size: file.size });
+
+function postInto(books) {
+  const accounts = CHART.map((account) => books.request('createAccount', [account]).id);
+  return (n) => books.request('postEntry', [fourLineEntry(accounts, n)]);
+}
+
+// The WAL's writes reach the host in one write a commit: a few host writes an
+// entry (the checkpoints' copies to the book among them) where a frame's header
+// and page were two writes each, some eighty-five an entry.
+async function checkWalWritesGathered() {
+  const writesPerEntry = async (journal) => {
+    const books = await load({ files: new Map() });
+    books.open(business, journal);
+    books.verify();
+    const post = postInto(books);
+    post(0);
+    const before = books.calls.write;
+    for (let n = 1; n <= 100; n++) post(n);
+    const perEntry = (books.calls.write - before) / 100;
+    books.free();
+    return perEntry;
+  };
+  const wal = await writesPerEntry(0);
+  const rollback = await writesPerEntry(1);
+  assert.ok(wal <= 4, `WAL: ${wal} host writes an entry`);
+  assert.ok(rollback > 10 * wal, `rollback journal ${rollback}, WAL ${wal} host writes an entry`);
+}
+
+// A commit whose gathered frames the host refuses fails as that commit: every
+// commit before it was already on the host, and the next one, with room again,
+// carries nothing of it.
+async function checkCommitFlushRefused() {
+  const options = { files: new Map() };
+  const books = await load(options);
+  books.open(business, 0);
+  books.verify();
+  const post = postInto(books);
+  for (let n = 0; n < 5; n++) post(n);
+  options.quota = [...options.files.values()].reduce((sum, file) => sum + file.size, 0);
+  assert.throws(() => post(5), { code: 'STORAGE_ERROR' });
+  delete options.quota;
+  post(6);
+  books.free();
+  const reopened = await load(options);
+  reopened.open(business, 0);
+  assert.equal(reopened.verify(), null, 'the book survived the refused commit');
+  const memos = reopened.request('listEntries', [YEAR]).map((entry) => entry.memo);
+  assert.deepEqual(memos.sort(), ['Takings 0', 'Takings 1', 'Takings 2', 'Takings 3', 'Takings 4', 'Takings 6']);
+  reopened.free();
+}
+
+// Each committed entry is on the host when postEntry answers: another instance
+// over the same files, as after a crash of the page, finds every one.
+async function checkNothingLeftBuffered() {
+  const files = new Map();
+  const books = await load({ files });
+  books.open(business, 0);
+  books.verify();
+  const post = postInto(books);
+  for (let n = 0; n < 40; n++) {
+    post(n);
+    const snapshot = new Map([...files].map(([name, file]) => [name, copyOf(file)]));
+    const other = await load({ files: snapshot });
+    other.open(business, 0);
+    assert.equal(other.request('listEntries', [YEAR]).length, n + 1, `after commit ${n + 1}`);
+    other.free();
+  }
+  books.free();
+}
+
+// A commit of more frames than the run holds (an import of a book of some
+// 2 MB) goes out in several writes and lands whole.
+async function checkLargeCommit() {
+  const source = await load({ files: new Map() });
+  source.open(business, 0);
+  source.verify();
+  const post = postInto(source);
+  for (let n = 0; n < 600; n++) post(n);
+  const image = source.exportDatabase();
+  source.free();
+  assert.ok(image.length > 2 * 1024 * 1024, `an image of ${image.length} bytes`);
+  const files = new Map();
+  const books = await load({ files });
+  books.open(business, 0);
+  books.verify();
+  books.importDatabase(image);
+  const snapshot = new Map([...files].map(([name, file]) => [name, copyOf(file)]));
+  books.free();
+  const reopened = await load({ files: snapshot });
+  reopened.open(business, 0);
+  assert.equal(reopened.verify(), null);
+  assert.equal(reopened.request('listEntries', [YEAR]).length, 600);
+  reopened.free();
+}
+
 let failed = 0;
 for (const binary of BINARIES) {
   const started = performance.now();
@@ -105,7 +204,16 @@ for (const binary of BINARIES) {
   console.log(`${path.basename(binary)}: ${status === 0 ? 'passed' : `failed (${status})`} in ${seconds} s`);
   if (status !== 0) failed += 1;
 }
-for (const check of [() => checkKeptAcrossReloads(0), () => checkKeptAcrossReloads(1), checkStorageFull]) {
+const CHECKS = [
+  () => checkKeptAcrossReloads(0),
+  () => checkKeptAcrossReloads(1),
+  checkStorageFull,
+  checkWalWritesGathered,
+  checkCommitFlushRefused,
+  checkNothingLeftBuffered,
+  checkLargeCommit,
+];
+for (const check of CHECKS) {
   try {
     await check();
   } catch (error) {
@@ -113,5 +221,6 @@ for (const check of [() => checkKeptAcrossReloads(0), () => checkKeptAcrossReloa
     failed += 1;
   }
 }
-if (!failed) console.log('tavoro_db_wasm_bg.wasm: kept across reloads, imported, full storage refused');
+const CHECKED = 'kept across reloads, imported, full storage refused, WAL writes gathered a commit';
+if (!failed) console.log(`tavoro_db_wasm_bg.wasm: ${CHECKED}`);
 process.exitCode = failed ? 1 : 0;
