@@ -281,12 +281,16 @@ TEST_F(PeriodSumsTest, MonthEndsHoldEverythingUpToTheirMonthsEndAfterBackDatedLi
   EXPECT_EQ(count("SELECT count(*) FROM (SELECT DISTINCT account_id,substr(date,1,7) FROM "
                   "account_daily EXCEPT SELECT account_id,month FROM account_month_end)"),
             0);
-  EXPECT_EQ(count("SELECT count(*) FROM (SELECT DISTINCT account_id,branch_id,department_id,"
-                  "project_id FROM account_daily_dims EXCEPT SELECT * FROM account_combinations)"),
+  // Each combination once, with the first month it moved in.
+  const std::string combinations =
+      "SELECT account_id,branch_id,department_id,project_id,min(substr(date,1,7)) FROM "
+      "account_daily_dims GROUP BY 1,2,3,4";
+  EXPECT_EQ(count("SELECT count(*) FROM (" + combinations +
+                  " EXCEPT SELECT * FROM account_combinations)"),
             0);
-  EXPECT_EQ(count("SELECT count(*) FROM account_combinations"),
-            count("SELECT count(*) FROM (SELECT DISTINCT account_id,branch_id,department_id,"
-                  "project_id FROM account_month_end_dims)"));
+  EXPECT_EQ(count("SELECT count(*) FROM (SELECT * FROM account_combinations EXCEPT " +
+                  combinations + ")"),
+            0);
 }
 
 TEST_F(PeriodSumsTest, BalancesOverRandomPeriodsAndTagsMatchTheDailyTables) {
