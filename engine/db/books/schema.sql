@@ -125,8 +125,8 @@ CREATE INDEX account_daily_dims_project ON account_daily_dims(project_id, date);
 -- account or combination moved holds all its movement up to that month's end,
 -- so a report seeks the last row at or before a month rather than adding up
 -- every day before it. account_combinations lists the combinations each
--- account has moved in, with the first month they moved in, so a filtered
--- report seeks only those and only where they hold a balance. The triggers on
+-- account has moved in, with the first and last months they moved in, so a
+-- filtered report seeks only those that moved in its months. The triggers on
 -- entry_lines keep them in the same write as the line: a line dated before
 -- later rows of its account or combination adds itself to them too.
 CREATE TABLE account_month_end (
@@ -152,6 +152,7 @@ CREATE TABLE account_combinations (
   department_id TEXT NOT NULL,
   project_id TEXT NOT NULL,
   first_month TEXT NOT NULL,
+  last_month TEXT NOT NULL,
   PRIMARY KEY (account_id, branch_id, department_id, project_id)
 ) WITHOUT ROWID;
 
@@ -221,12 +222,15 @@ END;
 
 CREATE TRIGGER entry_lines_dims_month_end AFTER INSERT ON entry_lines
 BEGIN
-  INSERT INTO account_combinations(account_id, branch_id, department_id, project_id, first_month)
+  INSERT INTO account_combinations(account_id, branch_id, department_id, project_id,
+                                   first_month, last_month)
   SELECT NEW.account_id, COALESCE(NEW.branch_id, ''), COALESCE(NEW.department_id, ''),
-         COALESCE(NEW.project_id, ''), m.month
+         COALESCE(NEW.project_id, ''), m.month, m.month
   FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
   ON CONFLICT(account_id, branch_id, department_id, project_id)
-  DO UPDATE SET first_month = excluded.first_month WHERE excluded.first_month < first_month;
+  DO UPDATE SET first_month = min(first_month, excluded.first_month),
+                last_month = max(last_month, excluded.last_month)
+  WHERE excluded.first_month < first_month OR excluded.last_month > last_month;
   INSERT INTO account_month_end_dims(account_id, branch_id, department_id, project_id, month,
                                      running)
   SELECT NEW.account_id, COALESCE(NEW.branch_id, ''), COALESCE(NEW.department_id, ''),

@@ -53,19 +53,11 @@ std::string month_end_sql(std::string_view table, std::string_view key_match,
 }
 
 // Both month-end look-ups of a cut's whole months, as one signed expression.
-// With `first_month` (the first month the rows moved in), the look-up before
-// the months is left out where it would find nothing.
 std::string months_sql(const MonthRange& months, std::string_view table, std::string_view key_match,
-                       std::string_view first_month, std::vector<SqlValue>& params) {
+                       std::vector<SqlValue>& params) {
   std::string sql = month_end_sql(table, key_match, bind(params, months.through));
   if (months.after < kBeforeEveryMonth) return sql;
-  const std::string after = bind(params, months.after);
-  std::string before = month_end_sql(table, key_match, after);
-  if (!first_month.empty()) {
-    before =
-        "CASE WHEN " + std::string(first_month) + ">" + after + " THEN 0 ELSE " + before + " END";
-  }
-  return sql + "-" + before;
+  return sql + "-" + month_end_sql(table, key_match, bind(params, months.after));
 }
 
 std::string dimension_sql(const CombinationScope& scope, std::string_view alias) {
@@ -116,7 +108,7 @@ std::string account_sum_sql(const PeriodCut& cut, std::string_view account_id,
   std::string sql = "(0";
   if (cut.months) {
     sql += "+" + months_sql(*cut.months, "account_month_end",
-                            "m.account_id=" + std::string(account_id), {}, params);
+                            "m.account_id=" + std::string(account_id), params);
   }
   for (const DayRange& days : cut.days) {
     const std::string from = bind(params, days.from);
@@ -131,14 +123,24 @@ std::string combination_rows_sql(const PeriodCut& cut, const CombinationScope& s
                                  std::vector<SqlValue>& params) {
   std::vector<std::string> arms;
   if (cut.months) {
-    const std::string whole =
-        months_sql(*cut.months, "account_month_end_dims",
-                   "m.account_id=c.account_id AND m.branch_id=c.branch_id AND "
-                   "m.department_id=c.department_id AND m.project_id=c.project_id",
-                   "c.first_month", params);
+    // A combination that did not move in the months adds nothing and is left
+    // out; one that first moved within them has nothing before them.
+    constexpr std::string_view kTable = "account_month_end_dims";
+    constexpr std::string_view kMatch =
+        "m.account_id=c.account_id AND m.branch_id=c.branch_id AND "
+        "m.department_id=c.department_id AND m.project_id=c.project_id";
+    const std::string through = bind(params, cut.months->through);
+    std::string whole = month_end_sql(kTable, kMatch, through);
+    std::string moved = "c.first_month<=" + through;
+    if (cut.months->after >= kBeforeEveryMonth) {
+      const std::string after = bind(params, cut.months->after);
+      whole += "-CASE WHEN c.first_month>" + after + " THEN 0 ELSE " +
+               month_end_sql(kTable, kMatch, after) + " END";
+      moved += " AND c.last_month>" + after;
+    }
     arms.push_back("SELECT a.id AS account_id," + dimension_sql(scope, "c") + " AS dimension_id," +
                    whole + " AS signed" +
-                   scope_from(scope, "account_combinations", "c", {}, params));
+                   scope_from(scope, "account_combinations", "c", moved, params));
   }
   for (const DayRange& days : cut.days) {
     const std::string condition =

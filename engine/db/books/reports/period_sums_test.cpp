@@ -281,10 +281,10 @@ TEST_F(PeriodSumsTest, MonthEndsHoldEverythingUpToTheirMonthsEndAfterBackDatedLi
   EXPECT_EQ(count("SELECT count(*) FROM (SELECT DISTINCT account_id,substr(date,1,7) FROM "
                   "account_daily EXCEPT SELECT account_id,month FROM account_month_end)"),
             0);
-  // Each combination once, with the first month it moved in.
+  // Each combination once, with the first and last months it moved in.
   const std::string combinations =
-      "SELECT account_id,branch_id,department_id,project_id,min(substr(date,1,7)) FROM "
-      "account_daily_dims GROUP BY 1,2,3,4";
+      "SELECT account_id,branch_id,department_id,project_id,min(substr(date,1,7)),"
+      "max(substr(date,1,7)) FROM account_daily_dims GROUP BY 1,2,3,4";
   EXPECT_EQ(count("SELECT count(*) FROM (" + combinations +
                   " EXCEPT SELECT * FROM account_combinations)"),
             0);
