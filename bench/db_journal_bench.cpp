@@ -101,6 +101,30 @@ void fill_journal(BooksContext& books, std::int64_t count) {
   });
 }
 
+// Posting into a book whose accounts already hold three years of months: dated
+// in its last month (arg 0), or in its first (arg 1), which the month-end
+// running balances carry forward through every later month of each account.
+void BM_PostEntryIntoThreeYears(benchmark::State& state) {
+  TempBook book;
+  {
+    BooksContext filling = open_or_abort(book.path());
+    fill_journal(filling, 20'000);
+  }
+  BooksContext books = open_or_abort(book.path());
+  const std::string date = state.range(0) == 0 ? "2024-12-20" : "2022-01-20";
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    core::JournalDraft draft = four_line_draft(++n);
+    draft.date = date;
+    const std::array<Json, 1> args{draft_json(draft)};
+    auto reply = dispatch(books, "postEntry", args);
+    if (!reply) std::abort();
+    benchmark::DoNotOptimize(reply);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PostEntryIntoThreeYears)->Arg(0)->Arg(1)->UseRealTime();
+
 // Peak resident memory of the process since the last reset, in KiB.
 std::int64_t peak_rss_kib() {
   std::ifstream status("/proc/self/status");
