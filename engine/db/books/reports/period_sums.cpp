@@ -11,8 +11,8 @@
 namespace tavoro::db {
 namespace {
 
-// The day before every stored date's month: no running balance is kept there,
-// so the look-up can be left out.
+// The first month a stored date can fall in: a month end before it holds
+// nothing, so its look-up is left out.
 constexpr std::string_view kBeforeEveryMonth = "0100-01";
 
 std::string bind(std::vector<SqlValue>& params, std::string value) {
