@@ -72,19 +72,33 @@ std::unique_ptr<tools::CheckpointThread> checkpoints_or_abort(const BooksContext
   return std::move(*checkpoints);
 }
 
-void BM_PostEntryThroughDispatch(benchmark::State& state) {
-  TempBook book;
-  BooksContext books = open_or_abort(book.path());
-  const auto checkpoints = checkpoints_or_abort(books);
-  exec_or_abort(books, kChart);
-  std::int64_t n = 0;
+// Times postEntry of four-line entries numbered on from `first`, each dated by
+// `date_of` (the draft's own date when it answers nothing).
+template <class DateOf>
+void time_postings(benchmark::State& state, BooksContext& books, std::int64_t first,
+                   DateOf date_of) {
+  std::int64_t n = first;
   for (auto _ : state) {
-    const std::array<Json, 1> args{draft_json(four_line_draft(++n))};
+    core::JournalDraft draft = four_line_draft(++n);
+    if (std::optional<std::string> date = date_of()) draft.date = std::move(*date);
+    const std::array<Json, 1> args{draft_json(draft)};
     auto reply = dispatch(books, "postEntry", args);
     if (!reply) std::abort();
     benchmark::DoNotOptimize(reply);
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+std::optional<std::string> own_date() {
+  return std::nullopt;
+}
+
+void BM_PostEntryThroughDispatch(benchmark::State& state) {
+  TempBook book;
+  BooksContext books = open_or_abort(book.path());
+  const auto checkpoints = checkpoints_or_abort(books);
+  exec_or_abort(books, kChart);
+  time_postings(state, books, 0, own_date);
 }
 // Wall time: what the checkpoint thread costs the posting (the syncs it waits
 // out, the pages it shares) is part of it.
@@ -121,14 +135,7 @@ void BM_PostEntryIntoLargeBook(benchmark::State& state) {
   }
   BooksContext books = open_or_abort(book.path());
   const auto checkpoints = checkpoints_or_abort(books);
-  std::int64_t n = 250'000;
-  for (auto _ : state) {
-    const std::array<Json, 1> args{draft_json(four_line_draft(++n))};
-    auto reply = dispatch(books, "postEntry", args);
-    if (!reply) std::abort();
-    benchmark::DoNotOptimize(reply);
-  }
-  state.SetItemsProcessed(state.iterations());
+  time_postings(state, books, 250'000, own_date);
 }
 BENCHMARK(BM_PostEntryIntoLargeBook)->UseRealTime()->MinTime(3.0);
 
@@ -154,6 +161,22 @@ void BM_BatchOfPostEntry(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BatchOfPostEntry)->Arg(10)->Arg(2'000)->UseRealTime();
+
+// Posting into a book whose accounts already hold three years of months: dated
+// in its last month (arg 0), or in its first (arg 1), which the month-end
+// running balances carry forward through every later month of each account.
+void BM_PostEntryIntoThreeYears(benchmark::State& state) {
+  TempBook book;
+  {
+    BooksContext filling = open_or_abort(book.path());
+    fill_journal(filling, 20'000);
+  }
+  BooksContext books = open_or_abort(book.path());
+  const auto checkpoints = checkpoints_or_abort(books);
+  const std::string date = state.range(0) == 0 ? "2024-12-20" : "2022-01-20";
+  time_postings(state, books, 0, [&] { return std::optional<std::string>(date); });
+}
+BENCHMARK(BM_PostEntryIntoThreeYears)->Arg(0)->Arg(1)->UseRealTime();
 
 // Peak resident memory of the process since the last reset, in KiB.
 std::int64_t peak_rss_kib() {

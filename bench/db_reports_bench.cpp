@@ -35,6 +35,14 @@ struct ReportRange {
 
 constexpr ReportRange kWholeBook{kReportBookFirstDay, kReportBookLastDay};
 constexpr ReportRange kOneMonth{kReportMonthFirstDay, kReportMonthLastDay};
+// The same spans with their ends inside months, which the month-end balances
+// leave to the daily table.
+constexpr ReportRange kWholeBookInsideMonths{"2023-01-16", "2025-12-15"};
+constexpr ReportRange kOneMonthInsideMonths{"2025-06-11", "2025-07-10"};
+
+// A filter by one tag: the second of the book's branches, on about 6% of its
+// entries.
+constexpr std::string_view kOneBranch = "br-2";
 
 // One book for the whole run: opened once, as a user opens a book and then
 // asks for reports.
@@ -57,9 +65,12 @@ Json period_argument(std::string_view method, ReportRange range) {
   return Json{{"from", std::string(range.from)}, {"to", std::string(range.to)}};
 }
 
-void BM_Report(benchmark::State& state, std::string_view method, ReportRange range) {
+void BM_Report(benchmark::State& state, std::string_view method, ReportRange range,
+               std::string_view branch = {}) {
   BooksContext& books = report_books();
-  const std::array<Json, 2> args{period_argument(method, range), Json(nullptr)};
+  const Json options =
+      branch.empty() ? Json(nullptr) : Json{{"filter", {{"branchId", std::string(branch)}}}};
+  const std::array<Json, 2> args{period_argument(method, range), options};
   if (auto first = dispatch(books, method, args); !first) {
     const bool unserved = first.error().message == core::kUnknownRequest;
     state.SkipWithError(unserved ? "not served by this engine yet" : first.error().message.c_str());
@@ -148,6 +159,20 @@ BENCHMARK_CAPTURE(BM_Report, profitAndLoss_whole, "profitAndLoss", kWholeBook)
 BENCHMARK_CAPTURE(BM_Report, profitAndLoss_month, "profitAndLoss", kOneMonth)->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Report, balanceSheet_whole, "balanceSheet", kWholeBook)->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Report, balanceSheet_month, "balanceSheet", kOneMonth)->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_Report, trialBalance_whole_inside, "trialBalance", kWholeBookInsideMonths)
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_Report, trialBalance_month_inside, "trialBalance", kOneMonthInsideMonths)
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_Report, balanceSheet_month_inside, "balanceSheet", kOneMonthInsideMonths)
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_Report, trialBalance_whole_branch, "trialBalance", kWholeBook, kOneBranch)
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_Report, trialBalance_month_branch, "trialBalance", kOneMonth, kOneBranch)
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_Report, balanceSheet_whole_branch, "balanceSheet", kWholeBook, kOneBranch)
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_Report, balanceSheet_month_branch, "balanceSheet", kOneMonth, kOneBranch)
+    ->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Floor, daily_whole, kFloorDailySql, kWholeBook)->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Floor, daily_month, kFloorDailySql, kOneMonth)->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Floor, daily_scan_whole, kFloorDailyScanSql, kWholeBook)->Apply(report_timing);

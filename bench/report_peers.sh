@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Times the books' ledger reports against ledger, hledger and a hand-written
-# SQLite floor on generated books of 100,000 and 1,000,000 journal lines, after
+# SQLite floor on generated books of 100,000, 1,000,000 and 10,000,000 journal lines, after
 # checking that both programs read the same per-account totals from the
 # generated journal as the engine reports from the book; prints a Markdown table.
-#   bench/report_peers.sh                        both sizes, 5 runs of each program
+#   bench/report_peers.sh                        the three sizes, 5 runs of each program
 #   SIZES="100000" RUNS=3 bench/report_peers.sh  a quicker look
 # Environment: SIZES (journal lines, space-separated), RUNS (runs of each other
 # program, the median is shown), WORK_DIR (where the books go, default
-# build/bench/report-books), JOBS (build jobs). ledger and hledger are installed
+# build/bench/report-books), JOBS (build jobs). Each size's book is made once and
+# kept while the generator's sources and the books' schema are unchanged (the
+# 10,000,000-line book takes long to make); delete its folder to make it again. ledger and hledger are installed
 # with apt-get when missing (root, or sudo); they are benchmark peers only, never
 # build or CI dependencies. Exits non-zero when totals differ.
 set -euo pipefail
@@ -15,7 +17,7 @@ cd "$(dirname "$0")/.."
 export LC_ALL=C
 
 runs=${RUNS:-5}
-read -r -a sizes <<<"${SIZES:-100000 1000000}"
+read -r -a sizes <<<"${SIZES:-100000 1000000 10000000}"
 work=${WORK_DIR:-build/bench/report-books}
 bin=build/bench/bench
 
@@ -120,21 +122,40 @@ ratio() {
 
 table_row() {
   local lines=$1 label=$2 csv=$3 span=$4 ledger_ms=$5 hledger_ms=$6
-  local tb pl bs floor dims
+  local tb pl bs floor dims tb_branch bs_branch
   tb=$(bench_ms "$csv" "Report/trialBalance_$span")
   pl=$(bench_ms "$csv" "Report/profitAndLoss_$span")
   bs=$(bench_ms "$csv" "Report/balanceSheet_$span")
   floor=$(floor_ms "$csv" "$span")
   dims=$(bench_ms "$csv" "Floor/daily_dims_$span")
-  echo "| $lines | $label | $tb | $pl | $bs | $floor | $dims | $ledger_ms | $hledger_ms |" \
-    "$(ratio "$ledger_ms" "$tb") | $(ratio "$tb" "$floor") |"
+  tb_branch=$(bench_ms "$csv" "Report/trialBalance_${span}_branch")
+  bs_branch=$(bench_ms "$csv" "Report/balanceSheet_${span}_branch")
+  echo "| $lines | $label | $tb | $pl | $bs | $tb_branch | $bs_branch | $floor | $dims |" \
+    "$ledger_ms | $hledger_ms | $(ratio "$ledger_ms" "$tb") | $(ratio "$tb" "$floor") |"
+}
+
+# What a kept book was made by: the generator's sources and every schema.
+book_stamp() {
+  cat bench/report_book.hpp bench/report_book.cpp bench/report_book_gen.cpp \
+    engine/db/*/schema.sql | sha256sum | cut -d ' ' -f 1
+}
+
+make_book() {
+  local lines=$1 dir=$2 stamp
+  stamp=$(book_stamp)
+  if [[ -f $dir/made-by && $(<"$dir/made-by") == "$stamp" ]]; then
+    say "keeping the book of $lines lines in $dir"
+    return
+  fi
+  rm -rf "$dir"
+  say "making the book of $lines lines in $dir"
+  "$bin/report_book_gen" --lines "$lines" --out "$dir" >&2
+  echo "$stamp" >"$dir/made-by"
 }
 
 measure_size() {
   local lines=$1 dir="$work/$1"
-  rm -rf "$dir"
-  say "making the book of $lines lines in $dir"
-  "$bin/report_book_gen" --lines "$lines" --out "$dir" >&2
+  make_book "$lines" "$dir"
   # shellcheck source=/dev/null
   source "$dir/book.env"
   check_totals "$dir"
@@ -161,10 +182,11 @@ ledger $(ledger --version | awk 'NR == 1 { print $2 }' | tr -d ,), hledger $(hle
 Wall time in milliseconds: medians of 5 repetitions (ours, the floor) and of $runs runs (ledger, hledger).
 The balance sheet is drawn at the range's last day, from the beginning of the books. The floor is
 the faster of two plans of a bare SQLite aggregate over account_daily; the dims-table floor is the
-same aggregate over account_daily_dims, the table the reports read. Ratios take trialBalance as ours.
+same aggregate over account_daily_dims, the table filtered reports read before month-end balances.
+"One branch" is the report filtered by one branch. Ratios take trialBalance as ours.
 
-| lines | range | trialBalance | profitAndLoss | balanceSheet | floor | floor (dims table) | ledger bal | hledger bal | ledger / ours | ours / floor |
-|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|
+| lines | range | trialBalance | profitAndLoss | balanceSheet | trialBalance, one branch | balanceSheet, one branch | floor | floor (dims table) | ledger bal | hledger bal | ledger / ours | ours / floor |
+|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|
 EOF
   cat "$work/rows.md"
 }

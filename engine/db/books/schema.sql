@@ -122,6 +122,42 @@ CREATE INDEX account_daily_dims_branch ON account_daily_dims(branch_id, date);
 CREATE INDEX account_daily_dims_department ON account_daily_dims(department_id, date);
 CREATE INDEX account_daily_dims_project ON account_daily_dims(project_id, date);
 
+-- Running balances at month ends, per account and per account and tag
+-- combination (keyed as the daily tables key them): a row for each month an
+-- account or combination moved holds all its movement up to that month's end,
+-- so a report seeks the last row at or before a month rather than adding up
+-- every day before it. account_combinations lists the combinations each
+-- account has moved in, with the first and last months they moved in, so a
+-- filtered report seeks only those that moved in its months. The triggers on
+-- entry_lines keep them in the same write as the line: a line dated before
+-- later rows of its account or combination adds itself to them too.
+CREATE TABLE account_month_end (
+  account_id TEXT NOT NULL,
+  month TEXT NOT NULL,
+  running INTEGER NOT NULL,
+  PRIMARY KEY (account_id, month)
+) WITHOUT ROWID;
+
+CREATE TABLE account_month_end_dims (
+  account_id TEXT NOT NULL,
+  branch_id TEXT NOT NULL,
+  department_id TEXT NOT NULL,
+  project_id TEXT NOT NULL,
+  month TEXT NOT NULL,
+  running INTEGER NOT NULL,
+  PRIMARY KEY (account_id, branch_id, department_id, project_id, month)
+) WITHOUT ROWID;
+
+CREATE TABLE account_combinations (
+  account_id TEXT NOT NULL,
+  branch_id TEXT NOT NULL,
+  department_id TEXT NOT NULL,
+  project_id TEXT NOT NULL,
+  first_month TEXT NOT NULL,
+  last_month TEXT NOT NULL,
+  PRIMARY KEY (account_id, branch_id, department_id, project_id)
+) WITHOUT ROWID;
+
 CREATE TRIGGER entries_immutable_u BEFORE UPDATE ON entries
 BEGIN
   SELECT RAISE(ABORT, 'journal entries are immutable');
@@ -170,6 +206,52 @@ BEGIN
           COALESCE(NEW.project_id, ''), NEW.amount)
   ON CONFLICT(account_id, date, branch_id, department_id, project_id)
   DO UPDATE SET signed = signed + excluded.signed;
+END;
+
+CREATE TRIGGER entry_lines_month_end AFTER INSERT ON entry_lines
+BEGIN
+  INSERT INTO account_month_end(account_id, month, running)
+  SELECT NEW.account_id, m.month,
+         NEW.amount + coalesce((SELECT p.running FROM account_month_end p
+                                WHERE p.account_id = NEW.account_id AND p.month < m.month
+                                ORDER BY p.month DESC LIMIT 1), 0)
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, month) DO UPDATE SET running = running + NEW.amount;
+  UPDATE account_month_end SET running = running + NEW.amount
+  WHERE account_id = NEW.account_id
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+END;
+
+CREATE TRIGGER entry_lines_dims_month_end AFTER INSERT ON entry_lines
+BEGIN
+  INSERT INTO account_combinations(account_id, branch_id, department_id, project_id,
+                                   first_month, last_month)
+  SELECT NEW.account_id, COALESCE(NEW.branch_id, ''), COALESCE(NEW.department_id, ''),
+         COALESCE(NEW.project_id, ''), m.month, m.month
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, branch_id, department_id, project_id)
+  DO UPDATE SET first_month = min(first_month, excluded.first_month),
+                last_month = max(last_month, excluded.last_month)
+  WHERE excluded.first_month < first_month OR excluded.last_month > last_month;
+  INSERT INTO account_month_end_dims(account_id, branch_id, department_id, project_id, month,
+                                     running)
+  SELECT NEW.account_id, COALESCE(NEW.branch_id, ''), COALESCE(NEW.department_id, ''),
+         COALESCE(NEW.project_id, ''), m.month,
+         NEW.amount + coalesce((SELECT p.running FROM account_month_end_dims p
+                                WHERE p.account_id = NEW.account_id
+                                  AND p.branch_id = COALESCE(NEW.branch_id, '')
+                                  AND p.department_id = COALESCE(NEW.department_id, '')
+                                  AND p.project_id = COALESCE(NEW.project_id, '')
+                                  AND p.month < m.month
+                                ORDER BY p.month DESC LIMIT 1), 0)
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, branch_id, department_id, project_id, month)
+  DO UPDATE SET running = running + NEW.amount;
+  UPDATE account_month_end_dims SET running = running + NEW.amount
+  WHERE account_id = NEW.account_id AND branch_id = COALESCE(NEW.branch_id, '')
+    AND department_id = COALESCE(NEW.department_id, '')
+    AND project_id = COALESCE(NEW.project_id, '')
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
 END;
 
 -- An entry stands until a reversal takes it out. A conflict entry undoes a

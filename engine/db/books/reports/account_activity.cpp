@@ -1,5 +1,5 @@
-// Account activity: the opening balance from the daily totals (from the lines
-// when a contact narrows it, since the daily totals carry no contact), then the
+// Account activity: the opening balance from the period sums (from the lines
+// when a contact narrows it, since the stored totals carry no contact), then the
 // period's lines, summed by one statement and paged by another whose running
 // sum is taken over every line before the page is cut.
 #include "db/books/reports/account_activity.hpp"
@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/dates.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/chart/account.hpp"
+#include "db/books/reports/period_sums.hpp"
 #include "db/books/reports/report_inputs.hpp"
 
 namespace tavoro::db {
@@ -41,15 +43,21 @@ core::Result<core::Amount> sum_of(BooksContext& books, const std::string& sql,
 }
 
 core::Result<core::Amount> opening_balance(BooksContext& books, const ActivityQuery& query) {
-  std::vector<SqlValue> params{SqlValue(query.account_id), SqlValue(query.from)};
   if (!query.contact_id) {
-    const std::string where = dims_where_clause(query.filter, "d", params, query.split);
-    return sum_of(books,
-                  "SELECT coalesce(SUM(d.signed),0) FROM account_daily_dims d "
-                  "WHERE d.account_id=?1 AND d.date<?2 AND " +
-                      where,
-                  params);
+    if (query.from <= kEarliestReportDate) return core::Amount{0};
+    const std::string before = TAVORO_TRY(core::day_before(query.from));
+    const PeriodCut cut = cut_period({std::string(kEarliestReportDate), before});
+    std::vector<SqlValue> params;
+    if (!query.split && query.filter == DimensionFilter{}) {
+      params.emplace_back(query.account_id);
+      const std::string sum = account_sum_sql(cut, "?1", params);
+      return sum_of(books, "SELECT " + sum, params);
+    }
+    const CombinationScope scope{query.filter, query.split, std::nullopt, query.account_id};
+    const std::string rows = combination_rows_sql(cut, scope, params);
+    return sum_of(books, "SELECT coalesce(SUM(s.signed),0) FROM (" + rows + ") s", params);
   }
+  std::vector<SqlValue> params{SqlValue(query.account_id), SqlValue(query.from)};
   params.emplace_back(*query.contact_id);
   const std::string where = dims_where_clause(query.filter, "l", params, query.split);
   return sum_of(books,

@@ -1,14 +1,15 @@
-// Period balances: one grouped read of the daily totals without a split; with
-// a split, the account's rows streamed in account order and summed per column
-// here, which spares the database a sort of every row by account and column.
+// Period balances from the period sums: without a filter or split one row per
+// account; otherwise each account's combination rows streamed in account order
+// and summed per column here, which spares the database a sort of every row by
+// account and column.
 #include "db/books/reports/account_balances.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/books/reports/period_sums.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -22,42 +23,23 @@ core::Result<std::string> account_id_of(std::string_view text) {
   return std::string(text);
 }
 
-// A short period of the whole book holds few daily rows: reading them by date
-// (the covering date index) beats seeking each account of the chart, which
-// costs a look-up per account however few rows the period holds.
-constexpr std::int64_t kDateLedReadDays = 92;
-
-bool reads_by_date(const LedgerPeriod& period, const DimensionFilter& filter) {
-  if (names_any(filter)) return false;
-  const core::Result<std::int64_t> days = core::days_between(period.from, period.to);
-  return days && *days <= kDateLedReadDays;
-}
-
-std::string unsplit_sql(const LedgerPeriod& period, const DimensionFilter& filter,
-                        const DailyRange& range) {
-  if (reads_by_date(period, filter)) {
-    return "SELECT d.account_id,SUM(d.signed) FROM account_daily d INDEXED BY account_daily_date "
-           "WHERE d.date<=?1 AND d.date>=?2 GROUP BY d.account_id HAVING SUM(d.signed)<>0 "
-           "ORDER BY d.account_id";
-  }
-  return "SELECT a.id,SUM(d.signed) " + range.from_clause +
-         " GROUP BY a.id HAVING SUM(d.signed)<>0 ORDER BY a.id";
-}
-
+// One row per account of the chart, kept when it moved: the few look-ups of
+// the account level beat the combinations when no filter or split needs them.
 core::Result<std::vector<DimensionalBalance>> unsplit_balances(BooksContext& books,
-                                                               const LedgerPeriod& period,
-                                                               const DimensionFilter& filter) {
-  const DailyRange range = daily_range(period, filter, false);
-  const std::string sql = unsplit_sql(period, filter, range);
+                                                               const PeriodCut& cut) {
+  std::vector<SqlValue> params;
+  const std::string sql =
+      "SELECT a.id," + account_sum_sql(cut, "a.id", params) + " FROM accounts a ORDER BY a.id";
   std::vector<DimensionalBalance> accounts;
-  RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
+  RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, params));
   for (;;) {
     const bool has_row = TAVORO_TRY(rows.next());
     if (!has_row) break;
     const ColumnRow& row = rows.row();
+    const std::int64_t sum = TAVORO_TRY(row.integer(1));
+    if (sum == 0) continue;
     const std::string_view id = TAVORO_TRY(row.text(0));
     std::string account_id = TAVORO_TRY(account_id_of(id));
-    const std::int64_t sum = TAVORO_TRY(row.integer(1));
     const core::Amount amount = TAVORO_TRY(core::safe_amount(sum));
     accounts.push_back({std::move(account_id), amount, {}});
   }
@@ -97,17 +79,21 @@ core::Status finish_account(const AccountSums& sums, std::vector<DimensionalBala
   return {};
 }
 
-core::Result<std::vector<DimensionalBalance>> split_balances(BooksContext& books,
-                                                             const LedgerPeriod& period,
-                                                             const DimensionFilter& filter,
-                                                             const SplitColumns& split) {
-  const DailyRange range = daily_range(period, filter, true);
-  const std::string sql = "SELECT a.id," + std::string(daily_dimension_column(split.kind())) +
-                          ",d.signed " + range.from_clause + " ORDER BY a.id";
+// Without a split every row counts toward the account's total alone.
+core::Result<std::vector<DimensionalBalance>> combination_balances(
+    BooksContext& books, const PeriodCut& cut, const DimensionFilter& filter,
+    const std::optional<SplitColumns>& split) {
+  CombinationScope scope;
+  scope.filter = filter;
+  if (split) scope.split_by = split->kind();
+  std::vector<SqlValue> params;
+  const std::string sql = combination_rows_sql(cut, scope, params);
   std::vector<DimensionalBalance> accounts;
+  if (sql.empty()) return accounts;
+  const std::size_t column_count = split ? split->size() : 0;
   AccountSums sums;
   bool open = false;
-  RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, range.params));
+  RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, params));
   for (;;) {
     const bool has_row = TAVORO_TRY(rows.next());
     if (!has_row) break;
@@ -115,12 +101,15 @@ core::Result<std::vector<DimensionalBalance>> split_balances(BooksContext& books
     const std::string_view account_id = TAVORO_TRY(row.text(0));
     if (!open || account_id != sums.account_id) {
       if (open) TAVORO_TRY(finish_account(sums, accounts));
-      sums.start(account_id, split.size());
+      sums.start(account_id, column_count);
       open = true;
     }
     const std::int64_t amount = TAVORO_TRY(row.integer(2));
-    const std::string_view dimension_id = TAVORO_TRY(row.text(1));
-    const std::optional<std::size_t> column = split.index_of(dimension_id);
+    std::optional<std::size_t> column;
+    if (split) {
+      const std::string_view dimension_id = TAVORO_TRY(row.text(1));
+      column = split->index_of(dimension_id);
+    }
     (column ? sums.columns[*column] : sums.outside_columns) += amount;
   }
   if (open) TAVORO_TRY(finish_account(sums, accounts));
@@ -149,13 +138,15 @@ DailyRange daily_range(const LedgerPeriod& period, const DimensionFilter& filter
 core::Result<PeriodBalances> period_balances(BooksContext& books, const LedgerPeriod& period,
                                              const DimensionReportOptions& options) {
   const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
+  const PeriodCut cut = cut_period(period);
   PeriodBalances balances;
-  if (!options.by_dimension) {
-    balances.accounts = TAVORO_TRY(unsplit_balances(books, period, filter));
-    return balances;
+  if (options.by_dimension) balances.split = TAVORO_TRY(load_split_columns(books, options));
+  if (cut.empty()) return balances;
+  if (!balances.split && !names_any(filter)) {
+    balances.accounts = TAVORO_TRY(unsplit_balances(books, cut));
+  } else {
+    balances.accounts = TAVORO_TRY(combination_balances(books, cut, filter, balances.split));
   }
-  balances.split = TAVORO_TRY(load_split_columns(books, options));
-  balances.accounts = TAVORO_TRY(split_balances(books, period, filter, *balances.split));
   return balances;
 }
 

@@ -1,6 +1,7 @@
-// Each account's net movement over a period from the daily totals the journal
-// keeps, narrowed by a dimension filter and split into dimension columns: the
-// first step of every ledger statement and the body of `balances`.
+// Each account's net movement over a period from the totals the journal keeps
+// (period_sums.hpp), narrowed by a dimension filter and split into dimension
+// columns: the first step of every ledger statement and the body of `balances`.
+// The daily range below serves reads that need each day's or month's rows.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,160 @@
+// Period sums over the month-end running balances and the daily tables. Every
+// value is a bound parameter; the statement text depends only on the cut's
+// shape and the scope's kinds, so the prepared statements are reused.
+#include "db/books/reports/period_sums.hpp"
+
+#include <utility>
+
+#include "core/dates.hpp"
+#include "core/result.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// The first month a stored date can fall in: a month end before it holds
+// nothing, so its look-up is left out.
+constexpr std::string_view kBeforeEveryMonth = "0100-01";
+
+std::string bind(std::vector<SqlValue>& params, std::string value) {
+  params.emplace_back(std::move(value));
+  return "?" + std::to_string(params.size());
+}
+
+struct Month {
+  std::int32_t year = 0;
+  std::uint32_t month = 1;
+
+  std::int64_t index() const { return std::int64_t{year} * 12 + month - 1; }
+  Month next() const { return month == 12 ? Month{year + 1, 1} : Month{year, month + 1}; }
+  Month previous() const { return month == 1 ? Month{year - 1, 12} : Month{year, month - 1}; }
+  std::string label() const { return core::format_date({year, month, 1}).substr(0, 7); }
+  std::string day(std::uint32_t day) const { return core::format_date({year, month, day}); }
+  std::uint32_t last_day() const { return core::days_in_month(year, month); }
+};
+
+std::optional<core::CalendarDay> calendar_day(std::string_view text) {
+  if (!core::parse_iso_date(text)) return std::nullopt;
+  const core::Result<core::CalendarDay> day = core::date_from_text(text);
+  if (!day) return std::nullopt;
+  return *day;
+}
+
+std::string_view combination_column(DimensionKind kind) {
+  constexpr std::string_view kColumns[] = {"branch_id", "department_id", "project_id"};
+  return kColumns[static_cast<std::size_t>(kind)];
+}
+
+// The running balance at the end of a month (the last row at or before it) of
+// the rows of `table` whose key columns equal the outer statement's.
+std::string month_end_sql(std::string_view table, std::string_view key_match,
+                          const std::string& month) {
+  return "coalesce((SELECT m.running FROM " + std::string(table) + " m WHERE " +
+         std::string(key_match) + " AND m.month<=" + month + " ORDER BY m.month DESC LIMIT 1),0)";
+}
+
+// Both month-end look-ups of a cut's whole months, as one signed expression.
+std::string months_sql(const MonthRange& months, std::string_view table, std::string_view key_match,
+                       std::vector<SqlValue>& params) {
+  std::string sql = month_end_sql(table, key_match, bind(params, months.through));
+  if (months.after < kBeforeEveryMonth) return sql;
+  return sql + "-" + month_end_sql(table, key_match, bind(params, months.after));
+}
+
+std::string dimension_sql(const CombinationScope& scope, std::string_view alias) {
+  if (!scope.split_by) return "''";
+  return std::string(alias) + "." + std::string(combination_column(*scope.split_by));
+}
+
+// The chart's accounts joined to the rows of `table` (alias `alias`) in scope,
+// accounts driving the loop so the rows come in account order.
+std::string scope_from(const CombinationScope& scope, std::string_view table,
+                       std::string_view alias, std::string_view condition,
+                       std::vector<SqlValue>& params) {
+  std::string sql = " FROM accounts a CROSS JOIN " + std::string(table) + " " + std::string(alias) +
+                    " ON " + std::string(alias) + ".account_id=a.id";
+  if (!condition.empty()) sql += " AND " + std::string(condition);
+  sql += " AND " + dims_where_clause(scope.filter, alias, params, scope.column);
+  if (scope.account_id) sql += " WHERE a.id=" + bind(params, *scope.account_id);
+  return sql;
+}
+
+}  // namespace
+
+PeriodCut cut_period(const LedgerPeriod& period) {
+  PeriodCut cut;
+  if (period.from > period.to) return cut;
+  const std::optional<core::CalendarDay> from = calendar_day(period.from);
+  const std::optional<core::CalendarDay> to = calendar_day(period.to);
+  if (!from || !to) {
+    cut.days.push_back({period.from, period.to});
+    return cut;
+  }
+  const Month from_month{from->year, from->month};
+  const Month to_month{to->year, to->month};
+  const Month first = from->day == 1 ? from_month : from_month.next();
+  const Month last = to->day == to_month.last_day() ? to_month : to_month.previous();
+  if (first.index() > last.index()) {
+    cut.days.push_back({period.from, period.to});
+    return cut;
+  }
+  cut.months = MonthRange{first.previous().label(), last.label()};
+  if (from->day != 1) cut.days.push_back({period.from, from_month.day(from_month.last_day())});
+  if (to->day != to_month.last_day()) cut.days.push_back({to_month.day(1), period.to});
+  return cut;
+}
+
+std::string account_sum_sql(const PeriodCut& cut, std::string_view account_id,
+                            std::vector<SqlValue>& params) {
+  std::string sql = "(0";
+  if (cut.months) {
+    sql += "+" + months_sql(*cut.months, "account_month_end",
+                            "m.account_id=" + std::string(account_id), params);
+  }
+  for (const DayRange& days : cut.days) {
+    const std::string from = bind(params, days.from);
+    const std::string to = bind(params, days.to);
+    sql += "+coalesce((SELECT SUM(d.signed) FROM account_daily d WHERE d.account_id=" +
+           std::string(account_id) + " AND d.date>=" + from + " AND d.date<=" + to + "),0)";
+  }
+  return sql + ")";
+}
+
+std::string combination_rows_sql(const PeriodCut& cut, const CombinationScope& scope,
+                                 std::vector<SqlValue>& params) {
+  std::vector<std::string> arms;
+  if (cut.months) {
+    // A combination that did not move in the months adds nothing and is left
+    // out; one that first moved within them has nothing before them.
+    constexpr std::string_view kTable = "account_month_end_dims";
+    constexpr std::string_view kMatch =
+        "m.account_id=c.account_id AND m.branch_id=c.branch_id AND "
+        "m.department_id=c.department_id AND m.project_id=c.project_id";
+    const std::string through = bind(params, cut.months->through);
+    std::string whole = month_end_sql(kTable, kMatch, through);
+    std::string moved = "c.first_month<=" + through;
+    if (cut.months->after >= kBeforeEveryMonth) {
+      const std::string after = bind(params, cut.months->after);
+      whole += "-CASE WHEN c.first_month>" + after + " THEN 0 ELSE " +
+               month_end_sql(kTable, kMatch, after) + " END";
+      moved += " AND c.last_month>" + after;
+    }
+    arms.push_back("SELECT a.id AS account_id," + dimension_sql(scope, "c") + " AS dimension_id," +
+                   whole + " AS signed" +
+                   scope_from(scope, "account_combinations", "c", moved, params));
+  }
+  for (const DayRange& days : cut.days) {
+    const std::string condition =
+        "d.date>=" + bind(params, days.from) + " AND d.date<=" + bind(params, days.to);
+    arms.push_back("SELECT a.id AS account_id," + dimension_sql(scope, "d") +
+                   " AS dimension_id,d.signed AS signed" +
+                   scope_from(scope, "account_daily_dims", "d", condition, params));
+  }
+  std::string sql;
+  for (const std::string& arm : arms) {
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql += arm;
+  }
+  return sql.empty() ? sql : sql + " ORDER BY 1";
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,64 @@
+// The signed sum of an account, or of its tag combinations, over a period, as
+// SQL every ledger read shares: the whole months of the period from the
+// month-end running balances (one look-up at the month end before them and one
+// at their last), the days left at either end from the daily tables. A report
+// then costs a few look-ups per account and at most a month of daily rows at
+// each end, however many years the period spans.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/base/store.hpp"
+#include "db/books/money/dimension_report.hpp"
+#include "db/books/reports/report_inputs.hpp"
+
+namespace tavoro::db {
+
+struct DayRange {
+  std::string from;
+  std::string to;
+};
+
+// Months are "YYYY-MM": the movement of the months after `after` up to and
+// including `through`.
+struct MonthRange {
+  std::string after;
+  std::string through;
+};
+
+// A period as the stored totals answer it. Empty when the period ends before it
+// starts; dates that are not calendar days are all read from the daily tables,
+// which compare them as text.
+struct PeriodCut {
+  std::optional<MonthRange> months;
+  std::vector<DayRange> days;  // at most two, neither overlapping the months
+
+  bool empty() const { return !months && days.empty(); }
+};
+PeriodCut cut_period(const LedgerPeriod& period);
+
+// An SQL expression: the signed sum over the cut of the account whose id is
+// the SQL expression `account_id` (a column of the caller's statement or a
+// parameter), never null. Its values are appended to `params`.
+std::string account_sum_sql(const PeriodCut& cut, std::string_view account_id,
+                            std::vector<SqlValue>& params);
+
+// Which combinations an account's rows come from, and what the rows carry.
+struct CombinationScope {
+  DimensionFilter filter;
+  std::optional<SplitColumn> column;      // only the combinations of this split column
+  std::optional<DimensionKind> split_by;  // the second column is this kind's id ('' without)
+  std::optional<std::string> account_id;  // one account, or every account of the chart
+};
+
+// A statement whose rows (account_id, dimension_id, signed) add up, per
+// account and dimension id, to the movement over the cut of the combinations
+// in scope, in account id order; an account may give several rows for one
+// dimension id. Empty text when the cut is empty.
+std::string combination_rows_sql(const PeriodCut& cut, const CombinationScope& scope,
+                                 std::vector<SqlValue>& params);
+
+}  // namespace tavoro::db
