@@ -19,13 +19,13 @@
 #include <utility>
 
 #include "bench_books.hpp"
-#include "checkpoint_thread.hpp"
 #include "core/journal.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/entry/entry.hpp"
 #include "host_services.hpp"
+#include "shared/checkpoint_thread.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -66,8 +66,8 @@ Json draft_json(const core::JournalDraft& draft) {
 }
 
 // The log checkpointed beside the postings, as the hosts do it.
-std::unique_ptr<tools::CheckpointThread> checkpoints_or_abort(const BooksContext& books) {
-  auto checkpoints = tools::CheckpointThread::start(books);
+std::unique_ptr<hosts::CheckpointThread> checkpoints_or_abort(const BooksContext& books) {
+  auto checkpoints = hosts::CheckpointThread::start(books);
   if (!checkpoints) std::abort();
   return std::move(*checkpoints);
 }

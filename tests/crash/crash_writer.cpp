@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "checkpoint_thread.hpp"
 #include "crash_rows.hpp"
 #include "db/base/books_file.hpp"
 #include "db/entry/entry.hpp"
 #include "host_services.hpp"
+#include "shared/checkpoint_thread.hpp"
 
 namespace {
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   if (!books) return fail(books.error());
   // Checkpoints run beside the writes as the hosts run them, so a kill can land
   // in one.
-  auto checkpoints = tavoro::tools::CheckpointThread::start(*books);
+  auto checkpoints = tavoro::hosts::CheckpointThread::start(*books);
   if (!checkpoints) return fail(checkpoints.error());
   for (std::uint64_t index = *first; index - *first < *count; ++index) {
     const std::array<tavoro::core::Json, 2> args{

@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "checkpoint_thread.hpp"
 #include "core/result.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
 #include "db/entry/entry.hpp"
 #include "host_services.hpp"
+#include "shared/checkpoint_thread.hpp"
 
 namespace {
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   if (!books) return fail(books.error());
   // Checkpoints run beside the writes as the hosts run them, so a kill can land
   // in one.
-  auto checkpoints = tavoro::tools::CheckpointThread::start(*books);
+  auto checkpoints = tavoro::hosts::CheckpointThread::start(*books);
   if (!checkpoints) return fail(checkpoints.error());
   int status = 0;
   if (mode == "post") {

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "call_input.hpp"
-#include "checkpoint_thread.hpp"
 #include "core/actor.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
@@ -37,6 +36,7 @@
 #include "db/entry/entry.hpp"
 #include "db/host/host.hpp"
 #include "host_services.hpp"
+#include "shared/checkpoint_thread.hpp"
 
 namespace {
 
@@ -205,7 +205,7 @@ int serve_lines(const Invocation& invocation) {
   }
   // The log is checkpointed beside the calls, never inside one; the thread stops
   // before the book closes.
-  auto checkpoints = tavoro::tools::CheckpointThread::start(*books);
+  auto checkpoints = tavoro::hosts::CheckpointThread::start(*books);
   if (!checkpoints) {
     print_json(failure_line(checkpoints.error()));
     return kExitFailure;

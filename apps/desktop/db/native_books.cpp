@@ -59,7 +59,7 @@ core::Result<db::BooksContext*> NativeBooks::book_of(const std::filesystem::path
   if (error) return std::unexpected(core::storage_error());
   auto opened = db::open_books_file((folder / kBookFileName).string(), clock_, ids_);
   if (!opened) return std::unexpected(std::move(opened).error());
-  auto checkpoints = CheckpointThread::start(*opened);
+  auto checkpoints = hosts::CheckpointThread::start(*opened);
   if (!checkpoints) return std::unexpected(std::move(checkpoints).error());
   // Only now does the earlier book close.
   open_.reset();

@@ -3,7 +3,7 @@
 // before the open to its answer, so one job at a time uses the engine. A
 // request for another business opens that book first and closes the earlier one
 // only once the open has succeeded. While a book is open a thread of the holder
-// checkpoints its log (book_checkpoints.hpp). The books live in
+// checkpoints its log (shared/checkpoint_thread.hpp). The books live in
 // <roaming data>/tavoro-books/<businessId>/books.sqlite3.
 #pragma once
 
@@ -19,9 +19,9 @@
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/host/host.hpp"
-#include "desktop/db/book_checkpoints.hpp"
 #include "desktop/db/books_request.hpp"
 #include "desktop/db/host_callbacks.hpp"
+#include "shared/checkpoint_thread.hpp"
 
 namespace tavoro::desktop {
 
@@ -55,7 +55,7 @@ class NativeBooks {
     std::string business_id;
     db::BooksContext books;
     // Declared after the books, so it stops before they close.
-    std::unique_ptr<CheckpointThread> checkpoints;
+    std::unique_ptr<hosts::CheckpointThread> checkpoints;
   };
 
   core::Result<db::BooksContext*> book_of(const std::filesystem::path& books_folder,

@@ -1,7 +1,8 @@
-// The thread that checkpoints the open book's log beside the holder's books
-// connection, so no books job pays for a checkpoint: rounds of the engine's
-// checkpoint step every kCheckpointRoundMs, on a connection of the thread's
-// own, for as long as the book is open.
+// The thread that checkpoints a book's log beside its books connection, for the
+// desktop's books holder, the programs of tools/ and the tests and benchmarks
+// run against a book file:
+// rounds of the engine's checkpoint step every kCheckpointRoundMs, on a
+// connection of the thread's own, until the thread object goes.
 #pragma once
 
 #include <condition_variable>
@@ -13,7 +14,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/wal_checkpoint.hpp"
 
-namespace tavoro::desktop {
+namespace tavoro::hosts {
 
 class CheckpointThread {
  public:
@@ -37,4 +38,4 @@ class CheckpointThread {
   std::thread thread_;
 };
 
-}  // namespace tavoro::desktop
+}  // namespace tavoro::hosts

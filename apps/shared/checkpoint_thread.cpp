@@ -1,10 +1,10 @@
 // The checkpoint thread's loop.
-#include "checkpoint_thread.hpp"
+#include "shared/checkpoint_thread.hpp"
 
 #include <chrono>
 #include <utility>
 
-namespace tavoro::tools {
+namespace tavoro::hosts {
 
 core::Result<std::unique_ptr<CheckpointThread>> CheckpointThread::start(
     const db::BooksContext& books) {
@@ -36,4 +36,4 @@ void CheckpointThread::run() {
   }
 }
 
-}  // namespace tavoro::tools
+}  // namespace tavoro::hosts
