@@ -125,17 +125,24 @@ void fill_journal(BooksContext& books, std::int64_t count) {
   });
 }
 
-// Posting into a journal of a million lines (250,000 four-line entries): the
-// indexes a posting updates are deep, and pages missing from the cache are read.
-void BM_PostEntryIntoLargeBook(benchmark::State& state) {
+// Times postings into a book file whose journal already holds `filled` entries,
+// reopened so its cache starts cold, as a host opens it.
+template <class DateOf>
+void time_postings_into_journal(benchmark::State& state, std::int64_t filled, DateOf date_of) {
   TempBook book;
   {
     BooksContext filling = open_or_abort(book.path());
-    fill_journal(filling, 250'000);
+    fill_journal(filling, filled);
   }
   BooksContext books = open_or_abort(book.path());
   const auto checkpoints = checkpoints_or_abort(books);
-  time_postings(state, books, 250'000, own_date);
+  time_postings(state, books, filled, date_of);
+}
+
+// Posting into a journal of a million lines (250,000 four-line entries): the
+// indexes a posting updates are deep, and pages missing from the cache are read.
+void BM_PostEntryIntoLargeBook(benchmark::State& state) {
+  time_postings_into_journal(state, 250'000, own_date);
 }
 BENCHMARK(BM_PostEntryIntoLargeBook)->UseRealTime()->MinTime(3.0);
 
@@ -166,15 +173,8 @@ BENCHMARK(BM_BatchOfPostEntry)->Arg(10)->Arg(2'000)->UseRealTime();
 // in its last month (arg 0), or in its first (arg 1), which the month-end
 // running balances carry forward through every later month of each account.
 void BM_PostEntryIntoThreeYears(benchmark::State& state) {
-  TempBook book;
-  {
-    BooksContext filling = open_or_abort(book.path());
-    fill_journal(filling, 20'000);
-  }
-  BooksContext books = open_or_abort(book.path());
-  const auto checkpoints = checkpoints_or_abort(books);
   const std::string date = state.range(0) == 0 ? "2024-12-20" : "2022-01-20";
-  time_postings(state, books, 0, [&] { return std::optional<std::string>(date); });
+  time_postings_into_journal(state, 20'000, [&] { return std::optional<std::string>(date); });
 }
 BENCHMARK(BM_PostEntryIntoThreeYears)->Arg(0)->Arg(1)->UseRealTime();
 

@@ -7,7 +7,7 @@
 import { DbError } from "@/base/db-error";
 import { decodeDbResult, sizeCheck, strictJsonText } from "@/base/value-encoding";
 import { createHostImports, HOST_MODULE } from "./host-imports";
-import { createWasiImports, WASI_MODULE } from "./wasi-shim";
+import { createWasiImports, type MemorySource, WASI_MODULE } from "./wasi-shim";
 
 export const ENGINE_NOT_STARTED = "The engine could not start. Reload the app and try again.";
 export const ENGINE_STOPPED = "The engine stopped unexpectedly. Reload the app and try again.";
@@ -191,16 +191,37 @@ export async function startModule(url: string, entryName: string): Promise<Compi
   }
 }
 
-async function startModuleAt(url: string, entryName: string): Promise<CompiledModule> {
+type ImportsOver = (memory: MemorySource) => WebAssembly.ModuleImports;
+
+/**
+ * The imports every compiled module takes (WASI and the host's), plus any the
+ * caller adds, over the memory the module exports: the import functions read it
+ * through `memorySource`, which answers once `attach` has been given it.
+ */
+export function moduleImports(extra: Record<string, ImportsOver> = {}): {
+  imports: WebAssembly.Imports;
+  attach: (memory: WebAssembly.Memory) => void;
+} {
   let memory: WebAssembly.Memory | undefined;
   const memorySource = () => {
     if (!memory) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
     return memory;
   };
-  const imports = {
-    [WASI_MODULE]: createWasiImports(memorySource),
-    [HOST_MODULE]: createHostImports(memorySource),
-  } as WebAssembly.Imports;
+  const imports: WebAssembly.Imports = {
+    [WASI_MODULE]: createWasiImports(memorySource) as WebAssembly.ModuleImports,
+    [HOST_MODULE]: createHostImports(memorySource) as WebAssembly.ModuleImports,
+  };
+  for (const [name, make] of Object.entries(extra)) imports[name] = make(memorySource);
+  return {
+    imports,
+    attach: (exported) => {
+      memory = exported;
+    },
+  };
+}
+
+async function startModuleAt(url: string, entryName: string): Promise<CompiledModule> {
+  const { imports, attach } = moduleImports();
   const { exports } = await instantiate(url, imports);
   const complete =
     exports.memory instanceof WebAssembly.Memory &&
@@ -209,7 +230,7 @@ async function startModuleAt(url: string, entryName: string): Promise<CompiledMo
     );
   if (!complete) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
   const moduleExports = exports as unknown as ModuleExports;
-  memory = moduleExports.memory;
+  attach(moduleExports.memory);
   moduleExports._initialize();
   return new CompiledModule(moduleExports, moduleExports[entryName] as RequestEntry);
 }

@@ -3,9 +3,7 @@
 // handshake. Every entry answers a reply text: a value, an error, or a count of
 // bytes waiting in the module's output buffer.
 import { DbError } from "@/base/db-error";
-import { createHostImports, HOST_MODULE } from "@/wasm/host-imports";
-import { ENGINE_NOT_STARTED, ENGINE_STOPPED } from "@/wasm/module-loader";
-import { createWasiImports, WASI_MODULE } from "@/wasm/wasi-shim";
+import { ENGINE_NOT_STARTED, ENGINE_STOPPED, moduleImports } from "@/wasm/module-loader";
 import { createFileImports, FILES_MODULE, type FileBackend } from "./book-files";
 
 /** Rollback journal or write-ahead log, as the module's open takes it. */
@@ -191,23 +189,16 @@ class ModuleBook implements BookHandle {
 
 /** Instantiates the compiled engine over the files and starts it. */
 export async function startBook(module: WebAssembly.Module, files: FileBackend): Promise<BookHandle> {
-  let memory: WebAssembly.Memory | undefined;
-  const memorySource = () => {
-    if (!memory) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
-    return memory;
-  };
-  const imports = {
-    [WASI_MODULE]: createWasiImports(memorySource),
-    [HOST_MODULE]: createHostImports(memorySource),
-    [FILES_MODULE]: createFileImports(files, memorySource),
-  } as WebAssembly.Imports;
+  const { imports, attach } = moduleImports({
+    [FILES_MODULE]: (memory) => createFileImports(files, memory) as unknown as WebAssembly.ModuleImports,
+  });
   const instance = await WebAssembly.instantiate(module, imports);
   const exports = instance.exports;
   const complete =
     exports.memory instanceof WebAssembly.Memory && FUNCTIONS.every((name) => typeof exports[name] === "function");
   if (!complete) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
   const book = exports as unknown as BookExports;
-  memory = book.memory;
+  attach(book.memory);
   return bookOverExports(book);
 }
 
