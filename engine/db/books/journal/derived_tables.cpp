@@ -5,6 +5,8 @@
 #include "db/books/journal/derived_tables.hpp"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -76,6 +78,164 @@ std::uint64_t state_hash(std::uint64_t key, std::string_view entry_id, std::int6
     hash.field("\x01");
   }
   return hash.value();
+}
+
+// The month-end balances of each account, folded from its daily rows met in
+// key order: a month's balance is tallied once the account moves in a later
+// month or its rows end. Balances are kept as residues, so no sum overflows.
+class MonthEndFold {
+ public:
+  explicit MonthEndFold(std::uint64_t key) : key_(key) {}
+
+  void add(std::string_view account, std::string_view date, std::int64_t signed_total) {
+    const std::string_view month = date.substr(0, 7);
+    if (!open_ || account != account_) {
+      close_month();
+      account_.assign(account);
+      running_ = 0;
+      month_.assign(month);
+      open_ = true;
+    } else if (month != month_) {
+      close_month();
+      month_.assign(month);
+    }
+    running_ = tally_add(running_, tally_residue(signed_total));
+  }
+
+  std::uint64_t finish() {
+    close_month();
+    open_ = false;
+    return tally_;
+  }
+
+ private:
+  void close_month() {
+    if (!open_) return;
+    TallyHash hash(key_);
+    hash.field(account_).field(month_);
+    tally_ = tally_add(tally_, tally_mul(running_, hash.value()));
+  }
+
+  std::uint64_t key_;
+  bool open_ = false;
+  std::string account_;
+  std::string month_;
+  std::uint64_t running_ = 0;
+  std::uint64_t tally_ = 0;
+};
+
+// The same per account and tag combination, and each combination's first and
+// last months. The daily rows of an account come by date with its
+// combinations interleaved, so the combinations of one account are held at a
+// time.
+class MonthEndDimsFold {
+ public:
+  explicit MonthEndDimsFold(std::uint64_t key) : key_(key) {}
+
+  void add(std::string_view account, std::string_view date,
+           const std::array<std::string_view, 3>& dims, std::int64_t signed_total) {
+    const std::string_view month = date.substr(0, 7);
+    if (!open_ || account != account_) {
+      close_account();
+      account_.assign(account);
+      open_ = true;
+    }
+    lookup_.clear();
+    for (const std::string_view dim : dims) lookup_.append(dim).push_back('\xff');
+    auto at = combinations_.find(lookup_);
+    if (at == combinations_.end()) {
+      Combination fresh;
+      for (std::size_t i = 0; i < dims.size(); ++i) fresh.dims[i].assign(dims[i]);
+      fresh.first_month.assign(month);
+      fresh.month.assign(month);
+      at = combinations_.emplace(lookup_, std::move(fresh)).first;
+    } else if (month != at->second.month) {
+      close_month(at->second);
+      at->second.month.assign(month);
+    }
+    at->second.running = tally_add(at->second.running, tally_residue(signed_total));
+  }
+
+  // The month-end tally and the combinations' tally.
+  std::pair<std::uint64_t, std::uint64_t> finish() {
+    close_account();
+    open_ = false;
+    return {month_ends_, combination_rows_};
+  }
+
+ private:
+  struct Combination {
+    std::array<std::string, 3> dims;
+    std::string first_month;
+    std::string month;
+    std::uint64_t running = 0;
+  };
+
+  TallyHash combination_hash(const Combination& combination) const {
+    TallyHash hash(key_);
+    hash.field(account_);
+    for (const std::string& dim : combination.dims) hash.field(dim);
+    return hash;
+  }
+
+  void close_month(const Combination& combination) {
+    TallyHash hash = combination_hash(combination);
+    hash.field(combination.month);
+    month_ends_ = tally_add(month_ends_, tally_mul(combination.running, hash.value()));
+  }
+
+  void close_account() {
+    for (const auto& [lookup, combination] : combinations_) {
+      close_month(combination);
+      TallyHash hash = combination_hash(combination);
+      hash.field(combination.first_month).field(combination.month);
+      combination_rows_ = tally_add(combination_rows_, hash.value());
+    }
+    combinations_.clear();
+  }
+
+  std::uint64_t key_;
+  bool open_ = false;
+  std::string account_;
+  std::string lookup_;  // the combination's dims, each closed as a hashed field is
+  std::map<std::string, Combination, std::less<>> combinations_;
+  std::uint64_t month_ends_ = 0;
+  std::uint64_t combination_rows_ = 0;
+};
+
+// The tally of a stored table whose first `fields` columns are the text of
+// its key and, when `valued`, the next its integer value (otherwise each row
+// counts once); nothing when a row does not read as that.
+core::Result<std::optional<std::uint64_t>> stored_tally(BooksContext& books, std::string_view sql,
+                                                        int fields, bool valued,
+                                                        std::uint64_t key) {
+  std::uint64_t tally = 0;
+  bool readable = true;
+  TAVORO_TRY(query_each_column_row(books.connection, sql, {},
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     TallyHash hash(key);
+                                     for (int column = 0; column < fields; ++column) {
+                                       const auto text = row.text(column);
+                                       if (!text) {
+                                         readable = false;
+                                         return RowFlow::Stop;
+                                       }
+                                       hash.field(*text);
+                                     }
+                                     std::uint64_t value = 1;
+                                     if (valued) {
+                                       const auto stored = row.integer(fields);
+                                       if (!stored) {
+                                         readable = false;
+                                         return RowFlow::Stop;
+                                       }
+                                       value = tally_residue(*stored);
+                                     }
+                                     tally = tally_add(tally, tally_mul(value, hash.value()));
+                                     return RowFlow::Continue;
+                                   }));
+  if (!readable) return std::optional<std::uint64_t>();
+  return std::optional<std::uint64_t>(tally);
 }
 
 // One entry of a reversal tree, with its state as stored and as the trigger
@@ -222,6 +382,56 @@ constexpr std::string_view kFirstDimsDifference =
     "COALESCE(l.department_id,'')=d.department_id AND COALESCE(l.project_id,'')=d.project_id) "
     "FROM differs d ORDER BY 1,2,3,4,5 LIMIT 1";
 
+// The same for the month-end tables, against the running sums of the daily
+// tables; the seq is that of the first entry moving the row's key in its
+// month, or in any month for a combination.
+constexpr std::string_view kFirstMonthEndDifference =
+    "WITH months(account_id,month,moved) AS (SELECT account_id,substr(date,1,7),sum(signed) FROM "
+    "account_daily GROUP BY 1,2), "
+    "derived(account_id,month,running) AS (SELECT account_id,month,sum(moved) OVER (PARTITION BY "
+    "account_id ORDER BY month) FROM months), "
+    "stored AS (SELECT account_id,month,running FROM account_month_end), "
+    "differs(account_id,month) AS (SELECT account_id,month FROM (SELECT * FROM derived EXCEPT "
+    "SELECT * FROM stored) UNION SELECT account_id,month FROM (SELECT * FROM stored EXCEPT "
+    "SELECT * FROM derived)) "
+    "SELECT d.account_id,d.month,(SELECT min(e.seq) FROM entry_lines l JOIN entries e ON "
+    "e.id=l.entry_id WHERE l.account_id=d.account_id AND substr(e.date,1,7)=d.month) FROM "
+    "differs d ORDER BY 1,2 LIMIT 1";
+
+constexpr std::string_view kFirstMonthEndDimsDifference =
+    "WITH months(account_id,branch_id,department_id,project_id,month,moved) AS (SELECT "
+    "account_id,branch_id,department_id,project_id,substr(date,1,7),sum(signed) FROM "
+    "account_daily_dims GROUP BY 1,2,3,4,5), "
+    "derived(account_id,branch_id,department_id,project_id,month,running) AS (SELECT "
+    "account_id,branch_id,department_id,project_id,month,sum(moved) OVER (PARTITION BY "
+    "account_id,branch_id,department_id,project_id ORDER BY month) FROM months), "
+    "stored AS (SELECT account_id,branch_id,department_id,project_id,month,running FROM "
+    "account_month_end_dims), "
+    "differs(account_id,branch_id,department_id,project_id,month) AS (SELECT "
+    "account_id,branch_id,department_id,project_id,month FROM (SELECT * FROM derived EXCEPT "
+    "SELECT * FROM stored) UNION SELECT account_id,branch_id,department_id,project_id,month FROM "
+    "(SELECT * FROM stored EXCEPT SELECT * FROM derived)) "
+    "SELECT d.account_id,d.branch_id,d.department_id,d.project_id,d.month,(SELECT min(e.seq) FROM "
+    "entry_lines l JOIN entries e ON e.id=l.entry_id WHERE l.account_id=d.account_id AND "
+    "substr(e.date,1,7)=d.month AND COALESCE(l.branch_id,'')=d.branch_id AND "
+    "COALESCE(l.department_id,'')=d.department_id AND COALESCE(l.project_id,'')=d.project_id) "
+    "FROM differs d ORDER BY 1,2,3,4,5 LIMIT 1";
+
+constexpr std::string_view kFirstCombinationDifference =
+    "WITH derived(account_id,branch_id,department_id,project_id,first_month,last_month) AS "
+    "(SELECT account_id,branch_id,department_id,project_id,min(substr(date,1,7)),"
+    "max(substr(date,1,7)) FROM account_daily_dims GROUP BY 1,2,3,4), "
+    "stored AS (SELECT account_id,branch_id,department_id,project_id,first_month,last_month FROM "
+    "account_combinations), "
+    "differs(account_id,branch_id,department_id,project_id) AS (SELECT "
+    "account_id,branch_id,department_id,project_id FROM (SELECT * FROM derived EXCEPT SELECT * "
+    "FROM stored) UNION SELECT account_id,branch_id,department_id,project_id FROM (SELECT * FROM "
+    "stored EXCEPT SELECT * FROM derived)) "
+    "SELECT d.account_id,d.branch_id,d.department_id,d.project_id,(SELECT min(e.seq) FROM "
+    "entry_lines l JOIN entries e ON e.id=l.entry_id WHERE l.account_id=d.account_id AND "
+    "COALESCE(l.branch_id,'')=d.branch_id AND COALESCE(l.department_id,'')=d.department_id AND "
+    "COALESCE(l.project_id,'')=d.project_id) FROM differs d ORDER BY 1,2,3,4 LIMIT 1";
+
 // Entries outside every reversal tree stand, with no reversal.
 constexpr std::string_view kFirstPlainStateDifference =
     "SELECT e.seq,e.id FROM entries e LEFT JOIN entry_state s ON s.entry_id=e.id WHERE "
@@ -240,39 +450,36 @@ std::optional<std::uint32_t> optional_seq(const ColumnRow& row, int column) {
   return static_cast<std::uint32_t>(*seq);
 }
 
-core::Result<std::optional<BookBreak>> first_daily_difference(BooksContext& books) {
-  std::optional<BookBreak> found;
-  TAVORO_TRY(query_each_column_row(
-      books.connection, kFirstDailyDifference, {},
-      [&found](const ColumnRow& row) -> core::Result<RowFlow> {
-        BookBreak difference{optional_seq(row, 2), std::string(kDailyBalanceDiffers)};
-        difference.where["table"] = "account_daily";
-        const std::string_view account_id = TAVORO_TRY(row.text(0));
-        const std::string_view date = TAVORO_TRY(row.text(1));
-        difference.where["accountId"] = std::string(account_id);
-        difference.where["date"] = std::string(date);
-        found = std::move(difference);
-        return RowFlow::Stop;
-      }));
-  return found;
-}
+// A member of a difference's `where`, from one key column of its read; the
+// unassigned tag is the empty text there and null in the answer.
+struct WhereColumn {
+  const char* member;
+  bool tag = false;
+};
 
-core::Result<std::optional<BookBreak>> first_dims_difference(BooksContext& books) {
+constexpr WhereColumn kAccountMember{"accountId"};
+constexpr WhereColumn kDateMember{"date"};
+constexpr WhereColumn kMonthMember{"month"};
+constexpr WhereColumn kBranchMember{"branchId", true};
+constexpr WhereColumn kDepartmentMember{"departmentId", true};
+constexpr WhereColumn kProjectMember{"projectId", true};
+
+// The difference a read of the kind above names, if any: its key columns as
+// `columns` name them, then the seq.
+core::Result<std::optional<BookBreak>> first_difference(
+    BooksContext& books, std::string_view sql, std::string_view reason, std::string_view table,
+    std::initializer_list<WhereColumn> columns) {
   std::optional<BookBreak> found;
+  const int seq_column = static_cast<int>(columns.size());
   TAVORO_TRY(query_each_column_row(
-      books.connection, kFirstDimsDifference, {},
-      [&found](const ColumnRow& row) -> core::Result<RowFlow> {
-        BookBreak difference{optional_seq(row, 5), std::string(kDimsBalanceDiffers)};
-        difference.where["table"] = "account_daily_dims";
-        const std::string_view account_id = TAVORO_TRY(row.text(0));
-        const std::string_view date = TAVORO_TRY(row.text(1));
-        difference.where["accountId"] = std::string(account_id);
-        difference.where["date"] = std::string(date);
-        static constexpr const char* kDimsMembers[] = {"branchId", "departmentId", "projectId"};
-        for (int i = 0; i < 3; ++i) {
-          const std::string_view value = TAVORO_TRY(row.text(2 + i));
-          difference.where[kDimsMembers[i]] =
-              value.empty() ? core::Json(nullptr) : core::Json(std::string(value));
+      books.connection, sql, {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        BookBreak difference{optional_seq(row, seq_column), std::string(reason)};
+        difference.where["table"] = std::string(table);
+        int column = 0;
+        for (const WhereColumn& key : columns) {
+          const std::string_view value = TAVORO_TRY(row.text(column++));
+          difference.where[key.member] =
+              key.tag && value.empty() ? core::Json(nullptr) : core::Json(std::string(value));
         }
         found = std::move(difference);
         return RowFlow::Stop;
@@ -337,9 +544,12 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
   std::uint64_t states = 0;
   std::uint64_t expected_states = states_;
   bool readable = true;
+  MonthEndFold month_ends(key_);
+  MonthEndDimsFold month_ends_dims(key_);
+  // In key order, which the month-end folds need.
   TAVORO_TRY(query_each_column_row(
-      books.connection, "SELECT account_id,date,signed FROM account_daily", {},
-      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+      books.connection, "SELECT account_id,date,signed FROM account_daily ORDER BY account_id,date",
+      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const auto account = row.text(0);
         const auto date = row.text(1);
         const auto signed_total = row.integer(2);
@@ -350,20 +560,24 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
         TallyHash hash(key_);
         hash.field(*account).field(*date);
         daily = tally_add(daily, tally_mul(tally_residue(*signed_total), hash.value()));
+        month_ends.add(*account, *date, *signed_total);
         return RowFlow::Continue;
       }));
   if (!readable || daily != daily_) return false;
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT account_id,date,branch_id,department_id,project_id,signed FROM account_daily_dims",
+      "SELECT account_id,date,branch_id,department_id,project_id,signed FROM account_daily_dims "
+      "ORDER BY account_id,date,branch_id,department_id,project_id",
       {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         TallyHash hash(key_);
+        std::array<std::string_view, 5> key;
         for (int column = 0; column < 5; ++column) {
           const auto text = row.text(column);
           if (!text) {
             readable = false;
             return RowFlow::Stop;
           }
+          key[static_cast<std::size_t>(column)] = *text;
           hash.field(*text);
         }
         const auto signed_total = row.integer(5);
@@ -372,9 +586,26 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
           return RowFlow::Stop;
         }
         dims = tally_add(dims, tally_mul(tally_residue(*signed_total), hash.value()));
+        month_ends_dims.add(key[0], key[1], {key[2], key[3], key[4]}, *signed_total);
         return RowFlow::Continue;
       }));
   if (!readable || dims != dims_) return false;
+  const std::optional<std::uint64_t> stored_month_ends = TAVORO_TRY(
+      stored_tally(books, "SELECT account_id,month,running FROM account_month_end", 2, true, key_));
+  if (stored_month_ends != month_ends.finish()) return false;
+  const auto [derived_dims_month_ends, derived_combinations] = month_ends_dims.finish();
+  const std::optional<std::uint64_t> stored_dims_month_ends = TAVORO_TRY(
+      stored_tally(books,
+                   "SELECT account_id,branch_id,department_id,project_id,month,running FROM "
+                   "account_month_end_dims",
+                   5, true, key_));
+  if (stored_dims_month_ends != derived_dims_month_ends) return false;
+  const std::optional<std::uint64_t> stored_combinations = TAVORO_TRY(stored_tally(
+      books,
+      "SELECT account_id,branch_id,department_id,project_id,first_month,last_month FROM "
+      "account_combinations",
+      6, false, key_));
+  if (stored_combinations != derived_combinations) return false;
   TAVORO_TRY(query_each_column_row(books.connection,
                                    "SELECT entry_id,live,reversed_by FROM entry_state", {},
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
@@ -411,11 +642,26 @@ core::Result<std::uint64_t> derived_tally_key(BooksContext& books) {
 }
 
 core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& books) {
-  std::optional<BookBreak> found = TAVORO_TRY(first_daily_difference(books));
+  std::optional<BookBreak> found =
+      TAVORO_TRY(first_difference(books, kFirstDailyDifference, kDailyBalanceDiffers,
+                                  "account_daily", {kAccountMember, kDateMember}));
   if (found) return found;
-  found = TAVORO_TRY(first_dims_difference(books));
+  found = TAVORO_TRY(first_difference(
+      books, kFirstDimsDifference, kDimsBalanceDiffers, "account_daily_dims",
+      {kAccountMember, kDateMember, kBranchMember, kDepartmentMember, kProjectMember}));
   if (found) return found;
-  return first_state_difference(books);
+  found = TAVORO_TRY(first_state_difference(books));
+  if (found) return found;
+  found = TAVORO_TRY(first_difference(books, kFirstMonthEndDifference, kMonthEndDiffers,
+                                      "account_month_end", {kAccountMember, kMonthMember}));
+  if (found) return found;
+  found = TAVORO_TRY(first_difference(
+      books, kFirstMonthEndDimsDifference, kMonthEndDimsDiffers, "account_month_end_dims",
+      {kAccountMember, kBranchMember, kDepartmentMember, kProjectMember, kMonthMember}));
+  if (found) return found;
+  return first_difference(books, kFirstCombinationDifference, kCombinationsDiffer,
+                          "account_combinations",
+                          {kAccountMember, kBranchMember, kDepartmentMember, kProjectMember});
 }
 
 core::Result<std::optional<BookBreak>> missing_newest_entries(BooksContext& books,

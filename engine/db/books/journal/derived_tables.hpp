@@ -9,6 +9,11 @@
 // adds its rows, and the two must agree. That holds a few numbers, whatever the
 // size of the book. Only when they disagree do the grouped reads by account and
 // date run, to name the first difference.
+//
+// The running balances at month ends and the tag combinations are proven
+// against the daily tables rather than the journal: the daily tables are
+// themselves proven against the journal by the same check, so agreeing with
+// them is agreeing with the journal, and they are read in key order anyway.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +43,10 @@ inline constexpr std::string_view kDailyBalanceDiffers = "daily balance does not
 inline constexpr std::string_view kDimsBalanceDiffers =
     "daily balance by dimension does not match the journal";
 inline constexpr std::string_view kEntryStateDiffers = "entry state does not match the journal";
+inline constexpr std::string_view kMonthEndDiffers = "month-end balance does not match the journal";
+inline constexpr std::string_view kMonthEndDimsDiffers =
+    "month-end balance by dimension does not match the journal";
+inline constexpr std::string_view kCombinationsDiffer = "tag combinations do not match the journal";
 
 // Sums, modulo a prime, of each derived row's value times a keyed hash of its
 // key, taken once from the sealed lines and once from the stored tables.
@@ -50,7 +59,8 @@ class DerivedTally {
   void add_entry(const JournalEntry& entry);
 
   // True when the stored tables give the same sums, the states of reversed
-  // entries replayed from their reversals.
+  // entries replayed from their reversals, and the month-end tables give
+  // the sums their daily tables do.
   core::Result<bool> matches_stored(BooksContext& books);
 
  private:
@@ -66,7 +76,8 @@ core::Result<std::uint64_t> derived_tally_key(BooksContext& books);
 
 // The first stored row that differs from what the sealed entries give: the
 // daily balances by account and date, then those by dimension, then the entry
-// states in seq order. Reads whole tables; run when the tally disagrees.
+// states in seq order, then the month-end balances, those by dimension and the
+// tag combinations. Reads whole tables; run when the tally disagrees.
 core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& books);
 
 // The journal ending (at `head_seq`, 0 when empty) before the last entry this

@@ -147,6 +147,102 @@ TEST_F(DerivedTablesTest, AnEditedEntryStateIsNamedAtItsEntry) {
                                   R"(journal","table":"entry_state","entryId":"ghost"})"));
 }
 
+// Entries over three months, two of them back-dated behind later months, on
+// one account with and without a branch, so that each month-end row holds
+// movement from more than one entry.
+class MonthEndTablesTest : public DerivedTablesTest {
+ public:
+  void post_months_book() {
+    posted_id(draft_text(
+        "2024-03-05",
+        R"([{"accountId":"cash","amount":500,"dims":{"branch":"b-1"}},{"accountId":"sales","amount":-500}])"));
+    posted_id(draft_text(
+        "2024-01-20",
+        R"([{"accountId":"cash","amount":300,"dims":{"branch":"b-1"}},{"accountId":"sales","amount":-300}])"));
+    posted_id(draft_text(
+        "2024-02-14",
+        R"([{"accountId":"rent","amount":200,"dims":{"branch":"b-2"}},{"accountId":"cash","amount":-200}])"));
+    posted_id(draft_text("2024-01-05", R"([{"accountId":"cash","amount":100},
+                                           {"accountId":"sales","amount":-100}])"));
+  }
+};
+
+TEST_F(MonthEndTablesTest, AnUntouchedBookWithBackDatedEntriesIsSound) {
+  post_months_book();
+  EXPECT_EQ(
+      rows("SELECT count(*) FROM account_month_end WHERE account_id='cash' AND ((month='2024-01' "
+           "AND running=400) OR (month='2024-02' AND running=200) OR (month='2024-03' AND "
+           "running=700))"),
+      3);
+  const auto entries = list_entries_in_range(*ctx, std::nullopt, std::nullopt);
+  ASSERT_TRUE(entries);
+  DerivedTally tally(777);
+  for (const JournalEntry& posted : *entries) tally.add_entry(posted);
+  EXPECT_EQ(tally.matches_stored(*ctx), true);
+  const auto located = first_derived_difference(*ctx);
+  ASSERT_TRUE(located);
+  EXPECT_FALSE(*located);
+  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+}
+
+TEST_F(MonthEndTablesTest, AnEditedMonthEndRowIsNamedByItsKeys) {
+  const struct {
+    std::string_view tamper;
+    std::string sql;
+    std::string expected;
+  } cases[] = {
+      {"running balance changed",
+       "UPDATE account_month_end SET running=running+1 WHERE account_id='cash' AND "
+       "month='2024-02'",
+       R"({"ok":false,"brokenAtSeq":3,"reason":"month-end balance does not match the journal",)"
+       R"("table":"account_month_end","accountId":"cash","month":"2024-02"})"},
+      {"month-end row gone",
+       "DELETE FROM account_month_end WHERE account_id='sales' AND month='2024-01'",
+       R"({"ok":false,"brokenAtSeq":2,"reason":"month-end balance does not match the journal",)"
+       R"("table":"account_month_end","accountId":"sales","month":"2024-01"})"},
+      // The balance it holds is right; the account did not move that month.
+      {"row for a month with no movement",
+       "INSERT INTO account_month_end(account_id,month,running) VALUES('cash','2024-04',700)",
+       R"({"ok":false,"reason":"month-end balance does not match the journal",)"
+       R"("table":"account_month_end","accountId":"cash","month":"2024-04"})"},
+      {"running balance by dimension changed",
+       "UPDATE account_month_end_dims SET running=running-5 WHERE account_id='cash' AND "
+       "branch_id='b-1' AND month='2024-03'",
+       R"({"ok":false,"brokenAtSeq":1,"reason":"month-end balance by dimension does not match )"
+       R"(the journal","table":"account_month_end_dims","accountId":"cash","branchId":"b-1",)"
+       R"("departmentId":null,"projectId":null,"month":"2024-03"})"},
+      {"month-end row by dimension moved to another branch",
+       "UPDATE account_month_end_dims SET branch_id='b-1' WHERE account_id='rent'",
+       R"({"ok":false,"reason":"month-end balance by dimension does not match the journal",)"
+       R"("table":"account_month_end_dims","accountId":"rent","branchId":"b-1",)"
+       R"("departmentId":null,"projectId":null,"month":"2024-02"})"},
+      {"unassigned month-end row by dimension gone",
+       "DELETE FROM account_month_end_dims WHERE account_id='cash' AND branch_id='' AND "
+       "month='2024-02'",
+       R"({"ok":false,"brokenAtSeq":3,"reason":"month-end balance by dimension does not match )"
+       R"(the journal","table":"account_month_end_dims","accountId":"cash","branchId":null,)"
+       R"("departmentId":null,"projectId":null,"month":"2024-02"})"},
+      {"combination's first month changed",
+       "UPDATE account_combinations SET first_month='2024-02' WHERE account_id='cash' AND "
+       "branch_id='b-1'",
+       R"({"ok":false,"brokenAtSeq":1,"reason":"tag combinations do not match the journal",)"
+       R"("table":"account_combinations","accountId":"cash","branchId":"b-1",)"
+       R"("departmentId":null,"projectId":null})"},
+      {"combination that never moved",
+       "INSERT INTO account_combinations(account_id,branch_id,department_id,project_id,"
+       "first_month,last_month) VALUES('rent','b-1','','','2024-02','2024-02')",
+       R"({"ok":false,"reason":"tag combinations do not match the journal",)"
+       R"("table":"account_combinations","accountId":"rent","branchId":"b-1",)"
+       R"("departmentId":null,"projectId":null})"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    post_months_book();
+    exec(c.sql);
+    EXPECT_EQ(verify(), Json::parse(c.expected)) << c.tamper;
+  }
+}
+
 // The newest entries deleted with everything the triggers kept for them: the
 // chain that is left is sound, but the device events recorded more.
 TEST_F(DerivedTablesTest, DeletingTheNewestEntriesIsNamed) {
