@@ -52,6 +52,17 @@ const decoder = new TextDecoder();
 
 // With a folder, SQLite's files go to that folder's files (folderFiles above);
 // without, to the memory backend (with the memory options: its quota).
+// Compiled once per path: a check that opens many instances (one per reopen)
+// would otherwise compile the 9 MB engine each time, which is slow and, with
+// many compilations alive at once, has crashed Node itself.
+const compiled = new Map();
+function compileOnce(modulePath) {
+  if (!compiled.has(modulePath)) {
+    compiled.set(modulePath, readFile(modulePath).then((bytes) => WebAssembly.compile(bytes)));
+  }
+  return compiled.get(modulePath);
+}
+
 export async function loadBooksModule(modulePath, folder, memoryOptions) {
   const wasi = new WASI({ version: 'preview1', args: [], env: {} });
   let memory;
@@ -71,7 +82,7 @@ export async function loadBooksModule(modulePath, folder, memoryOptions) {
       },
     ]),
   );
-  const module = await WebAssembly.compile(await readFile(modulePath));
+  const module = await compileOnce(modulePath);
   const instance = await WebAssembly.instantiate(module, {
     ...wasi.getImportObject(),
     tavoro_host: hostImports(() => memory),
