@@ -51,19 +51,29 @@ class DerivedTablesTest : public test_support::JournalTest {
     EXPECT_TRUE(reply) << reply.error().message;
     return reply ? *reply : Json();
   }
+  // The tally of every posted entry (keyed by `key`) matches the stored tables,
+  // no grouped read finds a difference and verifyChain answers sound; the
+  // tally is kept for the test's later tampering.
+  DerivedTally expect_sound(std::uint64_t key) {
+    DerivedTally tally(key);
+    const auto entries = list_entries_in_range(*ctx, std::nullopt, std::nullopt);
+    EXPECT_TRUE(entries);
+    if (!entries) return tally;
+    for (const JournalEntry& posted : *entries) tally.add_entry(posted);
+    EXPECT_EQ(tally.matches_stored(*ctx), true);
+    const auto located = first_derived_difference(*ctx);
+    EXPECT_TRUE(located);
+    if (located) {
+      EXPECT_FALSE(*located);
+    }
+    EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+    return tally;
+  }
 };
 
 TEST_F(DerivedTablesTest, TheTallyOfAnUntouchedBookMatchesItsTables) {
   post_book();
-  const auto entries = list_entries_in_range(*ctx, std::nullopt, std::nullopt);
-  ASSERT_TRUE(entries);
-  DerivedTally tally(12345);
-  for (const JournalEntry& posted : *entries) tally.add_entry(posted);
-  EXPECT_EQ(tally.matches_stored(*ctx), true);
-  const auto located = first_derived_difference(*ctx);
-  ASSERT_TRUE(located);
-  EXPECT_FALSE(*located);
-  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+  DerivedTally tally = expect_sound(12345);
 
   // One cent more on one day is enough.
   exec("UPDATE account_daily SET signed=signed+1 WHERE account_id='rent'");
@@ -174,15 +184,7 @@ TEST_F(MonthEndTablesTest, AnUntouchedBookWithBackDatedEntriesIsSound) {
            "AND running=400) OR (month='2024-02' AND running=200) OR (month='2024-03' AND "
            "running=700))"),
       3);
-  const auto entries = list_entries_in_range(*ctx, std::nullopt, std::nullopt);
-  ASSERT_TRUE(entries);
-  DerivedTally tally(777);
-  for (const JournalEntry& posted : *entries) tally.add_entry(posted);
-  EXPECT_EQ(tally.matches_stored(*ctx), true);
-  const auto located = first_derived_difference(*ctx);
-  ASSERT_TRUE(located);
-  EXPECT_FALSE(*located);
-  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+  expect_sound(777);
 }
 
 TEST_F(MonthEndTablesTest, AnEditedMonthEndRowIsNamedByItsKeys) {
