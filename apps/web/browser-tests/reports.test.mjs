@@ -218,7 +218,8 @@ test("reports: every tab, split by branch, drill-down, exports and printing", as
   await openTab(page, "Month by month");
   await page.getByRole("radio", { name: "This year" }).click();
   const chart = page.getByRole("img", { name: "Earned and spent per month" });
-  await chart.waitFor();
+  // The chart of the period before stays until the year's months arrive.
+  await chart.locator('g[data-month="2026-01"]').waitFor();
   assert.equal(await chart.locator("g[data-month]").count(), 3);
   assert.match(await chart.locator('g[data-month="2026-02"] title').textContent(), /February 2026: earned KSh 10,500\.00, spent KSh 3,000\.00/);
   await page.getByRole("button", { name: "Show the numbers" }).click();
