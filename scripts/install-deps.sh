@@ -9,7 +9,7 @@ packages=(
   # build
   cmake ninja-build g++ ccache lld pkg-config
   # engine libraries
-  libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata libre2-dev libssl-dev
+  nlohmann-json3-dev libhowardhinnant-date-dev tzdata libre2-dev libssl-dev
   libargon2-dev
   # desktop shell: window and web view, credential store, HTTPS, codecs
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev
@@ -21,8 +21,8 @@ packages=(
   # the engine core as WebAssembly (wasm32-wasi) and a runtime to try it
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
   libclang-rt-19-dev-wasm32 wasi-libc nodejs
-  # the Debian sources of SQLite and RE2 the WebAssembly engine compiles, and
-  # SQLite's own amalgamation step
+  # the Debian sources of SQLite (both engines) and RE2 (the WebAssembly one)
+  # the build compiles, and SQLite's own amalgamation step
   dpkg-dev tcl
   # RE2's Unicode and Perl class tables, made as Debian's build of it makes them
   perl python3 python3-six unicode-data

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "db/base/wal_gather_vfs.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -161,7 +162,7 @@ Result<sqlite3*> open_handle(const char* name, int extra_flags) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
                     SQLITE_OPEN_NOMUTEX | extra_flags;
-  const int rc = sqlite3_open_v2(name, &db, flags, nullptr);
+  const int rc = sqlite3_open_v2(name, &db, flags, wal_gathering_vfs_name());
   if (rc != SQLITE_OK) {
     // SQLite hands back a handle even when opening fails; it must still be closed.
     sqlite3_close_v2(db);

@@ -7,7 +7,10 @@
 // module's heap and never reach the host. Locks are no-ops: the worker's Web
 // Lock keeps every other tab away from the book, and this module holds one
 // connection per file. There is no shared memory, so WAL runs only under
-// locking_mode=EXCLUSIVE (its index in the heap). Built only for wasm32.
+// locking_mode=EXCLUSIVE (its index in the heap). The books open through the
+// VFS that gathers a WAL's writes over this one (db/base/wal_gather_vfs.hpp):
+// each host write costs about the same whatever its size. Built only for
+// wasm32.
 //
 // Imports of module "tavoro_files" (pointers are addresses in this module's
 // memory; offsets and sizes are f64 holding whole numbers below 2^53):
@@ -62,33 +65,13 @@ constexpr std::int32_t kStorageFull = -2;
 
 using HeapBytes = std::vector<unsigned char>;
 
-// Each host write costs about the same whatever its size, and SQLite writes a
-// WAL frame as two writes (its 24-byte header, then the page), some seventy a
-// commit. So the WAL's writes gather in one run of contiguous bytes that goes
-// to the host in one write: when the page of a frame whose header carries a
-// commit size is written (inside that same xWrite, so a failed host write is
-// that commit's failure and nothing committed is left waiting), and before
-// anything that could see past the run (a read, size, truncate, sync, file
-// control or close) or a write elsewhere. Only writes shaped like the WAL's
-// header and frames, of the page size its header gives, gather; anything else
-// writes the run out and goes straight to the host.
-struct WalRun {
-  static constexpr std::size_t kCapacity = 1 << 20;
-  unsigned char bytes[kCapacity];
-  std::size_t length = 0;
-  sqlite3_int64 start = 0;
-  std::uint32_t page_size = 0;     // 0 until a WAL header is read or written
-  sqlite3_int64 commit_page = -1;  // where the page of a commit frame goes
-};
-
 // SQLite allocates szOsFile bytes and hands them to xOpen uninitialised; xOpen
 // fills every field. A named file has a host handle; a file without a name has
-// its bytes in the heap; a WAL file also has its run of writes.
+// its bytes in the heap.
 struct BooksFile {
   sqlite3_file base;
   std::int32_t handle;
   HeapBytes* heap;
-  WalRun* wal;
 };
 
 BooksFile& file_of(sqlite3_file* file) {
@@ -97,11 +80,6 @@ BooksFile& file_of(sqlite3_file* file) {
 
 std::uint32_t name_length(const char* name) {
   return static_cast<std::uint32_t>(std::strlen(name));
-}
-
-bool ends_with_wal(const char* name) {
-  const std::size_t length = std::strlen(name);
-  return length >= 4 && std::strcmp(name + length - 4, "-wal") == 0;
 }
 
 // ---- files in the heap -----------------------------------------------------
@@ -125,93 +103,11 @@ int heap_write(HeapBytes& heap, const void* data, int amount, sqlite3_int64 offs
   return SQLITE_OK;
 }
 
-// ---- the WAL's run of writes -----------------------------------------------
-
-constexpr sqlite3_int64 kWalHeaderSize = 32;
-constexpr sqlite3_int64 kFrameHeaderSize = 24;
-
-std::uint32_t big_endian_32(const unsigned char* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
-// The page size of a WAL header, or 0 when the bytes are not one.
-std::uint32_t wal_header_page_size(const unsigned char* header) {
-  const std::uint32_t magic = big_endian_32(header);
-  if (magic != 0x377f0682 && magic != 0x377f0683) return 0;
-  const std::uint32_t page_size = big_endian_32(header + 8);
-  const bool power_of_two = (page_size & (page_size - 1)) == 0;
-  return power_of_two && page_size >= 512 && page_size <= 65536 ? page_size : 0;
-}
-
 int host_write(std::int32_t handle, const void* data, std::size_t amount, sqlite3_int64 offset) {
   const std::int32_t written = tavoro_files_write(handle, data, static_cast<std::uint32_t>(amount),
                                                   static_cast<double>(offset));
   if (written == 0) return SQLITE_OK;
   return written == kStorageFull ? SQLITE_FULL : SQLITE_IOERR_WRITE;
-}
-
-// A failed run is dropped with its failure: SQLite undoes the frames it held.
-int flush_run(BooksFile& books) {
-  if (books.wal == nullptr || books.wal->length == 0) return SQLITE_OK;
-  WalRun& run = *books.wal;
-  const int rc = host_write(books.handle, run.bytes, run.length, run.start);
-  run.length = 0;
-  run.commit_page = -1;
-  return rc;
-}
-
-enum class WalWrite { Header, FrameHeader, Page, Other };
-
-WalWrite wal_write_kind(const WalRun& run, const unsigned char* data, int amount,
-                        sqlite3_int64 offset) {
-  if (offset == 0 && amount == kWalHeaderSize) {
-    return wal_header_page_size(data) != 0 ? WalWrite::Header : WalWrite::Other;
-  }
-  if (run.page_size == 0 || offset < kWalHeaderSize) return WalWrite::Other;
-  const sqlite3_int64 frame = kFrameHeaderSize + run.page_size;
-  const sqlite3_int64 in_frames = offset - kWalHeaderSize;
-  if (amount == kFrameHeaderSize && in_frames % frame == 0) return WalWrite::FrameHeader;
-  if (static_cast<std::uint32_t>(amount) == run.page_size &&
-      in_frames % frame == kFrameHeaderSize) {
-    return WalWrite::Page;
-  }
-  return WalWrite::Other;
-}
-
-int wal_write(BooksFile& books, const void* data, int amount, sqlite3_int64 offset) {
-  WalRun& run = *books.wal;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  WalWrite kind = wal_write_kind(run, bytes, amount, offset);
-  const bool commits = kind == WalWrite::Page && offset == run.commit_page;
-  // The page of a commit frame must follow its header; anything else is not a
-  // pattern to gather.
-  if (run.commit_page >= 0 && !commits) kind = WalWrite::Other;
-  const auto length = static_cast<std::size_t>(amount);
-  const bool contiguous =
-      run.length == 0 || offset == run.start + static_cast<sqlite3_int64>(run.length);
-  if (kind == WalWrite::Other || !contiguous || run.length + length > WalRun::kCapacity) {
-    if (const int rc = flush_run(books); rc != SQLITE_OK) return rc;
-  }
-  if (offset == 0 && amount == kWalHeaderSize) run.page_size = wal_header_page_size(bytes);
-  if (kind == WalWrite::Other) {
-    const int rc = host_write(books.handle, data, length, offset);
-    // Whatever came before, the page after a commit frame's header is written
-    // out with it.
-    run.commit_page = -1;
-    if (rc == SQLITE_OK && amount == kFrameHeaderSize && big_endian_32(bytes + 4) != 0) {
-      run.commit_page = offset + kFrameHeaderSize;
-    }
-    return rc;
-  }
-  if (run.length == 0) run.start = offset;
-  std::memcpy(run.bytes + run.length, data, length);
-  run.length += length;
-  // Bytes 4..7 of a frame header: the book's size in pages after a commit.
-  if (kind == WalWrite::FrameHeader && big_endian_32(bytes + 4) != 0) {
-    run.commit_page = offset + kFrameHeaderSize;
-  }
-  return commits ? flush_run(books) : SQLITE_OK;
 }
 
 // ---- the file methods ------------------------------------------------------
@@ -223,30 +119,20 @@ int books_close(sqlite3_file* file) {
     books.heap = nullptr;
     return SQLITE_OK;
   }
-  const int rc = flush_run(books);
-  delete books.wal;
-  books.wal = nullptr;
   if (books.handle > 0) {
     tavoro_files_close(books.handle);
     books.handle = 0;
   }
-  return rc;
+  return SQLITE_OK;
 }
 
 int books_read(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
   BooksFile& books = file_of(file);
   if (books.heap != nullptr) return heap_read(*books.heap, data, amount, offset);
-  if (const int rc = flush_run(books); rc != SQLITE_OK) return rc;
   const std::int32_t got = tavoro_files_read(books.handle, data, static_cast<std::uint32_t>(amount),
                                              static_cast<double>(offset));
   if (got < 0 || got > amount) return SQLITE_IOERR_READ;
-  if (got == amount) {
-    // Recovery reads the header of a WAL it finds: its frames then follow.
-    if (books.wal != nullptr && offset == 0 && amount >= kWalHeaderSize) {
-      books.wal->page_size = wal_header_page_size(static_cast<const unsigned char*>(data));
-    }
-    return SQLITE_OK;
-  }
+  if (got == amount) return SQLITE_OK;
   // SQLite relies on the unread rest being zeros.
   std::memset(static_cast<unsigned char*>(data) + got, 0, static_cast<std::size_t>(amount - got));
   return SQLITE_IOERR_SHORT_READ;
@@ -255,7 +141,6 @@ int books_read(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset)
 int books_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
   BooksFile& books = file_of(file);
   if (books.heap != nullptr) return heap_write(*books.heap, data, amount, offset);
-  if (books.wal != nullptr) return wal_write(books, data, amount, offset);
   return host_write(books.handle, data, static_cast<std::size_t>(amount), offset);
 }
 
@@ -267,7 +152,6 @@ int books_truncate(sqlite3_file* file, sqlite3_int64 size) {
     }
     return SQLITE_OK;
   }
-  if (const int rc = flush_run(books); rc != SQLITE_OK) return rc;
   return tavoro_files_truncate(books.handle, static_cast<double>(size)) == 0
              ? SQLITE_OK
              : SQLITE_IOERR_TRUNCATE;
@@ -276,7 +160,6 @@ int books_truncate(sqlite3_file* file, sqlite3_int64 size) {
 int books_sync(sqlite3_file* file, int) {
   BooksFile& books = file_of(file);
   if (books.heap != nullptr) return SQLITE_OK;
-  if (const int rc = flush_run(books); rc != SQLITE_OK) return rc;
   return tavoro_files_sync(books.handle) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC;
 }
 
@@ -286,7 +169,6 @@ int books_file_size(sqlite3_file* file, sqlite3_int64* size) {
     *size = static_cast<sqlite3_int64>(books.heap->size());
     return SQLITE_OK;
   }
-  if (const int rc = flush_run(books); rc != SQLITE_OK) return rc;
   const double bytes = tavoro_files_size(books.handle);
   if (!(bytes >= 0)) return SQLITE_IOERR_FSTAT;
   *size = static_cast<sqlite3_int64>(bytes);
@@ -302,9 +184,7 @@ int books_check_reserved_lock(sqlite3_file*, int* reserved) {
   return SQLITE_OK;
 }
 
-int books_file_control(sqlite3_file* file, int, void*) {
-  BooksFile& books = file_of(file);
-  if (const int rc = flush_run(books); rc != SQLITE_OK) return rc;
+int books_file_control(sqlite3_file*, int, void*) {
   return SQLITE_NOTFOUND;
 }
 
@@ -346,7 +226,6 @@ int books_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
   books.base.pMethods = nullptr;
   books.handle = 0;
   books.heap = nullptr;
-  books.wal = nullptr;
   if (name == nullptr) {
     books.heap = new (std::nothrow) HeapBytes();
     if (books.heap == nullptr) return SQLITE_NOMEM;
@@ -354,8 +233,6 @@ int books_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
     const std::int32_t create = (flags & SQLITE_OPEN_CREATE) != 0 ? 1 : 0;
     books.handle = tavoro_files_open(name, name_length(name), create);
     if (books.handle <= 0) return SQLITE_CANTOPEN;
-    // Without room for a run the WAL's writes go straight to the host.
-    if (ends_with_wal(name)) books.wal = new (std::nothrow) WalRun();
   }
   books.base.pMethods = &kBooksIoMethods;
   if (out_flags != nullptr) *out_flags = flags;

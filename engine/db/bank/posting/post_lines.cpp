@@ -51,7 +51,7 @@ core::Result<std::optional<StoredStatementLine>> waiting_line(BooksContext& book
   return line;
 }
 
-core::Status post_one_line(BooksContext& books, const PostStatementLine& item,
+core::Status post_one_line(BooksContext& books, PostingFacts& facts, const PostStatementLine& item,
                            const StoredStatementLine& line) {
   if (item.account_id == line.money_account_id) {
     TAVORO_TRY(refuse_posting("Choose a category other than the account it came from"));
@@ -78,7 +78,9 @@ core::Status post_one_line(BooksContext& books, const PostStatementLine& item,
           std::string(core::kTaxClassWords[static_cast<std::size_t>(analysis->checked.tax_class)]);
     }
   }
-  const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
+  // An imported line is never held for approval, and every line of the list
+  // posts in the caller's one write.
+  const JournalEntry entry = TAVORO_TRY(post_draft_in_write(books, facts, std::move(draft)));
   if (analysis)
     TAVORO_TRY(write_entry_vat(books, entry.meta.id, *analysis, line.amount, *item.vat));
   TAVORO_TRY(sql_execute(books.connection,
@@ -94,10 +96,11 @@ core::Status post_one_line(BooksContext& books, const PostStatementLine& item,
 core::Result<std::int64_t> post_statement_line_to_category(
     BooksContext& books, std::span<const PostStatementLine> list) {
   std::int64_t posted = 0;
+  PostingFacts facts;
   for (const PostStatementLine& item : list) {
     const std::optional<StoredStatementLine> line = TAVORO_TRY(waiting_line(books, item.line_id));
     if (!line) continue;
-    TAVORO_TRY(post_one_line(books, item, *line));
+    TAVORO_TRY(post_one_line(books, facts, item, *line));
     ++posted;
   }
   return posted;

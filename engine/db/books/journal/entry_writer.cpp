@@ -207,6 +207,12 @@ core::Result<JournalEntry> post_checked_in_write(BooksContext& books, PostingFac
   return journal_post(books, std::move(draft), facts.head);
 }
 
+core::Result<JournalEntry> post_draft_in_write(BooksContext& books, PostingFacts& facts,
+                                               EntryDraft draft) {
+  TAVORO_TRY(check_reversal_lines(books, draft, facts));
+  return post_checked_in_write(books, facts, std::move(draft));
+}
+
 core::Result<std::vector<JournalEntry>> post_entries(BooksContext& books,
                                                      std::vector<EntryDraft> drafts) {
   std::vector<JournalEntry> posted;
@@ -214,8 +220,7 @@ core::Result<std::vector<JournalEntry>> post_entries(BooksContext& books,
   const auto body = [&](BooksContext& inner) -> core::Status {
     PostingFacts facts;
     for (EntryDraft& draft : drafts) {
-      TAVORO_TRY(check_reversal_lines(inner, draft, facts));
-      JournalEntry entry = TAVORO_TRY(post_checked_in_write(inner, facts, std::move(draft)));
+      JournalEntry entry = TAVORO_TRY(post_draft_in_write(inner, facts, std::move(draft)));
       posted.push_back(std::move(entry));
     }
     return {};

@@ -78,6 +78,13 @@ core::Status check_reversal_lines(BooksContext& books, EntryDraft& draft, Postin
 core::Result<JournalEntry> post_checked_in_write(BooksContext& books, PostingFacts& facts,
                                                  EntryDraft draft);
 
+// check_reversal_lines and post_checked_in_write, in the write the caller
+// holds, sharing `facts` with the postings before it in that write: how a
+// caller posting many entries in one write (an import, a run of statement
+// lines) reads what does not depend on the entry once.
+core::Result<JournalEntry> post_draft_in_write(BooksContext& books, PostingFacts& facts,
+                                               EntryDraft draft);
+
 // Checks and posts every draft, in order, in one write: the first refusal is
 // returned and nothing is written. What does not depend on the entry is read
 // once for all of them; each entry has its own audit row, and all share the
