@@ -1,9 +1,12 @@
 // The chain head, the insert of an entry, and the posting body.
 #include "db/books/journal/journal_post.hpp"
 
+#include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
@@ -17,15 +20,52 @@ namespace {
 
 constexpr std::uint32_t kLastSeq = std::numeric_limits<std::uint32_t>::max();
 
-core::Status insert_line(BooksContext& books, const JournalEntry& entry, std::int64_t line_no,
-                         const core::JournalLine& line) {
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "INSERT INTO entry_lines(entry_id,line_no,account_id,amount,memo,"
-      "contact_id,branch_id,department_id,project_id) VALUES(?,?,?,?,?,?,?,?,?)",
-      {entry.meta.id, line_no, line.account_id, line.amount, sql_optional_text(line.memo),
-       sql_optional_text(line.contact_id), sql_optional_text(line.dims.branch),
-       sql_optional_text(line.dims.department), sql_optional_text(line.dims.project)}));
+// An entry's lines go in a few statements of many rows rather than one each:
+// every statement that fires the totals triggers opens a statement journal of
+// the pages it touches, and the lines of one entry touch mostly the same pages.
+// The row counts are powers of two, so a handful of statement texts serve
+// every entry from the statement cache.
+constexpr std::size_t kMostLinesPerInsert = 32;
+constexpr std::string_view kLineColumns =
+    "INSERT INTO entry_lines(entry_id,line_no,account_id,amount,memo,"
+    "contact_id,branch_id,department_id,project_id) VALUES";
+constexpr std::string_view kLineRow = "(?,?,?,?,?,?,?,?,?)";
+
+const std::string& insert_lines_sql(std::size_t rows) {
+  static const std::array<std::string, kMostLinesPerInsert + 1> texts = [] {
+    std::array<std::string, kMostLinesPerInsert + 1> made;
+    for (std::size_t count = 1; count <= kMostLinesPerInsert; count *= 2) {
+      std::string& text = made[count];
+      text = kLineColumns;
+      for (std::size_t row = 0; row < count; ++row) {
+        if (row > 0) text += ',';
+        text += kLineRow;
+      }
+    }
+    return made;
+  }();
+  return texts[rows];
+}
+
+core::Status insert_lines(BooksContext& books, const JournalEntry& entry) {
+  const std::vector<core::JournalLine>& lines = entry.draft.lines;
+  std::vector<SqlValue> params;
+  std::size_t next = 0;
+  while (next < lines.size()) {
+    std::size_t rows = kMostLinesPerInsert;
+    while (rows > lines.size() - next) rows /= 2;
+    params.clear();
+    for (std::size_t i = next; i < next + rows; ++i) {
+      const core::JournalLine& line = lines[i];
+      params.insert(params.end(),
+                    {entry.meta.id, static_cast<std::int64_t>(i + 1), line.account_id, line.amount,
+                     sql_optional_text(line.memo), sql_optional_text(line.contact_id),
+                     sql_optional_text(line.dims.branch), sql_optional_text(line.dims.department),
+                     sql_optional_text(line.dims.project)});
+    }
+    TAVORO_TRY(sql_execute(books.connection, insert_lines_sql(rows), params));
+    next += rows;
+  }
   return {};
 }
 
@@ -91,10 +131,7 @@ core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry) {
        sql_optional_text(draft.reverses_id), meta.claim_id, meta.created_at, meta.prev_hash,
        entry.hash, sql_optional_text(meta.created_by_id),
        sql_optional_text(meta.created_by_name)}));
-  std::int64_t line_no = 0;
-  for (const core::JournalLine& line : draft.lines) {
-    TAVORO_TRY(insert_line(books, entry, ++line_no, line));
-  }
+  TAVORO_TRY(insert_lines(books, entry));
   note_in_claim(books, entry);
   return {};
 }
