@@ -2,11 +2,13 @@
 # Times the books' ledger reports against ledger, hledger and a hand-written
 # SQLite floor on generated books of 100,000, 1,000,000 and 10,000,000 journal lines, after
 # checking that both programs read the same per-account totals from the
-# generated journal as the engine reports from the book; prints a Markdown table.
+# generated journal as the engine reports from the book (a peer whose reading
+# would not fit in the memory free is left out at that size, said so in the
+# table); prints a Markdown table.
 #   bench/report_peers.sh                        the three sizes, 5 runs of each program
 #   SIZES="100000" RUNS=3 bench/report_peers.sh  a quicker look
 # Environment: SIZES (journal lines, space-separated), RUNS (runs of each other
-# program, the median is shown), WORK_DIR (where the books go, default
+# program, the median is shown; one over books of more than 1,000,000 lines), WORK_DIR (where the books go, default
 # build/bench/report-books), JOBS (build jobs). Each size's book is made once and
 # kept while the generator's sources and the books' schema are unchanged (the
 # 10,000,000-line book takes long to make); delete its folder to make it again. ledger and hledger are installed
@@ -20,6 +22,8 @@ runs=${RUNS:-5}
 read -r -a sizes <<<"${SIZES:-100000 1000000 10000000}"
 work=${WORK_DIR:-build/bench/report-books}
 bin=build/bench/bench
+peers=()         # the peers run at the size being measured
+peer_runs=$runs  # and how many times each
 
 say() { echo "report_peers: $*" >&2; }
 
@@ -38,10 +42,10 @@ install_peers() {
   fi
 }
 
-# Median wall time of RUNS runs of a command, in milliseconds with one decimal.
+# Median wall time of `peer_runs` runs of a command, in milliseconds with one decimal.
 median_ms() {
   local samples=() start
-  for ((run = 0; run < runs; run++)); do
+  for ((run = 0; run < peer_runs; run++)); do
     start=$EPOCHREALTIME
     "$@" >/dev/null
     samples+=("$((${EPOCHREALTIME/./} - ${start/./}))")
@@ -74,25 +78,38 @@ hledger_totals() {
     awk -F '","' "$minor_units_awk"'NR > 1 { gsub(/^"|"$/, ""); print $1 "\t" minor($2) }' | sort
 }
 
+# Whether a peer's reading of a journal of LINES lines fits in the memory free
+# now, from its measured peak: hledger holds about 3.1 GB per million lines
+# (1.0 GB for ledger), with a quarter kept in hand. A peer that does not fit is
+# left out at that size, said so in the table, rather than run into the
+# kernel's out-of-memory killer.
+peer_fits() {
+  local peer=$1 lines=$2 kib_per_line available
+  kib_per_line=$([[ $peer == hledger ]] && echo 3 || echo 1)
+  available=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+  ((lines * kib_per_line * 5 / 4 < available))
+}
+
 # The engine's totals (trialBalance, or the daily table until it is served)
 # against each program's reading of the same book's journal.
 check_totals() {
-  local dir=$1 peer
+  local dir=$1 lines=$2 peer
   "$bin/report_book_totals" "$dir/books.sqlite3" >"$dir/totals.ours"
   if [[ ! -s $dir/totals.ours ]]; then
     say "no totals from the engine on $dir"
     exit 1
   fi
-  ledger_totals "$dir/book.journal" >"$dir/totals.ledger"
-  hledger_totals "$dir/book.journal" >"$dir/totals.hledger"
-  for peer in ledger hledger; do
+  for peer in "${peers[@]}"; do
+    "${peer}_totals" "$dir/book.journal" >"$dir/totals.$peer"
+  done
+  for peer in "${peers[@]}"; do
     if ! cmp -s "$dir/totals.ours" "$dir/totals.$peer"; then
       say "$peer's per-account totals differ from ours on $dir (ours <, $peer >):"
       diff "$dir/totals.ours" "$dir/totals.$peer" | head -20 >&2 || true
       exit 1
     fi
   done
-  say "$(wc -l <"$dir/totals.ours") account totals agree with ledger and hledger"
+  say "$(wc -l <"$dir/totals.ours") account totals agree with ${peers[*]}"
 }
 
 # The median of one benchmark from Google Benchmark's CSV, in milliseconds, or
@@ -116,7 +133,7 @@ floor_ms() {
 }
 
 ratio() {
-  if [[ $1 == pending || $2 == pending ]]; then echo pending; return; fi
+  if [[ $1 == pending || $2 == pending || $1 == not* ]]; then echo –; return; fi
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f×", a / b }'
 }
 
@@ -153,22 +170,43 @@ make_book() {
   echo "$stamp" >"$dir/made-by"
 }
 
+# A peer's median time over the range, or why it has none.
+peer_ms() {
+  local peer=$1 journal=$2
+  shift 2
+  if [[ " ${peers[*]} " != *" $peer "* ]]; then
+    echo "not run (memory)"
+    return
+  fi
+  median_ms "$peer" -f "$journal" bal "$@"
+}
+
 measure_size() {
-  local lines=$1 dir="$work/$1"
+  local lines=$1 dir="$work/$1" peer
   make_book "$lines" "$dir"
   # shellcheck source=/dev/null
   source "$dir/book.env"
-  check_totals "$dir"
+  peers=()
+  for peer in ledger hledger; do
+    if peer_fits "$peer" "$lines"; then
+      peers+=("$peer")
+    else
+      say "leaving $peer out at $lines lines: it would not fit in the memory free"
+    fi
+  done
+  # A run of a peer over the largest books takes minutes: one each there.
+  peer_runs=$((lines > 1000000 ? 1 : runs))
+  check_totals "$dir" "$lines"
   say "timing the engine's reports and the floor"
   TAVORO_REPORT_BOOK="$dir/books.sqlite3" "$bin/db_reports_bench" \
     --benchmark_out="$dir/bench.csv" --benchmark_out_format=csv >"$dir/bench.txt" 2>&1
-  say "timing ledger and hledger, $runs runs each"
+  say "timing ${peers[*]}, $peer_runs runs each"
   local month_end ledger_whole ledger_month hledger_whole hledger_month
   month_end=$(date -d "$MONTH_LAST_DAY + 1 day" +%F)
-  ledger_whole=$(median_ms ledger -f "$dir/book.journal" bal)
-  ledger_month=$(median_ms ledger -f "$dir/book.journal" bal -b "$MONTH_FIRST_DAY" -e "$month_end")
-  hledger_whole=$(median_ms hledger -f "$dir/book.journal" bal)
-  hledger_month=$(median_ms hledger -f "$dir/book.journal" bal -b "$MONTH_FIRST_DAY" -e "$month_end")
+  ledger_whole=$(peer_ms ledger "$dir/book.journal")
+  ledger_month=$(peer_ms ledger "$dir/book.journal" -b "$MONTH_FIRST_DAY" -e "$month_end")
+  hledger_whole=$(peer_ms hledger "$dir/book.journal")
+  hledger_month=$(peer_ms hledger "$dir/book.journal" -b "$MONTH_FIRST_DAY" -e "$month_end")
   table_row "$lines" "$FIRST_DAY to $LAST_DAY" "$dir/bench.csv" whole "$ledger_whole" \
     "$hledger_whole" >>"$work/rows.md"
   table_row "$lines" "$MONTH_FIRST_DAY to $MONTH_LAST_DAY" "$dir/bench.csv" month \
@@ -179,7 +217,9 @@ write_table() {
   cat <<EOF
 Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p'), $(free -g | awk '/^Mem:/ { print $2 }') GiB;
 ledger $(ledger --version | awk 'NR == 1 { print $2 }' | tr -d ,), hledger $(hledger --version | awk '{ print $2 }' | tr -d ,), SQLite $SQLITE_VERSION.
-Wall time in milliseconds: medians of 5 repetitions (ours, the floor) and of $runs runs (ledger, hledger).
+Wall time in milliseconds: medians of 5 repetitions (ours, the floor) and of $runs runs (ledger, hledger;
+one run each over books of more than 1,000,000 lines). A peer is left out at a size whose journal it
+would not read in the memory free (hledger holds about 3 GB per million lines).
 The balance sheet is drawn at the range's last day, from the beginning of the books. The floor is
 the faster of two plans of a bare SQLite aggregate over account_daily; the dims-table floor is the
 same aggregate over account_daily_dims, the table filtered reports read before month-end balances.

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tavoro::db {
@@ -54,12 +55,22 @@ int write_frame(WalWriteRun& run, std::int64_t index, bool commit) {
   return run.write(page.data(), static_cast<int>(kPageSize), offset + 24);
 }
 
-TEST(WalWriteRunTest, FramesOfACommitReachTheFileInOneWriteAsTheCommitPageIsWritten) {
+class WalWriteRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(run); }
+
+  // A WAL begins with its header, which gives the page size.
+  void start() {
+    const auto header = wal_header();
+    ASSERT_EQ(run->write(header.data(), 32, 0), SQLITE_OK);
+  }
+
   RecordingFile file;
-  auto run = WalWriteRun::make(RecordingFile::sink, &file);
-  ASSERT_TRUE(run);
-  const auto header = wal_header();
-  ASSERT_EQ(run->write(header.data(), 32, 0), SQLITE_OK);
+  std::unique_ptr<WalWriteRun> run = WalWriteRun::make(RecordingFile::sink, &file);
+};
+
+TEST_F(WalWriteRunTest, FramesOfACommitReachTheFileInOneWriteAsTheCommitPageIsWritten) {
+  start();
   for (std::int64_t i = 0; i < 29; ++i) ASSERT_EQ(write_frame(*run, i, i == 28), SQLITE_OK);
   ASSERT_EQ(file.calls.size(), 1u);
   EXPECT_EQ(file.calls[0].offset, 0);
@@ -72,12 +83,8 @@ TEST(WalWriteRunTest, FramesOfACommitReachTheFileInOneWriteAsTheCommitPageIsWrit
   EXPECT_EQ(file.calls.size(), 2u);
 }
 
-TEST(WalWriteRunTest, UncommittedFramesWaitUntilTheOwnerFlushesOrWritesElsewhere) {
-  RecordingFile file;
-  auto run = WalWriteRun::make(RecordingFile::sink, &file);
-  ASSERT_TRUE(run);
-  const auto header = wal_header();
-  ASSERT_EQ(run->write(header.data(), 32, 0), SQLITE_OK);
+TEST_F(WalWriteRunTest, UncommittedFramesWaitUntilTheOwnerFlushesOrWritesElsewhere) {
+  start();
   ASSERT_EQ(write_frame(*run, 0, false), SQLITE_OK);
   EXPECT_TRUE(file.calls.empty());
   // A rolled-back transaction's frames are overwritten from an earlier frame:
@@ -97,12 +104,8 @@ TEST(WalWriteRunTest, UncommittedFramesWaitUntilTheOwnerFlushesOrWritesElsewhere
   EXPECT_EQ(file.calls[3].offset, 1'000'000);
 }
 
-TEST(WalWriteRunTest, AFailedCommitWriteIsThatCommitsFailureAndLeavesNothingWaiting) {
-  RecordingFile file;
-  auto run = WalWriteRun::make(RecordingFile::sink, &file);
-  ASSERT_TRUE(run);
-  const auto header = wal_header();
-  ASSERT_EQ(run->write(header.data(), 32, 0), SQLITE_OK);
+TEST_F(WalWriteRunTest, AFailedCommitWriteIsThatCommitsFailureAndLeavesNothingWaiting) {
+  start();
   ASSERT_EQ(write_frame(*run, 0, false), SQLITE_OK);
   file.fail_with = SQLITE_FULL;
   EXPECT_EQ(write_frame(*run, 1, true), SQLITE_FULL);
@@ -112,12 +115,8 @@ TEST(WalWriteRunTest, AFailedCommitWriteIsThatCommitsFailureAndLeavesNothingWait
   EXPECT_EQ(file.calls.size(), after_failure);
 }
 
-TEST(WalWriteRunTest, ACommitLargerThanTheRunIsWrittenInRunsWithItsCommitFrameLast) {
-  RecordingFile file;
-  auto run = WalWriteRun::make(RecordingFile::sink, &file);
-  ASSERT_TRUE(run);
-  const auto header = wal_header();
-  ASSERT_EQ(run->write(header.data(), 32, 0), SQLITE_OK);
+TEST_F(WalWriteRunTest, ACommitLargerThanTheRunIsWrittenInRunsWithItsCommitFrameLast) {
+  start();
   constexpr std::int64_t kFrames = 600;  // about 2.4 MiB
   for (std::int64_t i = 0; i < kFrames; ++i) {
     ASSERT_EQ(write_frame(*run, i, i + 1 == kFrames), SQLITE_OK);
@@ -131,10 +130,7 @@ TEST(WalWriteRunTest, ACommitLargerThanTheRunIsWrittenInRunsWithItsCommitFrameLa
   EXPECT_EQ(next, 32 + kFrames * kFrame);
 }
 
-TEST(WalWriteRunTest, FramesGatherOnlyOnceAHeaderGivesThePageSize) {
-  RecordingFile file;
-  auto run = WalWriteRun::make(RecordingFile::sink, &file);
-  ASSERT_TRUE(run);
+TEST_F(WalWriteRunTest, FramesGatherOnlyOnceAHeaderGivesThePageSize) {
   ASSERT_EQ(write_frame(*run, 0, false), SQLITE_OK);
   EXPECT_EQ(file.calls.size(), 2u);
   // Recovery reads the header of a WAL it finds.
