@@ -274,6 +274,28 @@ TEST_F(PeriodSumsTest, MonthEndsHoldEverythingUpToTheirMonthsEndAfterBackDatedLi
                   "d.department_id=m.department_id AND d.project_id=m.project_id AND "
                   "substr(d.date,1,7)<=m.month)"),
             0);
+  // By tag: each kind's column of the daily rows, '' where a line has no tag
+  // of that kind.
+  const std::string tags =
+      "SELECT account_id,'branch' AS kind,branch_id AS dimension_id,date,signed FROM "
+      "account_daily_dims UNION ALL SELECT account_id,'department',department_id,date,signed "
+      "FROM account_daily_dims UNION ALL SELECT account_id,'project',project_id,date,signed FROM "
+      "account_daily_dims";
+  EXPECT_EQ(count("WITH t AS (" + tags +
+                  ") SELECT count(*) FROM account_month_end_tags m WHERE m.running <> (SELECT "
+                  "SUM(t.signed) FROM t WHERE t.account_id=m.account_id AND t.kind=m.kind AND "
+                  "t.dimension_id=m.dimension_id AND substr(t.date,1,7)<=m.month)"),
+            0);
+  EXPECT_EQ(count("WITH t AS (" + tags +
+                  ") SELECT count(*) FROM (SELECT DISTINCT account_id,kind,dimension_id,"
+                  "substr(date,1,7) FROM t EXCEPT SELECT account_id,kind,dimension_id,month FROM "
+                  "account_month_end_tags)"),
+            0);
+  EXPECT_EQ(count("WITH t AS (" + tags +
+                  ") SELECT count(*) FROM (SELECT account_id,kind,dimension_id,month FROM "
+                  "account_month_end_tags EXCEPT SELECT account_id,kind,dimension_id,"
+                  "substr(date,1,7) FROM t)"),
+            0);
   // A row for exactly the months each account or combination moved in.
   EXPECT_EQ(count("SELECT count(*) FROM (SELECT account_id,month FROM account_month_end EXCEPT "
                   "SELECT account_id,substr(date,1,7) FROM account_daily)"),
