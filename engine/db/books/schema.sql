@@ -267,33 +267,47 @@ BEGIN
     AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
 END;
 
--- One statement each over the line's three tags: cheaper per line than one
--- statement per kind.
+-- A statement pair per kind: one insert and one update over the three kinds
+-- measured no cheaper on a posting in its month and dearer on a back-dated one,
+-- whose update then gathers the three keys' later rows before writing them.
 CREATE TRIGGER entry_lines_tags_month_end AFTER INSERT ON entry_lines
 BEGIN
   INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
-  SELECT NEW.account_id, t.kind, t.dimension_id, m.month,
+  SELECT NEW.account_id, 'branch', COALESCE(NEW.branch_id, ''), m.month,
          NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
-                                WHERE p.account_id = NEW.account_id AND p.kind = t.kind
-                                  AND p.dimension_id = t.dimension_id AND p.month < m.month
+                                WHERE p.account_id = NEW.account_id AND p.kind = 'branch'
+                                  AND p.dimension_id = COALESCE(NEW.branch_id, '')
+                                  AND p.month < m.month
                                 ORDER BY p.month DESC LIMIT 1), 0)
-  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m
-  CROSS JOIN (SELECT 'branch' AS kind, COALESCE(NEW.branch_id, '') AS dimension_id
-              UNION ALL SELECT 'department', COALESCE(NEW.department_id, '')
-              UNION ALL SELECT 'project', COALESCE(NEW.project_id, '')) t WHERE 1
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
   ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
-  -- Written out per kind, each term seeks its own key: a row-value IN over the
-  -- three would read every row of the account.
   UPDATE account_month_end_tags SET running = running + NEW.amount
-  WHERE (account_id = NEW.account_id AND kind = 'branch'
-         AND dimension_id = COALESCE(NEW.branch_id, '')
-         AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id))
-     OR (account_id = NEW.account_id AND kind = 'department'
-         AND dimension_id = COALESCE(NEW.department_id, '')
-         AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id))
-     OR (account_id = NEW.account_id AND kind = 'project'
-         AND dimension_id = COALESCE(NEW.project_id, '')
-         AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id));
+  WHERE account_id = NEW.account_id AND kind = 'branch' AND dimension_id = COALESCE(NEW.branch_id, '')
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+  INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
+  SELECT NEW.account_id, 'department', COALESCE(NEW.department_id, ''), m.month,
+         NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
+                                WHERE p.account_id = NEW.account_id AND p.kind = 'department'
+                                  AND p.dimension_id = COALESCE(NEW.department_id, '')
+                                  AND p.month < m.month
+                                ORDER BY p.month DESC LIMIT 1), 0)
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
+  UPDATE account_month_end_tags SET running = running + NEW.amount
+  WHERE account_id = NEW.account_id AND kind = 'department' AND dimension_id = COALESCE(NEW.department_id, '')
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+  INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
+  SELECT NEW.account_id, 'project', COALESCE(NEW.project_id, ''), m.month,
+         NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
+                                WHERE p.account_id = NEW.account_id AND p.kind = 'project'
+                                  AND p.dimension_id = COALESCE(NEW.project_id, '')
+                                  AND p.month < m.month
+                                ORDER BY p.month DESC LIMIT 1), 0)
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
+  UPDATE account_month_end_tags SET running = running + NEW.amount
+  WHERE account_id = NEW.account_id AND kind = 'project' AND dimension_id = COALESCE(NEW.project_id, '')
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
 END;
 
 -- An entry stands until a reversal takes it out. A conflict entry undoes a
