@@ -128,9 +128,13 @@ CREATE INDEX account_daily_dims_project ON account_daily_dims(project_id, date);
 -- so a report seeks the last row at or before a month rather than adding up
 -- every day before it. account_combinations lists the combinations each
 -- account has moved in, with the first and last months they moved in, so a
--- filtered report seeks only those that moved in its months. The triggers on
--- entry_lines keep them in the same write as the line: a line dated before
--- later rows of its account or combination adds itself to them too.
+-- filtered report seeks only those that moved in its months.
+-- account_month_end_tags keeps the same per account and one tag of one kind
+-- (the empty text for lines without a tag of that kind), so a report that
+-- names a single kind seeks a few rows per account however many combinations
+-- the other kinds make. The triggers on entry_lines keep them in the same
+-- write as the line: a line dated before later rows of its account or
+-- combination adds itself to them too.
 CREATE TABLE account_month_end (
   account_id TEXT NOT NULL,
   month TEXT NOT NULL,
@@ -146,6 +150,15 @@ CREATE TABLE account_month_end_dims (
   month TEXT NOT NULL,
   running INTEGER NOT NULL,
   PRIMARY KEY (account_id, branch_id, department_id, project_id, month)
+) WITHOUT ROWID;
+
+CREATE TABLE account_month_end_tags (
+  account_id TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('branch','department','project')),
+  dimension_id TEXT NOT NULL,
+  month TEXT NOT NULL,
+  running INTEGER NOT NULL,
+  PRIMARY KEY (account_id, kind, dimension_id, month)
 ) WITHOUT ROWID;
 
 CREATE TABLE account_combinations (
@@ -251,6 +264,49 @@ BEGIN
   WHERE account_id = NEW.account_id AND branch_id = COALESCE(NEW.branch_id, '')
     AND department_id = COALESCE(NEW.department_id, '')
     AND project_id = COALESCE(NEW.project_id, '')
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+END;
+
+-- A statement pair per kind: one insert and one update over the three kinds
+-- measured no cheaper on a posting in its month and dearer on a back-dated one,
+-- whose update then gathers the three keys' later rows before writing them.
+CREATE TRIGGER entry_lines_tags_month_end AFTER INSERT ON entry_lines
+BEGIN
+  INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
+  SELECT NEW.account_id, 'branch', COALESCE(NEW.branch_id, ''), m.month,
+         NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
+                                WHERE p.account_id = NEW.account_id AND p.kind = 'branch'
+                                  AND p.dimension_id = COALESCE(NEW.branch_id, '')
+                                  AND p.month < m.month
+                                ORDER BY p.month DESC LIMIT 1), 0)
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
+  UPDATE account_month_end_tags SET running = running + NEW.amount
+  WHERE account_id = NEW.account_id AND kind = 'branch' AND dimension_id = COALESCE(NEW.branch_id, '')
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+  INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
+  SELECT NEW.account_id, 'department', COALESCE(NEW.department_id, ''), m.month,
+         NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
+                                WHERE p.account_id = NEW.account_id AND p.kind = 'department'
+                                  AND p.dimension_id = COALESCE(NEW.department_id, '')
+                                  AND p.month < m.month
+                                ORDER BY p.month DESC LIMIT 1), 0)
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
+  UPDATE account_month_end_tags SET running = running + NEW.amount
+  WHERE account_id = NEW.account_id AND kind = 'department' AND dimension_id = COALESCE(NEW.department_id, '')
+    AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+  INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
+  SELECT NEW.account_id, 'project', COALESCE(NEW.project_id, ''), m.month,
+         NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
+                                WHERE p.account_id = NEW.account_id AND p.kind = 'project'
+                                  AND p.dimension_id = COALESCE(NEW.project_id, '')
+                                  AND p.month < m.month
+                                ORDER BY p.month DESC LIMIT 1), 0)
+  FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
+  ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
+  UPDATE account_month_end_tags SET running = running + NEW.amount
+  WHERE account_id = NEW.account_id AND kind = 'project' AND dimension_id = COALESCE(NEW.project_id, '')
     AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
 END;
 

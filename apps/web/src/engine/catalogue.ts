@@ -116,6 +116,7 @@ export const SYNC_TABLES: Readonly<Record<string, SyncTable>> = {
   account_combinations: local("Derived transactionally from dimensional journal lines"),
   account_month_end: local("Derived transactionally from this device's journal lines"),
   account_month_end_dims: local("Derived transactionally from dimensional journal lines"),
+  account_month_end_tags: local("Derived transactionally from dimensional journal lines"),
   ai_aliases: local("Actor-scoped assistant aliases are private to this runtime"),
   ai_changesets: local(
     "Actor-scoped proposals and receipts belong to the executing book; sync cannot replay decisions",

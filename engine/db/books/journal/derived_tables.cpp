@@ -15,6 +15,7 @@
 
 #include "core/result.hpp"
 #include "db/base/device_events.hpp"
+#include "db/base/input_records.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -201,6 +202,65 @@ class MonthEndDimsFold {
   std::map<std::string, Combination, std::less<>> combinations_;
   std::uint64_t month_ends_ = 0;
   std::uint64_t combination_rows_ = 0;
+};
+
+// The same per account and one tag of each kind, from the same daily rows: a
+// row by combination moves the tag of each of its three kinds.
+class MonthEndTagsFold {
+ public:
+  explicit MonthEndTagsFold(std::uint64_t key) : key_(key) {}
+
+  void add(std::string_view account, std::string_view date,
+           const std::array<std::string_view, 3>& dims, std::int64_t signed_total) {
+    const std::string_view month = date.substr(0, 7);
+    if (!open_ || account != account_) {
+      close_account();
+      account_.assign(account);
+      open_ = true;
+    }
+    for (std::size_t kind = 0; kind < dims.size(); ++kind) {
+      auto& tags = tags_[kind];
+      auto at = tags.find(dims[kind]);
+      if (at == tags.end()) {
+        at = tags.emplace(std::string(dims[kind]), Tag{std::string(month), 0}).first;
+      } else if (month != at->second.month) {
+        close_month(kind, at->first, at->second);
+        at->second.month.assign(month);
+      }
+      at->second.running = tally_add(at->second.running, tally_residue(signed_total));
+    }
+  }
+
+  std::uint64_t finish() {
+    close_account();
+    open_ = false;
+    return tally_;
+  }
+
+ private:
+  struct Tag {
+    std::string month;
+    std::uint64_t running = 0;
+  };
+
+  void close_month(std::size_t kind, std::string_view id, const Tag& tag) {
+    TallyHash hash(key_);
+    hash.field(account_).field(kDimensionKindWords[kind]).field(id).field(tag.month);
+    tally_ = tally_add(tally_, tally_mul(tag.running, hash.value()));
+  }
+
+  void close_account() {
+    for (std::size_t kind = 0; kind < tags_.size(); ++kind) {
+      for (const auto& [id, tag] : tags_[kind]) close_month(kind, id, tag);
+      tags_[kind].clear();
+    }
+  }
+
+  std::uint64_t key_;
+  bool open_ = false;
+  std::string account_;
+  std::array<std::map<std::string, Tag, std::less<>>, 3> tags_;  // by kind, then tag id
+  std::uint64_t tally_ = 0;
 };
 
 // The tally of a stored table whose first `fields` columns are the text of
@@ -417,6 +477,26 @@ constexpr std::string_view kFirstMonthEndDimsDifference =
     "COALESCE(l.department_id,'')=d.department_id AND COALESCE(l.project_id,'')=d.project_id) "
     "FROM differs d ORDER BY 1,2,3,4,5 LIMIT 1";
 
+constexpr std::string_view kFirstMonthEndTagsDifference =
+    "WITH months(account_id,kind,dimension_id,month,moved) AS (SELECT "
+    "account_id,'branch',branch_id,substr(date,1,7),sum(signed) FROM account_daily_dims GROUP BY "
+    "1,3,4 UNION ALL SELECT account_id,'department',department_id,substr(date,1,7),sum(signed) "
+    "FROM account_daily_dims GROUP BY 1,3,4 UNION ALL SELECT "
+    "account_id,'project',project_id,substr(date,1,7),sum(signed) FROM account_daily_dims GROUP "
+    "BY 1,3,4), "
+    "derived(account_id,kind,dimension_id,month,running) AS (SELECT "
+    "account_id,kind,dimension_id,month,sum(moved) OVER (PARTITION BY account_id,kind,dimension_id "
+    "ORDER BY month) FROM months), "
+    "stored AS (SELECT account_id,kind,dimension_id,month,running FROM account_month_end_tags), "
+    "differs(account_id,kind,dimension_id,month) AS (SELECT account_id,kind,dimension_id,month "
+    "FROM (SELECT * FROM derived EXCEPT SELECT * FROM stored) UNION SELECT "
+    "account_id,kind,dimension_id,month FROM (SELECT * FROM stored EXCEPT SELECT * FROM derived)) "
+    "SELECT d.account_id,d.kind,d.dimension_id,d.month,(SELECT min(e.seq) FROM entry_lines l JOIN "
+    "entries e ON e.id=l.entry_id WHERE l.account_id=d.account_id AND substr(e.date,1,7)=d.month "
+    "AND COALESCE(CASE d.kind WHEN 'branch' THEN l.branch_id WHEN 'department' THEN "
+    "l.department_id ELSE l.project_id END,'')=d.dimension_id) "
+    "FROM differs d ORDER BY 1,2,3,4 LIMIT 1";
+
 constexpr std::string_view kFirstCombinationDifference =
     "WITH derived(account_id,branch_id,department_id,project_id,first_month,last_month) AS "
     "(SELECT account_id,branch_id,department_id,project_id,min(substr(date,1,7)),"
@@ -463,6 +543,8 @@ constexpr WhereColumn kMonthMember{"month"};
 constexpr WhereColumn kBranchMember{"branchId", true};
 constexpr WhereColumn kDepartmentMember{"departmentId", true};
 constexpr WhereColumn kProjectMember{"projectId", true};
+constexpr WhereColumn kKindMember{"kind"};
+constexpr WhereColumn kDimensionMember{"dimensionId", true};
 
 // The difference a read of the kind above names, if any: its key columns as
 // `columns` name them, then the seq.
@@ -546,6 +628,7 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
   bool readable = true;
   MonthEndFold month_ends(key_);
   MonthEndDimsFold month_ends_dims(key_);
+  MonthEndTagsFold month_ends_tags(key_);
   // In key order, which the month-end folds need.
   TAVORO_TRY(query_each_column_row(
       books.connection, "SELECT account_id,date,signed FROM account_daily ORDER BY account_id,date",
@@ -587,6 +670,7 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
         }
         dims = tally_add(dims, tally_mul(tally_residue(*signed_total), hash.value()));
         month_ends_dims.add(key[0], key[1], {key[2], key[3], key[4]}, *signed_total);
+        month_ends_tags.add(key[0], key[1], {key[2], key[3], key[4]}, *signed_total);
         return RowFlow::Continue;
       }));
   if (!readable || dims != dims_) return false;
@@ -600,6 +684,10 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
                    "account_month_end_dims",
                    5, true, key_));
   if (stored_dims_month_ends != derived_dims_month_ends) return false;
+  const std::optional<std::uint64_t> stored_tags_month_ends = TAVORO_TRY(stored_tally(
+      books, "SELECT account_id,kind,dimension_id,month,running FROM account_month_end_tags", 4,
+      true, key_));
+  if (stored_tags_month_ends != month_ends_tags.finish()) return false;
   const std::optional<std::uint64_t> stored_combinations = TAVORO_TRY(stored_tally(
       books,
       "SELECT account_id,branch_id,department_id,project_id,first_month,last_month FROM "
@@ -658,6 +746,10 @@ core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& bo
   found = TAVORO_TRY(first_difference(
       books, kFirstMonthEndDimsDifference, kMonthEndDimsDiffers, "account_month_end_dims",
       {kAccountMember, kBranchMember, kDepartmentMember, kProjectMember, kMonthMember}));
+  if (found) return found;
+  found = TAVORO_TRY(first_difference(
+      books, kFirstMonthEndTagsDifference, kMonthEndTagsDiffers, "account_month_end_tags",
+      {kAccountMember, kKindMember, kDimensionMember, kMonthMember}));
   if (found) return found;
   return first_difference(books, kFirstCombinationDifference, kCombinationsDiffer,
                           "account_combinations",

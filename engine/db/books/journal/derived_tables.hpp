@@ -46,6 +46,8 @@ inline constexpr std::string_view kEntryStateDiffers = "entry state does not mat
 inline constexpr std::string_view kMonthEndDiffers = "month-end balance does not match the journal";
 inline constexpr std::string_view kMonthEndDimsDiffers =
     "month-end balance by dimension does not match the journal";
+inline constexpr std::string_view kMonthEndTagsDiffers =
+    "month-end balance by tag does not match the journal";
 inline constexpr std::string_view kCombinationsDiffer = "tag combinations do not match the journal";
 
 // Sums, modulo a prime, of each derived row's value times a keyed hash of its
@@ -76,8 +78,8 @@ core::Result<std::uint64_t> derived_tally_key(BooksContext& books);
 
 // The first stored row that differs from what the sealed entries give: the
 // daily balances by account and date, then those by dimension, then the entry
-// states in seq order, then the month-end balances, those by dimension and the
-// tag combinations. Reads whole tables; run when the tally disagrees.
+// states in seq order, then the month-end balances, those by dimension, those
+// by tag and the tag combinations. Reads whole tables; run when the tally disagrees.
 core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& books);
 
 // The journal ending (at `head_seq`, 0 when empty) before the last entry this

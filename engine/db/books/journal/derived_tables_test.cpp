@@ -224,6 +224,25 @@ TEST_F(MonthEndTablesTest, AnEditedMonthEndRowIsNamedByItsKeys) {
        R"({"ok":false,"brokenAtSeq":3,"reason":"month-end balance by dimension does not match )"
        R"(the journal","table":"account_month_end_dims","accountId":"cash","branchId":null,)"
        R"("departmentId":null,"projectId":null,"month":"2024-02"})"},
+      {"running balance by tag changed",
+       "UPDATE account_month_end_tags SET running=running+3 WHERE account_id='cash' AND "
+       "kind='branch' AND dimension_id='b-1' AND month='2024-03'",
+       R"({"ok":false,"brokenAtSeq":1,"reason":"month-end balance by tag does not match the )"
+       R"(journal","table":"account_month_end_tags","accountId":"cash","kind":"branch",)"
+       R"("dimensionId":"b-1","month":"2024-03"})"},
+      {"month-end row by tag moved to another branch",
+       "UPDATE account_month_end_tags SET dimension_id='b-1' WHERE account_id='rent' AND "
+       "kind='branch'",
+       R"({"ok":false,"reason":"month-end balance by tag does not match the journal",)"
+       R"("table":"account_month_end_tags","accountId":"rent","kind":"branch",)"
+       R"("dimensionId":"b-1","month":"2024-02"})"},
+      // Cash moved without a department in January and February alike.
+      {"unassigned month-end row by tag gone",
+       "DELETE FROM account_month_end_tags WHERE account_id='cash' AND kind='department' AND "
+       "month='2024-02'",
+       R"({"ok":false,"brokenAtSeq":3,"reason":"month-end balance by tag does not match the )"
+       R"(journal","table":"account_month_end_tags","accountId":"cash","kind":"department",)"
+       R"("dimensionId":null,"month":"2024-02"})"},
       {"combination's first month changed",
        "UPDATE account_combinations SET first_month='2024-02' WHERE account_id='cash' AND "
        "branch_id='b-1'",

@@ -128,7 +128,7 @@ TEST_F(JournalRangeTest, LinesStoredOutOfTheirRunStillVerify) {
       "DROP TRIGGER lines_immutable_d; DROP TRIGGER lines_immutable_u; DROP TRIGGER "
       "entry_lines_balance; "
       "DROP TRIGGER entry_lines_dims_balance; DROP TRIGGER entry_lines_month_end; "
-      "DROP TRIGGER entry_lines_dims_month_end;"
+      "DROP TRIGGER entry_lines_dims_month_end; DROP TRIGGER entry_lines_tags_month_end;"
       "CREATE TEMP TABLE moved AS SELECT * FROM entry_lines WHERE entry_id IN (SELECT id FROM "
       "entries WHERE seq IN (1,2)) ORDER BY line_no DESC;"
       "DELETE FROM entry_lines WHERE entry_id IN (SELECT entry_id FROM moved);"

@@ -3,6 +3,7 @@
 // shape and the scope's kinds, so the prepared statements are reused.
 #include "db/books/reports/period_sums.hpp"
 
+#include <array>
 #include <utility>
 
 #include "core/dates.hpp"
@@ -37,6 +38,10 @@ std::optional<core::CalendarDay> calendar_day(std::string_view text) {
   const core::Result<core::CalendarDay> day = core::date_from_text(text);
   if (!day) return std::nullopt;
   return *day;
+}
+
+std::string kind_word(DimensionKind kind) {
+  return std::string(kDimensionKindWords[static_cast<std::size_t>(kind)]);
 }
 
 std::string_view combination_column(DimensionKind kind) {
@@ -76,6 +81,102 @@ std::string scope_from(const CombinationScope& scope, std::string_view table,
   sql += " AND " + dims_where_clause(scope.filter, alias, params, scope.column);
   if (scope.account_id) sql += " WHERE a.id=" + bind(params, *scope.account_id);
   return sql;
+}
+
+// The kinds a scope names through its filter, its split column and its
+// split, and the last of them.
+struct NamedKinds {
+  std::size_t count = 0;
+  DimensionKind kind = DimensionKind::Branch;
+};
+
+NamedKinds named_kinds(const CombinationScope& scope) {
+  std::array<bool, 3> named{scope.filter.branch_id.has_value(),
+                            scope.filter.department_id.has_value(),
+                            scope.filter.project_id.has_value()};
+  if (scope.column) named[static_cast<std::size_t>(scope.column->kind)] = true;
+  if (scope.split_by) named[static_cast<std::size_t>(*scope.split_by)] = true;
+  NamedKinds kinds;
+  for (std::size_t kind = 0; kind < named.size(); ++kind) {
+    if (!named[kind]) continue;
+    ++kinds.count;
+    kinds.kind = static_cast<DimensionKind>(kind);
+  }
+  return kinds;
+}
+
+const std::optional<std::string>& filter_id(const DimensionFilter& filter, DimensionKind kind) {
+  switch (kind) {
+    case DimensionKind::Branch:
+      return filter.branch_id;
+    case DimensionKind::Department:
+      return filter.department_id;
+    case DimensionKind::Project:
+      break;
+  }
+  return filter.project_id;
+}
+
+// The tag ids of `kind` each account's rows are sought for, as a statement of
+// one column: the filter's id (none when a split column names another), else
+// the split column's ('' for the unassigned column), else every dimension of
+// the kind and ''. A line's tag always names a dimension of its kind, so no
+// movement lies outside these.
+std::string tag_ids_sql(const CombinationScope& scope, DimensionKind kind,
+                        std::vector<SqlValue>& params) {
+  std::optional<std::string> column;
+  if (scope.column) column = scope.column->dimension_id.value_or("");
+  if (const std::optional<std::string>& filtered = filter_id(scope.filter, kind)) {
+    const std::string id = bind(params, *filtered);
+    if (!column) return "SELECT " + id + " AS id";
+    return "SELECT " + id + " AS id WHERE " + id + "=" + bind(params, *column);
+  }
+  if (column) return "SELECT " + bind(params, *column) + " AS id";
+  return "SELECT id FROM dimensions WHERE kind=" + bind(params, kind_word(kind)) +
+         " UNION ALL SELECT ''";
+}
+
+// The whole months of a scope naming at most one kind: two look-ups per
+// account and tag id in scope, in the running balances by tag (by account
+// alone when no kind is named), whatever the combinations the other kinds make.
+std::string tag_months_sql(const MonthRange& months, const CombinationScope& scope,
+                           const NamedKinds& kinds, std::vector<SqlValue>& params) {
+  std::string ids = "SELECT '' AS id";
+  std::string_view table = "account_month_end";
+  std::string match = "m.account_id=a.id";
+  if (kinds.count == 1) {
+    ids = tag_ids_sql(scope, kinds.kind, params);
+    table = "account_month_end_tags";
+    match += " AND m.kind=" + bind(params, kind_word(kinds.kind)) + " AND m.dimension_id=t.id";
+  }
+  std::string sql = "SELECT a.id AS account_id," + std::string(scope.split_by ? "t.id" : "''") +
+                    " AS dimension_id," + months_sql(months, table, match, params) +
+                    " AS signed FROM accounts a CROSS JOIN (" + ids + ") t";
+  if (scope.account_id) sql += " WHERE a.id=" + bind(params, *scope.account_id);
+  return sql;
+}
+
+// The whole months of a scope naming two kinds or more: two look-ups per
+// combination in scope that moved in the months.
+std::string combination_months_sql(const MonthRange& months, const CombinationScope& scope,
+                                   std::vector<SqlValue>& params) {
+  // A combination that did not move in the months adds nothing and is left
+  // out; one that first moved within them has nothing before them.
+  constexpr std::string_view kTable = "account_month_end_dims";
+  constexpr std::string_view kMatch =
+      "m.account_id=c.account_id AND m.branch_id=c.branch_id AND "
+      "m.department_id=c.department_id AND m.project_id=c.project_id";
+  const std::string through = bind(params, months.through);
+  std::string whole = month_end_sql(kTable, kMatch, through);
+  std::string moved = "c.first_month<=" + through;
+  if (months.after >= kBeforeEveryMonth) {
+    const std::string after = bind(params, months.after);
+    whole += "-CASE WHEN c.first_month>" + after + " THEN 0 ELSE " +
+             month_end_sql(kTable, kMatch, after) + " END";
+    moved += " AND c.last_month>" + after;
+  }
+  return "SELECT a.id AS account_id," + dimension_sql(scope, "c") + " AS dimension_id," + whole +
+         " AS signed" + scope_from(scope, "account_combinations", "c", moved, params);
 }
 
 }  // namespace
@@ -123,24 +224,9 @@ std::string combination_rows_sql(const PeriodCut& cut, const CombinationScope& s
                                  std::vector<SqlValue>& params) {
   std::vector<std::string> arms;
   if (cut.months) {
-    // A combination that did not move in the months adds nothing and is left
-    // out; one that first moved within them has nothing before them.
-    constexpr std::string_view kTable = "account_month_end_dims";
-    constexpr std::string_view kMatch =
-        "m.account_id=c.account_id AND m.branch_id=c.branch_id AND "
-        "m.department_id=c.department_id AND m.project_id=c.project_id";
-    const std::string through = bind(params, cut.months->through);
-    std::string whole = month_end_sql(kTable, kMatch, through);
-    std::string moved = "c.first_month<=" + through;
-    if (cut.months->after >= kBeforeEveryMonth) {
-      const std::string after = bind(params, cut.months->after);
-      whole += "-CASE WHEN c.first_month>" + after + " THEN 0 ELSE " +
-               month_end_sql(kTable, kMatch, after) + " END";
-      moved += " AND c.last_month>" + after;
-    }
-    arms.push_back("SELECT a.id AS account_id," + dimension_sql(scope, "c") + " AS dimension_id," +
-                   whole + " AS signed" +
-                   scope_from(scope, "account_combinations", "c", moved, params));
+    const NamedKinds kinds = named_kinds(scope);
+    arms.push_back(kinds.count <= 1 ? tag_months_sql(*cut.months, scope, kinds, params)
+                                    : combination_months_sql(*cut.months, scope, params));
   }
   for (const DayRange& days : cut.days) {
     const std::string condition =

@@ -57,7 +57,11 @@ struct CombinationScope {
 // A statement whose rows (account_id, dimension_id, signed) add up, per
 // account and dimension id, to the movement over the cut of the combinations
 // in scope, in account id order; an account may give several rows for one
-// dimension id. Empty text when the cut is empty.
+// dimension id, and rows of nothing. Empty text when the cut is empty. The
+// whole months of a scope whose filter, split column and split name one kind
+// at most come from the running balances by tag, a few look-ups per account
+// whatever combinations the other kinds make; those of a scope naming more
+// come from the combinations that moved in them.
 std::string combination_rows_sql(const PeriodCut& cut, const CombinationScope& scope,
                                  std::vector<SqlValue>& params);
 

@@ -243,6 +243,60 @@ class PeriodSumsTest : public test_support::ReportsTest {
     return list;
   }
 
+  // Scopes of each shape the reads serve: no tag, one kind (filtered, split,
+  // filtered and split by the same kind), and two or three kinds.
+  struct Scope {
+    const char* name;
+    DimensionReportOptions options;
+  };
+  static std::vector<Scope> scopes() {
+    using K = DimensionKind;
+    const auto filter = [](const char* branch, const char* department, const char* project) {
+      const auto named = [](const char* id) {
+        return id ? std::optional<std::string>(id) : std::nullopt;
+      };
+      return std::optional(DimensionFilter{named(branch), named(department), named(project)});
+    };
+    return {
+        {"no tag", {}},
+        {"one branch", {filter("east", nullptr, nullptr), std::nullopt}},
+        {"the default branch", {filter("north", nullptr, nullptr), std::nullopt}},
+        {"one department", {filter(nullptr, "ops", nullptr), std::nullopt}},
+        {"one project", {filter(nullptr, nullptr, "p-2"), std::nullopt}},
+        {"a branch filter naming a department", {filter("ops", nullptr, nullptr), std::nullopt}},
+        {"split by branch", {std::nullopt, K::Branch}},
+        {"split by department", {std::nullopt, K::Department}},
+        {"split by project", {std::nullopt, K::Project}},
+        {"one branch split by branch", {filter("west", nullptr, nullptr), K::Branch}},
+        {"one project split by project", {filter(nullptr, nullptr, "p-1"), K::Project}},
+        {"one branch split by department", {filter("east", nullptr, nullptr), K::Department}},
+        {"a branch and a project", {filter("west", nullptr, "p-2"), std::nullopt}},
+        {"every kind split by branch", {filter("north", "sales-team", "p-1"), K::Branch}},
+    };
+  }
+
+  // The account's activity opening at `from`, and each column's, against the
+  // daily rows before it.
+  void expect_openings(const std::string& account, const std::string& from,
+                       const DimensionReportOptions& options, std::string_view name = {}) {
+    const Json input{{"accountId", account}, {"from", from}, {"to", "2026-12-31"}, {"limit", 1}};
+    const Json result =
+        reply("accountActivity", Json::array({input, options_json(options)}).dump());
+    const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
+    EXPECT_EQ(result["total"]["opening"], reference_opening(account, from, filter, std::nullopt))
+        << account << " from " << from << " " << options_json(options) << " " << name;
+    if (!options.by_dimension) return;
+    const auto columns = *dimension_columns(*ctx, *options.by_dimension);
+    ASSERT_EQ(result["columns"].size(), columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const SplitColumn column{*options.by_dimension,
+                               columns[c] ? std::optional(columns[c]->id) : std::nullopt};
+      EXPECT_EQ(result["columns"][c]["value"]["opening"],
+                reference_opening(account, from, filter, column))
+          << account << " from " << from << " column " << c << " " << name;
+    }
+  }
+
   std::int64_t reference_opening(const std::string& account, const std::string& from,
                                  const DimensionFilter& filter,
                                  const std::optional<SplitColumn>& column) {
@@ -273,6 +327,28 @@ TEST_F(PeriodSumsTest, MonthEndsHoldEverythingUpToTheirMonthsEndAfterBackDatedLi
                   "d.account_id=m.account_id AND d.branch_id=m.branch_id AND "
                   "d.department_id=m.department_id AND d.project_id=m.project_id AND "
                   "substr(d.date,1,7)<=m.month)"),
+            0);
+  // By tag: each kind's column of the daily rows, '' where a line has no tag
+  // of that kind.
+  const std::string tags =
+      "SELECT account_id,'branch' AS kind,branch_id AS dimension_id,date,signed FROM "
+      "account_daily_dims UNION ALL SELECT account_id,'department',department_id,date,signed "
+      "FROM account_daily_dims UNION ALL SELECT account_id,'project',project_id,date,signed FROM "
+      "account_daily_dims";
+  EXPECT_EQ(count("WITH t AS (" + tags +
+                  ") SELECT count(*) FROM account_month_end_tags m WHERE m.running <> (SELECT "
+                  "SUM(t.signed) FROM t WHERE t.account_id=m.account_id AND t.kind=m.kind AND "
+                  "t.dimension_id=m.dimension_id AND substr(t.date,1,7)<=m.month)"),
+            0);
+  EXPECT_EQ(count("WITH t AS (" + tags +
+                  ") SELECT count(*) FROM (SELECT DISTINCT account_id,kind,dimension_id,"
+                  "substr(date,1,7) FROM t EXCEPT SELECT account_id,kind,dimension_id,month FROM "
+                  "account_month_end_tags)"),
+            0);
+  EXPECT_EQ(count("WITH t AS (" + tags +
+                  ") SELECT count(*) FROM (SELECT account_id,kind,dimension_id,month FROM "
+                  "account_month_end_tags EXCEPT SELECT account_id,kind,dimension_id,"
+                  "substr(date,1,7) FROM t)"),
             0);
   // A row for exactly the months each account or combination moved in.
   EXPECT_EQ(count("SELECT count(*) FROM (SELECT account_id,month FROM account_month_end EXCEPT "
@@ -324,22 +400,47 @@ TEST_F(PeriodSumsTest, ActivityOpeningsMatchTheDailyTables) {
     const std::string& account = accounts[next(4)];
     std::string from = edge_or_random_day();
     if (i == 0) from = std::string(kEarliestReportDate);
-    const DimensionReportOptions options = random_options();
-    const Json input{{"accountId", account}, {"from", from}, {"to", "2026-12-31"}, {"limit", 1}};
-    const Json result =
-        reply("accountActivity", Json::array({input, options_json(options)}).dump());
-    const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
-    EXPECT_EQ(result["total"]["opening"], reference_opening(account, from, filter, std::nullopt))
-        << account << " from " << from << " " << options_json(options);
-    if (!options.by_dimension) continue;
-    const auto columns = *dimension_columns(*ctx, *options.by_dimension);
-    ASSERT_EQ(result["columns"].size(), columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      const SplitColumn column{*options.by_dimension,
-                               columns[c] ? std::optional(columns[c]->id) : std::nullopt};
-      EXPECT_EQ(result["columns"][c]["value"]["opening"],
-                reference_opening(account, from, filter, column))
-          << account << " from " << from << " column " << c;
+    expect_openings(account, from, random_options());
+  }
+}
+
+// Every shape of scope, each over its own random periods: reads naming one
+// kind come from the balances by tag, those naming more from the
+// combinations, and both must give what the daily rows give.
+TEST_F(PeriodSumsTest, EachShapeOfScopeMatchesTheDailyTables) {
+  generate_book(300);
+  for (const Scope& scope : scopes()) {
+    int moved = 0;
+    for (int i = 0; i < 30; ++i) {
+      const LedgerPeriod period = random_period();
+      const Json args = Json::array(
+          {Json{{"from", period.from}, {"to", period.to}}, options_json(scope.options)});
+      const Json expected = reference_balances(period, scope.options);
+      moved += expected.empty() ? 0 : 1;
+      EXPECT_EQ(reply("balances", args.dump()), expected)
+          << scope.name << " " << period.from << ".." << period.to;
+      if (i % 3 == 0) {
+        const LedgerPeriod sheet{std::string(kEarliestReportDate), period.to};
+        const auto balances = period_balances(*ctx, sheet, scope.options);
+        ASSERT_TRUE(balances);
+        EXPECT_EQ(serialize_period_balances(*balances), reference_balances(sheet, scope.options))
+            << scope.name << " as at " << period.to;
+      }
+    }
+    // Only a filter naming no dimension of its kind finds nothing.
+    if (std::string_view(scope.name) != "a branch filter naming a department") {
+      EXPECT_GT(moved, 10) << scope.name;
+    } else {
+      EXPECT_EQ(moved, 0);
+    }
+  }
+  // Activity openings, whose split columns each narrow the scope to one id of
+  // the kind: with a filter of the same kind, every other column is empty.
+  const std::array<std::string, 3> accounts{"cash", "sales", "ap"};
+  for (const Scope& scope : scopes()) {
+    for (int i = 0; i < 6; ++i) {
+      expect_openings(accounts[next(3)], i == 0 ? "2026-01-01" : edge_or_random_day(),
+                      scope.options, scope.name);
     }
   }
 }
