@@ -130,7 +130,7 @@ CREATE INDEX account_daily_dims_project ON account_daily_dims(project_id, date);
 -- account has moved in, with the first and last months they moved in, so a
 -- filtered report seeks only those that moved in its months.
 -- account_month_end_tags keeps the same per account and one tag of one kind
--- (the empty text for lines without a tag of that kind), so a report that
+-- (lines without a tag of that kind keep no row there), so a report that
 -- names a single kind seeks a few rows per account however many combinations
 -- the other kinds make. The triggers on entry_lines keep them in the same
 -- write as the line: a line dated before later rows of its account or
@@ -270,43 +270,51 @@ END;
 -- A statement pair per kind: one insert and one update over the three kinds
 -- measured no cheaper on a posting in its month and dearer on a back-dated one,
 -- whose update then gathers the three keys' later rows before writing them.
-CREATE TRIGGER entry_lines_tags_month_end AFTER INSERT ON entry_lines
+-- Most lines carry no tag of a kind: those keep no row by tag, and the
+-- unassigned share is the account's balance less its tagged ones.
+CREATE TRIGGER entry_lines_branch_month_end AFTER INSERT ON entry_lines
+WHEN NEW.branch_id IS NOT NULL
 BEGIN
   INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
-  SELECT NEW.account_id, 'branch', COALESCE(NEW.branch_id, ''), m.month,
+  SELECT NEW.account_id, 'branch', NEW.branch_id, m.month,
          NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
                                 WHERE p.account_id = NEW.account_id AND p.kind = 'branch'
-                                  AND p.dimension_id = COALESCE(NEW.branch_id, '')
-                                  AND p.month < m.month
+                                  AND p.dimension_id = NEW.branch_id AND p.month < m.month
                                 ORDER BY p.month DESC LIMIT 1), 0)
   FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
   ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
   UPDATE account_month_end_tags SET running = running + NEW.amount
-  WHERE account_id = NEW.account_id AND kind = 'branch' AND dimension_id = COALESCE(NEW.branch_id, '')
+  WHERE account_id = NEW.account_id AND kind = 'branch' AND dimension_id = NEW.branch_id
     AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+END;
+CREATE TRIGGER entry_lines_department_month_end AFTER INSERT ON entry_lines
+WHEN NEW.department_id IS NOT NULL
+BEGIN
   INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
-  SELECT NEW.account_id, 'department', COALESCE(NEW.department_id, ''), m.month,
+  SELECT NEW.account_id, 'department', NEW.department_id, m.month,
          NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
                                 WHERE p.account_id = NEW.account_id AND p.kind = 'department'
-                                  AND p.dimension_id = COALESCE(NEW.department_id, '')
-                                  AND p.month < m.month
+                                  AND p.dimension_id = NEW.department_id AND p.month < m.month
                                 ORDER BY p.month DESC LIMIT 1), 0)
   FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
   ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
   UPDATE account_month_end_tags SET running = running + NEW.amount
-  WHERE account_id = NEW.account_id AND kind = 'department' AND dimension_id = COALESCE(NEW.department_id, '')
+  WHERE account_id = NEW.account_id AND kind = 'department' AND dimension_id = NEW.department_id
     AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
+END;
+CREATE TRIGGER entry_lines_project_month_end AFTER INSERT ON entry_lines
+WHEN NEW.project_id IS NOT NULL
+BEGIN
   INSERT INTO account_month_end_tags(account_id, kind, dimension_id, month, running)
-  SELECT NEW.account_id, 'project', COALESCE(NEW.project_id, ''), m.month,
+  SELECT NEW.account_id, 'project', NEW.project_id, m.month,
          NEW.amount + coalesce((SELECT p.running FROM account_month_end_tags p
                                 WHERE p.account_id = NEW.account_id AND p.kind = 'project'
-                                  AND p.dimension_id = COALESCE(NEW.project_id, '')
-                                  AND p.month < m.month
+                                  AND p.dimension_id = NEW.project_id AND p.month < m.month
                                 ORDER BY p.month DESC LIMIT 1), 0)
   FROM (SELECT substr(date, 1, 7) AS month FROM entries WHERE id = NEW.entry_id) m WHERE 1
   ON CONFLICT(account_id, kind, dimension_id, month) DO UPDATE SET running = running + NEW.amount;
   UPDATE account_month_end_tags SET running = running + NEW.amount
-  WHERE account_id = NEW.account_id AND kind = 'project' AND dimension_id = COALESCE(NEW.project_id, '')
+  WHERE account_id = NEW.account_id AND kind = 'project' AND dimension_id = NEW.project_id
     AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
 END;
 

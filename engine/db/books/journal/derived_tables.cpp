@@ -219,6 +219,8 @@ class MonthEndTagsFold {
       open_ = true;
     }
     for (std::size_t kind = 0; kind < dims.size(); ++kind) {
+      // Lines without a tag of the kind keep no row by tag.
+      if (dims[kind].empty()) continue;
       auto& tags = tags_[kind];
       auto at = tags.find(dims[kind]);
       if (at == tags.end()) {
@@ -479,11 +481,12 @@ constexpr std::string_view kFirstMonthEndDimsDifference =
 
 constexpr std::string_view kFirstMonthEndTagsDifference =
     "WITH months(account_id,kind,dimension_id,month,moved) AS (SELECT "
-    "account_id,'branch',branch_id,substr(date,1,7),sum(signed) FROM account_daily_dims GROUP BY "
-    "1,3,4 UNION ALL SELECT account_id,'department',department_id,substr(date,1,7),sum(signed) "
-    "FROM account_daily_dims GROUP BY 1,3,4 UNION ALL SELECT "
-    "account_id,'project',project_id,substr(date,1,7),sum(signed) FROM account_daily_dims GROUP "
-    "BY 1,3,4), "
+    "account_id,'branch',branch_id,substr(date,1,7),sum(signed) FROM account_daily_dims WHERE "
+    "branch_id<>'' GROUP BY 1,3,4 UNION ALL SELECT "
+    "account_id,'department',department_id,substr(date,1,7),sum(signed) FROM account_daily_dims "
+    "WHERE department_id<>'' GROUP BY 1,3,4 UNION ALL SELECT "
+    "account_id,'project',project_id,substr(date,1,7),sum(signed) FROM account_daily_dims WHERE "
+    "project_id<>'' GROUP BY 1,3,4), "
     "derived(account_id,kind,dimension_id,month,running) AS (SELECT "
     "account_id,kind,dimension_id,month,sum(moved) OVER (PARTITION BY account_id,kind,dimension_id "
     "ORDER BY month) FROM months), "

@@ -237,9 +237,10 @@ TEST_F(MonthEndTablesTest, AnEditedMonthEndRowIsNamedByItsKeys) {
        R"("table":"account_month_end_tags","accountId":"rent","kind":"branch",)"
        R"("dimensionId":"b-1","month":"2024-02"})"},
       // Cash moved without a department in January and February alike.
-      {"unassigned month-end row by tag gone",
-       "DELETE FROM account_month_end_tags WHERE account_id='cash' AND kind='department' AND "
-       "month='2024-02'",
+      // Lines without a department keep no row by tag: a row for them is not
+      // the journal's.
+      {"unassigned month-end row by tag added",
+       "INSERT INTO account_month_end_tags VALUES('cash','department','','2024-02',100)",
        R"({"ok":false,"brokenAtSeq":3,"reason":"month-end balance by tag does not match the )"
        R"(journal","table":"account_month_end_tags","accountId":"cash","kind":"department",)"
        R"("dimensionId":null,"month":"2024-02"})"},

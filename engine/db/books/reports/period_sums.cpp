@@ -139,19 +139,26 @@ std::string tag_ids_sql(const CombinationScope& scope, DimensionKind kind,
 // The whole months of a scope naming at most one kind: two look-ups per
 // account and tag id in scope, in the running balances by tag (by account
 // alone when no kind is named), whatever the combinations the other kinds make.
+// Lines without a tag of the kind keep no row by tag: the unassigned share ('')
+// is the account's balance less that of each tag of the kind.
 std::string tag_months_sql(const MonthRange& months, const CombinationScope& scope,
                            const NamedKinds& kinds, std::vector<SqlValue>& params) {
   std::string ids = "SELECT '' AS id";
-  std::string_view table = "account_month_end";
-  std::string match = "m.account_id=a.id";
+  std::string signed_sql = months_sql(months, "account_month_end", "m.account_id=a.id", params);
   if (kinds.count == 1) {
     ids = tag_ids_sql(scope, kinds.kind, params);
-    table = "account_month_end_tags";
-    match += " AND m.kind=" + bind(params, kind_word(kinds.kind)) + " AND m.dimension_id=t.id";
+    const std::string kind = bind(params, kind_word(kinds.kind));
+    const std::string by_tag = "m.account_id=a.id AND m.kind=" + kind + " AND m.dimension_id=";
+    const std::string every_tag =
+        "coalesce((SELECT SUM(" +
+        months_sql(months, "account_month_end_tags", by_tag + "x.id", params) +
+        ") FROM dimensions x WHERE x.kind=" + kind + "),0)";
+    signed_sql = "CASE WHEN t.id='' THEN " + signed_sql + "-" + every_tag + " ELSE " +
+                 months_sql(months, "account_month_end_tags", by_tag + "t.id", params) + " END";
   }
   std::string sql = "SELECT a.id AS account_id," + std::string(scope.split_by ? "t.id" : "''") +
-                    " AS dimension_id," + months_sql(months, table, match, params) +
-                    " AS signed FROM accounts a CROSS JOIN (" + ids + ") t";
+                    " AS dimension_id," + signed_sql + " AS signed FROM accounts a CROSS JOIN (" +
+                    ids + ") t";
   if (scope.account_id) sql += " WHERE a.id=" + bind(params, *scope.account_id);
   return sql;
 }

@@ -328,13 +328,14 @@ TEST_F(PeriodSumsTest, MonthEndsHoldEverythingUpToTheirMonthsEndAfterBackDatedLi
                   "d.department_id=m.department_id AND d.project_id=m.project_id AND "
                   "substr(d.date,1,7)<=m.month)"),
             0);
-  // By tag: each kind's column of the daily rows, '' where a line has no tag
-  // of that kind.
+  // By tag: each kind's column of the daily rows, leaving out the lines
+  // without a tag of that kind, which keep no row by tag.
   const std::string tags =
       "SELECT account_id,'branch' AS kind,branch_id AS dimension_id,date,signed FROM "
-      "account_daily_dims UNION ALL SELECT account_id,'department',department_id,date,signed "
-      "FROM account_daily_dims UNION ALL SELECT account_id,'project',project_id,date,signed FROM "
-      "account_daily_dims";
+      "account_daily_dims WHERE branch_id<>'' UNION ALL SELECT "
+      "account_id,'department',department_id,date,signed FROM account_daily_dims WHERE "
+      "department_id<>'' UNION ALL SELECT account_id,'project',project_id,date,signed FROM "
+      "account_daily_dims WHERE project_id<>''";
   EXPECT_EQ(count("WITH t AS (" + tags +
                   ") SELECT count(*) FROM account_month_end_tags m WHERE m.running <> (SELECT "
                   "SUM(t.signed) FROM t WHERE t.account_id=m.account_id AND t.kind=m.kind AND "
