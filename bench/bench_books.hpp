@@ -78,7 +78,8 @@ inline void exec_or_abort(BooksContext& books, std::string_view sql) {
 // Appends the drafts `next_draft` answers (until it answers none) to the hash
 // chain with the chain's own seal and insert, in transactions of 10,000: the
 // checks, audit trail and sync claim of a posting are left out, so a journal of
-// millions of lines fills in a minute. Plain transactions rather than the
+// millions of lines fills in a minute, the log emptied after each. Plain
+// transactions rather than the
 // engine's savepoints, whose undo records would make the filling crawl.
 template <class NextDraft>
 void append_sealed_entries(BooksContext& books, NextDraft&& next_draft) {
@@ -107,6 +108,9 @@ void append_sealed_entries(BooksContext& books, NextDraft&& next_draft) {
       head = JournalChainHead{sealed->meta.seq, sealed->hash};
     }
     exec_or_abort(books, "COMMIT");
+    // Books never checkpoint from their own connection; a filling has no
+    // host beside it to do so, and its log would hold the whole journal.
+    exec_or_abort(books, "PRAGMA wal_checkpoint(TRUNCATE)");
   }
 }
 
