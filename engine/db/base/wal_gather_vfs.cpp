@@ -128,49 +128,10 @@ int gather_device_characteristics(sqlite3_file* file) {
   return system_methods(file).xDeviceCharacteristics(system_file(file));
 }
 
-// A WAL file has no shared memory or memory map of its own (the book file
-// has), but the calls pass on as the system's file would answer them.
-int gather_shm_map(sqlite3_file* file, int page, int page_size, int extend,
-                   void volatile** memory) {
-  const sqlite3_io_methods& methods = system_methods(file);
-  if (methods.iVersion < 2 || methods.xShmMap == nullptr) return SQLITE_IOERR_SHMMAP;
-  return methods.xShmMap(system_file(file), page, page_size, extend, memory);
-}
-
-int gather_shm_lock(sqlite3_file* file, int offset, int count, int flags) {
-  const sqlite3_io_methods& methods = system_methods(file);
-  if (methods.iVersion < 2 || methods.xShmLock == nullptr) return SQLITE_IOERR_SHMLOCK;
-  return methods.xShmLock(system_file(file), offset, count, flags);
-}
-
-void gather_shm_barrier(sqlite3_file* file) {
-  const sqlite3_io_methods& methods = system_methods(file);
-  if (methods.iVersion >= 2 && methods.xShmBarrier != nullptr)
-    methods.xShmBarrier(system_file(file));
-}
-
-int gather_shm_unmap(sqlite3_file* file, int delete_flag) {
-  const sqlite3_io_methods& methods = system_methods(file);
-  if (methods.iVersion < 2 || methods.xShmUnmap == nullptr) return SQLITE_OK;
-  return methods.xShmUnmap(system_file(file), delete_flag);
-}
-
-int gather_fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** memory) {
-  *memory = nullptr;
-  const sqlite3_io_methods& methods = system_methods(file);
-  if (methods.iVersion < 3 || methods.xFetch == nullptr) return SQLITE_OK;
-  if (const int rc = flush(file); rc != SQLITE_OK) return rc;
-  return methods.xFetch(system_file(file), offset, amount, memory);
-}
-
-int gather_unfetch(sqlite3_file* file, sqlite3_int64 offset, void* memory) {
-  const sqlite3_io_methods& methods = system_methods(file);
-  if (methods.iVersion < 3 || methods.xUnfetch == nullptr) return SQLITE_OK;
-  return methods.xUnfetch(system_file(file), offset, memory);
-}
-
+// Version 1: SQLite maps shared memory and memory-maps pages only through the
+// book file, never through its WAL.
 const sqlite3_io_methods kGatherMethods = {
-    3,
+    1,
     gather_close,
     gather_read,
     gather_write,
@@ -183,12 +144,12 @@ const sqlite3_io_methods kGatherMethods = {
     gather_file_control,
     gather_sector_size,
     gather_device_characteristics,
-    gather_shm_map,
-    gather_shm_lock,
-    gather_shm_barrier,
-    gather_shm_unmap,
-    gather_fetch,
-    gather_unfetch,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // SQLite requires pMethods to be null after a failed open, or it would close
