@@ -35,7 +35,7 @@ Json kenyan_setup() {
   std::ifstream file(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/ke.json");
   std::stringstream text;
   text << file.rdbuf();
-  const Json pack = Json::parse(text.str(), nullptr, false);
+  const Json pack = core::parse_json(text.str());
   if (!pack.is_object()) std::abort();
   return {{"name", "Duka"},
           {"packId", pack["id"]},

@@ -184,7 +184,7 @@ struct ReconBook {
   ReconBook() {
     {
       BooksContext filling = open_or_abort(file.path());
-      call_or_abort(filling, "setupCompany", {Json::parse(kSetup)});
+      call_or_abort(filling, "setupCompany", {core::parse_json(kSetup)});
       fill_journal(filling, kBookLines);
       const std::int64_t total =
           fill_statement(filling, kBookLines, [](std::int64_t n) { return n % 2 == 0; });
@@ -310,7 +310,7 @@ BooksContext& chain_book() {
   static std::unique_ptr<BooksContext> books = [] {
     {
       BooksContext filling = open_or_abort(file.path());
-      call_or_abort(filling, "setupCompany", {Json::parse(kSetup)});
+      call_or_abort(filling, "setupCompany", {core::parse_json(kSetup)});
       // Twenty lines a week on each side, locked week by week.
       constexpr std::int64_t kLines = 20 * 52;
       fill_journal(filling, kLines);

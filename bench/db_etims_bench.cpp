@@ -61,7 +61,7 @@ void run_or_abort(BooksContext& books, std::string_view sql, SqlParams params) {
 }
 
 void fill_outbox(BooksContext& books) {
-  bench_call(books, "setupCompany", {Json::parse(kSetup)[0]});
+  bench_call(books, "setupCompany", {core::parse_json(kSetup)[0]});
   exec_or_abort(books,
                 "INSERT INTO modules(id,enabled,changed_at) VALUES('etims',1,"
                 "'2024-01-01T00:00:00Z')");

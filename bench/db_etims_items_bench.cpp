@@ -53,7 +53,7 @@ Json catalogue(std::int64_t run) {
 void BM_SaveEtimsItems(benchmark::State& state) {
   TempBook file;
   BooksContext books = open_or_abort(file.path());
-  bench_call(books, "setupCompany", {Json::parse(kItemsSetup)});
+  bench_call(books, "setupCompany", {core::parse_json(kItemsSetup)});
   exec_or_abort(books,
                 "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
                 "VALUES('etims',1,'2024-01-01T00:00:00Z')");

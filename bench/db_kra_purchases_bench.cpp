@@ -71,7 +71,7 @@ Json purchases_page() {
 void BM_SaveKraPurchasesPage(benchmark::State& state) {
   TempBook file;
   BooksContext books = open_or_abort(file.path());
-  bench_call(books, "setupCompany", {Json::parse(kPurchasesSetup)});
+  bench_call(books, "setupCompany", {core::parse_json(kPurchasesSetup)});
   const Json page = purchases_page();
   for (auto _ : state) {
     Json saved = bench_call(books, "etimsSavePurchases", {page});

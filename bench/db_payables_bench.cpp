@@ -74,7 +74,7 @@ core::Amount payment_amount(std::int64_t n) {
 }
 
 void fill_payables(BooksContext& books) {
-  bench_call(books, "setupCompany", {Json::parse(kPayablesSetup)});
+  bench_call(books, "setupCompany", {core::parse_json(kPayablesSetup)});
   exec_or_abort(books,
                 "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
                 "VALUES('purchases',1,'2024-01-01T00:00:00Z')");

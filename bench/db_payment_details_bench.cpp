@@ -65,7 +65,7 @@ std::string details_file(const std::vector<std::string>& suppliers) {
 void BM_ImportSupplierPaymentDetailsCsv(benchmark::State& state) {
   TempBook file;
   BooksContext books = open_or_abort(file.path());
-  bench_call(books, "setupCompany", {Json::parse(kDetailsSetup)});
+  bench_call(books, "setupCompany", {core::parse_json(kDetailsSetup)});
   if (!sql_execute(books.connection,
                    "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
                    "VALUES('payment_runs',1,'2024-01-01T00:00:00Z')")) {

@@ -63,7 +63,7 @@ std::string supplier_name(std::int64_t s) {
 // A set-up Kenyan book with purchases and orders switched on and the suppliers
 // made through upsertContact; their ids in order.
 std::vector<std::string> set_up_purchases(BooksContext& books) {
-  bench_call(books, "setupCompany", {Json::parse(kPurchasesSetup)[0]});
+  bench_call(books, "setupCompany", {core::parse_json(kPurchasesSetup)[0]});
   for (std::string_view module : {"purchases", "purchase_orders"}) {
     if (!sql_execute(books.connection,
                      "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "

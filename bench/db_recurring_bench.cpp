@@ -65,7 +65,7 @@ void BM_RunRecurring200InvoicesOf5Lines(benchmark::State& state) {
     {
       auto book = std::make_unique<TempBook>();
       BooksContext books = open_or_abort(book->path());
-      bench_call(books, "setupCompany", {Json::parse(kRecurringSetup)});
+      bench_call(books, "setupCompany", {core::parse_json(kRecurringSetup)});
       save_weekly_templates(books);
       state.ResumeTiming();
       Json result = bench_call(books, "runRecurring", {kRecurringRunDate});

@@ -140,7 +140,7 @@ std::string with_price(std::string text, std::int64_t price) {
 }
 
 void fill_sales(BooksContext& books) {
-  dispatch_or_abort(books, "setupCompany", {Json::parse(kSetup)[0]});
+  dispatch_or_abort(books, "setupCompany", {core::parse_json(kSetup)[0]});
   const std::string receivables = query_text(books, "SELECT id FROM accounts WHERE code='1100'");
   const std::string sales = query_text(books, "SELECT id FROM accounts WHERE code='4000'");
   const std::string bank = query_text(books, "SELECT id FROM accounts WHERE code='1020'");

@@ -87,7 +87,7 @@ void insert_or_abort(BooksContext& books, std::string_view sql, SqlParams params
 }
 
 void fill_statement_book(BooksContext& books) {
-  bench_call(books, "setupCompany", {Json::parse(kSetup)[0]});
+  bench_call(books, "setupCompany", {core::parse_json(kSetup)[0]});
   const std::string receivables =
       statement_query_text(books, "SELECT id FROM accounts WHERE code='1100'");
   const std::string sales =

@@ -56,7 +56,7 @@ struct PaymentsBook {
   std::int64_t made = 0;
 
   PaymentsBook() : books(std::make_unique<BooksContext>(open_or_abort(file.path()))) {
-    bench_call(*books, "setupCompany", {Json::parse(kPaymentsSetup)[0]});
+    bench_call(*books, "setupCompany", {core::parse_json(kPaymentsSetup)[0]});
     for (std::string_view module : {"purchases", "withholding"}) {
       if (!sql_execute(books->connection,
                        "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "

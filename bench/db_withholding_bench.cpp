@@ -43,7 +43,7 @@ struct WithholdingBook {
   std::unique_ptr<BooksContext> books;
 
   WithholdingBook() : books(std::make_unique<BooksContext>(open_or_abort(file.path()))) {
-    bench_call(*books, "setupCompany", {Json::parse(kWithholdingSetup)});
+    bench_call(*books, "setupCompany", {core::parse_json(kWithholdingSetup)});
     for (std::string_view module : {"purchases", "withholding"}) {
       if (!sql_execute(books->connection,
                        "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "

@@ -6,8 +6,10 @@
 # kind, so the heavy third-party headers (nlohmann JSON, GoogleTest) are parsed
 # once per flavour rather than once per file:
 #   ENGINE  engine code: no exceptions; the JSON header and the standard library
-#   HOST    code with exceptions (desktop shell, tools, benchmarks): the same headers
-#   TEST    GoogleTest binaries (with exceptions): the same plus GoogleTest
+#   HOST    code with exceptions (desktop shell, tools): the same headers
+#   TEST    GoogleTest binaries (with exceptions): the same plus GoogleTest, built
+#           with the optimisation of code that checks the engine
+#   BENCH   benchmarks and their tools: the HOST headers, optimised as TEST
 #
 # Unity builds put the files of a batch into one translation unit, so names in
 # anonymous namespaces (and `using` declarations at file scope) must not clash
@@ -16,7 +18,22 @@
 # finds every such clash whatever the batches.
 
 option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
-set(TAVORO_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per unity translation unit")
+# A batch is closed once its sources reach this many bytes (0: one batch per
+# target, as scripts/unity-check.sh asks). Size is the measure of a source's
+# compile time that the configure step can read: over the engine, time grows
+# with a batch's bytes, and a batch that stays under the budget compiles in
+# about ten seconds at -O1 with the sanitizers (docs/architecture.md, "Build
+# time"), short enough that two cores stay busy to the end of a build instead
+# of waiting on one large batch. Test code is built at -O0 in that flavour and
+# compiles about twice as fast per byte, so its batches may hold twice as much.
+set(TAVORO_UNITY_BATCH_BYTES 40000 CACHE STRING "Source bytes per unity batch of engine and host code")
+set(TAVORO_UNITY_TEST_BATCH_BYTES 80000 CACHE STRING "Source bytes per unity batch of test code")
+# The optimisation of code that only checks or measures the engine (the tests and
+# the benchmarks): empty for the flavour's own. The sanitized CI build gives -O0,
+# which compiles that code in less than half the time of -O1; the engine and the
+# host it calls keep the flavour's optimisation, so the tests run the code that
+# ships as it is built.
+set(TAVORO_CHECKS_OPTIMIZE "" CACHE STRING "Optimisation flag for tests and benchmarks")
 option(TAVORO_PCH "Precompile the third-party headers shared by every target" ON)
 
 # Engine code never throws and never uses RTTI-driven exceptions.
@@ -33,11 +50,15 @@ set(TAVORO_PCH_STANDARD
     <algorithm> <array> <cstddef> <cstdint> <expected> <functional> <map> <memory>
     <optional> <span> <string> <string_view> <utility> <variant> <vector>)
 
-# wasm32-wasi has no exceptions, so its tests are built without them; and at
-# -O1, which compiles them in about half the time of the build's -O3.
-function(_tavoro_wasm_test_flags target)
-  tavoro_engine_flags(${target})
-  target_compile_options(${target} PRIVATE -O1)
+# Code that checks or measures the engine: the tests and the benchmarks. On
+# wasm32-wasi, which has no exceptions, the tests are built without them.
+function(_tavoro_checks_flags target)
+  if(TAVORO_WASM)
+    tavoro_engine_flags(${target})
+  endif()
+  if(TAVORO_CHECKS_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${TAVORO_CHECKS_OPTIMIZE})
+  endif()
 endfunction()
 
 function(_tavoro_pch_target kind)
@@ -47,15 +68,19 @@ function(_tavoro_pch_target kind)
     file(WRITE "${anchor}" "// The precompiled header's anchor: no code of its own.\n")
   endif()
   add_library(${name} OBJECT EXCLUDE_FROM_ALL "${anchor}")
-  set(headers <nlohmann/json.hpp> ${TAVORO_PCH_STANDARD})
+  # The JSON library with its templates declared as compiled in the core
+  # (core/json_instances.hpp), named as an include, not a path, so the header
+  # reads the same in every checkout.
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/engine")
+  set(headers <nlohmann/json.hpp> [["core/json_instances.hpp"]] ${TAVORO_PCH_STANDARD})
   if(kind STREQUAL "engine")
     tavoro_engine_flags(${name})
   elseif(kind STREQUAL "test")
     list(APPEND headers <gtest/gtest.h>)
     target_link_libraries(${name} PRIVATE GTest::gtest)
-    if(TAVORO_WASM)
-      _tavoro_wasm_test_flags(${name})
-    endif()
+    _tavoro_checks_flags(${name})
+  elseif(kind STREQUAL "bench")
+    _tavoro_checks_flags(${name})
   endif()
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
@@ -66,63 +91,170 @@ if(TAVORO_PCH)
   if(TAVORO_BUILD_TESTS OR TAVORO_WASM_TESTS)
     _tavoro_pch_target(test)
   endif()
+  if(TAVORO_BUILD_BENCH)
+    _tavoro_pch_target(bench)
+  endif()
 endif()
 
-# tavoro_compile_setup(<target> ENGINE|HOST|TEST)
+# Writes <file> only when its text changes, so a configure run that batches the
+# same sources again leaves their objects up to date.
+function(_tavoro_write_if_changed file content)
+  if(EXISTS "${file}")
+    file(READ "${file}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${file}" "${content}")
+endfunction()
+
+# _tavoro_unity_batches(<target> <budget in bytes>)
+# Joins the target's C++ sources, in their listed order, into batches of at most
+# <budget> bytes (a source larger than that is a batch of its own; 0 puts every
+# source in one), each a file of #include lines, and compiles the batches instead
+# of the sources. Runs at the end of the directory that made the target, so
+# source properties set after the target are seen: generated sources (they change
+# on their own schedule and would recompile their neighbours), sources with
+# compile options of their own, and sources marked SKIP_UNITY_BUILD_INCLUSION are
+# compiled alone.
+# The includes are relative to the batch file, where CMake's own unity files
+# name each source by its absolute path: a batch then reads the same in every
+# checkout of the tree, and the compiler cache serves a fresh clone in another
+# folder (CCACHE_BASEDIR makes the command lines relative too).
+function(_tavoro_unity_batches target budget)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(unity_dir "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}")
+  set(batches "")
+  set(batched "")
+  set(text "")
+  set(bytes 0)
+  set(count 0)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(generated "${source}" GENERATED)
+    get_source_file_property(options "${source}" COMPILE_OPTIONS)
+    get_source_file_property(skip "${source}" SKIP_UNITY_BUILD_INCLUSION)
+    if(generated OR options OR skip)
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+    file(SIZE "${path}" size)
+    math(EXPR after "${bytes} + ${size}")
+    if(count GREATER 0 AND budget GREATER 0 AND after GREATER budget)
+      list(LENGTH batches index)
+      _tavoro_write_if_changed("${unity_dir}/batch_${index}.cpp" "${text}")
+      list(APPEND batches "${unity_dir}/batch_${index}.cpp")
+      set(text "")
+      set(bytes 0)
+      set(count 0)
+    endif()
+    file(RELATIVE_PATH relative "${unity_dir}" "${path}")
+    string(APPEND text "#include \"${relative}\"\n")
+    math(EXPR bytes "${bytes} + ${size}")
+    math(EXPR count "${count} + 1")
+    list(APPEND batched "${source}")
+  endforeach()
+  if(count GREATER 0)
+    list(LENGTH batches index)
+    _tavoro_write_if_changed("${unity_dir}/batch_${index}.cpp" "${text}")
+    list(APPEND batches "${unity_dir}/batch_${index}.cpp")
+  endif()
+  if(batched)
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${batches})
+  endif()
+endfunction()
+
+# tavoro_compile_setup(<target> ENGINE|HOST|TEST|BENCH)
 # Unity batches and the shared precompiled header of that kind for a target made
-# with add_library or add_executable; ENGINE also builds it without exceptions.
-# Sources generated at build time stay out of the batches (they change on their
-# own schedule and would recompile their neighbours), as do sources with
-# compile options of their own, which CMake leaves out by itself.
+# with add_library or add_executable; ENGINE also builds it without exceptions,
+# TEST and BENCH with the optimisation of code that checks the engine.
 function(tavoro_compile_setup target kind)
   string(TOLOWER "${kind}" kind)
-  if(NOT kind MATCHES "^(engine|host|test)$")
-    message(FATAL_ERROR "tavoro_compile_setup(${target} ${kind}): kind is ENGINE, HOST or TEST")
+  if(NOT kind MATCHES "^(engine|host|test|bench)$")
+    message(FATAL_ERROR "tavoro_compile_setup(${target} ${kind}): kind is ENGINE, HOST, TEST or BENCH")
   endif()
   if(kind STREQUAL "engine")
     tavoro_engine_flags(${target})
-  elseif(kind STREQUAL "test" AND TAVORO_WASM)
-    _tavoro_wasm_test_flags(${target})
+  elseif(kind MATCHES "^(test|bench)$")
+    _tavoro_checks_flags(${target})
   endif()
   if(TAVORO_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                                               UNITY_BUILD_BATCH_SIZE ${TAVORO_UNITY_BATCH_SIZE})
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-      get_source_file_property(generated "${source}" GENERATED)
-      if(generated)
-        set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    if(kind STREQUAL "test")
+      set(budget ${TAVORO_UNITY_TEST_BATCH_BYTES})
+    else()
+      set(budget ${TAVORO_UNITY_BATCH_BYTES})
+    endif()
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _tavoro_unity_batches [[${target}]] ${budget})")
   endif()
   if(TAVORO_PCH)
     target_precompile_headers(${target} REUSE_FROM tavoro_pch_${kind})
   endif()
 endfunction()
 
-# tavoro_library(<target> [ENGINE] <sources...>)
-# A static library set up by tavoro_compile_setup: ENGINE for engine code, else
-# HOST. Link it and add include folders as usual.
+# tavoro_library(<target> [ENGINE|BENCH] <sources...>)
+# A static library set up by tavoro_compile_setup: ENGINE for engine code, BENCH
+# for what only benchmarks use, else HOST. Link it and add include folders as usual.
 function(tavoro_library target)
-  cmake_parse_arguments(L "ENGINE" "" "" ${ARGN})
+  cmake_parse_arguments(L "ENGINE;BENCH" "" "" ${ARGN})
   add_library(${target} STATIC ${L_UNPARSED_ARGUMENTS})
   if(L_ENGINE)
     tavoro_compile_setup(${target} ENGINE)
+  elseif(L_BENCH)
+    tavoro_compile_setup(${target} BENCH)
   else()
     tavoro_compile_setup(${target} HOST)
   endif()
 endfunction()
 
-# tavoro_executable(<target> [ENGINE] <sources...>)
-# A program set up like tavoro_library.
+# tavoro_executable(<target> [ENGINE|BENCH] <sources...>)
+# A program set up like tavoro_library; BENCH for a benchmark and its tools.
 function(tavoro_executable target)
-  cmake_parse_arguments(E "ENGINE" "" "" ${ARGN})
+  cmake_parse_arguments(E "ENGINE;BENCH" "" "" ${ARGN})
   add_executable(${target} ${E_UNPARSED_ARGUMENTS})
   if(E_ENGINE)
     tavoro_compile_setup(${target} ENGINE)
+  elseif(E_BENCH)
+    tavoro_compile_setup(${target} BENCH)
   else()
     tavoro_compile_setup(${target} HOST)
   endif()
+endfunction()
+
+# A test binary runs as a few shards, each one process running its share of the
+# binary's tests (GoogleTest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), rather
+# than one process per test: starting a sanitized test binary and setting up its
+# fixtures' books cost more than most of its tests, and running each binary's
+# tests in one process took a third of the CPU time of one process each. The
+# shard count follows the bytes of the binary's test sources, the measure of how
+# long its tests run that configuring can read, so that ctest -j keeps every core
+# busy with shards of a few seconds. `ctest -R <binary>` runs one binary's shards;
+# a test of its own runs as `<binary> --gtest_filter=<Suite>.<Test>`.
+set(TAVORO_TEST_SHARD_BYTES 50000 CACHE STRING "Test source bytes per ctest shard of a test binary")
+
+# tavoro_test_shards(<binary> <test sources...>)
+function(tavoro_test_shards target)
+  set(bytes 0)
+  foreach(source IN LISTS ARGN)
+    file(SIZE "${source}" size)
+    math(EXPR bytes "${bytes} + ${size}")
+  endforeach()
+  math(EXPR shards "(${bytes} + ${TAVORO_TEST_SHARD_BYTES} - 1) / ${TAVORO_TEST_SHARD_BYTES}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name "${target}:${number}/${shards}")
+    add_test(NAME "${name}" COMMAND ${target} --gtest_brief=1
+             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties("${name}" PROPERTIES ENVIRONMENT
+        "TZDIR=/usr/share/zoneinfo;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # tavoro_test_binary(NAME <binary> DIR <folder> LIBS <libs...> [EXTRA_SOURCES <files...>]
@@ -144,8 +276,7 @@ function(tavoro_test_binary)
     target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINITIONS})
   endif()
   tavoro_compile_setup(${T_NAME} TEST)
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "TZDIR=/usr/share/zoneinfo")
+  tavoro_test_shards(${T_NAME} ${test_sources} ${T_EXTRA_SOURCES})
 endfunction()
 
 # tavoro_tests_per_folder(ROOT <folder> PREFIX <name> LIBS <libs...> [DEFINITIONS <defs...>])

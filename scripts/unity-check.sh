@@ -11,14 +11,14 @@ dir=build/unity-check
 only=${1:-.}
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-fsyntax-only \
-      -DTAVORO_BUILD_BENCH=ON -DTAVORO_UNITY_BATCH_SIZE=0 -DTAVORO_PCH=OFF >/dev/null
+      -DTAVORO_BUILD_BENCH=ON -DTAVORO_UNITY_BATCH_BYTES=0 -DTAVORO_UNITY_TEST_BATCH_BYTES=0 -DTAVORO_PCH=OFF >/dev/null
 
 # The unity sources' compile commands, run directly: through ninja they would wait
 # for generated sources whose generators cannot link without object files.
 node -e '
   const only = new RegExp(process.argv[2]);
   for (const e of require(process.argv[1])) {
-    const m = e.file.match(/\/CMakeFiles\/([^/]+)\.dir\/Unity\/unity_\d+_cxx\.cxx$/);
+    const m = e.file.match(/\/unity\/([^/]+)\/batch_\d+\.cpp$/);
     if (m && only.test(m[1])) console.log(JSON.stringify([m[1], e.directory, e.command]));
   }' "$PWD/$dir/compile_commands.json" "$only" >"$dir/unity-commands"
 

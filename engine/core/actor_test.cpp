@@ -130,7 +130,7 @@ Actor member_actor() {
 
 TEST(ActorJson, FullRecordRoundTrips) {
   const Json written = actor_to_json(member_actor());
-  EXPECT_EQ(written, Json::parse(R"({"id":"u1","name":"Wanjiru","via":"ai","role":"Accountant",
+  EXPECT_EQ(written, core::parse_json(R"({"id":"u1","name":"Wanjiru","via":"ai","role":"Accountant",
       "permissions":["sales.view","settings.edit"],"branchIds":["b1","b2"]})"));
   const auto read = actor_from_json(written);
   ASSERT_TRUE(read);
@@ -141,8 +141,8 @@ TEST(ActorJson, DirectUnrestrictedActorIsWrittenWithNullsAndNoBranches) {
   Actor actor{
       .id = "u2", .name = "Otieno", .via = {}, .role = {}, .permissions = {}, .branch_ids = {}};
   const Json written = actor_to_json(actor);
-  EXPECT_EQ(written,
-            Json::parse(R"({"id":"u2","name":"Otieno","via":null,"role":null,"permissions":[]})"));
+  EXPECT_EQ(written, core::parse_json(
+                         R"({"id":"u2","name":"Otieno","via":null,"role":null,"permissions":[]})"));
   EXPECT_FALSE(written.contains("branchIds"));
 
   // An empty branch list still restricts, so it is written.
@@ -157,7 +157,7 @@ TEST(ActorJson, AbsentOrNullOptionalMembersReadAsTheirDefaults) {
   for (const char* text : {R"({"id":"u3","name":"Achieng"})",
                            R"({"id":"u3","name":"Achieng","via":null,"role":null,
                                "permissions":null,"branchIds":null})"}) {
-    const auto read = actor_from_json(Json::parse(text));
+    const auto read = actor_from_json(core::parse_json(text));
     ASSERT_TRUE(read) << text;
     EXPECT_EQ(read->via.kind, ActorViaKind::Direct);
     EXPECT_EQ(read->role, std::nullopt);
@@ -186,7 +186,7 @@ TEST(ActorJson, BadRecordsAreRefused) {
       {R"("u")", "struct Actor"},
   };
   for (const Case& c : cases) {
-    const auto read = actor_from_json(Json::parse(c.json));
+    const auto read = actor_from_json(core::parse_json(c.json));
     ASSERT_FALSE(read) << c.json;
     EXPECT_EQ(read.error().code, "INVALID_INPUT") << c.json;
     EXPECT_NE(read.error().message.find("struct Actor"), std::string::npos) << c.json;
@@ -197,7 +197,7 @@ TEST(ActorJson, BadRecordsAreRefused) {
 
 TEST(ActorJson, UnparsableViaMakesTheRecordUnreadable) {
   for (const char* via : {"workflow:Cloud", "ext:x.acme/p@0", "api:", "member"}) {
-    Json record = Json::parse(R"({"id":"u","name":"A"})");
+    Json record = core::parse_json(R"({"id":"u","name":"A"})");
     record["via"] = via;
     const auto read = actor_from_json(record);
     ASSERT_FALSE(read) << via;

@@ -402,11 +402,10 @@ TEST(OrderStatementLines, OverflowInTheBalanceCheckFails) {
 // ---- match_json -----------------------------------------------------------
 
 TEST(RuleMatchJson, RoundTripsEveryMember) {
-  const Json stored = Json::parse(R"({"descriptionIncludes":["KPLC","TOKENS"],)"
-                                  R"("descriptionRegex":"^kplc\\s","direction":"out",)"
-                                  R"("minAbsAmount":100,"maxAbsAmount":9007199254740991,)"
-                                  R"("sources":["equity_csv"]})",
-                                  nullptr, false);
+  const Json stored = core::parse_json(R"({"descriptionIncludes":["KPLC","TOKENS"],)"
+                                       R"("descriptionRegex":"^kplc\\s","direction":"out",)"
+                                       R"("minAbsAmount":100,"maxAbsAmount":9007199254740991,)"
+                                       R"("sources":["equity_csv"]})");
   const auto match = rule_match_from_json(stored);
   ASSERT_TRUE(match);
   EXPECT_EQ(match->description_regex, "^kplc\\s");
@@ -414,12 +413,12 @@ TEST(RuleMatchJson, RoundTripsEveryMember) {
   EXPECT_EQ(match->max_abs_amount, kMaxSafeAmount);
   EXPECT_EQ(rule_match_to_json(*match), stored);
 
-  const auto empty = rule_match_from_json(Json::parse(R"({"direction":null,"sources":null})"));
+  const auto empty = rule_match_from_json(core::parse_json(R"({"direction":null,"sources":null})"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, RuleMatch{});
   EXPECT_EQ(rule_match_to_json(*empty), Json::object());
 
-  const auto in = rule_match_from_json(Json::parse(R"({"direction":"in","minAbsAmount":-5})"));
+  const auto in = rule_match_from_json(core::parse_json(R"({"direction":"in","minAbsAmount":-5})"));
   ASSERT_TRUE(in);
   EXPECT_EQ(in->direction, RuleDirection::In);
   EXPECT_EQ(in->min_abs_amount, -5);
@@ -444,7 +443,7 @@ TEST(RuleMatchJson, RefusesUnknownMembersAndWrongTypes) {
       R"({"sources":{"a":"b"}})",
   };
   for (const char* text : cases) {
-    const Json value = Json::parse(text, nullptr, false);
+    const Json value = core::parse_json(text);
     ASSERT_FALSE(value.is_discarded()) << text;
     const auto match = rule_match_from_json(value);
     ASSERT_FALSE(match) << text;

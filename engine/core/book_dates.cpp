@@ -88,7 +88,7 @@ Result<std::string> clamped_date(std::int64_t year, std::uint32_t month, std::ui
 }
 
 std::optional<std::string> json_text_date(std::string_view text) {
-  const Json value = Json::parse(text, nullptr, false);
+  const Json value = core::parse_json(text);
   if (!value.is_object()) return std::nullopt;  // a discarded parse is no object
   const auto date = value.find("date");
   if (date == value.end() || !date->is_string()) return std::nullopt;

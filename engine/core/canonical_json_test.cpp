@@ -14,7 +14,7 @@ namespace tavoro::core {
 namespace {
 
 Json parse(std::string_view text) {
-  Json value = Json::parse(text, nullptr, false);
+  Json value = core::parse_json(text);
   EXPECT_FALSE(value.is_discarded()) << text;
   return value;
 }

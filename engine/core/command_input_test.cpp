@@ -67,7 +67,7 @@ TEST(CommandInput, DatesAndAmountsByMemberName) {
       {R"({"lines":[{"unitPrice":1.5,"date":"x"}],"amount":"y"})", Outcome::BadAmount},
   };
   for (const InputCase& c : cases) {
-    const Json value = Json::parse(c.json, nullptr, false);
+    const Json value = core::parse_json(c.json);
     ASSERT_FALSE(value.is_discarded()) << c.json;
     EXPECT_EQ(outcome_of(check_command_input(value)), c.outcome) << c.json;
   }

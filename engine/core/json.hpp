@@ -4,7 +4,13 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <string_view>
 
 namespace tavoro::core {
 using Json = nlohmann::ordered_json;
+
+// The value `text` holds, or a discarded value (`is_discarded()`) when it is not
+// JSON. Every parse goes through here rather than `Json::parse`, whose parser,
+// lexer and builder are compiled once for all (json_instances.hpp says why).
+Json parse_json(std::string_view text);
 }  // namespace tavoro::core

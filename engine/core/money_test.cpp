@@ -138,9 +138,7 @@ TEST(Money, AmountForUnitsMilliRoundsHalfUp) {
 }
 
 TEST(Money, ReadAmountTakesOnlySafeIntegers) {
-  const auto read = [](std::string_view text) {
-    return read_amount(Json::parse(text, nullptr, false));
-  };
+  const auto read = [](std::string_view text) { return read_amount(core::parse_json(text)); };
   EXPECT_EQ(*read("9007199254740991"), kMaxSafeAmount);
   EXPECT_EQ(*read("-9007199254740991"), -kMaxSafeAmount);
   EXPECT_EQ(*read("0"), 0);

@@ -174,7 +174,7 @@ TEST(TrialBalance, SplitsDebitsAndCredits) {
 TEST(ReportJson, UsesTheRecordMemberNames) {
   const auto sheet = balance_sheet_rows(kChart, balances_of({{"cash", 100}, {"sales", -100}}));
   ASSERT_TRUE(sheet);
-  const Json expected = Json::parse(R"({
+  const Json expected = core::parse_json(R"({
     "assets": [{"accountId": "cash", "code": "1000", "name": "Cash", "type": "asset",
                 "amount": 100}],
     "liabilities": [],

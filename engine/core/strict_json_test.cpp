@@ -24,7 +24,7 @@ TEST(StrictJson, ReadsScalarsAtTheTop) {
   for (const std::string_view text : {"null", "\"x\"", "0", " 7 ", "[]", "{}"}) {
     const auto value = parse_json_refusing_duplicates(text);
     ASSERT_TRUE(value) << text;
-    EXPECT_EQ(*value, Json::parse(text, nullptr, false)) << text;
+    EXPECT_EQ(*value, core::parse_json(text)) << text;
   }
 }
 

@@ -57,7 +57,7 @@ TEST(TaxWorking, PercentTextIsShortest) {
 }
 
 TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
-  const Json value = Json::parse(R"({
+  const Json value = core::parse_json(R"({
     "accounts": [{"id": "s", "type": "income", "taxTag": "ke.turnover", "code": "4000"},
                  {"id": "c", "type": "asset", "taxTag": null}],
     "entries": [{"id": "e1", "date": "2024-03-02", "memo": "Till",
@@ -85,7 +85,7 @@ TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
       R"([])",
   };
   for (const char* text : refused) {
-    EXPECT_EQ(read_tax_working_input(Json::parse(text)).error(), fields_error()) << text;
+    EXPECT_EQ(read_tax_working_input(core::parse_json(text)).error(), fields_error()) << text;
   }
 }
 

@@ -158,14 +158,14 @@ TEST(StatementMapping, BalanceBreaksInEitherOrder) {
 }
 
 TEST(StatementProfiles, PatternsThatDoNotCompileAreRefused) {
-  const core::Json profile = core::Json::parse(R"({
+  const core::Json profile = core::parse_json(R"({
     "id": "x.bank", "label": "X", "words": [],
     "tables": [{"name": "t", "header": [{"role": "date", "pattern": {"source": "(", "flags": "i"}}]}]
   })");
   ReaderInput input;
   input.rows = {{"Date"}};
   EXPECT_EQ(detect_bank(input, profile, {}).error().message, kInvalidPattern);
-  const core::Json bad_flag = core::Json::parse(R"({
+  const core::Json bad_flag = core::parse_json(R"({
     "id": "x.bank", "label": "X", "words": [],
     "tables": [{"name": "t", "header": [{"role": "date", "pattern": {"source": "date", "flags": "g"}}]}]
   })");

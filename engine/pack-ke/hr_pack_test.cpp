@@ -155,7 +155,7 @@ TEST(HrPack, EachRecordKindIsWrittenWithItsKeysInOrder) {
                   "source":"Company checklist","verified":true})"},
       }) {
     EXPECT_EQ(pack[core::Json::json_pointer(std::string(c.pointer))].dump(),
-              core::Json::parse(c.json).dump())
+              core::parse_json(c.json).dump())
         << c.pointer;
   }
 }

@@ -115,12 +115,12 @@ TEST(PaymentLayouts, BankAmountsFollowTheCurrencyExponent) {
 
 TEST(PaymentMethodReader, WordOrSingleKeyObjectOnly) {
   EXPECT_EQ(*read_payment_method_value(core::Json("mpesa_till")), PaymentMethod::MpesaTill);
-  EXPECT_EQ(*read_payment_method_value(core::Json::parse(R"({"cheque":null})")),
+  EXPECT_EQ(*read_payment_method_value(core::parse_json(R"({"cheque":null})")),
             PaymentMethod::Cheque);
   for (const std::string_view refused :
        {R"("Cash")", R"("bank transfer")", R"("")", R"(3)", R"(null)", R"(["cash"])", R"({})",
         R"({"cash":null,"cheque":null})", R"({"wire":null})"}) {
-    EXPECT_FALSE(read_payment_method_value(core::Json::parse(refused))) << refused;
+    EXPECT_FALSE(read_payment_method_value(core::parse_json(refused))) << refused;
   }
   for (std::size_t i = 0; i < kPaymentMethodWords.size(); ++i) {
     const auto method = static_cast<PaymentMethod>(i);
@@ -130,15 +130,15 @@ TEST(PaymentMethodReader, WordOrSingleKeyObjectOnly) {
 
 TEST(PaymentRunInputs, ConfirmationReadsFailedLinesAndRefusesStrays) {
   const auto plain = read_confirm_payment_run(
-      core::Json::parse(R"({"runId":"run-1","confirmationReference":"FT123"})"));
+      core::parse_json(R"({"runId":"run-1","confirmationReference":"FT123"})"));
   ASSERT_TRUE(plain) << plain.error().message;
   EXPECT_TRUE(plain->failed.empty());
   EXPECT_EQ(serialize_confirm_payment_run(*plain).dump(),
             R"({"runId":"run-1","failed":[],"confirmationReference":"FT123"})");
 
   const auto failed = read_confirm_payment_run(
-      core::Json::parse(R"({"runId":"run-1","failed":[{"billId":"b-1","note":"Closed account"}],)"
-                        R"("confirmationReference":"FT123"})"));
+      core::parse_json(R"({"runId":"run-1","failed":[{"billId":"b-1","note":"Closed account"}],)"
+                       R"("confirmationReference":"FT123"})"));
   ASSERT_TRUE(failed) << failed.error().message;
   EXPECT_EQ(failed->failed,
             (std::vector<FailedPaymentRunLine>{{.bill_id = "b-1", .note = "Closed account"}}));
@@ -154,7 +154,7 @@ TEST(PaymentRunInputs, ConfirmationReadsFailedLinesAndRefusesStrays) {
           R"({"runId":"run-1","confirmationReference":"x","failed":{"billId":"b","note":"n"}})",
           R"({"runId":"run-1","confirmationReference":"x","failed":[{"billId":"b","note":"n","x":1}]})",
       }) {
-    const auto read = read_confirm_payment_run(core::Json::parse(refused));
+    const auto read = read_confirm_payment_run(core::parse_json(refused));
     ASSERT_FALSE(read) << refused;
     EXPECT_EQ(read.error().code, "INVALID_INPUT") << refused;
   }
@@ -162,7 +162,7 @@ TEST(PaymentRunInputs, ConfirmationReadsFailedLinesAndRefusesStrays) {
 }
 
 TEST(PaymentRunInputs, DueBillsFilterNeedsADateAndTakesNullsAsAbsent) {
-  const auto full = read_due_bills_filter(core::Json::parse(
+  const auto full = read_due_bills_filter(core::parse_json(
       R"({"dueBy":"2025-03-31","supplierId":"c-a","branchId":"br-1","minimumAmount":5000})"));
   ASSERT_TRUE(full) << full.error().message;
   EXPECT_EQ(*full, (DueBillsFilter{.due_by = "2025-03-31",
@@ -170,17 +170,17 @@ TEST(PaymentRunInputs, DueBillsFilterNeedsADateAndTakesNullsAsAbsent) {
                                    .branch_id = "br-1",
                                    .minimum_amount = 5'000}));
   const auto bare = read_due_bills_filter(
-      core::Json::parse(R"({"dueBy":"2025-03-31","supplierId":null,"minimumAmount":null})"));
+      core::parse_json(R"({"dueBy":"2025-03-31","supplierId":null,"minimumAmount":null})"));
   ASSERT_TRUE(bare) << bare.error().message;
   EXPECT_EQ(bare->due_by, "2025-03-31");
   EXPECT_FALSE(bare->supplier_id || bare->branch_id || bare->minimum_amount);
-  EXPECT_EQ(read_due_bills_filter(core::Json::parse(R"({"dueBy":"2025-03-31","minimumAmount":-1})"))
+  EXPECT_EQ(read_due_bills_filter(core::parse_json(R"({"dueBy":"2025-03-31","minimumAmount":-1})"))
                 ->minimum_amount,
             -1);
   for (const std::string_view refused :
        {R"({})", R"({"dueBy":"2025-02-30"})", R"({"dueBy":"31/03/2025"})", R"({"dueBy":null})",
         R"({"dueBy":"2025-03-31","minimumAmount":1.5})", R"({"dueBy":"2025-03-31","other":1})"}) {
-    EXPECT_FALSE(read_due_bills_filter(core::Json::parse(refused))) << refused;
+    EXPECT_FALSE(read_due_bills_filter(core::parse_json(refused))) << refused;
   }
 }
 

@@ -152,7 +152,7 @@ TEST(PayrollStatutory, TheSecondSetWidensBothNssfTiers) {
 TEST(PayrollStatutory, ResultRecordKeepsItsKeysInOrderWithTheOpenBandUnbounded) {
   const core::Result<KePayrollResult> pay = plain_pay(kes(50'000), rates_on("2025-02-01"));
   ASSERT_TRUE(pay);
-  EXPECT_EQ(serialize_ke_payroll_result(*pay).dump(), core::Json::parse(R"({"gross":5000000,
+  EXPECT_EQ(serialize_ke_payroll_result(*pay).dump(), core::parse_json(R"({"gross":5000000,
       "nssf":{"tierI":48000,"tierII":252000,"employee":300000,"employer":300000},
       "shif":137500,"ahl":{"employee":75000,"employer":75000},
       "pension":{"paid":0,"deductible":0},"taxablePay":4487500,

@@ -12,7 +12,7 @@ TEST(WithholdingCodes, VatFirstThenAResidentAndANonResidentRowPerCategory) {
   const std::vector<WhtCode> codes = ke_withholding_codes();
   ASSERT_EQ(codes.size(), 25u);
   EXPECT_EQ(serialize_wht_code(codes[0]).dump(),
-            core::Json::parse(R"({"id":"vat","name":"VAT withheld by appointed agents",
+            core::parse_json(R"({"id":"vat","name":"VAT withheld by appointed agents",
               "kind":"vat","resident":true,"rateBps":200,"verified":true,
               "source":"https://www.kra.go.ke/helping-tax-payers/faqs/faqs-vat-withholding-tax",
               "note":"Taxable value excluding VAT; exclude exempt and zero-rated supplies. Appointment required."})")

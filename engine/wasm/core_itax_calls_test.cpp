@@ -14,7 +14,7 @@ namespace {
 using core::Json;
 
 Json call(std::string_view name, const std::vector<Json>& args) {
-  return Json::parse(run_module_request(core_functions(), name, Json(args).dump()), nullptr, false);
+  return core::parse_json(run_module_request(core_functions(), name, Json(args).dump()));
 }
 
 Json error(std::string_view code, std::string_view message) {

@@ -14,7 +14,7 @@ namespace {
 using core::Json;
 
 Json core_call(std::string_view name, const Json& args) {
-  return Json::parse(run_module_request(core_functions(), name, args.dump()), nullptr, false);
+  return core::parse_json(run_module_request(core_functions(), name, args.dump()));
 }
 
 TEST(CorePayrollCalls, WorksOneMonthFromTheSetOfThePayDate) {

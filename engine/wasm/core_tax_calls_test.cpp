@@ -13,7 +13,7 @@ namespace {
 using core::Json;
 
 Json core_call(std::string_view name, std::string_view args) {
-  return Json::parse(run_module_request(core_functions(), name, args), nullptr, false);
+  return core::parse_json(run_module_request(core_functions(), name, args));
 }
 
 Json error(std::string_view code, std::string_view message) {
@@ -21,12 +21,12 @@ Json error(std::string_view code, std::string_view message) {
 }
 
 TEST(CoreTaxCalls, ListsEachPacksWorkingsInOrder) {
-  EXPECT_EQ(
-      core_call("taxWorkings", R"(["ke"])")["value"],
-      Json::parse(R"([{"id":"ke.tot","periodKind":"month"},{"id":"ke.vat","periodKind":"month"},
+  EXPECT_EQ(core_call("taxWorkings", R"(["ke"])")["value"],
+            core::parse_json(
+                R"([{"id":"ke.tot","periodKind":"month"},{"id":"ke.vat","periodKind":"month"},
               {"id":"ke.mri","periodKind":"month"},{"id":"ke.income-tax","periodKind":"year"}])"));
   EXPECT_EQ(core_call("taxWorkings", R"(["za"])")["value"],
-            Json::parse(R"([{"id":"za.vat201","periodKind":"bimonth"},
+            core::parse_json(R"([{"id":"za.vat201","periodKind":"bimonth"},
               {"id":"za.turnover-tax","periodKind":"year"},{"id":"za.provisional","periodKind":"year"}])"));
   EXPECT_EQ(core_call("taxWorkings", R"(["ng"])")["value"], Json::array());
   EXPECT_EQ(core_call("taxWorkings", R"([1])"), error("INVALID_INPUT", core::kCheckFields));
@@ -50,7 +50,7 @@ TEST(CoreTaxCalls, RunsTheWorkingOfTheIdsPack) {
   ASSERT_TRUE(reply.contains("value")) << reply.dump();
   EXPECT_EQ(reply["value"]["title"], "Turnover Tax working");
   EXPECT_EQ(reply["value"]["lines"][2],
-            Json::parse(R"({"label":"TOT payable","amount":300000,"emphasis":true})"));
+            core::parse_json(R"({"label":"TOT payable","amount":300000,"emphasis":true})"));
   EXPECT_EQ(reply["value"]["dueDate"], "2024-04-20");
   EXPECT_FALSE(reply["value"].contains("obligation"));
 

@@ -16,7 +16,7 @@ using core::Json;
 using enum core::ScheduleFrequency;
 
 Json schedule_call(std::string_view name, const Json& args) {
-  return Json::parse(run_module_request(helper_functions(), name, args.dump()), nullptr, false);
+  return core::parse_json(run_module_request(helper_functions(), name, args.dump()));
 }
 
 Json page_schedule(std::string_view start, core::ScheduleFrequency frequency) {

@@ -70,7 +70,7 @@ Result<imp::Rows> read_rows(const Json& given) {
   const Json* rows_value = &given;
   if (given.is_object()) {
     const std::string text = TAVORO_TRY(read_pieces(member(given, "json")));
-    parsed = Json::parse(text, nullptr, false);
+    parsed = core::parse_json(text);
     if (parsed.is_discarded()) return std::unexpected(core::fields_error());
     rows_value = &parsed;
   }

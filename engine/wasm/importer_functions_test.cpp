@@ -59,7 +59,7 @@ std::string base64(const std::string& bytes) {
 }
 
 Json profile_named(const std::string& id) {
-  const Json readers = Json::parse(
+  const Json readers = core::parse_json(
       file_text(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/statement-readers.json"));
   for (const Json& profile : readers["profiles"]) {
     if (profile["id"] == id) return profile;
@@ -98,14 +98,14 @@ Json resolve(const Json& value) {
 
 // {"value": ...} as is; an error by its message alone, as the screen shows it.
 Json outcome(const std::string& reply_text) {
-  const Json reply = Json::parse(reply_text);
+  const Json reply = core::parse_json(reply_text);
   if (reply.contains("error")) return Json{{"error", reply["error"]["message"]}};
   return Json{{"value", reply["value"]}};
 }
 
 TEST(StatementReaderCases, SharedFixturesGiveTheRecordedResults) {
   const std::string path = kFixtures + "cases.json";
-  Json cases = Json::parse(file_text(path));
+  Json cases = core::parse_json(file_text(path));
   ASSERT_FALSE(cases.empty());
   const bool rewrite = std::getenv("TAVORO_WRITE_STATEMENT_CASES") != nullptr;
   for (Json& test_case : cases) {
@@ -123,14 +123,14 @@ TEST(StatementReaderCases, SharedFixturesGiveTheRecordedResults) {
 }
 
 TEST(StatementReaderCases, EveryProfilePatternCompilesHere) {
-  const Json readers = Json::parse(
+  const Json readers = core::parse_json(
       file_text(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/statement-readers.json"));
   const Json rows_input{{"kind", "rows"}, {"rows", Json::array({Json::array({"Date"})})}};
   const Json text_input{{"kind", "text"}, {"text", "statement"}};
   for (const Json& profile : readers["profiles"]) {
     for (const Json& input : {rows_input, text_input}) {
-      const Json reply = Json::parse(run_module_request(importer_functions(), "importersFindLayout",
-                                                        Json::array({input, profile}).dump()));
+      const Json reply = core::parse_json(run_module_request(
+          importer_functions(), "importersFindLayout", Json::array({input, profile}).dump()));
       EXPECT_EQ(reply, (Json{{"value", nullptr}})) << profile["id"];
     }
   }

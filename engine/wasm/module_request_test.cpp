@@ -18,11 +18,11 @@ namespace {
 using core::Json;
 
 Json core_call(std::string_view name, std::string_view args) {
-  return Json::parse(run_module_request(core_functions(), name, args), nullptr, false);
+  return core::parse_json(run_module_request(core_functions(), name, args));
 }
 
 Json helper_call(std::string_view name, std::string_view args) {
-  return Json::parse(run_module_request(helper_functions(), name, args), nullptr, false);
+  return core::parse_json(run_module_request(helper_functions(), name, args));
 }
 
 Json error(std::string_view code, std::string_view message) {
@@ -130,10 +130,10 @@ TEST(ModuleRequest, ValueAtTakesTheLatestRowInEffect) {
 
 TEST(ModuleRequest, VatRateChoicesOfThePackOnTheDay) {
   EXPECT_EQ(core_call("vatRateChoices", R"(["ke", "2020-06-30"])"),
-            value(Json::parse(R"([{"class":"standard","rateBps":1400},)"
-                              R"({"class":"reduced","rateBps":800}])")));
+            value(core::parse_json(R"([{"class":"standard","rateBps":1400},)"
+                                   R"({"class":"reduced","rateBps":800}])")));
   EXPECT_EQ(core_call("vatRateChoices", R"(["za", "2024-06-30"])"),
-            value(Json::parse(R"([{"class":"standard","rateBps":1500}])")));
+            value(core::parse_json(R"([{"class":"standard","rateBps":1500}])")));
   EXPECT_EQ(core_call("vatRateChoices", R"(["us", "2024-06-30"])"),
             error("INVALID_INPUT", "No value in effect on 2024-06-30"));
   EXPECT_EQ(core_call("vatRateChoices", R"(["ke", "30/06/2024"])"),
@@ -163,7 +163,7 @@ TEST(ModuleRequest, BooksAndReports) {
             kCheckFieldsError);
 
   EXPECT_EQ(core_call("naturalBalance", R"(["liability", -250])"), value(250));
-  const Json entries = Json::parse(R"([
+  const Json entries = core::parse_json(R"([
       {"date":"2024-01-05","lines":[{"accountId":"c","amount":100},{"accountId":"s","amount":-100}]},
       {"date":"2024-02-05","lines":[{"accountId":"c","amount":7},{"accountId":"s","amount":-7}]}])");
   EXPECT_EQ(core_call("balancesByAccount", "[" + entries.dump() + R"(,{"to":"2024-01-31"}])"),

@@ -39,7 +39,8 @@ struct SealingAnswer {
 SealingAnswer sealing_call(std::string_view name, const Json& args, const Bytes& input,
                            const SealingContext& context = test_context()) {
   SealingAnswer answer;
-  answer.reply = Json::parse(run_sealing_request(name, args.dump(), input, context, answer.bytes));
+  answer.reply =
+      core::parse_json(run_sealing_request(name, args.dump(), input, context, answer.bytes));
   return answer;
 }
 
@@ -55,7 +56,7 @@ Bytes sample_book() {
 
 Bytes sealed_book() {
   return sealing_call("encryptBackup",
-                      Json::array({Json::parse(kMeta), "river stone lamp", kRecoveryKey}),
+                      Json::array({core::parse_json(kMeta), "river stone lamp", kRecoveryKey}),
                       sample_book())
       .bytes;
 }
@@ -67,7 +68,7 @@ TEST(SealingModule, BackupOpensWithEitherSecretAndRefusesAWrongOne) {
                                  "abcd-efgh-jkmn-pqrs-tvwx-yz01-2345-6789"};
   for (const std::string& secret : secrets) {
     const SealingAnswer opened = sealing_call("decryptBackup", Json::array({secret}), file);
-    EXPECT_EQ(opened.reply, Json::parse(R"({"value":null})")) << secret;
+    EXPECT_EQ(opened.reply, core::parse_json(R"({"value":null})")) << secret;
     EXPECT_EQ(opened.bytes, sample_book()) << secret;
   }
   const SealingAnswer wrong = sealing_call("decryptBackup", Json::array({"river stone"}), file);
@@ -79,10 +80,10 @@ TEST(SealingModule, ReadsTheHeaderWithoutSecretsAndRefusesAChangedOne) {
   Bytes file = sealed_book();
   // The page sends the file's first bytes as a list of numbers.
   const auto meta = [](const Bytes& bytes) {
-    return Json::parse(
+    return core::parse_json(
         run_module_request(core_functions(), "readBackupMeta", Json::array({Json(bytes)}).dump()));
   };
-  EXPECT_EQ(meta(file), Json::parse(std::string(R"({"value":)") + std::string(kMeta) + "}"));
+  EXPECT_EQ(meta(file), core::parse_json(std::string(R"({"value":)") + std::string(kMeta) + "}"));
   EXPECT_EQ(meta(Bytes(file.begin(), file.begin() + 20))["error"]["code"], "INVALID_BACKUP");
 
   file[20] ^= 1;  // inside the header's JSON text
@@ -92,7 +93,7 @@ TEST(SealingModule, ReadsTheHeaderWithoutSecretsAndRefusesAChangedOne) {
 
 TEST(SealingModule, WarmsUpWithoutAnAnswer) {
   const SealingAnswer warmed = sealing_call("warmUp", Json::array(), {});
-  EXPECT_EQ(warmed.reply, Json::parse(R"({"value":null})"));
+  EXPECT_EQ(warmed.reply, core::parse_json(R"({"value":null})"));
   EXPECT_TRUE(warmed.bytes.empty());
 }
 
@@ -116,7 +117,10 @@ TEST(SealingModule, RefusesBadCalls) {
       {"wrapKey", Json::array({"pass"}), Bytes(31), "INVALID_INPUT"},
       {"wrapKey", Json::array({""}), Bytes(32), "INVALID_INPUT"},
       {"encryptBackup", Json::array({Json::object(), "p", kRecoveryKey}), {}, "INVALID_INPUT"},
-      {"encryptBackup", Json::array({Json::parse(kMeta), "p", "not a key"}), {}, "INVALID_INPUT"},
+      {"encryptBackup",
+       Json::array({core::parse_json(kMeta), "p", "not a key"}),
+       {},
+       "INVALID_INPUT"},
       {"decryptBackup", Json::array({"p"}), Bytes(40), "INVALID_BACKUP"},
   };
   for (const auto& c : cases) {
@@ -125,14 +129,15 @@ TEST(SealingModule, RefusesBadCalls) {
 }
 
 TEST(SealingModule, RecoveryKeysComeFromTheCoreModule) {
-  const Json reply = Json::parse(run_module_request(core_functions(), "generateRecoveryKey", "[]"));
+  const Json reply =
+      core::parse_json(run_module_request(core_functions(), "generateRecoveryKey", "[]"));
   const std::string key = reply["value"].get<std::string>();
-  EXPECT_EQ(Json::parse(run_module_request(core_functions(), "isRecoveryKeyForm",
-                                           Json::array({key}).dump())),
-            Json::parse(R"({"value":true})"));
-  EXPECT_NE(key,
-            Json::parse(run_module_request(core_functions(), "generateRecoveryKey", "[]"))["value"]
-                .get<std::string>());
+  EXPECT_EQ(core::parse_json(run_module_request(core_functions(), "isRecoveryKeyForm",
+                                                Json::array({key}).dump())),
+            core::parse_json(R"({"value":true})"));
+  EXPECT_NE(key, core::parse_json(
+                     run_module_request(core_functions(), "generateRecoveryKey", "[]"))["value"]
+                     .get<std::string>());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using importers::ReaderInput;
 
 // A profile with both kinds of layout, so table and PDF-text matching both run.
 const core::Json& fuzz_profile() {
-  static const core::Json profile = core::Json::parse(R"({
+  static const core::Json profile = core::parse_json(R"({
     "id": "ke.equity", "label": "Equity Bank", "words": ["equity"],
     "pdf": {"name": {"source": "equity bank|\\bequity\\b", "flags": "i"},
             "header": {"source": "\\b(particulars|narrative)\\b.*\\b(money out|debit)\\b.*\\bbalance\\b", "flags": "i"}},

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/json.hpp"
 #include "core/sha256.hpp"
 
 namespace tavoro::tools {
@@ -398,7 +399,7 @@ std::vector<std::string> permission_list(const HostConfig& config) {
 }
 
 GenResult<HostConfig> read_host_config(std::string_view json_text) {
-  const Json root = Json::parse(json_text, nullptr, false);
+  const Json root = core::parse_json(json_text);
   if (root.is_discarded() || !root.is_object())
     return fail("the configuration is not a JSON object");
   HostConfig config;

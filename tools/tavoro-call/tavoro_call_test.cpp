@@ -78,7 +78,7 @@ class TavoroCallTest : public ::testing::Test {
 
   Json failure(const ProgramRun& run) {
     EXPECT_EQ(run.exit_status, 1) << run.out;
-    return Json::parse(run.out, nullptr, false);
+    return core::parse_json(run.out);
   }
 
   std::filesystem::path dir;
@@ -88,7 +88,8 @@ class TavoroCallTest : public ::testing::Test {
 TEST_F(TavoroCallTest, CreatesTheBookAndReportsAnUnknownMethod) {
   ASSERT_FALSE(std::filesystem::exists(book));
   const Json first = failure(run_program({"--book", book, "noSuchMethod"}));
-  EXPECT_EQ(first, Json::parse(R"({"code":"INVALID_INPUT","message":"Unknown database request"})"));
+  EXPECT_EQ(first,
+            core::parse_json(R"({"code":"INVALID_INPUT","message":"Unknown database request"})"));
   EXPECT_TRUE(std::filesystem::exists(book));
 
   const Json reopened = failure(run_program({"--book", book, "noSuchMethod", "[]"}));
@@ -130,7 +131,7 @@ std::vector<Json> reply_lines(const std::string& out) {
   std::vector<Json> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(Json::parse(out.substr(start, end - start), nullptr, false));
+    lines.push_back(core::parse_json(out.substr(start, end - start)));
   }
   return lines;
 }
@@ -152,13 +153,13 @@ TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
   ASSERT_EQ(lines.size(), 7u) << run.out;
   EXPECT_EQ(lines[0]["ready"], true);
   EXPECT_TRUE(lines[0]["sqliteVersion"].is_string());
-  EXPECT_EQ(lines[1], Json::parse(R"({"ok":true,"result":null})"));
+  EXPECT_EQ(lines[1], core::parse_json(R"({"ok":true,"result":null})"));
   EXPECT_EQ(lines[2]["ok"], true);
-  EXPECT_EQ(lines[3], Json::parse(R"({"ok":true,"result":"hi"})"))
+  EXPECT_EQ(lines[3], core::parse_json(R"({"ok":true,"result":"hi"})"))
       << "the same book serves every line";
   EXPECT_EQ(lines[4]["code"], "AI_CEILING") << "the actor acts for its own line only";
-  EXPECT_EQ(lines[5], Json::parse(R"({"ok":false,"code":"INVALID_INPUT",)"
-                                  R"("message":"Invalid database request"})"));
+  EXPECT_EQ(lines[5], core::parse_json(R"({"ok":false,"code":"INVALID_INPUT",)"
+                                       R"("message":"Invalid database request"})"));
   EXPECT_EQ(lines[6]["message"], "This text is not valid JSON");
 }
 
@@ -167,7 +168,7 @@ TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
 std::vector<Json> replies_with_bytes(const std::string& out) {
   std::vector<Json> replies;
   for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos;) {
-    Json reply = Json::parse(out.substr(start, end - start), nullptr, false);
+    Json reply = core::parse_json(out.substr(start, end - start));
     start = end + 1;
     if (reply.contains("bytes")) {
       const auto size = reply["bytes"].get<std::size_t>();
@@ -212,7 +213,7 @@ TEST_F(TavoroCallTest, LinesReachTheBooksHoldersOwnPaths) {
   EXPECT_EQ(replies[3]["message"], "Choose a valid business and try again.");
   EXPECT_EQ(replies[4]["message"], "Attachments can be at most 1.5 MB");
   EXPECT_EQ(replies[5]["message"], "Invalid database request") << "no raw body for setMeta";
-  EXPECT_EQ(replies[6], Json::parse(R"({"ok":true,"result":null})"));
+  EXPECT_EQ(replies[6], core::parse_json(R"({"ok":true,"result":null})"));
   const std::string image = replies[7].value("body", "");
   EXPECT_TRUE(image.starts_with(std::string("SQLite format 3\0", 16)));
   EXPECT_EQ(replies[8]["message"], "Invalid database request") << "one path per line";
@@ -229,7 +230,7 @@ TEST_F(TavoroCallTest, LinesReachTheBooksHoldersOwnPaths) {
   const std::string frame = after[1].value("body", "");
   ASSERT_GE(frame.size(), 4u);
   const auto meta_size = static_cast<std::size_t>(static_cast<unsigned char>(frame[0]));
-  EXPECT_EQ(Json::parse(frame.substr(4, meta_size))["disposition"], "inline");
+  EXPECT_EQ(core::parse_json(frame.substr(4, meta_size))["disposition"], "inline");
   EXPECT_EQ(frame.substr(4 + meta_size), png);
   EXPECT_EQ(after[3]["result"]["businessId"], "shop2024") << "an import answers the status";
   EXPECT_EQ(after[4]["result"], "exported");
@@ -266,8 +267,9 @@ TEST_F(TavoroCallTest, LinesRefuseDeepRequestsAndServeTheNext) {
   const std::vector<Json> lines = reply_lines(run.out);
   ASSERT_EQ(lines.size(), 14u) << run.out.substr(0, 200);
   for (std::size_t i = 1; i < 13; ++i) {
-    EXPECT_EQ(lines[i], Json::parse(R"({"ok":false,"code":"INVALID_INPUT",)"
-                                    R"("message":"This request is too large or deeply nested"})"))
+    EXPECT_EQ(lines[i],
+              core::parse_json(R"({"ok":false,"code":"INVALID_INPUT",)"
+                               R"("message":"This request is too large or deeply nested"})"))
         << i;
   }
   EXPECT_EQ(lines[13]["ok"], true);

@@ -45,7 +45,7 @@ TEST_F(BooksCommands, DbRequestAnswersJsonBytesOrItsFailurePayload) {
       run("db_request",
           json_call({{"businessId", "shop2024"}, {"method", "status"}, {"args", Json::array()}}));
   EXPECT_EQ(status.kind, CommandReply::Kind::Json);
-  EXPECT_EQ(Json::parse(status.body)["storage"], "native");
+  EXPECT_EQ(core::parse_json(status.body)["storage"], "native");
   EXPECT_TRUE(
       std::filesystem::exists(folder.path() / "tavoro-books" / "shop2024" / "books.sqlite3"));
 
@@ -82,7 +82,7 @@ TEST_F(BooksCommands, BooksDirectoryMakesAndNamesTheFolder) {
   const CommandReply reply = run("books_directory", json_call(Json::object()));
   EXPECT_EQ(reply.kind, CommandReply::Kind::Json);
   const auto books = folder.path() / "deep" / "data" / "tavoro-books";
-  EXPECT_EQ(Json::parse(reply.body), books.string());
+  EXPECT_EQ(core::parse_json(reply.body), books.string());
   EXPECT_TRUE(std::filesystem::is_directory(books));
 }
 

@@ -36,7 +36,7 @@ class Holder : public ::testing::Test {
     EXPECT_TRUE(reply) << reply.error().code << " " << reply.error().message;
     if (!reply) return Json();
     EXPECT_EQ(reply->kind, BooksReply::Kind::Json);
-    return Json::parse(reply->body);
+    return core::parse_json(reply->body);
   }
   core::Result<BooksReply> raw(std::string_view business, BooksRequest request) {
     return books.books_worker(folder.path(), business, request);
@@ -197,7 +197,7 @@ TEST_F(Holder, ExportAndImportThroughTheHolder) {
 
   const auto status = raw("shop2024", ImportRequest{image->body});
   ASSERT_TRUE(status) << status.error().message;
-  EXPECT_EQ(Json::parse(status->body)["businessId"], "shop2024");
+  EXPECT_EQ(core::parse_json(status->body)["businessId"], "shop2024");
   EXPECT_EQ(json("shop2024", "getMeta", Json::array({"checklist.bank"})), "exported");
 
   expect_error(raw("shop2024", ImportRequest{"SQLite format 3"}), "INVALID_DATABASE");
@@ -212,7 +212,7 @@ std::pair<Json, std::string> read_frame(const BooksReply& reply) {
   for (std::size_t i = 4; i-- > 0;) {
     length = length * 256 + static_cast<unsigned char>(reply.body[i]);
   }
-  return {Json::parse(reply.body.substr(4, length)), reply.body.substr(4 + length)};
+  return {core::parse_json(reply.body.substr(4, length)), reply.body.substr(4 + length)};
 }
 
 TEST_F(Holder, AttachmentsThroughTheHostsOwnPaths) {
@@ -227,7 +227,7 @@ TEST_F(Holder, AttachmentsThroughTheHostsOwnPaths) {
   const std::string png("\x89PNG\r\n\x1a\n\0\0", 10);
   const auto added = raw("shop2024", AttachmentRequest{"image/png", std::nullopt, png});
   ASSERT_TRUE(added) << added.error().message;
-  const std::string id = Json::parse(added->body)["id"].get<std::string>();
+  const std::string id = core::parse_json(added->body)["id"].get<std::string>();
   const auto shown = call("shop2024", "getAttachment", Json::array({id}));
   ASSERT_TRUE(shown);
   const auto [meta, file] = read_frame(*shown);
@@ -246,7 +246,7 @@ TEST_F(Holder, AttachmentsThroughTheHostsOwnPaths) {
       raw("shop2024", AttachmentRequest{"image/png", std::nullopt, "<svg onload='x()'/>"});
   ASSERT_TRUE(disguised);
   const auto served =
-      call("shop2024", "getAttachment", Json::array({Json::parse(disguised->body)["id"]}));
+      call("shop2024", "getAttachment", Json::array({core::parse_json(disguised->body)["id"]}));
   ASSERT_TRUE(served);
   const auto [served_meta, served_file] = read_frame(*served);
   EXPECT_EQ(served_meta["disposition"], "attachment");

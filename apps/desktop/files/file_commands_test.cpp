@@ -195,9 +195,9 @@ TEST_F(FileCommandsTest, AWriteReplacesAnExistingFileWhole) {
 TEST(ChooseFileArgs, UnknownWordsAndMembersAreArgumentFailures) {
   using nlohmann::ordered_json;
   const auto read = read_choose_file_args(
-      ordered_json::parse(R"({"kind":"archive","access":"write","suggestedName":"a.zip"})"));
+      core::parse_json(R"({"kind":"archive","access":"write","suggestedName":"a.zip"})"));
   EXPECT_EQ(read, (ChooseFileArgs{FileKind::Archive, GrantAccess::Write, "a.zip"}));
-  EXPECT_EQ(read_choose_file_args(ordered_json::parse(R"({"kind":"database","access":"write"})")),
+  EXPECT_EQ(read_choose_file_args(core::parse_json(R"({"kind":"database","access":"write"})")),
             (ChooseFileArgs{FileKind::Database, GrantAccess::Write, std::nullopt}));
   for (const char* bad : {
            R"({"kind":"Csv","access":"write"})",
@@ -206,7 +206,7 @@ TEST(ChooseFileArgs, UnknownWordsAndMembersAreArgumentFailures) {
            R"({"kind":"csv","access":"write","path":"/etc/passwd"})",
            R"({"kind":"csv","access":"write","suggestedName":7})",
        }) {
-    EXPECT_FALSE(read_choose_file_args(ordered_json::parse(bad))) << bad;
+    EXPECT_FALSE(read_choose_file_args(core::parse_json(bad))) << bad;
   }
 }
 

@@ -38,7 +38,7 @@ TEST_F(FileCommands, AChosenFileIsWrittenOnceThroughItsToken) {
   const CommandReply chosen =
       run("choose_file", json_call({{"kind", "backup"}, {"access", "write"}}));
   ASSERT_EQ(chosen.kind, CommandReply::Kind::Json) << chosen.body;
-  const Json selection = Json::parse(chosen.body);
+  const Json selection = core::parse_json(chosen.body);
   EXPECT_EQ(selection["name"], "books.tavoro");
   const std::string token = selection["token"];
 

@@ -63,7 +63,7 @@ std::optional<std::string> text_member(const nlohmann::ordered_json& object, con
 
 // The manifest's offer for this platform, refused whole when any part is hostile.
 std::optional<AvailableUpdate> parse_manifest(std::string_view text, std::string_view service) {
-  const auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+  const auto json = tavoro::core::parse_json(text);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   const auto version_text = text_member(json, "version");
   const auto version = version_text ? screens::parse_version(*version_text) : std::nullopt;

@@ -27,7 +27,7 @@ bool is_2xx(int status) {
 
 // The `token` of the reply's first 16,384 bytes (the client keeps no more).
 std::optional<std::string> token_of_answer(const std::string& body) {
-  const Json answer = Json::parse(body, nullptr, false);
+  const Json answer = core::parse_json(body);
   if (answer.is_discarded() || !answer.is_object()) return std::nullopt;
   const auto it = answer.find("token");
   if (it == answer.end() || !it->is_string()) return std::nullopt;

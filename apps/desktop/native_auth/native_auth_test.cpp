@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "core/json.hpp"
 #include "desktop/native_auth/loopback_callback.hpp"
 #include "desktop/native_auth/pkce.hpp"
 #include "desktop/native_auth/testing/sign_in_doubles.hpp"
@@ -103,7 +104,7 @@ TEST(NativeSignIn, SendsTheChallengeThenExchangesTheCodeWithItsVerifier) {
   EXPECT_EQ(call.request.url, std::string(kOrigin) + "/api/native-auth/token");
   ASSERT_EQ(call.request.headers.size(), 1u);
   EXPECT_EQ(call.request.headers[0].value, "application/json");
-  const auto body = nlohmann::ordered_json::parse(call.request.body, nullptr, false);
+  const auto body = tavoro::core::parse_json(call.request.body);
   ASSERT_TRUE(body.is_object());
   const auto verifier = body.value("verifier", std::string());
   EXPECT_EQ(call.request.body,

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/json.hpp"
+
 namespace tavoro::desktop::platform {
 namespace {
 
@@ -51,7 +53,7 @@ std::optional<WindowGeometry> read_entry(const Json& entry) {
 
 GeometryTable parse_geometry(std::string_view json_text) {
   GeometryTable table;
-  const Json root = Json::parse(json_text, nullptr, false);
+  const Json root = core::parse_json(json_text);
   if (root.is_discarded() || !root.is_object()) return table;
   for (const auto& [label, entry] : root.items()) {
     if (auto geometry = read_entry(entry)) table.emplace(label, *geometry);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/json.hpp"
 #include "fakes/bundle_service_fake.hpp"
 #include "fakes/minisign_key.hpp"
 
@@ -27,7 +28,7 @@ std::string envelope_of(const std::string& manifest,
 }
 
 Json base_manifest() {
-  return Json::parse(fakes::bundle_manifest_json(
+  return core::parse_json(fakes::bundle_manifest_json(
       "1.4.0", {{"index.html", "<!doctype html>"}, {"assets/app-1a2b.js", "console.log(1)"}}));
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/json.hpp"
+
 namespace tavoro::desktop::screens {
 namespace {
 
@@ -60,7 +62,7 @@ Json text_or_null(const std::optional<std::string>& text) {
 }  // namespace
 
 Disk read_disk(std::string_view json_text) {
-  const Json value = Json::parse(json_text, nullptr, false);
+  const Json value = core::parse_json(json_text);
   if (value.is_discarded() || !value.is_object()) return {};
   bool ok = true;
   Disk disk;

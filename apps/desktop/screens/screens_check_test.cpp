@@ -120,7 +120,7 @@ TEST_F(ScreensCheck, AFailedCheckIsUnavailableLeavesNothingPendingAndWaits) {
   const std::string index_sha = fakes::sha256_hex_of("index of 1.4.0");
   const std::string hostile_manifest = [] {
     auto manifest =
-        nlohmann::ordered_json::parse(fakes::bundle_manifest_json("1.4.0", files_of("1.4.0")));
+        tavoro::core::parse_json(fakes::bundle_manifest_json("1.4.0", files_of("1.4.0")));
     manifest["files"]["../escape.js"] = {{"sha256", fakes::sha256_hex_of("x")}, {"size", 1}};
     return manifest.dump();
   }();

@@ -189,7 +189,7 @@ TEST(RendererTimingsArgument, ExactlyTheNineMembersOfTheirTypes) {
       R"("mainModuleMs":30,"engineMs":200,"engineFetchMs":90.5,"keychainMs":12,)"
       R"("frontendReadyMs":900)";
   const auto read =
-      read_renderer_timings(ordered_json::parse("{" + members + R"(,"outcome":"failed"})"));
+      read_renderer_timings(core::parse_json("{" + members + R"(,"outcome":"failed"})"));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->time_origin_ms, 1766000000250.5);
   EXPECT_EQ(read->outcome, StartupOutcome::Failed);
@@ -205,7 +205,7 @@ TEST(RendererTimingsArgument, ExactlyTheNineMembersOfTheirTypes) {
       "[]",
   };
   for (const std::string& bad : bad_arguments) {
-    EXPECT_FALSE(read_renderer_timings(ordered_json::parse(bad))) << bad;
+    EXPECT_FALSE(read_renderer_timings(core::parse_json(bad))) << bad;
   }
 }
 

@@ -85,7 +85,7 @@ Result<BackupParts> split_backup(ByteView file) {
 Result<Json> parse_backup_header(ByteView header) {
   // As characters: libc++ has no char_traits for unsigned char.
   const std::string_view text(reinterpret_cast<const char*>(header.data()), header.size());
-  Json parsed = Json::parse(text, nullptr, false);
+  Json parsed = core::parse_json(text);
   if (parsed.is_discarded() || !parsed.is_object()) {
     return std::unexpected(invalid_backup());
   }

@@ -139,7 +139,7 @@ TEST_F(SalesRoadTest, FromCustomerToReportsThroughTheEntry) {
   // Entries: three invoices, the settled line, the bank payment, the credit
   // note, credit used and the refund.
   EXPECT_EQ(ok("counts", {{{"today", "2024-03-20"}}}),
-            Json::parse(R"({"entries":8,"pendingStatementLines":0,"unpaidInvoices":1,
+            core::parse_json(R"({"entries":8,"pendingStatementLines":0,"unpaidInvoices":1,
                             "overdueInvoices":1})"));
 
   // Income from sales documents: 15,000 + 2,000 − 1,000 + 1,000 = 17,000 net;

@@ -16,7 +16,7 @@ namespace {
 using core::Json;
 
 Json parse(std::string_view text) {
-  const Json value = Json::parse(text, nullptr, false);
+  const Json value = core::parse_json(text);
   EXPECT_FALSE(value.is_discarded()) << text;
   return value;
 }

@@ -59,9 +59,9 @@ TEST_F(AuditLogCommandTest, RowsComeNewestFirstWithTheirColumns) {
   ASSERT_TRUE(all);
   EXPECT_EQ((*all)["nextCursor"], Json(nullptr));
   ASSERT_EQ((*all)["rows"].size(), 5u);
-  EXPECT_EQ((*all)["rows"][0], Json::parse(R"({"id":"5","at":"2024-03-04T00:00:00Z",
+  EXPECT_EQ((*all)["rows"][0], core::parse_json(R"({"id":"5","at":"2024-03-04T00:00:00Z",
       "action":"a.bare","detail":null,"actorId":null,"actorName":null,"via":null})"));
-  EXPECT_EQ((*all)["rows"][3], Json::parse(R"j({"id":"2","at":"2024-03-02T00:00:00.000Z",
+  EXPECT_EQ((*all)["rows"][3], core::parse_json(R"j({"id":"2","at":"2024-03-02T00:00:00.000Z",
       "action":"a.two","detail":{"n":"a.two","actor":{"id":"m1","name":"Wanjiku (assistant)",
       "via":"ai"}},"actorId":"m1","actorName":"Wanjiku","via":"ai"})j"));
   EXPECT_EQ(page({nullptr}), all);

@@ -45,7 +45,7 @@ core::Json audit_text_json(const std::optional<std::string>& text) {
 
 core::Result<core::Json> stored_detail(const std::optional<std::string>& text) {
   if (!text) return core::Json(nullptr);
-  core::Json parsed = core::Json::parse(*text, nullptr, false);
+  core::Json parsed = core::parse_json(*text);
   if (parsed.is_discarded()) return std::unexpected(core::storage_error());
   return parsed;
 }

@@ -161,7 +161,7 @@ TEST(JsonFingerprint, HashesTheCompactText) {
   EXPECT_EQ(json_sha256_hex(core::Json::object()),
             "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
   EXPECT_EQ(json_sha256_hex(core::Json{{"a", 1}}),
-            json_sha256_hex(core::Json::parse(R"({ "a" : 1 })")));
+            json_sha256_hex(core::parse_json(R"({ "a" : 1 })")));
   EXPECT_EQ(json_sha256_hex(core::Json("\xFF")).error().code, "STORAGE_ERROR");
 }
 

@@ -155,7 +155,7 @@ TEST(ModuleList, ReplyShape) {
   state.stored["approvals"] = {true, "2024-05-01T08:00:00.000Z", std::nullopt};
   const Json list = *list_module_states(state);
   ASSERT_EQ(list.size(), kModuleCount);
-  EXPECT_EQ(list[2], Json::parse(R"({"id":"leave","name":"Leave","place":"People",
+  EXPECT_EQ(list[2], core::parse_json(R"({"id":"leave","name":"Leave","place":"People",
       "depends":["hr","approvals"],"defaultOn":true,"enabled":true,"requestedEnabled":true,
       "changedAt":null,"changedBy":null})"));
   EXPECT_EQ(list[23]["changedAt"], "2024-05-01T08:00:00.000Z");
@@ -259,7 +259,7 @@ TEST(ModuleChangeApply, PlansRowsAuditSettlingAndSeeding) {
   EXPECT_TRUE(on.seed_leave_types);
   EXPECT_FALSE(on.settle_approval_submissions);
   EXPECT_EQ(module_change_json(on.change),
-            Json::parse(R"({"enable":["hr","approvals","leave"],"disable":[]})"));
+            core::parse_json(R"({"enable":["hr","approvals","leave"],"disable":[]})"));
 
   const ModuleChangeApply nothing = *plan_module_apply(book("ke"), {"sales", true}, nullptr);
   EXPECT_TRUE(nothing.writes.empty());

@@ -17,7 +17,7 @@ using core::Json;
 
 TEST(ResolveBatchRefs, ReferencesToEarlierResults) {
   const std::vector<Json> results = {
-      Json::parse(R"({"id":"inv-1","lines":[{"id":"l-1"},{"id":"l-2"}]})"), Json("second")};
+      core::parse_json(R"({"id":"inv-1","lines":[{"id":"l-1"},{"id":"l-2"}]})"), Json("second")};
   struct Case {
     std::string value;
     std::string expected;  // JSON text, or the refusal's message
@@ -41,7 +41,7 @@ TEST(ResolveBatchRefs, ReferencesToEarlierResults) {
       {R"({"$result":0,"path":"id"})", "A batch result path must be an array"},
   };
   for (const Case& c : cases) {
-    const auto resolved = resolve_batch_refs(Json::parse(c.value), results, 0);
+    const auto resolved = resolve_batch_refs(core::parse_json(c.value), results, 0);
     const std::string got = resolved ? resolved->dump() : resolved.error().message;
     EXPECT_EQ(got, c.expected) << c.value;
   }
@@ -83,7 +83,7 @@ TEST_F(BatchTest, AStepUsesAnEarlierStepsResult) {
     ], "Opening balances"])");
   ASSERT_TRUE(reply) << reply.error().message;
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1]["args"], Json::parse(R"(["id-of-createInvoice",{"line":"line-1"}])"));
+  EXPECT_EQ(seen[1]["args"], core::parse_json(R"(["id-of-createInvoice",{"line":"line-1"}])"));
   EXPECT_EQ((*reply)[1]["id"], "id-of-recordInvoicePayment");
   EXPECT_EQ(batch_audits(), 1);
   EXPECT_EQ(test_support::query_int(db(),
@@ -133,15 +133,16 @@ TEST_F(BatchTest, StepListAndLabelChecks) {
   const std::vector<Case> cases = {
       {Json::array(), kNotBatchable},
       {Json::array({"listAccounts"}), kNotBatchable},
-      {Json::parse(R"([[{"method":"batch","args":[]}]])"), kNotBatchable},
-      {Json::parse(R"([[{"method":"postEntry"}]])"), kNotBatchable},
-      {Json::parse(R"([[{"method":"postEntry","args":{}}]])"), kNotBatchable},
-      {Json::parse(R"([[{"method":"postEntry","args":[],"label":"x"}]])"), kNotBatchable},
-      {Json::parse(R"([[["postEntry"]]])"), kNotBatchable},
-      {Json::parse(R"([[{"method":"postEntry","args":[{"date":"2024-02-30"}]}]])"), kNotBatchable},
-      {Json::parse(R"([[{"method":"listAccounts","args":[]}], 5])"),
+      {core::parse_json(R"([[{"method":"batch","args":[]}]])"), kNotBatchable},
+      {core::parse_json(R"([[{"method":"postEntry"}]])"), kNotBatchable},
+      {core::parse_json(R"([[{"method":"postEntry","args":{}}]])"), kNotBatchable},
+      {core::parse_json(R"([[{"method":"postEntry","args":[],"label":"x"}]])"), kNotBatchable},
+      {core::parse_json(R"([[["postEntry"]]])"), kNotBatchable},
+      {core::parse_json(R"([[{"method":"postEntry","args":[{"date":"2024-02-30"}]}]])"),
+       kNotBatchable},
+      {core::parse_json(R"([[{"method":"listAccounts","args":[]}], 5])"),
        std::string(core::kCheckFields)},
-      {Json::parse(R"([[]])"), "Nothing to apply"},
+      {core::parse_json(R"([[]])"), "Nothing to apply"},
       {Json::array({steps(2'001), std::string(4'097, 'l')}),
        "Too many changes at once. Apply them in smaller groups"},
       {Json::array({steps(2'000), std::string(4'097, 'l')}), "Shorten the batch label"},

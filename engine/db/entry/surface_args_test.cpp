@@ -52,7 +52,7 @@ struct FakeBook {
 // The checked values as one object, public name to value, for compact asserts.
 core::Result<Json> checked_object(SurfaceArgContext& context, std::string_view op,
                                   std::string_view body) {
-  const auto checked = check_surface_args(context, rules_of(op), Json::parse(body), "");
+  const auto checked = check_surface_args(context, rules_of(op), core::parse_json(body), "");
   if (!checked) return std::unexpected(checked.error());
   Json object = Json::object();
   for (std::size_t i = 0; i < checked->rules.size(); ++i) {
@@ -122,9 +122,9 @@ TEST(SurfaceValue, KindsConvertOrRefuseWithTheirMessage) {
   for (const Case& c : cases) {
     SurfaceArgContext context = book.context();
     const auto result =
-        check_surface_value(context, arg(c.name, c.kind), Json::parse(c.input), {}, "");
+        check_surface_value(context, arg(c.name, c.kind), core::parse_json(c.input), {}, "");
     if (result) {
-      EXPECT_EQ(*result, Json::parse(c.expected)) << c.input;
+      EXPECT_EQ(*result, core::parse_json(c.expected)) << c.input;
     } else {
       EXPECT_EQ(result.error(), core::invalid_input(c.expected)) << c.input;
     }
@@ -185,10 +185,10 @@ TEST(SurfaceArgs, InvoiceLinesTakeDefaultsAndComputedRates) {
   FakeBook book;
   SurfaceArgContext context = book.context("2024-01-05");
   const Json body =
-      Json::parse(R"({"date":"2024-01-05","lines":[)" + std::string(kInvoiceLine) + "]}");
+      core::parse_json(R"({"date":"2024-01-05","lines":[)" + std::string(kInvoiceLine) + "]}");
   const Json checked = *checked_object(context, "invoices.create@1", body.dump());
   EXPECT_EQ(checked["dueDate"], "2024-01-05");
-  EXPECT_EQ(checked["lines"], Json::parse(R"([{"description":"Tea","quantity":2,
+  EXPECT_EQ(checked["lines"], core::parse_json(R"([{"description":"Tea","quantity":2,
       "unitPrice":5000,"taxClass":"standard","priceIncludesVat":true,"dims":{"branch":"nbi"},
       "taxRateBps":1600}])"));
   EXPECT_EQ(book.vat_dates, std::vector<std::string>{"2024-01-05"});
@@ -198,7 +198,7 @@ TEST(SurfaceArgs, InvoiceLinesTakeDefaultsAndComputedRates) {
 TEST(SurfaceArgs, WithoutADateTheRateIsOfTodayReadOnce) {
   FakeBook book;
   SurfaceArgContext context = book.context();
-  const Json body = Json::parse(R"({"invoiceId":"i1","date":"2024-01-05","reason":"r",
+  const Json body = core::parse_json(R"({"invoiceId":"i1","date":"2024-01-05","reason":"r",
       "lines":[{"invoiceLine":1,"description":"a","quantity":"1","unitPrice":"1.00",
       "taxClass":"standard"},{"invoiceLine":2,"description":"b","quantity":"1",
       "unitPrice":"1.00","taxClass":"zero_rated"}]})");
@@ -259,21 +259,21 @@ TEST(SurfaceArgs, LineAmountDividesExactlyByTheQuantity) {
       continue;
     }
     const Json& passed = (*checked_value(*checked, "lines"))[0];
-    EXPECT_EQ(passed["unitPrice"], Json::parse(c.expected)) << c.quantity << " " << c.amount;
-    EXPECT_EQ(passed["quantity"], c.quantity.empty() ? Json(1) : Json::parse(c.quantity));
+    EXPECT_EQ(passed["unitPrice"], core::parse_json(c.expected)) << c.quantity << " " << c.amount;
+    EXPECT_EQ(passed["quantity"], c.quantity.empty() ? Json(1) : core::parse_json(c.quantity));
   }
 }
 
 TEST(PlaceSurfaceArg, WholeFieldAndLookup) {
   std::vector<Json> args;
   place_surface_arg(args, SurfacePlacement::Field, 2, "note", "n");
-  EXPECT_EQ(Json(args), Json::parse(R"([null,{"note":"n"}])"));
+  EXPECT_EQ(Json(args), core::parse_json(R"([null,{"note":"n"}])"));
   place_surface_arg(args, SurfacePlacement::Whole, 1, "invoiceId", "i1");
   place_surface_arg(args, SurfacePlacement::Field, 2, "confirmOversell", true);
   place_surface_arg(args, SurfacePlacement::Lookup, 3, "id", "x");
-  EXPECT_EQ(Json(args), Json::parse(R"(["i1",{"note":"n","confirmOversell":true}])"));
+  EXPECT_EQ(Json(args), core::parse_json(R"(["i1",{"note":"n","confirmOversell":true}])"));
   place_surface_arg(args, SurfacePlacement::Field, 1, "extra", 1);  // a text becomes an object
-  EXPECT_EQ(args[0], Json::parse(R"({"extra":1})"));
+  EXPECT_EQ(args[0], core::parse_json(R"({"extra":1})"));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ struct RecordingBook {
   }
 
   core::Result<Json> call(std::string_view op, std::string_view body) {
-    return call_surface_op(host(), op, Json::parse(body));
+    return call_surface_op(host(), op, core::parse_json(body));
   }
 };
 
@@ -117,7 +117,7 @@ TEST(CallSurfaceOp, GuardRunsOnTheMethodBeforeTheBody) {
 
 TEST(CallSurfaceOp, DraftInvoiceArgumentsAndReply) {
   RecordingBook book;
-  book.reply = Json::parse(R"({"id":"inv-1","number":"INV-1","contactId":"c1",
+  book.reply = core::parse_json(R"({"id":"inv-1","number":"INV-1","contactId":"c1",
       "issueDate":"2024-01-05","total":11600,"lines":[{"description":"Tea","quantity":2,
       "unitPrice":5800,"priceIncludesVat":true,"taxRateBps":1600}]})");
   const Json reply = *book.call("invoices.create@1", R"({"customerId":"c1","date":"2024-01-05",
@@ -125,10 +125,10 @@ TEST(CallSurfaceOp, DraftInvoiceArgumentsAndReply) {
       "priceBasis":"inclusive"}]})");
   ASSERT_EQ(book.calls.size(), 1u);
   EXPECT_EQ(book.calls[0].first, "createInvoice");
-  EXPECT_EQ(book.calls[0].second, Json::parse(R"([{"contactId":"c1","issueDate":"2024-01-05",
+  EXPECT_EQ(book.calls[0].second, core::parse_json(R"([{"contactId":"c1","issueDate":"2024-01-05",
       "dueDate":"2024-01-05","lines":[{"description":"Tea","quantity":2,"unitPrice":5800,
       "taxClass":"standard","priceIncludesVat":true,"taxRateBps":1600}],"draft":true}])"));
-  EXPECT_EQ(reply, Json::parse(R"({"data":{"id":"inv-1","number":"INV-1","customerId":"c1",
+  EXPECT_EQ(reply, core::parse_json(R"({"data":{"id":"inv-1","number":"INV-1","customerId":"c1",
       "date":"2024-01-05","total":"116.00","lines":[{"description":"Tea","quantity":"2",
       "unitPrice":"58.00","taxRateBps":1600,"priceBasis":"inclusive"}]},
       "meta":{"op":"invoices.create@1","replayed":false}})"));
@@ -141,7 +141,7 @@ TEST(CallSurfaceOp, ReplayedByReferenceOrByTheMethod) {
   EXPECT_EQ((*book.call("payments.record@1", body))["meta"]["replayed"], false);
   book.refs[kPayments + "|PAY-7"] = "pay-1";
   EXPECT_EQ((*book.call("payments.record@1", body))["meta"]["replayed"], true);
-  EXPECT_EQ(book.calls[1].second, Json::parse(R"(["inv-1",{"date":"2024-01-05",
+  EXPECT_EQ(book.calls[1].second, core::parse_json(R"(["inv-1",{"date":"2024-01-05",
       "moneyAccountId":"bank","amount":1000,"externalRef":" PAY-7 "}])"));
 
   RecordingBook fresh;
@@ -154,10 +154,10 @@ TEST(CallSurfaceOp, LookOpsFindTheirRecordByReference) {
   book.refs[kInvoices + "|ORD-9"] = "inv-by-ref";
   book.reply = Json{{"id", "inv-by-ref"}};
   EXPECT_EQ((*book.call("invoices.get@1", R"({"id":"inv-2","externalRef":" ORD-9"})"))["data"],
-            Json::parse(R"({"id":"inv-by-ref"})"));
-  EXPECT_EQ(book.calls.back().second, Json::parse(R"(["inv-by-ref"])"));
+            core::parse_json(R"({"id":"inv-by-ref"})"));
+  EXPECT_EQ(book.calls.back().second, core::parse_json(R"(["inv-by-ref"])"));
   (void)book.call("invoices.get@1", R"({"id":"inv-2"})");
-  EXPECT_EQ(book.calls.back().second, Json::parse(R"(["inv-2"])"));
+  EXPECT_EQ(book.calls.back().second, core::parse_json(R"(["inv-2"])"));
 
   book.reply = nullptr;
   EXPECT_EQ(book.call("invoices.get@1", R"({"id":"gone"})").error(),
@@ -166,11 +166,11 @@ TEST(CallSurfaceOp, LookOpsFindTheirRecordByReference) {
 
 TEST(CallSurfaceOp, PickOpsPickTheRowById) {
   RecordingBook book;
-  book.reply = Json::parse(R"([{"id":"c1","name":"Ann","kind":"customer"},
+  book.reply = core::parse_json(R"([{"id":"c1","name":"Ann","kind":"customer"},
                                {"id":"c2","name":"Ben","phone":null}])");
   book.refs[kContacts + "|C-9"] = "c2";
   EXPECT_EQ((*book.call("contacts.get@1", R"({"id":"c1"})"))["data"],
-            Json::parse(R"({"id":"c1","kind":"customer","name":"Ann"})"));
+            core::parse_json(R"({"id":"c1","kind":"customer","name":"Ann"})"));
   EXPECT_EQ((*book.call("contacts.get@1", R"({"externalRef":" C-9 "})"))["data"]["name"], "Ben");
   EXPECT_EQ(book.calls.back().second, Json::array());  // listContacts takes no arguments
   EXPECT_EQ(book.call("contacts.get@1", R"({"id":"c3"})").error(),
@@ -184,14 +184,14 @@ TEST(CallSurfaceOp, ListOpsPageTheirRows) {
   book.reply = Json::array();
   for (int i = 0; i < 3; ++i) book.reply.push_back({{"id", "c" + std::to_string(i)}});
   const Json first = *book.call("contacts.list@1", R"({"kind":"customer","limit":2})");
-  EXPECT_EQ(book.calls.back().second, Json::parse(R"([{"kind":"customer"}])"));
-  EXPECT_EQ(first["data"], Json::parse(R"([{"id":"c2"},{"id":"c1"}])"));
+  EXPECT_EQ(book.calls.back().second, core::parse_json(R"([{"kind":"customer"}])"));
+  EXPECT_EQ(first["data"], core::parse_json(R"([{"id":"c2"},{"id":"c1"}])"));
   ASSERT_TRUE(first.contains("next"));
   const Json second = *book.call(
       "contacts.list@1", R"({"limit":2,"cursor":")" + first["next"].get<std::string>() + R"("})");
-  EXPECT_EQ(second["data"], Json::parse(R"([{"id":"c0"}])"));
+  EXPECT_EQ(second["data"], core::parse_json(R"([{"id":"c0"}])"));
   EXPECT_FALSE(second.contains("next"));
-  EXPECT_EQ(second["meta"], Json::parse(R"({"op":"contacts.list@1","replayed":false})"));
+  EXPECT_EQ(second["meta"], core::parse_json(R"({"op":"contacts.list@1","replayed":false})"));
   // Paging members belong to list ops only.
   EXPECT_EQ(book.call("invoices.get@1", R"({"id":"i","limit":1})").error().message,
             "limit is not a field of this op");
@@ -202,7 +202,7 @@ TEST(CallSurfaceOp, RangeWithinTheLimitPasses) {
   book.reply = Json::array();
   EXPECT_TRUE(book.call("invoices.list@1", R"({"from":"2024-01-01","to":"2025-01-01"})"));
   EXPECT_TRUE(book.call("invoices.list@1", R"({"from":"2024-01-01"})"));
-  EXPECT_EQ(book.calls.back().second, Json::parse(R"([{"from":"2024-01-01"}])"));
+  EXPECT_EQ(book.calls.back().second, core::parse_json(R"([{"from":"2024-01-01"}])"));
 }
 
 TEST(CallSurfaceOp, WorkflowsMayOnlyChangeContactTerms) {
@@ -211,7 +211,7 @@ TEST(CallSurfaceOp, WorkflowsMayOnlyChangeContactTerms) {
   EXPECT_EQ(book.call("contacts.update@1", R"({"id":"c1","name":"New"})").error(),
             core::invalid_input("A workflow may not change name with contacts.update@1"));
   EXPECT_TRUE(book.call("contacts.update@1", R"({"id":"c1","paymentTermsDays":30})"));
-  EXPECT_EQ(book.calls.back().second, Json::parse(R"([{"id":"c1","paymentTermsDays":30}])"));
+  EXPECT_EQ(book.calls.back().second, core::parse_json(R"([{"id":"c1","paymentTermsDays":30}])"));
   book.acting_as_extension = false;
   EXPECT_TRUE(book.call("contacts.update@1", R"({"id":"c1","name":"New"})"));
 }
@@ -243,7 +243,7 @@ TEST(CallSurfaceOp, PlacementOfWholeAndFixedArguments) {
     RecordingBook book;
     ASSERT_TRUE(book.call(c.op, c.body)) << c.op;
     EXPECT_EQ(book.calls.back().first, c.method);
-    EXPECT_EQ(book.calls.back().second, Json::parse(c.args)) << c.op;
+    EXPECT_EQ(book.calls.back().second, core::parse_json(c.args)) << c.op;
   }
 }
 

@@ -17,7 +17,7 @@ using test_support::member_actor;
 class SurfaceEntryTest : public test_support::DispatchTest {
  protected:
   core::EngineError refusal(std::string_view op, std::string_view body) {
-    const auto reply = call_public_op(*ctx, op, Json::parse(body));
+    const auto reply = call_public_op(*ctx, op, core::parse_json(body));
     EXPECT_FALSE(reply) << op;
     return reply ? core::EngineError{} : reply.error();
   }
@@ -61,7 +61,7 @@ TEST_F(SurfaceEntryTest, ExternalReferencesFindTheRecordsTheWritersMade) {
   ASSERT_TRUE(invoice) << invoice.error().message;
   ctx->session_actor = member_actor({"sales.view", "people.view", "purchases.view"});
   const auto found = [&](std::string_view op) {
-    const auto reply = call_public_op(*ctx, op, Json::parse(R"({"externalRef":" ORD-2 "})"));
+    const auto reply = call_public_op(*ctx, op, core::parse_json(R"({"externalRef":" ORD-2 "})"));
     EXPECT_TRUE(reply) << op << ": " << reply.error().message;
     return reply ? (*reply)["data"]["id"] : Json();
   };

@@ -158,9 +158,9 @@ TEST(ExtensionGuardPredicates, ReservedSourceRefAtAnyDepth) {
       {R"("xr:abc")", false},
   };
   for (const auto& [text, reserved] : cases) {
-    EXPECT_EQ(value_has_reserved_source_ref(Json::parse(text)), reserved) << text;
+    EXPECT_EQ(value_has_reserved_source_ref(core::parse_json(text)), reserved) << text;
   }
-  const std::vector<Json> args = {Json("a"), Json::parse(R"({"source_ref":"xr:1"})")};
+  const std::vector<Json> args = {Json("a"), core::parse_json(R"({"source_ref":"xr:1"})")};
   EXPECT_TRUE(carries_reserved_source_ref(args));
   EXPECT_FALSE(carries_reserved_source_ref(std::span(args).first(1)));
 }

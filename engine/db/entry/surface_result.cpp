@@ -312,7 +312,7 @@ std::optional<std::vector<Json>> decode_surface_cursor(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); i += 2) {
     bytes += static_cast<char>(hex_value(text[i]) * 16 + hex_value(text[i + 1]));
   }
-  Json keys = Json::parse(bytes, nullptr, false);
+  Json keys = core::parse_json(bytes);
   if (keys.is_discarded() || !keys.is_array()) return std::nullopt;
   return std::vector<Json>(keys.begin(), keys.end());
 }

@@ -74,17 +74,17 @@ TEST(ProjectSurfaceResult, ValueKinds) {
 
 TEST(ProjectSurfaceResult, PathsListsAndObjects) {
   // A bill's reply keeps its input under `input`; missing values leave fields out.
-  const Json reply = Json::parse(R"({"id":"b1","number":"B-1","status":null,"total":11600,
+  const Json reply = core::parse_json(R"({"id":"b1","number":"B-1","status":null,"total":11600,
       "input":{"contactId":"s1","issueDate":"2024-01-05",
                "lines":[{"description":"Paper","quantity":2,"unitPrice":5000,
                          "priceIncludesVat":false,"extra":1}, 7]}})");
   EXPECT_EQ(project_surface_result(find_surface_op("bills.get@1")->fields, reply),
-            Json::parse(R"({"id":"b1","number":"B-1","supplierId":"s1","date":"2024-01-05",
+            core::parse_json(R"({"id":"b1","number":"B-1","supplierId":"s1","date":"2024-01-05",
                 "total":"116.00","lines":[{"description":"Paper","quantity":"2",
                 "unitPrice":"50.00","priceBasis":"exclusive"},{}]})"));
   const auto& fiscal = find_surface_op("invoices.fiscal@1")->fields;
-  EXPECT_EQ(project_surface_result(fiscal, Json::parse(R"({"sale":null,"creditNotes":5})")),
-            Json::parse(R"({"sale":{},"creditNotes":[]})"));
+  EXPECT_EQ(project_surface_result(fiscal, core::parse_json(R"({"sale":null,"creditNotes":5})")),
+            core::parse_json(R"({"sale":{},"creditNotes":[]})"));
   EXPECT_EQ(project_surface_result(fiscal, Json::array()), Json::object());
 }
 
@@ -120,7 +120,7 @@ TEST(PageSurfaceRows, CursorWalksAllRowsOnce) {
 
 TEST(PageSurfaceRows, OrderNullsNumbersTextsAndTies) {
   const SurfaceOp& levels = *find_surface_op("stock.levels@1");
-  const Json reply = Json::parse(R"([
+  const Json reply = core::parse_json(R"([
       {"itemId":"b","locationId":null,"itemName":"1"},
       {"itemId":"b","locationId":"x","itemName":"2"},
       {"itemId":null,"locationId":"z","itemName":"3"},
@@ -141,7 +141,7 @@ TEST(PageSurfaceRows, OrderNullsNumbersTextsAndTies) {
 
 TEST(PageSurfaceRows, UpdatedSinceKeepsLaterTextsOnly) {
   const SurfaceOp& items = *find_surface_op("items.list@1");
-  const Json reply = Json::parse(R"([
+  const Json reply = core::parse_json(R"([
       {"id":"i1","updatedAt":"2024-02-28T10:00:00.000Z"},
       {"id":"i2","updatedAt":"2024-03-01T00:00:00.000Z"},
       {"id":"i3","updatedAt":"2024-03-01"},

@@ -74,7 +74,7 @@ TEST_F(PurchasesRoadTest, FromSupplierToTheBooksReadersThroughTheEntry) {
   ok("saveWithholdingSettings",
      {{{"vatAgent", true}, {"incomeCodes", {"professional_resident", "commission_resident"}}}});
   const Json elections =
-      Json::parse(R"([{"code":"vat","lineIndex":null,"amountOverride":null,"note":null},
+      core::parse_json(R"([{"code":"vat","lineIndex":null,"amountOverride":null,"note":null},
                       {"code":"professional_resident","lineIndex":0,"amountOverride":null,
                        "note":"Agent's fee in the rent"}])");
   ok("setBillWithholding", {{{"billId", rent_draft["id"]}, {"elections", elections}}});

@@ -53,7 +53,7 @@ class BooksHandleTest : public ::testing::Test {
 };
 
 Json reply(const std::string& text) {
-  return Json::parse(text);
+  return core::parse_json(text);
 }
 
 Json error_of(const std::string& text) {

@@ -219,8 +219,9 @@ TEST_F(ReconciliationTest, IgnoredLinesCountOnlyInTheRollForward) {
   EXPECT_EQ(item(recon, "dup"), nullptr);
   ASSERT_EQ(recon["ignored"].size(), 1u);
   EXPECT_EQ(recon["ignored"][0]["reason"], "printed twice");
-  EXPECT_EQ(recon["rollForward"], Json::parse(R"({"difference":0,"expected":1340,"movements":340,)"
-                                              R"("opening":1000,"openingDate":"2024-01-01"})"));
+  EXPECT_EQ(recon["rollForward"],
+            core::parse_json(R"({"difference":0,"expected":1340,"movements":340,)"
+                             R"("opening":1000,"openingDate":"2024-01-01"})"));
 }
 
 TEST_F(ReconciliationTest, InputsAreReadStrictly) {
@@ -267,9 +268,9 @@ TEST_F(ReconciliationTest, SavingFindsTheStatementBalanceOrAsksForIt) {
   EXPECT_EQ(error_with("saveReconciliation",
                        {{{"moneyAccountId", account("1020")}, {"asAt", "2024-01-10"}}}),
             "Enter the statement balance for this date");
-  EXPECT_EQ(
-      *call("statementBalanceAt", Json::array({account("1020"), "2024-02-10"}).dump()),
-      Json::parse(R"({"balance":900,"date":"2024-01-20","source":"running","covered":false})"));
+  EXPECT_EQ(*call("statementBalanceAt", Json::array({account("1020"), "2024-02-10"}).dump()),
+            core::parse_json(
+                R"({"balance":900,"date":"2024-01-20","source":"running","covered":false})"));
   EXPECT_EQ(*call("statementBalanceAt", Json::array({account("1020"), "2024-01-10"}).dump()),
             nullptr);
 

@@ -50,7 +50,7 @@ class SignOffTest : public BankTest {
         db(), "SELECT detail FROM recon_events WHERE action=? ORDER BY seq DESC LIMIT 1",
         {std::string(action)});
     EXPECT_TRUE(detail && std::holds_alternative<std::string>(*detail)) << action;
-    return Json::parse(std::get<std::string>(*detail));
+    return core::parse_json(std::get<std::string>(*detail));
   }
 };
 
@@ -111,13 +111,13 @@ TEST_F(SignOffTest, ANoteOverridesASameReviewerALockedDifferenceAndEarlierDrafts
   EXPECT_EQ(sign_error(id, "prepared", "Amina Otieno"), earlier_open);
   ASSERT_TRUE(sign(id, "prepared", "Amina Otieno", "January first"));
   EXPECT_EQ(last_event_detail("prepare")["overrides"],
-            Json::parse(R"({"earlierOpen":["2024-01-15"]})"));
+            core::parse_json(R"({"earlierOpen":["2024-01-15"]})"));
 
   EXPECT_EQ(sign_error(id, "reviewed", " amina   OTIENO ", "  "),
             "A separate reviewer is requested. Add a note to record an override");
   ASSERT_TRUE(sign(id, "reviewed", " amina   OTIENO ", "only one of us"));
   EXPECT_EQ(last_event_detail("review")["overrides"]["separateReviewerOverride"],
-            Json::parse(R"({"reason":"only one of us","sameDevice":true,"sameName":true})"));
+            core::parse_json(R"({"reason":"only one of us","sameDevice":true,"sameName":true})"));
 
   EXPECT_EQ(sign_error(id, "locked", "Baraka"), "Explain the difference before closing");
   const Json locked = *sign(id, "locked", "Baraka", "bank fee");
@@ -139,7 +139,7 @@ TEST_F(SignOffTest, ChangedBooksAreSignedLiveWithANote) {
   EXPECT_EQ(reviewed["items"].size(), 1u);
   EXPECT_EQ(reviewed["changedSinceSignOff"], false);
   EXPECT_EQ(last_event_detail("review")["overrides"]["changedSinceSignOff"],
-            Json::parse(R"({"liveDifference":0,"signedDifference":0})"));
+            core::parse_json(R"({"liveDifference":0,"signedDifference":0})"));
 }
 
 TEST_F(SignOffTest, AStepWhoseEventOutgrowsWhatIsSharedLeavesNothing) {

@@ -21,7 +21,7 @@ class ReconSettingsTest : public BankTest {
  protected:
   // The defaults with one member replaced.
   static Json settings_with(std::string_view key, const Json& value) {
-    Json settings = Json::parse(kDefaults);
+    Json settings = core::parse_json(kDefaults);
     settings[std::string(key)] = value;
     return settings;
   }
@@ -32,8 +32,8 @@ class ReconSettingsTest : public BankTest {
 };
 
 TEST_F(ReconSettingsTest, ANewBookAnswersTheDefaultsAndStoresNothing) {
-  EXPECT_EQ(call("getReconSettings")->dump(), Json::parse(kDefaults).dump());
-  EXPECT_EQ(call("defaultReconSettings")->dump(), Json::parse(kDefaults).dump());
+  EXPECT_EQ(call("getReconSettings")->dump(), core::parse_json(kDefaults).dump());
+  EXPECT_EQ(call("defaultReconSettings")->dump(), core::parse_json(kDefaults).dump());
   EXPECT_EQ(count("SELECT COUNT(*) FROM meta WHERE key='reconciliation.settings'"), 0);
 }
 

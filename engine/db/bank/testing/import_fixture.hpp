@@ -87,7 +87,7 @@ class ImportTest : public DispatchTest {
         db(), "SELECT detail FROM recon_events WHERE action=? ORDER BY seq DESC LIMIT 1",
         {std::string(action)});
     if (!detail || !std::holds_alternative<std::string>(*detail)) return core::Json();
-    return core::Json::parse(std::get<std::string>(*detail));
+    return core::parse_json(std::get<std::string>(*detail));
   }
 
   std::string bank;

@@ -45,7 +45,7 @@ class UnmatchTest : public BankTest {
     std::vector<Json> details;
     if (!rows) return details;
     for (const RowMap& row : *rows) {
-      details.push_back(Json::parse(std::get<std::string>(row.at("detail"))));
+      details.push_back(core::parse_json(std::get<std::string>(row.at("detail"))));
     }
     return details;
   }
@@ -319,7 +319,7 @@ TEST_F(UnmatchTest, RecategorisingMatchesTheGroupsAgainOrReportsThem) {
   const auto audit =
       query_scalar(db(), "SELECT detail FROM audit_log WHERE action='entry.recategorise'");
   ASSERT_TRUE(audit && std::holds_alternative<std::string>(*audit));
-  const Json detail = Json::parse(std::get<std::string>(*audit));
+  const Json detail = core::parse_json(std::get<std::string>(*audit));
   EXPECT_EQ(detail["from"], paid);
   EXPECT_EQ(detail["to"], replacement);
   EXPECT_EQ(detail["accountId"], account("6900"));

@@ -73,7 +73,7 @@ Result<SyncState> sync_state_from_json(const core::Json& value) {
 }
 
 Result<SyncState> parse_sync_state(std::string_view text) {
-  const core::Json value = core::Json::parse(text, nullptr, false);
+  const core::Json value = core::parse_json(text);
   auto state = value.is_discarded() ? Result<SyncState>(std::unexpected(core::fields_error()))
                                     : sync_state_from_json(value);
   if (!state) return std::unexpected(core::damaged_record(kSyncStateRecordName));

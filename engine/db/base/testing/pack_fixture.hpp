@@ -24,7 +24,7 @@ inline core::Json read_pack(std::string_view id) {
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
     std::fclose(file);
   }
-  core::Json pack = core::Json::parse(text, nullptr, false);
+  core::Json pack = core::parse_json(text);
   EXPECT_TRUE(pack.is_object()) << path;
   return pack;
 }

@@ -38,7 +38,7 @@ TEST_F(AccountCommandsTest, CreateAccountAnswersTheAccountAsGiven) {
   Json reply = *created;
   ASSERT_TRUE(reply["id"].is_string());
   reply.erase("id");
-  EXPECT_EQ(reply, Json::parse(R"({"code":" 1000","name":"M-PESA","type":"asset",
+  EXPECT_EQ(reply, core::parse_json(R"({"code":" 1000","name":"M-PESA","type":"asset",
       "role":"mobileMoney","taxTag":"ke.x"})"));
   EXPECT_EQ(count("SELECT count(*) FROM accounts WHERE code=' 1000' AND archived=0 AND "
                   "role='mobileMoney'"),

@@ -115,7 +115,7 @@ core::Result<BusinessProfile> get_business_profile(BooksContext& books) {
   const std::optional<std::string> text =
       TAVORO_TRY(get_meta_value(books, kBusinessProfileMetaKey));
   if (!text) return BusinessProfile{};
-  const core::Json value = core::Json::parse(*text, nullptr, false);
+  const core::Json value = core::parse_json(*text);
   auto profile =
       core::read_record_detail<BusinessProfile>(value);  // a discarded value is no object
   if (!profile) return std::unexpected(core::damaged_record("business profile"));

@@ -27,7 +27,7 @@ constexpr auto record_fields(core::RecordTag<Company>) {
 core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
   const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
   if (!text) return std::nullopt;
-  const core::Json company = core::Json::parse(*text, nullptr, false);
+  const core::Json company = core::parse_json(*text);
   const auto pack = company.is_object() ? company.find("packId") : company.end();
   if (!company.is_object() || pack == company.end() || !pack->is_string()) {
     return std::unexpected(core::damaged_record(kCompanyRecordName));
@@ -36,7 +36,7 @@ core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
 }
 
 core::Result<Company> read_company(std::string_view text) {
-  const core::Json value = core::Json::parse(text, nullptr, false);
+  const core::Json value = core::parse_json(text);
   auto company = core::read_record_detail<Company>(value);  // a discarded value is no object
   if (!company) return std::unexpected(core::damaged_record(kCompanyRecordName));
   return std::move(*company);

@@ -25,7 +25,7 @@ TEST_F(CompanyRecordTest, ANewBookHasNoCompany) {
 }
 
 TEST(CompanyReader, RequiresEveryKeyButTheLockDateAndNoOthers) {
-  Json full = Json::parse(kDukaCompany);
+  Json full = core::parse_json(kDukaCompany);
   ASSERT_TRUE(read_company(full.dump()));
   Json without_lock = full;
   without_lock.erase("lockDate");
@@ -63,7 +63,7 @@ TEST_F(CompanyRecordTest, ThePackIdReadsFromAPartialRecord) {
 }
 
 TEST_F(CompanyRecordTest, TheStoredLockDateIsIgnoredAndSavingClearsIt) {
-  Json stored = Json::parse(kDukaCompany);
+  Json stored = core::parse_json(kDukaCompany);
   stored["lockDate"] = "2024-01-31";
   ASSERT_TRUE(set_meta_value(*ctx, kCompanyMetaKey, stored.dump()));
   Company company = *require_company(*ctx);
@@ -71,7 +71,7 @@ TEST_F(CompanyRecordTest, TheStoredLockDateIsIgnoredAndSavingClearsIt) {
 
   company.lock_date = "2024-02-29";
   ASSERT_TRUE(save_company(*ctx, company));
-  EXPECT_EQ(Json::parse(**get_meta_value(*ctx, kCompanyMetaKey))["lockDate"], nullptr);
+  EXPECT_EQ(core::parse_json(**get_meta_value(*ctx, kCompanyMetaKey))["lockDate"], nullptr);
 }
 
 TEST_F(CompanyTest, UpdateTrimsTheNameAndAuditsTheNewValues) {
@@ -79,7 +79,7 @@ TEST_F(CompanyTest, UpdateTrimsTheNameAndAuditsTheNewValues) {
   EXPECT_EQ(reply["name"], "Duka Two");
   EXPECT_EQ(reply["startDate"], "2024-01-01");
   EXPECT_EQ(reply["packId"], "ke");
-  EXPECT_EQ(Json::parse(stored_meta(kCompanyMetaKey))["name"], "Duka Two");
+  EXPECT_EQ(core::parse_json(stored_meta(kCompanyMetaKey))["name"], "Duka Two");
   EXPECT_EQ(last_audit("company.update"),
             (Json{{"name", "Duka Two"}, {"startDate", "2024-01-01"}}));
 
@@ -143,7 +143,7 @@ TEST_F(StartDateTest, OpeningBalancesMustSitOnTheDayBeforeTheNewStart) {
 
 TEST_F(StartDateTest, TheDayBeforeTheFirstDateIsOutOfRange) {
   EXPECT_EQ(refused("updateCompany", R"([{"startDate":"0100-01-01"}])").code, "INVALID_INPUT");
-  EXPECT_EQ(Json::parse(stored_meta(kCompanyMetaKey))["startDate"], "2024-01-01");
+  EXPECT_EQ(core::parse_json(stored_meta(kCompanyMetaKey))["startDate"], "2024-01-01");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ core::Result<std::optional<std::string>> lock_in_force(BooksContext& books) {
   std::optional<std::string> lock;
   const auto fold = [&](RowMap&& row) -> core::Result<RowFlow> {
     const std::string_view effect_json = TAVORO_TRY(row_str(row, "effect_json"));
-    const core::Json effect = core::Json::parse(effect_json, nullptr, false);
+    const core::Json effect = core::parse_json(effect_json);
     if (!effect.is_object()) return RowFlow::Continue;
     std::optional<std::string> date = effect_date(effect);
     const auto reopen = effect.find("reopen");

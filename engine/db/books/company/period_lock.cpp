@@ -60,7 +60,7 @@ std::optional<std::string> trimmed_reason(const std::optional<std::string>& reas
 // One history row: the undone event of a lost change first, then the change.
 core::Status add_history_row(const RowMap& row, std::vector<LockEvent>& events) {
   const std::string_view detail_text = TAVORO_TRY(row_str(row, "detail"));
-  const core::Json detail = core::Json::parse(detail_text, nullptr, false);
+  const core::Json detail = core::parse_json(detail_text);
   if (detail.is_discarded()) return std::unexpected(core::invalid_input(core::kNotValidJson));
   LockEvent change;
   change.at = TAVORO_TRY(row_str(row, "at"));

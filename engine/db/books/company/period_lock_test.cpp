@@ -22,7 +22,7 @@ class LockTest : public test_support::CompanyTest {
   std::int64_t claims() { return count("SELECT count(*) FROM doc_claims WHERE action='lock'"); }
   Json last_effect() {
     const auto text = query_scalar(db(), "SELECT effect_json FROM doc_claims ORDER BY rowid DESC");
-    return Json::parse(std::get<std::string>(*text), nullptr, false);
+    return core::parse_json(std::get<std::string>(*text));
   }
   // A standing lock claim as another device would have sent it.
   void received_claim(std::string_view id, std::string_view effect) {
@@ -37,7 +37,7 @@ TEST_F(LockTest, TheFirstLockNeedsNoReason) {
   EXPECT_EQ(company["name"], "Duka");
   EXPECT_EQ(ok("company")["lockDate"], "2025-01-31");
   // Never written into the record itself.
-  EXPECT_EQ(Json::parse(stored_meta(kCompanyMetaKey))["lockDate"], nullptr);
+  EXPECT_EQ(core::parse_json(stored_meta(kCompanyMetaKey))["lockDate"], nullptr);
 
   EXPECT_EQ(last_effect(),
             (Json{{"date", "2025-01-31"}, {"previous", nullptr}, {"reopen", false}}));

@@ -66,7 +66,7 @@ class DerivedTablesTest : public test_support::JournalTest {
     if (located) {
       EXPECT_FALSE(*located);
     }
-    EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+    EXPECT_EQ(verify(), core::parse_json(R"({"ok":true})"));
     return tally;
   }
 };
@@ -112,7 +112,7 @@ TEST_F(DerivedTablesTest, AnEditedDerivedRowIsNamedByAccountAndDate) {
     SetUp();
     post_book();
     exec(c.sql);
-    EXPECT_EQ(verify(), Json::parse(c.expected)) << c.tamper;
+    EXPECT_EQ(verify(), core::parse_json(c.expected)) << c.tamper;
   }
 }
 
@@ -153,8 +153,8 @@ TEST_F(DerivedTablesTest, AnEditedEntryStateIsNamedAtItsEntry) {
   SetUp();
   post_book();
   exec("INSERT INTO entry_state(entry_id,live,reversed_by) VALUES('ghost',1,NULL)");
-  EXPECT_EQ(verify(), Json::parse(R"({"ok":false,"reason":"entry state does not match the )"
-                                  R"(journal","table":"entry_state","entryId":"ghost"})"));
+  EXPECT_EQ(verify(), core::parse_json(R"({"ok":false,"reason":"entry state does not match the )"
+                                       R"(journal","table":"entry_state","entryId":"ghost"})"));
 }
 
 // Entries over three months, two of them back-dated behind later months, on
@@ -261,7 +261,7 @@ TEST_F(MonthEndTablesTest, AnEditedMonthEndRowIsNamedByItsKeys) {
     SetUp();
     post_months_book();
     exec(c.sql);
-    EXPECT_EQ(verify(), Json::parse(c.expected)) << c.tamper;
+    EXPECT_EQ(verify(), core::parse_json(c.expected)) << c.tamper;
   }
 }
 
@@ -274,9 +274,9 @@ TEST_F(DerivedTablesTest, DeletingTheNewestEntriesIsNamed) {
       "DELETE FROM entry_lines WHERE entry_id IN (SELECT id FROM entries WHERE seq>=6);"
       "DELETE FROM entry_state WHERE entry_id IN (SELECT id FROM entries WHERE seq>=6);"
       "DELETE FROM entries WHERE seq>=6;");
-  EXPECT_EQ(
-      verify(),
-      Json::parse(R"({"ok":false,"brokenAtSeq":6,"reason":"expected seq 6","lastRecordedSeq":7})"));
+  EXPECT_EQ(verify(),
+            core::parse_json(
+                R"({"ok":false,"brokenAtSeq":6,"reason":"expected seq 6","lastRecordedSeq":7})"));
 }
 
 }  // namespace

@@ -244,8 +244,10 @@ TEST_F(EntryWriterTest, DocumentDimensionsFillWhatLinesLeaveOpen) {
         R"(["b-1",null,"p-1"])"}) {
     const auto reply = post(draft_text("2024-02-10", lines), defaults);
     ASSERT_TRUE(reply) << defaults << ": " << reply.error().message;
-    EXPECT_EQ((*reply)["lines"][0]["dims"], Json::parse(R"({"branch":"b-2","project":"p-1"})"));
-    EXPECT_EQ((*reply)["lines"][1]["dims"], Json::parse(R"({"branch":"b-1","project":"p-1"})"));
+    EXPECT_EQ((*reply)["lines"][0]["dims"],
+              core::parse_json(R"({"branch":"b-2","project":"p-1"})"));
+    EXPECT_EQ((*reply)["lines"][1]["dims"],
+              core::parse_json(R"({"branch":"b-1","project":"p-1"})"));
   }
   for (std::string_view bad :
        {"5", R"({"branch":"b-1","branchId":"b-1"})", R"({"colour":"red"})"}) {

@@ -79,7 +79,7 @@ TEST_F(JournalEntryTest, TheSessionActorSignsTheEntry) {
 }
 
 TEST_F(JournalEntryTest, KeptDraftsIgnoreUnknownMembers) {
-  const auto draft = read_entry_draft(Json::parse(
+  const auto draft = read_entry_draft(core::parse_json(
       R"({"date":"2024-02-10","memo":"m","source":{"opening":null},"note":"x","lines":[
           {"accountId":"cash","amount":5,"colour":"red","dims":{"branch":"b","shade":1}},
           {"accountId":"sales","amount":-5}]})"));
@@ -91,7 +91,7 @@ TEST_F(JournalEntryTest, KeptDraftsIgnoreUnknownMembers) {
        {R"({"memo":"m","source":"manual","lines":[]})",
         R"({"date":"2024-02-10","memo":"m","source":"journal","lines":[]})",
         R"({"date":"2024-02-10","memo":"m","source":"manual","lines":[{"amount":1}]})"}) {
-    const auto read = read_entry_draft(Json::parse(bad));
+    const auto read = read_entry_draft(core::parse_json(bad));
     ASSERT_FALSE(read) << bad;
     EXPECT_EQ(read.error().message, core::kCheckFields);
   }

@@ -74,9 +74,9 @@ TEST_F(JournalRangeTest, ListEntriesAnswersTheEntriesOfThePeriod) {
 }
 
 TEST_F(JournalRangeTest, AnEmptyOrUntouchedChainIsSound) {
-  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(verify(), core::parse_json(R"({"ok":true})"));
   post_three();
-  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(verify(), core::parse_json(R"({"ok":true})"));
 }
 
 TEST_F(JournalRangeTest, TheWalkReportsTheFirstBreak) {
@@ -134,7 +134,7 @@ TEST_F(JournalRangeTest, LinesStoredOutOfTheirRunStillVerify) {
       "entries WHERE seq IN (1,2)) ORDER BY line_no DESC;"
       "DELETE FROM entry_lines WHERE entry_id IN (SELECT entry_id FROM moved);"
       "INSERT INTO entry_lines SELECT * FROM moved;");
-  EXPECT_EQ(verify(), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(verify(), core::parse_json(R"({"ok":true})"));
   exec("UPDATE entry_lines SET memo='x' WHERE rowid=(SELECT max(rowid) FROM entry_lines)");
   EXPECT_FALSE(verify()["ok"]);
 }

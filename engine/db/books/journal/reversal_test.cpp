@@ -43,7 +43,7 @@ TEST_F(ReversalTest, AReversalNegatesEveryLineOnTheEntrysDate) {
   EXPECT_EQ((*reply)["memo"], "Reversal of: Till takings");
   EXPECT_EQ((*reply)["source"], "reversal");
   EXPECT_EQ((*reply)["reversesId"], id);
-  EXPECT_EQ((*reply)["lines"], Json::parse(R"([
+  EXPECT_EQ((*reply)["lines"], core::parse_json(R"([
       {"dims":{},"accountId":"cash","amount":-500,"memo":"notes","contactId":"c-1"},
       {"dims":{},"accountId":"sales","amount":500}])"));
 

@@ -48,7 +48,7 @@ constexpr std::size_t kFiscalDayOffset = 3;
 constexpr std::size_t kMaxDayDigits = 9;
 
 core::Result<StoredBudget> budget_of_text(std::string_view text) {
-  const core::Json parsed = core::Json::parse(text, nullptr, false);
+  const core::Json parsed = core::parse_json(text);
   if (parsed.is_discarded()) return std::unexpected(core::storage_error());
   auto budget = core::read_record<StoredBudget>(parsed);
   if (!budget) return std::unexpected(core::storage_error());

@@ -67,11 +67,11 @@ TEST_F(MetricRunTest, MeasuresNetAndGross) {
 TEST_F(MetricRunTest, ResultShapeAndNotes) {
   const Json result = metric_ok("metricLedger", R"({"measure":"expenses"})");
   EXPECT_EQ(result["result_id"], "r-id-0001");
-  EXPECT_EQ(result["interpretation"], Json::parse(R"(["expenses; net of VAT"])"));
-  EXPECT_EQ(result["rows"], Json::parse(R"([{"key":[],"value":{"value_minor":1500,
+  EXPECT_EQ(result["interpretation"], core::parse_json(R"(["expenses; net of VAT"])"));
+  EXPECT_EQ(result["rows"], core::parse_json(R"([{"key":[],"value":{"value_minor":1500,
       "display":"KES 15.00"},"suggested":false,"compare":null,"delta":null}])"));
   EXPECT_EQ(result["total"]["display"], "KES 15.00");
-  EXPECT_EQ(result["scope"], Json::parse(R"({"period":{"to":"2024-03-01",
+  EXPECT_EQ(result["scope"], core::parse_json(R"({"period":{"to":"2024-03-01",
       "source":"DefaultAllTime"},"filters_applied":[],"returned":1,"total":1,"truncated":false,
       "narrow_by":[],"visibility":"Full ledger","book_revision":"0",
       "read_at":"2024-03-01T09:30:00.000Z","definition":"Posted ledger lines, including recorded reversals; split entries count by line."})"));
@@ -117,7 +117,7 @@ TEST_F(MetricRunTest, LimitCutsRowsButNotTheTotal) {
   EXPECT_EQ(two["scope"]["returned"], 2);
   EXPECT_EQ(two["scope"]["total"], 3);
   EXPECT_EQ(two["scope"]["truncated"], true);
-  EXPECT_EQ(two["scope"]["narrow_by"], Json::parse(R"(["period","contact","branch"])"));
+  EXPECT_EQ(two["scope"]["narrow_by"], core::parse_json(R"(["period","contact","branch"])"));
   const Json zero = metric_ok("metricLedger",
                               R"({"measure":"spend","groupBy":["account"],"filter":{"limit":0}})");
   EXPECT_EQ(row_values(zero), (RowValues{{"rent", 300}}));
@@ -139,7 +139,8 @@ TEST_F(MetricRunTest, FiltersNarrowTheLines) {
   }
   const Json tagged = metric_ok(
       "metricLedger", R"({"measure":"income","filter":{"branchId":"b1","accountIds":["sales"]}})");
-  EXPECT_EQ(tagged["scope"]["filters_applied"], Json::parse(R"(["branch: b1","accounts: sales"])"));
+  EXPECT_EQ(tagged["scope"]["filters_applied"],
+            core::parse_json(R"(["branch: b1","accounts: sales"])"));
 }
 
 // A reversal in the same period cancels its entry; in a later period it counts
@@ -168,7 +169,7 @@ TEST_F(MetricRunTest, PayrollDetailIsHiddenByContactOnly) {
   const Json restricted = metric_ok("metricLedger", by_contact);
   EXPECT_EQ(row_values(restricted), (RowValues{{"Unassigned", 0}, {"land", 1'000}}));
   EXPECT_EQ(restricted["interpretation"],
-            Json::parse(R"(["spend; net of VAT","Payroll detail is restricted."])"));
+            core::parse_json(R"(["spend; net of VAT","Payroll detail is restricted."])"));
   EXPECT_EQ(total_of(metric_ok("metricLedger", R"({"measure":"spend","groupBy":["account"]})")),
             1'500);
   EXPECT_EQ(total_of(metric_ok("metricLedger",

@@ -76,7 +76,7 @@ TEST(ReadPeriod, ExplicitDatesAndRefusals) {
 }
 
 TEST(ReadQuery, ListQueryFieldsAndScopeSentences) {
-  const auto query = parse_list_query(Json::parse(
+  const auto query = parse_list_query(core::parse_json(
       R"({"limit":25,"mine":true,"branchId":"B1","text":"rent","contactIds":["c1","c2"],
           "status":null})"));
   ASSERT_TRUE(query);
@@ -89,7 +89,7 @@ TEST(ReadQuery, ListQueryFieldsAndScopeSentences) {
                                      R"({"sort":{"by":"date"}})", R"([null,null,null,null,null,
                                      null,null,null,null,null,null,null,null,null,null,null,null,
                                      null,null])"}) {
-    const auto refused = parse_list_query(Json::parse(bad));
+    const auto refused = parse_list_query(core::parse_json(bad));
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error(), core::invalid_input(core::kCheckFields));
   }
@@ -114,7 +114,7 @@ TEST_F(ReadPeriodBookTest, TodayInTheBooksZone) {
   EXPECT_EQ(*period, (ResolvedReadPeriod{"2026-04-01", "2026-04-30", PeriodSource::User}));
   EXPECT_EQ(write_resolved_period(
                 ResolvedReadPeriod{std::nullopt, "2026-04-01", PeriodSource::DefaultAllTime}),
-            Json::parse(R"({"to":"2026-04-01","source":"DefaultAllTime"})"));
+            core::parse_json(R"({"to":"2026-04-01","source":"DefaultAllTime"})"));
   host->now = "yesterday";
   const auto clock = resolve_read_period(*ctx, std::nullopt);
   ASSERT_FALSE(clock);

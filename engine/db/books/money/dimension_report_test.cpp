@@ -38,13 +38,13 @@ TEST(DimensionReport, ConditionNumbersItsParametersAfterTheCallers) {
 TEST(DimensionReport, OptionsReadNullAsNothingAndRefuseStrangers) {
   EXPECT_EQ(parse_dimension_report_options(Json(nullptr)), DimensionReportOptions{});
   const auto read = parse_dimension_report_options(
-      Json::parse(R"({"filter":{"branchId":"b-1"},"byDimension":"project"})"));
+      core::parse_json(R"({"filter":{"branchId":"b-1"},"byDimension":"project"})"));
   ASSERT_TRUE(read);
   EXPECT_EQ(*read,
             (DimensionReportOptions{DimensionFilter{"b-1", {}, {}}, DimensionKind::Project}));
   for (std::string_view bad : {R"({"byDimension":"region"})", R"({"split":"branch"})",
                                R"({"filter":{"branch":"b-1"}})", R"("branch")"}) {
-    const auto refused = parse_dimension_report_options(Json::parse(bad));
+    const auto refused = parse_dimension_report_options(core::parse_json(bad));
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().message, core::kCheckFields);
   }

@@ -200,8 +200,8 @@ TEST_F(RecordMoneyTest, PurchasesAndPayablesGoToThePurchasesSide) {
   const HandedPurchases purchases;
   const std::int64_t entries = count("SELECT count(*) FROM entries");
   const auto direct = [&](std::string_view fields) {
-    const auto input =
-        core::read_checked_record<RecordMoneyInput>(Json::parse("{" + std::string(fields) + "}"));
+    const auto input = core::read_checked_record<RecordMoneyInput>(
+        core::parse_json("{" + std::string(fields) + "}"));
     EXPECT_TRUE(input) << fields;
     return record_money(books(), *input, purchases);
   };

@@ -57,7 +57,7 @@ TEST_F(VatLinesTest, AnOverrideIsAuditedOnlyWhenTheFixedVatDiffers) {
   const auto detail =
       query_scalar(db(), "SELECT detail FROM audit_log WHERE action='vat.override'");
   ASSERT_TRUE(detail);
-  const core::Json json = core::Json::parse(std::get<std::string>(*detail));
+  const core::Json json = core::parse_json(std::get<std::string>(*detail));
   EXPECT_EQ(json["workedOut"], 1'600);
   EXPECT_EQ(json["used"], 1'601);
   EXPECT_EQ(json["reason"], "receipt says so");

@@ -27,10 +27,10 @@ TEST(AgeingBucket, EdgesOfEachBucket) {
 TEST_F(AgeingTest, OnlyInvoicesAgeAndNoSupplierIsNamedOutsideBills) {
   book("2024-02-01", {{"bank", 50}, {"ar", -50, {}, "c-1"}});
   EXPECT_EQ(reply("agedReceivables", R"([{"asAt":"2024-03-01"}])"),
-            Json::parse(R"({"asAt":"2024-03-01","customers":[],"outstanding":0})"));
+            core::parse_json(R"({"asAt":"2024-03-01","customers":[],"outstanding":0})"));
   book("2024-02-02", {{"capital", 80}, {"ap", -80}});  // no supplier named
   EXPECT_EQ(reply("agedPayables", R"([{"asAt":"2024-03-01"}])"),
-            Json::parse(R"({"asAt":"2024-03-01","suppliers":[],"outstanding":0,"credit":0,
+            core::parse_json(R"({"asAt":"2024-03-01","suppliers":[],"outstanding":0,"credit":0,
                             "netPayable":0})"));
   book("2024-02-03", {{"capital", 80}, {"ap", -80, {}, "s-1"}});
   EXPECT_EQ(refusal("agedPayables", R"([{"asAt":"2024-03-01"}])").message, "Contact not found");

@@ -151,7 +151,7 @@ TEST_F(LedgerStatementsTest, BalancesListNonZeroMovementsWithTheirColumns) {
   book("2024-01-06", {{"bank", 250}, {"sales", -250, "north"}});
   book("2024-01-07", {{"rent", 90}, {"rent", -90}});
   EXPECT_EQ(reply("balances", R"([{"to":"2024-01-31"}])"),
-            Json::parse(R"([{"accountId":"bank","signed":250,"columns":[]},
+            core::parse_json(R"([{"accountId":"bank","signed":250,"columns":[]},
                             {"accountId":"sales","signed":-250,"columns":[]}])"));
   const Json split = reply("balances", R"([{"to":"2024-01-31"},{"byDimension":"branch"}])");
   ASSERT_EQ(split.size(), 3u);

@@ -72,12 +72,12 @@ TEST_F(PracticeSummaryTest, SectionsAMemberMayNotSeeAreNull) {
     EXPECT_EQ(summary_json[hidden], nullptr) << hidden;
   }
   EXPECT_EQ(summary_json["etims"],
-            Json::parse(R"({"total":0,"waiting":0,"failed":0,"oldestWaiting":null})"));
+            core::parse_json(R"({"total":0,"waiting":0,"failed":0,"oldestWaiting":null})"));
   ctx->session_actor = test_support::member_actor({"reports.view", "money.view", "tax.view"});
   const Json other = summary("2024-01-31");
   EXPECT_EQ(other["etims"], nullptr);
   EXPECT_EQ(other["taxesReviewed"], false);
-  EXPECT_EQ(other["paye"], Json::parse(R"({"hasPayroll":false,"owed":0,"dueDate":null,
+  EXPECT_EQ(other["paye"], core::parse_json(R"({"hasPayroll":false,"owed":0,"dueDate":null,
                                            "period":null,"periodRunPosted":false})"));
 }
 
@@ -97,7 +97,7 @@ TEST_F(PracticeSummaryTest, BankWorkLeftForTheMonth) {
   // Every bank line inside the statements' dates is left to match until a
   // confirmed group clears it; a released group clears nothing.
   EXPECT_EQ(summary("2024-01-31")["bank"],
-            Json::parse(R"({"statementLines":1,"bookLines":3,"oldest":"2024-01-05",
+            core::parse_json(R"({"statementLines":1,"bookLines":3,"oldest":"2024-01-05",
                             "reviewInbox":2,"missingReceipts":1})"));
   const std::string matched = book("2024-01-11", {{"bank", 100}, {"sales", -100}});
   const std::string released = book("2024-01-12", {{"bank", 100}, {"sales", -100}});
@@ -120,10 +120,10 @@ TEST_F(PracticeSummaryTest, FiscalOutboxFilingsAndPayRuns) {
       R"({"workingId":"paye","period":"2024-01"}]'))");
   const Json result = summary("2024-01-31");
   EXPECT_EQ(result["etims"],
-            Json::parse(R"({"total":0,"waiting":0,"failed":0,"oldestWaiting":null})"));
-  EXPECT_EQ(result["filed"], Json::parse(R"([{"workingId":"vat3","period":"2024-01"},
+            core::parse_json(R"({"total":0,"waiting":0,"failed":0,"oldestWaiting":null})"));
+  EXPECT_EQ(result["filed"], core::parse_json(R"([{"workingId":"vat3","period":"2024-01"},
                                              {"workingId":"paye","period":"2024-01"}])"));
-  EXPECT_EQ(result["paye"], Json::parse(R"({"hasPayroll":false,"owed":0,"dueDate":null,
+  EXPECT_EQ(result["paye"], core::parse_json(R"({"hasPayroll":false,"owed":0,"dueDate":null,
                                             "period":null,"periodRunPosted":false})"));
 }
 
@@ -141,7 +141,7 @@ class WithoutSalesDocumentsTest : public test_support::ReportsTest {};
 TEST_F(WithoutSalesDocumentsTest, ReportsAnswerWhatTheJournalHolds) {
   book("2024-02-01", {{"bank", 50}, {"ar", -50, {}, "c-1"}});
   EXPECT_EQ(reply("counts", R"([{"today":"2024-03-01"}])"),
-            Json::parse(R"({"entries":1,"pendingStatementLines":0,"unpaidInvoices":0,
+            core::parse_json(R"({"entries":1,"pendingStatementLines":0,"unpaidInvoices":0,
                             "overdueInvoices":0})"));
   EXPECT_EQ(reply("agedReceivables", R"([{"asAt":"2024-03-01"}])")["customers"], Json::array());
   const Json summary = reply("receivablesSummary", R"([{"asAt":"2024-03-01","dueWithinDays":7}])");
@@ -152,13 +152,13 @@ TEST_F(WithoutSalesDocumentsTest, ReportsAnswerWhatTheJournalHolds) {
 }
 
 TEST_F(BookCountsTest, CountsRowsPresentInTheBook) {
-  EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":0,"pendingStatementLines":0,
+  EXPECT_EQ(reply("counts", "[]"), core::parse_json(R"({"entries":0,"pendingStatementLines":0,
                                                    "unpaidInvoices":0,"overdueInvoices":0})"));
   reverse(book("2024-02-01", {{"cash", 10}, {"sales", -10}}), "2024-02-02");
   statement_line("sl-1", "2024-02-05");
   statement_line("sl-2", "2024-02-06", "posted");
   statement_line("sl-3", "2024-02-07", "ignored");
-  EXPECT_EQ(reply("counts", "[]"), Json::parse(R"({"entries":2,"pendingStatementLines":1,
+  EXPECT_EQ(reply("counts", "[]"), core::parse_json(R"({"entries":2,"pendingStatementLines":1,
                                                    "unpaidInvoices":0,"overdueInvoices":0})"));
   // An issued invoice due 2024-03-01 is unpaid, and overdue from the day after.
   exec("UPDATE accounts SET role='sales' WHERE id='sales'");
@@ -166,7 +166,7 @@ TEST_F(BookCountsTest, CountsRowsPresentInTheBook) {
     "dueDate":"2024-03-01","lines":[{"description":"Tea","quantity":1,"unitPrice":500,
     "taxRateBps":0}]}])"));
   EXPECT_EQ(reply("counts", R"([{"today":"2024-03-01"}])"),
-            Json::parse(R"({"entries":3,"pendingStatementLines":1,"unpaidInvoices":1,
+            core::parse_json(R"({"entries":3,"pendingStatementLines":1,"unpaidInvoices":1,
                             "overdueInvoices":0})"));
   EXPECT_EQ(reply("counts", R"([{"today":"2024-03-02"}])")["overdueInvoices"], 1);
   EXPECT_EQ(refusal("counts", R"([{"today":"2024-02-30"}])").code, "INVALID_DATE");

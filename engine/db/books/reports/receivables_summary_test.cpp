@@ -27,7 +27,7 @@ TEST_F(ReceivablesSummaryTest, CreditIsWhatTheLedgerHoldsBeyondOpenInvoices) {
   book("2024-01-01", {{"ar", 80, {}, "c-3"}, {"capital", -80}}, "opening");
   book("2024-07-01", {{"bank", 70}, {"ar", -70, {}, "c-3"}});  // after the date
   const Json result = summary(R"({"asAt":"2024-06-30","dueWithinDays":30})");
-  EXPECT_EQ(result, Json::parse(R"({"asAt":"2024-06-30","outstanding":0,"credit":100,
+  EXPECT_EQ(result, core::parse_json(R"({"asAt":"2024-06-30","outstanding":0,"credit":100,
                                     "customers":0,"overdue":0,"overdueCount":0,"dueSoon":0,
                                     "dueSoonCount":0,"due":[],"byDimension":[]})"));
 }
@@ -43,7 +43,7 @@ TEST_F(ReceivablesSummaryTest, AFilterSeesItsBranchShareOfCredit) {
   ASSERT_EQ(split["byDimension"].size(), 3u);
   EXPECT_EQ(split["byDimension"][2]["dimension"], nullptr);
   for (const Json& column : split["byDimension"]) {
-    EXPECT_EQ(column["value"], Json::parse(R"({"outstanding":0,"overdue":0})"));
+    EXPECT_EQ(column["value"], core::parse_json(R"({"outstanding":0,"overdue":0})"));
   }
 }
 

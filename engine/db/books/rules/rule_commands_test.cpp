@@ -366,26 +366,27 @@ TEST_F(RuleCommandsTest, TaxPaymentRuleFollowsTheVatOwedInTheLedger) {
 // A rule's condition ignores members it does not know and may be the list of its
 // six values; a target is an id or else a code, whatever else its object holds.
 TEST(CategoryRuleJson, MatchAndTargetFollowTheirReadingConventions) {
-  const auto match = read_rule_match(Json::parse(R"({"descriptionIncludes":["fuel"],"colour":1})"));
+  const auto match =
+      read_rule_match(core::parse_json(R"({"descriptionIncludes":["fuel"],"colour":1})"));
   ASSERT_TRUE(match);
   EXPECT_EQ(match->description_includes, std::vector<std::string>{"fuel"});
-  const auto listed = read_rule_match(Json::parse(R"([["fuel"], null, "out"])"));
+  const auto listed = read_rule_match(core::parse_json(R"([["fuel"], null, "out"])"));
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->direction, core::RuleDirection::Out);
   for (const char* refused :
        {R"([1,2,3,4,5,6,7])", R"({"direction":"up"})", R"("fuel")", R"({"minAbsAmount":1.5})"}) {
-    EXPECT_EQ(read_rule_match(Json::parse(refused)).error(), core::fields_error()) << refused;
+    EXPECT_EQ(read_rule_match(core::parse_json(refused)).error(), core::fields_error()) << refused;
   }
 
   const auto by_id =
-      read_rule_target(Json::parse(R"({"accountCode":"6200","accountId":"a1","note":1})"));
+      read_rule_target(core::parse_json(R"({"accountCode":"6200","accountId":"a1","note":1})"));
   ASSERT_TRUE(by_id);
   EXPECT_EQ(std::get<AccountIdTarget>(*by_id).account_id, "a1");
-  const auto by_code = read_rule_target(Json::parse(R"({"accountCode":"6200"})"));
+  const auto by_code = read_rule_target(core::parse_json(R"({"accountCode":"6200"})"));
   ASSERT_TRUE(by_code);
   EXPECT_EQ(std::get<AccountCodeTarget>(*by_code).account_code, "6200");
   for (const char* refused : {R"({})", R"({"accountId":7})", R"(["a1"])"}) {
-    EXPECT_EQ(read_rule_target(Json::parse(refused)).error(), core::fields_error()) << refused;
+    EXPECT_EQ(read_rule_target(core::parse_json(refused)).error(), core::fields_error()) << refused;
   }
 }
 

@@ -21,7 +21,7 @@ core::Result<CategoryRule> read_rule_row(const RowMap& row) {
   }
   rule.priority = static_cast<std::int32_t>(priority);
   const std::string_view match_json = TAVORO_TRY(row_str(row, "match_json"));
-  const core::Json match = core::Json::parse(match_json, nullptr, false);
+  const core::Json match = core::parse_json(match_json);
   core::Result<core::RuleMatch> read = read_rule_match(match);  // discarded reads as no object
   if (!read) return std::unexpected(core::storage_error());
   rule.match = std::move(*read);

@@ -71,7 +71,7 @@ TEST_F(TaxWorkingRoadTest, AKenyanBookRunsTheKenyanWorkingOverItsPostedLines) {
                               {"accountId":"vat-out","amount":-16},
                               {"accountId":"sales","amount":-100}])");
   const Json reply = working(kMarchVat);
-  EXPECT_EQ(reply, Json::parse(R"j({
+  EXPECT_EQ(reply, core::parse_json(R"j({
     "title": "VAT working",
     "period": {"from": "2024-03-01", "to": "2024-03-31"},
     "lines": [{"label": "Output VAT (on sales)", "amount": 240},
@@ -185,7 +185,7 @@ TEST_F(TaxWorkingRoadTest, ASouthAfricanBookRunsTheSouthAfricanWorking) {
       R"({"kind":"tax_working","obligation":"vat201","period":{"from":"2025-03-01","to":"2025-04-30"}})");
   EXPECT_EQ(reply["title"], "VAT201 working");
   EXPECT_EQ(reply["lines"][2],
-            Json::parse(R"({"label":"VAT payable to SARS","amount":15,"emphasis":true})"));
+            core::parse_json(R"({"label":"VAT payable to SARS","amount":15,"emphasis":true})"));
   EXPECT_EQ(reply["dueDate"], "2025-05-30");
   EXPECT_EQ(reply["usesUnverifiedRules"], true);
   EXPECT_EQ(reply["obligation"], "za.vat201");

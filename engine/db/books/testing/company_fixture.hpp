@@ -43,7 +43,7 @@ class CompanyTest : public DispatchTest {
         query_scalar(db(), "SELECT detail FROM audit_log WHERE action=? ORDER BY id DESC LIMIT 1",
                      {SqlValue(std::string(action))});
     if (!detail || !std::holds_alternative<std::string>(*detail)) return nullptr;
-    return core::Json::parse(std::get<std::string>(*detail), nullptr, false);
+    return core::parse_json(std::get<std::string>(*detail));
   }
 
   std::string stored_meta(std::string_view key) {

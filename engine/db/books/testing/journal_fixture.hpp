@@ -29,7 +29,7 @@ inline std::string draft_text(std::string_view date = "2024-02-10",
 }
 
 inline EntryDraft draft_of(std::string_view text) {
-  const core::Json json = core::Json::parse(text, nullptr, false);
+  const core::Json json = core::parse_json(text);
   auto draft = read_entry_draft(json);
   EXPECT_TRUE(draft) << text;
   return draft ? *draft : EntryDraft{};

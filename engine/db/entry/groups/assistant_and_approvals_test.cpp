@@ -81,7 +81,7 @@ TEST_F(AssistantGroupTest, ListModulesOnANewKenyanBook) {
             (std::vector<std::string>{"hr", "self_service", "leave", "final_dues", "sales",
                                       "quotes", "recurring", "purchases", "stock", "payroll",
                                       "etims", "reconciliation", "ai"}));
-  EXPECT_EQ(modules[2], Json::parse(R"({"id":"leave","name":"Leave","place":"People",
+  EXPECT_EQ(modules[2], core::parse_json(R"({"id":"leave","name":"Leave","place":"People",
       "depends":["hr","approvals"],"defaultOn":true,"enabled":false,"requestedEnabled":true,
       "changedAt":null,"changedBy":null})"));
 }

@@ -35,7 +35,7 @@ inline core::Actor actor_via(core::ActorVia via, std::vector<std::string> grants
 }
 
 inline std::vector<core::Json> json_args(std::string_view text) {
-  const core::Json parsed = core::Json::parse(text, nullptr, false);
+  const core::Json parsed = core::parse_json(text);
   EXPECT_TRUE(parsed.is_array()) << text;
   return parsed.is_array() ? std::vector<core::Json>(parsed.begin(), parsed.end())
                            : std::vector<core::Json>{};

@@ -149,8 +149,8 @@ TEST_F(ReplaceBillTest, VoidsTheOldBillAndIssuesTheNewOneWithItsElections) {
   EXPECT_EQ(old["status"], "void");
   EXPECT_EQ(old["voidReason"], "Wrong amount");
   EXPECT_EQ(answered("billWithholding", {fresh["id"]})["elections"],
-            Json::parse(R"([{"code":"professional_resident","lineIndex":null,)"
-                        R"("amountOverride":null,"note":"Consultancy"}])"));
+            core::parse_json(R"([{"code":"professional_resident","lineIndex":null,)"
+                             R"("amountOverride":null,"note":"Consultancy"}])"));
 }
 
 TEST_F(ReplaceBillTest, ABadNewInputLeavesTheOldBillPosted) {

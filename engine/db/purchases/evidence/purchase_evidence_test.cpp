@@ -136,7 +136,7 @@ TEST_F(PurchaseEvidenceTest, SettingNeedsTheWholeRowAndReplacesEveryColumn) {
   };
   for (const std::string_view changes : malformed) {
     SCOPED_TRACE(changes);
-    EXPECT_EQ(set(whole_row(core::Json::parse(changes))),
+    EXPECT_EQ(set(whole_row(core::parse_json(changes))),
               "INVALID_INPUT " + std::string(kCheckFields));
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_evidence"), 0);

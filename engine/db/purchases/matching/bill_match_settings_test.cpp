@@ -23,7 +23,7 @@ class PurchaseMatchSettingsTest : public test_support::DispatchTest {
   ::testing::AssertionResult settings_are(std::string_view expected) {
     const auto settings = call("purchaseMatchSettings");
     if (!settings) return ::testing::AssertionFailure() << settings.error().code;
-    if (*settings != core::Json::parse(expected)) {
+    if (*settings != core::parse_json(expected)) {
       return ::testing::AssertionFailure() << settings->dump();
     }
     return ::testing::AssertionSuccess();

@@ -269,9 +269,9 @@ TEST_F(MoneyRecategoriseTest, APurchaseOwedOnPayablesGetsAReplacementBill) {
   EXPECT_EQ(rows_text("SELECT id FROM attachments WHERE entry_id=?", {new_entry}), "photo");
   EXPECT_EQ(rows_text("SELECT suggested_account_id,suggestion_source FROM statement_lines"),
             account("6200") + " user");
-  const Json detail =
-      Json::parse(rows_text("SELECT detail FROM audit_log WHERE action='entry.recategorise' ORDER "
-                            "BY rowid DESC LIMIT 1"));
+  const Json detail = core::parse_json(
+      rows_text("SELECT detail FROM audit_log WHERE action='entry.recategorise' ORDER "
+                "BY rowid DESC LIMIT 1"));
   EXPECT_EQ(detail["billId"], old_bill["id"]);
   EXPECT_EQ(detail["replacementId"], replacement_id);
   EXPECT_EQ(detail["paymentEntryId"], old_entry);

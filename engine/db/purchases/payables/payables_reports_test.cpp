@@ -272,7 +272,7 @@ TEST_F(PayablesTest, CreditAndTheLedgerOutsideDocumentsCountWithoutADimsFilter) 
   pay("p-3", opened, "2024-02-06", 90);
   undo("p-3", "2024-02-07");
   const Json report = aged({{"asAt", "2024-02-28"}});
-  const Json expected = Json::parse(R"({"asAt":"2024-02-28","suppliers":[],
+  const Json expected = core::parse_json(R"({"asAt":"2024-02-28","suppliers":[],
       "outstanding":250,"credit":1280,"netPayable":-1030})");
   EXPECT_EQ(report["outstanding"], expected["outstanding"]);
   EXPECT_EQ(report["credit"], expected["credit"]);

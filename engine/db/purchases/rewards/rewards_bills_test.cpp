@@ -95,13 +95,13 @@ TEST_F(RewardsBillsTest, APayoutBecomesADraftBillOfTwoLinesWithAnElectionOnce) {
       dispatch(books(), "billWithholding", std::vector<core::Json>{core::Json(bill_id)});
   ASSERT_TRUE(election) << election.error().message;
   EXPECT_EQ((*election)["elections"],
-            core::Json::parse(R"([{"code":"commission_resident","lineIndex":null,)"
-                              R"("amountOverride":500,"note":"Approved Rewards payout RW-1"}])"));
+            core::parse_json(R"([{"code":"commission_resident","lineIndex":null,)"
+                             R"("amountOverride":500,"note":"Approved Rewards payout RW-1"}])"));
 
   // The same batch again finds the bill and makes nothing but the audit event.
   const core::Json second = imported(batch({payout("RW-1")}));
-  EXPECT_EQ(second, core::Json::parse(R"([{"externalReference":"RW-1","billId":")" + bill_id +
-                                      R"(","created":false}])"));
+  EXPECT_EQ(second, core::parse_json(R"([{"externalReference":"RW-1","billId":")" + bill_id +
+                                     R"(","created":false}])"));
   EXPECT_EQ(written(), "1 1 2");
 }
 

@@ -189,7 +189,7 @@ TEST(BankFile, StoredFilesReadBackWholeAndSkipKeysTheyDoNotKnow) {
 
   for (const std::string_view bad :
        {R"({"csv":1})", R"({"count":-1})", R"({"layout":[]})", R"({"warnings":[2]})", R"([])"}) {
-    const auto unread = read_bulk_file(core::Json::parse(bad));
+    const auto unread = read_bulk_file(core::parse_json(bad));
     ASSERT_FALSE(unread) << bad;
     EXPECT_EQ(unread.error().code, "STORAGE_ERROR") << bad;
   }

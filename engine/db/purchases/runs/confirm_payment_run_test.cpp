@@ -71,10 +71,10 @@ TEST_F(ConfirmRunTest, OnePaymentPerSupplierAndTheRunFollowsItsPaymentsBeingUndo
   EXPECT_EQ(paid["cashPaid"], 100'000);
   EXPECT_EQ(
       paid["paidSuppliers"],
-      core::Json::parse(R"([{"contactId":")" + std::min(supplier_a, supplier_b) + R"(","cash":)" +
-                        (supplier_a < supplier_b ? "60000" : "40000") + R"(},{"contactId":")" +
-                        std::max(supplier_a, supplier_b) + R"(","cash":)" +
-                        (supplier_a < supplier_b ? "40000" : "60000") + "}]"));
+      core::parse_json(R"([{"contactId":")" + std::min(supplier_a, supplier_b) + R"(","cash":)" +
+                       (supplier_a < supplier_b ? "60000" : "40000") + R"(},{"contactId":")" +
+                       std::max(supplier_a, supplier_b) + R"(","cash":)" +
+                       (supplier_a < supplier_b ? "40000" : "60000") + "}]"));
   EXPECT_EQ(line_states(paid), "paid:p:- paid:p:- paid:p:- paid:p:-");
   // Supplier A's three bills are settled by one payment.
   EXPECT_EQ(rows_text("SELECT p.contact_id=? AS a,count(DISTINCT x.payment_id) AS b,count(*) AS c,"

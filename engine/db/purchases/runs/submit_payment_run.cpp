@@ -51,7 +51,7 @@ core::Result<std::optional<BulkFile>> stored_payment_run_file(BooksContext& book
       {std::string(run_id), std::string(layout_id)}));
   if (!row) return std::optional<BulkFile>();
   const std::string_view text = TAVORO_TRY(row_str(*row, "file_json"));
-  const core::Json json = core::Json::parse(text, nullptr, false);
+  const core::Json json = core::parse_json(text);
   if (json.is_discarded()) return std::unexpected(core::storage_error());
   BulkFile file = TAVORO_TRY(read_bulk_file(json));
   return std::optional<BulkFile>(std::move(file));

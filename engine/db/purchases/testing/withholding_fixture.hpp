@@ -32,7 +32,7 @@ class WithholdingTest : public PaymentTest {
     const std::string text =
         rows_text("SELECT detail FROM audit_log WHERE action=? ORDER BY id DESC LIMIT 1",
                   {std::string(action)});
-    core::Json detail = core::Json::parse(text, nullptr, false);
+    core::Json detail = core::parse_json(text);
     if (detail.is_object()) detail.erase("actor");
     return detail;
   }

@@ -91,7 +91,7 @@ TEST(InvoiceLines, CountsOneToAThousandAndTotalsTheLines) {
 }
 
 TEST(InvoiceLines, StoredFormKeepsKeyOrderAndReadsBack) {
-  const core::Json given = core::Json::parse(
+  const core::Json given = core::parse_json(
       R"({"discount":5,"taxClass":"standard","quantity":2.5,"description":"Tea","unitPrice":100,
           "taxRateBps":1600,"unit":"kg","dims":{"branch":"b-1"}})");
   const auto line = as_invoice_line(given);
@@ -103,7 +103,7 @@ TEST(InvoiceLines, StoredFormKeepsKeyOrderAndReadsBack) {
   EXPECT_EQ(as_invoice_line(stored), line);
   EXPECT_EQ(invoice_line_json(sale_line())["quantity"].dump(), "1");
   // A key spelt another way is not the key.
-  const core::Json misspelt = core::Json::parse(
+  const core::Json misspelt = core::parse_json(
       R"({"description":"Tea","quantity":1,"unitprice":100,"unitPrice":100,"taxRateBps":0})");
   EXPECT_FALSE(as_invoice_line(misspelt));
 }

@@ -89,7 +89,7 @@ core::Result<std::optional<std::uint64_t>> stored_max_count(const RowMap& row) {
 }
 
 core::Result<std::vector<InvoiceLineInput>> stored_recurring_lines(std::string_view text) {
-  const core::Json parsed = core::Json::parse(text, nullptr, false);
+  const core::Json parsed = core::parse_json(text);
   if (!parsed.is_array()) TAVORO_TRY(damaged_recurring());
   std::vector<InvoiceLineInput> lines;
   lines.reserve(parsed.size());

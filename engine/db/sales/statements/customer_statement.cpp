@@ -283,7 +283,7 @@ core::Status read_statement_payments(BooksContext& books, const StatementQueries
 
 core::Result<core::Json> parse_etims_text(std::optional<std::string_view> text) {
   if (!text) return core::Json::object();
-  core::Json parsed = core::Json::parse(*text, nullptr, false);
+  core::Json parsed = core::parse_json(*text);
   if (parsed.is_discarded() || !parsed.is_object()) return std::unexpected(core::storage_error());
   return parsed;
 }

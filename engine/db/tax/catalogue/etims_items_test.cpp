@@ -215,10 +215,11 @@ TEST_F(EtimsItemsTest, TheListIsByNameWhateverTheLetterCase) {
   ASSERT_EQ(items.size(), 3U);
   EXPECT_EQ(items[0]["name"], "apple");
   EXPECT_EQ(items[2]["name"], "Cherry");
-  EXPECT_EQ(items[1], Json::parse(R"({"key":"banana","name":"banana","categoryId":"cat-fruit",)"
-                                  R"("itemClassCode":"5010","itemClassName":"Fruit","kind":"raw",)"
-                                  R"("packagingUnit":"BG","quantityUnit":"KG","taxType":"B",)"
-                                  R"("itemCode":"KE2NTKG0000001"})"));
+  EXPECT_EQ(items[1],
+            core::parse_json(R"({"key":"banana","name":"banana","categoryId":"cat-fruit",)"
+                             R"("itemClassCode":"5010","itemClassName":"Fruit","kind":"raw",)"
+                             R"("packagingUnit":"BG","quantityUnit":"KG","taxType":"B",)"
+                             R"("itemCode":"KE2NTKG0000001"})"));
   EXPECT_EQ(items[0]["categoryId"], nullptr);
   EXPECT_EQ(items[0]["kind"], "goods");
 

@@ -175,7 +175,7 @@ TEST_F(AcceptPurchaseTest, APaidPurchaseIsOneEntryFromTheMoneyAccount) {
   EXPECT_EQ(rows_text("SELECT supplier AS a,code AS b,item_id AS c FROM supplier_items "
                       "ORDER BY code"),
             "P051234567X name:delivery -; P051234567X name:printer paper -");
-  const Json audit = Json::parse(std::get<std::string>(
+  const Json audit = core::parse_json(std::get<std::string>(
       *query_scalar(db(), "SELECT detail FROM audit_log WHERE action='etims.purchase_accept'")));
   EXPECT_EQ(audit["purchaseId"], kInvoice);
   EXPECT_EQ(audit["entryId"], entry);
@@ -244,7 +244,7 @@ TEST_F(AcceptPurchaseTest, AnExpenseThatAlreadyCarriesInputVatPostsNothing) {
   EXPECT_EQ(row["matchedEntryId"], expense_id);
   EXPECT_EQ(row["matchedBy"], "user");
   EXPECT_EQ(count("SELECT count(*) FROM entries"), entries);
-  const Json audit = Json::parse(std::get<std::string>(
+  const Json audit = core::parse_json(std::get<std::string>(
       *query_scalar(db(), "SELECT detail FROM audit_log WHERE action='etims.purchase_accept'")));
   EXPECT_EQ(audit["entryId"], nullptr);
 }

@@ -52,7 +52,7 @@ core::Result<EtimsPurchaseRow> read_etims_purchase_row(const RowMap& row) {
   read.tax = TAVORO_TRY(stored_amount(row, "tax"));
   const std::optional<std::string> raw = TAVORO_TRY(row_text(row, "raw_json"));
   if (raw) {
-    core::Json parsed = core::Json::parse(*raw, nullptr, false);
+    core::Json parsed = core::parse_json(*raw);
     if (parsed.is_discarded()) return std::unexpected(core::storage_error());
     read.raw = core::RawJson(std::move(parsed));
   }

@@ -46,8 +46,8 @@ std::string args_of(std::string_view doc_id, std::string_view digest) {
 
 TEST_F(StationTest, FreshBooksHaveNoStationAndWarnOnceADocumentWaits) {
   EXPECT_EQ(ok("etimsStationStatus"),
-            Json::parse(R"({"link":null,"offlineAfterSeconds":300,"offline":true,)"
-                        R"("warning":null,"waiting":0})"));
+            core::parse_json(R"({"link":null,"offlineAfterSeconds":300,"offline":true,)"
+                             R"("warning":null,"waiting":0})"));
   queue("d-done", "COMPLETED");
   queue("d-failed", "FAILED");
   EXPECT_EQ(ok("etimsStationStatus")["waiting"], 0);
@@ -62,9 +62,10 @@ TEST_F(StationTest, TheStationIsOnlineUntilItHasBeenSilentLongerThanItsOfflineTi
   const Json& link = linked_status["link"];
   EXPECT_EQ(link["linkedAt"], test_support::kFixedNow);
   EXPECT_EQ(link["lastSeenAt"], nullptr);
-  EXPECT_EQ(link["station"],
-            Json::parse(R"({"installId":"inst-1","deviceId":"dev-1","serial":"KRACU0100000001",)"
-                        R"("tin":"P051234567X","bhfId":"00","name":"Front desk"})"));
+  EXPECT_EQ(
+      link["station"],
+      core::parse_json(R"({"installId":"inst-1","deviceId":"dev-1","serial":"KRACU0100000001",)"
+                       R"("tin":"P051234567X","bhfId":"00","name":"Front desk"})"));
   EXPECT_EQ(link["linkedBy"]["id"], "m-1");
   EXPECT_FALSE(linked_status["offline"]);
 
@@ -280,7 +281,7 @@ TEST_F(StationTest, TheFirstClaimOfADocumentWins) {
   EXPECT_EQ(doc["id"], "d-1");
   EXPECT_EQ(doc["state"], "PENDING");
   EXPECT_EQ(doc["total"], 1160);
-  EXPECT_EQ(doc["payload"], Json::parse(test_support::kSalePayload));
+  EXPECT_EQ(doc["payload"], core::parse_json(test_support::kSalePayload));
   host->now = "2024-03-01T09:31:00.000Z";
   EXPECT_EQ(ok("etimsStationClaim", R"(["d-1"])"), doc);
   EXPECT_EQ(rows_text("SELECT doc_id AS a,device_id AS b,claimed_at AS c,reserved AS d "
