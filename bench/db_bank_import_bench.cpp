@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_books.hpp"
+#include "core/testing/source_dir.hpp"
 #include "db/entry/entry.hpp"
 
 namespace tavoro::db {
@@ -32,7 +33,8 @@ Json call_or_abort(BooksContext& books, std::string_view method, std::span<const
 }
 
 Json kenyan_setup() {
-  std::ifstream file(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/ke.json");
+  std::ifstream file(std::string(tavoro::core::testing::source_dir()) +
+                     "/apps/web/src/packs/ke.json");
   std::stringstream text;
   text << file.rdbuf();
   const Json pack = core::parse_json(text.str());

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/testing/source_dir.hpp"
 #include "importers/importers.hpp"
 #include "wasm/importer_calls.hpp"
 #include "wasm/module_request.hpp"
@@ -20,7 +21,8 @@ namespace {
 
 using core::Json;
 
-const std::string kFixtures = std::string(TAVORO_SOURCE_DIR) + "/tests/fixtures/statements/";
+const std::string kFixtures =
+    std::string(core::testing::source_dir()) + "/tests/fixtures/statements/";
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,8 +61,8 @@ std::string base64(const std::string& bytes) {
 }
 
 Json profile_named(const std::string& id) {
-  const Json readers = core::parse_json(
-      file_text(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/statement-readers.json"));
+  const Json readers = core::parse_json(file_text(std::string(core::testing::source_dir()) +
+                                                  "/apps/web/src/packs/statement-readers.json"));
   for (const Json& profile : readers["profiles"]) {
     if (profile["id"] == id) return profile;
   }
@@ -123,8 +125,8 @@ TEST(StatementReaderCases, SharedFixturesGiveTheRecordedResults) {
 }
 
 TEST(StatementReaderCases, EveryProfilePatternCompilesHere) {
-  const Json readers = core::parse_json(
-      file_text(std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/statement-readers.json"));
+  const Json readers = core::parse_json(file_text(std::string(core::testing::source_dir()) +
+                                                  "/apps/web/src/packs/statement-readers.json"));
   const Json rows_input{{"kind", "rows"}, {"rows", Json::array({Json::array({"Date"})})}};
   const Json text_input{{"kind", "text"}, {"text", "statement"}};
   for (const Json& profile : readers["profiles"]) {

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "core/testing/source_dir.hpp"
+
 namespace {
 
 const std::set<std::string> kStandIns = {
@@ -30,7 +32,8 @@ const std::set<std::string> kStandIns = {
 };
 
 TEST(StandIns, TheInventoryNamesEveryStandInOfTheEngine) {
-  const std::filesystem::path root = std::filesystem::path(TAVORO_SOURCE_DIR) / "engine" / "db";
+  const std::filesystem::path root =
+      std::filesystem::path(tavoro::core::testing::source_dir()) / "engine" / "db";
   std::set<std::string> found;
   for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
     if (file.path().extension() != ".cpp") continue;

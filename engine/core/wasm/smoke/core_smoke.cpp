@@ -72,8 +72,8 @@ void seal_chain() {
   expect(to_hex_lower(sha256("abc")) ==
              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
          "portable SHA-256");
-  const Json value =
-      core::parse_json(R"({"b":[1,0.5,1e21],"a":"\u00e9\n","\ud83d\ude00":null,"\ue000":1})");
+  const Json value = tavoro::core::parse_json(
+      R"({"b":[1,0.5,1e21],"a":"\u00e9\n","\ud83d\ude00":null,"\ue000":1})");
   const auto canonical = journal_canonical_json(value);
   // U+1F600 sorts before U+E000: its first UTF-16 unit is a surrogate.
   expect(canonical && *canonical ==

@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "core/json.hpp"
+#include "core/testing/source_dir.hpp"
 
 namespace tavoro::db::test_support {
 
 // Read with C's stdio: the WebAssembly build's libc++ has no <fstream>.
 inline core::Json read_pack(std::string_view id) {
   const std::string path =
-      std::string(TAVORO_SOURCE_DIR) + "/apps/web/src/packs/" + std::string(id) + ".json";
+      std::string(core::testing::source_dir()) + "/apps/web/src/packs/" + std::string(id) + ".json";
   std::string text;
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
     char buffer[4096];

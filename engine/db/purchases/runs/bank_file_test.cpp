@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/source_dir.hpp"
+
 namespace tavoro::db {
 namespace {
 
 std::string bank_file_golden(std::string_view name) {
-  const std::string path =
-      std::string(TAVORO_SOURCE_DIR) + "/engine/db/purchases/runs/testdata/" + std::string(name);
+  const std::string path = std::string(core::testing::source_dir()) +
+                           "/engine/db/purchases/runs/testdata/" + std::string(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
