@@ -1,5 +1,7 @@
 // Lint of the interface: TypeScript's and React's hook rules, and the layer order
 // kept as data in import-layers.json.
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
 import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
@@ -7,6 +9,16 @@ import tseslint from "typescript-eslint";
 import layers from "./eslint/import-layers.js";
 
 const LAYER_TABLE = new URL("./import-layers.json", import.meta.url).pathname;
+
+// ESLint's cache keeps a file's result while its config is unchanged, and knows
+// a plugin by its name and version only: the layer rule's version is a hash of
+// its code and of the table it reads, so editing either lints every file again.
+const layersVersion = createHash("sha256")
+  .update(readFileSync(new URL("./eslint/import-layers.js", import.meta.url)))
+  .update(readFileSync(LAYER_TABLE))
+  .digest("hex")
+  .slice(0, 16);
+const layersPlugin = { ...layers, meta: { ...layers.meta, version: layersVersion } };
 
 export default tseslint.config(
   { ignores: ["dist-desktop/", "dist-web/", "dist-placeholder/", "node_modules/"] },
@@ -16,7 +28,7 @@ export default tseslint.config(
     files: ["src/**/*.{ts,tsx}"],
     extends: [reactHooks.configs.flat.recommended],
     languageOptions: { globals: globals.browser },
-    plugins: { "tavoro-layers": layers },
+    plugins: { "tavoro-layers": layersPlugin },
     rules: {
       "tavoro-layers/import-layers": ["error", { table: LAYER_TABLE }],
       // A variable read by a closure before its one assignment stays `let`: as a

@@ -5,10 +5,30 @@
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { defineConfig } from "vitest/config";
+import { availableParallelism } from "node:os";
+import { configDefaults, defineConfig } from "vitest/config";
 import { tavoroWasmModules } from "./src/wasm/vite-plugin";
 import { WEB_BUILD_MODE } from "./src/base/build-mode";
 import { tavoroWebBuild } from "./web-build/plugin";
+
+const TEST_FILES = ["src/**/*.test.{ts,tsx}", "eslint/**/*.test.js", "web-build/**/*.test.ts"];
+// Files that need Node's own globals beside jsdom's (Web Crypto's subtle,
+// performance marks, its streams and events), or compare objects made on
+// Node's side with their own: a VM context offers only jsdom's window, so these
+// run in a process of their own, as every file did before.
+const NODE_REALM_TEST_FILES = [
+  "src/app/activation.test.ts",
+  "src/bank/import/import-screen.test.tsx",
+  "src/bank/import/statement-import.test.ts",
+  "src/base/conversions.test.ts",
+  "src/base/telemetry.test.ts",
+  "src/boot/boot.test.tsx",
+  "src/engine/hosts/browser/books-worker.test.ts",
+  "src/engine/hosts/native-host.test.ts",
+  "src/online/assistant-transport.test.ts",
+  "src/online/event-stream.test.ts",
+  "src/startup.test.ts",
+];
 
 export default defineConfig(({ mode }) => ({
   plugins: [react(), tailwindcss(), tavoroWasmModules(), tavoroWebBuild()],
@@ -31,9 +51,27 @@ export default defineConfig(({ mode }) => ({
     environment: "jsdom",
     globals: true,
     setupFiles: ["./vitest.setup.ts"],
-    include: ["src/**/*.test.{ts,tsx}", "eslint/**/*.test.js", "web-build/**/*.test.ts"],
     // Screen tests type and click through jsdom; on a busy two-core runner one
     // such test can pass 5 s without anything being wrong.
     testTimeout: 20_000,
+    // Vitest's default leaves one core idle, half of a two-core runner.
+    maxWorkers: availableParallelism(),
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "unit",
+          include: TEST_FILES,
+          exclude: [...configDefaults.exclude, ...NODE_REALM_TEST_FILES],
+          // Each file still gets a fresh global context, but a worker imports
+          // jsdom once instead of once per file, which cost more than the tests.
+          pool: "vmThreads",
+        },
+      },
+      {
+        extends: true,
+        test: { name: "node-realm", include: NODE_REALM_TEST_FILES, pool: "forks" },
+      },
+    ],
   },
 }));
