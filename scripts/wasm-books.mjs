@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { WASI } from 'node:wasi';
-import { hostImports, memoryFiles } from './wasm-imports.mjs';
+import { hostImports, memoryFiles, wasiImports } from './wasm-imports.mjs';
 
 // The same imports over files of a folder of the system, each sync an fsync: a
 // stand-in for the origin-private file system's synchronous handles, whose
@@ -84,7 +84,7 @@ export async function loadBooksModule(modulePath, folder, memoryOptions) {
   );
   const module = await compileOnce(modulePath);
   const instance = await WebAssembly.instantiate(module, {
-    ...wasi.getImportObject(),
+    ...wasiImports(wasi),
     tavoro_host: hostImports(() => memory),
     tavoro_files: counted,
   });

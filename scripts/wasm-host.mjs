@@ -5,14 +5,14 @@
 import { readFile } from 'node:fs/promises';
 import { WASI } from 'node:wasi';
 import process from 'node:process';
-import { hostImports } from './wasm-imports.mjs';
+import { hostImports, wasiImports } from './wasm-imports.mjs';
 
 const wasi = new WASI({ version: 'preview1', args: [process.argv[2]], env: {} });
 let memory;
 
 const module = await WebAssembly.compile(await readFile(process.argv[2]));
 const instance = await WebAssembly.instantiate(module, {
-  ...wasi.getImportObject(),
+  ...wasiImports(wasi),
   tavoro_host: hostImports(() => memory),
 });
 memory = instance.exports.memory;

@@ -1,5 +1,6 @@
 // The host side of the compiled modules under Node, as the browser interface
-// answers them: the "tavoro_host" imports (time zones through Intl) and the
+// answers them: the "tavoro_host" imports (time zones through Intl), the
+// imports of Node's WASI behind plain functions, and the
 // "tavoro_files" storage under the
 // browser engine module's SQLite, here a memory backend (a Map of names to
 // growing byte arrays), the one the page falls back to without the
@@ -50,6 +51,23 @@ export function hostImports(memory) {
       return 1;
     },
   };
+}
+
+/**
+ * The imports of a `node:wasi` instance, each function behind a plain
+ * JavaScript one. Called from a module directly, Node 20's WASI functions take
+ * V8's fast API path from WebAssembly, which corrupts the JavaScript heap once
+ * an earlier instance's memory has been collected: Node then crashes in the
+ * next JavaScript to run, mostly with two cores, where the garbage collector
+ * has few helper threads. Called from JavaScript they take the ordinary path.
+ */
+export function wasiImports(wasi) {
+  return Object.fromEntries(
+    Object.entries(wasi.getImportObject()).map(([module, functions]) => [
+      module,
+      Object.fromEntries(Object.entries(functions).map(([name, run]) => [name, (...args) => run(...args)])),
+    ]),
+  );
 }
 
 /** A file of the memory backend: its bytes (capacity grows by doubling) and length. */

@@ -13,7 +13,7 @@ import path from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
 import { loadBooksModule } from './wasm-books.mjs';
-import { hostImports, memoryFiles } from './wasm-imports.mjs';
+import { hostImports, memoryFiles, wasiImports } from './wasm-imports.mjs';
 import { CHART, fourLineEntry } from '../bench/browser/bench-entries.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -37,7 +37,7 @@ async function run(binary) {
   const storage = memoryFiles(() => memory);
   const module = await WebAssembly.compile(await readFile(path.join(build, binary)));
   const instance = await WebAssembly.instantiate(module, {
-    ...wasi.getImportObject(),
+    ...wasiImports(wasi),
     tavoro_host: hostImports(() => memory),
     tavoro_files: storage.imports,
   });
