@@ -9,7 +9,9 @@
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
 #                           web build it embeds) and tavoro-call; what scripts/run.sh uses
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
-#   scripts/build.sh wasm   the engine for wasm32-wasi and the interface's compiled modules
+#   scripts/build.sh wasm   the engine for wasm32-wasi (in larger unity batches: at clang's
+#                           -O3 a batch pays more for what its files share, and compiles
+#                           its own bytes faster) and the interface's compiled modules
 #                           (build/wasm/tavoro_wasm_bg.wasm, build/wasm/tavoro_db_helpers_bg.wasm,
 #                           build/wasm/tavoro_importers_bg.wasm,
 #                           build/wasm/tavoro_sealing_bg.wasm, and the browser engine module
@@ -32,7 +34,8 @@ case "$flavour" in
   bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
                -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;
   wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
-              -DTAVORO_CHECKS_OPTIMIZE=-O1 -DTAVORO_WASM_TESTS=ON) ;;
+              -DTAVORO_CHECKS_OPTIMIZE=-O1 -DTAVORO_WASM_TESTS=ON
+              -DTAVORO_UNITY_BATCH_BYTES=120000 -DTAVORO_UNITY_TEST_BATCH_BYTES=120000) ;;
   fuzz) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
               -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DTAVORO_FUZZ=ON) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;

@@ -113,7 +113,9 @@ TEST(StatementMapping, RefusesMappingsThatCannotBeRead) {
   const Rows rows = {{"Date", "Description", "Amount", "In", "Out"},
                      {"01/03/2026", "Fuel", "-10.00", "", "10.00"}};
   const Currency kes;
-  const auto with = [](auto change) {
+  // A function pointer rather than `auto`: g++ 12 stops with an internal error at
+  // -O1 and above on this table built through a generic lambda.
+  const auto with = [](void (*change)(ColumnMapping&)) {
     ColumnMapping m;
     m.date = 0;
     m.description = 1;

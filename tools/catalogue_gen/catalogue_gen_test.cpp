@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/source_dir.hpp"
+
 namespace tavoro::tools {
 namespace {
 
@@ -21,12 +23,13 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::string regenerate_hint() {
   return std::string("Regenerate it with: ") + TAVORO_CATALOGUE_GEN + " --out " +
-         TAVORO_SOURCE_DIR + "/" + std::string(kCatalogueModulePath) +
+         core::testing::source_dir() + "/" + std::string(kCatalogueModulePath) +
          " (or cmake --build <build dir> --target tavoro_catalogue)";
 }
 
 TEST(CatalogueGen, CommittedModuleMatchesTheRegistry) {
-  const std::string path = std::string(TAVORO_SOURCE_DIR) + "/" + std::string(kCatalogueModulePath);
+  const std::string path =
+      std::string(core::testing::source_dir()) + "/" + std::string(kCatalogueModulePath);
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in) << path << " is missing. " << regenerate_hint();
   std::ostringstream committed;
