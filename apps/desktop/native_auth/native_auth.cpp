@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/json.hpp"
 #include "desktop/native_auth/loopback_callback.hpp"
 #include "desktop/native_auth/pkce.hpp"
 #include "desktop/native_auth/session_values.hpp"

@@ -5,6 +5,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
+#include "core/json.hpp"
 #include "desktop/screens/screens.hpp"
 #include "desktop/screens/screens_commands.hpp"
 #include "desktop/screens/testing/store_fixture.hpp"
