@@ -287,7 +287,10 @@ test("the road: record, filter, change a category and undo, cancel and undo, att
   await call("recordMoney", [
     { direction: "out", amount: 300_000, moneyAccountId: id("1020"), categoryAccountId: id("6000"), date: LAST_MONTH, memo: "Shop rent", contactId: null, vat: null },
   ]);
-  await page.getByText("Nothing recorded yet").waitFor({ timeout: 20_000 }).catch(() => {});
+  // The list has loaded once it shows either: the rent, written behind the page's
+  // back, may already be in its first read, and then the empty list never comes.
+  const rent = grid(page).getByRole("row").filter({ hasText: "Shop rent" });
+  await page.getByText("Nothing recorded yet").or(rent).first().waitFor({ timeout: 20_000 }).catch(() => {});
   await page.reload();
   await grid(page).getByRole("row").filter({ hasText: "Shop rent" }).waitFor({ timeout: 20_000 });
 
