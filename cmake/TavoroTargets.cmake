@@ -22,18 +22,20 @@ option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
 # target, as scripts/unity-check.sh asks). Size is the measure of a source's
 # compile time that the configure step can read: over the engine, time grows
 # with a batch's bytes, and a batch that stays under the budget compiles in
-# about ten seconds at -O1 with the sanitizers (docs/architecture.md, "Build
-# time"), short enough that two cores stay busy to the end of a build instead
-# of waiting on one large batch. Test code is built at -O0 in that flavour and
-# compiles about twice as fast per byte, so its batches may hold twice as much.
+# about twenty seconds on two busy cores at -O1 with the sanitizers
+# (docs/architecture.md, "Build time"), short enough that two cores stay busy to
+# the end of a build instead of waiting on one large batch. Test code is built at -O0 in that flavour and
+# compiles faster per byte, so its batches may hold half as much again.
 set(TAVORO_UNITY_BATCH_BYTES 40000 CACHE STRING "Source bytes per unity batch of engine and host code")
-set(TAVORO_UNITY_TEST_BATCH_BYTES 80000 CACHE STRING "Source bytes per unity batch of test code")
-# The optimisation of code that only checks or measures the engine (the tests and
-# the benchmarks): empty for the flavour's own. The sanitized CI build gives -O0,
-# which compiles that code in less than half the time of -O1; the engine and the
-# host it calls keep the flavour's optimisation, so the tests run the code that
-# ships as it is built.
-set(TAVORO_CHECKS_OPTIMIZE "" CACHE STRING "Optimisation flag for tests and benchmarks")
+set(TAVORO_UNITY_TEST_BATCH_BYTES 60000 CACHE STRING "Source bytes per unity batch of test code")
+# The compile flags of code that only checks or measures the engine (the tests
+# and the benchmarks), after the flavour's own: empty for none. The sanitized CI
+# build gives -O0, which compiles that code in less than half the time of -O1,
+# and -g0: a sanitizer's report still names the test's function, and its own
+# file and line come from the check itself, while the engine's frames keep their
+# lines. The engine and the host it calls keep the flavour's flags, so the tests
+# run the code that ships as it is built.
+set(TAVORO_CHECKS_FLAGS "" CACHE STRING "Compile flags for tests and benchmarks (a list)")
 option(TAVORO_PCH "Precompile the third-party headers shared by every target" ON)
 
 # Engine code never throws and never uses RTTI-driven exceptions.
@@ -56,8 +58,8 @@ function(_tavoro_checks_flags target)
   if(TAVORO_WASM)
     tavoro_engine_flags(${target})
   endif()
-  if(TAVORO_CHECKS_OPTIMIZE)
-    target_compile_options(${target} PRIVATE ${TAVORO_CHECKS_OPTIMIZE})
+  if(TAVORO_CHECKS_FLAGS)
+    target_compile_options(${target} PRIVATE ${TAVORO_CHECKS_FLAGS})
   endif()
 endfunction()
 

@@ -3,7 +3,8 @@
 # (scripts/build.sh FLAVOUR [TARGET...]).
 #   scripts/build.sh ci     -O1 with AddressSanitizer and UBSan, tests on, benchmarks built
 #                           (not run) so they never rot: what CI runs; the tests and
-#                           benchmarks themselves at -O0, which halves their compile time
+#                           benchmarks themselves at -O0 without debug information, which
+#                           halves their compile time
 #   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
 #                           (no unity batches) so an edit recompiles one file
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
@@ -27,14 +28,14 @@ targets=()
 
 case "$flavour" in
   ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
-            -DTAVORO_CHECKS_OPTIMIZE=-O0 -DTAVORO_BUILD_BENCH=ON) ;;
+            "-DTAVORO_CHECKS_FLAGS=-O0;-g0" -DTAVORO_BUILD_BENCH=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;
   run) args=(-DCMAKE_BUILD_TYPE=Release -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=OFF)
        targets=(tavoro tavoro-call) ;;
   bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
                -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;
   wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
-              -DTAVORO_CHECKS_OPTIMIZE=-O1 -DTAVORO_WASM_TESTS=ON
+              -DTAVORO_CHECKS_FLAGS=-O1 -DTAVORO_WASM_TESTS=ON
               -DTAVORO_UNITY_BATCH_BYTES=120000 -DTAVORO_UNITY_TEST_BATCH_BYTES=120000) ;;
   fuzz) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
               -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DTAVORO_FUZZ=ON) ;;
