@@ -63,6 +63,16 @@ function(_tavoro_checks_flags target)
   endif()
 endfunction()
 
+# clang's own flags for a precompiled header (-Xclang -include ...) hide its path
+# from ccache, which then hashes it absolute, so no other checkout ever hits; the
+# driver's -include finds the header's .pch beside it by itself, and ccache makes
+# that path relative. The header records no times of its inputs, so one made
+# again from the same files stays valid for ccache's copies of what used it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+  list(PREPEND CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp)
+endif()
+
 function(_tavoro_pch_target kind)
   set(name tavoro_pch_${kind})
   set(anchor "${PROJECT_BINARY_DIR}/pch/${kind}.cpp")
@@ -85,6 +95,11 @@ function(_tavoro_pch_target kind)
     _tavoro_checks_flags(${name})
   endif()
   target_precompile_headers(${name} PRIVATE ${headers})
+  if(ccache_launcher)
+    # ccache hashes this checksum of the header in its place (cmake/pch-checksum.sh).
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${PROJECT_SOURCE_DIR}/cmake/pch-checksum.sh;${PROJECT_SOURCE_DIR};${ccache_launcher}")
+  endif()
 endfunction()
 
 if(TAVORO_PCH)
