@@ -27,6 +27,11 @@
 #include "fakes/temp_dir.hpp"
 #include "host_services.hpp"
 
+// The writer program as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
+namespace tavoro::test_paths {
+const char* crash_writer();
+}  // namespace tavoro::test_paths
+
 namespace tavoro::crash {
 namespace {
 
@@ -54,7 +59,7 @@ struct Writer {
 Writer start_writer(const std::string& book, std::uint64_t first) {
   int ends[2];
   if (pipe(ends) != 0) return {};
-  std::array<std::string, 4> words{TAVORO_CRASH_WRITER, book, std::to_string(first),
+  std::array<std::string, 4> words{tavoro::test_paths::crash_writer(), book, std::to_string(first),
                                    std::to_string(kWritesPerRoundCap)};
   const pid_t pid = fork();
   if (pid == 0) {

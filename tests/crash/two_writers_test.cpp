@@ -25,6 +25,11 @@
 #include "db/entry/entry.hpp"
 #include "host_services.hpp"
 
+// The writer program as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
+namespace tavoro::test_paths {
+const char* race_writer();
+}  // namespace tavoro::test_paths
+
 namespace tavoro::crash {
 namespace {
 
@@ -52,7 +57,8 @@ RaceWriter start_race_writer(const std::filesystem::path& dir, const std::string
                              const std::string& mode, std::uint64_t count, int index) {
   RaceWriter writer;
   writer.out = dir / ("writer-" + std::to_string(index) + ".txt");
-  std::array<std::string, 4> words{TAVORO_RACE_WRITER, book, mode, std::to_string(count)};
+  std::array<std::string, 4> words{tavoro::test_paths::race_writer(), book, mode,
+                                   std::to_string(count)};
   const std::string out = writer.out.string();
   writer.pid = fork();
   if (writer.pid == 0) {

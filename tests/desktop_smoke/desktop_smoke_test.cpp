@@ -28,6 +28,11 @@
 
 #include "fakes/temp_dir.hpp"
 
+// The desktop program as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
+namespace tavoro::test_paths {
+const char* desktop_program();
+}  // namespace tavoro::test_paths
+
 namespace {
 
 using Json = nlohmann::json;
@@ -213,11 +218,11 @@ class DesktopSmoke : public ::testing::Test {
       if (auto ready = http("GET", base_ + "/status", "", 2); ready && ready->status == 200) break;
       std::this_thread::sleep_for(200ms);
     }
-    const Json capabilities = {
-        {"capabilities",
-         {{"alwaysMatch",
-           {{"webkitgtk:browserOptions",
-             {{"binary", TAVORO_PROGRAM}, {"args", Json::array({"--automation"})}}}}}}}};
+    const Json capabilities = {{"capabilities",
+                                {{"alwaysMatch",
+                                  {{"webkitgtk:browserOptions",
+                                    {{"binary", tavoro::test_paths::desktop_program()},
+                                     {"args", Json::array({"--automation"})}}}}}}}};
     auto session = http("POST", base_ + "/session", capabilities.dump(), 120);
     ASSERT_TRUE(session) << "WebKitWebDriver did not answer";
     ASSERT_EQ(session->status, 200) << session->body;
@@ -343,7 +348,7 @@ TEST(DesktopStart, WritesItsStartupReportWhenAsked) {
   const std::string report = home + "/startup-report.json";
   std::vector<std::string> environment = program_environment(home);
   environment.push_back("TAVORO_STARTUP_REPORT=" + report);
-  Child program(with_display_and_keyring({TAVORO_PROGRAM}), environment);
+  Child program(with_display_and_keyring({tavoro::test_paths::desktop_program()}), environment);
   const auto deadline = std::chrono::steady_clock::now() + 90s;
   while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(report)) {
     std::this_thread::sleep_for(250ms);
@@ -392,9 +397,9 @@ TEST(DesktopStart, WithoutADisplayEndsWithStatusOneAndItsSentence) {
   const std::string home = scratch_home();
   const std::string err = home + "/stderr.txt";
   std::vector<std::string> environment = program_environment(home);
-  Child program(
-      {"sh", "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" 2>\"$1\"", TAVORO_PROGRAM, err},
-      environment);
+  Child program({"sh", "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" 2>\"$1\"",
+                 tavoro::test_paths::desktop_program(), err},
+                environment);
   const auto status = program.wait_for(60s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);

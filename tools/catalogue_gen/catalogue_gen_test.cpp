@@ -11,6 +11,11 @@
 
 #include "core/testing/source_dir.hpp"
 
+// The generator program as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
+namespace tavoro::test_paths {
+const char* catalogue_gen();
+}  // namespace tavoro::test_paths
+
 namespace tavoro::tools {
 namespace {
 
@@ -22,7 +27,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 std::string regenerate_hint() {
-  return std::string("Regenerate it with: ") + TAVORO_CATALOGUE_GEN + " --out " +
+  return std::string("Regenerate it with: ") + tavoro::test_paths::catalogue_gen() + " --out " +
          core::testing::source_dir() + "/" + std::string(kCatalogueModulePath) +
          " (or cmake --build <build dir> --target tavoro_catalogue)";
 }

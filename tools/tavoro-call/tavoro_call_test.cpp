@@ -15,6 +15,11 @@
 #include "db/base/request_limits.hpp"
 #include "host_services.hpp"
 
+// The program under test as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
+namespace tavoro::test_paths {
+const char* call_program();
+}  // namespace tavoro::test_paths
+
 namespace tavoro::tools {
 namespace {
 
@@ -28,7 +33,7 @@ struct ProgramRun {
 // Runs the program with the arguments given (no shell), feeding it `input` and
 // collecting its stdout.
 ProgramRun run_program(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), TAVORO_CALL_PROGRAM);
+  args.insert(args.begin(), tavoro::test_paths::call_program());
   int pipe_ends[2];
   int input_ends[2];
   if (pipe(pipe_ends) != 0) return {};

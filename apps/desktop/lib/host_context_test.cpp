@@ -10,6 +10,11 @@
 
 #include "desktop/lib/command_table.hpp"
 
+// The interface folder the build embedded (tavoro_test_path in cmake/TavoroTargets.cmake).
+namespace tavoro::test_paths {
+const char* embedded_web_dist();
+}  // namespace tavoro::test_paths
+
 namespace tavoro::desktop {
 namespace {
 
@@ -79,7 +84,7 @@ std::string file_bytes(const std::filesystem::path& path) {
 }
 
 TEST(EmbeddedAssets, DecompressToExactlyTheFilesOfTheWebBuild) {
-  const std::filesystem::path folder = TAVORO_EMBEDDED_WEB_DIST;
+  const std::filesystem::path folder = tavoro::test_paths::embedded_web_dist();
   const auto listing = context().embedded->listing();
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
