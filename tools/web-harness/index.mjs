@@ -1,11 +1,13 @@
 // The browser test harness: Debian's Chromium driven by playwright-core, the
-// built interface served on a local origin, and the desktop host transport
-// (POST /ipc/<command>) routed to the real engine. The page believes it runs
-// inside the desktop program: the shell's bridge object is in place and its
-// host commands answer. Nothing the page asks for leaves this machine.
+// built interface served on a local origin by a loopback server of its own,
+// and the desktop host transport (POST /ipc/<command>) routed to the real
+// engine. The page believes it runs inside the desktop program: the shell's
+// bridge object is in place and its host commands answer. Nothing the page
+// asks for leaves this machine.
 import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { EngineBooks, findEngineBinary } from "./engine.mjs";
@@ -18,8 +20,19 @@ export { findEngineBinary } from "./engine.mjs";
 
 const CHROMIUM = process.env.TAVORO_CHROMIUM ?? "/usr/bin/chromium";
 // A loopback name: the browser treats the page as a secure context (Web Locks,
-// storage, crypto), and no server listens there since every request is routed.
+// storage, crypto). Chromium maps it to the loopback port of this harness's
+// file server, so test files running side by side each keep the one origin.
 const ORIGIN = "http://localhost:4310";
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
+// What is routed: the host transport, which the product carries over no
+// socket, and everything off the origin. Playwright matches a regular
+// expression in its own server and lets the rest (the interface's files) go
+// to the network without a round trip to this process.
+const ROUTED = new RegExp(`^(?!${escapeRegExp(ORIGIN)}/(?!ipc/))`);
+// Each browser context is a window of its own, for which Chromium starts the
+// address bar's pop-up pages in a renderer of their own: no page sees them,
+// and without them a test file takes about a sixth less processor.
+const BROWSER_UI_OFF = ["WebUIOmniboxPopup", "WebUIOmniboxAimPopup"];
 // A command failure is an answer of the protocol (400 with {message, code}),
 // which Chromium still logs as a failed resource.
 const COMMAND_FAILURE_LOG = "the server responded with a status of 400";
@@ -35,6 +48,49 @@ export function ensureWebBuild(distDir = process.env.TAVORO_WEB_DIST) {
   const build = spawnSync("npx", ["vite", "build", "--logLevel", "warn"], { cwd: WEB_ROOT, stdio: "inherit" });
   if (build.status !== 0) throw new Error("The interface could not be built (npx vite build).");
   return dist;
+}
+
+/**
+ * Chromium's launch options with `features` switched off besides those
+ * Playwright switches off: Chromium reads only the last --disable-features, so
+ * both lists go in one switch in place of Playwright's. Playwright's public
+ * API does not give its default switches; without them its switch stays as it
+ * is, and so do the pop-up pages.
+ */
+async function launchOptions(args, features) {
+  const options = { executablePath: CHROMIUM, headless: true, args };
+  let defaults;
+  try {
+    const { server } = requireFromWeb("playwright-core/lib/coreBundle");
+    defaults = await server.createPlaywright({ sdkLanguage: "javascript" }).chromium.defaultArgs(options, false, "");
+  } catch {
+    return options;
+  }
+  const disabled = defaults.find((arg) => arg.startsWith("--disable-features="));
+  if (!disabled) return { ...options, args: [...args, `--disable-features=${features.join(",")}`] };
+  return { ...options, ignoreDefaultArgs: [disabled], args: [...args, `${disabled},${features.join(",")}`] };
+}
+
+/**
+ * The built files on a loopback port, as `serve` answers them: only GET and
+ * HEAD, so nothing reaches the harness past the routing but a read of a file.
+ */
+async function startFileServer(serve) {
+  const server = createServer((request, response) => {
+    if (request.method !== "GET" && request.method !== "HEAD") {
+      response.writeHead(405, { allow: "GET, HEAD", "content-type": "text/plain" });
+      response.end("Method not allowed");
+      return;
+    }
+    const answer = serve(new URL(request.url, ORIGIN).pathname);
+    response.writeHead(answer.status, { ...answer.headers, "content-length": answer.body.length });
+    response.end(request.method === "HEAD" ? undefined : answer.body);
+  });
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", resolve);
+  });
+  return server;
 }
 
 async function fulfil(route, answer) {
@@ -82,13 +138,34 @@ export async function startHarness(options = {}) {
   });
   const host = createHostCommands({ books, booksDirectory });
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
+  // Routed, every file would reach Chromium again as base64 through the
+  // DevTools pipe for every page.
+  const files = await startFileServer(serve);
+  const address = `127.0.0.1:${files.address().port}`;
+  const resolverRules = [`MAP ${new URL(ORIGIN).host} ${address}`];
+  const otherArgs = [];
+  for (const arg of webService?.chromiumArgs ?? []) {
+    // Chromium keeps only the last of a repeated switch, so the rules go together.
+    const rules = /^--host-resolver-rules=(.*)$/.exec(arg);
+    if (rules) resolverRules.push(rules[1]);
+    else otherArgs.push(arg);
+  }
   const { chromium } = requireFromWeb("playwright-core");
-  // Containers run the tests as root, where Chromium's sandbox cannot start.
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ["--no-sandbox", ...(webService?.chromiumArgs ?? [])],
-  });
+  const browser = await chromium.launch(
+    await launchOptions(
+      [
+        // Containers run the tests as root, where Chromium's sandbox cannot start.
+        "--no-sandbox",
+        `--host-resolver-rules=${resolverRules.join(", ")}`,
+        // The desktop's pages do not come from a loopback server: taken as
+        // public, a call of theirs to one (the fake service) stays a local
+        // network request, which needs its permission as before.
+        `--ip-address-space-overrides=${address}=public`,
+        ...otherArgs,
+      ],
+      BROWSER_UI_OFF,
+    ),
+  );
 
   let closing = false;
 
@@ -98,24 +175,21 @@ export async function startHarness(options = {}) {
     // The fake service is a real server: its answers (event streams too) come over the network.
     if (webService && url.origin === webService.origin) return route.continue();
     if (url.origin !== ORIGIN) return route.abort("internetdisconnected");
-    if (url.pathname.startsWith("/ipc/")) {
-      let answer;
-      try {
-        answer = await host.handle({
-          method: request.method(),
-          path: url.pathname,
-          headers: await request.allHeaders(),
-          body: request.postDataBuffer() ?? Buffer.alloc(0),
-        });
-      } catch (error) {
-        // A request still in flight when the harness closes loses its engine;
-        // nobody waits for its answer any more. Any other failure is the test's.
-        if (closing) return undefined;
-        throw error;
-      }
-      return fulfil(route, answer);
+    let answer;
+    try {
+      answer = await host.handle({
+        method: request.method(),
+        path: url.pathname,
+        headers: await request.allHeaders(),
+        body: request.postDataBuffer() ?? Buffer.alloc(0),
+      });
+    } catch (error) {
+      // A request still in flight when the harness closes loses its engine;
+      // nobody waits for its answer any more. Any other failure is the test's.
+      if (closing) return undefined;
+      throw error;
     }
-    return fulfil(route, serve(url.pathname));
+    return fulfil(route, answer);
   }
 
   /**
@@ -137,7 +211,7 @@ export async function startHarness(options = {}) {
     // The real service is on the internet; its stand-in listens on loopback,
     // which Chromium guards from pages of other origins unless allowed.
     if (webService) await context.grantPermissions(["local-network-access"]);
-    await context.route("**/*", route);
+    await context.route(ROUTED, route);
     const page = await context.newPage();
     page.problems = [];
     page.on("pageerror", (error) => page.problems.push(error.message));
@@ -172,6 +246,8 @@ export async function startHarness(options = {}) {
     async close() {
       closing = true;
       await browser.close().catch(() => {});
+      files.closeAllConnections();
+      await new Promise((resolve) => files.close(resolve));
       if (ownService) await webService.close();
       await books.close();
       await rm(root, { recursive: true, force: true });

@@ -105,6 +105,8 @@ test("reports: every tab, split by branch, drill-down, exports and printing", as
   // Did I make money? This month so far against the same days of February.
   const figures = page.locator("[data-slot=stat-card]");
   await figures.filter({ hasText: "Earned" }).getByText("KSh 17,600.50").waitFor({ timeout: 20_000 });
+  // The comparison with February is a read of its own, which may land after this month's figures.
+  for (const card of ["Earned", "Spent"]) await figures.filter({ hasText: card }).locator("[data-slot=stat-trend]").waitFor();
   assert.match(await figures.filter({ hasText: "Earned" }).innerText(), /68%\s*\(up\)\s*vs last month/);
   assert.match(await figures.filter({ hasText: "Spent" }).innerText(), /KSh 9,200[\s\S]*207%[\s\S]*vs last month/);
   assert.equal(await figures.filter({ hasText: "Spent" }).locator("[data-slot=stat-trend]").getAttribute("data-good"), "false");
