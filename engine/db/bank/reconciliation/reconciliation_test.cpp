@@ -18,6 +18,24 @@ namespace {
 using core::Json;
 using test_support::BankTest;
 
+// True when every object in `value`, at every level, lists its members in
+// ascending order of their names.
+bool members_sorted_at_every_level(const Json& value) {
+  if (value.is_array()) {
+    for (const Json& element : value) {
+      if (!members_sorted_at_every_level(element)) return false;
+    }
+  }
+  if (!value.is_object()) return true;
+  const std::string* previous = nullptr;
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    if (previous != nullptr && !(*previous < member.key())) return false;
+    previous = &member.key();
+    if (!members_sorted_at_every_level(member.value())) return false;
+  }
+  return true;
+}
+
 const std::string kHashA(64, 'a');
 
 // A header as sign-off stores it, with only the members that must be there.
@@ -120,7 +138,7 @@ TEST_F(ReconciliationTest, OpeningLinesAreClearedUntilUnticked) {
   EXPECT_EQ(recon["clearedTotal"], 700);
   EXPECT_EQ(recon["difference"], 0);
   // Members in ascending order of their names at every level, items too.
-  EXPECT_EQ(nlohmann::json::parse(recon.dump()).dump(), recon.dump());
+  EXPECT_TRUE(members_sorted_at_every_level(recon)) << recon.dump();
 
   recon = tick(recon, "book", opening + ":1", false);
   EXPECT_EQ((*item(recon, opening + ":1"))["cleared"], false);
