@@ -33,8 +33,7 @@ Json call_or_abort(BooksContext& books, std::string_view method, std::span<const
 }
 
 Json kenyan_setup() {
-  std::ifstream file(std::string(tavoro::core::testing::source_dir()) +
-                     "/apps/web/src/packs/ke.json");
+  std::ifstream file(std::string(tavoro::test_paths::source_dir()) + "/apps/web/src/packs/ke.json");
   std::stringstream text;
   text << file.rdbuf();
   const Json pack = core::parse_json(text.str());

@@ -224,7 +224,7 @@ endfunction()
 # tavoro_test_path(<target> <name> <path>)
 # Gives <target> a function `const char* tavoro::test_paths::<name>()` that
 # answers <path> (generator expressions allowed, as $<TARGET_FILE:...> for a
-# program a test runs); the test declares it. It is compiled from a unit of its
+# program a test runs); the code that calls it declares it. It is compiled from a unit of its
 # own generated for the target, never batched: a path of this checkout as a
 # definition on the command line would make every object of the target differ
 # from another checkout's, and the compiler cache would serve a fresh clone none

@@ -21,8 +21,7 @@ namespace {
 
 using core::Json;
 
-const std::string kFixtures =
-    std::string(core::testing::source_dir()) + "/tests/fixtures/statements/";
+const std::string kFixtures = std::string(test_paths::source_dir()) + "/tests/fixtures/statements/";
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,7 +60,7 @@ std::string base64(const std::string& bytes) {
 }
 
 Json profile_named(const std::string& id) {
-  const Json readers = core::parse_json(file_text(std::string(core::testing::source_dir()) +
+  const Json readers = core::parse_json(file_text(std::string(test_paths::source_dir()) +
                                                   "/apps/web/src/packs/statement-readers.json"));
   for (const Json& profile : readers["profiles"]) {
     if (profile["id"] == id) return profile;
@@ -125,7 +124,7 @@ TEST(StatementReaderCases, SharedFixturesGiveTheRecordedResults) {
 }
 
 TEST(StatementReaderCases, EveryProfilePatternCompilesHere) {
-  const Json readers = core::parse_json(file_text(std::string(core::testing::source_dir()) +
+  const Json readers = core::parse_json(file_text(std::string(test_paths::source_dir()) +
                                                   "/apps/web/src/packs/statement-readers.json"));
   const Json rows_input{{"kind", "rows"}, {"rows", Json::array({Json::array({"Date"})})}};
   const Json text_input{{"kind", "text"}, {"text", "statement"}};

@@ -28,13 +28,13 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::string regenerate_hint() {
   return std::string("Regenerate it with: ") + tavoro::test_paths::catalogue_gen() + " --out " +
-         core::testing::source_dir() + "/" + std::string(kCatalogueModulePath) +
+         test_paths::source_dir() + "/" + std::string(kCatalogueModulePath) +
          " (or cmake --build <build dir> --target tavoro_catalogue)";
 }
 
 TEST(CatalogueGen, CommittedModuleMatchesTheRegistry) {
   const std::string path =
-      std::string(core::testing::source_dir()) + "/" + std::string(kCatalogueModulePath);
+      std::string(test_paths::source_dir()) + "/" + std::string(kCatalogueModulePath);
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in) << path << " is missing. " << regenerate_hint();
   std::ostringstream committed;

@@ -1,13 +1,11 @@
 // The repository folder the build was configured from, for tests and benchmarks
 // that read the repository's own files (the interface's country packs, statement
-// fixtures). Defined in a source the build generates (tavoro_source_dir), so that
-// the folder of one checkout is compiled into that one small unit and not into
-// every test that reads a file: their objects are then the same in every
-// checkout, and the compiler cache serves a fresh clone.
+// fixtures). Defined in the unit tavoro_test_path generates for tavoro_source_dir
+// (cmake/TavoroTargets.cmake says why it is a unit of its own).
 #pragma once
 
-namespace tavoro::core::testing {
+namespace tavoro::test_paths {
 
 const char* source_dir();
 
-}  // namespace tavoro::core::testing
+}  // namespace tavoro::test_paths

@@ -33,7 +33,7 @@ const std::set<std::string> kStandIns = {
 
 TEST(StandIns, TheInventoryNamesEveryStandInOfTheEngine) {
   const std::filesystem::path root =
-      std::filesystem::path(tavoro::core::testing::source_dir()) / "engine" / "db";
+      std::filesystem::path(tavoro::test_paths::source_dir()) / "engine" / "db";
   std::set<std::string> found;
   for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
     if (file.path().extension() != ".cpp") continue;

@@ -17,7 +17,7 @@ namespace tavoro::db::test_support {
 // Read with C's stdio: the WebAssembly build's libc++ has no <fstream>.
 inline core::Json read_pack(std::string_view id) {
   const std::string path =
-      std::string(core::testing::source_dir()) + "/apps/web/src/packs/" + std::string(id) + ".json";
+      std::string(test_paths::source_dir()) + "/apps/web/src/packs/" + std::string(id) + ".json";
   std::string text;
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
     char buffer[4096];

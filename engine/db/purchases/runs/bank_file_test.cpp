@@ -15,7 +15,7 @@ namespace tavoro::db {
 namespace {
 
 std::string bank_file_golden(std::string_view name) {
-  const std::string path = std::string(core::testing::source_dir()) +
+  const std::string path = std::string(test_paths::source_dir()) +
                            "/engine/db/purchases/runs/testdata/" + std::string(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
