@@ -22,7 +22,7 @@ option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
 # target, as scripts/unity-check.sh asks). Size is the measure of a source's
 # compile time that the configure step can read: over the engine, time grows
 # with a batch's bytes, and a batch that stays under the budget compiles in
-# about twenty seconds on two busy cores at -O1 with the sanitizers
+# about twenty seconds on two busy cores at -Og with the sanitizers
 # (docs/architecture.md, "Build time"), short enough that two cores stay busy to
 # the end of a build instead of waiting on one large batch. Test code is built at -O0 in that flavour and
 # compiles faster per byte, so its batches may hold half as much again.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree: every target of it, or the named ones
 # (scripts/build.sh FLAVOUR [TARGET...]).
-#   scripts/build.sh ci     -O1 with AddressSanitizer and UBSan, tests on, benchmarks built
+#   scripts/build.sh ci     -Og with AddressSanitizer and UBSan, tests on, benchmarks built
 #                           (not run) so they never rot: what CI runs; the tests and
 #                           benchmarks themselves at -O0 without debug information, which
 #                           halves their compile time
@@ -27,7 +27,7 @@ jobs=${JOBS:-$(nproc)}
 targets=()
 
 case "$flavour" in
-  ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
+  ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
             "-DTAVORO_CHECKS_FLAGS=-O0;-g0" -DTAVORO_BUILD_BENCH=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;
   run) args=(-DCMAKE_BUILD_TYPE=Release -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=OFF)
