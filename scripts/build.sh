@@ -3,7 +3,8 @@
 # (scripts/build.sh FLAVOUR [TARGET...]).
 #   scripts/build.sh ci     -Og with AddressSanitizer and UBSan, tests on, benchmarks built
 #                           (not run) so they never rot: what CI runs; the tests and
-#                           benchmarks themselves at -O0 without debug information, which
+#                           benchmarks themselves at -O0 without debug information and
+#                           without UBSan's null and alignment checks, which more than
 #                           halves their compile time
 #   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
 #                           (no unity batches) so an edit recompiles one file
@@ -28,7 +29,7 @@ targets=()
 
 case "$flavour" in
   ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
-            "-DTAVORO_CHECKS_FLAGS=-O0;-g0" -DTAVORO_BUILD_BENCH=ON) ;;
+            "-DTAVORO_CHECKS_FLAGS=-O0;-g0;-fno-sanitize=null,alignment" -DTAVORO_BUILD_BENCH=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;
   run) args=(-DCMAKE_BUILD_TYPE=Release -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=OFF)
        targets=(tavoro tavoro-call) ;;
