@@ -7,7 +7,7 @@
 // Screenshots go to build/web-screenshots/practice-console-*.png.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { before, test } from "node:test";
@@ -307,6 +307,7 @@ test("leads and the course: joining, a lead accepted, an exam that keeps its ans
   const pdf = path.join(folder, "certificate.pdf");
   writeFileSync(pdf, harness.host.files.written.get("certificate.pdf"));
   const words = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
+  rmSync(folder, { recursive: true, force: true });
   for (const text of ["Certificate of completion", "Wanjiku Kamau", "of Kamau Accountants", "has completed the Tavoro partner course", "Score: 80%", "KRA approval or certification.", "Tavoro confirms a certificate from its number."]) {
     assert.ok(words.includes(text), `the certificate says "${text}"`);
   }

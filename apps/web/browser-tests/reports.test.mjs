@@ -5,15 +5,16 @@
 // Screenshots go to build/web-screenshots/reports-*.png.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { test } from "node:test";
+import { after, test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("reports");
 const harness = await harnessForFile({ webService: true, clock: "2026-03-20T07:00:00Z" });
 const files = mkdtempSync(path.join(tmpdir(), "reports-files-"));
+after(() => rmSync(files, { recursive: true, force: true }));
 
 async function choose(page, select, option) {
   await page.getByRole("combobox", { name: select }).click();

@@ -1,12 +1,12 @@
 // @vitest-environment node
 // The layer rule over the repository's own table: what it lets through, what it
 // names, and a table that would allow a circle.
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { RuleTester } from "eslint";
 import tseslint from "typescript-eslint";
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { importLayersRule, loadLayerTable } from "./import-layers.js";
 
 const WEB = path.resolve(import.meta.dirname, "..");
@@ -71,8 +71,14 @@ tester.run("import-layers", importLayersRule, {
 });
 
 describe("the layer table", () => {
+  let folder;
+  beforeAll(() => {
+    folder = mkdtempSync(path.join(tmpdir(), "layers-"));
+  });
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+
   function tableWith(layers) {
-    const file = path.join(mkdtempSync(path.join(tmpdir(), "layers-")), "layers.json");
+    const file = path.join(folder, "layers.json");
     writeFileSync(file, JSON.stringify({ root: "src", layers }));
     return file;
   }
