@@ -24,6 +24,7 @@ enum class ColumnRole {
   Amount,
   Fee,
   Balance,
+  Direction,
   Ignore
 };
 
@@ -54,7 +55,8 @@ Result<ColumnRole> role_named(const core::Json& value) {
       {"details", ColumnRole::Details}, {"reference", ColumnRole::Reference},
       {"moneyIn", ColumnRole::MoneyIn}, {"moneyOut", ColumnRole::MoneyOut},
       {"amount", ColumnRole::Amount},   {"fee", ColumnRole::Fee},
-      {"balance", ColumnRole::Balance}, {"ignore", ColumnRole::Ignore}};
+      {"balance", ColumnRole::Balance}, {"direction", ColumnRole::Direction},
+      {"ignore", ColumnRole::Ignore}};
   if (value.is_string()) {
     for (const auto& [name, role] : roles) {
       if (value.get_ref<const std::string&>() == name) return role;
@@ -201,6 +203,11 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
   const auto fee_cell = first(ColumnRole::Fee);
   const auto balance_cell = first(ColumnRole::Balance);
   const auto reference_cell = first(ColumnRole::Reference);
+  const auto direction_cell = first(ColumnRole::Direction);
+  DateOrderVote vote;
+  for (std::size_t i = match.row + 1; i < rows.size(); ++i) vote.add(cell_of(rows[i], date_cell));
+  const DateOrder order = vote.order(layout.order);
+  vote.note(result, order);
   const auto description_cells = cells_of(ColumnRole::Description);
   const auto detail_cells = cells_of(ColumnRole::Details);
   for (std::size_t i = match.row + 1; i < rows.size(); ++i) {
@@ -225,7 +232,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     const std::string& date_text = cell_of(row, date_cell);
     std::optional<std::string> date;
     if (!layout.date_pattern || layout.date_pattern->search(trim_text(date_text))) {
-      date = read_date(date_text, layout.order);
+      date = read_date_in(date_text, order);
     }
     const std::string lower = lower_text(raw);
     const bool balance_line = lower.find("balance") != std::string::npos;
@@ -238,6 +245,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
                      raw));
       continue;
     }
+    *amount = signed_by(*amount, cell_of(row, direction_cell));
     if (const auto fee = read_amount(cell_of(row, fee_cell), currency.exponent)) {
       *amount -= std::llabs(*fee);
     }
@@ -377,22 +385,23 @@ Result<ReaderResult> parse_bank(const ReaderInput& input, const core::Json& prof
         layout.money_out_first = money_out_before_in(lines[*heading]);
         layout.header = &pdf->header;
         ReaderResult result = read_statement_text(lines, *heading + 1, layout, currency);
-        result.detected = profile_text(profile, "label");
+        result.detected = profile_text(profile, "label") + " statement";
         return result;
       }
     }
   } else {
     const auto layouts = TAVORO_TRY(table_layouts(profile));
     if (const auto found = find_table(layouts, input.rows)) {
+      // The layout's name is for whoever keeps the profiles; the user is told the bank.
       ReaderResult result =
           read_table(input.rows, layouts[found->first], found->second, currency, id);
-      result.detected = layouts[found->first].name;
+      result.detected = profile_text(profile, "label") + " statement";
       return result;
     }
   }
   if (profile_has_custom(profile, custom) && custom_reads(id, input)) {
     ReaderResult result = TAVORO_TRY(custom_parse(input, id, currency));
-    if (!result.detected) result.detected = first_custom_name(profile, custom);
+    result.detected = profile_text(profile, "label") + " statement";
     return result;
   }
   return ReaderResult{};

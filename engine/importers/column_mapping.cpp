@@ -1,6 +1,7 @@
 // Tables without a profile: guessing the columns from the header row, reading the
 // rows by a column mapping, and the plain values the module hands back.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@ namespace {
 using core::Status;
 
 constexpr std::size_t kHeaderSearchRows = 30;
+constexpr std::size_t kSampleRows = 50;
 
 enum class GuessRole {
   None,
@@ -24,89 +26,277 @@ enum class GuessRole {
   MoneyIn,
   MoneyOut,
   Balance,
-  Reference
+  Reference,
+  Direction
 };
 
-bool has_any(std::string_view cell, std::initializer_list<std::string_view> words) {
-  return std::ranges::any_of(
-      words, [&](std::string_view w) { return cell.find(w) != std::string_view::npos; });
-}
-bool is_any(std::string_view cell, std::initializer_list<std::string_view> words) {
-  return std::ranges::any_of(words, [&](std::string_view w) { return cell == w; });
+// A header word: found at the start of a word of the cell, or, when `whole`, only
+// as the whole cell ("in", "dr"). `rank` orders several columns of one role: the
+// lowest is taken ("Net" before "Gross", "Description" before "Transaction").
+struct HeaderWord {
+  std::string_view word;
+  GuessRole role;
+  int rank = 0;
+  bool whole = false;
+};
+
+// English, Spanish, French and German headers, in the order they are tried: a
+// more particular role first, so "Value date" is no date and "Debit/Credit" no
+// money in.
+constexpr HeaderWord kHeaderWords[] = {
+    {"balance", GuessRole::Balance},
+    {"saldo", GuessRole::Balance},
+    {"solde", GuessRole::Balance},
+    {"kontostand", GuessRole::Balance},
+    {"value date", GuessRole::ValueDate},
+    {"valuta", GuessRole::ValueDate},
+    {"wertstellung", GuessRole::ValueDate},
+    {"fecha valor", GuessRole::ValueDate},
+    {"date de valeur", GuessRole::ValueDate},
+    {"date valeur", GuessRole::ValueDate},
+    {"dr/cr", GuessRole::Direction},
+    {"cr/dr", GuessRole::Direction},
+    {"d/c", GuessRole::Direction},
+    {"c/d", GuessRole::Direction},
+    {"debit/credit", GuessRole::Direction},
+    {"credit/debit", GuessRole::Direction},
+    {"s/h", GuessRole::Direction},
+    {"soll/haben", GuessRole::Direction},
+    {"d\u00e9bit/cr\u00e9dit", GuessRole::Direction},
+    {"cargo/abono", GuessRole::Direction},
+    {"indicator", GuessRole::Direction},
+    {"date", GuessRole::Date},
+    {"fecha", GuessRole::Date},
+    {"datum", GuessRole::Date},
+    {"buchungstag", GuessRole::Date},
+    {"buchungsdatum", GuessRole::Date},
+    {"completion time", GuessRole::Date},
+    {"time", GuessRole::Date, 1},
+    {"posted", GuessRole::Date, 1},
+    {"reference", GuessRole::Reference},
+    {"receipt", GuessRole::Reference},
+    {"cheque", GuessRole::Reference},
+    {"referencia", GuessRole::Reference},
+    {"r\u00e9f\u00e9rence", GuessRole::Reference},
+    {"referenz", GuessRole::Reference},
+    {"ref", GuessRole::Reference, 0, true},
+    {"ref.", GuessRole::Reference, 0, true},
+    {"ref no", GuessRole::Reference, 0, true},
+    {"money in", GuessRole::MoneyIn},
+    {"credit", GuessRole::MoneyIn},
+    {"deposit", GuessRole::MoneyIn},
+    {"paid in", GuessRole::MoneyIn},
+    {"received", GuessRole::MoneyIn},
+    {"abono", GuessRole::MoneyIn},
+    {"ingreso", GuessRole::MoneyIn},
+    {"haber", GuessRole::MoneyIn},
+    {"cr\u00e9dit", GuessRole::MoneyIn},
+    {"haben", GuessRole::MoneyIn},
+    {"gutschrift", GuessRole::MoneyIn},
+    {"in", GuessRole::MoneyIn, 0, true},
+    {"cr", GuessRole::MoneyIn, 0, true},
+    {"money out", GuessRole::MoneyOut},
+    {"debit", GuessRole::MoneyOut},
+    {"withdraw", GuessRole::MoneyOut},
+    {"paid out", GuessRole::MoneyOut},
+    {"cargo", GuessRole::MoneyOut},
+    {"debe", GuessRole::MoneyOut},
+    {"d\u00e9bit", GuessRole::MoneyOut},
+    {"soll", GuessRole::MoneyOut},
+    {"belastung", GuessRole::MoneyOut},
+    {"out", GuessRole::MoneyOut, 0, true},
+    {"dr", GuessRole::MoneyOut, 0, true},
+    {"amount", GuessRole::Amount},
+    {"net", GuessRole::Amount},
+    {"importe", GuessRole::Amount},
+    {"monto", GuessRole::Amount},
+    {"neto", GuessRole::Amount},
+    {"montant", GuessRole::Amount},
+    {"betrag", GuessRole::Amount},
+    {"netto", GuessRole::Amount},
+    {"gross", GuessRole::Amount, 1},
+    {"bruto", GuessRole::Amount, 1},
+    {"brut", GuessRole::Amount, 1},
+    {"brutto", GuessRole::Amount, 1},
+    {"description", GuessRole::Description},
+    {"desc", GuessRole::Description},
+    {"details", GuessRole::Description},
+    {"narrative", GuessRole::Description},
+    {"narration", GuessRole::Description},
+    {"particulars", GuessRole::Description},
+    {"concepto", GuessRole::Description},
+    {"descripci\u00f3n", GuessRole::Description},
+    {"descripcion", GuessRole::Description},
+    {"detalle", GuessRole::Description},
+    {"libell\u00e9", GuessRole::Description},
+    {"libelle", GuessRole::Description},
+    {"verwendungszweck", GuessRole::Description},
+    {"buchungstext", GuessRole::Description},
+    {"beschreibung", GuessRole::Description},
+    {"memo", GuessRole::Description, 1},
+    {"payee", GuessRole::Description, 1},
+    {"name", GuessRole::Description, 1},
+    {"remarks", GuessRole::Description, 1},
+    {"beneficiario", GuessRole::Description, 1},
+    {"nombre", GuessRole::Description, 1},
+    {"b\u00e9n\u00e9ficiaire", GuessRole::Description, 1},
+    {"nom", GuessRole::Description, 1},
+    {"empf\u00e4nger", GuessRole::Description, 1},
+    {"auftraggeber", GuessRole::Description, 1},
+    {"transaction", GuessRole::Description, 2},
+};
+
+bool letter_before(std::string_view text, std::size_t at) {
+  if (at == 0) return false;
+  const auto c = static_cast<unsigned char>(text[at - 1]);
+  return (c >= 'a' && c <= 'z') || c >= 0x80;
 }
 
-GuessRole guess_role(std::string_view raw) {
+bool header_has(std::string_view cell, const HeaderWord& word) {
+  if (word.whole) return cell == word.word;
+  for (std::size_t at = cell.find(word.word); at != std::string_view::npos;
+       at = cell.find(word.word, at + 1)) {
+    const std::size_t end = at + word.word.size();
+    // Short words stand alone ("net", never "internet" or "networks").
+    const bool short_word = word.word.size() <= 4;
+    const bool end_ok = !short_word || end >= cell.size() || !letter_before(cell, end + 1);
+    if (!letter_before(cell, at) && end_ok) return true;
+  }
+  return false;
+}
+
+const HeaderWord* header_word(std::string_view raw) {
   const std::string cell = lower_text(squeeze_spaces(raw));
-  if (cell.empty() || cell.size() > 60) return GuessRole::None;
-  if (has_any(cell, {"balance"})) return GuessRole::Balance;
-  if (has_any(cell, {"value date"})) return GuessRole::ValueDate;
-  if (has_any(cell, {"date", "completion time"}) || cell == "time") return GuessRole::Date;
-  if (has_any(cell, {"reference", "receipt", "cheque"}) ||
-      is_any(cell, {"ref", "ref.", "ref no"})) {
-    return GuessRole::Reference;
+  if (cell.empty() || cell.size() > 60) return nullptr;
+  for (const HeaderWord& word : kHeaderWords) {
+    if (header_has(cell, word)) return &word;
   }
-  if (has_any(cell, {"money in", "credit", "deposit", "paid in", "received"}) ||
-      is_any(cell, {"in", "cr"})) {
-    return GuessRole::MoneyIn;
-  }
-  if (has_any(cell, {"money out", "debit", "withdraw", "paid out"}) ||
-      is_any(cell, {"out", "dr"})) {
-    return GuessRole::MoneyOut;
-  }
-  if (has_any(cell, {"amount"})) return GuessRole::Amount;
-  if (has_any(cell, {"description", "details", "narrative", "narration", "particulars", "memo",
-                     "transaction", "payee", "remarks"})) {
-    return GuessRole::Description;
-  }
-  return GuessRole::None;
+  return nullptr;
 }
 
-std::optional<ColumnMapping> mapping_from_header(const Row& row, std::size_t index) {
-  ColumnMapping mapping;
-  mapping.header_row = index;
-  std::optional<std::size_t> date;
-  std::optional<std::size_t> value_date;
-  std::optional<std::size_t> description;
-  for (std::size_t column = 0; column < row.size(); ++column) {
-    const auto take = [&](std::optional<std::size_t>& slot) {
-      if (!slot) slot = column;
-    };
-    switch (guess_role(row[column])) {
-      case GuessRole::Date:
-        take(date);
-        break;
-      case GuessRole::ValueDate:
-        take(value_date);
-        break;
-      case GuessRole::Description:
-        take(description);
-        break;
-      case GuessRole::Amount:
-        take(mapping.amount);
-        break;
-      case GuessRole::MoneyIn:
-        take(mapping.money_in);
-        break;
-      case GuessRole::MoneyOut:
-        take(mapping.money_out);
-        break;
-      case GuessRole::Balance:
-        take(mapping.balance);
-        break;
-      case GuessRole::Reference:
-        take(mapping.reference);
-        break;
-      case GuessRole::None:
-        break;
+// What a column holds, from the rows below its header.
+struct ColumnContent {
+  std::size_t filled = 0;
+  std::size_t dates = 0;
+  std::size_t amounts = 0;
+  std::size_t directions = 0;
+  std::size_t texts = 0;  // words: letters, and neither a date nor an amount
+  std::size_t text_bytes = 0;
+};
+
+bool has_letters(std::string_view text) {
+  std::size_t letters = 0;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0x80) ++letters;
+  }
+  return letters >= 2;
+}
+
+std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
+                                           std::size_t columns) {
+  std::vector<ColumnContent> contents(columns);
+  const std::size_t end = std::min(rows.size(), header + 1 + kSampleRows);
+  for (std::size_t r = header + 1; r < end; ++r) {
+    for (std::size_t c = 0; c < columns && c < rows[r].size(); ++c) {
+      const std::string_view cell = trim_text(rows[r][c]);
+      if (cell.empty()) continue;
+      ColumnContent& content = contents[c];
+      ++content.filled;
+      if (read_date(cell, DateOrder::DayMonthYear)) {
+        ++content.dates;
+      } else if (direction_of(cell)) {
+        ++content.directions;
+      } else if (read_amount(cell, 2)) {
+        ++content.amounts;
+      } else if (has_letters(cell)) {
+        ++content.texts;
+        content.text_bytes += cell.size();
+      }
     }
   }
-  if (!date) date = value_date;
+  return contents;
+}
+
+bool mostly(std::size_t part, std::size_t filled) {
+  return filled > 0 && part * 2 > filled;
+}
+
+// Whether the column's cells fit the role its header gives it.
+bool content_fits(GuessRole role, const ColumnContent& content) {
+  switch (role) {
+    case GuessRole::Date:
+    case GuessRole::ValueDate:
+      return mostly(content.dates, content.filled);
+    case GuessRole::Amount:
+    case GuessRole::Balance:
+      return mostly(content.amounts, content.filled);
+    case GuessRole::MoneyIn:
+    case GuessRole::MoneyOut:
+      // Either side of a split amount may be blank in every sampled row.
+      return content.filled == 0 || mostly(content.amounts, content.filled);
+    case GuessRole::Direction:
+      return content.filled > 0 && content.directions == content.filled;
+    case GuessRole::Description:
+      return mostly(content.texts, content.filled);
+    case GuessRole::Reference:
+      return true;
+    case GuessRole::None:
+      return false;
+  }
+  return false;
+}
+
+std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t index) {
+  const Row& row = rows[index];
+  const std::vector<ColumnContent> contents = column_contents(rows, index, row.size());
+  struct Pick {
+    std::optional<std::size_t> column;
+    int rank = 0;
+  };
+  std::array<Pick, 10> picks{};
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    const HeaderWord* word = header_word(row[column]);
+    if (word == nullptr || !content_fits(word->role, contents[column])) continue;
+    Pick& pick = picks[static_cast<std::size_t>(word->role)];
+    if (!pick.column || word->rank < pick.rank) pick = Pick{column, word->rank};
+  }
+  const auto picked = [&](GuessRole role) { return picks[static_cast<std::size_t>(role)].column; };
+  const auto taken = [&](std::size_t column) {
+    return std::ranges::any_of(picks, [&](const Pick& p) { return p.column == column; });
+  };
+  // A column of Dr / Cr words says the sign whatever its header.
+  std::optional<std::size_t> direction = picked(GuessRole::Direction);
+  for (std::size_t column = 0; !direction && column < row.size(); ++column) {
+    if (!taken(column) && content_fits(GuessRole::Direction, contents[column])) direction = column;
+  }
+  // Without a header that names it, the description is the column of the longest words.
+  std::optional<std::size_t> description = picked(GuessRole::Description);
+  for (std::size_t column = 0; !picked(GuessRole::Description) && column < row.size(); ++column) {
+    const ColumnContent& content = contents[column];
+    if (taken(column) || column == direction || !content_fits(GuessRole::Description, content)) {
+      continue;
+    }
+    if (!description || content.text_bytes > contents[*description].text_bytes) {
+      description = column;
+    }
+  }
+  ColumnMapping mapping;
+  mapping.header_row = index;
+  const std::optional<std::size_t> date =
+      picked(GuessRole::Date) ? picked(GuessRole::Date) : picked(GuessRole::ValueDate);
   if (!date || !description) return std::nullopt;
+  mapping.amount = picked(GuessRole::Amount);
+  mapping.money_in = picked(GuessRole::MoneyIn);
+  mapping.money_out = picked(GuessRole::MoneyOut);
+  mapping.balance = picked(GuessRole::Balance);
+  mapping.reference = picked(GuessRole::Reference);
   if (mapping.money_in && mapping.money_out) {
     mapping.amount.reset();
   } else {
     mapping.money_in.reset();
     mapping.money_out.reset();
+    if (mapping.amount) mapping.direction = direction;
   }
   if (!mapping.amount && !mapping.money_in) return std::nullopt;
   mapping.date = *date;
@@ -118,17 +308,6 @@ const std::string& cell_at(const Row& row, std::optional<std::size_t> column) {
   static const std::string empty;
   if (!column || *column >= row.size()) return empty;
   return row[*column];
-}
-
-DateOrder date_order_of(const Rows& rows, std::size_t from, std::size_t column) {
-  for (std::size_t i = from; i < rows.size(); ++i) {
-    const std::string& cell = cell_at(rows[i], column);
-    const auto dmy = read_date(cell, DateOrder::DayMonthYear);
-    const auto mdy = read_date(cell, DateOrder::MonthDayYear);
-    if (dmy && !mdy) return DateOrder::DayMonthYear;
-    if (mdy && !dmy) return DateOrder::MonthDayYear;
-  }
-  return DateOrder::DayMonthYear;
 }
 
 bool balance_row(std::string_view lower) {
@@ -143,10 +322,13 @@ Status check_mapping(const Rows& rows, const ColumnMapping& m) {
   const bool amount = m.amount.has_value();
   const bool split = m.money_in.has_value() && m.money_out.has_value();
   if (amount == split || (!split && (m.money_in || m.money_out))) return invalid();
+  // The indicator signs one amount column; split columns carry their own sign.
+  if (m.direction && !amount) return invalid();
   std::size_t columns = 0;
   for (const Row& row : rows) columns = std::max(columns, row.size());
   std::vector<std::size_t> used = {m.date, m.description};
-  for (const auto& column : {m.amount, m.money_in, m.money_out, m.balance, m.reference}) {
+  for (const auto& column :
+       {m.amount, m.money_in, m.money_out, m.balance, m.reference, m.direction}) {
     if (column) used.push_back(*column);
   }
   for (std::size_t i = 0; i < used.size(); ++i) {
@@ -163,16 +345,27 @@ Status check_mapping(const Rows& rows, const ColumnMapping& m) {
 std::optional<ColumnMapping> guess_mapping(const Rows& rows) {
   const std::size_t limit = std::min(rows.size(), kHeaderSearchRows);
   for (std::size_t i = 0; i < limit; ++i) {
-    if (auto mapping = mapping_from_header(rows[i], i)) return mapping;
+    if (auto mapping = mapping_from_header(rows, i)) return mapping;
   }
   return std::nullopt;
 }
 
 Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& mapping,
-                                       const Currency& currency, std::string_view source) {
+                                       const Currency& currency, std::string_view source,
+                                       DateOrder default_order) {
   TAVORO_TRY(check_mapping(rows, mapping));
-  const DateOrder order = date_order_of(rows, mapping.header_row + 1, mapping.date);
   ReaderResult result;
+  DateOrder order = default_order;
+  if (mapping.date_order) {
+    order = *mapping.date_order;
+  } else {
+    DateOrderVote vote;
+    for (std::size_t i = mapping.header_row + 1; i < rows.size(); ++i) {
+      vote.add(cell_at(rows[i], mapping.date));
+    }
+    order = vote.order(default_order);
+    vote.note(result, order);
+  }
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
   for (std::size_t i = mapping.header_row + 1; i < rows.size(); ++i) {
@@ -197,7 +390,8 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
         amount = (in ? std::abs(*in) : 0) - (out ? std::abs(*out) : 0);
       }
     }
-    const auto date = read_date(cell_at(row, mapping.date), order);
+    if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction));
+    const auto date = read_date_in(cell_at(row, mapping.date), order);
     if (!date) {
       if (!amount_given || balance_row(lower)) continue;
       result.issues.push_back(make_issue(
@@ -229,10 +423,14 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
 
 Result<ReaderResult> generic_parse(const ReaderInput& input, const Currency& currency, bool ofx) {
   if (ofx) {
-    if (input.is_text) return parse_ofx(input.text, currency);
     std::string text;
-    for (const Row& row : input.rows) text += row_text(row) + "\n";
-    return parse_ofx(text, currency);
+    if (input.is_text) {
+      text = input.text;
+    } else {
+      for (const Row& row : input.rows) text += row_text(row) + "\n";
+    }
+    std::vector<ReaderResult> statements = ofx_statements(text, currency);
+    return std::move(statements.front());
   }
   const Rows rows = input.is_text ? parse_csv(input.text) : input.rows;
   const auto mapping = guess_mapping(rows);
@@ -262,8 +460,38 @@ core::Json to_json(const ReaderResult& result) {
   if (result.detected) out["detected"] = *result.detected;
   if (result.period_start) out["periodStart"] = *result.period_start;
   if (result.period_end) out["periodEnd"] = *result.period_end;
+  if (result.opening_balance) out["openingBalance"] = *result.opening_balance;
   if (result.closing_balance) out["closingBalance"] = *result.closing_balance;
+  if (result.account) {
+    out["account"] = core::Json{{"kind", result.account->kind},
+                                {"number", result.account->number},
+                                {"currency", result.account->currency}};
+  }
+  if (result.date_order) {
+    out["dateOrder"] = date_order_name(*result.date_order);
+    out["dateOrderSettled"] = result.date_order_settled;
+  }
   return out;
+}
+
+std::string_view date_order_name(DateOrder order) {
+  switch (order) {
+    case DateOrder::DayMonthYear:
+      return "dmy";
+    case DateOrder::MonthDayYear:
+      return "mdy";
+    case DateOrder::YearMonthDay:
+      return "ymd";
+  }
+  return "dmy";
+}
+
+std::optional<DateOrder> date_order_named(std::string_view name) {
+  for (const DateOrder order :
+       {DateOrder::DayMonthYear, DateOrder::MonthDayYear, DateOrder::YearMonthDay}) {
+    if (date_order_name(order) == name) return order;
+  }
+  return std::nullopt;
 }
 
 core::Json to_json(const ColumnMapping& mapping) {
@@ -275,6 +503,8 @@ core::Json to_json(const ColumnMapping& mapping) {
   if (mapping.money_out) out["moneyOut"] = *mapping.money_out;
   if (mapping.balance) out["balance"] = *mapping.balance;
   if (mapping.reference) out["reference"] = *mapping.reference;
+  if (mapping.direction) out["direction"] = *mapping.direction;
+  if (mapping.date_order) out["dateOrder"] = date_order_name(*mapping.date_order);
   return out;
 }
 

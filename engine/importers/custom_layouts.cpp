@@ -55,11 +55,20 @@ ReaderResult fnb_parse(const Rows& rows, std::size_t heading, const Currency& cu
   if (!date || !amount) return result;
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
+  const auto record = [&](const Row& row) {
+    return cell_text(row, 0) == "5" && digits_only(cell_text(row, 1));
+  };
+  DateOrderVote vote;
+  for (std::size_t i = heading + 1; i < rows.size(); ++i) {
+    if (record(rows[i])) vote.add(cell_text(rows[i], *date));
+  }
+  const DateOrder order = vote.order(DateOrder::DayMonthYear);
+  vote.note(result, order);
   for (std::size_t i = heading + 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    if (cell_text(row, 0) != "5" || !digits_only(cell_text(row, 1))) continue;
+    if (!record(row)) continue;
     const std::string raw = row_text(row);
-    const auto day = read_date(cell_text(row, *date), DateOrder::DayMonthYear);
+    const auto day = read_date_in(cell_text(row, *date), order);
     const auto value = read_amount(cell_text(row, *amount), currency.exponent);
     if (!day || !value) {
       result.issues.push_back(

@@ -45,6 +45,9 @@ struct Currency {
   std::string symbol;
 };
 
+// The order of a file's numeric day-month dates ("03/04/2026").
+enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+
 struct Line {
   std::string date;
   std::string description;
@@ -61,13 +64,28 @@ struct Issue {
   std::string raw;
 };
 
+// Which account a statement is of, as the file names it: `kind` is "bank", "card",
+// "investment" or "till" (a till, paybill or store's short code).
+struct StatementAccount {
+  std::string kind;
+  std::string number;
+  std::string currency;
+};
+
 struct ReaderResult {
   std::vector<Line> lines;
   std::vector<Issue> issues;
   std::optional<std::string> detected;
   std::optional<std::string> period_start;
   std::optional<std::string> period_end;
+  std::optional<std::int64_t> opening_balance;
   std::optional<std::int64_t> closing_balance;
+  std::optional<StatementAccount> account;
+  // How the file's day-month dates were read; absent when it has none that could
+  // be read either way. Not settled: no date of the file decided, and the
+  // default order was taken, for the user to confirm.
+  std::optional<DateOrder> date_order;
+  bool date_order_settled = true;
 };
 
 struct ColumnMapping {
@@ -79,6 +97,10 @@ struct ColumnMapping {
   std::optional<std::size_t> money_out;
   std::optional<std::size_t> balance;
   std::optional<std::size_t> reference;
+  // A column saying whether the amount is money in or out (Dr/Cr, Debit/Credit, D/C).
+  std::optional<std::size_t> direction;
+  // The order the user confirmed for the dates; absent: the file's dates decide.
+  std::optional<DateOrder> date_order;
 };
 
 // What a reader reads: text (from a PDF or a text file) or the rows of a table.
@@ -111,12 +133,17 @@ Result<std::vector<Sheet>> read_spreadsheet(std::span<const std::uint8_t> bytes)
 // ---- tables without a profile ---------------------------------------------------------
 
 std::optional<ColumnMapping> guess_mapping(const Rows& rows);
+// `default_order` reads day-month dates that no date of the file settles.
 Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& mapping,
-                                       const Currency& currency, std::string_view source);
+                                       const Currency& currency, std::string_view source,
+                                       DateOrder default_order = DateOrder::DayMonthYear);
 
 // OFX (SGML or XML) when `ofx`, else a table (rows, or text read as CSV) by its
-// guessed mapping.
+// guessed mapping. An OFX file of several accounts answers the first one's.
 Result<ReaderResult> generic_parse(const ReaderInput& input, const Currency& currency, bool ofx);
+// An OFX file's statements, one per account it holds (a bank account, a card, the
+// cash of an investment account), in file order.
+std::vector<ReaderResult> ofx_statements(std::string_view text, const Currency& currency);
 
 // ---- bank profiles (JSON as in the packs' statement readers) --------------------------
 
@@ -140,5 +167,8 @@ Result<ReaderResult> ke_parse(std::string_view reader_id, const ReaderInput& inp
 
 core::Json to_json(const ReaderResult& result);
 core::Json to_json(const ColumnMapping& mapping);
+// "dmy", "mdy" or "ymd".
+std::string_view date_order_name(DateOrder order);
+std::optional<DateOrder> date_order_named(std::string_view name);
 
 }  // namespace tavoro::importers

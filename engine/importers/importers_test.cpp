@@ -91,8 +91,92 @@ TEST(StatementAmounts, SignsSeparatorsAndCurrencies) {
       {"1.2.3", 2, std::nullopt},
       {"(-5)", 2, std::nullopt},
       {"USD 5 EUR", 2, std::nullopt},
+      // An account abroad prints its own currency, whatever the book's is.
+      {"\xe2\x82\xac"
+       "12,50",
+       2, 1250},
+      {"1.250,00 \xe2\x82\xac", 2, 125000},
+      {"\xe2\x88\x92"
+       "48,30 \xe2\x82\xac",
+       2, -4830},  // the minus sign U+2212
+      {"1\xe2\x80\xaf"
+       "500,00 \xe2\x82\xac",
+       2, 150000},  // a narrow space between thousands
+      {"-$3.20", 2, -320},
+      {"US$ 1,000.00", 2, 100000},
+      {"\xc2\xa3"
+       "7.99",
+       2, 799},
+      {"CHF 12.00", 2, 1200},
+      {"12 XYZ", 2, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(read_amount(c.text, c.exponent), c.expected) << c.text;
+}
+
+TEST(StatementDates, AFileIsReadInTheOneOrderItsDatesSettle) {
+  struct Case {
+    std::vector<std::string> dates;
+    DateOrder fallback;
+    DateOrder order;
+    bool settled;
+  };
+  const Case cases[] = {
+      {{"01/05/2026", "01/09/2026", "01/20/2026"},
+       DateOrder::DayMonthYear,
+       DateOrder::MonthDayYear,
+       true},
+      {{"05/01/2026", "20/01/2026"}, DateOrder::MonthDayYear, DateOrder::DayMonthYear, true},
+      {{"01/02/2026", "03/04/2026"}, DateOrder::DayMonthYear, DateOrder::DayMonthYear, false},
+      {{"01/02/2026", "03/04/2026"}, DateOrder::MonthDayYear, DateOrder::MonthDayYear, false},
+      // Both orders in one column: no order is settled and the fallback reads them.
+      {{"13/01/2026", "01/13/2026"}, DateOrder::DayMonthYear, DateOrder::DayMonthYear, false},
+  };
+  for (const Case& c : cases) {
+    DateOrderVote vote;
+    for (const std::string& date : c.dates) vote.add(date);
+    ReaderResult result;
+    vote.note(result, vote.order(c.fallback));
+    EXPECT_EQ(vote.order(c.fallback), c.order) << c.dates.front();
+    EXPECT_EQ(result.date_order, c.order) << c.dates.front();
+    EXPECT_EQ(result.date_order_settled, c.settled) << c.dates.front();
+  }
+  // Dates that cannot be read either way say nothing about the order.
+  DateOrderVote named;
+  for (const char* date : {"2026-03-01", "01 Mar 2026", "20260301"}) named.add(date);
+  ReaderResult none;
+  named.note(none, named.order(DateOrder::DayMonthYear));
+  EXPECT_EQ(none.date_order, std::nullopt);
+  // Read in the settled order, a date that does not fit it is no date.
+  EXPECT_EQ(read_date_in("01/20/2026", DateOrder::MonthDayYear), "2026-01-20");
+  EXPECT_EQ(read_date_in("20/01/2026", DateOrder::MonthDayYear), std::nullopt);
+  EXPECT_EQ(read_date_in("01/05/2026", DateOrder::MonthDayYear), "2026-01-05");
+}
+
+TEST(StatementAmounts, DebitAndCreditIndicatorsSignTheAmount) {
+  struct Case {
+    const char* indicator;
+    std::int64_t expected;
+  };
+  const Case cases[] = {{"DR", -500},
+                        {"Cr", 500},
+                        {"D", -500},
+                        {"c", 500},
+                        {"Debit", -500},
+                        {"CREDIT", 500},
+                        {"S", -500},
+                        {"H", 500},
+                        {"Soll", -500},
+                        {"Haben", 500},
+                        {"Cargo", -500},
+                        {"Abono", 500},
+                        {"D\xc3\xa9"
+                         "bit",
+                         -500},
+                        {"", 500},
+                        {"Fee", 500}};
+  for (const Case& c : cases) EXPECT_EQ(signed_by(500, c.indicator), c.expected) << c.indicator;
+  EXPECT_EQ(signed_by(-500, "Cr"), 500);
+  EXPECT_EQ(signed_by(-500, ""), -500);
 }
 
 TEST(StatementCsv, QuotesLineEndsAndDelimiters) {
@@ -144,7 +228,7 @@ TEST(StatementMapping, RefusesMappingsThatCannotBeRead) {
 
 TEST(StatementMapping, BalanceBreaksInEitherOrder) {
   const Currency kes;
-  const ColumnMapping mapping{0, 0, 1, 2, {}, {}, 3, {}};
+  const ColumnMapping mapping{0, 0, 1, 2, {}, {}, 3, {}, {}, {}};
   // Newest first, as mobile-money statements run: after b (100.00) c should leave
   // 95.00, so the break is reported on c's row, the later one in time.
   const Rows newest_first = {{"Date", "Details", "Amount", "Balance"},

@@ -100,6 +100,34 @@ std::vector<std::string> dates_in(std::string_view line) {
   return found;
 }
 
+// The till, paybill or store number a business statement is of: the digits after
+// "Short Code", "Till Number" and the like, on a line of text or in the cells of
+// a row above the table.
+std::optional<std::string> business_number(std::string_view line) {
+  const std::string lower = lower_text(line);
+  for (const std::string_view label : {"short code", "till number", "till no", "paybill number",
+                                       "paybill no", "store number", "business number"}) {
+    const std::size_t at = lower.find(label);
+    if (at == std::string::npos) continue;
+    std::size_t i = at + label.size();
+    while (i < line.size() && (line[i] == ':' || line[i] == '.' || line[i] == ',' ||
+                               line[i] == ' ' || line[i] == '\t')) {
+      ++i;
+    }
+    std::size_t end = i;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end - i >= 4 && end - i <= 10) return std::string(line.substr(i, end - i));
+  }
+  return std::nullopt;
+}
+
+void note_business_number(ReaderResult& result, std::string_view line) {
+  if (result.account) return;
+  if (auto number = business_number(line)) {
+    result.account = StatementAccount{"till", std::move(*number), std::string()};
+  }
+}
+
 struct MpesaEntry {
   std::size_t line = 0;
   std::string receipt;
@@ -119,6 +147,7 @@ ReaderResult mpesa_text(std::string_view text, const Currency& currency, std::st
     const std::string_view line = trim_text(lines[index]);
     if (line.empty()) continue;
     const std::string lower = lower_text(line);
+    if (!open && source == kMpesaBusiness) note_business_number(result, line);
     if (!result.period_start && lower.find("statement period") != std::string::npos) {
       const auto dates = dates_in(line);
       if (dates.size() >= 2) {
@@ -279,6 +308,10 @@ ReaderResult table_statement(const Rows& rows, const TableColumns& cols, const C
   ReaderResult result;
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
+  DateOrderVote vote;
+  for (std::size_t i = cols.header + 1; i < rows.size(); ++i) vote.add(cell_in(rows[i], cols.date));
+  const DateOrder order = vote.order(DateOrder::DayMonthYear);
+  vote.note(result, order);
   for (std::size_t i = cols.header + 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (blank_row(row)) continue;
@@ -291,7 +324,7 @@ ReaderResult table_statement(const Rows& rows, const TableColumns& cols, const C
           make_issue(number, "Skipped " + status + " transaction " + receipt + ".", raw));
       continue;
     }
-    const auto date = read_date(cell_in(row, cols.date), DateOrder::DayMonthYear);
+    const auto date = read_date_in(cell_in(row, cols.date), order);
     std::optional<std::int64_t> amount;
     if (cols.paid_in && cols.withdrawn) {
       const auto in = read_amount(cell_in(row, cols.paid_in), currency.exponent);
@@ -299,12 +332,7 @@ ReaderResult table_statement(const Rows& rows, const TableColumns& cols, const C
       if (in || out) amount = (in ? std::llabs(*in) : 0) - (out ? std::llabs(*out) : 0);
     } else {
       amount = read_amount(cell_in(row, cols.amount), currency.exponent);
-      const std::string direction = lower_text(squeeze_spaces(cell_in(row, cols.direction)));
-      if (amount && (direction == "dr" || direction == "debit" || direction == "d")) {
-        amount = -std::llabs(*amount);
-      } else if (amount && (direction == "cr" || direction == "credit" || direction == "c")) {
-        amount = std::llabs(*amount);
-      }
+      if (amount) amount = signed_by(*amount, cell_in(row, cols.direction));
     }
     if (!date || !amount) {
       if (receipt.empty()) continue;  // totals and notes under the table
@@ -374,6 +402,9 @@ Result<ReaderResult> ke_parse(std::string_view reader_id, const ReaderInput& inp
     const auto cols = mpesa_business_columns(input.rows);
     if (!cols) return ReaderResult{};
     ReaderResult result = table_statement(input.rows, *cols, currency, kMpesaBusiness);
+    for (std::size_t r = 0; r < cols->header; ++r) {
+      note_business_number(result, row_text(input.rows[r]));
+    }
     result.detected = "M-PESA business statement";
     return result;
   }

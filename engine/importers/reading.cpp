@@ -1,9 +1,11 @@
 // Cell texts, dates, amounts, patterns and the running-balance check.
 #include "importers/reading.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -215,10 +217,32 @@ bool contains_word(std::string_view lower_haystack, std::string_view word) {
   return false;
 }
 
-std::optional<std::string> read_date(std::string_view text, DateOrder order) {
+namespace {
+
+// Day and month of a numeric date that could be either ("03/04/2026", "1-3-26"),
+// as printed: its first and second parts.
+std::optional<std::pair<std::int64_t, std::int64_t>> day_month_parts(
+    const std::vector<DateToken>& tokens) {
+  if (tokens.size() != 3) return std::nullopt;
+  for (const DateToken& token : tokens) {
+    if (!token.digits) return std::nullopt;
+  }
+  if (tokens[0].text.size() > 2 || tokens[1].text.size() > 2) return std::nullopt;
+  if (tokens[2].text.size() != 2 && tokens[2].text.size() != 4) return std::nullopt;
+  const auto first = small_number(tokens[0].text);
+  const auto second = small_number(tokens[1].text);
+  if (!first || !second) return std::nullopt;
+  return std::make_pair(*first, *second);
+}
+
+std::vector<DateToken> tokens_of_date(std::string_view text) {
   const std::string_view trimmed = trim_text(text);
-  if (trimmed.empty() || trimmed.size() > 40) return std::nullopt;
-  const std::vector<DateToken> tokens = date_tokens(without_time(trimmed));
+  if (trimmed.empty() || trimmed.size() > 40) return {};
+  return date_tokens(without_time(trimmed));
+}
+
+std::optional<std::string> date_from_tokens(const std::vector<DateToken>& tokens, DateOrder order,
+                                            bool swap_when_clear) {
   if (tokens.size() == 1 && tokens[0].digits && tokens[0].text.size() == 8) {
     const std::string& t = tokens[0].text;
     const auto head = small_number(std::string_view(t).substr(0, 4));
@@ -259,9 +283,66 @@ std::optional<std::string> read_date(std::string_view text, DateOrder order) {
   }
   if (a.text.size() > 2 || b.text.size() > 2) return std::nullopt;
   bool day_first = order == DateOrder::DayMonthYear;
-  if (day_first && *y > 12 && *x <= 12) day_first = false;
-  if (!day_first && *x > 12 && *y <= 12) day_first = true;
+  if (swap_when_clear) {
+    if (day_first && *y > 12 && *x <= 12) day_first = false;
+    if (!day_first && *x > 12 && *y <= 12) day_first = true;
+  }
   return day_first ? format_day(*z, *y, *x, c.text.size()) : format_day(*z, *x, *y, c.text.size());
+}
+
+}  // namespace
+
+std::optional<std::string> read_date(std::string_view text, DateOrder order) {
+  return date_from_tokens(tokens_of_date(text), order, true);
+}
+
+std::optional<std::string> read_date_in(std::string_view text, DateOrder order) {
+  return date_from_tokens(tokens_of_date(text), order, false);
+}
+
+void DateOrderVote::add(std::string_view text) {
+  const auto parts = day_month_parts(tokens_of_date(text));
+  if (!parts) return;
+  const auto [first, second] = *parts;
+  if (first < 1 || second < 1 || first > 31 || second > 31) return;
+  if (first > 12 && second <= 12) {
+    day_first_ = true;
+  } else if (second > 12 && first <= 12) {
+    month_first_ = true;
+  } else if (first <= 12 && second <= 12) {
+    either_ = true;
+  }
+}
+
+DateOrder DateOrderVote::order(DateOrder fallback) const {
+  if (day_first_ && !month_first_) return DateOrder::DayMonthYear;
+  if (month_first_ && !day_first_) return DateOrder::MonthDayYear;
+  return fallback == DateOrder::YearMonthDay ? DateOrder::DayMonthYear : fallback;
+}
+
+void DateOrderVote::note(ReaderResult& result, DateOrder used) const {
+  if (!either_ && !day_first_ && !month_first_) return;
+  result.date_order = used;
+  result.date_order_settled = day_first_ != month_first_;
+}
+
+std::optional<bool> direction_of(std::string_view text) {
+  const std::string word = lower_text(squeeze_spaces(text));
+  static constexpr std::array<std::string_view, 12> out = {
+      "dr",         "d",     "db",   "debit",      "debito", "d\u00e9bito",
+      "d\u00e9bit", "cargo", "debe", "withdrawal", "soll",   "s"};
+  static constexpr std::array<std::string_view, 12> in = {
+      "cr",      "c",     "credit", "credito", "cr\u00e9dito", "cr\u00e9dit", "abono", "haber",
+      "deposit", "haben", "h",      "in"};
+  if (std::ranges::find(out, word) != out.end()) return false;
+  if (std::ranges::find(in, word) != in.end()) return true;
+  return std::nullopt;
+}
+
+std::int64_t signed_by(std::int64_t amount, std::string_view indicator) {
+  const auto in = direction_of(indicator);
+  if (!in) return amount;
+  return *in ? std::llabs(amount) : -std::llabs(amount);
 }
 
 std::optional<std::string> date_from_serial(double serial, bool from_1904) {
@@ -283,7 +364,14 @@ std::optional<std::string> date_from_serial(double serial, bool from_1904) {
 }
 
 std::optional<std::int64_t> read_amount(std::string_view text, int exponent) {
-  std::string_view t = trim_text(text);
+  if (text.size() > 96) return std::nullopt;
+  // The minus sign (U+2212) that French and German exports print, as a hyphen.
+  std::string plain(text);
+  for (std::size_t at = plain.find("\xE2\x88\x92"); at != std::string::npos;
+       at = plain.find("\xE2\x88\x92", at)) {
+    plain.replace(at, 3, "-");
+  }
+  std::string_view t = trim_text(plain);
   if (t.empty() || t.size() > 64 || exponent < 0 || exponent > 6) return std::nullopt;
   bool negative = false;
   bool sign_seen = false;
@@ -304,9 +392,41 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent) {
   }
   const std::string head = lower_text(trim_text(t.substr(0, start)));
   const std::string tail = lower_text(trim_text(t.substr(end)));
-  static constexpr std::array<std::string_view, 16> currencies = {
-      "kes", "ksh", "kshs", "ksh.", "sh",  "shs", "zar",          "r",
-      "ngn", "n",   "usd",  "$",    "eur", "gbp", "\xe2\x82\xa6", "\xc2\xa3"};
+  // Of the book's currency or another: an account abroad prints its own sign.
+  static constexpr std::array<std::string_view, 34> currencies = {"kes",
+                                                                  "ksh",
+                                                                  "kshs",
+                                                                  "ksh.",
+                                                                  "kshs.",
+                                                                  "sh",
+                                                                  "shs",
+                                                                  "zar",
+                                                                  "r",
+                                                                  "ngn",
+                                                                  "n",
+                                                                  "usd",
+                                                                  "us$",
+                                                                  "$",
+                                                                  "eur",
+                                                                  "gbp",
+                                                                  "chf",
+                                                                  "cad",
+                                                                  "c$",
+                                                                  "aud",
+                                                                  "a$",
+                                                                  "jpy",
+                                                                  "cny",
+                                                                  "inr",
+                                                                  "ugx",
+                                                                  "tzs",
+                                                                  "rwf",
+                                                                  "aed",
+                                                                  "\xe2\x82\xa6",  // naira
+                                                                  "\xc2\xa3",      // pound
+                                                                  "\xe2\x82\xac",  // euro
+                                                                  "\xc2\xa5",      // yen
+                                                                  "\xe2\x82\xb9",  // rupee
+                                                                  "r$"};
   const auto is_currency = [&](std::string_view word) {
     return word.empty() || std::ranges::find(currencies, word) != currencies.end();
   };
@@ -361,6 +481,8 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent) {
       continue;
     } else if (ch == '\xC2' && i + 1 < body.size() && body[i + 1] == '\xA0') {
       ++i;
+    } else if (body.substr(i, 3) == "\xE2\x80\xAF" || body.substr(i, 3) == "\xE2\x80\x89") {
+      i += 2;  // the narrow and thin spaces between thousands
     } else {
       return std::nullopt;
     }
@@ -481,11 +603,20 @@ void check_balances(ReaderResult& result, const std::vector<std::size_t>& rows,
                                            ". A transaction may be missing from this file.",
                                        at < raws.size() ? raws[at] : std::string()));
   }
-  if (result.closing_balance && !lines.empty()) {
-    const Line& last = descending ? lines.front() : lines.back();
-    if (last.balance && *last.balance != *result.closing_balance) {
+  if (lines.empty()) return;
+  const Line& oldest = descending ? lines.back() : lines.front();
+  const Line& newest = descending ? lines.front() : lines.back();
+  if (result.closing_balance) {
+    if (newest.balance && *newest.balance != *result.closing_balance) {
       result.issues.push_back(make_issue(0, std::string(kBalanceBreakAtEnd), std::string()));
     }
+  } else {
+    result.closing_balance = newest.balance;
+  }
+  // Balances and amounts are within 2^53 each, so their difference fits.
+  if (!result.opening_balance && oldest.balance) {
+    const std::int64_t opening = *oldest.balance - oldest.amount;
+    if (opening >= -kMaxSafeMinor && opening <= kMaxSafeMinor) result.opening_balance = opening;
   }
 }
 

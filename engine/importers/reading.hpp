@@ -25,12 +25,37 @@ std::vector<std::string_view> split_words(std::string_view text);
 std::vector<std::string_view> split_lines(std::string_view text);
 bool contains_word(std::string_view lower_haystack, std::string_view word);
 
-enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
-
 // A statement date to "YYYY-MM-DD": ISO (with or without a time), 20260301,
 // 01/03/2026, 1-3-26, 01 Mar 2026, 01Mar2025, 01-Mar-26, March 1, 2026. Numeric
-// dates follow `order` unless a part above 12 settles it.
+// dates follow `order` unless a part above 12 settles it: for a date standing on
+// its own, such as a statement's period. A file's rows use read_date_in.
 std::optional<std::string> read_date(std::string_view text, DateOrder order);
+// The same, numeric day-month dates read in `order` only: a date that does not
+// fit it is no date.
+std::optional<std::string> read_date_in(std::string_view text, DateOrder order);
+
+// The order of a file's day-month dates, settled once from all of them: a first
+// part above 12 says day first, a second part above 12 says month first. Rows
+// are then read in that one order, so a file never mixes the two.
+class DateOrderVote {
+ public:
+  void add(std::string_view text);
+  // What the dates said; with nothing said (or both said), `fallback`.
+  DateOrder order(DateOrder fallback) const;
+  // Records on the result how the dates were read.
+  void note(ReaderResult& result, DateOrder used) const;
+
+ private:
+  bool either_ = false;
+  bool day_first_ = false;
+  bool month_first_ = false;
+};
+
+// A debit/credit indicator ("Dr", "Cr", "D", "C", "Debit", "Credit" and their
+// Spanish, French and German words): true for money in.
+std::optional<bool> direction_of(std::string_view text);
+// The amount with the sign the indicator gives, when it gives one.
+std::int64_t signed_by(std::int64_t amount, std::string_view indicator);
 // A spreadsheet's day serial (1900 or 1904 system) to "YYYY-MM-DD".
 std::optional<std::string> date_from_serial(double serial, bool from_1904);
 
@@ -51,11 +76,10 @@ Result<core::CompiledPattern> compile_text_pattern(std::string_view source, bool
 
 // Adds one issue per break in the running balance. The lines may run oldest
 // first or newest first; `rows` gives each line's row number for its issue.
+// Balances the file did not print are taken from the running balance: the
+// opening one before the oldest line, the closing one after the newest.
 void check_balances(ReaderResult& result, const std::vector<std::size_t>& rows,
                     const std::vector<std::string>& raws);
-
-// OFX statements, SGML (tags left open) or XML.
-Result<ReaderResult> parse_ofx(std::string_view text, const Currency& currency);
 
 Issue make_issue(std::size_t row, std::string message, std::string raw);
 

@@ -84,7 +84,7 @@ std::string join_words(const std::vector<std::string_view>& words, std::size_t f
 std::optional<std::pair<std::string, std::size_t>> leading_date(
     const std::vector<std::string_view>& words, std::size_t from, DateOrder order) {
   for (std::size_t count = 1; count <= 3 && from + count <= words.size(); ++count) {
-    if (auto date = read_date(join_words(words, from, from + count), order)) {
+    if (auto date = read_date_in(join_words(words, from, from + count), order)) {
       return std::make_pair(std::move(*date), count);
     }
   }
@@ -105,6 +105,15 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
   ReaderResult result;
   std::vector<TextEntry> entries;
   std::optional<std::int64_t> opening;
+  DateOrderVote vote;
+  for (std::size_t index = from; index < lines.size(); ++index) {
+    const auto words = split_words(lines[index]);
+    for (std::size_t i = 0; i < words.size() && i < (layout.id_first ? 2U : 1U); ++i) {
+      vote.add(words[i]);
+    }
+  }
+  const DateOrder order = vote.order(layout.order);
+  vote.note(result, order);
   for (std::size_t index = from; index < lines.size(); ++index) {
     const std::string_view line = trim_text(lines[index]);
     if (line.empty()) continue;
@@ -123,10 +132,10 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
       continue;
     }
     if (layout.header && line.size() <= kMaxHeadingBytes && layout.header->search(line)) continue;
-    auto date = leading_date(words, 0, layout.order);
+    auto date = leading_date(words, 0, order);
     std::size_t first = 0;
     if (!date && layout.id_first && words.size() > 1) {
-      date = leading_date(words, 1, layout.order);
+      date = leading_date(words, 1, order);
       first = 1;
     }
     if (!date) {
@@ -141,7 +150,7 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
     }
     std::size_t at = first + date->second;
     while (at < words.size() && is_time_word(words[at])) ++at;
-    if (const auto value_date = leading_date(words, at, layout.order)) at += value_date->second;
+    if (const auto value_date = leading_date(words, at, order)) at += value_date->second;
     // "Dr" / "Cr" standing alone belong to the amount before them.
     std::vector<std::string> tail_words(words.begin() + static_cast<std::ptrdiff_t>(at),
                                         words.end());
@@ -257,6 +266,7 @@ ReaderResult read_statement_text(const std::vector<std::string_view>& lines, std
     rows.push_back(entry.line);
     raws.push_back(entry.raw);
   }
+  result.opening_balance = opening;
   check_balances(result, rows, raws);
   return result;
 }

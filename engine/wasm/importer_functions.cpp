@@ -159,7 +159,24 @@ Result<imp::ColumnMapping> read_mapping(const Json& value) {
   mapping.money_out = TAVORO_TRY(mapping_column(value, "moneyOut"));
   mapping.balance = TAVORO_TRY(mapping_column(value, "balance"));
   mapping.reference = TAVORO_TRY(mapping_column(value, "reference"));
+  mapping.direction = TAVORO_TRY(mapping_column(value, "direction"));
+  const Json& order = member(value, "dateOrder");
+  if (!order.is_null()) {
+    if (!order.is_string()) return invalid();
+    mapping.date_order = imp::date_order_named(order.get_ref<const std::string&>());
+    if (!mapping.date_order) return invalid();
+  }
   return mapping;
+}
+
+// The order the pack writes day-month dates in: "dmy" unless the options say.
+Result<imp::DateOrder> read_default_order(const Json& options) {
+  const Json& order = member(options, "dateOrder");
+  if (order.is_null()) return imp::DateOrder::DayMonthYear;
+  const std::string name = TAVORO_TRY(read_text(order));
+  const auto named = imp::date_order_named(name);
+  if (!named) return std::unexpected(core::fields_error());
+  return *named;
 }
 
 Result<std::vector<std::string>> read_names(const Json& value) {
@@ -205,8 +222,9 @@ Result<Json> rows_to_statement(const Json& args) {
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
   const std::string source =
       TAVORO_TRY(read_text_or(member(arg(args, 3), "source"), "generic.table"));
+  const imp::DateOrder order = TAVORO_TRY(read_default_order(arg(args, 3)));
   const imp::ReaderResult result =
-      TAVORO_TRY(imp::rows_to_statement(rows, mapping, currency, source));
+      TAVORO_TRY(imp::rows_to_statement(rows, mapping, currency, source, order));
   return imp::to_json(result);
 }
 
@@ -253,6 +271,17 @@ Result<Json> generic_parse(const Json& args) {
   return imp::to_json(result);
 }
 
+Result<Json> ofx_statements(const Json& args) {
+  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  if (!input.is_text) return std::unexpected(core::fields_error());
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 1)));
+  Json out = Json::array();
+  for (const imp::ReaderResult& statement : imp::ofx_statements(input.text, currency)) {
+    out.push_back(imp::to_json(statement));
+  }
+  return out;
+}
+
 Result<Json> ke_detect(const Json& args) {
   const std::string reader = TAVORO_TRY(read_text(arg(args, 0)));
   const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 1)));
@@ -280,6 +309,7 @@ std::span<const ModuleFunction> importer_functions() {
       {"importersFindLayout", find_layout},
       {"importersCustomParse", custom_parse},
       {"importersGenericParse", generic_parse},
+      {"importersOfxStatements", ofx_statements},
       {"keImporterDetect", ke_detect},
       {"keImporterParse", ke_parse},
   };
