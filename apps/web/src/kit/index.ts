@@ -57,3 +57,4 @@ export * from "./pickers/dimensions";
 export * from "./pickers/dimension-picker";
 export * from "./pickers/dimension-split";
 export * from "./pickers/dimension-split-table";
+export * from "./route-built";

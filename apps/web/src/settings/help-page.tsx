@@ -4,10 +4,9 @@ import { Link } from "@tanstack/react-router";
 import { APP_VERSION, PRODUCT_NAME, SUPPORT_EMAIL } from "@/base/constants";
 import { supportChatLink, supportMailLink } from "@/app/support";
 import { useFrame } from "@/frame/frame-context";
-import { buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
+import { useRouteBuilt, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
 import { settingsArea } from "./areas";
 import { SettingsFrame } from "./frame/settings-frame";
-import { useRouteBuilt } from "./route-built";
 
 const VERIFY_PATH = "/accountant/verify";
 const JOURNAL_PATH = "/accountant/journal";

@@ -11,7 +11,7 @@ import { useKraStatus } from "@/kra/kra-status";
 import { useSession } from "@/signin/session";
 import { useRewardsOpen } from "./rewards/status";
 import { useEtimsVisible } from "./etims/etims-visible";
-import { useRouteBuilt } from "./route-built";
+import { useRouteBuilt } from "@/kit";
 import { areaBadges, visibleAreas, type AreaBadge, type AreaFacts, type SettingsArea, type SettingsAreaId } from "./areas";
 
 const OWNER_ROLE = "owner";

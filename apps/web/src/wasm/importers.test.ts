@@ -30,6 +30,7 @@ const calls = {
   importersFindLayout: readers.importersFindLayout,
   importersCustomParse: readers.importersCustomParse,
   importersGenericParse: readers.importersGenericParse,
+  importersOfxStatements: readers.importersOfxStatements,
   keImporterDetect: readers.keImporterDetect,
   keImporterParse: readers.keImporterParse,
 } as const;

@@ -31,13 +31,26 @@ export interface ReaderIssue {
   message: string;
   raw: string;
 }
+/** "dmy" day first, "mdy" month first, "ymd" year first. */
+export type DateOrder = "dmy" | "mdy" | "ymd";
+/** The account a statement is of, as the file names it. */
+export interface StatementAccount {
+  kind: "bank" | "card" | "investment" | "till";
+  number: string;
+  currency: string;
+}
 export interface ReaderResult {
   lines: ReaderLine[];
   issues: ReaderIssue[];
   detected?: string;
   periodStart?: string;
   periodEnd?: string;
+  openingBalance?: number;
   closingBalance?: number;
+  account?: StatementAccount;
+  /** How the file's day-month dates were read; not settled when no date of it decided. */
+  dateOrder?: DateOrder;
+  dateOrderSettled?: boolean;
 }
 export interface ColumnMapping {
   headerRow: number;
@@ -48,6 +61,10 @@ export interface ColumnMapping {
   moneyOut?: number;
   balance?: number;
   reference?: number;
+  /** A column of Dr / Cr (debit or credit) words that signs the amount column. */
+  direction?: number;
+  /** The order the user confirmed for the dates. */
+  dateOrder?: DateOrder;
 }
 export interface BankProfile {
   id: string;
@@ -137,7 +154,7 @@ export function importersRowsToStatement(
   rows: string[][],
   mapping: ColumnMapping,
   currency: Currency,
-  options: { source: string },
+  options: { source: string; dateOrder?: DateOrder },
 ): ReaderResult {
   return call("importersRowsToStatement", [rowsArg(rows), mapping, currency, options]);
 }
@@ -173,6 +190,11 @@ export function importersCustomParse(
 
 export function importersGenericParse(input: ReaderInput, currency: Currency, ofx: boolean): ReaderResult {
   return call("importersGenericParse", [inputArg(input), currency, ofx]);
+}
+
+/** An OFX file's statements, one per account it holds. */
+export function importersOfxStatements(input: ReaderInput, currency: Currency): ReaderResult[] {
+  return call("importersOfxStatements", [inputArg(input), currency]);
 }
 
 export function keImporterDetect(readerId: string, input: ReaderInput): boolean {

@@ -2,7 +2,7 @@
 // amounts and the certificate number, or the button that records it. A row opens its
 // bill or invoice where that screen exists.
 import { Link } from "@tanstack/react-router";
-import {
+import { useRouteBuilt,
   Amount,
   Badge,
   BREAKPOINTS,
@@ -16,7 +16,6 @@ import {
   useMinWidth,
   type MoneyFormatter,
 } from "@/kit";
-import { useRouteBuilt } from "@/settings/route-built";
 import type { WhtCode, WithholdingCertificate } from "./records";
 import { certificateCell, EMPTY_TAB_TEXT, typeLabel } from "./rules";
 

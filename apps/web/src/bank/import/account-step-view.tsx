@@ -1,12 +1,14 @@
 // The account step: which money account the lines belong to, and the balances.
 import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Input, Select, fieldMoney } from "@/kit";
-import { accountStep, newAccountArgs, NEW_ACCOUNT, type MoneyAccount } from "./accounts";
+import { accountStep, heldElsewhereText, linesAlreadyHeld, newAccountArgs, NEW_ACCOUNT, type KeptLine, type MoneyAccount } from "./accounts";
 import type { ChosenFile } from "./read-file";
 import type { ReadDone } from "./readers";
 import type { ImportStatementResult } from "./result";
-import { closingPrefill, importArgs, readBalances, sha256Hex, type ImportStatementInput } from "./save";
+import { balancePrefill, importArgs, readBalances, sha256Hex, type ImportStatementInput } from "./save";
 import { summarise } from "./summary";
 import { BALANCES_MISSING, CHOOSE_ACCOUNT, MONEY_CODES_FULL } from "./texts";
 import { messageOf, Figure } from "./screen-parts";
@@ -37,14 +39,28 @@ export function AccountStepView({
   onSaved: (accountId: string, args: ImportStatementInput, result: ImportStatementResult) => Promise<void>;
 }) {
   const summary = summarise(done.result);
-  const step = accountStep(done.reader, accounts);
-  const [accountId, setAccountId] = useState(step.selected);
-  const [opening, setOpening] = useState("");
-  const [closing, setClosing] = useState(() => closingPrefill(done.result, exponent));
+  const profile = useQuery({ ...businessProfileQuery, meta: { inlineError: true } }).data;
+  // Every line of the book, to see whether this file's lines are already in another account.
+  const kept = useQuery({
+    queryKey: ["db", "statement-lines", "all"],
+    queryFn: async () => ((await db.listStatementLines(null)) ?? []) as KeptLine[],
+    meta: { inlineError: true },
+  }).data;
+  const held = kept ? linesAlreadyHeld(done.result.lines, kept) : null;
+  const step = accountStep(done.reader, accounts, {
+    number: done.result.account?.number ?? null,
+    ownNumbers: [profile?.tillNumber, profile?.paybill],
+    holderId: held?.accountId ?? null,
+  });
+  // Follows the proposal until the user picks an account.
+  const [accountId, setAccountId] = useState("");
+  const [opening, setOpening] = useState(() => balancePrefill(done.result.openingBalance, exponent));
+  const [closing, setClosing] = useState(() => balancePrefill(done.result.closingBalance, exponent));
   const [note, setNote] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const chosen = accountId || step.selected;
+  const elsewhere = heldElsewhereText(held, done.result.lines.length, chosen, accounts);
 
   const save = async () => {
     if (!chosen) return setError(CHOOSE_ACCOUNT);
@@ -97,6 +113,11 @@ export function AccountStepView({
         {summary.balanceWarnings > 0 && (
           <Alert variant="warning">
             <AlertDescription>{BALANCES_MISSING}</AlertDescription>
+          </Alert>
+        )}
+        {elsewhere && (
+          <Alert variant="warning">
+            <AlertDescription data-testid="held-elsewhere">{elsewhere}</AlertDescription>
           </Alert>
         )}
         <Field>

@@ -17,7 +17,11 @@ vi.mock("@/engine/client", async (importOriginal) => ({
   methodServed: () => engine.served,
 }));
 vi.mock("@/wasm/core", async () => ({ core: (await import("@/books/test/fake-books")).testCore }));
-vi.mock("@tanstack/react-router", () => ({ Link: ({ children }: { children: ReactNode }) => <a href="#">{children}</a> }));
+const routes = vi.hoisted(() => ({ reviewBuilt: true }));
+vi.mock("@tanstack/react-router", () => ({
+  Link: ({ children }: { children: ReactNode }) => <a href="#">{children}</a>,
+  useRouter: () => ({ routesByPath: { "/money/review": { options: { staticData: routes.reviewBuilt ? {} : { standIn: true } } } } }),
+}));
 vi.mock("@/wasm/importers", () => ({
   loadImporters: vi.fn(async () => {}),
   importersParseCsv: vi.fn(),
@@ -27,6 +31,7 @@ vi.mock("@/wasm/importers", () => ({
   importersDetectBank: vi.fn(() => false),
   importersParseBank: vi.fn(),
   importersGenericParse: vi.fn(),
+  importersOfxStatements: vi.fn(),
   keImporterDetect: vi.fn(() => false),
   keImporterParse: vi.fn(),
 }));
@@ -76,6 +81,10 @@ const file = (name: string, text: string) => new File([text], name);
 
 beforeEach(() => {
   engine.served = true;
+  routes.reviewBuilt = true;
+  mocked.keImporterDetect.mockReset().mockReturnValue(false);
+  mocked.keImporterParse.mockReset();
+  mocked.importersRowsToStatement.mockReset();
   vi.mocked(mocked.importersGuessMapping).mockReturnValue(mapping);
   vi.mocked(mocked.importersParseCsv).mockReturnValue(rows);
 });
@@ -111,6 +120,82 @@ describe("statement import screen", () => {
     expect(engine.db.listStatementLines).toHaveBeenCalledWith("new");
     await waitFor(() => expect(engine.db.setMeta).toHaveBeenCalledWith("checklist.import", expect.any(String)));
     expect(engine.db.setMeta).toHaveBeenCalledWith("import.mappings", JSON.stringify([{ signature: "col a|col b|col c", mapping }]));
+  });
+
+  it("proposes the M-PESA account set up with the statement's till, warns of lines already in another account, and says what was skipped", async () => {
+    const user = userEvent.setup();
+    routes.reviewBuilt = false;
+    mocked.keImporterDetect.mockImplementation((id) => id === "ke.mpesa-business");
+    const till = (receipt: string, amount: number, balance: number) => ({
+      date: "2025-02-02",
+      description: "Merchant Payment",
+      amount,
+      balance,
+      reference: receipt,
+      counterparty: null,
+      source: "ke.mpesa-business",
+    });
+    mocked.keImporterParse.mockReturnValue({
+      lines: [till("SCM1AA1AA1", 120_000, 120_000), till("SCM2BB2BB2", 35_000, 155_000)],
+      issues: [{ row: 9, message: "Skipped failed transaction SCM5EE5EE5.", raw: "" }],
+      detected: "M-PESA business statement",
+      openingBalance: 0,
+      closingBalance: 155_000,
+      account: { kind: "till", number: "5123456", currency: "" },
+    });
+    mount({
+      getBusinessProfile: () => ({ tillNumber: "5123456" }),
+      listStatementLines: (status: unknown) =>
+        status === "new" ? [] : [{ moneyAccountId: "1020", date: "2025-02-02", amount: 120_000, balance: null, reference: "SCM1AA1AA1" }],
+      importStatement: () => ({ ...result, closingBalance: 155_000, bookBalance: 0 }),
+    });
+    // The pack's readers come with the screen.
+    await waitFor(() => expect(queryClient.getQueryData(["statement-readers"])).toBeTruthy());
+    await user.upload(screen.getByLabelText("Statement file"), file("till.csv", "Receipt No."));
+    await screen.findByText("Read as: M-PESA business statement");
+    expect(screen.getByRole("combobox", { name: "Account" })).toHaveTextContent("M-PESA");
+    expect(await screen.findByTestId("held-elsewhere")).toHaveTextContent(
+      "1 of these 2 transactions are already in Bank account. Importing them into another account counts them twice.",
+    );
+    expect(screen.getByLabelText("Opening balance")).toHaveValue("0.00");
+    expect(screen.getByLabelText("Closing balance")).toHaveValue("1550.00");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    await screen.findByText("2 transactions imported");
+    expect(engine.db.importStatement!.mock.calls[0]![0]).toMatchObject({ moneyAccountId: "1010", openingBalance: 0, closingBalance: 155_000 });
+    expect(screen.getByTestId("skipped-reasons")).toHaveTextContent("Skipped failed transaction SCM5EE5EE5.");
+    expect(screen.getByTestId("review-not-open")).toBeInTheDocument();
+    expect(screen.getByTestId("balance-check")).not.toHaveTextContent("✓");
+    expect(screen.queryByText("To review")).toBeNull();
+  });
+
+  it("asks which account of a file of several to import", async () => {
+    const user = userEvent.setup();
+    const statement = (kind: "bank" | "card", number: string, amount: number) => ({
+      lines: [{ date: "2025-02-02", description: "x", amount, balance: null, reference: null, counterparty: null, source: "generic.ofx" }],
+      issues: [],
+      account: { kind, number, currency: "KES" },
+    });
+    mocked.importersOfxStatements.mockReturnValue([statement("bank", "0123456789", 40_000), statement("card", "4111XXXXXXXX1111", -2_500)]);
+    mount();
+    await user.upload(screen.getByLabelText("Statement file"), file("march.ofx", "<OFX>"));
+    await screen.findByText("This file holds 2 accounts");
+    await user.click(screen.getByRole("button", { name: /^Card ••1111 · 1 transaction/ }));
+    await screen.findByText("Read as: Bank statement");
+    expect(screen.getByTestId("read-summary")).toHaveTextContent("Money outKSh 25");
+  });
+
+  it("asks the date order on the mapping step when no date of the file says", async () => {
+    const user = userEvent.setup();
+    const read = { lines: [{ date: "2025-02-01", description: "Rent", amount: -1, balance: null, reference: null, counterparty: null, source: "generic.table" }], issues: [] };
+    mocked.importersRowsToStatement.mockReturnValueOnce({ ...read, dateOrder: "dmy", dateOrderSettled: false }).mockReturnValue(read);
+    mount();
+    await user.upload(screen.getByLabelText("Statement file"), file("feb.csv", "x"));
+    expect(await screen.findByTestId("date-question")).toBeInTheDocument();
+    await user.click(screen.getByRole("combobox", { name: "Dates are written" }));
+    await user.click(screen.getByRole("option", { name: "Month first (01/31/2026)" }));
+    await user.click(screen.getByRole("button", { name: "Read the file" }));
+    await screen.findByText("Read as: Bank statement");
+    expect(mocked.importersRowsToStatement).toHaveBeenLastCalledWith(rows, { ...mapping, dateOrder: "mdy" }, expect.anything(), expect.objectContaining({ dateOrder: "dmy" }));
   });
 
   it("asks for the SMS code, then says a wrong one did not open the PDF", async () => {

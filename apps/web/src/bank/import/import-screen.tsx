@@ -13,13 +13,14 @@ import { MAPPINGS_META, readMappings, rememberMapping } from "./mappings";
 import { readPdfText } from "./pdf-text";
 import { readStatementFile, type ChosenFile, type ReadStep } from "./read-file";
 import { loadReadersData } from "./reader-data";
-import { packReaders } from "./readers";
+import { localeDateOrder, packReaders } from "./readers";
 import { PASSWORD_EMPTY, PASSWORD_WRONG } from "./texts";
 import { AUTO, messageOf, type Stage, unpostedFor } from "./screen-parts";
 import { ChooseStep } from "./choose-step";
 import { PasswordStep } from "./password-step";
 import { MappingStep } from "./mapping-step";
 import { AccountStepView } from "./account-step-view";
+import { StatementsStep } from "./statements-step";
 import { ResultStep } from "./result-step";
 
 const CHECKLIST_IMPORT_META = "checklist.import";
@@ -71,7 +72,7 @@ function ImportFlow() {
     let step: ReadStep;
     try {
       const saved = readMappings(savedText);
-      step = await readStatementFile({ file, picked, readers, currency, packId, saved, readPdf: readPdfText, ...extra });
+      step = await readStatementFile({ file, picked, readers, currency, packId, dateOrder: localeDateOrder(locale), saved, readPdf: readPdfText, ...extra });
       if (step.step === "done" && step.done.mapping && step.done.rows) void saveMapping(step.done.rows, step.done.mapping);
     } catch (error) {
       setStage({ at: "choose", error: messageOf(error) });
@@ -80,11 +81,20 @@ function ImportFlow() {
       setBusy(false);
     }
     if (step.step === "done") setStage({ at: "account", file, done: step.done });
+    else if (step.step === "statements") setStage({ at: "statements", file, statements: step.statements });
     else if (step.step === "password") setStage({ at: "password", file, ...(step.wrong ? { error: PASSWORD_WRONG } : {}) });
     else {
-      const { rows, guess, message } = step;
+      const { rows, guess, message, dateQuestion } = step;
       // Each time the mapper is asked for it starts again from the mapping it is given.
-      setStage((last) => ({ at: "mapping", file, rows, guess, round: last.at === "mapping" ? last.round + 1 : 0, ...(message ? { error: message } : {}) }));
+      setStage((last) => ({
+        at: "mapping",
+        file,
+        rows,
+        guess,
+        round: last.at === "mapping" ? last.round + 1 : 0,
+        ...(message ? { error: message } : {}),
+        ...(dateQuestion ? { dateQuestion } : {}),
+      }));
     }
   };
 
@@ -138,6 +148,7 @@ function ImportFlow() {
           key={stage.round}
           rows={stage.rows}
           guess={stage.guess}
+          dateQuestion={stage.dateQuestion}
           error={stage.error}
           busy={busy}
           onCancel={restart}
@@ -145,6 +156,15 @@ function ImportFlow() {
             void read(stage.file, { given: { rows: stage.rows, mapping } });
           }}
           onError={(error) => setStage({ ...stage, error })}
+        />
+      )}
+      {stage.at === "statements" && (
+        <StatementsStep
+          fileName={stage.file.name}
+          statements={stage.statements}
+          money={money}
+          onCancel={restart}
+          onChoose={(done) => setStage({ at: "account", file: stage.file, done })}
         />
       )}
       {stage.at === "account" && (

@@ -1,8 +1,8 @@
 // The column mapper's model: the header choices, the preview, the roles of the columns
 // and the checks that turn them into a column mapping.
-import type { ColumnMapping } from "@/wasm/importers";
+import type { ColumnMapping, DateOrder } from "@/wasm/importers";
 
-export type ColumnRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "balance" | "reference";
+export type ColumnRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "direction" | "balance" | "reference";
 
 export const ROLE_LABELS: Readonly<Record<ColumnRole, string>> = {
   ignore: "Ignore",
@@ -11,11 +11,21 @@ export const ROLE_LABELS: Readonly<Record<ColumnRole, string>> = {
   moneyIn: "Money in",
   moneyOut: "Money out",
   amount: "Amount (+ in, − out)",
+  direction: "Debit/credit (Dr/Cr)",
   balance: "Balance",
   reference: "Reference",
 };
 
-export const ROLE_ORDER: readonly ColumnRole[] = ["ignore", "date", "description", "moneyIn", "moneyOut", "amount", "balance", "reference"];
+export const ROLE_ORDER: readonly ColumnRole[] = ["ignore", "date", "description", "moneyIn", "moneyOut", "amount", "direction", "balance", "reference"];
+
+export const DIRECTION_NEEDS_AMOUNT = "A Debit/credit column signs one Amount column. Choose an Amount column for it.";
+
+/** The date order question's choices, when no date of the file says. */
+export const DATE_ORDER_LABELS: Readonly<Record<"dmy" | "mdy", string>> = {
+  dmy: "Day first (31/01/2026)",
+  mdy: "Month first (01/31/2026)",
+};
+export const DATE_QUESTION = "No date in this file shows whether the day or the month comes first (such as 03/04/2026). Which is it?";
 
 const COUNTED_ROWS = 50;
 const HEADER_CHOICES = 15;
@@ -63,7 +73,7 @@ export function rolesFromMapping(mapping: ColumnMapping | null, columns: number)
 export type MapperAnswer = { ok: true; mapping: ColumnMapping } | { ok: false; message: string };
 
 /** The roles as a mapping, or the first check that fails. */
-export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number): MapperAnswer {
+export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number, dateOrder?: DateOrder): MapperAnswer {
   const at = new Map<ColumnRole, number>();
   for (const [column, role] of roles.entries()) {
     if (role === "ignore") continue;
@@ -78,10 +88,12 @@ export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number
     return { ok: false, message: "Choose an Amount column, or both a Money in and a Money out column." };
   }
   if (amount && split) return { ok: false, message: "Use either one Amount column or Money in + Money out, not both." };
+  if (at.has("direction") && !amount) return { ok: false, message: DIRECTION_NEEDS_AMOUNT };
   const mapping: ColumnMapping = { headerRow, date: at.get("date")!, description: at.get("description")! };
-  for (const role of ["amount", "moneyIn", "moneyOut", "balance", "reference"] as const) {
+  for (const role of ["amount", "moneyIn", "moneyOut", "direction", "balance", "reference"] as const) {
     const column = at.get(role);
     if (column !== undefined) mapping[role] = column;
   }
+  if (dateOrder) mapping.dateOrder = dateOrder;
   return { ok: true, mapping };
 }

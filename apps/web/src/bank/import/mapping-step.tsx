@@ -1,12 +1,24 @@
 // The column mapper: which row holds the column names and what each column is.
 import { useState } from "react";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Select, Table, TableCell, TableHead, TableRow } from "@/kit";
-import type { ColumnMapping } from "@/wasm/importers";
-import { columnCount, headerChoices, mappingFromRoles, previewRows, ROLE_LABELS, ROLE_ORDER, rolesFromMapping, type ColumnRole } from "./mapper";
+import type { ColumnMapping, DateOrder } from "@/wasm/importers";
+import {
+  columnCount,
+  DATE_ORDER_LABELS,
+  DATE_QUESTION,
+  headerChoices,
+  mappingFromRoles,
+  previewRows,
+  ROLE_LABELS,
+  ROLE_ORDER,
+  rolesFromMapping,
+  type ColumnRole,
+} from "./mapper";
 
 export function MappingStep({
   rows,
   guess,
+  dateQuestion,
   error,
   busy,
   onMapping,
@@ -15,6 +27,8 @@ export function MappingStep({
 }: {
   rows: string[][];
   guess: ColumnMapping | null;
+  /** The order the dates were read in when none of them said; asks the user to confirm it. */
+  dateQuestion?: DateOrder | undefined;
   error: string | undefined;
   busy: boolean;
   onMapping: (mapping: ColumnMapping) => void;
@@ -24,12 +38,14 @@ export function MappingStep({
   const columns = columnCount(rows);
   const [headerRow, setHeaderRow] = useState(guess?.headerRow ?? 0);
   const [roles, setRoles] = useState<ColumnRole[]>(() => rolesFromMapping(guess, columns));
+  const [dateOrder, setDateOrder] = useState<"dmy" | "mdy">(dateQuestion === "mdy" ? "mdy" : "dmy");
+  const orderItems = (["dmy", "mdy"] as const).map((order) => ({ value: order, label: DATE_ORDER_LABELS[order] }));
   const header = rows[headerRow] ?? [];
   const preview = previewRows(rows, headerRow);
   const roleItems = ROLE_ORDER.map((role) => ({ value: role, label: ROLE_LABELS[role] }));
   const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
   const submit = () => {
-    const answer = mappingFromRoles(roles, headerRow);
+    const answer = mappingFromRoles(roles, headerRow, dateQuestion ? dateOrder : guess?.dateOrder);
     if (answer.ok) onMapping(answer.mapping);
     else onError(answer.message);
   };
@@ -44,6 +60,15 @@ export function MappingStep({
           <Alert variant="destructive">
             <AlertDescription data-testid="mapping-error">{error}</AlertDescription>
           </Alert>
+        )}
+        {dateQuestion && (
+          <Field>
+            <FieldLabel id="date-order">Dates are written</FieldLabel>
+            <p className="text-sm text-muted-foreground" data-testid="date-question">
+              {DATE_QUESTION}
+            </p>
+            <Select items={orderItems} value={dateOrder} onValueChange={(value) => setDateOrder(value === "mdy" ? "mdy" : "dmy")} aria-labelledby="date-order" />
+          </Field>
         )}
         <Field>
           <FieldLabel id="header-row">Column names are in</FieldLabel>

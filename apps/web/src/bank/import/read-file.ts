@@ -6,6 +6,7 @@ import {
   loadImporters,
   type ColumnMapping,
   type Currency,
+  type DateOrder,
 } from "@/wasm/importers";
 import { fileKind, sizeRefusal } from "./file-kind";
 import type { SavedMapping } from "./mappings";
@@ -20,8 +21,10 @@ export interface ChosenFile {
 
 export type ReadStep =
   | { step: "done"; done: ReadDone }
+  /** A file of several accounts: the user chooses which to import. */
+  | { step: "statements"; statements: ReadDone[] }
   | { step: "password"; wrong: boolean }
-  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string };
+  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string; dateQuestion?: DateOrder };
 
 export interface ReadRequest {
   file: ChosenFile;
@@ -29,6 +32,8 @@ export interface ReadRequest {
   readers: readonly StatementReader[];
   currency: Currency;
   packId: string | null;
+  /** How the pack writes day-month dates. */
+  dateOrder?: DateOrder;
   saved: readonly SavedMapping[];
   password?: string;
   /** The mapping the user has just given for this file's rows. */
@@ -69,10 +74,17 @@ function tableStep(request: ReadRequest, rawRows: string[][]): ReadStep {
     readers: request.readers,
     currency: request.currency,
     saved: request.saved,
+    ...(request.dateOrder ? { dateOrder: request.dateOrder } : {}),
     ...(request.given ? { given: request.given.mapping } : {}),
   });
   if ("done" in outcome) return { step: "done", done: outcome.done };
-  return { step: "mapping", rows, guess: outcome.askMapping, ...(outcome.message ? { message: outcome.message } : {}) };
+  return {
+    step: "mapping",
+    rows,
+    guess: outcome.askMapping,
+    ...(outcome.message ? { message: outcome.message } : {}),
+    ...(outcome.dateQuestion ? { dateQuestion: outcome.dateQuestion } : {}),
+  };
 }
 
 export async function readStatementFile(request: ReadRequest): Promise<ReadStep> {
@@ -101,8 +113,11 @@ export async function readStatementFile(request: ReadRequest): Promise<ReadStep>
       const done = readText(text, null, readers, currency);
       return done ? { step: "done", done } : tableStep(request, importersParseCsv(text));
     }
-    case "ofx":
-      return { step: "done", done: readOfx(decodeText(file.bytes), readers, currency) };
+    case "ofx": {
+      const statements = readOfx(decodeText(file.bytes), readers, currency);
+      const [only] = statements;
+      return only && statements.length === 1 ? { step: "done", done: only } : { step: "statements", statements };
+    }
     case "spreadsheet":
       return tableStep(request, largestSheet(file.bytes));
     case "table":

@@ -1,13 +1,14 @@
 import * as importers from "@/wasm/importers";
 import type { BankProfile, ReaderInput, ReaderLine, ReaderResult } from "@/wasm/importers";
 import { headerSignature } from "./mappings";
-import { noLinesMessage, nonBlankRows, packReaders, readOfx, readTable, readText, type StatementReadersData } from "./readers";
+import { localeDateOrder, noLinesMessage, noLinesReason, nonBlankRows, packReaders, readOfx, readTable, readText, type StatementReadersData } from "./readers";
 import { MPESA_BUSINESS, MPESA_PERSONAL, NO_TRANSACTIONS, PDF_UNREAD } from "./texts";
 
 vi.mock("@/wasm/importers", () => ({
   importersDetectBank: vi.fn(),
   importersParseBank: vi.fn(),
   importersGenericParse: vi.fn(),
+  importersOfxStatements: vi.fn(),
   importersGuessMapping: vi.fn(),
   importersRowsToStatement: vi.fn(),
   keImporterDetect: vi.fn(),
@@ -102,10 +103,32 @@ describe("no lines from a PDF", () => {
 
 describe("OFX", () => {
   it("reads through the generic OFX reader and refuses an empty result", () => {
-    mocked.importersGenericParse.mockReturnValueOnce(found("generic.ofx")).mockReturnValueOnce(none);
-    expect(readOfx("<OFX>", ke, currency)).toMatchObject({ shownAs: "Bank statement", reader: { id: "generic.ofx" } });
-    expect(mocked.importersGenericParse).toHaveBeenCalledWith({ kind: "text", text: "<OFX>" }, currency, true);
+    mocked.importersOfxStatements.mockReturnValueOnce([found("generic.ofx")]).mockReturnValueOnce([none]);
+    expect(readOfx("<OFX>", ke, currency)).toMatchObject([{ shownAs: "Bank statement", reader: { id: "generic.ofx" } }]);
+    expect(mocked.importersOfxStatements).toHaveBeenCalledWith({ kind: "text", text: "<OFX>" }, currency);
     expect(() => readOfx("<OFX>", ke, currency)).toThrow(NO_TRANSACTIONS);
+  });
+
+  it("answers each account of the file that has lines, and says why when none has", () => {
+    const card = { ...found("generic.ofx"), account: { kind: "card" as const, number: "4111", currency: "KES" } };
+    mocked.importersOfxStatements.mockReturnValueOnce([found("generic.ofx"), none, card]);
+    expect(readOfx("<OFX>", ke, currency).map((done) => done.result)).toEqual([found("generic.ofx"), card]);
+    const skipped = { message: "Skipped share purchase of 2026-03-04: an investment account's trades are not read, only its cash lines.", row: 1, raw: "" };
+    mocked.importersOfxStatements.mockReturnValueOnce([{ lines: [], issues: [skipped, { ...skipped, row: 2 }] }]);
+    expect(() => readOfx("<OFX>", ke, currency)).toThrow(`${skipped.message} (and 1 more like it)`);
+  });
+});
+
+describe("why a file gave no lines", () => {
+  it("is the reader's own reason when it has one", () => {
+    expect(noLinesReason({ issues: [] })).toBe(NO_TRANSACTIONS);
+    expect(noLinesReason({ issues: [{ row: 2, message: "Row 2: the date can't be read.", raw: "" }] })).toBe("Row 2: the date can't be read.");
+  });
+});
+
+describe("the pack's date order", () => {
+  it("is day first unless the locale writes the month first", () => {
+    expect(["en-KE", "en-ZA", "en-NG", "en-US"].map(localeDateOrder)).toEqual(["dmy", "dmy", "dmy", "mdy"]);
   });
 });
 
@@ -163,5 +186,18 @@ describe("reading tables", () => {
     mocked.importersRowsToStatement.mockReturnValue(none);
     expect(readTable({ rows, picked: null, readers: ke, currency, saved: [] })).toEqual({ askMapping: mapping });
     expect(() => readTable({ rows, picked: null, readers: ke, currency, saved: [], given: mapping })).toThrow(NO_TRANSACTIONS);
+    mocked.importersRowsToStatement.mockReturnValue({ lines: [], issues: [{ row: 2, message: "Row 2: the date can't be read.", raw: "" }] });
+    expect(() => readTable({ rows, picked: null, readers: ke, currency, saved: [], given: mapping })).toThrow("Row 2: the date can't be read.");
+  });
+
+  it("asks the date order when no date of the file settles it, with the pack's order passed", () => {
+    mocked.importersGuessMapping.mockReturnValue(mapping);
+    mocked.importersRowsToStatement.mockReturnValue({ ...found("generic.table"), dateOrder: "mdy", dateOrderSettled: false });
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [], dateOrder: "mdy" })).toEqual({ askMapping: mapping, dateQuestion: "mdy" });
+    expect(mocked.importersRowsToStatement).toHaveBeenCalledWith(rows, mapping, currency, { source: "generic.table", dateOrder: "mdy" });
+    const answered = { ...mapping, dateOrder: "dmy" as const };
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [], given: answered })).toMatchObject({ done: { mapping: answered } });
+    mocked.importersRowsToStatement.mockReturnValue({ ...found("generic.table"), dateOrder: "mdy", dateOrderSettled: true });
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [] })).toMatchObject({ done: { mapping } });
   });
 });

@@ -4,6 +4,7 @@ import {
   importersDetectBank,
   importersGenericParse,
   importersGuessMapping,
+  importersOfxStatements,
   importersParseBank,
   importersRowsToStatement,
   keImporterDetect,
@@ -11,6 +12,7 @@ import {
   type BankProfile,
   type ColumnMapping,
   type Currency,
+  type DateOrder,
   type ReaderInput,
   type ReaderResult,
 } from "@/wasm/importers";
@@ -168,15 +170,26 @@ export function noLinesMessage(text: string, picked: Pick<StatementReader, "labe
   return PDF_UNREAD;
 }
 
-/** An OFX file through the generic OFX reader. */
-export function readOfx(text: string, readers: readonly StatementReader[], currency: Currency): ReadDone {
-  const reader = genericOfxReader(readers);
-  const result = reader.parse({ kind: "text", text }, currency);
-  if (result.lines.length === 0) throw new Error(NO_TRANSACTIONS);
-  return { reader, result, shownAs: "Bank statement" };
+/** Why a reader gave no lines, as it said (a row it could not read, a trade it left out), or the plain "no transactions". */
+export function noLinesReason(result: Pick<ReaderResult, "issues">): string {
+  const first = result.issues[0];
+  if (!first) return NO_TRANSACTIONS;
+  const more = result.issues.length - 1;
+  return more === 0 ? first.message : `${first.message} (and ${more} more like it)`;
 }
 
-export type TableOutcome = { done: ReadDone } | { askMapping: ColumnMapping | null; message?: string };
+/** An OFX file through the generic OFX reader: one statement per account it holds that has lines. */
+export function readOfx(text: string, readers: readonly StatementReader[], currency: Currency): ReadDone[] {
+  const reader = genericOfxReader(readers);
+  const statements = importersOfxStatements({ kind: "text", text }, currency);
+  const read = statements.filter((result) => result.lines.length > 0);
+  if (read.length === 0) throw new Error(noLinesReason({ issues: statements.flatMap((result) => result.issues) }));
+  return read.map((result) => ({ reader, result, shownAs: "Bank statement" }));
+}
+
+export type TableOutcome =
+  | { done: ReadDone }
+  | { askMapping: ColumnMapping | null; message?: string; dateQuestion?: DateOrder };
 
 export interface TableRequest {
   rows: string[][];
@@ -186,6 +199,16 @@ export interface TableRequest {
   /** The mapping the user has just given. */
   given?: ColumnMapping;
   saved: readonly SavedMapping[];
+  /** How the pack writes day-month dates, for a file whose dates say nothing (day first when not given). */
+  dateOrder?: DateOrder;
+}
+
+/** How a locale writes a numeric date: day first unless it writes the month first. */
+export function localeDateOrder(locale: string): DateOrder {
+  const parts = new Intl.DateTimeFormat(locale, { day: "numeric", month: "numeric", year: "numeric" }).formatToParts(new Date(2026, 0, 31));
+  const day = parts.findIndex((part) => part.type === "day");
+  const month = parts.findIndex((part) => part.type === "month");
+  return month >= 0 && month < day && parts[0]?.type !== "year" ? "mdy" : "dmy";
 }
 
 /** Rows with a text cell, or the "no transactions" failure. */
@@ -197,7 +220,7 @@ export function nonBlankRows(rows: readonly string[][]): string[][] {
 
 /** A table by a pack reader, else by a column mapping (given, saved or guessed). */
 export function readTable(request: TableRequest): TableOutcome {
-  const { rows, picked, readers, currency, given, saved } = request;
+  const { rows, picked, readers, currency, given, saved, dateOrder } = request;
   const input: ReaderInput = { kind: "rows", rows };
   if (!given) {
     for (const reader of candidateReaders(input, picked, readers)) {
@@ -210,13 +233,17 @@ export function readTable(request: TableRequest): TableOutcome {
   if (!mapping) return { askMapping: null };
   let result: ReaderResult;
   try {
-    result = importersRowsToStatement(rows, mapping, currency, { source: GENERIC_TABLE });
+    result = importersRowsToStatement(rows, mapping, currency, { source: GENERIC_TABLE, ...(dateOrder ? { dateOrder } : {}) });
   } catch (error) {
     return { askMapping: importersGuessMapping(rows), ...(error instanceof Error ? { message: error.message } : {}) };
   }
   if (result.lines.length === 0) {
-    if (given) throw new Error(NO_TRANSACTIONS);
+    if (given) throw new Error(noLinesReason(result));
     return { askMapping: mapping };
+  }
+  // No date of the file says whether the day or the month comes first: the user says, once.
+  if (result.dateOrder && result.dateOrderSettled === false && !mapping.dateOrder) {
+    return { askMapping: mapping, dateQuestion: result.dateOrder };
   }
   const specific = picked && !picked.generic ? picked : null;
   return {

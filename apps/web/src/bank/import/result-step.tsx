@@ -2,11 +2,14 @@
 import { useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
+import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, useRouteBuilt } from "@/kit";
 import { balanceCheck, beforeStartText, combineResults, importedText, moveStartLabel, nothingNew, overlapText, resultCounts, unreadableText, type ImportStatementResult, type StoredStatement } from "./result";
-import { summarise } from "./summary";
-import { BALANCES_MISSING, NOTHING_NEW, START_MOVED_NOTE } from "./texts";
+import { skippedReasons, summarise } from "./summary";
+import { BALANCES_MISSING, NOTHING_NEW, REVIEW_NOT_OPEN, START_MOVED_NOTE } from "./texts";
 import { messageOf, Figure, unpostedFor, type Stage } from "./screen-parts";
+
+const REVIEW_PATH = "/money/review";
+const SKIPPED_SHOWN = 10;
 
 export function ResultStep({
   stage,
@@ -33,7 +36,9 @@ export function ResultStep({
   const overlap = overlapText(result, day);
   const imported = importedText(result.added);
   const unreadable = unreadableText(summary.unreadable);
-  const check = balanceCheck(result, unposted, money);
+  const reviewOpen = useRouteBuilt()(REVIEW_PATH);
+  const check = balanceCheck(result, unposted, money, reviewOpen);
+  const skipped = skippedReasons(done.result);
 
   const moveStart = async () => {
     if (!result.from) return;
@@ -81,6 +86,14 @@ export function ResultStep({
             <Figure key={row.label} label={row.label} value={String(row.count)} />
           ))}
         </dl>
+        {skipped.length > 0 && (
+          <ul className="list-disc pl-5 text-sm text-muted-foreground" data-testid="skipped-reasons">
+            {skipped.slice(0, SKIPPED_SHOWN).map((reason, at) => (
+              <li key={at}>{reason}</li>
+            ))}
+            {skipped.length > SKIPPED_SHOWN && <li>and {skipped.length - SKIPPED_SHOWN} more</li>}
+          </ul>
+        )}
         {unreadable && <p className="text-sm text-muted-foreground">{unreadable}</p>}
         {check.length > 0 && (
           <p className="text-sm" data-testid="balance-check">
@@ -114,10 +127,17 @@ export function ResultStep({
             </AlertDescription>
           </Alert>
         )}
+        {!reviewOpen && result.added > 0 && (
+          <Alert variant="info">
+            <AlertDescription data-testid="review-not-open">{REVIEW_NOT_OPEN}</AlertDescription>
+          </Alert>
+        )}
         <div className="flex gap-2">
-          <Link to="/money/review" className={buttonClass()}>
-            To review
-          </Link>
+          {reviewOpen && (
+            <Link to={REVIEW_PATH} className={buttonClass()}>
+              To review
+            </Link>
+          )}
           <Button type="button" variant="outline" onClick={onAgain}>
             Import another file
           </Button>

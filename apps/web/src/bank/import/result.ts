@@ -65,15 +65,23 @@ export function nothingNew(result: Pick<ImportStatementResult, "added" | "duplic
   return result.added === 0 && result.duplicates !== 0;
 }
 
-/** The balance check's sentences, or none without a closing balance. */
+/**
+ * The balance check's sentences, or none without a closing balance. Without a review
+ * inbox to post the lines from, they will not be saved to the books, so the check
+ * promises nothing of them and compares the statement with the books as they are.
+ */
 export function balanceCheck(
   result: Pick<ImportStatementResult, "closingBalance" | "bookBalance">,
   unposted: number,
   money: (minor: number) => string,
+  reviewOpen = true,
 ): string[] {
   if (result.closingBalance === null) return [];
-  const expected = result.bookBalance + unposted;
   const closing = money(result.closingBalance);
+  if (!reviewOpen) {
+    return [`Statement closing balance ${closing}. Your books show ${money(result.bookBalance)}: the imported lines are not in them until they are posted from the review inbox.`];
+  }
+  const expected = result.bookBalance + unposted;
   if (expected === result.closingBalance) return [`Statement closing balance ${closing} matches your books once these are saved ✓`];
   const difference = money(Math.abs(expected - result.closingBalance));
   return [

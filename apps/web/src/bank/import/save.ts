@@ -23,7 +23,11 @@ export interface ImportStatementInput {
 
 /** The closing balance the account step starts with: the file's, in major units. */
 export function closingPrefill(result: Pick<ReaderResult, "closingBalance">, exponent: number): string {
-  const minor = result.closingBalance;
+  return balancePrefill(result.closingBalance, exponent);
+}
+
+/** A balance the account step starts with: the file's, in major units. */
+export function balancePrefill(minor: number | undefined, exponent: number): string {
   if (typeof minor !== "number" || !Number.isSafeInteger(minor)) return "";
   const digits = String(Math.abs(minor)).padStart(exponent + 1, "0");
   const whole = exponent > 0 ? digits.slice(0, -exponent) : digits;

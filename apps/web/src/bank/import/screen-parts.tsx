@@ -1,7 +1,7 @@
 // What the import's steps share: the automatic source, the stages of the flow, an
 // error's text, a figure of the result and the unposted amount.
 import { db } from "@/engine/client";
-import type { ColumnMapping } from "@/wasm/importers";
+import type { ColumnMapping, DateOrder } from "@/wasm/importers";
 import type { ChosenFile } from "./read-file";
 import type { ReadDone } from "./readers";
 import { unpostedAmount, type ImportStatementResult, type StatementLineRow } from "./result";
@@ -14,7 +14,8 @@ export const AUTO = "auto";
 export type Stage =
   | { at: "choose"; error?: string }
   | { at: "password"; file: ChosenFile; error?: string }
-  | { at: "mapping"; file: ChosenFile; rows: string[][]; guess: ColumnMapping | null; round: number; error?: string }
+  | { at: "mapping"; file: ChosenFile; rows: string[][]; guess: ColumnMapping | null; round: number; error?: string; dateQuestion?: DateOrder }
+  | { at: "statements"; file: ChosenFile; statements: ReadDone[] }
   | { at: "account"; file: ChosenFile; done: ReadDone }
   | { at: "result"; file: ChosenFile; done: ReadDone; accountId: string; args: ImportStatementInput; result: ImportStatementResult; unposted: number };
 

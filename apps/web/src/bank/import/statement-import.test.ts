@@ -1,5 +1,5 @@
 import type { ReaderResult } from "@/wasm/importers";
-import { accountStep, newAccountArgs, proposeAccount, type MoneyAccount } from "./accounts";
+import { accountStep, heldElsewhereText, linesAlreadyHeld, newAccountArgs, proposeAccount, type KeptLine, type MoneyAccount } from "./accounts";
 import { fileKind, MAX_FILE_BYTES, sizeRefusal } from "./file-kind";
 import { columnCount, headerChoices, mappingFromRoles, previewRows, rolesFromMapping, type ColumnRole } from "./mapper";
 import { headerSignature, readMappings, rememberMapping, savedMappingFor, type SavedMapping } from "./mappings";
@@ -17,7 +17,7 @@ import {
   type ImportStatementResult,
 } from "./result";
 import { closingPrefill, importArgs, readBalances, sha256Hex } from "./save";
-import { summarise } from "./summary";
+import { skippedReasons, statementLabel, summarise } from "./summary";
 import { BAD_BALANCES, TOO_BIG, UNKNOWN_KIND } from "./texts";
 
 vi.mock("@/wasm/importers", () => ({}));
@@ -131,8 +131,15 @@ describe("column mapper", () => {
     [roles("date", "description", "moneyIn"), "Choose an Amount column, or both a Money in and a Money out column."],
     [roles("date", "description", "balance"), "Choose an Amount column, or both a Money in and a Money out column."],
     [roles("date", "description", "amount", "moneyIn"), "Use either one Amount column or Money in + Money out, not both."],
+    [roles("date", "description", "moneyIn", "moneyOut", "direction"), "A Debit/credit column signs one Amount column. Choose an Amount column for it."],
   ])("%j is refused", (list, message) => {
     expect(mappingFromRoles(list, 0)).toEqual({ ok: false, message });
+  });
+
+  it("names a debit/credit column and the date order the user confirmed", () => {
+    const mapping = { headerRow: 0, date: 0, description: 1, amount: 2, direction: 3, dateOrder: "mdy" as const };
+    expect(mappingFromRoles(roles("date", "description", "amount", "direction"), 0, "mdy")).toEqual({ ok: true, mapping });
+    expect(rolesFromMapping(mapping, 4)).toEqual(["date", "description", "amount", "direction"]);
   });
 
   it("turns valid roles into a mapping and back", () => {
@@ -210,6 +217,35 @@ describe("account choice", () => {
     const proposal = proposeAccount(reader, accounts);
     expect(proposal.candidates.map((item) => item.id)).toEqual(candidates);
     expect(proposal.chosen?.id ?? null).toBe(chosen);
+  });
+
+  it.each([
+    ["the till the business set up, on its M-PESA account", { number: "5123456", ownNumbers: [null, "5123456"] }, [cash, mpesa, bank], "1010"],
+    ["a till by its number in an account's name", { number: "5123456", ownNumbers: [] }, [mpesa, account("1045", "Till 5123456", "mobileMoney")], "1045"],
+    ["another business's till is not the M-PESA account", { number: "7000001", ownNumbers: ["5123456"] }, [cash, mpesa], null],
+    ["the account already holding the lines", { holderId: "1010" }, [cash, mpesa], "1010"],
+  ])("a till statement: %s", (_name, facts, accounts, chosen) => {
+    expect(proposeAccount(tillReader, accounts, facts).chosen?.id ?? null).toBe(chosen);
+    if (chosen) expect(accountStep(tillReader, accounts, facts).selected).toBe(chosen);
+  });
+
+  it("finds the file's lines already in another account, by reference or balance", () => {
+    const kept: KeptLine[] = [
+      { moneyAccountId: "1010", date: "2026-03-02", amount: 120_000, balance: null, reference: "scm1aa1aa1 " },
+      { moneyAccountId: "1010", date: "2026-03-02", amount: 35_000, balance: 155_000, reference: null },
+      { moneyAccountId: "1020", date: "2026-03-02", amount: 120_000, balance: null, reference: "OTHER" },
+    ];
+    const lines = [
+      { date: "2026-03-02", amount: 120_000, balance: 120_000, reference: "SCM1AA1AA1" },
+      { date: "2026-03-02", amount: 35_000, balance: 155_000, reference: "SCM2BB2BB2" },
+      { date: "2026-03-03", amount: -1_200, balance: 153_800, reference: "SCM3CC3CC3" },
+    ];
+    const held = linesAlreadyHeld(lines, kept);
+    expect(held).toEqual({ accountId: "1010", count: 2 });
+    expect(heldElsewhereText(held, 3, "new", [mpesa])).toBe("2 of these 3 transactions are already in M-PESA. Importing them into another account counts them twice.");
+    expect(heldElsewhereText(held, 3, "1010", [mpesa])).toBeNull();
+    expect(heldElsewhereText({ accountId: "1010", count: 3 }, 3, "1041", [mpesa])).toMatch(/^All 3 of these transactions are already in M-PESA\./);
+    expect(linesAlreadyHeld(lines, [])).toBeNull();
   });
 
   it("lists candidates, the others, then a new account not already listed", () => {
@@ -344,6 +380,21 @@ describe("result", () => {
       "Check To review and your opening balance.",
     ]);
     expect(balanceCheck({ ...base, closingBalance: null }, 0, money)).toEqual([]);
+    // With no review inbox to post from, nothing is promised of the waiting lines.
+    expect(balanceCheck(base, unposted, money, false)).toEqual([
+      "Statement closing balance KSh 500. Your books show KSh 200: the imported lines are not in them until they are posted from the review inbox.",
+    ]);
+  });
+
+  it("names a file's accounts for the choice, and keeps the reasons of skipped lines", () => {
+    const lines = [{ date: "2026-03-05", description: "x", amount: -1, balance: null, reference: null, counterparty: null, source: "generic.ofx" }];
+    expect(statementLabel({ lines, account: { kind: "card", number: "4111XXXXXXXX1111", currency: "KES" }, closingBalance: 0 }, money)).toBe("Card ••1111 · 1 transaction · closing balance KSh 0");
+    expect(statementLabel({ lines: [] }, money)).toBe("Account · 0 transactions");
+    const issues = [
+      { row: 9, message: "Skipped failed transaction SCM5EE5EE5.", raw: "" },
+      { row: 0, message: "The balance doesn't add up at row 4. A transaction may be missing from this file.", raw: "" },
+    ];
+    expect(skippedReasons({ issues })).toEqual(["Skipped failed transaction SCM5EE5EE5."]);
   });
 
   it("says the overlap only when lines were skipped", () => {

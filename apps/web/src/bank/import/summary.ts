@@ -39,3 +39,25 @@ export function summarise(result: Pick<ReaderResult, "lines" | "issues">): ReadS
     moneyOut,
   };
 }
+
+const ACCOUNT_KINDS: Readonly<Record<string, string>> = {
+  bank: "Bank account",
+  card: "Card",
+  investment: "Investment account (cash)",
+  till: "Till",
+};
+
+/** One statement of a file of several accounts: its kind, the end of its number, its lines and closing balance. */
+export function statementLabel(result: Pick<ReaderResult, "account" | "lines" | "closingBalance">, money: (minor: number) => string): string {
+  const kind = ACCOUNT_KINDS[result.account?.kind ?? ""] ?? "Account";
+  const number = result.account?.number ?? "";
+  const named = number ? `${kind} ••${number.slice(-4)}` : kind;
+  const count = `${result.lines.length} ${result.lines.length === 1 ? "transaction" : "transactions"}`;
+  const closing = typeof result.closingBalance === "number" ? ` · closing balance ${money(result.closingBalance)}` : "";
+  return `${named} · ${count}${closing}`;
+}
+
+/** The reasons of the lines the reader left out ("Skipped failed transaction …"), as it gave them. */
+export function skippedReasons(result: Pick<ReaderResult, "issues">): string[] {
+  return result.issues.filter((issue) => SKIPPED.test(issue.message)).map((issue) => issue.message);
+}

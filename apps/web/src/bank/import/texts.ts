@@ -14,6 +14,8 @@ export const BAD_BALANCES = "Enter valid opening and closing balances";
 export const NOTHING_NEW = "Nothing new: every transaction in this file was imported before.";
 export const BALANCES_MISSING = "Some balances on the statement don't add up — a page may be missing. Check you have the full statement.";
 export const START_MOVED_NOTE = "Books start date changed";
+export const REVIEW_NOT_OPEN =
+  "Posting imported lines from the review inbox is not in this version yet. The lines are kept with their suggested categories and wait there; nothing of them is in your books until they are posted.";
 
 export function notThisReader(label: string): string {
   return `This doesn't look like a ${label} statement. Choose Detect automatically, or a different source.`;

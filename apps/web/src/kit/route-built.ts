@@ -1,5 +1,5 @@
 // Whether a path leads to a screen of its own: a route still showing its title only is
-// not offered from settings, so no row or button leads to an empty page.
+// not offered, so no row, button or link leads to an empty page.
 import { useCallback } from "react";
 import { useRouter } from "@tanstack/react-router";
 
