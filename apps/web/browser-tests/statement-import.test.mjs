@@ -1,6 +1,8 @@
 // The statement import on `/money/import` in Chromium through the real engine: a CSV
 // read through the column mapper and saved, the same file again with its saved mapping
-// ("Nothing new"), an M-PESA PDF found by detection, and a PDF that asks for a password.
+// ("Nothing new"), an M-PESA PDF found by detection, a PDF that asks for a password, a
+// till export that goes to the M-PESA account of its till, an OFX file of two accounts,
+// and a file whose dates could be read either way.
 // Skipped while the engine does not serve `importStatement`.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -115,6 +117,60 @@ describe("statement import", { skip: served ? false : "the engine does not serve
     await page.getByText(/^Read as: /).waitFor({ timeout: 30_000 });
     await saveAndWait(page);
     await page.getByText("Nothing new: every transaction in this file was imported before.").waitFor();
+    assert.deepEqual(page.problems, []);
+  });
+
+  test("a till export goes to the M-PESA account of its till, once; an OFX of two accounts asks which; undecided dates are asked", async () => {
+    const { page, call } = await pageOnImport();
+    await call("setBusinessProfile", [{ tillNumber: "5123456" }]);
+    await page.reload();
+    await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+    const accounts = await call("listAccounts");
+    const mpesa = accounts.find((account) => account.name === "M-PESA");
+    for (const round of [1, 2]) {
+      if (round > 1) await page.getByRole("button", { name: "Import another file" }).click();
+      await page.getByLabel("Statement file").setInputFiles(path.join(FIXTURES, "mpesa-business.csv"));
+      await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
+      // The business profile with its till comes with the account step.
+      await page.getByRole("combobox", { name: "Account" }).filter({ hasText: /^M-PESA$/ }).waitFor({ timeout: 10_000 });
+      assert.equal(await page.getByLabel("Opening balance").inputValue(), "0.00");
+      assert.equal(await page.getByLabel("Closing balance").inputValue(), "538.00");
+      if (round === 1) await shot(page, "till-account");
+      await saveAndWait(page);
+      if (round === 1) {
+        await page.getByText("4 transactions imported").waitFor();
+        await page.getByTestId("skipped-reasons").getByText("Skipped failed transaction SCM5EE5EE5.").waitFor();
+        await page.getByTestId("review-not-open").waitFor();
+        await shot(page, "till-result");
+      } else {
+        await page.getByText("Nothing new: every transaction in this file was imported before.").waitFor();
+      }
+    }
+    const lines = await call("listStatementLines", [null]);
+    assert.equal(lines.length, 4);
+    assert.ok(lines.every((line) => line.moneyAccountId === mpesa.id));
+    assert.equal((await call("listAccounts")).length, accounts.length);
+
+    await page.getByRole("button", { name: "Import another file" }).click();
+    await page.getByLabel("Statement file").setInputFiles(path.join(FIXTURES, "two-accounts.ofx"));
+    await page.getByText("This file holds 2 accounts").waitFor({ timeout: 30_000 });
+    await shot(page, "ofx-accounts");
+    await page.getByRole("button", { name: /^Card ••1111 · 3 transactions/ }).click();
+    await page.getByText("Read as: Bank statement").waitFor();
+    await saveAndWait(page);
+    await page.getByText("3 transactions imported").waitFor();
+
+    await page.getByRole("button", { name: "Import another file" }).click();
+    await page.getByLabel("Statement file").setInputFiles(path.join(FIXTURES, "either-order.csv"));
+    await page.getByTestId("date-question").waitFor({ timeout: 30_000 });
+    await page.getByRole("combobox", { name: "Dates are written" }).click();
+    await page.getByRole("option", { name: "Month first (01/31/2026)" }).click();
+    await shot(page, "date-question");
+    await page.getByRole("button", { name: "Read the file" }).click();
+    await page.getByText("Read as: Bank statement").waitFor({ timeout: 20_000 });
+    await saveAndWait(page);
+    const dates = (await call("listStatementLines", [null])).map((line) => line.date);
+    for (const date of ["2026-01-02", "2026-03-02", "2026-04-05"]) assert.ok(dates.includes(date), date);
     assert.deepEqual(page.problems, []);
   });
 

@@ -8,7 +8,7 @@ import { accountStep, heldElsewhereText, linesAlreadyHeld, newAccountArgs, NEW_A
 import type { ChosenFile } from "./read-file";
 import type { ReadDone } from "./readers";
 import type { ImportStatementResult } from "./result";
-import { balancePrefill, importArgs, readBalances, sha256Hex, type ImportStatementInput } from "./save";
+import { balancePrefill, importArgs, readBalances, statementHash, type ImportStatementInput } from "./save";
 import { summarise } from "./summary";
 import { BALANCES_MISSING, CHOOSE_ACCOUNT, MONEY_CODES_FULL } from "./texts";
 import { messageOf, Figure } from "./screen-parts";
@@ -81,7 +81,7 @@ export function AccountStepView({
         result: done.result,
         moneyAccountId,
         fileName: file.name,
-        sourceHash: await sha256Hex(file.bytes),
+        sourceHash: await statementHash(file.bytes, done.part),
         opening: balances.opening,
         closing: balances.closing,
         note,

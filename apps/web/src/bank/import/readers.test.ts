@@ -112,7 +112,9 @@ describe("OFX", () => {
   it("answers each account of the file that has lines, and says why when none has", () => {
     const card = { ...found("generic.ofx"), account: { kind: "card" as const, number: "4111", currency: "KES" } };
     mocked.importersOfxStatements.mockReturnValueOnce([found("generic.ofx"), none, card]);
-    expect(readOfx("<OFX>", ke, currency).map((done) => done.result)).toEqual([found("generic.ofx"), card]);
+    const read = readOfx("<OFX>", ke, currency);
+    expect(read.map((done) => done.result)).toEqual([found("generic.ofx"), card]);
+    expect(read.map((done) => done.part)).toEqual(["account:0", "card:4111"]);
     const skipped = { message: "Skipped share purchase of 2026-03-04: an investment account's trades are not read, only its cash lines.", row: 1, raw: "" };
     mocked.importersOfxStatements.mockReturnValueOnce([{ lines: [], issues: [skipped, { ...skipped, row: 2 }] }]);
     expect(() => readOfx("<OFX>", ke, currency)).toThrow(`${skipped.message} (and 1 more like it)`);

@@ -138,6 +138,8 @@ export interface ReadDone {
   /** The column mapping the table was read with and the rows it read, to be remembered. */
   mapping?: ColumnMapping;
   rows?: string[][];
+  /** Which account's statement of a file of several: its identity is the file's and this. */
+  part?: string;
 }
 
 /** The first candidate that reads the text, or none. */
@@ -184,7 +186,13 @@ export function readOfx(text: string, readers: readonly StatementReader[], curre
   const statements = importersOfxStatements({ kind: "text", text }, currency);
   const read = statements.filter((result) => result.lines.length > 0);
   if (read.length === 0) throw new Error(noLinesReason({ issues: statements.flatMap((result) => result.issues) }));
-  return read.map((result) => ({ reader, result, shownAs: "Bank statement" }));
+  const several = read.length > 1;
+  return read.map((result, at) => ({
+    reader,
+    result,
+    shownAs: "Bank statement",
+    ...(several ? { part: `${result.account?.kind ?? "account"}:${result.account?.number ?? at}` } : {}),
+  }));
 }
 
 export type TableOutcome =

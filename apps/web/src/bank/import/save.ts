@@ -3,6 +3,19 @@
 import type { ReaderLine, ReaderResult } from "@/wasm/importers";
 import { BAD_BALANCES } from "./texts";
 
+/**
+ * The identity of what is imported: the file's bytes, and for one account's statement of
+ * a file of several the account too, so each of them is a statement of its own.
+ */
+export async function statementHash(bytes: Uint8Array, part?: string): Promise<string> {
+  if (!part) return sha256Hex(bytes);
+  const tail = new TextEncoder().encode(`\n${part}`);
+  const joined = new Uint8Array(bytes.length + tail.length);
+  joined.set(bytes);
+  joined.set(tail, bytes.length);
+  return sha256Hex(joined);
+}
+
 /** Lower-case hexadecimal SHA-256 of the file's bytes. */
 export async function sha256Hex(bytes: Uint8Array): Promise<string> {
   const digest = await crypto.subtle.digest("SHA-256", bytes as Uint8Array<ArrayBuffer>);

@@ -16,7 +16,7 @@ import {
   unreadableText,
   type ImportStatementResult,
 } from "./result";
-import { closingPrefill, importArgs, readBalances, sha256Hex } from "./save";
+import { closingPrefill, importArgs, readBalances, sha256Hex, statementHash } from "./save";
 import { skippedReasons, statementLabel, summarise } from "./summary";
 import { BAD_BALANCES, TOO_BIG, UNKNOWN_KIND } from "./texts";
 
@@ -286,6 +286,14 @@ describe("saving", () => {
     periodStart: "2026-01-01",
     closingBalance: -123456,
   };
+
+  it("gives each account's statement of a file of several an identity of its own", async () => {
+    const file = bytes("<OFX>");
+    expect(await statementHash(file)).toBe(await sha256Hex(file));
+    const card = await statementHash(file, "card:4111");
+    expect(card).toMatch(/^[0-9a-f]{64}$/);
+    expect(card).not.toBe(await statementHash(file, "bank:0123"));
+  });
 
   it("hashes the file bytes as lower-case hex SHA-256", async () => {
     expect(await sha256Hex(bytes("abc"))).toBe("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
