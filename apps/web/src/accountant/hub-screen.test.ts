@@ -1,15 +1,23 @@
-// The hub's tiles follow the gate: "Reconcile" only while reconciliation is served.
-import { describe, expect, it } from "vitest";
+// The hub's tiles follow the gate: "Reconcile" only while reconciliation is served and
+// its screen is built.
+import { createMemoryHistory } from "@tanstack/react-router";
+import { describe, expect, it, vi } from "vitest";
+import { createAppRouter } from "@/app/router";
+import { createQueryClient } from "@/engine/query-client";
+import { ALL_GRANTS, builtRoutes, routeVisible } from "@/frame/gate";
 import { hubTiles } from "./accountant-links";
 
+vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
+
 describe("the accountant hub's tiles", () => {
-  it("offers all six when every route and method is open", () => {
-    expect(hubTiles({ shows: () => true, offers: () => true }).map((tile) => tile.title)).toEqual([
+  it("offers the built screens, Reconcile not until its screen lands", () => {
+    const built = builtRoutes(createAppRouter(createQueryClient(), createMemoryHistory()));
+    const gate = { modules: {}, grants: ALL_GRANTS, grantsLoading: false, branchRestricted: false, built };
+    expect(hubTiles({ shows: (path) => routeVisible(path, gate), offers: () => true }).map((tile) => tile.title)).toEqual([
       "Journal",
       "Chart of accounts",
       "Trial balance",
       "Verify books",
-      "Reconcile",
       "Practice console",
     ]);
   });

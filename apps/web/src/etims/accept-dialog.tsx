@@ -7,7 +7,7 @@ import { useMemo, useState } from "react";
 import { LAST_ACCOUNT_KEY, metaQuery } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { db, methodServed } from "@/engine/client";
-import { Button, Field, FieldGroup, FieldLabel, RadioGroup, ResponsiveDialog, RetryAlert, Select, Skeleton, type MoneyFormatter } from "@/kit";
+import { Button, Field, FieldGroup, FieldLabel, RadioGroup, ResponsiveDialog, RetryAlert, Select, Skeleton, useLinkShown, type MoneyFormatter } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { core } from "@/wasm/core";
 import {
@@ -86,6 +86,7 @@ function LineRow({ line, choice, items, money, onChange }: { line: KraLineView; 
 export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted }: AcceptDialogProps) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
+  const shown = useLinkShown();
   const usable = usableRecord(row.raw);
   const lines = useQuery({ ...kraLinesQuery(row.id), enabled: usable });
   const accounts = useQuery(accountsQuery);
@@ -134,7 +135,10 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
       if (viaPayables) {
         const bills = ((await db.listBills()) ?? []) as BillRow[];
         const bill = bills.find((each) => each.etimsPurchaseId === row.id);
-        if (bill) toast.success(`Saved as bill ${bill.number ?? ""}, to pay from Bills`, { action: { label: "Open bill", onClick: () => void navigate({ to: "/bills/$id", params: { id: bill.id } }) } });
+        if (bill) {
+          const open = { label: "Open bill", onClick: () => void navigate({ to: "/bills/$id", params: { id: bill.id } }) };
+          toast.success(`Saved as bill ${bill.number ?? ""}, to pay from Bills`, shown(`/bills/${bill.id}`) ? { action: open } : undefined);
+        }
       }
       onAccepted({ row: answered });
     } catch (error) {

@@ -122,15 +122,15 @@ export function AppLayout({ children }: { children: ReactNode }) {
     return () => window.removeEventListener("keydown", onKey);
   }, [hasCompany]);
 
-  // Quick add: each choice by its method; the record sheet once it is plugged in.
+  // Quick add: each choice by its method and its screen; the record sheet once it is plugged in.
   const recordMoney = useEntryPoint("recordMoney");
   const backupNow = useEntryPoint("backupNow");
   const overlays = useFrameOverlays();
   const allowed: QuickAddAllowed = {
     record: facts.offers("recordMoney") && !!recordMoney,
-    invoice: facts.offers("createInvoice"),
-    import: facts.offers("importStatement"),
-    stock: facts.offers("recordStockMove"),
+    invoice: facts.offers("createInvoice") && facts.shows("/invoices/new"),
+    import: facts.offers("importStatement") && facts.shows("/money/import"),
+    stock: facts.offers("recordStockMove") && facts.shows("/stock"),
   };
   const anyQuickAdd = hasCompany && Object.values(allowed).some(Boolean);
   const openQuickAdd = useCallback(() => setQuickAddOpen(true), []);

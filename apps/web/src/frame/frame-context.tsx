@@ -2,6 +2,7 @@
 // status, today, the module switches, the gate, the counts, and the quick actions.
 import { createContext, useContext, useMemo, type ReactNode } from "react";
 import { queryOptions, useQuery } from "@tanstack/react-query";
+import { useRouter } from "@tanstack/react-router";
 import { bookContext } from "@/app/book-context";
 import { useBookToday } from "@/app/book-today";
 import { countsQuery } from "@/app/shared-reads";
@@ -10,6 +11,7 @@ import { MethodGateProvider } from "@/kit";
 import type { MoneyDirection } from "./entry-points";
 import {
   ALL_GRANTS,
+  builtRoutes,
   methodOffered,
   modulesFrom,
   routeVisible,
@@ -77,6 +79,9 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
   const isCloud = bookContext().isCloud;
   const modules = useQuery(modulesQuery);
   const closedVersion = useClosedMethodsVersion();
+  // A part drawn on its own, without a router, counts every route as built.
+  const router = useRouter({ warn: false }) as Parameters<typeof builtRoutes>[0] | undefined;
+  const built = useMemo(() => (router ? builtRoutes(router) : undefined), [router]);
   const gate = useMemo<FrameGateContext>(
     () => ({
       modules: modulesFrom(modules.data),
@@ -84,8 +89,9 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
       grants: ALL_GRANTS,
       grantsLoading: false,
       branchRestricted: false,
+      built,
     }),
-    [modules.data],
+    [modules.data, built],
   );
   const hasCompany = !!status?.company;
   const countsOn = hasCompany && methodOffered("counts", gate);
@@ -110,7 +116,10 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
 }
 
 export function FrameProvider({ value, children }: { value: FrameData; children: ReactNode }) {
-  const methodGate = useMemo(() => ({ allows: value.offers, cloud: value.isCloud }), [value.offers, value.isCloud]);
+  const methodGate = useMemo(
+    () => ({ allows: value.offers, shows: value.shows, cloud: value.isCloud }),
+    [value.offers, value.shows, value.isCloud],
+  );
   return (
     <FrameContext.Provider value={value}>
       <MethodGateProvider gate={methodGate}>{children}</MethodGateProvider>

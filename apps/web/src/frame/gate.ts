@@ -1,6 +1,7 @@
 // The one gate every link, card and button of the frame and home asks before it is
-// offered: a route by its module and grant, an engine method by the catalogue, the
-// module switches and whether the engine serves it at all.
+// offered: a route by its module and grant and whether it has a screen of its own yet,
+// an engine method by the catalogue, the module switches and whether the engine serves
+// it at all.
 import { useSyncExternalStore } from "react";
 import { PERMISSIONS, type Grant } from "@/engine/catalogue";
 import { methodAvailable, type MethodContext } from "@/engine/method-policy";
@@ -8,6 +9,8 @@ import { methodAvailable, type MethodContext } from "@/engine/method-policy";
 export interface FrameGateContext extends MethodContext {
   /** The grants are still loading: every route counts as visible, actions still use `grants`. */
   grantsLoading: boolean;
+  /** Whether a path leads to a screen of its own; absent, every route counts as built. */
+  built?: (path: string) => boolean;
 }
 
 interface RouteGate {
@@ -54,11 +57,49 @@ export function moduleOn(ctx: Pick<MethodContext, "modules">, module: string): b
   return ctx.modules[module] !== false;
 }
 
-export function routeVisible(path: string, ctx: FrameGateContext): boolean {
+function gateOpen(path: string, ctx: FrameGateContext): boolean {
   const gate = Object.hasOwn(ROUTE_GATES, path) ? ROUTE_GATES[path] : undefined;
   if (!gate) return true;
   if (gate.module && !moduleOn(ctx, gate.module)) return false;
   return !gate.grant || ctx.grantsLoading || ctx.grants.has(gate.grant);
+}
+
+/** Whether a path leads to a screen of its own rather than a route still showing its title. */
+export function routeBuilt(path: string, ctx: Pick<FrameGateContext, "built">): boolean {
+  return ctx.built?.(path.split(/[?#]/, 1)[0]!) ?? true;
+}
+
+/**
+ * Whether a link to `path` may be offered: the route `gatePath` names (the path itself
+ * by default) passes its module and grant, and the path leads to a screen of its own,
+ * so no link, card or button leads to a page that shows only its title.
+ */
+export function routeVisible(path: string, ctx: FrameGateContext, gatePath = path): boolean {
+  return gateOpen(gatePath, ctx) && routeBuilt(path, ctx);
+}
+
+/**
+ * An area's own entry in the navigation (one part of a path, such as "/invoices") keeps
+ * the area on the map while its landing page still shows only its title; an entry deeper
+ * in an area follows the rule of every other link.
+ */
+export function navEntryVisible(path: string, ctx: FrameGateContext): boolean {
+  const areaEntry = /^\/[^/]+$/.test(path);
+  return areaEntry ? gateOpen(path, ctx) : routeVisible(path, ctx);
+}
+
+interface MatchedRoute {
+  options: { staticData?: { standIn?: boolean } };
+}
+
+/** The router's answer to whether a path leads to a screen of its own: a path no route matches leads nowhere. */
+export function builtRoutes(router: {
+  getMatchedRoutes: (pathname: string) => readonly [unknown, unknown, MatchedRoute | undefined];
+}): (path: string) => boolean {
+  return (path) => {
+    const found = router.getMatchedRoutes(path)[2];
+    return found !== undefined && found.options.staticData?.standIn !== true;
+  };
 }
 
 // Methods the engine answered with "Unknown database request": their gate stays closed

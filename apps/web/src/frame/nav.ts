@@ -1,6 +1,6 @@
 // The frame's navigation: the sidebar's sections, the bottom bar and which item is
 // active, each item filtered by the route gate.
-import { routeVisible, moduleOn, type FrameGateContext } from "./gate";
+import { navEntryVisible, moduleOn, type FrameGateContext } from "./gate";
 
 export type NavIcon =
   | "home"
@@ -143,7 +143,7 @@ export function navSections(facts: NavFacts): NavSection[] {
     },
   ];
   return sections
-    .map((section) => ({ ...section, items: section.items.filter((item) => routeVisible(item.id, facts.gate)) }))
+    .map((section) => ({ ...section, items: section.items.filter((item) => navEntryVisible(item.id, facts.gate)) }))
     .filter((section) => section.items.length > 0);
 }
 
@@ -207,7 +207,7 @@ export function bottomItems(facts: BottomFacts): NavItem[] {
     },
   ];
   return items.filter(
-    (item): item is NavItem => item !== false && (item.onSelect !== undefined || routeVisible(item.id, facts.gate)),
+    (item): item is NavItem => item !== false && (item.onSelect !== undefined || navEntryVisible(item.id, facts.gate)),
   );
 }
 

@@ -83,7 +83,7 @@ export function matchPages(query: string, gate: FrameGateContext): PalettePage[]
   const words = normalised === "" ? [] : normalised.split(" ");
   const scored: { page: PalettePage; score: number }[] = [];
   PALETTE_PAGES.forEach((page, position) => {
-    if (!routeVisible(pageGate(page), gate)) return;
+    if (!routeVisible(page.to, gate, pageGate(page))) return;
     const title = normaliseWords(page.title);
     const haystack = `${title} ${normaliseWords(page.keywords)}`;
     if (!words.every((word) => haystack.includes(word))) return;

@@ -10,6 +10,7 @@ import {
   DropdownMenuTrigger,
   formatDay,
   formatMonth,
+  useLinkShown,
   type MoneyFormatter,
 } from "@/kit";
 import { useEntryPoint, type MoneyDirection } from "@/frame/entry-points";
@@ -62,6 +63,20 @@ export function QuickActionsRow({
   );
 }
 
+const ROW = "flex items-center gap-2 rounded-md px-2 py-1.5 text-sm";
+
+// A row of the queue or of what is coming up opens its screen once that screen is
+// built; until then it only tells.
+function RowLink({ to, search, children }: { to: string; search?: Record<string, string | boolean>; children: ReactNode }) {
+  const shown = useLinkShown();
+  if (!shown(to)) return <div className={ROW}>{children}</div>;
+  return (
+    <Link to={to} search={search as never} className={cn(ROW, "hover:bg-stone-100 dark:hover:bg-stone-800")}>
+      {children}
+    </Link>
+  );
+}
+
 export function NeedsCard({ items, groups, small }: { items: QueueItem[]; groups: QueueGroup[]; small: boolean }) {
   const [all, setAll] = useState(false);
   const cut = cutQueue(items, small, all);
@@ -77,11 +92,7 @@ export function NeedsCard({ items, groups, small }: { items: QueueItem[]; groups
               <ul className="flex flex-col gap-1">
                 {rows.map((item) => (
                   <li key={item.kind}>
-                    <Link
-                      to={item.to}
-                      search={item.search as never}
-                      className="flex items-center gap-2 rounded-md px-2 py-1.5 text-sm hover:bg-stone-100 dark:hover:bg-stone-800"
-                    >
+                    <RowLink to={item.to} search={item.search}>
                       {item.urgency === 0 && (
                         <span className="flex items-center gap-1 text-xs font-medium text-rose-700">
                           <span aria-hidden="true" className="size-2 rounded-full bg-rose-600" />
@@ -89,7 +100,7 @@ export function NeedsCard({ items, groups, small }: { items: QueueItem[]; groups
                         </span>
                       )}
                       <span className="flex-1">{item.text}</span>
-                    </Link>
+                    </RowLink>
                   </li>
                 ))}
               </ul>
@@ -252,6 +263,8 @@ export function OwedOweCard({
   /** Payment runs are available: "Plan payments" starts one. */
   paymentRuns: boolean;
 }) {
+  const shown = useLinkShown();
+  const plan = paymentRuns ? "/bills/runs/new" : "/bills";
   return (
     <HomeCard tile="owedOwe" title="Owed and owing">
       <div className="grid gap-4 sm:grid-cols-2">
@@ -269,9 +282,11 @@ export function OwedOweCard({
                 </p>
               </>
             )}
-            <Link to="/contacts" className="text-sm text-emerald-800 underline-offset-4 hover:underline dark:text-emerald-400">
-              See who owes you
-            </Link>
+            {shown("/contacts") && (
+              <Link to="/contacts" className="text-sm text-emerald-800 underline-offset-4 hover:underline dark:text-emerald-400">
+                See who owes you
+              </Link>
+            )}
           </div>
         )}
         {owe && (
@@ -287,9 +302,11 @@ export function OwedOweCard({
                 </p>
               </>
             )}
-            <Link to={paymentRuns ? "/bills/runs/new" : "/bills"} className="text-sm text-emerald-800 underline-offset-4 hover:underline dark:text-emerald-400">
-              Plan payments
-            </Link>
+            {shown(plan) && (
+              <Link to={plan} className="text-sm text-emerald-800 underline-offset-4 hover:underline dark:text-emerald-400">
+                Plan payments
+              </Link>
+            )}
           </div>
         )}
       </div>
@@ -306,11 +323,11 @@ export function ComingUpCard({ items, money, today }: { items: ComingItem[]; mon
         <ul className="flex flex-col gap-1">
           {items.map((item) => (
             <li key={`${item.kind}${item.date}${item.text}`}>
-              <Link to={item.to} search={item.search as never} className="flex items-center gap-2 rounded-md px-2 py-1.5 text-sm hover:bg-stone-100 dark:hover:bg-stone-800">
+              <RowLink to={item.to} search={item.search}>
                 <span className="w-16 text-xs text-stone-500">{formatDay(item.date, today)}</span>
                 <span className="flex-1">{item.text}</span>
                 {item.amount !== undefined && <span className="tabular-nums">{money(item.amount)}</span>}
-              </Link>
+              </RowLink>
             </li>
           ))}
         </ul>

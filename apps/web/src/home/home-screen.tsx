@@ -176,6 +176,7 @@ export function HomeScreen() {
     available: (step) =>
       (step !== "sale" || !!frame.quick.openRecord) &&
       (step !== "opening" || !!openOpening) &&
+      (STEP_TARGETS[step] === undefined || frame.shows(STEP_TARGETS[step])) &&
       stepAvailable(step, {
         offers,
         grants: gate.grants,
@@ -296,7 +297,7 @@ export function HomeScreen() {
   };
   const actionPlan = planQuickActions(
     view.actions,
-    { offers, moduleOn: on, canRecord: !!frame.quick.openRecord, canQuickAdd: !!frame.quick.openQuickAdd },
+    { offers, moduleOn: on, shows: frame.shows, canRecord: !!frame.quick.openRecord, canQuickAdd: !!frame.quick.openQuickAdd },
     small,
   );
 

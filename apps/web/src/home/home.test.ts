@@ -261,7 +261,7 @@ describe("get started", () => {
 });
 
 describe("quick actions", () => {
-  const everything: QuickActionGate = { offers: () => true, moduleOn: () => true, canRecord: true, canQuickAdd: true };
+  const everything: QuickActionGate = { offers: () => true, moduleOn: () => true, shows: () => true, canRecord: true, canQuickAdd: true };
   const labels = (actions: { label: string }[]) => actions.map((action) => action.label);
 
   it("makes the first six buttons and keeps leave actions under More", () => {
@@ -279,10 +279,16 @@ describe("quick actions", () => {
     const gate: QuickActionGate = {
       offers: (method) => method !== "createBill",
       moduleOn: (module) => module !== "payroll",
+      shows: () => true,
       canRecord: false,
       canQuickAdd: true,
     };
     const plan = planQuickActions(VIEWS.owner.actions, gate, false);
     expect(labels([...plan.buttons, ...plan.more])).toEqual(["New invoice", "Import M-PESA", "Record leave"]);
+  });
+
+  it("drops actions whose screen still shows only its title", () => {
+    const plan = planQuickActions(VIEWS.owner.actions, { ...everything, shows: (path) => path === "/money/import" }, false);
+    expect(labels([...plan.buttons, ...plan.more])).toEqual(["Record a sale", "Record an expense", "Import M-PESA"]);
   });
 });

@@ -1,5 +1,6 @@
-// The home screen's quick actions: the lens's list, each kept when its module is on
-// and its method is offered; the first six are buttons and the rest sit under "More".
+// The home screen's quick actions: the lens's list, each kept when its module is on,
+// its method is offered and the screen it opens is built; the first six are buttons
+// and the rest sit under "More".
 import type { MoneyDirection } from "@/frame/entry-points";
 import type { QuickActionId } from "./home-model";
 
@@ -59,6 +60,8 @@ export interface QuickActionPlan {
 export interface QuickActionGate {
   offers: (method: string) => boolean;
   moduleOn: (module: string) => boolean;
+  /** Whether a link to this path may be offered. */
+  shows: (path: string) => boolean;
   /** The record-money sheet is plugged in. */
   canRecord: boolean;
   canQuickAdd: boolean;
@@ -72,7 +75,7 @@ export function planQuickActions(ids: readonly QuickActionId[], gate: QuickActio
       if (!gate.offers(action.method)) return false;
       if ("record" in action.target) return gate.canRecord;
       if ("quickAdd" in action.target) return gate.canQuickAdd;
-      return true;
+      return gate.shows(action.target.to);
     });
   const buttonable = kept.filter((action) => !NEVER_BUTTONS.has(action.id));
   const limit = small && kept.length > SMALL_CROWDED ? SMALL_BUTTONS : BUTTONS;

@@ -57,4 +57,3 @@ export * from "./pickers/dimensions";
 export * from "./pickers/dimension-picker";
 export * from "./pickers/dimension-split";
 export * from "./pickers/dimension-split-table";
-export * from "./route-built";

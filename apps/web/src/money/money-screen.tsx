@@ -265,7 +265,7 @@ export function MoneyScreen() {
 
   const actions = (
     <>
-      {pending > 0 && (
+      {pending > 0 && frame.shows("/money/review") && (
         <Link to={"/money/review" as never} className={buttonClass("outline", "sm")}>
           To review ({pending.toLocaleString(locale)})
         </Link>

@@ -2,7 +2,7 @@
 // sorted; a table on wide screens and a card per client on narrow ones.
 import { useMemo, useState } from "react";
 import { Link } from "@tanstack/react-router";
-import { Badge, BREAKPOINTS, Button, EmptyState, Input, Select, Skeleton, buttonClass, useMinWidth } from "@/kit";
+import { Badge, BREAKPOINTS, Button, EmptyState, Input, Select, Skeleton, buttonClass, useLinkShown, useMinWidth } from "@/kit";
 import { reportError } from "@/notify/notify";
 import { openCloudClient } from "./clients";
 import { CellText, ClientIcon, clientRole } from "./parts";
@@ -67,10 +67,15 @@ function NotReady({ row, retry }: { row: ClientRow; retry: RowActions["retry"] }
   );
 }
 
+// A cloud client's cell opens its books where the figure lives, once that place has a
+// screen of its own; until then the cell only reads.
 function CellButton({ row, column, open }: { row: ClientRow; column: Column; open: RowActions["open"] }) {
+  const shown = useLinkShown();
+  const text = <CellText cell={row.cells![column]} />;
+  if (row.client.kind === "cloud" && !shown(placeOf(column, row))) return text;
   return (
     <button type="button" onClick={() => open(row, column)} className="rounded-md text-left hover:underline">
-      <CellText cell={row.cells![column]} />
+      {text}
     </button>
   );
 }

@@ -4,7 +4,7 @@ import { Link } from "@tanstack/react-router";
 import { APP_VERSION, PRODUCT_NAME, SUPPORT_EMAIL } from "@/base/constants";
 import { supportChatLink, supportMailLink } from "@/app/support";
 import { useFrame } from "@/frame/frame-context";
-import { useRouteBuilt, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
+import { buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
 import { settingsArea } from "./areas";
 import { SettingsFrame } from "./frame/settings-frame";
 
@@ -54,9 +54,8 @@ function LinkCard({ title, description, path, label }: { title: string; descript
 
 export function HelpPage() {
   const frame = useFrame();
-  const built = useRouteBuilt();
   const area = settingsArea("help");
-  const offered = (path: string) => built(path) && frame.shows(path);
+  const offered = frame.shows;
   return (
     <SettingsFrame title={area.title} description={area.description}>
       <SupportCard />

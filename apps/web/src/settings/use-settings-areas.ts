@@ -6,12 +6,11 @@ import { activeBusiness, businessStore } from "@/device/businesses";
 import { cloudAccessQuery } from "@/engine/hosts/cloud-book";
 import { useBackupNudge } from "@/frame/app-frame";
 import { useFrame } from "@/frame/frame-context";
-import { ALL_GRANTS } from "@/frame/gate";
+import { ALL_GRANTS, routeBuilt } from "@/frame/gate";
 import { useKraStatus } from "@/kra/kra-status";
 import { useSession } from "@/signin/session";
 import { useRewardsOpen } from "./rewards/status";
 import { useEtimsVisible } from "./etims/etims-visible";
-import { useRouteBuilt } from "@/kit";
 import { areaBadges, visibleAreas, type AreaBadge, type AreaFacts, type SettingsArea, type SettingsAreaId } from "./areas";
 
 const OWNER_ROLE = "owner";
@@ -62,7 +61,6 @@ export interface SettingsAreasView {
 
 export function useSettingsAreas(): SettingsAreasView {
   const frame = useFrame();
-  const built = useRouteBuilt();
   const access = useBookAccess(frame.isCloud);
   const { session } = useSession();
   const businesses = useBusinessCount();
@@ -87,10 +85,10 @@ export function useSettingsAreas(): SettingsAreasView {
       etimsVisible,
       rewardsOpen,
       packId: frame.packId,
-      standIn: (path) => !built(path),
+      standIn: (path) => !routeBuilt(path, frame.gate),
     };
     return visibleAreas(facts);
-  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, built, rewardsOpen, kra?.enabled, etimsVisible]);
+  }, [frame.isCloud, frame.packId, isOwner, signedIn, grants, grantsLoading, modules, frame.gate, rewardsOpen, kra?.enabled, etimsVisible]);
 
   const badges = useMemo(() => areaBadges({ businesses, backup: nudge?.kind }), [businesses, nudge?.kind]);
   return { areas, badges };

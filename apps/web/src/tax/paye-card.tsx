@@ -4,7 +4,7 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { db, methodServed } from "@/engine/client";
-import { Card, formatMonth, Select, type MoneyFormatter } from "@/kit";
+import { Card, formatMonth, Select, useLinkShown, type MoneyFormatter } from "@/kit";
 
 const PAYE_UNAVAILABLE = "PAYE unavailable";
 
@@ -16,6 +16,7 @@ export function PayeCard({ today, money }: { today: string; money: MoneyFormatte
   const months = [today.slice(0, 7)];
   const [month, setMonth] = useState(months[0]!);
   const served = methodServed("payrollPeriodTotals");
+  const shown = useLinkShown();
   const totals = useQuery({
     queryKey: ["db", "payrollPeriodTotals", month],
     queryFn: async () => (await db.payrollPeriodTotals(month)) as PeriodTotals | null,
@@ -44,10 +45,15 @@ export function PayeCard({ today, money }: { today: string; money: MoneyFormatte
         </div>
       </div>
       <p className="text-sm text-muted-foreground">
-        No recorded payroll for this period.{" "}
-        <Link to={"/payroll" as never} className="underline underline-offset-2">
-          Go to payroll
-        </Link>
+        No recorded payroll for this period.
+        {shown("/payroll") && (
+          <>
+            {" "}
+            <Link to={"/payroll" as never} className="underline underline-offset-2">
+              Go to payroll
+            </Link>
+          </>
+        )}
       </p>
     </Card>
   );

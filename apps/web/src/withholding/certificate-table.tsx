@@ -2,7 +2,7 @@
 // amounts and the certificate number, or the button that records it. A row opens its
 // bill or invoice where that screen exists.
 import { Link } from "@tanstack/react-router";
-import { useRouteBuilt,
+import {
   Amount,
   Badge,
   BREAKPOINTS,
@@ -13,6 +13,7 @@ import { useRouteBuilt,
   TableCell,
   TableHead,
   TableRow,
+  useLinkShown,
   useMinWidth,
   type MoneyFormatter,
 } from "@/kit";
@@ -24,13 +25,13 @@ export type CertificateTab = keyof typeof EMPTY_TAB_TEXT;
 const LINK = "font-medium underline-offset-2 hover:underline";
 
 function Counterparty({ row, supplier }: { row: WithholdingCertificate; supplier: boolean }) {
-  const built = useRouteBuilt();
+  const shown = useLinkShown();
   const name =
-    row.billId && built("/bills/$id") ? (
+    row.billId && shown(`/bills/${row.billId}`) ? (
       <Link to="/bills/$id" params={{ id: row.billId }} className={LINK}>
         {row.supplierName}
       </Link>
-    ) : row.invoiceId && built("/invoices/$id") ? (
+    ) : row.invoiceId && shown(`/invoices/${row.invoiceId}`) ? (
       <Link to="/invoices/$id" params={{ id: row.invoiceId }} className={LINK}>
         {row.supplierName}
       </Link>

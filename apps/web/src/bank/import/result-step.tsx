@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, useRouteBuilt } from "@/kit";
+import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, useLinkShown } from "@/kit";
 import { balanceCheck, beforeStartText, combineResults, importedText, moveStartLabel, nothingNew, overlapText, resultCounts, unreadableText, type ImportStatementResult, type StoredStatement } from "./result";
 import { skippedReasons, summarise } from "./summary";
 import { BALANCES_MISSING, NOTHING_NEW, REVIEW_NOT_OPEN, START_MOVED_NOTE } from "./texts";
@@ -36,7 +36,7 @@ export function ResultStep({
   const overlap = overlapText(result, day);
   const imported = importedText(result.added);
   const unreadable = unreadableText(summary.unreadable);
-  const reviewOpen = useRouteBuilt()(REVIEW_PATH);
+  const reviewOpen = useLinkShown()(REVIEW_PATH);
   const check = balanceCheck(result, unposted, money, reviewOpen);
   const skipped = skippedReasons(done.result);
 

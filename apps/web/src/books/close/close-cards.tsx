@@ -6,7 +6,7 @@ import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, Eyebrow, localeForPack, makeMoney, OfflineReason, useWriteGate } from "@/kit";
+import { Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, Eyebrow, localeForPack, makeMoney, OfflineReason, useLinkShown, useWriteGate } from "@/kit";
 import { CheckIcon, InfoIcon } from "@/kit/icons";
 import { reportError } from "@/notify/notify";
 import { companyQuery, useBookToday } from "../book-reads";
@@ -90,6 +90,7 @@ export function MonthEndCloseCard() {
 function CheckRowItem({ row, periodEnd }: { row: CheckRow; periodEnd: string }) {
   const [pending, setPending] = useState(false);
   const reviewGate = useWriteGate(REVIEW_METHODS);
+  const shown = useLinkShown();
   const review = async (reviewed: boolean) => {
     setPending(true);
     try {
@@ -107,7 +108,7 @@ function CheckRowItem({ row, periodEnd }: { row: CheckRow; periodEnd: string }) 
         {row.done ? <CheckIcon className="size-4" /> : <InfoIcon className="size-4" />}
       </span>
       <span className="min-w-0 flex-1">{row.text}</span>
-      {row.links.map((link) => (
+      {row.links.filter((link) => shown(link.to)).map((link) => (
         <Link key={link.label} to={link.to as never} search={link.search as never} className={buttonClass("link", "sm")}>
           {link.label}
         </Link>

@@ -25,6 +25,7 @@ import {
   Spinner,
   Switch,
   useAppForm,
+  useLinkShown,
   useMethodsGranted,
   type DimensionValue,
 } from "@/kit";
@@ -539,13 +540,14 @@ function ContactSection({
   fields: ReactNode;
 }) {
   const kind = contactKind(direction);
+  const shown = useLinkShown();
   return (
     <div className="flex flex-col gap-2" data-slot="contact">
       {fields}
       <button type="button" className="w-fit text-sm font-medium underline underline-offset-2" onClick={() => onAdd(!adding)}>
         {adding ? "Choose an existing one" : kind === "customer" ? "New customer" : "New supplier"}
       </button>
-      {direction === "in" && (
+      {direction === "in" && shown("/contacts") && (
         <p className="text-sm text-muted-foreground">
           Customer paying an invoice?{" "}
           <Link to={"/contacts" as never} search={{ tab: "owed" } as never} className="font-medium text-foreground underline underline-offset-2" onClick={onRecordOnInvoice}>

@@ -1,12 +1,14 @@
 // Whether an action may be offered now: the frame supplies the real method gate (grants,
-// modules, branches) and whether the books are in the cloud; the kit only asks it, and
-// adds whether the device is online.
+// modules, branches), which links lead to a screen the user may open, and whether the
+// books are in the cloud; the kit only asks it, and adds whether the device is online.
 import { createContext, useContext, useSyncExternalStore, type ReactElement, type ReactNode } from "react";
 import { Tooltip } from "./tooltip";
 
 export interface MethodGate {
   /** Whether the signed-in user may call this engine method. */
   allows(method: string): boolean;
+  /** Whether a link to this path may be offered; absent, every link may. */
+  shows?(path: string): boolean;
   /** The open books are cloud books: their writes need the network. */
   cloud?: boolean;
 }
@@ -16,6 +18,12 @@ const GateContext = createContext<MethodGate>(allowAll);
 
 export function MethodGateProvider({ gate, children }: { gate: MethodGate; children: ReactNode }) {
   return <GateContext.Provider value={gate}>{children}</GateContext.Provider>;
+}
+
+/** Whether a link to a path may be offered: the frame's route gate, where there is one. */
+export function useLinkShown(): (path: string) => boolean {
+  const gate = useContext(GateContext);
+  return (path) => gate.shows?.(path) ?? true;
 }
 
 function subscribeOnline(onChange: () => void) {
