@@ -38,7 +38,11 @@ test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up a
   const catalogue = readFileSync(new URL("../src/engine/catalogue.generated.ts", import.meta.url), "utf8");
   const branchesServed = /"saveDimension": \{[^}]*served: true/.test(catalogue);
 
-  // A field's error waits until the field is left; the others wait for Next.
+  // A field's error waits until the field is left; the others wait for Next. The
+  // name takes the focus as the page opens, and nothing is red before it is left.
+  await page.waitForFunction(() => globalThis.document.activeElement?.tagName === "INPUT", null, { timeout: 5_000 });
+  assert.equal(await page.getByLabel("Business name").evaluate((input) => input === globalThis.document.activeElement), true);
+  assert.equal(await page.getByText("Enter your business name").count(), 0, "no error before the name is left");
   await page.getByLabel("Business name").focus();
   await page.getByLabel("What does it do?").focus();
   await page.getByText("Enter your business name").waitFor();

@@ -249,7 +249,12 @@ function SetupWizard() {
   const leave = (field: string) => setLeft((fields) => (fields.has(field) ? fields : new Set(fields).add(field)));
 
   useEffect(() => {
-    heading.current?.focus();
+    // A new step is announced by its heading, unless one of its own fields took the
+    // focus as it opened (the business name does): moving it away would count that
+    // field as left, and show its error before anything was typed.
+    const active = document.activeElement;
+    const fieldFocused = active instanceof HTMLElement && active.matches("input, select, textarea") && !!active.closest("main")?.contains(heading.current);
+    if (!fieldFocused) heading.current?.focus();
     window.scrollTo?.(0, 0);
   }, [step]);
 
