@@ -69,6 +69,15 @@ test("the settings list shows the areas a signed-out device owner may open, with
   assert.deepEqual(page.problems, []);
 });
 
+test("eTIMS invoices, opened where eTIMS isn't set up, says so where it stands", async () => {
+  const { page } = await openBook("/settings/etims");
+  await page.getByText("eTIMS isn't set up on this computer yet.").waitFor({ timeout: 20_000 });
+  assert.equal(new URL(page.url()).pathname, "/settings/etims");
+  assert.equal(await page.getByRole("heading", { level: 1, name: "eTIMS invoices" }).count(), 1);
+  await shot(page, "etims-not-set-up");
+  assert.deepEqual(page.problems, []);
+});
+
 test("Display switches the theme and Help shows support and the version", async () => {
   // A closed rewards programme leaves its area out.
   rewardsOf(harness.webService.state).open = false;

@@ -9,6 +9,11 @@ import type { ProfileRecord } from "./business-rules";
 
 const STOCK_METHODS = ["setBusinessProfile"] as const;
 
+/** The line under the switch tells what its position does now, never the other one. */
+export function negativeStockHint(allowed: boolean): string {
+  return allowed ? "On: overselling goes ahead without asking." : "Off: overselling asks first.";
+}
+
 export function StockCard() {
   const profile = useQuery(businessProfileQuery);
   const client = useQueryClient();
@@ -37,7 +42,7 @@ export function StockCard() {
           <span id="negative-stock-label" className="text-sm font-medium">
             Allow negative stock
           </span>
-          <span className="text-sm text-muted-foreground">Off: overselling asks first.</span>
+          <span className="text-sm text-muted-foreground">{negativeStockHint(allowed)}</span>
         </div>
         <OfflineReason gate={gate}>
           <Switch
