@@ -82,7 +82,7 @@ export function MonthEndCloseCard() {
           </OfflineReason>
         )}
       </CardContent>
-      <LockDialog open={locking} onOpenChange={setLocking} fixedDate={periodEnd} openCount={progress.open} />
+      <LockDialog open={locking} onOpenChange={setLocking} fixedDate={periodEnd} openChecks={rows.filter((row) => !row.done).map((row) => row.text)} />
     </Card>
   );
 }

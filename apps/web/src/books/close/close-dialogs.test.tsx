@@ -1,5 +1,5 @@
 import { QueryClientProvider } from "@tanstack/react-query";
-import { configure, render, screen, waitFor } from "@testing-library/react";
+import { configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { queryClient } from "@/engine/query-client";
@@ -37,12 +37,14 @@ describe("close dialogs", () => {
     vi.spyOn(toast, "success");
   });
 
-  it("locks with three checks still open after saying so", async () => {
+  it("locks with three checks still open after saying so and naming them", async () => {
     const user = userEvent.setup();
     const onOpenChange = vi.fn();
-    mount({ setLockDate: () => ({}) }, <LockDialog open onOpenChange={onOpenChange} fixedDate="2025-02-28" openCount={3} />);
+    const open = ["2 imported transactions need a category", "M-PESA not matched to 28 Feb", "VAT not reviewed"];
+    mount({ setLockDate: () => ({}) }, <LockDialog open onOpenChange={onOpenChange} fixedDate="2025-02-28" openChecks={open} />);
     expect(screen.getByText("Lock up to 28 Feb?")).toBeInTheDocument();
     expect(screen.getByText("3 checks are still open. You can lock anyway.")).toBeInTheDocument();
+    expect(within(screen.getByRole("list", { name: "Still open" })).getAllByRole("listitem").map((item) => item.textContent)).toEqual(open);
     await user.type(screen.getByRole("textbox", { name: /Note/ }), "  February done  ");
     await user.click(screen.getByRole("button", { name: "Lock books" }));
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
@@ -53,7 +55,7 @@ describe("close dialogs", () => {
   it("keeps the lock dialog open when the engine refuses", async () => {
     const user = userEvent.setup();
     const onOpenChange = vi.fn();
-    mount({ setLockDate: () => Promise.reject(new Error("Choose a date on or after the start")) }, <LockDialog open onOpenChange={onOpenChange} fixedDate="2025-02-28" openCount={0} />);
+    mount({ setLockDate: () => Promise.reject(new Error("Choose a date on or after the start")) }, <LockDialog open onOpenChange={onOpenChange} fixedDate="2025-02-28" openChecks={[]} />);
     expect(screen.queryByText(/still open/)).toBeNull();
     await user.click(screen.getByRole("button", { name: "Lock books" }));
     await waitFor(() => expect(engine.db.setLockDate).toHaveBeenCalled());
@@ -147,6 +149,15 @@ describe("close dialogs", () => {
     expect(engine.db.closeChecklist).toHaveBeenCalledWith("2025-02-28");
     await user.click(screen.getByRole("button", { name: "Lock up to 28 Feb" }));
     expect(await screen.findByText("2 checks are still open. You can lock anyway.")).toBeInTheDocument();
+    const named = within(screen.getByRole("list", { name: "Still open" })).getAllByRole("listitem");
+    expect(named.map((item) => item.textContent)).toEqual(["2 imported transactions need a category", "M-PESA and Bank not matched to 28 Feb"]);
+  });
+
+  it("names the open checks it reads itself for a day handed in without them", async () => {
+    mount({ closeChecklist: () => february }, <LockDialog open onOpenChange={() => {}} fixedDate="2025-02-28" />);
+    expect(await screen.findByText("2 checks are still open. You can lock anyway.")).toBeInTheDocument();
+    expect(screen.getByText("M-PESA and Bank not matched to 28 Feb")).toBeInTheDocument();
+    expect(engine.db.closeChecklist).toHaveBeenCalledWith("2025-02-28");
   });
 
   describe("the cards' writes follow the write gate", () => {

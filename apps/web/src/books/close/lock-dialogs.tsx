@@ -3,10 +3,10 @@ import { useStore } from "@tanstack/react-form";
 import { useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Alert, AlertDescription, Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
+import { Alert, AlertDescription, Button, FieldGroup, localeForPack, makeMoney, ResponsiveDialog, useAppForm } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
-import { useBookToday } from "../book-reads";
-import { closeProgress, dayLabel, endOfLastMonth, keptDateProblem, openChecksWarning, type CloseChecklist } from "./close-model";
+import { companyQuery, useBookToday } from "../book-reads";
+import { checkRows, dayLabel, endOfLastMonth, keptDateProblem, openChecksWarning, type CloseChecklist } from "./close-model";
 import { core } from "@/wasm/core";
 
 const TEXT_MAX = 500;
@@ -16,11 +16,17 @@ export interface LockDialogProps {
   onOpenChange: (open: boolean) => void;
   /** A day chosen already (the home card's period end); otherwise the person picks one. */
   fixedDate?: string;
-  /** The open checks the caller already counted for the fixed day. */
-  openCount?: number;
+  /** The open checks the caller already read for the fixed day, by their texts. */
+  openChecks?: readonly string[];
   /** Where a free date starts, and the earliest it may be. */
   initialDate?: string;
   min?: string;
+}
+
+/** The texts of the checks not done, in the checklist's order, as the close card words them. */
+export function openCheckTexts(checklist: CloseChecklist, company: { currency: string; packId: string }): string[] {
+  const money = makeMoney(company.currency, localeForPack(company.packId));
+  return checkRows(checklist, money).filter((row) => !row.done).map((row) => row.text);
 }
 
 export function LockDialog(props: LockDialogProps) {
@@ -28,7 +34,7 @@ export function LockDialog(props: LockDialogProps) {
   return <LockForm {...props} />;
 }
 
-function LockForm({ onOpenChange, fixedDate, openCount, initialDate, min }: LockDialogProps) {
+function LockForm({ onOpenChange, fixedDate, openChecks, initialDate, min }: LockDialogProps) {
   const today = useBookToday();
   const form = useAppForm({
     defaultValues: { date: fixedDate ?? initialDate ?? "", note: "" },
@@ -50,9 +56,10 @@ function LockForm({ onOpenChange, fixedDate, openCount, initialDate, min }: Lock
   const checklist = useQuery({
     queryKey: ["db", "closeChecklist", chosen],
     queryFn: async () => (await db.closeChecklist(chosen)) as CloseChecklist,
-    enabled: openCount === undefined && !!chosen,
+    enabled: openChecks === undefined && !!chosen,
   });
-  const open = openCount ?? (checklist.data ? closeProgress(checklist.data).open : 0);
+  const company = useQuery({ ...companyQuery, enabled: openChecks === undefined });
+  const open = openChecks ?? (checklist.data && company.data ? openCheckTexts(checklist.data, company.data) : []);
 
   return (
     <form.AppForm>
@@ -73,9 +80,16 @@ function LockForm({ onOpenChange, fixedDate, openCount, initialDate, min }: Lock
       >
         <form.Form aria-label="Lock your books">
           <FieldGroup>
-            {open > 0 && (
+            {open.length > 0 && (
               <Alert variant="warning">
-                <AlertDescription>{openChecksWarning(open)}</AlertDescription>
+                <AlertDescription>
+                  {openChecksWarning(open.length)}
+                  <ul aria-label="Still open" className="mt-1 list-disc pl-5">
+                    {open.map((text) => (
+                      <li key={text}>{text}</li>
+                    ))}
+                  </ul>
+                </AlertDescription>
               </Alert>
             )}
             {!fixedDate && (

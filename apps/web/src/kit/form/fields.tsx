@@ -23,10 +23,32 @@ export interface TextFieldProps extends BaseFieldProps {
   suffix?: ReactNode;
 }
 
-export function TextField(props: TextFieldProps) {
-  const shell = useFieldShell(props);
+/** What a field shows once its text is as long as it may be: the input cuts the rest without a word. */
+export function limitReached(maxLength: number): string {
+  return `At most ${maxLength.toLocaleString("en")} characters: anything longer is cut.`;
+}
+
+// A field at its length limit says so under it, beside any description of its own.
+function withLimit<P extends BaseFieldProps & { maxLength?: number }>(props: P, value: string): P {
+  if (props.maxLength === undefined || value.length < props.maxLength) return props;
+  const note = <span aria-live="polite">{limitReached(props.maxLength)}</span>;
+  return {
+    ...props,
+    description: props.description ? (
+      <>
+        {props.description} {note}
+      </>
+    ) : (
+      note
+    ),
+  };
+}
+
+export function TextField(given: TextFieldProps) {
   const field = useFieldContext<string | null | undefined>();
   const value = useStore(field.store, (state) => state.value) ?? "";
+  const props = withLimit(given, value);
+  const shell = useFieldShell(props);
   const input = (
     <Input
       {...shell.control}
@@ -62,10 +84,11 @@ export interface TextareaFieldProps extends BaseFieldProps {
   maxLength?: number;
 }
 
-export function TextareaField(props: TextareaFieldProps) {
-  const shell = useFieldShell(props);
+export function TextareaField(given: TextareaFieldProps) {
   const field = useFieldContext<string | null | undefined>();
   const value = useStore(field.store, (state) => state.value) ?? "";
+  const props = withLimit(given, value);
+  const shell = useFieldShell(props);
   return (
     <FieldShell shell={shell} props={props}>
       <Textarea

@@ -60,6 +60,28 @@ describe("field errors", () => {
   });
 });
 
+function NoteForm({ note }: { note: string }) {
+  const form = useAppForm({ defaultValues: { note, memo: note } });
+  return (
+    <form.AppForm>
+      <form.AppField name="note">{(field) => <field.TextField label="Note" maxLength={5} />}</form.AppField>
+      <form.AppField name="memo">{(field) => <field.TextareaField label="Memo" description="Shown on the entry." maxLength={5} />}</form.AppField>
+    </form.AppForm>
+  );
+}
+
+describe("a field's length limit", () => {
+  it.each([
+    ["below it", "abcd", 0],
+    ["at it", "abcde", 2],
+  ])("is named at the field when the text is %s", (_case, note, named) => {
+    render(<NoteForm note={note} />);
+    expect(screen.queryAllByText(/At most 5 characters: anything longer is cut\./)).toHaveLength(named);
+    expect(screen.getByText(/Shown on the entry\./)).toBeInTheDocument();
+    if (named) expect(screen.getByRole("textbox", { name: "Note" }).getAttribute("aria-describedby")).toContain("-description");
+  });
+});
+
 function MoneyForm({ external }: { external?: number }) {
   const form = useAppForm({ defaultValues: { amount: null as number | null } });
   return (
