@@ -4,7 +4,15 @@ import { activationBook, startActivationMeasurement } from "./activation";
 import type { BookStatus } from "./status";
 
 const listEntries = vi.fn();
-vi.mock("@/engine/client", () => ({ db: { listEntries: (...args: unknown[]) => listEntries(...args) } }));
+const listInvoices = vi.fn();
+const listStatementLines = vi.fn();
+vi.mock("@/engine/client", () => ({
+  db: {
+    listEntries: (...args: unknown[]) => listEntries(...args),
+    listInvoices: (...args: unknown[]) => listInvoices(...args),
+    listStatementLines: (...args: unknown[]) => listStatementLines(...args),
+  },
+}));
 
 const company = { name: "Duka", packId: "ke", currency: "KES", createdAt: new Date().toISOString() };
 const open: BookStatus = {
@@ -20,6 +28,8 @@ const open: BookStatus = {
 afterEach(() => {
   localStorage.clear();
   listEntries.mockReset();
+  listInvoices.mockReset();
+  listStatementLines.mockReset();
   vi.unstubAllGlobals();
 });
 
@@ -39,7 +49,7 @@ describe("the book activation reads", () => {
 });
 
 describe("activation on the page", () => {
-  it("reads every entry after the counts refresh and reports Activated once", async () => {
+  it("reads the entries from the day of set-up after the counts refresh and reports Activated once", async () => {
     localStorage.setItem("tavoro.measurementConsent", "granted");
     const fetch = vi.fn(() => Promise.resolve(new Response("{}")));
     vi.stubGlobal("fetch", fetch);
@@ -51,12 +61,30 @@ describe("activation on the page", () => {
     client.setQueryData(["db", "monthly", "2026-12-05", 6], {});
     client.setQueryData(["db", "counts", { today: "2026-12-05" }], { entries: 22 });
     await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(1), { timeout: 3_000 });
-    expect(listEntries).toHaveBeenCalledWith({});
+    expect(listEntries).toHaveBeenCalledWith({ from: company.createdAt.slice(0, 10) });
+    expect(listInvoices).not.toHaveBeenCalled();
     const [, init] = fetch.mock.calls[0] as unknown as [string, RequestInit];
     expect(JSON.parse(init.body as string).events[0].name).toBe("Activated");
     client.setQueryData(["db", "counts", { today: "2026-12-06" }], { entries: 23 });
     await new Promise((resolve) => setTimeout(resolve, 1_700));
     expect(listEntries).toHaveBeenCalledTimes(1);
+    stop();
+  });
+
+  it("reads invoices from the day of set-up, then posted statement lines, while the entries fall short", async () => {
+    localStorage.setItem("tavoro.measurementConsent", "granted");
+    const fetch = vi.fn(() => Promise.resolve(new Response("{}")));
+    vi.stubGlobal("fetch", fetch);
+    listEntries.mockResolvedValue([{ id: "e1", source: "manual" }]);
+    listInvoices.mockResolvedValue([{ status: "issued" }, { status: "draft" }]);
+    listStatementLines.mockResolvedValue([{ id: "l1", status: "posted" }]);
+    const client = createQueryClient();
+    client.setQueryData(STATUS_KEY, open);
+    const stop = startActivationMeasurement(client);
+    client.setQueryData(["db", "counts", { today: "2026-12-05" }], { entries: 1 });
+    await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(1), { timeout: 3_000 });
+    expect(listInvoices).toHaveBeenCalledWith({ from: company.createdAt.slice(0, 10) });
+    expect(listStatementLines).toHaveBeenCalledWith("posted");
     stop();
   });
 });

@@ -1,11 +1,12 @@
 // Activation measurement on the open book: after each successful refresh of its
-// counts, the watch reads the book's status from the query cache and its journal
-// entries through the engine client. Invoices and statement lines join the
-// counts once those reads are served.
+// counts, the watch reads the book's status from the query cache and, through the
+// engine client, its journal entries and invoices from the day it was set up, then
+// its posted statement lines, each only while the ones before fall short.
 import type { QueryClient } from "@tanstack/react-query";
 import {
   ActivationWatch,
   activityEntries,
+  activityInvoices,
   browserConversionDeps,
   type ActivationBook,
   type ListedEntry,
@@ -43,9 +44,17 @@ export function startActivationMeasurement(client: QueryClient): () => void {
     now: () => Date.now(),
     book: () => activationBook(client.getQueryData<BookStatus>(STATUS_KEY)),
     counts: {
-      entries: async () => {
+      entries: async (since) => {
         const list = db.listEntries as (range: object) => Promise<ListedEntry[]>;
-        return activityEntries(await list({}));
+        return activityEntries(await list({ from: since }));
+      },
+      invoices: async (since) => {
+        const list = db.listInvoices as (range: object) => Promise<{ status: string }[]>;
+        return activityInvoices(await list({ from: since }));
+      },
+      statementLines: async () => {
+        const list = db.listStatementLines as (status: string) => Promise<unknown[]>;
+        return (await list("posted")).length;
       },
     },
     deviceId,

@@ -4,6 +4,7 @@ import {
   activationEventId,
   activationVerdict,
   activityEntries,
+  activityInvoices,
   CONSENT_KEY,
   registrationEventId,
   reportConversion,
@@ -21,28 +22,32 @@ const DAY = 24 * 3_600_000;
 
 describe("activation", () => {
   it.each([
-    ["20 entries", 1, { entries: 20 }, "active"],
-    ["19 entries and 3 invoices", 1, { entries: 19, invoices: 3 }, "active"],
-    ["19 entries, 2 invoices, 1 statement line", 6, { entries: 19, invoices: 2, statementLines: 1 }, "active"],
-    ["19 entries and no other counts served", 1, { entries: 19 }, "not_yet"],
-    ["set up 8 days ago", 8, { entries: 500 }, "too_late"],
-  ])("%s: %s", async (_case, days, counts, verdict) => {
-    const read: string[] = [];
-    const count = (name: string, value?: number) =>
-      value === undefined
-        ? undefined
-        : () => {
-            read.push(name);
-            return Promise.resolve(value);
-          };
-    const found = await activationVerdict(0, days * DAY, {
-      entries: count("entries", counts.entries)!,
+    ["20 entries", 1, { entries: 20 }, "active", ["entries"]],
+    ["19 entries and 3 invoices", 1, { entries: 19, invoices: 3 }, "active", ["entries", "invoices"]],
+    ["19 entries, 2 invoices, 1 statement line", 6, { entries: 19, invoices: 2, statementLines: 1 }, "active", ["entries", "invoices", "statementLines"]],
+    ["19 entries, 2 invoices and no posted line", 1, { entries: 19, invoices: 2 }, "not_yet", ["entries", "invoices", "statementLines"]],
+    ["set up 8 days ago", 8, { entries: 500 }, "too_late", []],
+  ])("%s: %s", async (_case, days, counts, verdict, read) => {
+    const asked: string[] = [];
+    const count = (name: string, value = 0) => (since?: string) => {
+      asked.push(name);
+      // Entries and invoices are read from the day the book was set up.
+      if (name !== "statementLines") expect(since).toBe("2026-12-01");
+      return Promise.resolve(value);
+    };
+    const setUpAt = Date.parse("2026-12-01T08:00:00Z");
+    const found = await activationVerdict(setUpAt, setUpAt + days * DAY, {
+      entries: count("entries", counts.entries),
       invoices: count("invoices", (counts as { invoices?: number }).invoices),
       statementLines: count("statementLines", (counts as { statementLines?: number }).statementLines),
     });
     expect(found).toBe(verdict);
-    if (verdict === "too_late") expect(read).toEqual([]);
-    else if (counts.entries >= 20) expect(read).toEqual(["entries"]);
+    expect(asked).toEqual(read);
+  });
+
+  it("counts the invoices issued, partly paid or paid", () => {
+    const statuses = ["draft", "issued", "partially_paid", "paid", "void"];
+    expect(activityInvoices(statuses.map((status) => ({ status })))).toBe(3);
   });
 });
 
@@ -111,14 +116,14 @@ describe("the activation watch", () => {
   beforeEach(() => vi.useFakeTimers({ now: NOW }));
   afterEach(() => vi.useRealTimers());
 
-  function watched(options: { consent?: string | null; book?: typeof BOOK | null; entries?: () => Promise<number> }) {
+  function watched(options: { consent?: string | null; book?: typeof BOOK | null; entries?: (since: string) => Promise<number> }) {
     const { d, posts, store } = deps(options.consent === undefined ? "granted" : options.consent);
     const entries = vi.fn(options.entries ?? (() => Promise.resolve(20)));
     const watch = new ActivationWatch({
       conversions: d,
       now: () => Date.now(),
       book: () => (options.book === undefined ? BOOK : options.book),
-      counts: { entries },
+      counts: { entries, invoices: () => Promise.resolve(0), statementLines: () => Promise.resolve(0) },
       deviceId: () => "",
       setTimeout: (run, ms) => setTimeout(run, ms),
       clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),

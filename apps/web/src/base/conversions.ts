@@ -21,13 +21,18 @@ export async function activationEventId(packId: string, companyCreatedAt: string
   return `act-${await hashHead(`business:${packId}:${companyCreatedAt}`)}`;
 }
 
+/**
+ * The counts of a book's use, each read only when the ones before did not suffice.
+ * `since` is the day the book was set up: entries and invoices dated before it are
+ * history brought in, not use, and the journal before it is never read.
+ */
 export interface ActivationCounts {
-  /** Journal entries that are not opening balances, reversals or reversed. */
-  entries: () => Promise<number>;
-  /** Invoices issued, partly paid or paid; absent until that count is served. */
-  invoices?: () => Promise<number>;
-  /** Posted statement lines; absent until that count is served. */
-  statementLines?: () => Promise<number>;
+  /** Journal entries from `since` on that are not opening balances, reversals or reversed. */
+  entries: (since: string) => Promise<number>;
+  /** Invoices issued from `since` on that are issued, partly paid or paid. */
+  invoices: (since: string) => Promise<number>;
+  /** Posted statement lines, whatever the day the bank gave them. */
+  statementLines: () => Promise<number>;
 }
 
 export type ActivationVerdict = "active" | "not_yet" | "too_late";
@@ -39,9 +44,10 @@ export async function activationVerdict(
   counts: ActivationCounts,
 ): Promise<ActivationVerdict> {
   if (now - setUpAt > ACTIVATION_WINDOW_MS) return "too_late";
-  if ((await counts.entries()) >= 20) return "active";
-  if (counts.invoices && (await counts.invoices()) >= 3) return "active";
-  if (counts.statementLines && (await counts.statementLines()) >= 1) return "active";
+  const since = new Date(setUpAt).toISOString().slice(0, 10);
+  if ((await counts.entries(since)) >= 20) return "active";
+  if ((await counts.invoices(since)) >= 3) return "active";
+  if ((await counts.statementLines()) >= 1) return "active";
   return "not_yet";
 }
 
@@ -124,6 +130,12 @@ export interface ListedEntry {
 }
 
 const NOT_ACTIVITY = new Set(["opening", "reversal"]);
+const ACTIVE_INVOICE = new Set(["issued", "partially_paid", "paid"]);
+
+/** The invoices that show the book in use: issued, partly paid or paid. */
+export function activityInvoices(invoices: readonly { status: string }[]): number {
+  return invoices.filter((invoice) => ACTIVE_INVOICE.has(invoice.status)).length;
+}
 
 /** The entries that show the book in use: not opening balances, reversals or reversed. */
 export function activityEntries(entries: readonly ListedEntry[]): number {
