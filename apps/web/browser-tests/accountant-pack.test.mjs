@@ -101,6 +101,7 @@ test("the accountant pack: last month's reports, ledger and summary in one zip f
     "1-trial-balance.pdf",
     "2-profit-and-loss.pdf",
     "3-balance-sheet.pdf",
+    "4-tax-working.pdf",
     "5-aged-receivables.pdf",
     "6-aged-payables.pdf",
     "7-reports-and-general-ledger.xlsx",
@@ -122,6 +123,11 @@ test("the accountant pack: last month's reports, ledger and summary in one zip f
   const sheet = pdfText(zip, "3-balance-sheet.pdf");
   assert.match(sheet, /Total assets\s+KSh 115,800\.50/);
   assert.match(sheet, /Total equity\s+KSh 115,800\.50/);
+  // Not VAT-registered, the shop owes turnover tax on February's sales, worked by the Kenyan pack.
+  const tax = pdfText(zip, "4-tax-working.pdf");
+  assert.match(tax, /Tax working/);
+  assert.match(tax, /Turnover tax: February 2026 · due 20 Mar 2026/);
+  assert.match(tax, /Gross turnover for the period\s+KSh 25,000\.50/);
   const receivables = pdfText(zip, "5-aged-receivables.pdf");
   assert.match(receivables, /Aged receivables/);
   assert.match(receivables, /Wanjiru Kamau/);
@@ -131,8 +137,8 @@ test("the accountant pack: last month's reports, ledger and summary in one zip f
   const workbook = writeTemp("workbook.xlsx", entryBytes(zip, "7-reports-and-general-ledger.xlsx"));
   assert.match(unzip("-t", workbook), /No errors detected/);
   const names = [...unzip("-p", workbook, "xl/workbook.xml").matchAll(/<sheet name="([^"]+)"/g)].map((match) => match[1]);
-  assert.deepEqual(names, ["Trial balance", "Profit and loss", "Balance sheet", "Aged receivables", "Aged payables", "General ledger"]);
-  const ledger = sheetRows(unzip("-p", workbook, "xl/worksheets/sheet6.xml"));
+  assert.deepEqual(names, ["Trial balance", "Profit and loss", "Balance sheet", "Tax working", "Aged receivables", "Aged payables", "General ledger"]);
+  const ledger = sheetRows(unzip("-p", workbook, "xl/worksheets/sheet7.xml"));
   assert.deepEqual(ledger.slice(0, 4), [
     ["General ledger"],
     ["February 2026 (2026-02-01 to 2026-02-28)"],

@@ -132,8 +132,9 @@ test("cloud clients with their months, a refused read under Needs attention, pac
   await row("Acacia Traders").getByText("Never locked").waitFor({ timeout: 30_000 });
   await row("Zuri Salon").getByText("Closed").waitFor();
   await row("Mwangi Motors").getByText("Your role in these books can't see this").waitFor();
-  assert.match(await row("Acacia Traders").innerText(), /Accountant[\s\S]*Nothing to do[\s\S]*—[\s\S]*No payroll[\s\S]*Open[\s\S]*Not used/);
-  assert.equal(await row("Acacia Traders").getByText("Not registered").count(), 0, "VAT reads a dash until the tax workings exist");
+  assert.match(await row("Acacia Traders").innerText(), /Accountant[\s\S]*Nothing to do[\s\S]*No payroll[\s\S]*Open[\s\S]*Not used/);
+  // The VAT column stands on the pack's own return: turnover tax for a Kenyan business below the threshold.
+  assert.match(await row("Acacia Traders").locator("td").nth(3).innerText(), /^(Due (today|in \d+ days?)|\d+ days? late)/);
   await page.getByText("3 clients", { exact: true }).waitFor();
   const reads = fake.requests.filter((request) => request.path.endsWith("/rpc") && request.body?.method === "practiceSummary");
   assert.equal(reads.length, 3);
@@ -231,7 +232,6 @@ test("the accountant hub: its tiles and the client switcher", async () => {
     "/accountant/accounts",
     "/accountant/trial-balance",
     "/accountant/verify",
-    "/money/reconcile",
     "/practice",
   ]);
   await page.getByRole("button", { name: "Download the pack" }).waitFor();

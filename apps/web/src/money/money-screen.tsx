@@ -265,7 +265,7 @@ export function MoneyScreen() {
 
   const actions = (
     <>
-      {pending > 0 && frame.shows("/money/review") && (
+      {pending > 0 && (
         <Link to={"/money/review" as never} className={buttonClass("outline", "sm")}>
           To review ({pending.toLocaleString(locale)})
         </Link>

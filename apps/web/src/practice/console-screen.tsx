@@ -6,6 +6,8 @@ import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useBookToday } from "@/app/book-today";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
+import { taxPackFunctions } from "@/tax/tax-pack";
+import { vatLikeWorking } from "@/tax/vat-like";
 import { Button, Tabs, cn, formatMonth, localeForPack } from "@/kit";
 import { toast } from "@/notify/notify";
 import { MAX_ZIP_READ_BYTES } from "@/kit/export/zip-read";
@@ -19,7 +21,7 @@ import { PackDialog } from "./pack-dialog";
 import { storePack } from "./pack-store";
 import { RefreshIcon, TierBadge } from "./parts";
 import { partnerQuery } from "./partner-query";
-import { buildRow, consoleMonthEnd, type PackClient } from "./rows";
+import { buildRow, consoleMonthEnd, vatFacts, type PackClient } from "./rows";
 import { useSummaries } from "./use-summaries";
 
 type Tab = "clients" | "leads" | "course";
@@ -73,7 +75,12 @@ export function PracticeConsoleScreen() {
 
   const { readOf } = summaries;
   const rows = useMemo(
-    () => list.clients.map((client) => buildRow(client, readOf(client), undefined, locale)),
+    () =>
+      list.clients.map((client) => {
+        const read = readOf(client);
+        const working = read && "summary" in read ? vatLikeWorking(vatFacts(read.summary), taxPackFunctions) : undefined;
+        return buildRow(client, read, working, locale);
+      }),
     [list.clients, readOf, locale],
   );
   const openPack = list.clients.find((client): client is PackClient => client.kind === "pack" && client.key === search.client) ?? null;

@@ -76,6 +76,11 @@ function dueKind(days: number): DueKind {
   return days <= DUE_SOON_DAYS ? "dueSoon" : "upcoming";
 }
 
+/** What picks a client's VAT-like working: its pack and registration, for the summary's month. */
+export function vatFacts(summary: PracticeSummary) {
+  return { packId: summary.packId, vatRegistered: summary.vatRegistered, fiscalYearStart: summary.fiscalYearStart, day: summary.periodEnd };
+}
+
 /**
  * The VAT standing. `working` is the working that applies (null when none does);
  * undefined means the tax workings are not known here, and the standing is not shown.

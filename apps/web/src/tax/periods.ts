@@ -26,6 +26,11 @@ function fullPeriod(kind: PeriodKind, from: string, fiscalYearStart: string): Da
   return { from, to: core.addDays(next, -1) };
 }
 
+/** The whole period of the kind that holds `day`, not only its part up to that day. */
+export function periodHolding(kind: PeriodKind, day: string, fiscalYearStart: string): DateRange {
+  return fullPeriod(kind, core.periodFor(kind, day, { fiscalYearStart }).from, fiscalYearStart);
+}
+
 const shortMonth = (day: string) => formatMonth(day, LABEL_LOCALE, true);
 const year = (day: string) => day.slice(0, 4);
 

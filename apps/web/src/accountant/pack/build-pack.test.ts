@@ -21,16 +21,19 @@ const ACCOUNTS = [
   { id: "cash", code: "1000", name: "Cash on hand", type: "asset" },
   { id: "petty", code: "900", name: "Petty cash", type: "asset" },
   { id: "capital", code: "3000", name: "Owner's capital", type: "equity" },
-  { id: "sales", code: "4000", name: "Sales", type: "income" },
+  { id: "sales", code: "4000", name: "Sales", type: "income", taxTag: "ke.turnover" },
   { id: "rent", code: "6000", name: "Rent", type: "expense" },
 ] as const;
 
 const ENTRIES = [
-  { id: "e2", seq: 2, date: "2024-03-02", memo: "Rent for March", lines: [{ accountId: "rent", amount: 2_000_000 }, { accountId: "cash", amount: -2_000_000 }] },
+  // Before the pack's period: read for the tax working's history, left out of the ledger.
+  { id: "e0", seq: 0, date: "2024-02-20", source: "manual", memo: "February takings", lines: [{ accountId: "cash", amount: 1_000_000 }, { accountId: "sales", amount: -1_000_000 }] },
+  { id: "e2", seq: 2, date: "2024-03-02", source: "manual", memo: "Rent for March", lines: [{ accountId: "rent", amount: 2_000_000 }, { accountId: "cash", amount: -2_000_000 }] },
   {
     id: "e1",
     seq: 1,
     date: "2024-03-01",
+    source: "manual",
     memo: "Takings",
     lines: [
       { accountId: "cash", amount: 5_000_050, memo: "=cmd|' /C calc'!A0" },
@@ -59,6 +62,7 @@ function books(overrides: Record<string, (...args: unknown[]) => Promise<unknown
           ],
     ),
     listEntries: vi.fn(async () => ENTRIES),
+    getBusinessProfile: vi.fn(async () => ({ vatRegistered: false })),
     agedReceivables: vi.fn(async () => ({
       asAt: "2024-03-10",
       customers: [{ contactId: "c1", customerName: "Wanjiru Kamau", buckets: [100_000, 0, 50_000, 0, 0], outstanding: 150_000 }],
@@ -133,6 +137,7 @@ describe("the accountant pack", () => {
       "1-trial-balance.pdf",
       "2-profit-and-loss.pdf",
       "3-balance-sheet.pdf",
+      "4-tax-working.pdf",
       "5-aged-receivables.pdf",
       "6-aged-payables.pdf",
       "7-reports-and-general-ledger.xlsx",
@@ -140,9 +145,9 @@ describe("the accountant pack", () => {
     ]);
   });
 
-  it("reads balances to the end and for the period, the ledger for the period only, and ageing at today", () => {
+  it("reads balances to the end and for the period, the entries to the end, and ageing at today", () => {
     expect(engine.balances.mock.calls).toEqual([[{ to: "2024-03-15" }], [{ from: "2024-03-01", to: "2024-03-15" }]]);
-    expect(engine.listEntries.mock.calls).toEqual([[{ from: "2024-03-01", to: "2024-03-15" }]]);
+    expect(engine.listEntries.mock.calls).toEqual([[{ to: "2024-03-15" }]]);
     expect(engine.agedReceivables.mock.calls).toEqual([[{ asAt: "2024-03-10" }]]);
     expect(engine.agedPayables.mock.calls).toEqual([[{ asAt: "2024-03-10" }]]);
   });
@@ -162,8 +167,18 @@ describe("the accountant pack", () => {
   });
 
   it("notes the export in the book with the workbook's data rows", () => {
-    // Trial balance 5 + totals, P&L 2 + 3 totals, balance sheet 4 (earnings included) + 3 totals, ageing 2 × (1 + totals), ledger 4 + totals.
-    expect(engine.recordExport.mock.calls).toEqual([[{ kind: "pack.accountant", format: "zip", from: "2024-03-01", to: "2024-03-15", rows: 6 + 5 + 7 + 4 + 5 }]]);
+    // Trial balance 5 + totals, P&L 2 + 3 totals, balance sheet 4 (earnings included) + 3 totals, the tax working's 3 lines,
+    // ageing 2 × (1 + totals), ledger 4 + totals.
+    expect(engine.recordExport.mock.calls).toEqual([[{ kind: "pack.accountant", format: "zip", from: "2024-03-01", to: "2024-03-15", rows: 6 + 5 + 7 + 3 + 4 + 5 }]]);
+  });
+
+  it("works the pack's turnover tax for the period over the book's entries", () => {
+    // The business is not VAT-registered: turnover tax applies, and February's takings count only in the last 12 months.
+    const tax = pack.pdf("4-tax-working.pdf");
+    expect(tax).toContain("Turnover tax: March 2024 · due 20 Apr 2024");
+    expect(tax).toMatch(/Gross turnover for the period\s+KSh 50,000\.50/);
+    expect(tax).toContain("Last 12 months' turnover (KES 60,000.50)");
+    expect(tax).not.toContain("VAT:");
   });
 
   it("prints each report with exact money, codes in number order and the earnings line without a code", () => {
@@ -193,7 +208,7 @@ describe("the accountant pack", () => {
     expect(execFileSync("unzip", ["-t", workbook], { encoding: "utf8" })).toMatch(/No errors detected/);
     const part = (name: string) => execFileSync("unzip", ["-p", workbook, name], { encoding: "utf8" });
     const sheetNames = [...part("xl/workbook.xml").matchAll(/<sheet name="([^"]+)"/g)].map((match) => match[1]);
-    expect(sheetNames).toEqual(["Trial balance", "Profit and loss", "Balance sheet", "Aged receivables", "Aged payables", "General ledger"]);
+    expect(sheetNames).toEqual(["Trial balance", "Profit and loss", "Balance sheet", "Tax working", "Aged receivables", "Aged payables", "General ledger"]);
     const cells = (xml: string) =>
       [...xml.matchAll(/<row r="(\d+)">(.*?)<\/row>/g)].map(([, , row]) =>
         [...row!.matchAll(/<c r="[A-Z]+\d+"[^>]*>(?:<v>([^<]*)<\/v>|<is><t[^>]*>([^<]*)<\/t><\/is>)<\/c>/g)].map((cell) =>
@@ -202,7 +217,7 @@ describe("the accountant pack", () => {
       );
     const trial = cells(part("xl/worksheets/sheet1.xml"));
     expect(trial.slice(0, 5)).toEqual([["Trial balance"], ["As at 15 Mar 2024"], [], ["Code", "Account", "Debit", "Credit"], ["900", "Petty cash", 500]]);
-    const ledger = cells(part("xl/worksheets/sheet6.xml"));
+    const ledger = cells(part("xl/worksheets/sheet7.xml"));
     expect(ledger).toEqual([
       ["General ledger"],
       ["2024-03-01 to 2024-03-15"],
@@ -215,8 +230,8 @@ describe("the accountant pack", () => {
       ["Totals", 70000.5, 70000.5],
     ]);
     // Empty cells are not written: the credit of a debit line is simply absent.
-    expect(part("xl/worksheets/sheet6.xml")).toContain('<c r="G6"');
-    expect(part("xl/worksheets/sheet6.xml")).not.toContain('<c r="G5"');
+    expect(part("xl/worksheets/sheet7.xml")).toContain('<c r="G6"');
+    expect(part("xl/worksheets/sheet7.xml")).not.toContain('<c r="G5"');
   });
 });
 
@@ -229,7 +244,7 @@ describe("what the pack leaves out", () => {
       { books: engine as never, offers, today: "2024-03-10", now: () => NOW, businessId: "abcdefgh23456789" },
     );
     const pack = await unpack(file);
-    expect(pack.names).toEqual(["1-trial-balance.pdf", "2-profit-and-loss.pdf", "3-balance-sheet.pdf", "5-aged-receivables.pdf", "7-reports-and-general-ledger.xlsx"]);
+    expect(pack.names).toEqual(["1-trial-balance.pdf", "2-profit-and-loss.pdf", "3-balance-sheet.pdf", "4-tax-working.pdf", "5-aged-receivables.pdf", "7-reports-and-general-ledger.xlsx"]);
     expect(engine.agedPayables).not.toHaveBeenCalled();
     expect(engine.practiceSummary.mock.calls).toEqual([[{ periodEnd: "2024-01-31" }]]);
     expect(engine.agedReceivables.mock.calls).toEqual([[{ asAt: "2024-01-31" }]]);

@@ -10,6 +10,8 @@ import { zipStored, type ZipEntry } from "@/kit/export/zip";
 import { core } from "@/wasm/core";
 import { PRACTICE_KIND, SUMMARY_ENTRY, type PackFile } from "@/practice/pack-file";
 import type { AgedPayables, AgedReceivables } from "@/reports/aged";
+import type { TaxPackFunctions, WorkingAccount, WorkingEntry } from "@/tax/pack-types";
+import { taxPackFunctions } from "@/tax/tax-pack";
 import type { ChartAccount, SignedBalance } from "../trial-balance";
 import {
   agedPayablesReport,
@@ -24,6 +26,7 @@ import {
   type PackReport,
 } from "./pack-reports";
 import { packAsAt, packFileName, packPeriodLabel, summaryPeriodEnd } from "./pack-rules";
+import { taxWorkingReport } from "./pack-tax";
 
 export const NO_BOOKS_OPEN = "No books are open";
 export const WORKBOOK_FILE = "7-reports-and-general-ledger.xlsx";
@@ -47,12 +50,16 @@ export interface PackContext {
   now?: () => Date;
   /** The business's id on this device, the pack's lineage. */
   businessId?: string;
+  /** The country packs' tax workings; the core module's when left out. */
+  tax?: TaxPackFunctions;
 }
 
 interface OpenCompany {
   name: string;
   packId: string;
   currency: string;
+  startDate?: string | null;
+  fiscalYearStart?: string | null;
 }
 
 async function openCompany(books: DbClient): Promise<OpenCompany> {
@@ -90,16 +97,35 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
   const locale = localeForPack(company.packId);
   const money = makeMoney(company.currency, locale);
 
-  const [accounts, closing, period, entries, receivables, payables] = await Promise.all([
-    books.listAccounts() as Promise<ChartAccount[]>,
+  // The entries up to the end: the ledger takes the period's, the tax workings what they need before it.
+  const [accounts, closing, period, history, receivables, payables, profile] = await Promise.all([
+    books.listAccounts() as Promise<(ChartAccount & WorkingAccount)[]>,
     books.balances({ to }) as Promise<SignedBalance[]>,
     books.balances({ from, to }) as Promise<SignedBalance[]>,
-    books.listEntries({ from, to }) as Promise<LedgerEntry[]>,
+    books.listEntries({ to }) as Promise<(LedgerEntry & WorkingEntry)[]>,
     optionalRead("agedReceivables", offers, () => books.agedReceivables({ asAt }) as Promise<AgedReceivables>),
     optionalRead("agedPayables", offers, () => books.agedPayables({ asAt }) as Promise<AgedPayables>),
+    optionalRead("getBusinessProfile", offers, () => books.getBusinessProfile() as Promise<{ vatRegistered?: boolean } | null>),
   ]);
+  const entries = history.filter((entry) => entry.date >= from);
 
   const periodLabel = packPeriodLabel(label, from, to);
+  const taxWorking = taxWorkingReport(
+    {
+      packId: company.packId,
+      vatRegistered: profile?.vatRegistered === true,
+      fiscalYearStart: company.fiscalYearStart ?? "01-01",
+      booksStart: company.startDate ?? null,
+      from,
+      to,
+      today,
+      periodLabel,
+      locale,
+      accounts,
+      entries: history,
+    },
+    ctx.tax ?? taxPackFunctions,
+  );
   const ledger = generalLedgerSheet(entries, accounts, periodLabel, money.currency);
   const toText = formatLongDate(to, locale);
   const asAtText = formatLongDate(asAt, locale);
@@ -107,6 +133,7 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
     trialBalanceReport(accounts, closing, toText),
     profitAndLossReport(accounts, period, periodLabel),
     balanceSheetReport(accounts, closing, toText),
+    taxWorking,
     ...(receivables ? [agedReceivablesReport(receivables, asAtText)] : []),
     ...(payables ? [agedPayablesReport(payables, asAtText)] : []),
   ];

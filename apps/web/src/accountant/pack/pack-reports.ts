@@ -41,11 +41,11 @@ function sortedByCode<Row extends { code: string }>(rows: readonly Row[]): Row[]
   return [...rows].sort((a, b) => rank(a.code) - rank(b.code) || numericOrder(a.code, b.code));
 }
 
-function report(file: string, title: string, subtitle: string, columns: ExportColumn[], rows: ExportRow[]): PackReport {
+export function report(file: string, title: string, subtitle: string, columns: ExportColumn[], rows: ExportRow[]): PackReport {
   return { file, doc: { kind: PACK_KIND, title, subtitle, tables: [{ title, subtitle, columns, rows }] } };
 }
 
-const SPACER: ExportRow = { cells: [] };
+export const SPACER: ExportRow = { cells: [] };
 const heading = (text: string): ExportRow => ({ cells: [text], style: "heading" });
 const total = (cells: ExportRow["cells"]): ExportRow => ({ cells, style: "total" });
 
