@@ -101,3 +101,57 @@ test("a device book with the bigger modules off shows the simple home", async ()
   await page.screenshot({ path: path.join(SHOTS, "home-simple-small.png"), fullPage: true });
   assert.deepEqual(page.problems, []);
 });
+
+test("Needs you today lists the statement lines waiting and the bills due, where it said all clear", async () => {
+  const { page } = await openSetUpBook(async (businessId) => {
+    const accounts = await engine(businessId, "listAccounts");
+    const code = (wanted) => accounts.find((account) => account.code === wanted).id;
+    const lines = Array.from({ length: 72 }, (_, n) => ({ date: MONTH_START, description: `M-PESA payment ${n + 1}`, amount: -(n + 1) * 1_000, source: "mpesa.csv" }));
+    await engine(businessId, "importStatement", [{ lines, moneyAccountId: code("1010"), sourceFileName: "mpesa.csv", sourceHash: "home-72" }]);
+    const supplier = await engine(businessId, "upsertContact", [{ kind: "supplier", name: "Unga Millers" }]);
+    const bill = await engine(businessId, "createBill", [
+      { contactId: supplier.id, issueDate: MONTH_START, dueDate: TODAY, lines: [{ accountId: code("5000"), description: "Maize flour", quantity: 2, unitPrice: 150_000, taxClass: "exempt", taxRateBps: 0 }] },
+    ]);
+    await engine(businessId, "issueBill", [bill.id]);
+  });
+  const needs = page.locator('[data-tile="needs"]');
+  await needs.getByText("72 imported transactions need a category").waitFor({ timeout: 20_000 });
+  assert.match(await needs.locator("li", { hasText: "1 bill due this week" }).innerText(), /KSh 3,000/);
+  assert.equal(await needs.getByText("All clear. Nothing needs you today.").count(), 0);
+  // Their screens still show only their titles, so the rows tell without leading there.
+  assert.equal(await needs.getByRole("link", { name: /imported transactions/ }).count(), 0);
+  await page.locator('[data-tile="comingUp"]').getByText("Bills due · 1").waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "home-needs.png"), fullPage: true });
+  assert.deepEqual(page.problems, []);
+});
+
+test("with two branches the home offers the branch picker and the branches across the business, and a branch narrows the cards", async () => {
+  const { page } = await openSetUpBook(async (businessId) => {
+    await engine(businessId, "setModuleEnabled", ["dimensions", true]);
+    await engine(businessId, "saveDimension", [{ kind: "branch", code: "BR01", name: "Westlands" }]);
+    const thika = await engine(businessId, "saveDimension", [{ kind: "branch", code: "BR02", name: "Thika" }]);
+    const accounts = await engine(businessId, "listAccounts");
+    const code = (wanted) => accounts.find((account) => account.code === wanted).id;
+    await engine(businessId, "recordMoney", [
+      { direction: "in", amount: 300_000, moneyAccountId: code("1000"), categoryAccountId: code("4000"), date: TODAY, memo: "Thika counter", dims: { branch: thika.id } },
+    ]);
+  });
+  const picker = page.getByRole("combobox", { name: "Branch" });
+  await picker.waitFor({ timeout: 20_000 });
+  const across = page.locator('[data-tile="across"]');
+  await across.getByRole("heading", { name: "Branches" }).or(across.getByText("Branches", { exact: true })).first().waitFor();
+  const rows = await across.locator("tbody th").allInnerTexts();
+  assert.deepEqual(rows.slice(0, 2), ["Westlands", "Thika"]);
+  assert.ok(rows.includes("Unassigned"), "what was recorded before the branches came has none");
+  await page.screenshot({ path: path.join(SHOTS, "home-branches.png"), fullPage: true });
+
+  // Thika holds only its counter takings: the cash card narrows to them.
+  await picker.click();
+  await page.getByRole("option", { name: "Thika", exact: true }).click();
+  const cash = page.locator('[data-tile="moneyNow"]');
+  await cash.getByText("KSh 3,000", { exact: true }).first().waitFor({ timeout: 10_000 });
+  assert.equal(await page.evaluate(() => Object.keys(localStorage).some((key) => key.startsWith("tavoro.home.branch:"))), true);
+  await across.getByRole("button", { name: "Thika" }).click();
+  await page.getByRole("combobox", { name: "Branch" }).getByText("All branches").waitFor();
+  assert.deepEqual(page.problems, []);
+});

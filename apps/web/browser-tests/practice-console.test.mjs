@@ -40,7 +40,11 @@ async function clientBook(name, role, { lock = false } = {}) {
     return reply.result;
   };
   await engine("setupCompany", [kenyanBook(name)]);
-  if (lock) await engine("setLockDate", [consoleMonthEnd()]);
+  // A client with everything done: its taxes reviewed and its month locked.
+  if (lock) {
+    await engine("markTaxesReviewed", [consoleMonthEnd(), true]);
+    await engine("setLockDate", [consoleMonthEnd()]);
+  }
   return book;
 }
 
@@ -135,6 +139,7 @@ test("cloud clients with their months, a refused read under Needs attention, pac
   assert.match(await row("Acacia Traders").innerText(), /Accountant[\s\S]*Nothing to do[\s\S]*No payroll[\s\S]*Open[\s\S]*Not used/);
   // The VAT column stands on the pack's own return: turnover tax for a Kenyan business below the threshold.
   assert.match(await row("Acacia Traders").locator("td").nth(3).innerText(), /^(Due (today|in \d+ days?)|\d+ days? late)/);
+  assert.match(await row("Zuri Salon").locator("td").nth(3).innerText(), /^Reviewed/);
   await page.getByText("3 clients", { exact: true }).waitFor();
   const reads = fake.requests.filter((request) => request.path.endsWith("/rpc") && request.body?.method === "practiceSummary");
   assert.equal(reads.length, 3);

@@ -22,8 +22,9 @@ export const balancesQuery = <T = unknown,>({ from, to }: { from?: string; to: s
     queryFn: () => call("balances", from ? { from, to } : { to }, ...(options ? [options] : [])) as Promise<T>,
   });
 
-export const monthlyQuery = (to: string, months = MONTHLY_DEFAULT_MONTHS) =>
+// The totals of the `months` to `to`, narrowed or split by the report options when there are some.
+export const monthlyQuery = (to: string, months = MONTHLY_DEFAULT_MONTHS, options?: object) =>
   queryOptions({
-    queryKey: ["db", "monthly", to, months],
-    queryFn: () => call("monthlyTotals", { months, to }),
+    queryKey: options ? ["db", "monthly", to, months, options] : ["db", "monthly", to, months],
+    queryFn: () => call("monthlyTotals", { months, to }, ...(options ? [options] : [])),
   });

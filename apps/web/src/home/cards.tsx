@@ -77,7 +77,7 @@ function RowLink({ to, search, children }: { to: string; search?: Record<string,
   );
 }
 
-export function NeedsCard({ items, groups, small }: { items: QueueItem[]; groups: QueueGroup[]; small: boolean }) {
+export function NeedsCard({ items, groups, small, money }: { items: QueueItem[]; groups: QueueGroup[]; small: boolean; money: MoneyFormatter }) {
   const [all, setAll] = useState(false);
   const cut = cutQueue(items, small, all);
   return (
@@ -100,6 +100,7 @@ export function NeedsCard({ items, groups, small }: { items: QueueItem[]; groups
                         </span>
                       )}
                       <span className="flex-1">{item.text}</span>
+                      {item.amount !== undefined && <span className="tabular-nums">{money(item.amount)}</span>}
                     </RowLink>
                   </li>
                 ))}

@@ -1,10 +1,11 @@
 // The home screen of an open business ("/"): the greeting, the lens's cards from the
 // reads the gate allows, laid out in the lens's main column and rail.
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, MONEY_ACCOUNT_ROLES } from "@/base/constants";
-import { BREAKPOINTS, formatLongDate, formatMonth, makeMoney, useMinWidth } from "@/kit";
+import { activeBusinessId } from "@/device/businesses";
+import { BREAKPOINTS, formatLongDate, formatMonth, makeMoney, Select, useMinWidth } from "@/kit";
 import { toast } from "@/notify/notify";
 import { PageHeader } from "@/frame/app-shell";
 import { useBackupNudge } from "@/frame/app-frame";
@@ -32,7 +33,10 @@ import {
   type RecentRow,
 } from "./cards";
 import { checklist, checklistShows, stepAvailable, stepOrder, type StepDone, type StepView } from "./get-started";
+import { branchKey, branchTable, type BalanceByBranch, type BranchDimension, type MonthByBranch, type ReceivablesByBranch } from "./across";
 import {
+  branchPickerShown,
+  chosenBranch,
   closeCardShows,
   closeRowShows,
   comingUp,
@@ -50,6 +54,9 @@ import {
 } from "./home-model";
 import { useEtimsVisible } from "@/settings/etims/etims-visible";
 import { planQuickActions } from "./quick-actions";
+import { servedComingUp, servedQueue, type DueBill, type PaymentRun, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
+import { toFileRows } from "@/withholding/rules";
+import type { WithholdingCertificate } from "@/withholding/records";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 
 const MONTHS_SHOWN = 6;
@@ -96,6 +103,36 @@ export function cashChips(accounts: readonly Account[], balances: readonly Balan
   return chips;
 }
 
+const AcrossCard = lazy(() => import("./across-card"));
+
+function moneyAccountIds(accounts: readonly Account[]): Set<string> {
+  return new Set(accounts.filter((account) => (MONEY_ACCOUNT_ROLES as readonly string[]).includes(account.role ?? "")).map((account) => account.id));
+}
+
+// The chosen branch lives on this device, per business; a branch no longer there is ignored where it is read.
+function useStoredBranch(): [string | null, (branch: string | null) => void] {
+  const key = branchKey(activeBusinessId());
+  const [stored, setStored] = useState<string | null>(() => readStored(key));
+  const store = (branch: string | null) => {
+    setStored(branch);
+    try {
+      if (branch) localStorage.setItem(key, branch);
+      else localStorage.removeItem(key);
+    } catch {
+      // A browser that keeps nothing still narrows the page it shows.
+    }
+  };
+  return [stored, store];
+}
+
+function readStored(key: string): string | null {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
 export function HomeScreen() {
   const frame = useFrame();
   const navigate = useNavigate();
@@ -125,6 +162,16 @@ export function HomeScreen() {
     closeRow: offers("closeChecklist") && offers("counts") && offers("setLockDate"),
     history: offers("moneyHistory"),
     audit: offers("auditLog"),
+    review: offers("counts") && (offers("postStatementLines") || offers("recategorize")),
+    billsDue: on("purchases") && offers("billsDue"),
+    quotes: on("quotes") && offers("listQuotes"),
+    etims: frame.packId === "ke" && on("etims") && offers("etimsDocs"),
+    wht: on("withholding") && offers("withholdingCertificates"),
+    shield: frame.packId === "ke" && offers("listPurchaseEvidence") && offers("listEntries"),
+    paymentRuns: on("payment_runs") && offers("listPaymentRuns"),
+    orders: on("purchase_orders") && offers("listPurchaseOrders"),
+    recurring: on("recurring") && offers("listRecurring"),
+    branches: on("dimensions") && offers("listDimensions"),
     getStarted: gate.grants.has("settings.edit") && !["self", "store", "sales", "purchasing"].includes(lens),
   };
   const close = monthToClose(today);
@@ -136,22 +183,50 @@ export function HomeScreen() {
   const hasEntries = (counts?.entries ?? 0) > 0;
   const recentLimit = small ? 3 : 5;
 
-  const accounts = useTileQuery<Account[]>("moneyNow", "listAccounts", [], wantCash);
-  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery({ to: today }), wantCash);
-  const months = useSharedTileQuery<MonthRow[]>("moneyNow", monthlyQuery(today, MONTHS_SHOWN), wantMonth);
+  // The branch picker, and the branch every card that takes one is narrowed to.
+  const branchList = useTileQuery<BranchDimension[]>("across", "listDimensions", [{ kind: "branch", archived: false }], gates.branches);
+  const branches = branchList.data ?? [];
+  const pickerShown = branchPickerShown({ dimensionsOn: on("dimensions"), lens, simple, branches: branches.length });
+  const [storedBranch, storeBranch] = useStoredBranch();
+  const branch = pickerShown ? chosenBranch(storedBranch, branches.map((row) => row.id)) : null;
+  const narrowed = branch ? [{ filter: { branchId: branch } }] : [];
+  const dims = branch ? { dims: { branchId: branch } } : {};
+  const acrossShown = view.tabs.includes("branches") && gates.branches && gates.month && branches.length >= 2;
+
+  const accounts = useTileQuery<Account[]>("moneyNow", "listAccounts", [], wantCash || acrossShown);
+  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery({ to: today }, narrowed[0]), wantCash);
+  const months = useSharedTileQuery<MonthRow[]>("moneyNow", monthlyQuery(today, MONTHS_SHOWN, narrowed[0]), wantMonth);
   const receivables = useTileQuery<Receivables>(
     "owedOwe",
     "receivablesSummary",
-    [{ asAt: today, dueWithinDays: COMING_UP_DAYS }],
+    [{ asAt: today, dueWithinDays: COMING_UP_DAYS }, ...narrowed],
     wantOwed,
   );
-  const payables = useTileQuery<{ netPayable: number; suppliers: unknown[] }>("owedOwe", "agedPayables", [{ asAt: today }], wantOwe);
+  const payables = useTileQuery<{ netPayable: number; suppliers: unknown[] }>("owedOwe", "agedPayables", [{ asAt: today, ...dims }], wantOwe);
+  const byBranch = { byDimension: "branch" };
+  const monthsByBranch = useSharedTileQuery<MonthByBranch[]>("across", monthlyQuery(today, 2, byBranch), acrossShown);
+  const cashByBranch = useSharedTileQuery<BalanceByBranch[]>("across", balancesQuery({ to: today }, byBranch), acrossShown && gates.cash);
+  const owedByBranch = useTileQuery<ReceivablesByBranch>("across", "receivablesSummary", [{ asAt: today, dueWithinDays: 0 }, byBranch], acrossShown && gates.receivables);
   const checklistRead = useTileQuery<Checklist>("close", "closeChecklist", [close.to], gates.close && hasEntries);
   const developers = useDeveloperAttention(isCloud && lens === "owner" && gate.grants.has("api.manage"));
+  const queryClient = useQueryClient();
+  const billsDue = useTileQuery<DueBill[]>("needs", "billsDue", [{ asAt: core.addDays(today, COMING_UP_DAYS), ...dims }], gates.billsDue);
+  const quotes = useTileQuery<Quote[]>("needs", "listQuotes", [{ today }], gates.quotes);
+  const unsigned = useTileQuery<{ kind: string }[]>("needs", "etimsDocs", [{ open: true }], gates.etims);
+  const certificates = useTileQuery<WithholdingCertificate[]>("needs", "withholdingCertificates", [], gates.wht);
+  const paymentRuns = useTileQuery<PaymentRun[]>("needs", "listPaymentRuns", [], gates.paymentRuns);
+  const orders = useTileQuery<PurchaseOrder[]>("needs", "listPurchaseOrders", [], gates.orders);
+  const recurring = useTileQuery<Recurring[]>("comingUp", "listRecurring", [{ today }], gates.recurring);
+  // The Shield's rules come with the Kenyan pack's module, loaded only for a book that asks.
+  const shield = useSharedTileQuery<{ count: number; amount: number }>(
+    "needs",
+    { queryKey: ["db", "home", "shield", today], queryFn: async () => (await import("@/tax/shield/shield-data")).readMissingEtims(queryClient, today) },
+    gates.shield,
+  );
   const recent = useTileQuery<{ rows: { entryId: string; memo?: string; date: string; amount: number }[] }>(
     "recent",
     "moneyHistory",
-    [{ limit: recentLimit }],
+    [{ limit: recentLimit }, ...narrowed],
     gates.history && (view.main.includes("recent") || view.rail.includes("activity")),
   );
 
@@ -194,7 +269,6 @@ export function HomeScreen() {
   const [hiddenNow, setHiddenNow] = useState<boolean | null>(null);
   const hidden = hiddenNow ?? !!meta["checklist.dismissed"];
   const showGetStarted = gates.getStarted && checklistShows(steps, hidden);
-  const queryClient = useQueryClient();
   const mayEditSettings = gate.grants.has("settings.edit") && offers("setMeta");
   const writeMeta = async (key: string, value: string) => {
     await gatedCall("setMeta", key, value);
@@ -241,9 +315,24 @@ export function HomeScreen() {
     queue.push({ kind: "developers", group: "Books", urgency: 1, text: developersText, to: "/settings/developers" });
   }
 
+  const served: ServedReads = {
+    today,
+    pendingLines: gates.review ? counts?.pendingStatementLines : undefined,
+    billsDue: billsDue.data,
+    quotes: quotes.data,
+    unsigned: unsigned.data,
+    certificatesToFile: certificates.data ? toFileRows(certificates.data).length : undefined,
+    shield: shield.data,
+    paymentRuns: paymentRuns.data,
+    orders: orders.data,
+    recurring: recurring.data,
+  };
+  queue.push(...servedQueue(served));
+
   const coming: ComingItem[] = (receivables.data?.due ?? [])
     .filter((row) => row.date >= today && row.date <= core.addDays(today, COMING_UP_DAYS))
-    .map((row) => ({ kind: "customers", date: row.date, text: `Customers due to pay · ${row.count}`, amount: row.amount, to: "/invoices" }));
+    .map((row): ComingItem => ({ kind: "customers", date: row.date, text: `Customers due to pay · ${row.count}`, amount: row.amount, to: "/invoices" }))
+    .concat(servedComingUp(served));
 
   const visible = (section: SectionId): boolean => {
     switch (section) {
@@ -256,12 +345,14 @@ export function HomeScreen() {
       case "owedOwe":
         return (view.owed && gates.receivables) || wantOwe;
       case "comingUp":
-        return gates.receivables;
+        return viewName === "store" ? gates.orders : gates.receivables || gates.billsDue || gates.recurring || gates.orders;
       case "close":
         return gates.close && hasEntries && closeCardShows(today, viewName, bookStart) && !!checklistRead.data;
       case "activity":
       case "recent":
         return gates.history;
+      case "across":
+        return acrossShown && !!monthsByBranch.data;
       default:
         return false;
     }
@@ -305,7 +396,7 @@ export function HomeScreen() {
     getStarted: () => (
       <GetStartedCard steps={steps} onRun={runStep} onHide={hideChecklist} compact={twoColumns && plan.rail.includes("getStarted")} />
     ),
-    needs: () => <NeedsCard items={queue} groups={view.groups} small={small} />,
+    needs: () => <NeedsCard items={queue} groups={view.groups} small={small} money={money} />,
     moneyNow: () => (
       <MoneyNowCard cash={wantCash ? cash : undefined} months={wantMonth ? months.data : undefined} money={money} small={small} />
     ),
@@ -321,7 +412,20 @@ export function HomeScreen() {
     close: () => <CloseCard periodEnd={close.to} month={close.month} stepsLeft={closeSteps} locked={closeLocked} />,
     activity: () => <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />,
     recent: () => <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />,
-    across: () => null,
+    across: () => (
+      <Suspense fallback={null}>
+        <AcrossCard
+          table={branchTable(monthsByBranch.data ?? [], {
+            balances: cashByBranch.data,
+            moneyAccounts: accounts.data ? moneyAccountIds(accounts.data) : undefined,
+            receivables: owedByBranch.data,
+          })}
+          money={money}
+          chosen={branch}
+          onChoose={storeBranch}
+        />
+      </Suspense>
+    ),
     install: () => null,
     stockGlance: () => null,
     salesGlance: () => null,
@@ -341,7 +445,21 @@ export function HomeScreen() {
   const line = [company?.name, formatLongDate(today)].filter(Boolean).join(" · ");
   return (
     <section data-lens={viewName}>
-      <PageHeader title={title} description={lens === "self" ? `${greeting(hour)} · ${line}` : line} />
+      <PageHeader
+        title={title}
+        description={lens === "self" ? `${greeting(hour)} · ${line}` : line}
+        actions={
+          pickerShown && (
+            <Select
+              aria-label="Branch"
+              className="w-52"
+              items={[{ value: "", label: "All branches" }, ...branches.map((row) => ({ value: row.id, label: row.name }))]}
+              value={branch ?? ""}
+              onValueChange={(value) => storeBranch(value || null)}
+            />
+          )
+        }
+      />
       <QuickActionsRow plan={actionPlan} openRecord={frame.quick.openRecord} openQuickAdd={frame.quick.openQuickAdd} />
       {twoColumns ? (
         <div className="grid grid-cols-12 gap-4">

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { checklist, checklistShows, stepAvailable, stepOrder, type StepGate } from "./get-started";
 import {
   branchPickerShown,
@@ -22,6 +22,10 @@ import {
 } from "./home-model";
 import { cashChips } from "./home-screen";
 import { planQuickActions, type QuickActionGate } from "./quick-actions";
+import { servedComingUp, servedQueue, type ServedReads } from "./queue";
+import { branchTable } from "./across";
+
+vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 
 describe("lens", () => {
   it.each<[string[], boolean, string]>([
@@ -290,5 +294,96 @@ describe("quick actions", () => {
   it("drops actions whose screen still shows only its title", () => {
     const plan = planQuickActions(VIEWS.owner.actions, { ...everything, shows: (path) => path === "/money/import" }, false);
     expect(labels([...plan.buttons, ...plan.more])).toEqual(["Record a sale", "Record an expense", "Import M-PESA"]);
+  });
+});
+
+describe("the queue and what is coming up, from the served reads", () => {
+  const today = "2026-12-17";
+  const bill = (id: string, dueDate: string, outstandingAsAt: number) => ({ bill: { id, input: { dueDate } }, outstandingAsAt });
+  const reads: ServedReads = {
+    today,
+    pendingLines: 72,
+    billsDue: [bill("b1", "2026-12-15", 5_000), bill("b2", "2026-12-20", 7_000), bill("b3", "2026-12-20", 1_000), bill("b4", "2026-12-30", 2_000)],
+    quotes: [{ status: "sent" }, { status: "sent" }, { status: "accepted" }],
+    unsigned: [{ kind: "invoice" }, { kind: "credit_note" }],
+    certificatesToFile: 1,
+    shield: { count: 3, amount: 45_000 },
+    paymentRuns: [{ id: "r1", status: "file_produced", input: { paymentDate: "2026-12-16" } }, { id: "r2", status: "draft", input: { paymentDate: "2026-12-18" } }],
+    orders: [
+      { id: "o1", number: "PO-0001", status: "sent", input: { expectedDate: "2026-12-22" } },
+      { id: "o2", number: "PO-0002", status: "approved", input: { expectedDate: "2027-01-30" } },
+    ],
+    recurring: [
+      { id: "s1", name: "Office rent", total: 60_000, nextDate: "2026-12-25", paused: false, state: "active" },
+      { id: "s2", name: "Cleaning", total: 9_000, nextDate: "2026-12-20", paused: true, state: "paused" },
+    ],
+  };
+
+  it("builds every served kind with its words, urgency and place", () => {
+    expect(servedQueue(reads).map((item) => [item.kind, item.urgency, item.text, item.amount, item.to])).toEqual([
+      ["review", 2, "72 imported transactions need a category", undefined, "/money/review"],
+      ["billsDue", 0, "3 bills due this week", 13_000, "/bills"],
+      ["quotes", 3, "2 quotes waiting for a reply", undefined, "/invoices"],
+      ["etims", 1, "1 invoice KRA hasn't signed", undefined, "/settings/etims"],
+      ["wht", 2, "1 withholding certificate to file", undefined, "/tax"],
+      ["shield", 3, "3 expenses have no eTIMS receipt", 45_000, "/tax"],
+      ["paymentRun", 1, "Payment run of 16 Dec: confirm it was paid", undefined, "/bills/runs/r1"],
+      ["poReceive", 2, "1 order waiting to be received", undefined, "/bills"],
+    ]);
+  });
+
+  it("leaves a kind out while its read is not there or finds nothing", () => {
+    expect(servedQueue({ today })).toEqual([]);
+    expect(servedQueue({ today, pendingLines: 1, billsDue: [bill("b5", "2026-12-24", 100)] }).map((item) => [item.text, item.urgency])).toEqual([
+      ["1 imported transaction needs a category", 2],
+      ["1 bill due this week", 2],
+    ]);
+  });
+
+  it("dates bills by day, active repeating invoices and expected deliveries within 14 days", () => {
+    expect(comingUp(servedComingUp(reads), false).map((item) => [item.date, item.text, item.amount])).toEqual([
+      ["2026-12-20", "Bills due · 2", 8_000],
+      ["2026-12-22", "Delivery · PO-0001", undefined],
+      ["2026-12-25", "Recurring invoice · Office rent", 60_000],
+      ["2026-12-30", "Bills due · 1", 2_000],
+    ]);
+  });
+});
+
+describe("across the business, by branch", () => {
+  const westlands = { id: "w", name: "Westlands" };
+  const thika = { id: "t", name: "Thika" };
+  const closed = { id: "c", name: "Old shop", archived: true };
+  const figures = (moneyIn: number, income: number, expenses: number) => ({ moneyIn, moneyOut: expenses, income, expenses });
+  const month = (name: string, columns: [typeof westlands | null, ReturnType<typeof figures>][]) => ({
+    month: name,
+    ...figures(columns.reduce((sum, [, value]) => sum + value.moneyIn, 0), 0, 0),
+    columns: columns.map(([dimension, value]) => ({ dimension, value })),
+  });
+  const zero = figures(0, 0, 0);
+
+  it("rows each branch with this month, the change of its profit, its cash and what it is owed; Unassigned last", () => {
+    const months = [
+      month("2026-11", [[westlands, figures(80_000, 80_000, 30_000)], [thika, zero], [closed, zero], [null, zero]]),
+      month("2026-12", [[westlands, figures(100_000, 100_000, 40_000)], [thika, figures(20_000, 20_000, 5_000)], [closed, zero], [null, figures(5_000, 5_000, 0)]]),
+    ];
+    const balances = [
+      { accountId: "cash", columns: [{ dimension: westlands, value: 60_000 }, { dimension: thika, value: 15_000 }, { dimension: null, value: 5_000 }] },
+      { accountId: "rent", columns: [{ dimension: westlands, value: 40_000 }] },
+    ];
+    const receivables = { byDimension: [{ dimension: thika, value: { outstanding: 7_000 } }] };
+    const table = branchTable(months, { balances, moneyAccounts: new Set(["cash"]), receivables });
+    expect(table.rows.map((row) => [row.name, row.moneyIn, row.profit, row.change, row.cash, row.owed])).toEqual([
+      ["Westlands", 100_000, 60_000, 20, 60_000, 0],
+      ["Thika", 20_000, 15_000, null, 15_000, 7_000],
+      ["Unassigned", 5_000, 5_000, null, 5_000, 0],
+    ]);
+    expect(table.mostUnassigned).toBe(false);
+  });
+
+  it("says most entries have no branch when Unassigned holds over half of this month's money in", () => {
+    const table = branchTable([month("2026-12", [[westlands, figures(10_000, 10_000, 0)], [thika, zero], [null, figures(30_000, 30_000, 0)]])]);
+    expect(table.rows.map((row) => row.name)).toEqual(["Westlands", "Thika", "Unassigned"]);
+    expect(table.mostUnassigned).toBe(true);
   });
 });

@@ -1,7 +1,7 @@
 // The Shield's reads of the books and what it makes of them for a month: the
 // purchases with their evidence, the lists, the buyer-initiated invoices still
 // waiting, and the numbers the tax screen's cards and tab badge show.
-import { queryOptions, useQuery } from "@tanstack/react-query";
+import { queryOptions, useQuery, type QueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 import { balancesQuery } from "@/app/shared-reads";
 import { balanceMap, reportChart, type SignedBalance } from "@/accountant/trial-balance";
@@ -94,6 +94,17 @@ export function useShieldMonth(today: string, month: DateRange, pack: ShieldPack
     loading: worked.month === null || worked.biiDue === null,
     refetch: () => reads.forEach((read) => void read.refetch()),
   };
+}
+
+/** This month's purchases without an eTIMS invoice, read through the cache the tax screen shares. */
+export async function readMissingEtims(client: QueryClient, today: string, pack: ShieldPack = shieldPack): Promise<MissingEtims> {
+  const month = monthOf(today);
+  const [accounts, evidence, entries] = await Promise.all([
+    client.fetchQuery(accountsQuery),
+    client.fetchQuery(evidenceQuery),
+    client.fetchQuery(shieldEntriesQuery(month.from, later(month.to, today))),
+  ]);
+  return missingEtims(monthPurchases(entries, accounts, evidence, month, today, pack));
 }
 
 export interface ShieldNumbers {

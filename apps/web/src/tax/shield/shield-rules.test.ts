@@ -217,10 +217,10 @@ describe("tasks and lists", () => {
       purchase("d", { supplierName: "Gamma", stage: "requested" }),
     ];
     const missing = missingEtims(purchases);
-    expect(missing).toEqual({ count: 3, suppliers: 2 });
+    expect(missing).toEqual({ count: 3, suppliers: 2, amount: 3_000 });
     expect(followUpText(missing)).toBe("2 suppliers to follow up");
-    expect(followUpText({ count: 1, suppliers: 1 })).toBe("1 supplier to follow up");
-    expect(followUpText({ count: 0, suppliers: 0 })).toBe("Nobody to follow up");
+    expect(followUpText({ count: 1, suppliers: 1, amount: 1 })).toBe("1 supplier to follow up");
+    expect(followUpText({ count: 0, suppliers: 0, amount: 0 })).toBe("Nobody to follow up");
     const due = [purchase("x", { informal: true, bii: biiStatuses.remind }), purchase("y", { informal: true, bii: biiStatuses.pending })];
     expect(badgeCount(shieldLists(purchases), due)).toBe(2 + 1);
   });

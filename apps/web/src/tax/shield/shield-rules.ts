@@ -357,12 +357,14 @@ export function badgeCount(lists: Pick<ShieldLists, "toDo">, biiDue: readonly Sh
 export interface MissingEtims {
   count: number;
   suppliers: number;
+  /** What they cost, in minor units. */
+  amount: number;
 }
 
-/** The month's purchases still without an invoice (missing or asked for), and how many suppliers they come from. */
+/** The month's purchases still without an invoice (missing or asked for), how many suppliers they come from and what they cost. */
 export function missingEtims(purchases: readonly ShieldPurchase[]): MissingEtims {
   const open = purchases.filter((purchase) => purchase.stage === "missing" || purchase.stage === "requested");
-  return { count: open.length, suppliers: new Set(open.map(groupKey)).size };
+  return { count: open.length, suppliers: new Set(open.map(groupKey)).size, amount: open.reduce((sum, purchase) => sum + purchase.amount, 0) };
 }
 
 export function followUpText({ suppliers }: MissingEtims): string {

@@ -1,0 +1,121 @@
+// The work queue's and "Coming up"'s rows from the reads the engine serves: each
+// kind from its own read, left out while that read is not there.
+import { formatDayText } from "@/kit";
+import { core } from "@/wasm/core";
+import { COMING_UP_DAYS, groupByDay, plural, type ComingItem, type QueueItem } from "./home-model";
+
+export const QUEUE_DAYS = 7;
+
+export interface DueBill {
+  bill: { id: string; input: { dueDate: string } };
+  outstandingAsAt: number;
+}
+
+export interface Quote {
+  status: string;
+}
+
+export interface Recurring {
+  id: string;
+  name: string;
+  total: number;
+  nextDate: string | null;
+  paused: boolean;
+  state: string;
+}
+
+export interface PaymentRun {
+  id: string;
+  status: string;
+  input: { paymentDate: string };
+}
+
+export interface PurchaseOrder {
+  id: string;
+  number: string;
+  status: string;
+  input: { expectedDate: string | null };
+}
+
+/** What the queue and "Coming up" read; a read left out is not there (its gate is shut, or it has not answered). */
+export interface ServedReads {
+  today: string;
+  pendingLines?: number;
+  billsDue?: readonly DueBill[];
+  quotes?: readonly Quote[];
+  /** Fiscal documents KRA has not signed yet. */
+  unsigned?: readonly { kind: string }[];
+  certificatesToFile?: number;
+  shield?: { count: number; amount: number };
+  paymentRuns?: readonly PaymentRun[];
+  orders?: readonly PurchaseOrder[];
+  recurring?: readonly Recurring[];
+}
+
+const dayMonth = (date: string) => formatDayText(date, "en-KE", false);
+
+const RUN_TO_CONFIRM = new Set(["approved", "file_produced"]);
+const ORDER_TO_RECEIVE = new Set(["sent", "partially_received"]);
+const ORDER_DELIVERING = new Set(["sent", "partially_received", "approved"]);
+
+/** The queue's rows of the served reads, unsorted. */
+export function servedQueue(reads: ServedReads): QueueItem[] {
+  const items: QueueItem[] = [];
+  const push = (item: QueueItem | null | false | undefined) => item && items.push(item);
+  const lines = reads.pendingLines ?? 0;
+  push(lines > 0 && { kind: "review", group: "Books", urgency: 2, text: `${lines.toLocaleString("en")} imported ${plural(lines, "transaction needs", "transactions need")} a category`, to: "/money/review" });
+
+  const weekEnd = core.addDays(reads.today, QUEUE_DAYS);
+  const week = (reads.billsDue ?? []).filter((row) => row.bill.input.dueDate <= weekEnd);
+  if (week.length > 0) {
+    const late = week.some((row) => row.bill.input.dueDate < reads.today);
+    const amount = week.reduce((sum, row) => sum + row.outstandingAsAt, 0);
+    push({ kind: "billsDue", group: "Pay", urgency: late ? 0 : 2, text: `${week.length} ${plural(week.length, "bill", "bills")} due this week`, amount, to: "/bills", search: { due: "week" } });
+  }
+
+  const sent = (reads.quotes ?? []).filter((quote) => quote.status === "sent").length;
+  push(sent > 0 && { kind: "quotes", group: "Collect", urgency: 3, text: `${sent} ${plural(sent, "quote", "quotes")} waiting for a reply`, to: "/invoices", search: { tab: "quotes" } });
+
+  const unsigned = (reads.unsigned ?? []).filter((doc) => doc.kind === "invoice").length;
+  push(unsigned > 0 && { kind: "etims", group: "Tax", urgency: 1, text: `${unsigned} ${plural(unsigned, "invoice", "invoices")} KRA hasn't signed`, to: "/settings/etims" });
+
+  const certificates = reads.certificatesToFile ?? 0;
+  push(certificates > 0 && { kind: "wht", group: "Tax", urgency: 2, text: `${certificates} withholding ${plural(certificates, "certificate", "certificates")} to file`, to: "/tax" });
+
+  const shield = reads.shield;
+  push(
+    shield &&
+      shield.count > 0 && { kind: "shield", group: "Tax", urgency: 3, text: `${shield.count} ${plural(shield.count, "expense has", "expenses have")} no eTIMS receipt`, amount: shield.amount, to: "/tax", search: { view: "shield" } },
+  );
+
+  const runs = (reads.paymentRuns ?? []).filter((run) => RUN_TO_CONFIRM.has(run.status));
+  if (runs.length === 1) {
+    const [run] = runs as [PaymentRun];
+    push({ kind: "paymentRun", group: "Pay", urgency: 1, text: `Payment run of ${dayMonth(run.input.paymentDate)}: confirm it was paid`, to: `/bills/runs/${run.id}` });
+  } else if (runs.length > 1) {
+    push({ kind: "paymentRun", group: "Pay", urgency: 1, text: `${runs.length} payment runs: confirm they were paid`, to: "/bills/runs" });
+  }
+
+  const receiving = (reads.orders ?? []).filter((order) => ORDER_TO_RECEIVE.has(order.status)).length;
+  push(receiving > 0 && { kind: "poReceive", group: "Stock", urgency: 2, text: `${receiving} ${plural(receiving, "order", "orders")} waiting to be received`, to: "/bills", search: { tab: "orders" } });
+  return items;
+}
+
+/** "Coming up"'s rows of the served reads from today to 14 days on, unsorted. */
+export function servedComingUp(reads: ServedReads): ComingItem[] {
+  const { today } = reads;
+  const end = core.addDays(today, COMING_UP_DAYS);
+  const inWindow = (date: string | null | undefined): date is string => !!date && date >= today && date <= end;
+  const items: ComingItem[] = [];
+  const bills = (reads.billsDue ?? []).map((row) => ({ date: row.bill.input.dueDate, amount: row.outstandingAsAt }));
+  items.push(...groupByDay("bills", bills, today, end));
+  for (const schedule of reads.recurring ?? []) {
+    if (schedule.state !== "active" || schedule.paused || !inWindow(schedule.nextDate)) continue;
+    items.push({ kind: "recurring", date: schedule.nextDate, text: `Recurring invoice · ${schedule.name}`, amount: schedule.total, to: `/invoices/repeating/${schedule.id}` });
+  }
+  for (const order of reads.orders ?? []) {
+    if (!ORDER_DELIVERING.has(order.status) || !inWindow(order.input.expectedDate)) continue;
+    items.push({ kind: "delivery", date: order.input.expectedDate, text: `Delivery · ${order.number}`, to: `/bills/orders/${order.id}` });
+  }
+  return items;
+}
