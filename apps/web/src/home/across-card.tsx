@@ -24,37 +24,18 @@ export function AcrossCard({
 }) {
   const withCash = table.rows.some((row) => row.cash !== undefined);
   const withOwed = table.rows.some((row) => row.owed !== undefined);
+  const headings = ["Branch", "Money in", "Money out", "Profit", "vs last month", ...(withCash ? ["Cash"] : []), ...(withOwed ? ["Owed"] : [])];
   return (
     <HomeCard tile="across" title="Branches">
       <div className="overflow-x-auto">
         <table className="w-full text-sm" aria-label="This month by branch">
           <thead>
             <tr className="text-left text-xs text-stone-500">
-              <th scope="col" className="px-2 py-1 font-medium">
-                Branch
-              </th>
-              <th scope="col" className="px-2 py-1 text-right font-medium">
-                Money in
-              </th>
-              <th scope="col" className="px-2 py-1 text-right font-medium">
-                Money out
-              </th>
-              <th scope="col" className="px-2 py-1 text-right font-medium">
-                Profit
-              </th>
-              <th scope="col" className="px-2 py-1 text-right font-medium">
-                vs last month
-              </th>
-              {withCash && (
-                <th scope="col" className="px-2 py-1 text-right font-medium">
-                  Cash
+              {headings.map((heading, at) => (
+                <th key={heading} scope="col" className={cn("px-2 py-1 font-medium", at > 0 && "text-right")}>
+                  {heading}
                 </th>
-              )}
-              {withOwed && (
-                <th scope="col" className="px-2 py-1 text-right font-medium">
-                  Owed
-                </th>
-              )}
+              ))}
             </tr>
           </thead>
           <tbody>

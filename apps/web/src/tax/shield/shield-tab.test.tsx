@@ -229,7 +229,7 @@ describe("the Shield tab", () => {
     const { result } = renderHook(() => useShieldNumbers(TODAY, remindAll), { wrapper: ({ children }) => <QueryClientProvider client={queryClient}>{children}</QueryClientProvider> });
     await waitFor(() => expect(result.current).not.toBeNull());
     // Total asked (waiting), Shell's invoice lacks a PIN (to do), Mama Njeri waits on her approval.
-    expect(result.current).toEqual({ atRisk: 13_500_00, missing: { count: 2, suppliers: 2 }, badge: 1 + 1 });
+    expect(result.current).toEqual({ atRisk: 13_500_00, missing: { count: 2, suppliers: 2, amount: 11_500_00 }, badge: 1 + 1 });
   });
 
   it("follows only wa.me links, and once when the desktop already opened it", () => {
