@@ -45,8 +45,8 @@ function StepUpBody() {
 
   return (
     // It opens over whatever dialog asked for the proof, whose own focus handling must not
-    // close it (which would cancel the waiting change): only Escape or Close do.
-    <DialogContent dismissible={!busy} closeOnOutside={false}>
+    // close it (which would cancel the waiting change), nor make it inert: only Escape or Close do.
+    <DialogContent dismissible={!busy} closeOnOutside={false} over>
       <DialogHeader>
         <DialogTitle>Confirm it's you</DialogTitle>
         <DialogDescription>

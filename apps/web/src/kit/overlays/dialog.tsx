@@ -70,23 +70,45 @@ function CloseButton({ disabled }: { disabled: boolean }) {
   );
 }
 
+// A prompt drawn at page level over whatever dialog asked for it (the proof that it's
+// you, over the form whose save needs it) is outside that dialog's tree. A modal dialog
+// makes everything outside itself inert each time it marks the page, and the one that
+// asked may mark it again after the prompt opened (as when it mounts anew under load):
+// every dialog therefore leaves such prompts, and their backdrops, out of that.
+const OVER = "data-over-dialogs";
+
+function promptsOver(own: Element | null): Element[] {
+  return [...document.querySelectorAll(`[${OVER}]`)].flatMap((prompt) => {
+    if (prompt === own) return [];
+    const backdrop = prompt.id ? document.querySelector(`[data-backdrop="${CSS.escape(prompt.id)}"]`) : null;
+    return backdrop ? [prompt, backdrop] : [prompt];
+  });
+}
+
 export function DialogContent({
   className,
   children,
   dismissible = true,
   closeOnOutside = true,
   showCloseButton = true,
+  over = false,
   ...rest
-}: ContentProps) {
+}: ContentProps & { over?: boolean }) {
+  const own = useRef<HTMLDivElement>(null);
   return (
     <Ariakit.Dialog
-      backdrop={<div className={BACKDROP} data-slot="dialog-overlay" />}
+      ref={own}
+      getPersistentElements={() => promptsOver(own.current)}
+      {...(over ? { [OVER]: "" } : {})}
+      backdrop={<div className={cn(BACKDROP, over && "z-[60]")} data-slot="dialog-overlay" />}
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible && closeOnOutside}
       unmountOnHide
       data-slot="dialog-content"
       className={cn(
         "fixed top-1/2 left-1/2 z-50 grid max-h-[calc(100vh-2rem)] w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 overflow-y-auto rounded-lg border bg-background p-6 shadow-lg sm:max-w-md",
+        // A prompt over other dialogs stays above them whichever was put on the page last.
+        over && "z-[60]",
         className,
       )}
       {...rest}
@@ -242,6 +264,7 @@ export function DrawerContent({
   return (
     <Ariakit.Dialog
       modal={modal}
+      getPersistentElements={() => promptsOver(panel.current)}
       backdrop={modal ? <div className={BACKDROP} style={{ opacity: fade }} data-slot="drawer-overlay" /> : false}
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible}

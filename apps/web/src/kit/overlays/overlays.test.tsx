@@ -1,13 +1,13 @@
 // Overlays: the confirm flow and its focus, questions asked through useConfirm, the note
 // dialog's required note, the dialog that becomes a drawer on narrow windows, and the form
 // dialog that cannot be left while it saves.
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { setWindowWidth } from "../test/setup";
 import { Button } from "../ui/button";
 import { ConfirmDialog, useConfirm } from "./confirm";
-import { ResponsiveDialog } from "./dialog";
+import { Dialog, DialogContent, DialogTitle, ResponsiveDialog } from "./dialog";
 import { FormDialog } from "./form-dialog";
 import { NoteDialog } from "./note-dialog";
 import { Tip } from "./tooltip";
@@ -188,5 +188,39 @@ describe("Tip", () => {
     );
     await user.tab();
     expect(await screen.findByRole("tooltip")).toHaveTextContent("Switch on Payroll first.");
+  });
+});
+
+describe("a prompt over another dialog", () => {
+  // The form that asked for the proof mounts anew after the prompt opened, as it may under load.
+  function Stacked({ form }: { form: boolean }) {
+    return (
+      <>
+        <Dialog open onOpenChange={() => {}}>
+          <DialogContent closeOnOutside={false} over>
+            <DialogTitle>Confirm it's you</DialogTitle>
+            <Button>Confirm</Button>
+          </DialogContent>
+        </Dialog>
+        {form && (
+          <Dialog open onOpenChange={() => {}}>
+            <DialogContent>
+              <DialogTitle>Create key</DialogTitle>
+              <Button>Create</Button>
+            </DialogContent>
+          </Dialog>
+        )}
+      </>
+    );
+  }
+
+  it("stays usable when the dialog under it marks the page again", async () => {
+    const { rerender } = render(<Stacked form={false} />);
+    const confirm = within(await screen.findByRole("dialog", { name: "Confirm it's you" })).getByRole("button", { name: "Confirm" });
+    rerender(<Stacked form />);
+    await screen.findByRole("dialog", { name: "Create key" });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(confirm.closest("[inert]")).toBeNull();
+    expect(confirm.closest('[aria-hidden="true"]')).toBeNull();
   });
 });
