@@ -246,7 +246,14 @@ function SetupWizard() {
   const index = steps.indexOf(step);
   const set = (patch: Partial<WizardValues>) => setValues((v) => ({ ...v, ...patch }));
   const [left, setLeft] = useState<ReadonlySet<string>>(() => new Set());
-  const leave = (field: string) => setLeft((fields) => (fields.has(field) ? fields : new Set(fields).add(field)));
+  const pointerHeld = usePointerHeld();
+  const leave = (field: string) => {
+    const mark = () => setLeft((fields) => (fields.has(field) ? fields : new Set(fields).add(field)));
+    // A field left by pressing a button or link shows its error once that click has
+    // landed: shown at once, the error would move the button from under the pointer.
+    if (pointerHeld.current) window.addEventListener("pointerup", () => window.setTimeout(mark), { once: true });
+    else mark();
+  };
 
   useEffect(() => {
     // A new step is announced by its heading, unless one of its own fields took the
@@ -458,6 +465,24 @@ function Question({ label, hint, error, children }: { label: string; hint?: stri
       )}
     </fieldset>
   );
+}
+
+/** Whether a pointer is pressed on the page now. */
+function usePointerHeld(): { readonly current: boolean } {
+  const held = useRef(false);
+  useEffect(() => {
+    const down = () => (held.current = true);
+    const up = () => (held.current = false);
+    window.addEventListener("pointerdown", down, true);
+    window.addEventListener("pointerup", up, true);
+    window.addEventListener("pointercancel", up, true);
+    return () => {
+      window.removeEventListener("pointerdown", down, true);
+      window.removeEventListener("pointerup", up, true);
+      window.removeEventListener("pointercancel", up, true);
+    };
+  }, []);
+  return held;
 }
 
 function BusinessStep({ values, set, leave, packs, errors }: StepProps & { packs: CountryPack[]; errors: Record<string, string> }) {
