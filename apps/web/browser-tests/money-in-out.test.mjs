@@ -215,7 +215,9 @@ test("a cancelled statement-line entry goes back to review, and Undo posts the s
   await confirm.getByRole("button", { name: "Cancel entry" }).click();
   await page.getByText("Nothing recorded yet").waitFor({ timeout: 10_000 });
   assert.equal((await call("listStatementLines")).find((candidate) => candidate.id === line.id).status, "new");
-  await page.getByRole("link", { name: "To review (1)" }).waitFor();
+  // The count shows; it becomes a link once the review screen is there.
+  await page.getByText("To review (1)", { exact: true }).waitFor();
+  assert.equal(await page.getByRole("link", { name: "To review (1)" }).count(), 0);
   await undoOf(page, "Entry cancelled").click();
   await row.waitFor({ timeout: 10_000 });
   const [again] = await history(call);

@@ -265,11 +265,14 @@ export function MoneyScreen() {
 
   const actions = (
     <>
-      {pending > 0 && (
-        <Link to={"/money/review" as never} className={buttonClass("outline", "sm")}>
-          To review ({pending.toLocaleString(locale)})
-        </Link>
-      )}
+      {pending > 0 &&
+        (frame.shows("/money/review") ? (
+          <Link to={"/money/review" as never} className={buttonClass("outline", "sm")}>
+            To review ({pending.toLocaleString(locale)})
+          </Link>
+        ) : (
+          <span className="self-center text-sm text-muted-foreground">To review ({pending.toLocaleString(locale)})</span>
+        ))}
       {canImport && (
         <Link to={"/money/import" as never} className={buttonClass("outline", "sm")}>
           Import statement

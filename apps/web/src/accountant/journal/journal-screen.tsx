@@ -60,31 +60,38 @@ async function readPurchaseDocuments(offers: (method: string) => boolean): Promi
 }
 
 function OwnerLink({ owner }: { owner: PurchaseOwner | null }) {
-  if (owner?.billId) {
+  const shown = useFrame().shows;
+  if (owner?.billId && shown(`/bills/${owner.billId}`)) {
     return (
       <Link to="/bills/$id" params={{ id: owner.billId }} className={LINK}>
         Change it on the bill
       </Link>
     );
   }
-  if (owner?.poId) {
+  if (owner?.poId && shown(`/bills/orders/${owner.poId}`)) {
     return (
       <Link to="/bills/orders/$id" params={{ id: owner.poId }} className={LINK}>
         Change it on the order
       </Link>
     );
   }
-  return <span className="text-sm text-muted-foreground">Change it on the bill</span>;
+  // Where the document's screen is not there to link to, the row still says where the change belongs.
+  return <span className="text-sm text-muted-foreground">{owner?.poId && !owner.billId ? "Change it on the order" : "Change it on the bill"}</span>;
+}
+
+function PayrollLink() {
+  if (!useFrame().shows("/payroll")) return <span className="text-sm text-muted-foreground">Open payroll</span>;
+  return (
+    <Link to="/payroll" className={LINK}>
+      Open payroll
+    </Link>
+  );
 }
 
 function EntryAction({ row, reverseGate, onReverse }: { row: JournalRow; reverseGate: WriteGate; onReverse: (row: JournalRow) => void }) {
   switch (row.state) {
     case "payroll":
-      return (
-        <Link to="/payroll" className={LINK}>
-          Open payroll
-        </Link>
-      );
+      return <PayrollLink />;
     case "open":
       return reverseGate === "hidden" ? null : (
         <OfflineReason gate={reverseGate}>
