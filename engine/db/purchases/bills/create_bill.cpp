@@ -150,6 +150,16 @@ core::Result<std::string> bill_due_date(std::string_view issue_date, std::uint32
   return core::add_days(issue_date, terms_days);
 }
 
+core::Result<std::optional<Bill>> bill_under_reference(BooksContext& books,
+                                                       const BillInput& input) {
+  if (!input.external_ref) return std::nullopt;
+  const std::optional<std::string> reference =
+      TAVORO_TRY(parse_external_ref(std::optional<std::string_view>(*input.external_ref)));
+  const std::optional<std::string> id = TAVORO_TRY(bill_with_reference(books, *reference));
+  if (!id) return std::nullopt;
+  return get_bill(books, *id);
+}
+
 core::Result<std::uint32_t> supplier_terms_days(BooksContext& books, std::string_view contact_id) {
   const Contact contact = TAVORO_TRY(get_contact(books, contact_id));
   return contact.payment_terms_days;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ inline constexpr std::string_view kBillRefTaken = "This reference belongs to a d
 // an externalRef already used, the first bill when the input is the same, else
 // INVALID_INPUT kBillRefTaken.
 core::Result<Bill> create_bill(BooksContext& books, const BillInput& input);
+
+// The bill already made under the input's externalRef (read as createBill
+// reads it), or none when the input names no reference or none is taken.
+core::Result<std::optional<Bill>> bill_under_reference(BooksContext& books, const BillInput& input);
 
 // The issue date plus `terms_days` days.
 core::Result<std::string> bill_due_date(std::string_view issue_date, std::uint32_t terms_days);

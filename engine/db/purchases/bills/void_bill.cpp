@@ -143,6 +143,13 @@ core::Result<Bill> replace_bill(BooksContext& books, std::string_view old_bill_i
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     // Reading the elections reads the old bill too ("Bill not found").
     BillWithholding elections = TAVORO_TRY(load_bill_withholding(inner, old_bill_id));
+    // createBill answers the bill already made under a reference: that bill
+    // would be relinked and issued as the replacement and no new bill made.
+    // Only a repeat of this same replacement may meet its own bill again.
+    const std::optional<Bill> holder = TAVORO_TRY(bill_under_reference(inner, replacement.input));
+    if (holder && holder->replaces_id != old_bill_id) {
+      return std::unexpected(core::invalid_input(kBillRefTaken));
+    }
     TAVORO_TRY(void_bill(inner, old_bill_id, replacement.date, replacement.reason));
     const Bill draft = TAVORO_TRY(create_bill(inner, replacement.input));
     if (!elections.elections.empty()) {

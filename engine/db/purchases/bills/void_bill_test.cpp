@@ -178,5 +178,31 @@ TEST_F(ReplaceBillTest, ADraftOrAVoidBillIsReplacedToo) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 2);
 }
 
+TEST_F(ReplaceBillTest, AReferenceOfAnotherBillIsRefused) {
+  const Json old = issued(bill_input({bill_line("6200", 1'000)}));
+  Json other_input = bill_input({bill_line("6200", 700)});
+  other_input["externalRef"] = "SUP-77";
+  const std::string other = drafted(other_input);
+  Json own_input = bill_input({bill_line("6200", 1'000)});
+  own_input["externalRef"] = "SUP-1";
+  const Json own = issued(own_input);
+  // The input another bill was made from, and the old bill's own input.
+  EXPECT_EQ(refusal("replaceBill", {old["id"], replacement(other_input)}),
+            "This reference belongs to a different bill");
+  EXPECT_EQ(refusal("replaceBill", {own["id"], replacement(own_input)}),
+            "This reference belongs to a different bill");
+  EXPECT_EQ(answered("getBill", {Json(other)})["status"], "draft");
+  EXPECT_EQ(answered("getBill", {Json(other)})["replacesId"], nullptr);
+  EXPECT_EQ(answered("getBill", {old["id"]}), old);
+  EXPECT_EQ(answered("getBill", {own["id"]}), own);
+
+  // Repeating one replacement answers the bill it made.
+  Json fresh_input = bill_input({bill_line("6200", 900)});
+  fresh_input["externalRef"] = "SUP-90";
+  const Json fresh = answered("replaceBill", {old["id"], replacement(fresh_input)});
+  EXPECT_EQ(answered("replaceBill", {old["id"], replacement(fresh_input)}), fresh);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM bills"), 4);
+}
+
 }  // namespace
 }  // namespace tavoro::db
