@@ -1,7 +1,6 @@
 #include "db/books/journal/entry_writer.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -11,6 +10,7 @@
 #include "core/error.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/document_dims.hpp"
+#include "db/base/testing/statement_trace.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 
 namespace tavoro::db {
@@ -323,43 +323,18 @@ TEST_F(EntryWriterTest, TheMethodRefusesAContactTheBookDoesNotHold) {
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='journal.post'"), 0);
 }
 
-// Counts the statements the connection starts whose text holds `needle`.
-class StatementCounter {
- public:
-  StatementCounter(Connection& connection, std::string needle)
-      : handle_(connection.handle()), needle_(std::move(needle)) {
-    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementCounter::seen, this);
-  }
-  ~StatementCounter() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
-  StatementCounter(const StatementCounter&) = delete;
-  StatementCounter& operator=(const StatementCounter&) = delete;
-
-  int count = 0;
-
- private:
-  static int seen(unsigned, void* self, void*, void* text) {
-    auto* counter = static_cast<StatementCounter*>(self);
-    if (std::string_view(static_cast<const char*>(text)).find(counter->needle_) !=
-        std::string_view::npos) {
-      ++counter->count;
-    }
-    return 0;
-  }
-  sqlite3* handle_;
-  std::string needle_;
-};
-
 // postEntry completes and checks the lines' dimensions before it meets the
 // approval policy; the writer it posts through does not do either again.
 TEST_F(EntryWriterTest, TheMethodChecksEachLineOnce) {
   add_dimension("b-1", "branch");
   add_dimension("p-1", "project");
-  const StatementCounter lookups(db(), "FROM dimensions WHERE id=? AND kind=?");
+  const test_support::StatementTrace trace(db());
   const auto reply = post(draft_text("2024-02-10", R"([{"accountId":"cash","amount":5},
       {"accountId":"sales","amount":-5}])"),
                           R"({"branch":"b-1","project":"p-1"})");
   ASSERT_TRUE(reply) << reply.error().message;
-  EXPECT_EQ(lookups.count, 4) << "two dimensions on each of two lines";
+  EXPECT_EQ(trace.count("FROM dimensions WHERE id=? AND kind=?"), 4u)
+      << "two dimensions on each of two lines";
 }
 
 TEST(JournalDebitTotal, SumsDebitsWithinTheSafeRange) {
