@@ -111,18 +111,23 @@ core::Result<BillWithholding> load_bill_withholding(BooksContext& books, std::st
 
 core::Result<BillWithholding> save_bill_withholding(BooksContext& books,
                                                     const BillWithholding& withholding) {
-  const Bill bill = TAVORO_TRY(get_bill(books, withholding.bill_id));
-  if (bill.status != BillStatus::Draft) {
-    TAVORO_TRY(
-        refuse_elections("Set withholding on a draft bill; replace a posted bill to change it"));
-  }
-  if (withholding.elections.size() > kMostWithholdingElections) {
-    TAVORO_TRY(refuse_elections("Too many withholding elections"));
-  }
-  TAVORO_TRY(check_election_claims(withholding.elections, bill.input.lines.size()));
-  BillWithholding stored{bill.id, withholding.elections};
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& inner) { return store_bill_withholding(inner, stored); }));
+  BillWithholding stored;
+  // Read with the write lock held: another writer may issue the bill or
+  // change its lines between a check before the write and the write.
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const Bill bill = TAVORO_TRY(get_bill(inner, withholding.bill_id));
+    if (bill.status != BillStatus::Draft) {
+      TAVORO_TRY(
+          refuse_elections("Set withholding on a draft bill; replace a posted bill to change it"));
+    }
+    if (withholding.elections.size() > kMostWithholdingElections) {
+      TAVORO_TRY(refuse_elections("Too many withholding elections"));
+    }
+    TAVORO_TRY(check_election_claims(withholding.elections, bill.input.lines.size()));
+    stored = BillWithholding{bill.id, withholding.elections};
+    return store_bill_withholding(inner, stored);
+  };
+  TAVORO_TRY(write_transaction(books, body));
   return stored;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/base/store.hpp"
+#include "db/base/testing/statement_trace.hpp"
 #include "db/purchases/testing/purchase_fixture.hpp"
 
 namespace tavoro::db {
@@ -64,6 +65,15 @@ class BillWithholdingTest : public test_support::PurchaseTest {
 
 constexpr std::string_view kOneOfEachKind =
     "Choose only one withholding code of each kind per line";
+
+// Another writer may issue the draft between a read before the write and the
+// write: the bill is read, and checked, with the write lock held.
+TEST_F(BillWithholdingTest, TheBillIsCheckedUnderTheWriteLock) {
+  const std::string bill = draft_id();
+  const test_support::StatementTrace trace(db());
+  ASSERT_EQ(outcome(bill, Json::array({election("professional_resident")})), "stored");
+  EXPECT_TRUE(trace.read_under_write_lock("SELECT * FROM bills WHERE id=?"));
+}
 
 TEST_F(BillWithholdingTest, ElectionRefusalsComeInTheirOrder) {
   const std::string bill = draft_id();
