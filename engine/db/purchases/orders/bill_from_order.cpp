@@ -4,11 +4,13 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/purchases/bills/create_bill.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/orders/purchase_order_record.hpp"
@@ -36,14 +38,16 @@ double bill_from_order_thousandths(double quantity) {
   return std::round(quantity * 1'000) / 1'000;
 }
 
-// The order line's discount for `quantity` of its ordered quantity, half away
-// from zero, worked in thousandths of the quantities.
-core::Result<core::Amount> order_prorated_discount(const PurchaseLineInput& line, double quantity) {
-  if (line.discount == 0) return core::Amount{0};
+// An amount of the order line (its discount, its VAT override) for `quantity`
+// of its ordered quantity, half away from zero, worked in thousandths of the
+// quantities, so that the bills of an order add up to its line.
+core::Result<core::Amount> order_prorated_amount(const PurchaseLineInput& line, core::Amount amount,
+                                                 double quantity) {
+  if (amount == 0) return core::Amount{0};
   const std::int64_t ordered = TAVORO_TRY(core::quantity_milli(line.quantity));
   const std::int64_t part = TAVORO_TRY(core::quantity_milli(quantity));
   if (ordered <= 0) return std::unexpected(core::storage_error());
-  const core::Wide numerator = core::Wide{line.discount} * part;
+  const core::Wide numerator = core::Wide{amount} * part;
   const core::Wide magnitude = numerator < 0 ? -numerator : numerator;
   core::Wide share = (magnitude + ordered / 2) / ordered;
   if (numerator < 0) share = -share;
@@ -54,7 +58,12 @@ core::Result<PurchaseLineInput> order_bill_line(const PurchaseOrderLine& ordered
                                                 const std::optional<std::string>& receipt_line_id) {
   PurchaseLineInput line = ordered.input;
   line.quantity = quantity;
-  line.discount = TAVORO_TRY(order_prorated_discount(ordered.input, quantity));
+  line.discount =
+      TAVORO_TRY(order_prorated_amount(ordered.input, ordered.input.discount, quantity));
+  if (ordered.input.vat_override) {
+    line.vat_override =
+        TAVORO_TRY(order_prorated_amount(ordered.input, *ordered.input.vat_override, quantity));
+  }
   line.po_line_id = ordered.id;
   line.receipt_line_id = receipt_line_id;
   return line;
@@ -86,20 +95,11 @@ core::Result<std::vector<GoodsReceipt>> receipts_to_bill(BooksContext& books,
   return receipts;
 }
 
-core::Result<core::Json> bill_from_purchase_order_body(BooksContext& books, std::string_view,
-                                                       std::span<const core::Json> args) {
-  const BillFromPurchaseOrder request =
-      TAVORO_TRY(core::read_checked_record<BillFromPurchaseOrder>(argument_at(args, 0)));
-  const Bill bill = TAVORO_TRY(bill_from_purchase_order(books, request));
-  return serialize_bill(bill);
-}
-
-}  // namespace
-
-core::Result<Bill> bill_from_purchase_order(BooksContext& books,
-                                            const BillFromPurchaseOrder& request) {
-  const PurchaseOrder order = TAVORO_TRY(get_purchase_order(books, request.po_id));
-  TAVORO_TRY(check_order_billable(order));
+// The bill lines of what the request leaves unbilled: each live receipt's
+// unbilled quantities, then (for the whole order, unless closed) what was
+// ordered and neither received nor billed.
+core::Result<std::vector<PurchaseLineInput>> unbilled_order_lines(
+    BooksContext& books, const PurchaseOrder& order, const BillFromPurchaseOrder& request) {
   const std::vector<GoodsReceipt> receipts =
       TAVORO_TRY(receipts_to_bill(books, order, request.receipt_id));
   std::vector<PurchaseLineInput> lines;
@@ -134,17 +134,45 @@ core::Result<Bill> bill_from_purchase_order(BooksContext& books,
       lines.push_back(std::move(line));
     }
   }
-  if (lines.empty()) {
-    TAVORO_TRY(refuse_bill_from_order("There are no unbilled quantities on this order or receipt"));
-  }
-  BillInput input;
-  input.contact_id = order.input.contact_id;
-  input.supplier_number = request.supplier_number;
-  input.issue_date = request.issue_date;
-  input.lines = std::move(lines);
-  input.notes = order.input.notes;
-  input.dims = order.input.dims;
-  return create_bill(books, input);
+  return lines;
+}
+
+core::Result<core::Json> bill_from_purchase_order_body(BooksContext& books, std::string_view,
+                                                       std::span<const core::Json> args) {
+  const BillFromPurchaseOrder request =
+      TAVORO_TRY(core::read_checked_record<BillFromPurchaseOrder>(argument_at(args, 0)));
+  const Bill bill = TAVORO_TRY(bill_from_purchase_order(books, request));
+  return serialize_bill(bill);
+}
+
+}  // namespace
+
+core::Result<Bill> bill_from_purchase_order(BooksContext& books,
+                                            const BillFromPurchaseOrder& request) {
+  std::optional<Bill> drafted;
+  // What is left to bill is read with the write lock held: another writer's
+  // bill or receipt between a read before the write and the write would be
+  // billed twice or missed.
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const PurchaseOrder order = TAVORO_TRY(get_purchase_order(inner, request.po_id));
+    TAVORO_TRY(check_order_billable(order));
+    std::vector<PurchaseLineInput> lines = TAVORO_TRY(unbilled_order_lines(inner, order, request));
+    if (lines.empty()) {
+      TAVORO_TRY(
+          refuse_bill_from_order("There are no unbilled quantities on this order or receipt"));
+    }
+    BillInput input;
+    input.contact_id = order.input.contact_id;
+    input.supplier_number = request.supplier_number;
+    input.issue_date = request.issue_date;
+    input.lines = std::move(lines);
+    input.notes = order.input.notes;
+    input.dims = order.input.dims;
+    drafted = TAVORO_TRY(create_bill(inner, input));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return std::move(*drafted);
 }
 
 BindingTable bill_from_order_bindings() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/base/testing/statement_trace.hpp"
 #include "db/purchases/testing/order_fixture.hpp"
 
 namespace tavoro::db {
@@ -67,6 +68,31 @@ TEST_F(BillFromOrderTest, AClosedOrderBillsOnlyWhatWasReceived) {
 TEST_F(BillFromOrderTest, ADraftForTheReceiptLeavesTheRest) {
   EXPECT_EQ(bill_lines_text(ok("billFromPurchaseOrder", {request(true)})), "6 600 receipt");
   EXPECT_EQ(bill_lines_text(ok("billFromPurchaseOrder", {request()})), "4 400 -");
+}
+
+// What is left to bill is read with the write lock held, so two writers
+// cannot both draft the same unbilled quantities.
+TEST_F(BillFromOrderTest, TheOrderIsReadUnderTheWriteLock) {
+  const test_support::StatementTrace trace(db());
+  ok("billFromPurchaseOrder", {request()});
+  EXPECT_TRUE(trace.read_under_write_lock("SELECT * FROM purchase_orders WHERE id=?"));
+  EXPECT_TRUE(trace.read_under_write_lock("FROM goods_receipts"));
+}
+
+// The VAT override is the order line's, shared out as its discount is.
+TEST_F(BillFromOrderTest, TheVatOverrideIsSharedOutLikeTheDiscount) {
+  Json overridden = line(10, 500);
+  overridden["vatOverride"] = 790;
+  overridden["overrideNote"] = "Supplier rounds per carton";
+  const Json other = sent_order({overridden});
+  ok("receivePurchaseOrder", {receipt_input(other, {{0, 6}})});
+  const Json bill =
+      ok("billFromPurchaseOrder", {{{"poId", other["id"]}, {"issueDate", "2024-02-10"}}});
+  const Json& lines = bill["input"]["lines"];
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["vatOverride"], 474);
+  EXPECT_EQ(lines[1]["vatOverride"], 316);
+  EXPECT_EQ(bill["total"], 5'000 + 790);
 }
 
 TEST_F(BillFromOrderTest, RefusesOrdersNotSentAndOtherOrdersReceipts) {
