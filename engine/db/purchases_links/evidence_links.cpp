@@ -1,6 +1,12 @@
 // Which purchase entries hold a receipt, as the practice summary counts the
-// month's spending without one.
+// month's spending without one, and the evidence following its entry when the
+// entry is rewritten.
 #include "db/purchases_links/purchase_documents.hpp"
+
+#include <string>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 
@@ -11,6 +17,16 @@ std::string_view evidenced_entries_sql() {
   return "SELECT entry_id FROM bills WHERE entry_id IS NOT NULL AND (attachment_id IS NOT NULL OR "
          "etims_purchase_id IS NOT NULL) UNION SELECT entry_id FROM purchase_evidence WHERE "
          "invoice_ref IS NOT NULL OR informal_seller=1";
+}
+
+core::Status move_purchase_evidence(BooksContext& books, std::string_view from_entry,
+                                    std::string_view to_entry) {
+  TAVORO_TRY(sql_execute(books.connection, "DELETE FROM purchase_evidence WHERE entry_id=?",
+                         {std::string(to_entry)}));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE purchase_evidence SET entry_id=? WHERE entry_id=?",
+                         {std::string(to_entry), std::string(from_entry)}));
+  return {};
 }
 
 }  // namespace tavoro::db

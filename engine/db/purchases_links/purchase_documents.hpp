@@ -1,8 +1,9 @@
 // What other parts of the engine ask of the purchases ledger's documents
 // (bills, supplier payments, goods receipts, bill adjustments, purchase orders
 // and purchase evidence): which entries they posted, the branches of the bills
-// a file is evidence of, and the global search over bills and orders. SQL over
-// the purchases tables, since this sits below the books.
+// a file is evidence of, and the global search over bills and orders; and the
+// move of an entry's evidence when the books rewrite the entry. SQL over the
+// purchases tables, since this sits below the books.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,12 @@ core::Result<core::Json> search_bills(BooksContext& books, std::string_view patt
                                       std::string_view text, std::int64_t limit);
 core::Result<core::Json> search_purchase_orders(BooksContext& books, std::string_view pattern,
                                                 std::string_view text, std::int64_t limit);
+
+// Hands the purchase evidence of an entry rewritten by another to the entry
+// that replaces it (a row the replacement already holds gives way), so the
+// proof stays with the live entry.
+core::Status move_purchase_evidence(BooksContext& books, std::string_view from_entry,
+                                    std::string_view to_entry);
 
 // A statement of one parameter, a bill's id, that selects the bill's
 // branch_id.

@@ -268,6 +268,7 @@ core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Re
                          {posted.meta.id, rewrite.new_account.id, old_entry.meta.id}));
   const Rematched again = TAVORO_TRY(rematch_groups(books, rematcher, held, old_entry.meta.id,
                                                     posted.meta.id, rewrite.new_account.id));
+  TAVORO_TRY(move_purchase_evidence(books, old_entry.meta.id, posted.meta.id));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE attachments SET entry_id=? WHERE entry_id=?",
                          {posted.meta.id, old_entry.meta.id}));
   const core::Json detail = {{"from", old_entry.meta.id},

@@ -232,12 +232,14 @@ TEST_F(RecordMoneyTest, PurchasesAndPayablesGoToThePurchasesSide) {
 
 class RecategorizeTest : public RecordMoneyTest {};
 
-TEST_F(RecategorizeTest, ReversesAndReplacesWithItsVatAndFiles) {
+TEST_F(RecategorizeTest, ReversesAndReplacesWithItsVatFilesAndEvidence) {
   const Json fuel =
       recorded(std::string(kBankOut) + R"(,"categoryAccountId":"rent","vat":{"class":"standard"})");
   const std::string id = fuel["id"];
   exec("INSERT INTO attachments(id,entry_id,mime,bytes,created_at) VALUES('r1','" + id +
        "','image/png',x'89','t')");
+  exec("INSERT INTO purchase_evidence(entry_id,supplier_name,invoice_ref) VALUES('" + id +
+       "','Total Kenya','KRA-77')");
   add_account("fuel", "6300", "expense");
   const auto moved = call("recategorize", R"([{"entryId":")" + id + R"(","newAccountId":"fuel"}])");
   ASSERT_TRUE(moved) << moved.error().message;
@@ -251,6 +253,10 @@ TEST_F(RecategorizeTest, ReversesAndReplacesWithItsVatAndFiles) {
   EXPECT_EQ(count("SELECT count(*) FROM attachments WHERE entry_id='" +
                   (*moved)["id"].get<std::string>() + "'"),
             1);
+  EXPECT_EQ(count("SELECT count(*) FROM purchase_evidence WHERE entry_id='" +
+                  (*moved)["id"].get<std::string>() + "' AND invoice_ref='KRA-77'"),
+            1);
+  EXPECT_EQ(count("SELECT count(*) FROM purchase_evidence WHERE entry_id='" + id + "'"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='entry.recategorise'"), 1);
 
   const auto again = call("recategorize", R"([{"entryId":")" + id + R"(","newAccountId":"rent"}])");

@@ -12,6 +12,7 @@
 #include "db/purchases/bills/create_bill.hpp"
 #include "db/purchases/bills/void_bill.hpp"
 #include "db/purchases/payments/supplier_payments.hpp"
+#include "db/purchases_links/purchases_links.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -77,11 +78,7 @@ core::Result<std::vector<std::string>> money_bills_of_entry(BooksContext& books,
 
 core::Status move_purchase_records(BooksContext& books, std::string_view from_entry,
                                    std::string_view to_entry) {
-  TAVORO_TRY(sql_execute(books.connection, "DELETE FROM purchase_evidence WHERE entry_id=?",
-                         {std::string(to_entry)}));
-  TAVORO_TRY(sql_execute(books.connection,
-                         "UPDATE purchase_evidence SET entry_id=? WHERE entry_id=?",
-                         {std::string(to_entry), std::string(from_entry)}));
+  TAVORO_TRY(move_purchase_evidence(books, from_entry, to_entry));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE attachments SET entry_id=? WHERE entry_id=?",
                          {std::string(to_entry), std::string(from_entry)}));
   return {};
