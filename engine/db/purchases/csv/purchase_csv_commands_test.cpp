@@ -113,6 +113,15 @@ TEST_F(PurchaseCsvTest, ExportedBillsComeBackAsNewDraftsWithTheSameLines) {
   EXPECT_EQ(rows_text("SELECT name FROM contacts ORDER BY rowid"), "-Acme; Jua Kali Hardware");
 }
 
+// An account archived after the bill used it still names the bill's line: the
+// history exports (a file naming it comes back in only once it is live again).
+TEST_F(PurchaseCsvTest, LinesOnAnArchivedAccountStillExport) {
+  created(bill_input(contact("Jua Kali Hardware"), {line(2'000)}));
+  exec("UPDATE accounts SET archived=1 WHERE code='6100'");
+  EXPECT_NE(export_lines().find("\r\nBILL-0001,Jua Kali Hardware,,2024-02-01,2024-02-01,6100,"),
+            std::string::npos);
+}
+
 TEST_F(PurchaseCsvTest, RowsGroupByReferenceAndDocumentsAreMadeInReferenceOrder) {
   const std::string text =
       "\xEF\xBB\xBF" + csv_file({csv_line({{0, "B"}, {7, "first of B"}}), "\r\n",

@@ -52,8 +52,10 @@ class PurchaseCsvNames {
   core::Result<std::string> account_code(const std::optional<std::string>& account_id) {
     if (!account_id) return std::string();
     if (const auto known = codes_.find(*account_id); known != codes_.end()) return known->second;
-    const Account account = TAVORO_TRY(get_active_account(books_, *account_id));
-    return codes_.emplace(*account_id, account.code).first->second;
+    // A line keeps naming an account archived since: its history stays exportable.
+    const std::optional<Account> account = TAVORO_TRY(find_account(books_, *account_id));
+    if (!account) return std::unexpected(core::invalid_input(kAccountNotFound));
+    return codes_.emplace(*account_id, account->code).first->second;
   }
 
  private:
