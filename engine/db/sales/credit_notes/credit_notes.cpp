@@ -287,6 +287,18 @@ core::Result<std::optional<std::string>> credit_note_with_ref(BooksContext& book
   return std::string(id);
 }
 
+// What the digest is kept of: the note as read, so the object and array forms
+// of one note, or an optional member given as null, are not told apart.
+core::Json credit_note_digest_argument(const CreditNoteInput& input) {
+  core::Json read = {{"dims", core::serialize_dims(input.dims)},
+                     {"invoiceId", input.invoice_id},
+                     {"date", input.date},
+                     {"reason", input.reason},
+                     {"lines", credit_note_lines_json(input.lines)}};
+  if (input.external_ref) read["externalRef"] = *input.external_ref;
+  return read;
+}
+
 core::Result<CreditNote> stored_credit_note(BooksContext& books, std::string_view id) {
   std::optional<CreditNote> note = TAVORO_TRY(find_credit_note(books, id));
   if (!note) return std::unexpected(core::storage_error());
@@ -295,10 +307,8 @@ core::Result<CreditNote> stored_credit_note(BooksContext& books, std::string_vie
 
 core::Result<core::Json> create_credit_note_command(BooksContext& books, std::string_view,
                                                     std::span<const core::Json> args) {
-  const core::Json& argument = argument_at(args, 0);
-  CreditNoteInput input = TAVORO_TRY(read_credit_note_input(argument));
-  const std::string digest = TAVORO_TRY(argument_digest(argument));
-  const CreditNote note = TAVORO_TRY(find_credit_note_by_ref(books, std::move(input), digest));
+  CreditNoteInput input = TAVORO_TRY(read_credit_note_input(argument_at(args, 0)));
+  const CreditNote note = TAVORO_TRY(find_credit_note_by_ref(books, std::move(input)));
   return serialize_credit_note(note);
 }
 
@@ -462,10 +472,11 @@ core::Result<CreditNote> create_credit_note(BooksContext& books, const CreditNot
   return stored_credit_note(books, id);
 }
 
-core::Result<CreditNote> find_credit_note_by_ref(BooksContext& books, CreditNoteInput input,
-                                                 std::string_view digest) {
+core::Result<CreditNote> find_credit_note_by_ref(BooksContext& books, CreditNoteInput input) {
   input.external_ref = TAVORO_TRY(parse_external_ref(
       input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+  std::string digest;
+  if (input.external_ref) digest = TAVORO_TRY(argument_digest(credit_note_digest_argument(input)));
   // The first note made with the reference, when the same argument made it.
   const auto first = [&](BooksContext& inner) -> core::Result<std::optional<std::string>> {
     if (!input.external_ref) return std::nullopt;

@@ -61,11 +61,11 @@ core::Result<CreditNote> insert_credit_note(BooksContext& books, const PreparedC
 // under the caller's).
 core::Result<CreditNote> create_credit_note(BooksContext& books, const CreditNoteInput& input);
 
-// The credit note that already holds the input's externalRef (the same argument,
-// by `digest`, else refused), or a new one, refused with APPROVAL_REQUIRED when
-// an approval policy covers it so that nothing of it stays.
-core::Result<CreditNote> find_credit_note_by_ref(BooksContext& books, CreditNoteInput input,
-                                                 std::string_view digest);
+// The credit note that already holds the input's externalRef (made from the
+// same input as read, else refused), or a new one, refused with
+// APPROVAL_REQUIRED when an approval policy covers it so that nothing of it
+// stays.
+core::Result<CreditNote> find_credit_note_by_ref(BooksContext& books, CreditNoteInput input);
 
 // An open invoice's status once `credited` is taken off it: paid when the
 // payments and credits reach its total; any other status stays.

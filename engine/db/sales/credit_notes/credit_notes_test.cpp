@@ -312,6 +312,24 @@ TEST_F(CreditNoteTest, ARepeatedExternalRefAnswersTheFirstNote) {
   EXPECT_EQ(listed().size(), 1U);
 }
 
+TEST_F(CreditNoteTest, TheSameNoteInAnotherFormAnswersTheFirst) {
+  const std::string id = invoice({line(1'000, 1'600, 3)});
+  Json input = note_input(id, {credit_line(0, 1, 1'000)});
+  input["externalRef"] = "ret-7";
+  input["dims"] = Json::object();
+  const Json first = credited(input);
+  Json with_nulls = input;
+  with_nulls["lines"][0]["restock"] = nullptr;
+  with_nulls["lines"][0]["itemId"] = nullptr;
+  Json listed_note =
+      in_list_form(input, {"dims", "invoiceId", "date", "reason", "lines", "externalRef"});
+  for (const Json& again : {with_nulls, listed_note}) {
+    SCOPED_TRACE(again.dump());
+    EXPECT_EQ(credited(again), first);
+  }
+  EXPECT_EQ(listed().size(), 1U);
+}
+
 TEST_F(CreditNoteTest, TheListFiltersByInvoiceAndContactNewestFirst) {
   const std::string a = invoice({line(1'000, 1'600, 3)});
   Json other = invoice_input({line(1'000)});

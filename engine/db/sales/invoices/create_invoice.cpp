@@ -82,6 +82,27 @@ std::string format_sales_number(const SalesNumbering& numbering, std::string_vie
   return number + digits;
 }
 
+// What the digest is kept of: the invoice as read, so the object and array
+// forms of one invoice, or an optional member given as null, are not told apart.
+core::Json invoice_digest_argument(const InvoiceInput& input) {
+  core::Json read = {{"dims", core::serialize_dims(input.dims)},
+                     {"issueDate", input.issue_date},
+                     {"dueDate", input.due_date},
+                     {"lines", invoice_lines_json(input.lines)}};
+  if (input.customer_name) read["customerName"] = *input.customer_name;
+  if (input.contact_id) read["contactId"] = *input.contact_id;
+  if (input.notes) read["notes"] = *input.notes;
+  if (input.draft) read["draft"] = *input.draft;
+  if (input.paid_now) {
+    core::Json paid_now = {{"moneyAccountId", input.paid_now->money_account_id}};
+    if (input.paid_now->reference) paid_now["reference"] = *input.paid_now->reference;
+    read["paidNow"] = std::move(paid_now);
+  }
+  if (input.external_ref) read["externalRef"] = *input.external_ref;
+  if (input.sales_rep_id) read["salesRepId"] = *input.sales_rep_id;
+  return read;
+}
+
 // The invoice already made with the reference, when its digest allows answering it.
 core::Result<std::optional<std::string>> invoice_made_with(BooksContext& books,
                                                            const std::string& reference,
@@ -95,13 +116,12 @@ core::Result<std::optional<std::string>> invoice_made_with(BooksContext& books,
 
 core::Result<core::Json> create_invoice_command(BooksContext& books, std::string_view,
                                                 std::span<const core::Json> args) {
-  const core::Json& argument = argument_at(args, 0);
-  InvoiceInput input = TAVORO_TRY(read_invoice_input(argument));
+  InvoiceInput input = TAVORO_TRY(read_invoice_input(argument_at(args, 0)));
   input.external_ref = TAVORO_TRY(parse_external_ref(
       input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
   std::string digest;
   if (input.external_ref) {
-    digest = TAVORO_TRY(argument_digest(argument));
+    digest = TAVORO_TRY(argument_digest(invoice_digest_argument(input)));
     const std::optional<std::string> first =
         TAVORO_TRY(invoice_made_with(books, *input.external_ref, digest));
     if (first) {

@@ -50,6 +50,28 @@ TEST_F(CreateInvoiceTest, ARepeatedExternalRefAnswersTheFirstInvoice) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE source='invoice'"), 1);
 }
 
+// The reference answers the invoice as read: the same invoice sent in another
+// form is the same invoice.
+TEST_F(CreateInvoiceTest, TheSameInvoiceInAnotherFormAnswersTheFirst) {
+  core::Json input = invoice_input({line(1'000)});
+  input["externalRef"] = "abc";
+  input["dims"] = core::Json::object();
+  const core::Json first = created(input);
+  core::Json with_nulls = input;
+  with_nulls["notes"] = nullptr;
+  with_nulls["paidNow"] = nullptr;
+  core::Json spaced = input;
+  spaced["externalRef"] = "  abc ";
+  const core::Json listed =
+      in_list_form(input, {"dims", "customerName", "contactId", "issueDate", "dueDate", "lines",
+                           "notes", "draft", "paidNow", "externalRef", "salesRepId"});
+  for (const core::Json& again : {with_nulls, spaced, listed}) {
+    SCOPED_TRACE(again.dump());
+    EXPECT_EQ(created(again), first);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 1);
+}
+
 TEST_F(CreateInvoiceTest, RefusesBeforeWritingAnything) {
   const auto with = [](std::string_view key, core::Json value) {
     core::Json input = invoice_input({line(1'000)});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -50,6 +51,18 @@ class SalesTest : public DispatchTest {
     const auto saved = dispatch(books(), "saveDimension", args);
     EXPECT_TRUE(saved) << saved.error().message;
     return saved ? (*saved)["id"].get<std::string>() : std::string();
+  }
+
+  // The list form of a record argument: its members' values in the order
+  // given, null where the object has none.
+  static core::Json in_list_form(const core::Json& record,
+                                 std::initializer_list<std::string_view> members) {
+    core::Json list = core::Json::array();
+    for (const std::string_view member : members) {
+      const auto found = record.find(member);
+      list.push_back(found == record.end() ? core::Json(nullptr) : *found);
+    }
+    return list;
   }
 
   // A createInvoice argument for a named customer, issued 2024-02-01 and due
