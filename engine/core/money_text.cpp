@@ -77,6 +77,19 @@ Result<Amount> parse_money_decimal(std::string_view text) {
   return safe_amount(value);
 }
 
+std::uint8_t currency_exponent(std::string_view code) {
+  struct KnownCurrency {
+    std::string_view code;
+    std::uint8_t exponent;
+  };
+  static constexpr KnownCurrency kKnown[] = {{"KES", 2}, {"NGN", 2}, {"USD", 2}, {"ZAR", 2}};
+  constexpr std::uint8_t kUnknownCurrencyExponent = 2;
+  for (const KnownCurrency& known : kKnown) {
+    if (known.code == code) return known.exponent;
+  }
+  return kUnknownCurrencyExponent;
+}
+
 Result<std::string> format_money(Amount amount, const CurrencyStyle& style, bool with_symbol) {
   if (style.exponent > kMaxCurrencyExponent) {
     return std::unexpected(invalid_input("Currency exponent must be at most 9"));

@@ -32,6 +32,11 @@ struct CurrencyStyle {
   std::uint8_t exponent = 2;
 };
 
+// The count of minor digits of a currency by its code, from the one table the
+// books and the interface share: KES, NGN, USD and ZAR keep hundredths, and a
+// code the table does not know is shown in hundredths too.
+std::uint8_t currency_exponent(std::string_view code);
+
 // "-KES 1,234.56": sign, optional symbol and a space, grouped whole part and
 // exactly `exponent` fraction digits. Splits exactly, never rounds.
 Result<std::string> format_money(Amount amount, const CurrencyStyle& style, bool with_symbol);

@@ -71,7 +71,6 @@ std::string_view unguard_bulk_csv_cell(std::string_view cell);
 // then "." and exactly `exponent` digits (no point at exponent 0); no grouping.
 // An amount outside the safe range is INVALID_AMOUNT; an exponent above 9
 // INVALID_INPUT.
-core::Result<std::string> format_bank_amount(core::Amount amount,
-                                             std::uint8_t exponent = kKesExponent);
+core::Result<std::string> format_bank_amount(core::Amount amount, std::uint8_t exponent);
 
 }  // namespace tavoro::pack_ke

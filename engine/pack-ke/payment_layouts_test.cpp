@@ -103,7 +103,7 @@ TEST(PaymentLayouts, BankAmountsFollowTheCurrencyExponent) {
     ASSERT_TRUE(text) << c.amount;
     EXPECT_EQ(*text, c.text) << c.amount << " at " << int{c.exponent};
   }
-  EXPECT_EQ(format_bank_amount(5)->data(), std::string("0.05"));
+  EXPECT_EQ(format_bank_amount(5, kKesExponent)->data(), std::string("0.05"));
   for (const core::Amount unsafe : {core::kMaxSafeAmount + 1, -core::kMaxSafeAmount - 1,
                                     std::numeric_limits<core::Amount>::min()}) {
     const auto refused = format_bank_amount(unsafe, 2);

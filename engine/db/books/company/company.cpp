@@ -5,6 +5,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/damaged_record.hpp"
+#include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
@@ -48,6 +49,13 @@ core::Result<std::optional<Company>> get_company(BooksContext& books) {
   Company company = TAVORO_TRY(read_company(*text));
   company.lock_date = TAVORO_TRY(lock_in_force(books));
   return company;
+}
+
+core::Result<std::uint8_t> book_currency_exponent(BooksContext& books) {
+  const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
+  if (!text) return core::currency_exponent("KES");
+  const Company company = TAVORO_TRY(read_company(*text));
+  return core::currency_exponent(company.currency);
 }
 
 core::Result<Company> require_company(BooksContext& books) {

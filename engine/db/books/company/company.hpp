@@ -4,6 +4,7 @@
 // in force.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ core::Result<std::optional<Company>> get_company(BooksContext& books);
 
 // The same, where a book without a company fails with INVALID_INPUT "No company".
 core::Result<Company> require_company(BooksContext& books);
+
+// The count of minor digits of the book's currency (core::currency_exponent);
+// a book without a company keeps KES. Reads no lock claims.
+core::Result<std::uint8_t> book_currency_exponent(BooksContext& books);
 
 // Stores the record under the meta key "company" with lockDate null: the lock is
 // never kept in the record. Runs its own write level.

@@ -11,8 +11,6 @@
 namespace tavoro::db {
 namespace {
 
-// Every currency a book may keep has two decimal places.
-constexpr std::uint8_t kBookCurrencyExponent = 2;
 constexpr std::string_view kNoRevision = "0";
 
 void add_labelled(std::vector<std::string>& out, std::string_view label,
@@ -105,7 +103,8 @@ core::Json write_read_scope(const ReadScope& scope) {
 
 core::Result<core::CurrencyStyle> ai_money_style(BooksContext& books) {
   const Company company = TAVORO_TRY(require_company(books));
-  return core::CurrencyStyle{company.currency, company.currency, kBookCurrencyExponent};
+  const std::uint8_t exponent = core::currency_exponent(company.currency);
+  return core::CurrencyStyle{company.currency, company.currency, exponent};
 }
 
 core::Result<core::Json> write_read_money(const core::CurrencyStyle& style, core::Amount amount) {

@@ -1,5 +1,6 @@
 #include "db/purchases/runs/submit_payment_run.hpp"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/company.hpp"
 #include "db/purchases/runs/payment_run_preview.hpp"
 #include "pack-ke/payment_layouts.hpp"
 
@@ -145,10 +147,9 @@ core::Result<BulkFile> produce_payment_run_file(BooksContext& books, std::string
       return std::unexpected(core::invalid_input("Approve the payment run before producing files"));
     }
     if (!run.preview) return std::unexpected(core::storage_error());
-    // Every pack keeps its currency in hundredths today; the exponent is the
-    // one place a pack with another would change.
+    const std::uint8_t exponent = TAVORO_TRY(book_currency_exponent(inner));
     BulkFile file = TAVORO_TRY(build_bulk_file(run.id, run.input.payment_date, layout_id,
-                                               run.preview->suppliers, pack_ke::kKesExponent));
+                                               run.preview->suppliers, exponent));
     TAVORO_TRY(store_payment_run_file(inner, run.id, file));
     answer = std::move(file);
     return {};

@@ -2,6 +2,7 @@
 // one quoted line each under a title that says it is no import file, since the
 // portal's columns are not confirmed.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "db/books/company/company.hpp"
 #include "db/purchases/withholding/withholding_certificates.hpp"
 #include "pack-ke/payment_layouts.hpp"
 #include "pack-ke/withholding_codes.hpp"
@@ -97,6 +99,7 @@ core::Result<BulkFile> withholding_itax_csv(BooksContext& books,
   const std::vector<WithholdingCertificate> certificates =
       TAVORO_TRY(list_withholding_certificates(books));
   const CodeNames names = code_names();
+  const std::uint8_t exponent = TAVORO_TRY(book_currency_exponent(books));
 
   BulkFile file;
   file.layout = worksheet_layout(query.kind);
@@ -115,9 +118,9 @@ core::Result<BulkFile> withholding_itax_csv(BooksContext& books,
     cells[1] = certificate.supplier_name;
     cells[2] = slashed_date(certificate.date);
     cells[3] = income_type(names, certificate.code);
-    cells[4] = TAVORO_TRY(pack_ke::format_bank_amount(certificate.taxable));
+    cells[4] = TAVORO_TRY(pack_ke::format_bank_amount(certificate.taxable, exponent));
     cells[5] = rate_percent(certificate.rate_bps);
-    cells[6] = TAVORO_TRY(pack_ke::format_bank_amount(certificate.amount));
+    cells[6] = TAVORO_TRY(pack_ke::format_bank_amount(certificate.amount, exponent));
     cells[7] = certificate.certificate_number.value_or("");
     append_line(file.csv, cells);
     ++file.count;
