@@ -131,7 +131,11 @@ std::string ke_bank_codes(std::string_view name) {
 }
 
 bool bulk_csv_cell_guarded(std::string_view cell) {
-  if (cell.empty()) return false;
+  // The reader takes one apostrophe off a cell whose rest is guarded, so
+  // apostrophes of the cell's own before such a rest need the guard too.
+  const std::size_t own_apostrophes = cell.find_first_not_of('\'');
+  if (own_apostrophes == std::string_view::npos) return false;
+  cell.remove_prefix(own_apostrophes);
   if (cell.front() == '\t' || cell.front() == '\r') return true;
   const std::size_t lead = past_white_space(cell);
   return lead < cell.size() && is_formula_lead(cell[lead]);

@@ -56,6 +56,12 @@ TEST(PaymentLayouts, BulkCsvLineQuotesEveryCellAndGuardsFormulas) {
       {"\r=1", "\"'\r=1\""},
       {"\xC2\xA0=1", "\"'\xC2\xA0=1\""},  // a no-break space is white space too
       {"\t", "\"'\t\""},
+      // A genuine apostrophe before what would be guarded takes a guard of its
+      // own, so that reading the cell back keeps it.
+      {"'=x", "\"''=x\""},
+      {"''-5", "\"'''-5\""},
+      {"'", "\"'\""},
+      {"'abc", "\"'abc\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"12.50", "\"12.50\""},
       {"1234567890", "\"1234567890\""},

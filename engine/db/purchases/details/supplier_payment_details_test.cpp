@@ -199,6 +199,22 @@ TEST_F(SupplierPaymentDetailsTest, ExportGuardsFormulasAndTheImportRoundTripsIt)
   EXPECT_EQ(export_csv(), csv);
 }
 
+// An apostrophe of the supplier's own before what the export guards survives
+// the round trip: only the export's guard is taken off again.
+TEST_F(SupplierPaymentDetailsTest, AGenuineLeadingApostropheComesBack) {
+  const std::string supplier = contact("Acme");
+  ASSERT_TRUE(save({{"contactId", supplier},
+                    {"method", "bank_transfer"},
+                    {"bank", "KCB"},
+                    {"account", "1234567890"},
+                    {"accountName", "'-Acme"}}));
+  const std::string stored = details(supplier).dump();
+  const std::string csv = export_csv();
+  exec("DELETE FROM supplier_payment_details");
+  ASSERT_TRUE(import_csv(csv));
+  EXPECT_EQ(details(supplier).dump(), stored);
+}
+
 TEST_F(SupplierPaymentDetailsTest, TheImportReadsLooseFilesButOnlyTheExportHeadings) {
   const std::string supplier = contact("Acme");
   const auto header_only = import_csv(kDetailsHeader.substr(0, kDetailsHeader.size() - 2));
