@@ -121,6 +121,8 @@ core::Result<core::Json> tax_working_command(BooksContext& books, std::string_vi
 
 core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& query) {
   TAVORO_TRY(ai_require_permission(books, kTaxGrant));
+  // An argument check, so it comes before the whole history is read.
+  if (!query.obligation) return std::unexpected(core::missing_value(kChooseTaxObligation));
   const Company company = TAVORO_TRY(require_company(books));
   const ResolvedReadPeriod period = TAVORO_TRY(resolve_read_period(books, query.period));
   std::vector<DayTotals> days = TAVORO_TRY(day_totals(books, query.filter, period.to));
@@ -133,7 +135,6 @@ core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& que
   input.books_start = company.start_date;
   input.settings = core::RawJson(serialize_company(company));
 
-  if (!query.obligation) return std::unexpected(core::missing_value(kChooseTaxObligation));
   const std::string obligation = obligation_id(*query.obligation, company.pack_id);
   core::Result<core::TaxWorkingResult> worked =
       std::unexpected(core::out_of_coverage(core::kNoPackTaxWorking));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/base/testing/statement_trace.hpp"
 #include "db/books/tax_working/tax_working_read.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 
@@ -147,6 +148,17 @@ TEST_F(TaxWorkingRoadTest, RefusalsInTheirOrder) {
   EXPECT_FALSE(call("taxWorking", "[" + std::string(kMarchVat) + "]"));
   ctx->session_actor = test_support::member_actor({"tax.view"});
   EXPECT_TRUE(call("taxWorking", "[" + std::string(kMarchVat) + "]"));
+}
+
+// The obligation is an argument: its absence is told before the history is read.
+TEST_F(TaxWorkingRoadTest, AMissingObligationReadsNoHistory) {
+  set_pack("ke");
+  post_lines("2024-03-05",
+             R"([{"accountId":"cash","amount":100},{"accountId":"sales","amount":-100}])");
+  const test_support::StatementTrace trace(db());
+  EXPECT_EQ(refusal(R"({"kind":"tax_working","period":{"to":"2024-03-31"}})"),
+            core::missing_value("Choose the tax obligation."));
+  EXPECT_EQ(trace.count("FROM entry_lines"), 0u);
 }
 
 // Lines written straight into the journal tables, faster than postings:
