@@ -74,6 +74,15 @@ core::Result<core::Amount> summed_amount(const SqlValue& value) {
   return core::safe_amount(*sum);
 }
 
+// Every VAT read refuses a period that ends before it starts: an empty answer
+// would read as a period with nothing in it.
+core::Status check_vat_period(const EntryRange& range) {
+  if (range.from && range.to && *range.from > *range.to) {
+    return std::unexpected(core::invalid_input("Check the VAT period"));
+  }
+  return {};
+}
+
 // The period argument: absent or null is all of history.
 core::Result<EntryRange> read_period(std::span<const core::Json> args) {
   const std::optional<EntryRange> range =
@@ -108,6 +117,7 @@ core::Result<core::Json> vat_return_worksheet_command(BooksContext& books, std::
 }  // namespace
 
 core::Result<std::vector<EntryVat>> list_entry_vat(BooksContext& books, const EntryRange& range) {
+  TAVORO_TRY(check_vat_period(range));
   std::vector<EntryVat> rows;
   const auto add = [&rows](RowMap&& row) -> core::Result<RowFlow> {
     EntryVat read = TAVORO_TRY(read_entry_vat_row(row));
@@ -120,6 +130,7 @@ core::Result<std::vector<EntryVat>> list_entry_vat(BooksContext& books, const En
 }
 
 core::Result<core::Amount> sales_without_vat(BooksContext& books, const EntryRange& range) {
+  TAVORO_TRY(check_vat_period(range));
   const SqlValue sum = TAVORO_TRY(
       query_scalar(books.connection, kSalesWithoutVatSql, {bound(range.from), bound(range.to)}));
   const core::Amount amount = TAVORO_TRY(summed_amount(sum));
@@ -137,9 +148,7 @@ core::Result<core::Amount> sum_role_lines(BooksContext& books, core::AccountRole
 
 core::Result<VatReturnWorksheet> vat_return_worksheet(BooksContext& books,
                                                       const EntryRange& range) {
-  if (range.from && range.to && *range.from > *range.to) {
-    return std::unexpected(core::invalid_input("Check the VAT period"));
-  }
+  TAVORO_TRY(check_vat_period(range));
   VatReturnWorksheet worksheet;
   const core::Amount output =
       TAVORO_TRY(sum_role_lines(books, core::AccountRole::VatOutput, range));

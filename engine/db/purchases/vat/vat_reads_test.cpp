@@ -186,5 +186,14 @@ TEST_F(VatReadsTest, TheReturnWorksheetNetsOutputAgainstInputAndWithheldVat) {
             "Check the VAT period");
 }
 
+TEST_F(VatReadsTest, EveryVatReadRefusesAPeriodEndingBeforeItStarts) {
+  for (const char* method : {"entryVat", "salesWithoutVat", "vatReturnWorksheet"}) {
+    EXPECT_EQ(refusal(method, {period("2024-02-02", "2024-02-01")}), "Check the VAT period")
+        << method;
+    EXPECT_NE(refusal(method, {period("2024-02-01", "2024-02-01")}), "Check the VAT period")
+        << method;
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db
