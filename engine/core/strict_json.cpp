@@ -75,10 +75,24 @@ class StrictDomBuilder {
     // An object's members so far; the last one's value is the one being read.
     std::vector<std::pair<std::string, Json>> members;
     std::unordered_set<std::string> names;
+    bool byte_array = false;  // its items count against max_byte_items
   };
 
+  bool counted_in_bounds() {
+    const bool byte_item = !open_.empty() && open_.back().byte_array;
+    if (byte_item) return ++byte_items_ <= bounds_.max_byte_items;
+    return ++values_ <= bounds_.max_values;
+  }
+
+  // Whether an array opening now is the value of the byte-array member.
+  bool opens_byte_array(const Json& container) const {
+    if (bounds_.byte_array_member.empty() || !container.is_array() || open_.empty()) return false;
+    const Open& top = open_.back();
+    return top.container->is_object() && top.members.back().first == bounds_.byte_array_member;
+  }
+
   Json* place(Json value) {
-    if (++values_ > bounds_.max_values) {
+    if (!counted_in_bounds()) {
       failure_ = Failure::OutOfBounds;
       return nullptr;
     }
@@ -99,9 +113,10 @@ class StrictDomBuilder {
 
   bool open(Json container) {
     if (open_.size() >= bounds_.max_depth) return fail(Failure::OutOfBounds);
+    const bool byte_array = opens_byte_array(container);
     Json* placed = place(std::move(container));
     if (placed == nullptr) return false;
-    open_.push_back(Open{placed, {}, {}});
+    open_.push_back(Open{placed, {}, {}, byte_array});
     return true;
   }
 
@@ -130,6 +145,7 @@ class StrictDomBuilder {
   Json root_;
   std::vector<Open> open_;
   std::uint64_t values_ = 0;
+  std::uint64_t byte_items_ = 0;
   Failure failure_ = Failure::None;
 };
 

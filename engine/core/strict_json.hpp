@@ -25,6 +25,11 @@ struct JsonBounds {
   std::size_t max_depth = 512;  // arrays and objects open at once
   std::uint64_t max_values = std::numeric_limits<std::uint64_t>::max();
   std::string_view refusal = kInputTooLarge;  // the sentence a value past either gets
+  // The items of an array that is the value of a member of this name (when
+  // one is given) are counted apart from the values, up to their own bound:
+  // a file's bytes are many items but no deep or wide structure.
+  std::string_view byte_array_member = {};
+  std::uint64_t max_byte_items = 0;
 };
 
 // The value the text holds, members in their written order. A member name

@@ -105,10 +105,15 @@ core::Result<Json> parse_request_json(std::string_view text) {
   if (text.size() > kMaxRequestJsonBytes) {
     return std::unexpected(core::invalid_input(kTooLargeOrDeep));
   }
-  // An argument holds containers at depths 0 to kMaxRequestDepth.
+  // An argument holds containers at depths 0 to kMaxRequestDepth. The size
+  // guard counts an attachment's bytes as text, not values: the largest one
+  // reads beside a request's full count of values, and one byte more still
+  // reads, so that the guard tells the caller the attachment's own limit.
   const core::JsonBounds bounds{.max_depth = kMaxRequestDepth + 1 + kRequestEnvelopeDepth,
                                 .max_values = kMaxRequestValues + kRequestEnvelopeValues,
-                                .refusal = kTooLargeOrDeep};
+                                .refusal = kTooLargeOrDeep,
+                                .byte_array_member = kAttachmentMember,
+                                .max_byte_items = kMaxAttachmentBytes + 1};
   return core::parse_json_refusing_duplicates(text, bounds);
 }
 

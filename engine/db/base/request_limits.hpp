@@ -63,7 +63,9 @@ core::Status check_request_arguments(std::span<const core::Json> arguments);
 // kMaxRequestJsonBytes before reading it, and nesting or values that no
 // check_request_arguments could pass, inside their envelope, as soon as they are
 // read. The bounds are loose by the envelope: the exact limits stay
-// check_request_arguments' to apply.
+// check_request_arguments' to apply. The items of `bytes` arrays count apart,
+// up to one attachment at its limit in the whole text: more bytes than that come
+// as a raw body.
 core::Result<core::Json> parse_request_json(std::string_view text);
 
 }  // namespace tavoro::db

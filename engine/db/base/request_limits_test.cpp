@@ -253,6 +253,26 @@ TEST(RequestText, ValuesPastTheLimitAreRefusedWhileReading) {
   EXPECT_EQ(text_refusal(too_many), kTooLargeOrDeep);
 }
 
+// An attachment's bytes are not values: the largest attachment reads, and the
+// size guard passes it.
+TEST(RequestText, TheLargestAttachmentReads) {
+  const std::string bytes = "[" + repeated("0,", kMaxAttachmentBytes - 1) + "0]";
+  const core::Result<Json> read =
+      parse_request_json(envelope(R"({"mime":"image/png","bytes":)" + bytes + "}"));
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ((*read)["args"][0]["bytes"].size(), kMaxAttachmentBytes);
+  EXPECT_TRUE(check_request_arguments((*read)["args"].get_ref<const Json::array_t&>()));
+  // One byte over reads, for the guard to name the attachment's limit.
+  const std::string one_more = "[" + repeated("0,", kMaxAttachmentBytes) + "0]";
+  const core::Result<Json> over = parse_request_json(envelope(R"({"bytes":)" + one_more + "}"));
+  ASSERT_TRUE(over) << over.error().message;
+  EXPECT_EQ(refusal((*over)["args"][0]), kAttachmentTooLarge);
+  const std::string two_more = "[" + repeated("0,", kMaxAttachmentBytes + 1) + "0]";
+  EXPECT_EQ(text_refusal(envelope(R"({"bytes":)" + two_more + "}")), kTooLargeOrDeep);
+  // Only the array that is a `bytes` member's value counts so.
+  EXPECT_EQ(text_refusal(envelope(R"({"files":)" + bytes + "}")), kTooLargeOrDeep);
+}
+
 TEST(RequestText, TextPastTheByteLimitIsRefusedUnread) {
   // Valid JSON padded with spaces: only its length can refuse it.
   std::string text(kMaxRequestJsonBytes, ' ');
