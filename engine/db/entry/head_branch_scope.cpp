@@ -33,6 +33,10 @@ enum class DocumentCheck {
   Report,
   SubmitForApproval,
   ApprovalDocument,
+  // The method reads the document in the caller's scope itself and answers one
+  // outside it as it answers an unknown id, so that a refusal here would not
+  // tell an existing document from a missing one.
+  ByTheMethod,
 };
 
 struct BranchCheckRow {
@@ -43,9 +47,10 @@ struct BranchCheckRow {
 };
 
 constexpr std::string_view kInvoiceMethods[] = {
-    "getInvoice",           "updateDraftInvoice",  "issueInvoice",  "voidInvoice",
-    "recordInvoicePayment", "listInvoicePayments", "invoiceFiscal",
+    "getInvoice",  "updateDraftInvoice",   "issueInvoice",
+    "voidInvoice", "recordInvoicePayment", "listInvoicePayments",
 };
+constexpr std::string_view kScopedByTheMethod[] = {"invoiceFiscal"};
 constexpr std::string_view kInvoicePaymentMethods[] = {"undoInvoicePayment"};
 constexpr std::string_view kBillMethods[] = {"getBill", "updateDraftBill", "issueBill", "voidBill"};
 constexpr std::string_view kSessionReport[] = {"posSessionReport"};
@@ -79,6 +84,7 @@ constexpr std::array kBranchChecks{
     BranchCheckRow{kBranchScopedReports, DocumentCheck::Report, nullptr, {}},
     BranchCheckRow{kSubmit, DocumentCheck::SubmitForApproval, nullptr, {}},
     BranchCheckRow{kApprovalDocument, DocumentCheck::ApprovalDocument, nullptr, {}},
+    BranchCheckRow{kScopedByTheMethod, DocumentCheck::ByTheMethod, nullptr, {}},
 };
 
 constexpr std::size_t document_checked_method_count() {
@@ -180,6 +186,8 @@ core::Status run_document_check(BooksContext& books, const BranchCheckRow& row,
       return within_scope(books, argument_field(args, "branchId"));
     case DocumentCheck::ApprovalDocument:
       return check_approval_document(books, args);
+    case DocumentCheck::ByTheMethod:
+      return {};
   }
   return std::unexpected(core::internal_error("A branch check row names no known check."));
 }

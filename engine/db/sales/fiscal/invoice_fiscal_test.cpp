@@ -105,6 +105,26 @@ TEST_F(InvoiceFiscalTest, ShowsEachDocumentAsQueuedSignedOrFailed) {
   EXPECT_EQ(unknown.error().message, "That invoice was not found.");
 }
 
+// A member kept to some branches learns nothing of another branch's invoice:
+// it is as unknown as an id that names none.
+TEST_F(InvoiceFiscalTest, AnotherBranchsInvoiceIsNotFound) {
+  const std::string town = branch("TOWN");
+  const std::string market = branch("MKT");
+  Json input = invoice_input({line(1'000)});
+  input["dims"] = {{"branch", market}};
+  const std::string theirs = created(input)["id"];
+  input["dims"] = {{"branch", town}};
+  const std::string ours = created(input)["id"];
+  books().session_actor = test_support::member_actor({"sales.view"}, {{town}});
+  const auto hidden = fiscal(theirs);
+  const auto unknown = fiscal("nope");
+  ASSERT_FALSE(hidden);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(hidden.error(), unknown.error());
+  EXPECT_EQ(hidden.error().code, "NOT_FOUND");
+  EXPECT_TRUE(fiscal(ours));
+}
+
 TEST_F(InvoiceFiscalTest, AnInvoiceOnEtimsIsKeptUntilKraRejectsIt) {
   const std::string id = issued();
   const std::string where = " WHERE id='" + id + "'";
