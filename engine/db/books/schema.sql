@@ -171,6 +171,17 @@ CREATE TABLE account_combinations (
   PRIMARY KEY (account_id, branch_id, department_id, project_id)
 ) WITHOUT ROWID;
 
+-- What the journal's debits add up to, reversals left out: every posting that
+-- is not a reversal keeps this at most half the safe range, so the debits of
+-- every entry and its reversal together stay inside it. Every total a report
+-- takes of lines or balances is no larger than those debits, so no report of a
+-- stored journal can leave the safe range, and every entry can still be
+-- reversed. A conflict entry undoes a reversal: it counts as the entry again.
+CREATE TABLE journal_volume (
+  singleton INTEGER PRIMARY KEY CHECK (singleton = 1),
+  debits INTEGER NOT NULL CHECK (typeof(debits) = 'integer' AND debits >= 0)
+);
+
 CREATE TRIGGER entries_immutable_u BEFORE UPDATE ON entries
 BEGIN
   SELECT RAISE(ABORT, 'journal entries are immutable');
@@ -202,6 +213,14 @@ WHEN (NEW.branch_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM dimensions WHERE i
   OR (NEW.project_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM dimensions WHERE id = NEW.project_id AND kind = 'project'))
 BEGIN
   SELECT RAISE(ABORT, 'Choose each branch, department and project from its own list');
+END;
+
+CREATE TRIGGER entry_lines_volume AFTER INSERT ON entry_lines
+WHEN NEW.amount > 0
+  AND (SELECT reverses_id IS NULL OR source = 'conflict' FROM entries WHERE id = NEW.entry_id)
+BEGIN
+  INSERT INTO journal_volume(singleton, debits) VALUES (1, NEW.amount)
+  ON CONFLICT(singleton) DO UPDATE SET debits = debits + excluded.debits;
 END;
 
 CREATE TRIGGER entry_lines_balance AFTER INSERT ON entry_lines

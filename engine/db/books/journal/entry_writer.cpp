@@ -169,14 +169,6 @@ core::Status check_posting_allowed(BooksContext& books, std::string_view account
   return check_signed_off_match(books, account_id, date);
 }
 
-core::Result<core::Amount> journal_debit_total(std::span<const JournalLine> lines) {
-  core::Wide total = 0;
-  for (const JournalLine& line : lines) {
-    if (line.amount > 0) total += line.amount;
-  }
-  return core::safe_amount(total);
-}
-
 core::Result<JournalEntry> post_entry(BooksContext& books, EntryDraft draft) {
   std::optional<JournalEntry> posted;
   const auto body = [&](BooksContext& inner) -> core::Status {

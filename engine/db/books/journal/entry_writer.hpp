@@ -62,9 +62,6 @@ core::Result<JournalEntry> post_entry_with_approval(BooksContext& books, EntryDr
 core::Status check_posting_allowed(BooksContext& books, std::string_view account_id,
                                    std::string_view date);
 
-// The sum of the debits (positive amounts); INVALID_AMOUNT beyond the safe range.
-core::Result<core::Amount> journal_debit_total(std::span<const core::JournalLine> lines);
-
 // A reversal must negate the reversed entry line by line (same account and
 // contact, the amount negated) and keep its dimensions; a line that names none
 // takes them. Every line's dimensions are checked; a draft that reverses

@@ -337,6 +337,40 @@ TEST_F(EntryWriterTest, TheMethodChecksEachLineOnce) {
       << "two dimensions on each of two lines";
 }
 
+// A line may carry any safe amount, but the journal's debits stay inside half
+// the safe range: every total a report takes is then readable, and every entry,
+// however large, can still be reversed.
+TEST_F(EntryWriterTest, TheJournalKeepsRoomForEveryReportAndReversal) {
+  posted_id(draft_text());
+  const auto cash_sale = [](core::Amount amount) {
+    const std::string text = std::to_string(amount);
+    return draft_text("2024-02-11", R"([{"accountId":"cash","amount":)" + text +
+                                        R"(},{"accountId":"sales","amount":-)" + text + "}]");
+  };
+  const core::Amount room = kMostJournalVolume - 500;
+  for (const core::Amount amount : {core::kMaxSafeAmount, room + 1}) {
+    const auto refused = post(cash_sale(amount));
+    ASSERT_FALSE(refused) << amount;
+    EXPECT_EQ(refused.error(), core::unsafe_amount()) << amount;
+  }
+  EXPECT_EQ(rows("SELECT count(*) FROM entries"), 1);
+  const std::string full = posted_id(cash_sale(room));
+  EXPECT_EQ(post(draft_text("2024-02-12")).error(), core::unsafe_amount());
+  ASSERT_TRUE(call("reverseEntry", R"([")" + full + R"(",null])"));
+  const std::pair<const char*, const char*> reports[] = {
+      {"trialBalance", R"([{"to":"2024-02-29"}])"},
+      {"profitAndLoss", R"([{"to":"2024-02-29"}])"},
+      {"balanceSheet", R"(["2024-02-11"])"},
+  };
+  for (const auto& [report, args] : reports) {
+    const auto read = call(report, args);
+    EXPECT_TRUE(read) << report << ": " << read.error().message;
+  }
+  const auto activity = call("accountActivity", R"([{"accountId":"cash","to":"2024-02-29"}])");
+  ASSERT_TRUE(activity) << activity.error().message;
+  EXPECT_EQ((*activity)["total"]["debit"], room + 500);
+}
+
 TEST(JournalDebitTotal, SumsDebitsWithinTheSafeRange) {
   std::vector<core::JournalLine> lines(2);
   lines[0].amount = 7;

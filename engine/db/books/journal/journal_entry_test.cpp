@@ -206,12 +206,12 @@ TEST_F(JournalEntryTest, PostingsJoinTheWritesClaim) {
 }
 
 TEST_F(JournalEntryTest, AFailedPostingLeavesTheChainHeadAlone) {
-  // The second posting passes every check but overflows the day's total of cash.
-  const std::string most = R"([{"accountId":"cash","amount":9007199254740991},
-                               {"accountId":"sales","amount":-9007199254740991}])";
-  posted_id(test_support::draft_text("2024-02-10", most));
+  // The second posting passes every check but overflows the day's total of
+  // cash, stood at the edge of the safe range as a damaged book might hold it.
+  posted_id(test_support::draft_text("2024-02-10"));
+  exec("UPDATE account_daily SET signed=9007199254740991 WHERE account_id='cash'");
   const auto head = last_entry_seq_hash(*ctx);
-  EXPECT_FALSE(post(test_support::draft_text("2024-02-10", most)));
+  EXPECT_FALSE(post(test_support::draft_text("2024-02-10")));
   EXPECT_EQ(last_entry_seq_hash(*ctx)->hash, head->hash);
   const auto next = post(test_support::draft_text("2024-02-11"));
   ASSERT_TRUE(next);

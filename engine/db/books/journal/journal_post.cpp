@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/dates.hpp"
@@ -89,6 +90,22 @@ core::Status check_storable(const EntryDraft& draft) {
   return {};
 }
 
+// Reversals mirror entries the volume already holds, so they are never
+// refused here: any entry can be taken back whatever the book holds.
+core::Status check_journal_volume(BooksContext& books, const EntryDraft& draft) {
+  if (draft.reverses_id) return {};
+  const core::Amount debits = TAVORO_TRY(journal_debit_total(draft.lines));
+  const SqlValue stored = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT debits FROM journal_volume WHERE singleton=1"));
+  const auto* volume = std::get_if<std::int64_t>(&stored);
+  if (volume == nullptr && !std::holds_alternative<std::monostate>(stored)) {
+    return std::unexpected(core::storage_error());
+  }
+  const core::Wide after = core::Wide{volume ? *volume : 0} + debits;
+  if (after > kMostJournalVolume) return std::unexpected(core::unsafe_amount());
+  return {};
+}
+
 core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string claim_id,
                                                std::optional<JournalChainHead>& known_head) {
   if (!known_head) known_head = TAVORO_TRY(last_entry_seq_hash(books));
@@ -108,6 +125,14 @@ core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string 
 }
 
 }  // namespace
+
+core::Result<core::Amount> journal_debit_total(std::span<const core::JournalLine> lines) {
+  core::Wide total = 0;
+  for (const core::JournalLine& line : lines) {
+    if (line.amount > 0) total += line.amount;
+  }
+  return core::safe_amount(total);
+}
 
 core::Result<JournalChainHead> last_entry_seq_hash(BooksContext& books) {
   const std::optional<RowMap> row = TAVORO_TRY(
@@ -144,6 +169,7 @@ core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft) {
 core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft,
                                         std::optional<JournalChainHead>& head) {
   TAVORO_TRY(check_storable(draft));
+  TAVORO_TRY(check_journal_volume(books, draft));
   std::string claim_id = TAVORO_TRY(current_write_claim(books));
   // A conflict entry undoes a lost claim; the entry it undoes is not moved by it.
   if (draft.reverses_id && draft.source != core::EntrySource::Conflict) {

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/error.hpp"
+#include "core/journal.hpp"
+#include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/journal/journal_entry.hpp"
 
@@ -27,10 +30,20 @@ core::Result<JournalChainHead> last_entry_seq_hash(BooksContext& books);
 // earliest date.
 core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry);
 
+// The sum of the debits (positive amounts); INVALID_AMOUNT beyond the safe range.
+core::Result<core::Amount> journal_debit_total(std::span<const core::JournalLine> lines);
+
+// The most the debits of the entries that are not reversals may add up to:
+// half the safe range, so that each of them can still be reversed and the
+// debits of the whole journal stay inside the range.
+inline constexpr core::Amount kMostJournalVolume = core::kMaxSafeAmount / 2;
+
 // Numbers, seals, stores and audits the draft (journal.post); must run inside an
 // open write. The checks of the entry writer come first; this only refuses what
 // would break the chain or a later read (a date that is not a date, a contact
-// that is not an identifier, the seal's own limits).
+// that is not an identifier, the seal's own limits, and debits that would take
+// the journal past kMostJournalVolume: INVALID_AMOUNT "Amount must be a safe
+// integer of minor units").
 core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft);
 // The same after earlier postings of the write: `head` is the chain's head when
 // known (read when not), and the new entry's once posted.

@@ -298,13 +298,27 @@ TEST_F(LedgerStatementsTest, ArgumentsAreCheckedBeforeAnythingIsRead) {
 // The refusal comes after the account's id was read. Ids as hosts make them
 // (36 characters) live on the heap, so under the sanitizer build's leak check
 // this also shows that an early return leaves nothing read before it behind.
+// The writer refuses such a journal, so it is stood in place with SQL, as a
+// damaged book might hold it.
 TEST_F(LedgerStatementsTest, ASumBeyondTheSafeRangeStopsTheReport) {
   const std::string held = "0b9d7c1e-5a2f-4c3b-9e8d-7f6a5b4c3d2e";
   const std::string owed = "1c8e6d2f-4b3a-4d2c-8f7e-6a5b4c3d2e1f";
   add_account(held, "1010", "asset");
   add_account(owed, "3010", "equity");
-  book("2024-01-05", {{held, core::kMaxSafeAmount}, {owed, -core::kMaxSafeAmount}});
-  book("2024-01-06", {{held, 1}, {owed, -1}});
+  const auto stored = [&](std::string_view id, int seq, std::string_view date,
+                          core::Amount amount) {
+    const std::string entry(id);
+    exec(
+        "INSERT INTO entries(id,seq,date,memo,source,claim_id,created_at,prev_hash,hash) "
+        "VALUES('" +
+        entry + "'," + std::to_string(seq) + ",'" + std::string(date) +
+        "','m','manual','c','2024-01-01T00:00:00.000Z','','');"
+        "INSERT INTO entry_lines(entry_id,line_no,account_id,amount) VALUES('" +
+        entry + "',1,'" + held + "'," + std::to_string(amount) + "),('" + entry + "',2,'" + owed +
+        "'," + std::to_string(-amount) + ")");
+  };
+  stored("big", 1, "2024-01-05", core::kMaxSafeAmount);
+  stored("one", 2, "2024-01-06", 1);
   struct Case {
     std::string_view method;
     std::string_view args;

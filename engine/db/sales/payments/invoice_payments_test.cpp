@@ -198,6 +198,9 @@ TEST_F(InvoicePaymentTest, RefusalsWriteNothing) {
       {"nothing left", nothing_left["id"], with("amount", 5), not_payable},
       {"zero", issued["id"], with("amount", 0), "Enter a payment amount greater than zero"},
       {"negative", issued["id"], with("amount", -5), "Enter a payment amount greater than zero"},
+      // As customer credit the rest would leave the book's totals past the safe range.
+      {"the largest amount", issued["id"], with("amount", core::kMaxSafeAmount),
+       std::string(core::unsafe_amount().message)},
       {"unknown account", issued["id"], with("moneyAccountId", "acc-x"), "Account not found"},
       {"archived account", issued["id"], to("1030"), "This account is archived"},
       {"receivables as money account", issued["id"], to("1100"),
