@@ -19,6 +19,7 @@
 #include "core/result.hpp"
 #include "core/stable_id.hpp"
 #include "core/strict_json.hpp"
+#include "db/bank/statements/statement_volume.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/device_events.hpp"
 #include "db/base/store.hpp"
@@ -697,6 +698,7 @@ core::Result<core::Json> save_reconciliation_command(BooksContext& books, std::s
           "created_at) VALUES(?,?,?,?,?,?)",
           {row_id, input.money_account_id, input.as_at, *balance, input.note.value_or(""), now}));
     }
+    TAVORO_TRY(check_stored_statement_volume(inner, input.money_account_id));
     Reconciliation record = TAVORO_TRY(refresh_reconciliation_totals(inner, row_id));
     TAVORO_TRY(append_recon_event(inner, "statement-balance",
                                   {{"reconciliationId", row_id},

@@ -24,6 +24,7 @@
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "core/stable_id.hpp"
+#include "db/bank/statements/statement_volume.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/device_events.hpp"
 #include "db/base/store.hpp"
@@ -499,6 +500,9 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
   counts.duplicates = plan.duplicates;
   const std::string& account_id = input.money_account_id;
   if (!plan.reused) TAVORO_TRY(insert_statement(books, account_id, plan));
+  // Read before the lines go in: the stored ones are known to add up inside
+  // the range, the new ones are added here with room to spare.
+  StatementVolume volume = TAVORO_TRY(read_statement_volume(books, account_id));
 
   std::set<std::string, std::less<>> checked_categories;
   std::vector<StoredStatementLine> for_rules;
@@ -551,8 +555,10 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
          sql_optional_text(stored.suggested_account_id),
          categorised ? SqlValue(std::string("user")) : SqlValue(), plan.imported_at}));
     ++counts.added;
+    volume.add_line(stored.amount);
     if (!categorised) for_rules.push_back(std::move(stored));
   }
+  TAVORO_TRY(check_statement_volume(volume));
   // Lines without a category of their own take the rules' suggestion, written
   // by the same run that applyRules uses, so both resolve targets alike.
   counts.auto_categorised = TAVORO_TRY(apply_rules_to_lines(books, for_rules, plan.rules));

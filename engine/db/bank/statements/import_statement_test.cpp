@@ -332,6 +332,39 @@ TEST_F(ImportStatementTest, RefusalsLeaveTheBooksUnchanged) {
   }
 }
 
+// A reconciliation adds up the account's lines and its balances: whatever the
+// statements hold must leave those sums readable, so the write that would take
+// them past the safe range is refused, and every later one is judged the same.
+TEST_F(ImportStatementTest, StatementsStayInsideTheSafeRange) {
+  const core::Amount most = core::kMaxSafeAmount;
+  const auto big_pair = import(Json::array(
+      {import_line("2024-02-01", "IN", most), import_line("2024-02-02", "OUT", -most)}));
+  ASSERT_FALSE(big_pair);
+  EXPECT_EQ(big_pair.error(), core::unsafe_amount());
+  EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM statements)+(SELECT COUNT(*) FROM "
+                  "statement_lines)"),
+            0);
+
+  imported(Json::array({import_line("2024-02-01", "IN", most - 1'000)}));
+  const auto more =
+      import(Json::array({import_line("2024-02-03", "MORE", 1'001)}), {{"sourceHash", "other"}});
+  ASSERT_FALSE(more);
+  EXPECT_EQ(more.error(), core::unsafe_amount());
+  // A statement balance counts twice: once as it stands, once against another.
+  const auto save = [this](core::Amount balance) {
+    const Json input = {
+        {"moneyAccountId", bank}, {"asAt", "2024-02-28"}, {"statementBalance", balance}};
+    return call("saveReconciliation", "[" + input.dump() + "]");
+  };
+  const auto too_large = save(501);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error(), core::unsafe_amount()) << too_large.error().message;
+  const auto saved = save(500);
+  ASSERT_TRUE(saved) << saved.error().message;
+  EXPECT_EQ((*saved)["statementBalance"], 500);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM statement_lines"), 1);
+}
+
 TEST_F(ImportStatementTest, AtMostOneHundredThousandLines) {
   Json lines = Json::array();
   for (int i = 0; i < 100'000; ++i)

@@ -8,6 +8,7 @@
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/bank/statements/statement_volume.hpp"
 #include "db/bank_links/bank_links.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/device_events.hpp"
@@ -73,6 +74,7 @@ core::Result<core::Json> set_statement_balances_command(BooksContext& books, std
         inner.connection, "UPDATE statements SET opening_balance=?,closing_balance=? WHERE id=?",
         {input.opening_balance ? SqlValue(*input.opening_balance) : SqlValue(),
          input.closing_balance ? SqlValue(*input.closing_balance) : SqlValue(), found->id}));
+    TAVORO_TRY(check_stored_statement_volume(inner, found->money_account_id));
     core::Json detail = core::Json::object();
     detail["statementId"] = found->id;
     detail["openingBalance"] = statement_amount_json(input.opening_balance);
