@@ -6,13 +6,15 @@
 
 #include "core/result.hpp"
 #include "core/seal/argon2id.hpp"
+#include "core/seal/blake2b.hpp"
 #include "core/seal/chacha20_poly1305.hpp"
 
 namespace tavoro::core::seal {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kBackupMagic = {'T', 'A', 'V', 'O', 'R', 'O', 'B', 'K'};
-constexpr std::uint32_t kBackupFormatVersion = 1;
+constexpr std::uint32_t kBackupFormatVersion = 2;
+constexpr std::size_t kHeadDigestSize = 32;
 constexpr std::size_t kBackupFixedHead = 16;  // magic, version, header length
 constexpr std::size_t kSlotSaltSize = 16;
 constexpr std::size_t kSlotParamsEnd = kSlotSaltSize + 12;
@@ -53,9 +55,15 @@ struct BackupParts {
   ByteView passphrase_slot;
   ByteView recovery_slot;
   ByteView nonce;
+  ByteView digest;
   ByteView sealed;
   ByteView associated;
 };
+
+// The digest of everything before it: magic to nonce.
+Bytes head_digest(ByteView head) {
+  return blake2b(kHeadDigestSize, head);
+}
 
 Result<BackupParts> split_backup(ByteView file) {
   if (file.size() < kBackupFixedHead ||
@@ -64,7 +72,9 @@ Result<BackupParts> split_backup(ByteView file) {
     return std::unexpected(invalid_backup());
   }
   const std::size_t header_size = load_le32(file.data() + 12);
-  const std::size_t body_at = kBackupFixedHead + header_size + 2 * kWrappedKeySize + kAeadNonceSize;
+  const std::size_t digest_at =
+      kBackupFixedHead + header_size + 2 * kWrappedKeySize + kAeadNonceSize;
+  const std::size_t body_at = digest_at + kHeadDigestSize;
   if (header_size > kMaxBackupHeaderSize || file.size() < body_at + kAeadTagSize) {
     return std::unexpected(invalid_backup());
   }
@@ -77,6 +87,7 @@ Result<BackupParts> split_backup(ByteView file) {
   parts.recovery_slot = file.subspan(at, kWrappedKeySize);
   at += kWrappedKeySize;
   parts.nonce = file.subspan(at, kAeadNonceSize);
+  parts.digest = file.subspan(digest_at, kHeadDigestSize);
   parts.sealed = file.subspan(body_at);
   parts.associated = file.first(body_at);
   return parts;
@@ -194,6 +205,8 @@ Result<Bytes> encrypt_backup(ByteView book, const Json& header, std::string_view
   file.insert(file.end(), recovery_slot.begin(), recovery_slot.end());
   const Bytes nonce = random_bytes(random, kAeadNonceSize);
   file.insert(file.end(), nonce.begin(), nonce.end());
+  const Bytes digest = head_digest(file);
+  file.insert(file.end(), digest.begin(), digest.end());
 
   const Bytes sealed = aead_seal(data_key.view(), nonce, book, file);
   file.insert(file.end(), sealed.begin(), sealed.end());
@@ -202,6 +215,8 @@ Result<Bytes> encrypt_backup(ByteView book, const Json& header, std::string_view
 
 Result<Bytes> decrypt_backup(ByteView file, std::string_view secret) {
   const BackupParts parts = TAVORO_TRY(split_backup(file));
+  const Bytes digest = head_digest(file.first(parts.associated.size() - kHeadDigestSize));
+  if (!std::ranges::equal(digest, parts.digest)) return std::unexpected(invalid_backup());
   Result<SecretBytes> key = std::unexpected(wrong_secret());
   if (is_recovery_key_form(secret)) {
     key = unwrap_key(parts.recovery_slot, upper_ascii(secret));

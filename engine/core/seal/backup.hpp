@@ -10,16 +10,22 @@
 //
 //   offset   size  field
 //   0        8     magic "TAVOROBK"
-//   8        4     format version, 1
+//   8        4     format version, 2
 //   12       4     header length n, at most kMaxBackupHeaderSize
 //   16       n     header: a JSON object (createdAt, appVersion, packId,
 //                  companyName), UTF-8
 //   16+n     88    passphrase slot
 //   104+n    88    recovery-key slot
 //   192+n    12    book nonce
-//   204+n    ...   book sealed with ChaCha20-Poly1305 under the data key, with
-//                  bytes 0 .. 204+n as associated data (so a changed header,
+//   204+n    32    BLAKE2b-256 of bytes 0 .. 204+n, unkeyed
+//   236+n    ...   book sealed with ChaCha20-Poly1305 under the data key, with
+//                  bytes 0 .. 236+n as associated data (so a changed header,
 //                  slot or nonce fails the tag), then its 16-byte tag
+//
+// A slot that does not open looks the same whether the secret is wrong or the
+// slot was changed; the unkeyed digest tells a damaged file from a wrong
+// secret before any key is derived. It proves nothing against a forger, who
+// can write it again: the book's tag is what holds against one.
 //
 // A slot:
 //
@@ -98,9 +104,10 @@ Result<Bytes> encrypt_backup(ByteView book, const Json& header, std::string_view
 // The book's bytes. A secret in the recovery key's form is tried (upper-cased)
 // as the recovery key and then as the passphrase, anything else as the
 // passphrase; WRONG_SECRET when neither opens it, INVALID_BACKUP when the file
-// is not an intact backup.
+// is not an intact backup (its digest is checked before either slot).
 Result<Bytes> decrypt_backup(ByteView file, std::string_view secret);
-// The header, read without either secret.
+// The header, read without either secret (nor the digest: a file whose
+// header was changed still says whose books it claims to hold).
 Result<Json> read_backup_meta(ByteView file);
 
 }  // namespace tavoro::core::seal

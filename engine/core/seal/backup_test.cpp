@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "core/seal/blake2b.hpp"
+
 namespace tavoro::core::seal {
 namespace {
 
@@ -101,22 +103,14 @@ TEST(Backup, PassphraseShapedLikeARecoveryKeyStillOpens) {
 
 TEST(Backup, EveryChangedByteFailsToOpen) {
   const SealedBackup b = make_backup(24);
-  const std::size_t header_size = backup_header().dump().size();
   for (std::size_t i = 0; i < b.file.size(); ++i) {
     Bytes changed = b.file;
     changed[i] ^= 0x01;
     for (const std::string_view secret : {kBackupPassphrase, std::string_view(b.recovery_key)}) {
       const auto opened = decrypt_backup(changed, secret);
       ASSERT_FALSE(opened) << "byte " << i;
-      const std::string& code = error_code(opened.error());
-      EXPECT_TRUE(code == "INVALID_BACKUP" || code == "WRONG_SECRET") << "byte " << i << code;
-      // A change to a slot looks like any wrong secret; anywhere else the
-      // file shows itself damaged.
-      const std::size_t slots_at = 16 + header_size;
-      const bool in_slot = i >= slots_at && i < slots_at + 2 * kWrappedKeySize;
-      if (!in_slot) {
-        EXPECT_EQ(code, "INVALID_BACKUP") << "byte " << i;
-      }
+      // A slot's bytes too: a damaged file is never taken for a wrong secret.
+      EXPECT_EQ(error_code(opened.error()), "INVALID_BACKUP") << "byte " << i;
     }
   }
 }
@@ -140,7 +134,7 @@ TEST(Backup, DamagedOrForeignFilesAreInvalid) {
   const std::string sqlite = "SQLite format 3";
   EXPECT_TRUE(invalid(Bytes(sqlite.begin(), sqlite.end())));
   Bytes newer = b.file;
-  newer[8] = 2;  // a format this version does not know
+  newer[8] = 3;  // a format this version does not know
   EXPECT_TRUE(invalid(newer));
   Bytes huge_header = b.file;
   huge_header[14] = 0x7f;
@@ -155,8 +149,14 @@ TEST(Backup, DamagedOrForeignFilesAreInvalid) {
             "This backup couldn't be opened. Choose another Tavoro backup and try again.");
 }
 
+// Writes a field of the passphrase slot and the file's digest again, as a
+// forger would, so that the slot itself is what the reader meets.
 void store_slot_field(Bytes& file, std::size_t offset, std::uint32_t value) {
-  store_le32(file.data() + 16 + backup_header().dump().size() + offset, value);
+  const std::size_t slots_at = 16 + backup_header().dump().size();
+  store_le32(file.data() + slots_at + offset, value);
+  const std::size_t digest_at = slots_at + 2 * kWrappedKeySize + 12;
+  const Bytes digest = blake2b(32, ByteView(file).first(digest_at));
+  std::ranges::copy(digest, file.begin() + static_cast<std::ptrdiff_t>(digest_at));
 }
 
 TEST(Backup, ASlotMayAskNoMoreThanTheWriterUses) {

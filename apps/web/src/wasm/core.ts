@@ -229,10 +229,10 @@ export const core = {
 };
 
 // A backup's header sits within its first bytes (fixed head, header of at most
-// 64 KiB, two key slots, nonce and tag); only those cross into the module.
+// 64 KiB, two key slots, nonce, digest and tag); only those cross into the module.
 const BACKUP_FIXED_HEAD = 16;
 const BACKUP_MAX_HEADER = 65_536;
-const BACKUP_AFTER_HEADER = 2 * 88 + 12 + 16;
+const BACKUP_AFTER_HEADER = 2 * 88 + 12 + 32 + 16;
 
 /** A new recovery key: eight groups of four upper-case letters and digits joined by hyphens. */
 export function generateRecoveryKey(): string {
