@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kBackupMagic = {'T', 'A', 'V', 'O', 'R', 'O', 'B', 'K'};
 constexpr std::uint32_t kBackupFormatVersion = 2;
+// Files of the first format, written before the digest, still open: they are
+// somebody's books. Without the digest, a changed slot there reads as a wrong secret.
+constexpr std::uint32_t kBackupFormatWithoutDigest = 1;
 constexpr std::size_t kHeadDigestSize = 32;
 constexpr std::size_t kBackupFixedHead = 16;  // magic, version, header length
 constexpr std::size_t kSlotSaltSize = 16;
@@ -67,14 +70,18 @@ Bytes head_digest(ByteView head) {
 
 Result<BackupParts> split_backup(ByteView file) {
   if (file.size() < kBackupFixedHead ||
-      !std::equal(kBackupMagic.begin(), kBackupMagic.end(), file.begin()) ||
-      load_le32(file.data() + 8) != kBackupFormatVersion) {
+      !std::equal(kBackupMagic.begin(), kBackupMagic.end(), file.begin())) {
+    return std::unexpected(invalid_backup());
+  }
+  const std::uint32_t version = load_le32(file.data() + 8);
+  if (version != kBackupFormatVersion && version != kBackupFormatWithoutDigest) {
     return std::unexpected(invalid_backup());
   }
   const std::size_t header_size = load_le32(file.data() + 12);
   const std::size_t digest_at =
       kBackupFixedHead + header_size + 2 * kWrappedKeySize + kAeadNonceSize;
-  const std::size_t body_at = digest_at + kHeadDigestSize;
+  const std::size_t digest_size = version == kBackupFormatVersion ? kHeadDigestSize : 0;
+  const std::size_t body_at = digest_at + digest_size;
   if (header_size > kMaxBackupHeaderSize || file.size() < body_at + kAeadTagSize) {
     return std::unexpected(invalid_backup());
   }
@@ -87,7 +94,7 @@ Result<BackupParts> split_backup(ByteView file) {
   parts.recovery_slot = file.subspan(at, kWrappedKeySize);
   at += kWrappedKeySize;
   parts.nonce = file.subspan(at, kAeadNonceSize);
-  parts.digest = file.subspan(digest_at, kHeadDigestSize);
+  parts.digest = file.subspan(digest_at, digest_size);
   parts.sealed = file.subspan(body_at);
   parts.associated = file.first(body_at);
   return parts;
@@ -215,8 +222,11 @@ Result<Bytes> encrypt_backup(ByteView book, const Json& header, std::string_view
 
 Result<Bytes> decrypt_backup(ByteView file, std::string_view secret) {
   const BackupParts parts = TAVORO_TRY(split_backup(file));
-  const Bytes digest = head_digest(file.first(parts.associated.size() - kHeadDigestSize));
-  if (!std::ranges::equal(digest, parts.digest)) return std::unexpected(invalid_backup());
+  if (!parts.digest.empty() &&
+      !std::ranges::equal(head_digest(file.first(parts.associated.size() - parts.digest.size())),
+                          parts.digest)) {
+    return std::unexpected(invalid_backup());
+  }
   Result<SecretBytes> key = std::unexpected(wrong_secret());
   if (is_recovery_key_form(secret)) {
     key = unwrap_key(parts.recovery_slot, upper_ascii(secret));

@@ -22,6 +22,9 @@
 //                  bytes 0 .. 236+n as associated data (so a changed header,
 //                  slot or nonce fails the tag), then its 16-byte tag
 //
+// Files of format version 1 are the same without the digest (the book sealed with
+// bytes 0 .. 204+n as associated data); they still open.
+//
 // A slot that does not open looks the same whether the secret is wrong or the
 // slot was changed; the unkeyed digest tells a damaged file from a wrong
 // secret before any key is derived. It proves nothing against a forger, who

@@ -149,6 +149,38 @@ TEST(Backup, DamagedOrForeignFilesAreInvalid) {
             "This backup couldn't be opened. Choose another Tavoro backup and try again.");
 }
 
+// A file of the first format, written before files carried their digest, by the
+// writer of that time: somebody's books, which must still open.
+TEST(Backup, AFileOfTheFirstFormatStillOpens) {
+  constexpr std::string_view kFirstFormat =
+      "5441564f524f424b010000005c0000007b22637265617465644174223a22323032362d30332d30315430393a"
+      "33303a30305a222c2261707056657273696f6e223a22312e342e30222c227061636b4964223a226b65222c22"
+      "636f6d70616e794e616d65223a2244756b61227d666ffc7e4a281c9e93f6a1f4b4db32840800000001000000"
+      "01000000c009ef047d3dba489c44dcce3658e6a96b4bd75439ffdc851db9c94eb3b4a83c2e6d81fe8e66cee5"
+      "a3322fdea09f3eaa7095a63826eb6c4acff25d5faaea756dc3f901178565770680762d220800000001000000"
+      "010000006d58645d21d07b62cc474e25e349b19bc9c3a86b1791df6000852c83276de2fab1a0a958be4d362d"
+      "868a9a309ac692f7e638d042f2a30309fc29a8f0305dff2f06d868ee6b196047f784a42e57266e66c42244bd"
+      "60eda668105c65c1a474edcc7e4c";
+  Bytes file;
+  for (std::size_t i = 0; i < kFirstFormat.size(); i += 2) {
+    file.push_back(
+        static_cast<std::uint8_t>(std::stoi(std::string(kFirstFormat.substr(i, 2)), nullptr, 16)));
+  }
+  ASSERT_EQ(file[8], 1);
+  const std::string_view book = "book of v1";
+  for (const std::string_view secret :
+       {kBackupPassphrase, std::string_view("MXHC-XXPX-DJ0M-DRF4-7VRP-ZZGR-S5PR-3TRP")}) {
+    const auto opened = decrypt_backup(file, secret);
+    ASSERT_TRUE(opened) << secret;
+    EXPECT_EQ(std::string(opened->begin(), opened->end()), book);
+  }
+  EXPECT_EQ((*read_backup_meta(file))["companyName"], "Duka");
+  EXPECT_EQ(error_code(decrypt_backup(file, "not the passphrase").error()), "WRONG_SECRET");
+  Bytes changed = file;
+  changed.back() ^= 0x01;
+  EXPECT_EQ(error_code(decrypt_backup(changed, kBackupPassphrase).error()), "INVALID_BACKUP");
+}
+
 // Writes a field of the passphrase slot and the file's digest again, as a
 // forger would, so that the slot itself is what the reader meets.
 void store_slot_field(Bytes& file, std::size_t offset, std::uint32_t value) {
