@@ -3,6 +3,7 @@ import { configure, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { queryClient } from "@/engine/query-client";
+import { MethodGateProvider, type MethodGate } from "@/kit";
 import * as importers from "@/wasm/importers";
 import { COMPANY, fakeDb, KE_CHART, type Answers } from "@/books/test/fake-books";
 import { PdfPasswordNeeded } from "./pdf-text";
@@ -20,8 +21,9 @@ vi.mock("@/wasm/core", async () => ({ core: (await import("@/books/test/fake-boo
 const routes = vi.hoisted(() => ({ reviewBuilt: true }));
 vi.mock("@tanstack/react-router", () => ({
   Link: ({ children }: { children: ReactNode }) => <a href="#">{children}</a>,
-  useRouter: () => ({ routesByPath: { "/money/review": { options: { staticData: routes.reviewBuilt ? {} : { standIn: true } } } } }),
 }));
+// The frame's gate, which knows which routes still show only their title.
+const gate: MethodGate = { allows: () => true, shows: (path) => path !== "/money/review" || routes.reviewBuilt };
 vi.mock("@/wasm/importers", () => ({
   loadImporters: vi.fn(async () => {}),
   importersParseCsv: vi.fn(),
@@ -72,7 +74,9 @@ function mount(answers: Answers = {}) {
   queryClient.clear();
   render(
     <QueryClientProvider client={queryClient}>
-      <ImportScreen />
+      <MethodGateProvider gate={gate}>
+        <ImportScreen />
+      </MethodGateProvider>
     </QueryClientProvider>,
   );
 }
