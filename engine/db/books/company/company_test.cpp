@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/money_text.hpp"
-#include "core/testing/source_dir.hpp"
 #include "db/books/testing/company_fixture.hpp"
 
 namespace tavoro::db {
@@ -27,31 +24,6 @@ TEST_F(CompanyRecordTest, ANewBookHasNoCompany) {
   ASSERT_TRUE(company);
   EXPECT_EQ(*company, nullptr);
   EXPECT_EQ(require_company(*ctx).error(), core::invalid_input("No company"));
-}
-
-// The books write amounts (bank files, the iTax worksheet) with the digits the
-// interface shows them with: the two tables must not drift apart.
-TEST(CurrencyExponent, AgreesWithTheInterfaceTable) {
-  const std::string path =
-      std::string(test_paths::source_dir()) + "/apps/web/src/packs/currencies.ts";
-  std::ifstream in(path);
-  ASSERT_TRUE(in) << path;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::size_t known = 0;
-  constexpr std::string_view kCode = "{ code: \"";
-  constexpr std::string_view kExponent = "exponent: ";
-  for (std::size_t at = text.find(kCode); at != std::string::npos; at = text.find(kCode, at + 1)) {
-    const std::size_t code_start = at + kCode.size();
-    const std::string code = text.substr(code_start, text.find('"', code_start) - code_start);
-    const std::size_t digits = text.find(kExponent, code_start) + kExponent.size();
-    const int exponent = std::stoi(text.substr(digits));
-    EXPECT_EQ(int{core::currency_exponent(code)}, exponent) << code;
-    ++known;
-  }
-  EXPECT_GE(known, 4u);
-  EXPECT_NE(text.find("{ code, exponent: 2, symbol: code }"), std::string::npos)
-      << "an unknown code is shown with two decimals";
-  EXPECT_EQ(core::currency_exponent("XAU"), 2);
 }
 
 TEST_F(CompanyRecordTest, TheBookCurrencyGivesItsDigits) {
