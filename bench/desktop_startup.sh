@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Starts the desktop program under Xvfb, as the desktop smoke test does (a private
+# session bus with a fresh keyring unlocked), with TAVORO_STARTUP_REPORT set, and
+# prints the program's own start-up report of each run: first paint and usable
+# from the process start, and the stages the report names.
+#   bench/desktop_startup.sh                       a new book, 3 runs
+#   BOOK=/tmp/book/books.sqlite3 bench/desktop_startup.sh
+#                                                  an existing book: a copy of BOOK
+#                                                  is the device's only business
+# Environment: RUNS (3), PROGRAM (build/run/apps/desktop/tavoro), BOOK, KEEP=1
+# keeps each run's home folder (its report, the program's output) and says where.
+# The existing book is made known to the interface as a found book is: a first
+# start on a new home lays out the webview's storage, then the copy replaces the
+# book it made; that first start is not counted.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export LC_ALL=C
+
+runs=${RUNS:-3}
+program=${PROGRAM:-build/run/apps/desktop/tavoro}
+book=${BOOK:-}
+[[ -x $program ]] || { echo "desktop_startup: no program at $program (scripts/build.sh run)" >&2; exit 2; }
+[[ -z $book || -f $book ]] || { echo "desktop_startup: no book at $book" >&2; exit 2; }
+
+# One start of the program in HOME $1 until its report is written; the report's text.
+start_once() {
+  local home=$1 report=$1/startup-report.json
+  rm -f "$report"
+  setsid env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+    WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 TAVORO_STARTUP_REPORT="$report" \
+    xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+    sh -c 'printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' \
+    keyring "$program" >"$home/program.log" 2>&1 &
+  local group=$!
+  local waited=0
+  while [[ ! -s $report ]] && ((waited < 900)); do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  # Time for the page to settle before its window goes: a later start then finds
+  # the webview's storage written.
+  sleep 2
+  kill -TERM -- "-$group" 2>/dev/null || true
+  wait "$group" 2>/dev/null || true
+  [[ -s $report ]] || { echo "desktop_startup: no report in 90 s (see $home/program.log)" >&2; return 1; }
+  cat "$report"
+}
+
+fresh_home() {
+  local home
+  home=$(mktemp -d /tmp/tavoro-startup-XXXXXX)
+  mkdir -p "$home/runtime"
+  chmod 700 "$home/runtime"
+  echo "$home"
+}
+
+# The only business folder under the home's books.
+business_folder() {
+  local folders=("$1"/data/tavoro/tavoro-books/*/)
+  [[ ${#folders[@]} == 1 && -d ${folders[0]} ]] || return 1
+  echo "${folders[0]%/}"
+}
+
+field() { sed -n "s/.*\"$1\":\([^,}]*\).*/\1/p" <<<"$2" | tr -d '"'; }
+# A figure in whole milliseconds ("-" when the report has none).
+ms() {
+  local value
+  value=$(field "$1" "$2")
+  if [[ $value =~ ^[0-9.]+$ ]]; then printf '%.0f' "$value"; else printf -- '-'; fi
+}
+
+printf '| run | first paint | usable | outcome | setup | splash | main module | engine | keychain | report | load |\n'
+printf '|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|\n'
+for ((run = 1; run <= runs; run++)); do
+  home=$(fresh_home)
+  if [[ -n $book ]]; then
+    start_once "$home" >/dev/null
+    folder=$(business_folder "$home") || { echo "desktop_startup: the first start made no book" >&2; exit 1; }
+    rm -f "$folder"/books.sqlite3*
+    cp "$book" "$folder/books.sqlite3"
+  fi
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  report=$(start_once "$home")
+  native=$(sed -n 's/.*"native":{\([^}]*\)}.*/\1/p' <<<"$report")
+  printf '| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$run" \
+    "$(ms processToFirstPaintMs "$report")" "$(ms processToUsableMs "$report")" \
+    "$(field outcome "$report")" "$(ms setupMs "$native")" "$(ms nativeSplashPresentedMs "$native")" \
+    "$(ms mainModuleMs "$report")" "$(ms engineMs "$report")" "$(ms keychainMs "$report")" \
+    "$(ms processToReportMs "$report")" "$load"
+  if [[ ${KEEP:-} == 1 ]]; then echo "desktop_startup: run $run kept in $home" >&2; else rm -rf "$home"; fi
+done
