@@ -13,6 +13,7 @@
 #include "desktop/platform/file_dialogs_gtk.hpp"
 #include "desktop/platform/gtk_shell.hpp"
 #include "desktop/platform/process.hpp"
+#include "desktop/platform/render_node.hpp"
 #include "desktop/platform/url_opener.hpp"
 #include "desktop/window/navigation.hpp"
 
@@ -50,6 +51,7 @@ platform::GtkShellOptions shell_options(const HostContext& context,
                            ? std::optional(folders->configuration / platform::kWindowStateFileName)
                            : std::nullopt,
       .allow_automation = automation,
+      .gpu_compositing = platform::has_render_node(platform::kRenderNodeFolder),
   };
 }
 

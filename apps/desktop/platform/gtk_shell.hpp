@@ -31,6 +31,8 @@ struct GtkShellOptions {
   // Lets WebKitWebDriver drive the main web view. For tests only: the program
   // turns it on only when asked to on its command line and in its environment.
   bool allow_automation = false;
+  // False: the web view draws without compositing, as there is no GPU to draw with.
+  bool gpu_compositing = true;
 };
 
 struct ShellCallbacks {
