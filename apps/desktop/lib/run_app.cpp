@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "desktop/lib/desktop_app.hpp"
 #include "desktop/lib/self_update.hpp"
@@ -15,6 +17,7 @@
 #include "desktop/platform/process.hpp"
 #include "desktop/platform/render_node.hpp"
 #include "desktop/platform/url_opener.hpp"
+#include "desktop/splash/splash_art.hpp"
 #include "desktop/window/navigation.hpp"
 
 namespace tavoro::desktop {
@@ -68,6 +71,13 @@ int run_app(int argc, char** argv) {
   }
   if (!built || !*built) return fail(kContextFailure, kContextExitStatus);
   HostContext context = std::move(**built);
+  // Drawn while GTK starts and joined before the event loop runs, so the
+  // splash's first paint finds it done; without a thread the paint draws it.
+  std::jthread splash_art;
+  try {
+    splash_art = std::jthread(prepare_splash_art);
+  } catch (const std::system_error&) {
+  }
 
   const auto folders = platform::known_folders(platform::process_environment());
   auto shell =
@@ -100,6 +110,7 @@ int run_app(int argc, char** argv) {
       .second_start = [&app](std::vector<std::string> arguments,
                              std::string folder) { app->bring_main_forward(arguments, folder); },
   };
+  if (splash_art.joinable()) splash_art.join();
   const int status = shell->run(argc, argv, std::move(callbacks), *app, *app);
   // Tasks still running use the app; the pool finishes them first.
   pool.reset();

@@ -159,4 +159,9 @@ SplashImage word_mark_image() {
   return SplashImage{pixels, kWordMarkWidth, kWordMarkHeight};
 }
 
+void prepare_splash_art() {
+  (void)logo_image();
+  (void)word_mark_image();
+}
+
 }  // namespace tavoro::desktop

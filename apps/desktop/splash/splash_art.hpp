@@ -16,4 +16,8 @@ inline constexpr std::uint32_t kWordMarkHeight = 40;
 SplashImage logo_image();
 SplashImage word_mark_image();
 
+// Draws both images, once per process, so that the first paint of the splash
+// need not: they take some 50 ms, which the program spends while GTK starts.
+void prepare_splash_art();
+
 }  // namespace tavoro::desktop
