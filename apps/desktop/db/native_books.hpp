@@ -5,13 +5,23 @@
 // only once the open has succeeded. While a book is open a thread of the holder
 // checkpoints its log (shared/checkpoint_thread.hpp). The books live in
 // <roaming data>/tavoro-books/<businessId>/books.sqlite3.
+//
+// A book's integrity check (quick_check and the foreign keys) takes some 250 ms
+// for 100,000 journal lines and grows with the book, so the open does not wait
+// for it: the book opens query-only and the check runs at once on a connection
+// of its own beside the first reads; the first request after it has passed lets
+// the book write, and a write that comes sooner runs the check itself first. A
+// book that fails it is closed, and for the rest of the run every request for it
+// answers as the open of a damaged book did (the check at open refuses it).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -50,21 +60,33 @@ class NativeBooks {
   // The business whose book is open, if any.
   std::optional<std::string> open_business() const;
 
+  // Waits for the open book's integrity check to end; the next request takes
+  // its answer in. For tests, which cannot otherwise know when it has run.
+  void await_integrity_check();
+
  private:
   struct OpenBook {
     std::string business_id;
     db::BooksContext books;
     // Declared after the books, so it stops before they close.
     std::unique_ptr<hosts::CheckpointThread> checkpoints;
+    // The check on its own connection; declared last, so a book closed while it
+    // runs waits for it.
+    std::shared_future<core::Status> integrity;
   };
 
   core::Result<db::BooksContext*> book_of(const std::filesystem::path& books_folder,
                                           std::string_view business_id);
+  // Takes in the open book's check once it has ended: the book may write, or it
+  // is closed and its failure answered.
+  core::Status settle_integrity_check();
 
   db::HostClock clock_;
   db::HostIdSource ids_;
   mutable std::mutex mutex_;
   std::optional<OpenBook> open_;
+  // Businesses whose book failed its check in this run: opened with the check.
+  std::set<std::string, std::less<>> failed_checks_;
   bool broken_ = false;
 };
 

@@ -110,6 +110,28 @@ TEST_F(Holder, StatusShowsTheCompanyRecord) {
                "The company record of these books is damaged. Restore them from a backup.");
 }
 
+// The first request of a book is answered before its integrity check has run;
+// once the check has failed, the book answers as a damaged book's open did, and
+// a book that passes it is written.
+TEST_F(Holder, TheIntegrityCheckRunsBesideTheFirstReads) {
+  json("shop2024", "status");
+  json("cafe2024", "status");
+  exec_in_file("shop2024",
+               "PRAGMA foreign_keys=OFF; INSERT INTO claim_docs VALUES('none','invoice:1','v');");
+  EXPECT_EQ(json("shop2024", "status")["ready"], true);
+  books.await_integrity_check();
+  for (const char* method : {"status", "listModules"}) {
+    expect_error(call("shop2024", method), "INVALID_DATABASE", core::invalid_database().message);
+  }
+  EXPECT_EQ(books.open_business(), std::nullopt);
+
+  json("cafe2024", "status");
+  books.await_integrity_check();
+  EXPECT_EQ(json("cafe2024", "setMeta", Json::array({"checklist.first", "done"})), nullptr);
+  EXPECT_EQ(json("cafe2024", "getMeta", Json::array({"checklist.first"})), "done");
+  expect_error(call("shop2024", "status"), "INVALID_DATABASE", core::invalid_database().message);
+}
+
 TEST_F(Holder, SetMetaOfGarbageUnderAnEngineRecordLeavesTheBookUsable) {
   for (std::string_view key : {"company", "sync.state", "business.profile"}) {
     for (std::string_view garbage : {"garbage", "{}", R"(["sync.state","garbage"])"}) {

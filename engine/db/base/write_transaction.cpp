@@ -207,6 +207,11 @@ Status fill_sync_context(Connection& connection, std::int64_t now_ms) {
 Status allow_writes(BooksContext& ctx) {
   if (!ctx.integrity_check_pending) return {};
   TAVORO_TRY(check_database_integrity(ctx.connection));
+  return accept_integrity_check(ctx);
+}
+
+Status accept_integrity_check(BooksContext& ctx) {
+  if (!ctx.integrity_check_pending) return {};
   ctx.integrity_check_pending = false;
   if (!ctx.sync_triggers_pending) return sql_execute_batch(ctx.connection, kQueryOnlyOff);
   return {};

@@ -28,6 +28,11 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body);
 // connection leaves query-only mode.
 Status allow_writes(BooksContext& ctx);
 
+// The deferred integrity check passed on another connection to the same file
+// while this one could not write (a host proves a large book beside its first
+// reads): as allow_writes, without checking again.
+Status accept_integrity_check(BooksContext& ctx);
+
 // Installs the sync capture triggers when their installation was deferred.
 Status install_sync_triggers_once(BooksContext& ctx);
 
