@@ -21,20 +21,20 @@ beforeEach(() => {
 });
 
 describe("entry module", () => {
-  it("reports the first paint before it asks for the main module", async () => {
+  it("reports the first paint and starts the boot's first loads before it asks for the main module", async () => {
     const loadMain = vi.fn(async () => {
       calls.push("main");
       expect(performance.getEntriesByName("tavoro:main-import")).not.toHaveLength(0);
     });
-    await runEntry({ loadMain, reload: vi.fn() });
-    expect(calls).toEqual(["first_paint", "main"]);
+    await runEntry({ loadMain, reload: vi.fn(), startEarly: () => calls.push("early") });
+    expect(calls).toEqual(["first_paint", "early", "main"]);
     expect(performance.getEntriesByName("tavoro:entry")).not.toHaveLength(0);
   });
 
   it("reloads exactly once when the shell rolled the bundle back", async () => {
     screensFailedAnswer = true;
     const reload = vi.fn();
-    await runEntry({ loadMain: () => Promise.reject(new Error("module script failed")), reload });
+    await runEntry({ loadMain: () => Promise.reject(new Error("module script failed")), reload, startEarly: vi.fn() });
     expect(reload).toHaveBeenCalledTimes(1);
     expect(calls).toEqual(["first_paint", "screens_failed"]);
     expect(document.getElementById("boot-text")?.textContent).toBe("Opening your books…");
@@ -45,7 +45,7 @@ describe("entry module", () => {
     async (answer) => {
       screensFailedAnswer = answer;
       const reload = vi.fn();
-      await runEntry({ loadMain: () => Promise.reject(new Error("boom")), reload });
+      await runEntry({ loadMain: () => Promise.reject(new Error("boom")), reload, startEarly: vi.fn() });
       expect(reload).not.toHaveBeenCalled();
       expect(document.getElementById("boot-text")?.textContent).toBe(ENTRY_FAILURE_TEXT);
     },

@@ -1,6 +1,7 @@
-// The entry module: tells the desktop shell the splash has painted, then loads the
-// main module; when that fails, lets the shell roll back the interface bundle or
-// leaves a sentence on the splash.
+// The entry module: tells the desktop shell the splash has painted, starts what
+// the boot waits for first, then loads the main module; when that fails, lets the
+// shell roll back the interface bundle or leaves a sentence on the splash.
+import { startBootLoads } from "@/boot/early-start";
 import { afterTwoFrames } from "@/boot/frames";
 import { ENTRY_MARK, MAIN_IMPORT_MARK } from "@/boot/timings";
 import { invoke } from "@/host/desktop";
@@ -11,17 +12,20 @@ export const ENTRY_FAILURE_TEXT =
 export interface EntryDeps {
   loadMain: () => Promise<unknown>;
   reload: () => void;
+  startEarly: () => void;
 }
 
 const defaults: EntryDeps = {
   loadMain: () => import("./main"),
   reload: () => window.location.reload(),
+  startEarly: startBootLoads,
 };
 
-export async function runEntry({ loadMain, reload }: EntryDeps = defaults): Promise<void> {
+export async function runEntry({ loadMain, reload, startEarly }: EntryDeps = defaults): Promise<void> {
   performance.mark(ENTRY_MARK);
   await afterTwoFrames();
   await invoke("first_paint").catch(() => {});
+  startEarly();
   performance.mark(MAIN_IMPORT_MARK);
   try {
     await loadMain();

@@ -21,6 +21,11 @@ export interface RendererTimings {
 
 const measured = { mainModuleMs: 0, engineMs: 0, keychainMs: 0 };
 
+type TimedFigure = "engineMs" | "keychainMs";
+
+// The loads that the entry module started ahead of the boot, by figure.
+const early = new Map<TimedFigure, { load: () => Promise<unknown>; running: Promise<unknown> }>();
+
 function entryTime(name: string): number | undefined {
   return performance.getEntriesByName(name)[0]?.startTime;
 }
@@ -31,13 +36,28 @@ export function noteMainModuleRunning(): void {
 }
 
 // Runs `load`, keeping its duration under `figure` whether or not it succeeds.
-export async function timed<T>(figure: "engineMs" | "keychainMs", load: () => Promise<T>) {
+// When the entry module started the same load ahead, the first call waits for
+// that one, whose figure runs from its own start.
+export async function timed<T>(figure: TimedFigure, load: () => Promise<T>): Promise<T> {
+  const started = early.get(figure);
+  if (started?.load === load) {
+    early.delete(figure);
+    return started.running as Promise<T>;
+  }
   const start = performance.now();
   try {
     return await load();
   } finally {
     measured[figure] = performance.now() - start;
   }
+}
+
+/** Starts `load` ahead of the boot, timed as `figure`; the boot's timed call of it takes it over. */
+export function startTimed(figure: TimedFigure, load: () => Promise<unknown>): void {
+  const running = timed(figure, load);
+  // The boot reports a failure, or loads again.
+  running.catch(() => undefined);
+  early.set(figure, { load, running });
 }
 
 function engineFetchMs(): number {

@@ -49,7 +49,12 @@ function trappingSealingModule(): Uint8Array<ArrayBuffer> {
 // Each test loads the modules as a fresh page would.
 async function freshPage() {
   vi.resetModules();
-  return { core: await import("./core"), helpers: await import("./helpers"), sealing: await import("./sealing") };
+  return {
+    core: await import("./core"),
+    helpers: await import("./helpers"),
+    sealing: await import("./sealing"),
+    precompile: await import("./precompile"),
+  };
 }
 
 describe("loading the compiled modules", () => {
@@ -69,6 +74,25 @@ describe("loading the compiled modules", () => {
       TEST_MODULE_URLS.helpersModuleUrl,
     ]);
     expect(core.core.daysBetween("2024-01-01", "2024-01-02")).toBe(1);
+  });
+
+  it("instantiates a module compiled ahead without fetching it again", async () => {
+    const fetchStandIn = serveBuiltModules();
+    const { core, precompile } = await freshPage();
+    precompile.precompileModule(TEST_MODULE_URLS.coreModuleUrl);
+    await core.loadCoreModule();
+    expect(fetchStandIn.mock.calls.map(([url]) => url)).toEqual([TEST_MODULE_URLS.coreModuleUrl]);
+    expect(core.core.daysBetween("2024-01-01", "2024-01-02")).toBe(1);
+  });
+
+  it("loads afresh a module whose compile ahead failed", async () => {
+    const fetchStandIn = serveBuiltModules();
+    fetchStandIn.mockRejectedValueOnce(new TypeError("Failed to fetch"));
+    const { helpers, precompile } = await freshPage();
+    precompile.precompileModule(TEST_MODULE_URLS.helpersModuleUrl);
+    await helpers.loadHelpers();
+    expect(helpers.helperRequest("isBusinessId", ["abcd2345"])).toBe(true);
+    expect(fetchStandIn).toHaveBeenCalledTimes(2);
   });
 
   it("forgets a failed load so the next use tries again", async () => {

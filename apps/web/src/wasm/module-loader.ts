@@ -7,6 +7,7 @@
 import { DbError } from "@/base/db-error";
 import { decodeDbResult, sizeCheck, strictJsonText } from "@/base/value-encoding";
 import { createHostImports, HOST_MODULE } from "./host-imports";
+import { takePrecompiled } from "./precompile";
 import { createWasiImports, type MemorySource, WASI_MODULE } from "./wasi-shim";
 
 export const ENGINE_NOT_STARTED = "The engine could not start. Reload the app and try again.";
@@ -155,6 +156,9 @@ function isWasmResponse(response: Response): boolean {
 }
 
 async function instantiate(url: string, imports: WebAssembly.Imports): Promise<WebAssembly.Instance> {
+  const compiled = await takePrecompiled(url)?.catch(() => undefined);
+  // A compile that failed ahead is tried again here, where its failure counts.
+  if (compiled) return WebAssembly.instantiate(compiled, imports);
   const response = await fetch(url, { credentials: "same-origin" });
   if (!response.ok) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
   if (typeof WebAssembly.instantiateStreaming === "function") {
