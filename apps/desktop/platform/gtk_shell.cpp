@@ -586,6 +586,17 @@ GtkShell::GtkShell(GtkShellOptions options)
     : options_(std::move(options)), native_(std::make_unique<Native>()) {}
 
 std::unique_ptr<GtkShell> GtkShell::create(GtkShellOptions options) {
+  // Without a GPU the web view draws without compositing, yet GDK would still
+  // probe GLX for its visuals in gtk_init and WebKit set up its DMA-BUF renderer,
+  // both over Mesa's software GL (LLVM among it): some 100 ms before the window,
+  // and more in the web view's own process, for nothing drawn with them. The web
+  // view's processes take the variables from this one, and so do programs
+  // started from it, which on such a machine then draw without GL too. A choice
+  // already in the environment stands.
+  if (!options.gpu_compositing) {
+    g_setenv("GDK_GL", "disable", FALSE);
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  }
   if (gtk_init_check(nullptr, nullptr) == FALSE) return nullptr;
   std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
   Native& native = *shell->native_;
