@@ -96,9 +96,17 @@ interface MatchedRoute {
 export function builtRoutes(router: {
   getMatchedRoutes: (pathname: string) => readonly [unknown, unknown, MatchedRoute | undefined];
 }): (path: string) => boolean {
+  // The route tree does not change while the page lives, and every render of the
+  // navigation, cards and lists asks again for the same paths: each is matched once.
+  const answers = new Map<string, boolean>();
   return (path) => {
-    const found = router.getMatchedRoutes(path)[2];
-    return found !== undefined && found.options.staticData?.standIn !== true;
+    let built = answers.get(path);
+    if (built === undefined) {
+      const found = router.getMatchedRoutes(path)[2];
+      built = found !== undefined && found.options.staticData?.standIn !== true;
+      answers.set(path, built);
+    }
+    return built;
   };
 }
 
