@@ -43,6 +43,7 @@ function boot(path: string, over: Partial<BootDeps> = {}) {
       sent.push({ command, args });
       return false;
     },
+    loadHelpers: async () => {},
     loadCoreModule: async () => {},
     loadDeviceIdentity: async () => "device",
     reload: vi.fn(),
@@ -149,6 +150,21 @@ describe("boot", () => {
     await app.ready;
     expect(identity).toHaveBeenCalledTimes(2);
     expect(commands()).toContain("screens_ready");
+  });
+
+  it("reads the status while the core module still compiles, once, and joins the services once", async () => {
+    status.mockResolvedValue(statusWith({ company }));
+    let coreReady: () => void = () => {};
+    const core = new Promise<void>((resolve) => (coreReady = resolve));
+    const { app, deps, container } = boot("/", { loadCoreModule: () => core });
+    await waitFor(() => expect(status).toHaveBeenCalledTimes(1));
+    expect(deps.joinServices).toHaveBeenCalledTimes(1);
+    expect(container.dataset.ready).toBeUndefined();
+    coreReady();
+    await app.ready;
+    expect(status).toHaveBeenCalledTimes(1);
+    expect(deps.joinServices).toHaveBeenCalledTimes(1);
+    expect(outcome()).toBe("ready");
   });
 
   it("hands an engine failure's bundle back to the shell", async () => {

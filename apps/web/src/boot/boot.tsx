@@ -20,6 +20,7 @@ import {
 } from "@/base/telemetry";
 import { PageErrorBoundary } from "@/boot/error-boundary";
 import { StartupFailureScreen } from "@/boot/failure-screen";
+import { startFirstScreen } from "@/boot/first-screen";
 import { afterTwoFrames } from "@/boot/frames";
 import { joinPageServices } from "@/boot/page-services";
 import { StartupFailure } from "@/boot/startup-failure";
@@ -38,6 +39,8 @@ import { loadHelpers } from "@/wasm/helpers";
 export interface BootDeps {
   desktop: boolean;
   invoke: (command: string, args?: unknown) => Promise<unknown>;
+  // The engine client needs only the helpers module; every screen also needs the core module.
+  loadHelpers: () => Promise<void>;
   loadCoreModule: () => Promise<void>;
   loadDeviceIdentity: () => Promise<unknown>;
   reload: () => void;
@@ -52,9 +55,10 @@ export function defaultBootDeps(): BootDeps {
   return {
     desktop: isDesktopHost(),
     invoke,
-    // The engine stage starts both compiled modules: the engine client reads
-    // business ids and storage names through the helpers from its first call.
-    loadCoreModule: () => Promise.all([loadCoreModule(), loadHelpers()]).then(() => undefined),
+    // The engine client reads business ids and storage names through the
+    // helpers from its first call.
+    loadHelpers,
+    loadCoreModule,
     loadDeviceIdentity,
     reload: () => window.location.reload(),
     queryClient: pageQueryClient,
@@ -153,10 +157,18 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     if (await deps.invoke("screens_failed").then(Boolean, () => false)) deps.reload();
   };
 
+  let joined = false;
+  const joinServices = () => {
+    if (joined) return;
+    joined = true;
+    deps.joinServices(deps.queryClient);
+  };
+
   const boot = async () => {
     delete container.dataset.ready;
     show(<PendingScreen />);
-    const engine = timed("engineMs", deps.loadCoreModule).catch((cause: unknown) => {
+    const helpers = deps.loadHelpers();
+    const engine = timed("engineMs", () => Promise.all([helpers, deps.loadCoreModule()])).catch((cause: unknown) => {
       throw new StartupFailure("engine", cause);
     });
     const keychain = deps.desktop
@@ -164,13 +176,22 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
           throw new StartupFailure("desktop", cause);
         })
       : Promise.resolve();
+    // The first screen's reads need the engine client only, not the core module,
+    // which compiles for longest: they start as soon as the client can call.
+    void Promise.all([helpers, keychain]).then(
+      () => {
+        joinServices();
+        startFirstScreen(deps.queryClient, router);
+      },
+      () => undefined,
+    );
     try {
       await Promise.all([engine, keychain]);
     } catch (failure) {
       await fail(failure as StartupFailure);
       return;
     }
-    deps.joinServices(deps.queryClient);
+    joinServices();
     const stop = router.subscribe("onResolved", () => {
       stop();
       void onFirstResolve();
