@@ -1,7 +1,7 @@
 // The accountant's hub: the double-entry screens as tiles, the client
 // switcher, and the accountant pack card under the tiles.
 import { Link } from "@tanstack/react-router";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrame } from "@/frame/frame-context";
 import { ChevronRightIcon } from "@/kit/icons";
 import { ClientSwitcher } from "@/practice/client-switcher";

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useBookToday } from "@/app/book-today";
 import { recordEvent } from "@/base/telemetry";
 import { db } from "@/engine/client";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrame } from "@/frame/frame-context";
 import {
   Alert,

@@ -1,7 +1,7 @@
 // The root view: decides from the book's status whether the matched route shows
 // inside the application frame, alone, or gives way to a status screen; and, while
 // the books are open here, answers other windows asking for them.
-import { createContext, useContext, useEffect, useMemo } from "react";
+import { useEffect, useMemo } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Outlet, useRouterState } from "@tanstack/react-router";
 import { AppLayout } from "@/app/app-layout";
@@ -9,16 +9,10 @@ import { bookContext, useWindowMoved } from "@/app/book-context";
 import { rootViewFor } from "@/app/guard";
 import { isPublicPath } from "@/app/paths";
 import { PendingScreen } from "@/app/pending-screen";
+import { StandaloneContext } from "@/app/standalone";
 import { statusQuery } from "@/app/status";
 import { CloudOpenScreen, DamagedScreen, LockedScreen, MovedScreen } from "@/app/status-screens";
 import { consentCountryPack } from "@/base/telemetry";
-
-const StandaloneContext = createContext(false);
-
-// Rewards screens shown without a usable book run on their own, outside the frame.
-export function useStandalone(): boolean {
-  return useContext(StandaloneContext);
-}
 
 export function RootView() {
   const location = useRouterState({ select: (s) => s.location });

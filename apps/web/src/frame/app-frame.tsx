@@ -4,12 +4,12 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useRouterState } from "@tanstack/react-router";
 import { pageActionDeps } from "@/app/page-actions";
-import { BACKUP_ENTRIES_META, BACKUP_LAST_AT_META, CLOUD_BACKUP_META } from "@/base/constants";
+import { CLOUD_BACKUP_META } from "@/base/constants";
 import { activeBusiness, activeBusinessId, businessStore } from "@/device/businesses";
 import { BooksDialogsHost, type RegisterOpener } from "@/books";
 import { BREAKPOINTS, useMinWidth, useOnline } from "@/kit";
-import { backupNudge, readBackupSnooze, snoozeBackup, type BackupNudge } from "./backup-nudge";
 import { AppShell, type AppShellProps } from "./app-shell";
+import { BACKUP_SECRET_META, useBackupNudge } from "./backup-state";
 import { BackupBanner, BackupChip, BusinessSwitcher, DeviceCopyBanner, NewButton, SearchButton, ThemeMenu } from "./chrome";
 import {
   registerEntryPoint,
@@ -37,50 +37,10 @@ const loadQuickAdd = () => import("./quick-add");
 const SearchPalette = lazy(loadPalette);
 const QuickAddSheet = lazy(loadQuickAdd);
 
-export const BACKUP_SECRET_META = "backup.secret";
-export const CHECKLIST_IMPORT_META = "checklist.import";
-const BACKUP_META_KEYS = [BACKUP_LAST_AT_META, BACKUP_ENTRIES_META, BACKUP_SECRET_META, CHECKLIST_IMPORT_META, CLOUD_BACKUP_META];
 const RUNNER_META_KEYS = [BACKUP_SECRET_META, CLOUD_BACKUP_META];
 
 function isPaletteKey(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "k";
-}
-
-/** The backup nudge of the open book; undefined until its inputs are read. */
-export function useBackupNudge(frame: Omit<FrameData, "quick">): {
-  nudge: BackupNudge | undefined;
-  lastAt: string | null | undefined;
-  snooze: () => void;
-} {
-  const businessId = activeBusinessId();
-  // Cloud books are backed up by the service, and their server refuses this
-  // device's backup keys (`backup.secret`, `cloud.*`): they have no nudge.
-  const enabled = !!frame.status?.company && frame.offers("getMeta") && !frame.isCloud;
-  const meta = useMetaValues(BACKUP_META_KEYS, enabled);
-  const [snoozedUntil, setSnoozedUntil] = useState(() => readBackupSnooze(businessId));
-  const [now, setNow] = useState(() => Date.now());
-  const loaded = BACKUP_META_KEYS.every((key) => meta[key] !== undefined);
-  const nudge = useMemo(() => {
-    if (!frame.status || (!loaded && frame.status.storage !== "memory")) return undefined;
-    if (!frame.counts && frame.status.storage !== "memory") return undefined;
-    return backupNudge({
-      storage: frame.status.storage,
-      lastAt: meta[BACKUP_LAST_AT_META] ?? null,
-      entriesAtBackup: meta[BACKUP_ENTRIES_META] ?? null,
-      secretSet: !!meta[BACKUP_SECRET_META],
-      importChecked: !!meta[CHECKLIST_IMPORT_META],
-      entries: frame.counts?.entries ?? 0,
-      pendingStatementLines: frame.counts?.pendingStatementLines ?? 0,
-      snoozedUntil,
-      now,
-    });
-  }, [frame.status, frame.counts, loaded, meta, snoozedUntil, now]);
-  const snooze = useCallback(() => {
-    const at = Date.now();
-    setNow(at);
-    setSnoozedUntil(snoozeBackup(businessId, at));
-  }, [businessId]);
-  return { nudge, lastAt: meta[BACKUP_LAST_AT_META], snooze };
 }
 
 // Protected books make cloud copies unless they were switched off; a book protected

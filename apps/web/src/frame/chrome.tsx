@@ -27,6 +27,7 @@ import {
 } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
 import { backupBannerText, backupBannerTitle, backupChipText, type BackupNudge } from "./backup-nudge";
+import { initials } from "./initials";
 import { setTheme, THEME_LABELS, useTheme, type ThemeChoice } from "./theme";
 
 export function isApplePlatform(): boolean {
@@ -182,12 +183,6 @@ function useBusinesses(): BusinessRecord[] {
     () => JSON.stringify(businessStore.list()),
   );
   return JSON.parse(list) as BusinessRecord[];
-}
-
-export function initials(name: string): string {
-  const words = name.trim().split(/\s+/).filter(Boolean);
-  const letters = words.length > 1 ? words[0]![0]! + words[1]![0]! : (words[0] ?? "").slice(0, 2);
-  return letters.toUpperCase() || "NB";
 }
 
 export function businessDetail(record: BusinessRecord): string {

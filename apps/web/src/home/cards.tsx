@@ -10,12 +10,13 @@ import {
   DropdownMenuTrigger,
   formatDay,
   formatMonth,
+  trend,
   useLinkShown,
   type MoneyFormatter,
 } from "@/kit";
 import { useEntryPoint, type MoneyDirection } from "@/frame/entry-points";
 import type { StepView } from "./get-started";
-import { cutQueue, groupQueue, trend, type ComingItem, type QueueGroup, type QueueItem } from "./home-model";
+import { cutQueue, groupQueue, type ComingItem, type QueueGroup, type QueueItem } from "./home-model";
 import type { QuickAction, QuickActionPlan } from "./quick-actions";
 import { HomeCard } from "./tile";
 

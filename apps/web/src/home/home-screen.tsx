@@ -7,8 +7,8 @@ import { BACKUP_LAST_AT_META, MONEY_ACCOUNT_ROLES } from "@/base/constants";
 import { activeBusinessId } from "@/device/businesses";
 import { BREAKPOINTS, formatLongDate, formatMonth, makeMoney, Select, useMinWidth } from "@/kit";
 import { toast } from "@/notify/notify";
-import { PageHeader } from "@/frame/app-shell";
-import { useBackupNudge } from "@/frame/app-frame";
+import { PageHeader } from "@/frame/page-header";
+import { useBackupNudge } from "@/frame/backup-state";
 import { useEntryPoint } from "@/frame/entry-points";
 import { balancesQuery, monthlyQuery } from "@/app/shared-reads";
 import { useFrame } from "@/frame/frame-context";
@@ -55,7 +55,7 @@ import {
 import { useEtimsVisible } from "@/settings/etims/etims-visible";
 import { planQuickActions } from "./quick-actions";
 import { servedComingUp, servedQueue, type DueBill, type PaymentRun, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
-import { toFileRows } from "@/withholding/rules";
+import { toFileRows } from "@/withholding/certificate-lists";
 import type { WithholdingCertificate } from "@/withholding/records";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 

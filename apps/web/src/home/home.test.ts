@@ -15,7 +15,6 @@ import {
   mergedOrder,
   monthToClose,
   planSections,
-  trend,
   VIEWS,
   type QueueItem,
   type SectionId,
@@ -160,16 +159,6 @@ describe("coming up", () => {
 });
 
 describe("this month", () => {
-  it.each([
-    [150, 100, false, { direction: "up", percent: 50, change: 50, good: true }],
-    [50, -100, false, { direction: "up", percent: 150, change: 150, good: true }],
-    [300, 0, false, { direction: "up", percent: null, change: 300, good: true }],
-    [80, 100, true, { direction: "down", percent: -20, change: -20, good: true }],
-    [100, 100, false, { direction: "flat", percent: 0, change: 0, good: null }],
-  ])("%i against %i (good when down %s) is %j", (current, previous, goodWhenDown, expected) => {
-    expect(trend(current, previous, goodWhenDown)).toEqual(expected);
-  });
-
   it("shows balances that are not zero, plus the first account of each money role set up", () => {
     const accounts = [
       { id: "c", name: "Cash", role: "cash" },

@@ -8,7 +8,7 @@ import { useBookToday } from "@/app/book-today";
 import { search } from "@/app/search";
 import { friendlyName, moneyAccounts, RecordMoneyDialog, useRecordMoneyPreload, type Direction } from "@/books";
 import { db } from "@/engine/client";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrame } from "@/frame/frame-context";
 import {
   Badge,

@@ -5,8 +5,8 @@ import { useNavigate } from "@tanstack/react-router";
 import { Button, Input, ResponsiveDialog } from "@/kit";
 import { reportError } from "@/notify/notify";
 import { openCloudBookId, openCloudClient, useClients } from "./clients";
-import { ClientIcon, longDay, roleTitle } from "./parts";
-import { compareNames, matchesSearch, type Client } from "./rows";
+import { ClientIcon, longDay, roleTitle } from "./client-parts";
+import { compareNames, matchesSearch, type Client } from "./client-list";
 
 function detailOf(client: Client): string {
   if (client.kind === "cloud") return [roleTitle(client.role), "Cloud books"].filter(Boolean).join(" · ");

@@ -14,7 +14,7 @@ import { cloudBusinessFor } from "@/onboarding/open-business";
 import { useSession } from "@/signin/session";
 import type { PracticeSummary } from "./pack-file";
 import { packsVersion, storedPacks, subscribePacks } from "./pack-store";
-import { mergeClients, type Client, type CloudClient } from "./rows";
+import { mergeClients, type Client, type CloudClient } from "./client-list";
 
 /** How long the list of cloud books is taken as current. */
 export const CLOUD_CLIENTS_FRESH_MS = 60_000;

@@ -4,7 +4,7 @@ import { useMemo, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useBookToday } from "@/app/book-today";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrame } from "@/frame/frame-context";
 import { taxPackFunctions } from "@/tax/tax-pack";
 import { vatLikeWorking } from "@/tax/vat-like";
@@ -21,7 +21,8 @@ import { PackDialog } from "./pack-dialog";
 import { storePack } from "./pack-store";
 import { RefreshIcon, TierBadge } from "./parts";
 import { partnerQuery } from "./partner-query";
-import { buildRow, consoleMonthEnd, vatFacts, type PackClient } from "./rows";
+import { buildRow, consoleMonthEnd, vatFacts } from "./rows";
+import type { PackClient } from "./client-list";
 import { useSummaries } from "./use-summaries";
 
 type Tab = "clients" | "leads" | "course";

@@ -2,8 +2,10 @@
 import { Button, ResponsiveDialog } from "@/kit";
 import { toast } from "@/notify/notify";
 import { removePack } from "./pack-store";
-import { CellText, longDay } from "./parts";
-import { COLUMNS, buildRow, type PackClient } from "./rows";
+import { CellText } from "./parts";
+import { longDay } from "./client-parts";
+import { COLUMNS, buildRow } from "./rows";
+import type { PackClient } from "./client-list";
 
 export function PackDialog({ client, onClose }: { client: PackClient; onClose: () => void }) {
   const { pack } = client;

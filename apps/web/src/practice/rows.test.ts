@@ -2,28 +2,8 @@
 // score, the next due date, the cell words, and the list's filters and orders.
 import { describe, expect, it } from "vitest";
 import { readSummary, type PracticeSummary } from "./pack-file";
-import {
-  attentionScore,
-  buildRow,
-  cellsOf,
-  consoleMonthEnd,
-  countLabel,
-  etimsHealth,
-  matchesSearch,
-  mergeClients,
-  nextDue,
-  payeStanding,
-  placeOf,
-  rowState,
-  shows,
-  sortRows,
-  standingsOf,
-  vatCell,
-  vatStanding,
-  type CloudClient,
-  type ClientRow,
-  type SummaryRead,
-} from "./rows";
+import { attentionScore, buildRow, cellsOf, consoleMonthEnd, countLabel, etimsHealth, nextDue, payeStanding, placeOf, rowState, shows, sortRows, standingsOf, vatCell, vatStanding, type ClientRow, type SummaryRead } from "./rows";
+import { matchesSearch, mergeClients, type CloudClient } from "./client-list";
 import { engineSummary, packJson } from "./test-packs";
 import { validatePackFile } from "./pack-file";
 

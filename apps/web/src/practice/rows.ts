@@ -3,27 +3,8 @@
 // tax due, each cell's words and tone, and the list's filters and orders.
 // Pure functions of their inputs, so every rule is tested as a table.
 import { formatDayText, formatMonth } from "@/kit";
-import type { PackFile, PracticeSummary } from "./pack-file";
-
-export interface CloudClient {
-  key: `cloud:${string}`;
-  kind: "cloud";
-  name: string;
-  bookId: string;
-  orgId: string | null;
-  serverUrl: string;
-  role: string | null;
-  country: string | null;
-}
-
-export interface PackClient {
-  key: `pack:${string}`;
-  kind: "pack";
-  name: string;
-  pack: PackFile;
-}
-
-export type Client = CloudClient | PackClient;
+import { compareNames, type Client, type CloudClient } from "./client-list";
+import type { PracticeSummary } from "./pack-file";
 
 /** How reading a client's summary went, as far as the row needs it. */
 export type SummaryRead =
@@ -321,23 +302,6 @@ export function buildRow(client: Client, read: SummaryRead, working: VatWorking 
 
 // ---- the list -----------------------------------------------------------------
 
-const names = new Intl.Collator("en", { sensitivity: "base" });
-
-export function compareNames(a: string, b: string): number {
-  return names.compare(a, b);
-}
-
-const nameKey = (name: string) => name.trim().toLowerCase();
-
-/** Cloud clients, then the packs whose business is not already among them, sorted by name. */
-export function mergeClients(cloud: readonly CloudClient[], packs: readonly PackFile[]): Client[] {
-  const taken = new Set(cloud.map((client) => nameKey(client.name)));
-  const fromPacks: PackClient[] = packs
-    .filter((pack) => !taken.has(nameKey(pack.name)))
-    .map((pack) => ({ key: `pack:${pack.lineage}`, kind: "pack", name: pack.name, pack }));
-  return [...cloud, ...fromPacks].sort((a, b) => compareNames(a.name, b.name));
-}
-
 export type ShowFilter = "all" | "attention" | "taxDue" | "notClosed";
 export type SortOrder = "todo" | "nextDue" | "name" | "lastClosed";
 
@@ -368,13 +332,6 @@ export function shows(row: ClientRow, filter: ShowFilter): boolean {
     case "notClosed":
       return row.state === "ready" && !row.summary!.locked;
   }
-}
-
-/** Every word of the search appears in the name, ignoring case. */
-export function matchesSearch(name: string, search: string): boolean {
-  const words = search.toLowerCase().split(/\s+/).filter(Boolean);
-  const folded = name.toLowerCase();
-  return words.every((word) => folded.includes(word));
 }
 
 function byOrder(order: SortOrder, a: ClientRow, b: ClientRow): number {

@@ -2,7 +2,7 @@
 // once, and a session cache that belongs to one user.
 import { beforeEach, describe, expect, it } from "vitest";
 import { readSummary } from "./pack-file";
-import type { CloudClient } from "./rows";
+import type { CloudClient } from "./client-list";
 import { SUMMARIES_KEY, cacheSummary, cachedSummaries, clientsToRead, inParallel, readOne } from "./summaries";
 import { engineSummary } from "./test-packs";
 

@@ -4,7 +4,7 @@
 import { toDbError } from "@/base/db-error";
 import { readStoredJson, writeStoredJson } from "@/device/storage";
 import { readSummary, type PracticeSummary } from "./pack-file";
-import type { CloudClient } from "./rows";
+import type { CloudClient } from "./client-list";
 
 export const SUMMARIES_KEY = "tavoro.practice.summaries";
 /** A summary of the console's month read this recently is not read again on entering. */

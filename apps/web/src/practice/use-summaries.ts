@@ -2,7 +2,8 @@
 // the rest read on entering (four at a time), every one on "Refresh", one on
 // "Try again"; each answer lands in the table as it arrives.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import type { Client, CloudClient, SummaryRead } from "./rows";
+import type { SummaryRead } from "./rows";
+import type { Client, CloudClient } from "./client-list";
 import { readCloudSummary } from "./clients";
 import {
   MAX_PARALLEL_READS,

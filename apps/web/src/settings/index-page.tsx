@@ -4,7 +4,7 @@ import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { SITE_URL } from "@/base/constants";
 import { switchOffTelemetry, telemetryEnabled } from "@/base/telemetry";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrame } from "@/frame/frame-context";
 import { parseJsonObject, useMetaValues } from "@/frame/meta";
 import { Badge, Card, CardContent, CardDescription, CardHeader, CardTitle, localeForPack, Switch } from "@/kit";

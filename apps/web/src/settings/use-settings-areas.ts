@@ -4,7 +4,7 @@ import { useMemo, useSyncExternalStore } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { activeBusiness, businessStore } from "@/device/businesses";
 import { cloudAccessQuery } from "@/engine/hosts/cloud-book";
-import { useBackupNudge } from "@/frame/app-frame";
+import { useBackupNudge } from "@/frame/backup-state";
 import { useFrame } from "@/frame/frame-context";
 import { ALL_GRANTS, routeBuilt } from "@/frame/gate";
 import { useKraStatus } from "@/kra/kra-status";

@@ -5,7 +5,7 @@ import { Children, useMemo, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useSearch } from "@tanstack/react-router";
 import { useBookToday } from "@/app/book-today";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrame } from "@/frame/frame-context";
 import { formatMonth, KpiCard, KpiStrip, localeForPack, makeMoney, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { useFormatDue } from "./format-due";

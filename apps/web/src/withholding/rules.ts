@@ -1,8 +1,9 @@
 // What the withholding screen shows of the engine's certificates, monthly totals, codes
-// and settings: which rows each tab lists and in what order, the words of each cell,
+// and settings: which list each tab shows, the words of each cell,
 // the months with their totals, the income codes in resident and non-resident pairs,
 // and the words around the iTax worksheet.
 import { core } from "@/wasm/core";
+import { customerRows, filedRows, toFileRows } from "./certificate-lists";
 import type {
   BulkFile,
   WhtCode,
@@ -47,30 +48,6 @@ export function ratePercent(rateBps: number): string {
 
 export function countWord(count: number, one: string, many: string): string {
   return `${count} ${count === 1 ? one : many}`;
-}
-
-const isSupplierRow = (row: WithholdingCertificate) => row.invoiceId === null;
-
-function byDateThenId(a: WithholdingCertificate, b: WithholdingCertificate): number {
-  if (a.date !== b.date) return a.date < b.date ? -1 : 1;
-  return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
-}
-
-/** Suppliers' certificates still to file, oldest first. */
-export function toFileRows(rows: readonly WithholdingCertificate[]): WithholdingCertificate[] {
-  return rows.filter((row) => isSupplierRow(row) && row.status === "to_file").sort(byDateThenId);
-}
-
-/** Suppliers' certificates with a number (a reversed one only when it was numbered), newest first. */
-export function filedRows(rows: readonly WithholdingCertificate[]): WithholdingCertificate[] {
-  return rows
-    .filter((row) => isSupplierRow(row) && (row.status === "filed" || (row.status === "reversed" && !!row.certificateNumber)))
-    .sort((a, b) => byDateThenId(b, a));
-}
-
-/** VAT customers withheld from the business, newest first. */
-export function customerRows(rows: readonly WithholdingCertificate[]): WithholdingCertificate[] {
-  return rows.filter((row) => !isSupplierRow(row)).sort((a, b) => byDateThenId(b, a));
 }
 
 export function rowsOfTab(tab: "to_file" | "filed" | "customers", rows: readonly WithholdingCertificate[]): WithholdingCertificate[] {

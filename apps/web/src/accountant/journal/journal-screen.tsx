@@ -7,7 +7,7 @@ import { Link } from "@tanstack/react-router";
 import { useBookToday } from "@/app/book-today";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrame } from "@/frame/frame-context";
 import { gatedCall } from "@/frame/reads";
 import {

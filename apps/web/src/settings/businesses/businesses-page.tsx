@@ -6,7 +6,7 @@ import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { actions } from "@/app/page-actions";
 import { activeBusinessId, businessStore, type BusinessRecord } from "@/device/businesses";
-import { initials } from "@/frame/chrome";
+import { initials } from "@/frame/initials";
 import {
   Badge,
   Button,

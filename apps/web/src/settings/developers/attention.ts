@@ -3,10 +3,10 @@
 // that stopped sending (the server's count, which leaves out paused ones).
 import { useQuery } from "@tanstack/react-query";
 import { activeBusiness } from "@/device/businesses";
+import { counted } from "@/kit";
 import { logTileFailure } from "@/frame/reads";
 import { developerApi } from "./developer-api";
 import { cloudOf } from "./developer-access";
-import { plural } from "./key-rules";
 import { createWebhooksApi, type WebhookBook } from "./webhooks-api";
 
 export interface DeveloperAttention {
@@ -24,7 +24,7 @@ export function developerAttentionText({ suspendedKeys, stoppedEndpoints }: Deve
   const parts: string[] = [];
   if (suspendedKeys === 1) parts.push("1 developer key is paused: the person who made it left");
   else if (suspendedKeys > 1) parts.push(`${suspendedKeys} developer keys are paused: the person who made them left`);
-  if (stoppedEndpoints > 0) parts.push(`${plural(stoppedEndpoints, "link", "links")} to your own software stopped sending`);
+  if (stoppedEndpoints > 0) parts.push(`${counted(stoppedEndpoints, "link", "links")} to your own software stopped sending`);
   return parts.length > 0 ? parts.join(" · ") : null;
 }
 

@@ -2,11 +2,11 @@
 // when it expires and where it may be used from. The secret is made here once
 // per dialog, so a retry after a failure sends the same key and request id.
 import { useMemo, useRef, useState } from "react";
-import { Alert, Button, Checkbox, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog, Textarea } from "@/kit";
+import { Alert, Button, Checkbox, counted, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog, Textarea } from "@/kit";
 import { guarded } from "@/signin/step-up";
 import { developerApi } from "./developer-api";
 import { useDeveloperRequest } from "./developer-errors";
-import { EXPIRY_CHOICES, EXTRA_SCOPES, NAME_RULE, expiresAtFor, keyGrant, parseAddresses, plural, validKeyName, type ExpiryChoice } from "./key-rules";
+import { EXPIRY_CHOICES, EXTRA_SCOPES, NAME_RULE, expiresAtFor, keyGrant, parseAddresses, validKeyName, type ExpiryChoice } from "./key-rules";
 import { LIVE_KEY_PREFIX, TEST_KEY_PREFIX, makeKeySecret } from "./key-secret";
 import { ONE_BY_ONE, opId, opsByArea } from "./public-ops";
 
@@ -101,7 +101,7 @@ export function CreateKeyDialog({ bookId, practice, grants, onClose, onCreated }
         <fieldset className="flex flex-col gap-3">
           <legend className="text-sm font-medium">Operations</legend>
           <p className="text-sm text-muted-foreground">
-            Pick what this key may call. Nothing is picked to start. <span data-testid="op-count">{plural(picked.size, "operation", "operations")}</span>
+            Pick what this key may call. Nothing is picked to start. <span data-testid="op-count">{counted(picked.size, "operation", "operations")}</span>
           </p>
           {areas.map((area) => {
             const bulk = area.ops.filter((op) => !ONE_BY_ONE.has(op.class)).map(opId);

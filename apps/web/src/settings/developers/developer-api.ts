@@ -5,8 +5,9 @@ import { CANNOT_REACH_CLOUD } from "@/online/cloud-api";
 import { CloudApiError, browserOffline, isUnreachable } from "@/online/errors";
 import { retryAfterOf } from "@/online/retry-after";
 import { webService, type WebService } from "@/online/web-service";
-import type { KeyStatus } from "./key-rules";
 import { type Json, list, record, texts } from "@/base/json-answer";
+
+export type KeyStatus = "active" | "pending" | "suspended" | "revoked";
 
 export const REQUEST_FAILED = "The request could not be completed.";
 const CALL_TIMEOUT_MS = 30_000;

@@ -1,5 +1,7 @@
 // What the key dialogs check and send: the name, the allowed addresses, the
 // scopes and operations, the expiry, and the words of their rows and toasts.
+import { counted } from "@/kit";
+import type { KeyStatus } from "./developer-api";
 import { opById } from "./public-ops";
 
 export const MAX_KEYS = 25;
@@ -66,9 +68,6 @@ export function expiresAtFor(choice: ExpiryChoice, nowMs: number): string | null
   return choice === "never" ? null : new Date(nowMs + Number(choice) * 86_400_000).toISOString();
 }
 
-export const plural = (count: number, one: string, many: string): string =>
-  count === 1 ? `1 ${one}` : `${count} ${many}`;
-
 export const OVERLAP_CHOICES = [
   { value: "0", label: "Stop it now" },
   { value: "1", label: "1 more day" },
@@ -79,8 +78,6 @@ export function rotatedToast(overlapDays: number): string {
   if (overlapDays === 0) return "New secret made. The old one has stopped.";
   return `New secret made. The old one works for ${overlapDays === 1 ? "1 more day" : `${overlapDays} more days`}.`;
 }
-
-export type KeyStatus = "active" | "pending" | "suspended" | "revoked";
 
 /** Whether the book holds its 25 keys: a revoked key stays listed but no longer counts, so a book can always make new ones after revoking. */
 export function atKeyLimit(keys: readonly { status: KeyStatus }[]): boolean {
@@ -117,8 +114,8 @@ export function keyRowFacts(
     oldSecretValid: key.previousExpiresAt !== null && Date.parse(key.previousExpiresAt) > nowMs,
     expired,
     used: key.lastUsedAt ? `Last used ${dayAndTime(key.lastUsedAt)}` : "Never used",
-    operations: plural(key.ops.length, "operation", "operations"),
+    operations: counted(key.ops.length, "operation", "operations"),
     expiry: key.expiresAt === null ? "Never expires" : expired ? "Expired" : `Expires ${shortDay(key.expiresAt)}`,
-    addresses: key.ipAllow.length > 0 ? plural(key.ipAllow.length, "address", "addresses") : null,
+    addresses: key.ipAllow.length > 0 ? counted(key.ipAllow.length, "address", "addresses") : null,
   };
 }

@@ -1,4 +1,6 @@
 // What the webhook dialogs check and the words of an endpoint's row.
+import type { Endpoint } from "./webhooks-api";
+
 export const MAX_ENDPOINTS = 10;
 export const MAX_TYPES = 20;
 
@@ -31,15 +33,6 @@ export function webhookUrlProblem(text: string): string | null {
   if (url.hostname.startsWith("[") || IPV4_HOST.test(url.hostname)) return "Use a host name, not an IP address.";
   if (url.username !== "" || url.password !== "") return "Leave the user name and password out of the address.";
   return null;
-}
-
-export interface Endpoint {
-  id: string;
-  url: string;
-  types: string[];
-  keyId: string;
-  status: "pending" | "active" | "disabled";
-  disabledReason?: "failing" | "paused" | "key_revoked" | null;
 }
 
 export function endpointStatus(endpoint: Pick<Endpoint, "status" | "disabledReason">): string {

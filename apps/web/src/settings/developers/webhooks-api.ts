@@ -3,7 +3,15 @@
 import { DbError } from "@/base/db-error";
 import { cloudTicket } from "@/engine/hosts/cloud-tickets";
 import { booksBaseUrl } from "@/online/books-server";
-import type { Endpoint } from "./webhook-rules";
+
+export interface Endpoint {
+  id: string;
+  url: string;
+  types: string[];
+  keyId: string;
+  status: "pending" | "active" | "disabled";
+  disabledReason?: "failing" | "paused" | "key_revoked" | null;
+}
 
 export const SERVER_UNREACHABLE = "The cloud server could not be reached. Try again.";
 const FAILED = "The cloud server could not complete this request.";

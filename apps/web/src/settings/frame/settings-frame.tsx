@@ -4,7 +4,7 @@
 import type { ReactNode } from "react";
 import { Link, useRouterState } from "@tanstack/react-router";
 import { cn } from "@/kit";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/frame/page-header";
 import { useFrameIfAny } from "@/frame/frame-context";
 import { AreaIcon } from "../area-icons";
 import { currentArea } from "../areas";

@@ -6,7 +6,8 @@ import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { rewardsDeviceId } from "./device-id";
 import { enrol, toastRewardsFailure } from "./rewards-api";
-import { normalisePhone, normalisePin, PHONE_MESSAGE, PIN_MESSAGE, type RewardsTerms } from "./rules";
+import { normalisePhone } from "@/packs/phone";
+import { normalisePin, PHONE_MESSAGE, PIN_MESSAGE, type RewardsTerms } from "./rules";
 
 const TRACKS = [
   { value: "ambassador", label: "An ambassador" },

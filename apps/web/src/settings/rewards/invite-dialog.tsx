@@ -8,9 +8,10 @@ import { openLink } from "@/host/desktop";
 import { Button, ResponsiveDialog, Textarea } from "@/kit";
 import { toast } from "@/notify/notify";
 import { useSession } from "@/signin/session";
-import { INVITE_TITLES, inviteMessage, whatsAppUrl, type InviteKind } from "./invite";
+import { whatsAppUrl } from "@/app/support";
+import { INVITE_TITLES, inviteMessage, type InviteKind } from "./invite";
 import { rewardsProfileQuery } from "./rewards-api";
-import { normalisePhone } from "./rules";
+import { normalisePhone } from "@/packs/phone";
 
 export interface InviteDialogProps {
   kind: InviteKind;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { inviteMessage, shareMessage, whatsAppUrl } from "./invite";
+import { inviteMessage, shareMessage } from "./invite";
 
 const where = { origin: "https://app.example", site: "https://site.example", download: "https://get.example" };
 
@@ -24,10 +24,5 @@ describe("invitations", () => {
     ["customer", /^I run my books and eTIMS on Tavoro\. .* I get a reward if you join: L$/],
   ])("shares a %s's link", (track, pattern) => {
     expect(shareMessage(track, "L")).toMatch(pattern);
-  });
-
-  it("sends to the supplier's number, else to anyone", () => {
-    expect(whatsAppUrl("hi there", "254712345678")).toBe("https://wa.me/254712345678?text=hi%20there");
-    expect(whatsAppUrl("hi")).toBe("https://wa.me/?text=hi");
   });
 });

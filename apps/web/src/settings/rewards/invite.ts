@@ -50,9 +50,3 @@ export function inviteMessage(
       return `I run my books and eTIMS on Tavoro${at}. Try it free: invoices, M-PESA and payroll sorted from your phone.${reward} ${code ? referralLink(code, origin) : site}`;
   }
 }
-
-/** A WhatsApp chat with the number (digits only), or a general share without one. */
-export function whatsAppUrl(text: string, phone?: string | null): string {
-  const encoded = encodeURIComponent(text);
-  return phone ? `https://wa.me/${phone}?text=${encoded}` : `https://wa.me/?text=${encoded}`;
-}

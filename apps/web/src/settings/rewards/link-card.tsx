@@ -15,7 +15,8 @@ import {
   useMinWidth,
 } from "@/kit";
 import { QrCode } from "@/kit/ui/qr-code";
-import { referralLink, shareMessage, whatsAppUrl } from "./invite";
+import { whatsAppUrl } from "@/app/support";
+import { referralLink, shareMessage } from "./invite";
 
 export const LINK_CARD_ID = "rewards-link";
 

@@ -1,5 +1,5 @@
-// The rewards programme's rules as the screens apply them: the KRA PIN and
-// M-PESA number forms, the next payout day, the stage of a referred business
+// The rewards programme's rules as the screens apply them: the KRA PIN form and
+// the M-PESA number's message, the next payout day, the stage of a referred business
 // with its labels, payout and flag words, and the programme's terms read from
 // its configuration.
 
@@ -10,15 +10,6 @@ export const PHONE_MESSAGE = "Enter a Kenyan mobile number.";
 export function normalisePin(text: string): string | null {
   const pin = text.replace(/\s+/g, "").toUpperCase();
   return /^[AP]\d{9}[A-Z]$/.test(pin) ? pin : null;
-}
-
-/** 254 and the nine digits of a Kenyan mobile line (starting 1 or 7), else null. */
-export function normalisePhone(text: string): string | null {
-  let digits = text.replace(/[\s()-]/g, "");
-  if (digits.startsWith("+")) digits = digits.slice(1);
-  if (digits.startsWith("254")) digits = digits.slice(3);
-  else if (digits.startsWith("0")) digits = digits.slice(1);
-  return /^[17]\d{8}$/.test(digits) ? `254${digits}` : null;
 }
 
 /** 1st, 2nd, 3rd, 4th … 11th, 12th, 13th … 21st. */

@@ -15,7 +15,8 @@ import { rewardsDeviceId } from "./device-id";
 import { forgetReferral, readReferral } from "./referral-store";
 import { acceptSupplierInvite, rewardsCall, rewardsMessage, toastRewardsFailure } from "./rewards-api";
 import { PlainRewardsShell } from "./rewards-shell";
-import { normalisePhone, normalisePin } from "./rules";
+import { normalisePhone } from "@/packs/phone";
+import { normalisePin } from "./rules";
 import {
   SUPPLIER_PHONE_MESSAGE,
   SUPPLIER_PIN_MESSAGE,

@@ -1,6 +1,7 @@
 // Accepting a supplier invitation: who sent it, how the page names them, and
 // the request the acceptance sends.
-import { normalisePhone, normalisePin } from "./rules";
+import { normalisePhone } from "@/packs/phone";
+import { normalisePin } from "./rules";
 
 export const SUPPLIER_PIN_MESSAGE = "Enter a PIN like P051234567X.";
 export const SUPPLIER_PHONE_MESSAGE = "Enter the M-PESA number that pays.";

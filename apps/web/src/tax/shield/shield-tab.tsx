@@ -24,8 +24,8 @@ import {
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { KRA_PIN, normalizePin } from "@/packs/kra-pin";
-import { whatsAppUrl } from "@/settings/rewards/invite";
-import { normalisePhone } from "@/settings/rewards/rules";
+import { whatsAppUrl } from "@/app/support";
+import { normalisePhone } from "@/packs/phone";
 import { EvidenceDialog, writeEvidence, type ShieldKra } from "./evidence-dialog";
 import { useShieldKra } from "./shield-kra";
 import { chosenMonth, monthOptions, type PeriodOption } from "../periods";
