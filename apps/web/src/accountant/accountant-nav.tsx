@@ -2,7 +2,7 @@
 // brought round so the current screen's link is in view.
 import { useEffect, useRef } from "react";
 import { Link, useLocation } from "@tanstack/react-router";
-import { useFrame } from "@/frame/frame-context";
+import { useFrame } from "@/page/frame-context";
 import { cn } from "@/kit";
 import { hubTiles } from "./accountant-links";
 

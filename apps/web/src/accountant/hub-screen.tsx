@@ -1,12 +1,12 @@
 // The accountant's hub: the double-entry screens as tiles, the client
 // switcher, and the accountant pack card under the tiles.
 import { Link } from "@tanstack/react-router";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import { ChevronRightIcon } from "@/kit/icons";
-import { ClientSwitcher } from "@/practice/client-switcher";
+import { ClientSwitcher } from "@/clients/client-switcher";
 import { hubTiles } from "./accountant-links";
-import { AccountantPackCard } from "./pack";
+import { AccountantPackCard } from "@/pack";
 
 export function AccountantHubScreen() {
   const tiles = hubTiles(useFrame());

@@ -2,11 +2,11 @@
 // under it; and the verify screen, which is that card on its own.
 import { useEffect, useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { recordEvent } from "@/base/telemetry";
 import { db } from "@/engine/client";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   Alert,
   AlertDescription,
@@ -31,11 +31,11 @@ import {
 } from "@/kit";
 import type { TrialBalance } from "@/wasm/core";
 import { AccountantNav } from "./accountant-nav";
-import { buildTrialBalance, trialBalanceDocument, type SignedBalance } from "./trial-balance";
+import { buildTrialBalance, trialBalanceDocument, type SignedBalance } from "@/books/reports/trial-balance";
 import { TrialBalanceSplitTable } from "./trial-balance-split-table";
 import { VerifyCard } from "./verify-card";
 import { accountsQuery } from "@/books/book-reads";
-import { balancesQuery } from "@/app/shared-reads";
+import { balancesQuery } from "@/page/shared-reads";
 
 const NUMBER = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createQueryClient, STATUS_KEY } from "@/engine/query-client";
 import { activationBook, startActivationMeasurement } from "./activation";
-import type { BookStatus } from "./status";
+import type { BookStatus } from "@/page/status";
 
 const listEntries = vi.fn();
 const listInvoices = vi.fn();

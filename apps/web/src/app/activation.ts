@@ -14,7 +14,7 @@ import {
 import { db } from "@/engine/client";
 import { STATUS_KEY } from "@/engine/query-client";
 import { deviceIdentity, isDesktopHost } from "@/host/desktop";
-import type { BookStatus } from "./status";
+import type { BookStatus } from "@/page/status";
 
 /** The open book when it is open without a lock or an error and has a company with its creation time. */
 export function activationBook(status: BookStatus | undefined): ActivationBook | null {

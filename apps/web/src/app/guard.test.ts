@@ -1,6 +1,6 @@
 // The root guard's redirects and the root view's choice, as tables of cases.
 import { guardRedirect, referralFrom, rootViewFor, type RootViewInput } from "@/app/guard";
-import type { BookStatus } from "@/app/status";
+import type { BookStatus } from "@/page/status";
 
 const company = { name: "Duka", packId: "ke", currency: "KES" };
 const base: BookStatus = {

@@ -7,8 +7,8 @@ import {
   isSetupPath,
   normalisePath,
   preservedSearch,
-} from "@/app/paths";
-import type { BookStatus } from "@/app/status";
+} from "@/page/paths";
+import type { BookStatus } from "@/page/status";
 
 export interface Referral {
   code: string;

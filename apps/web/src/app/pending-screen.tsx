@@ -1,6 +1,6 @@
 // The screen shown while the interface opens the books: the brand tile, a spinner
 // and "Opening your books…", marked not ready.
-import { BrandTile, Spinner } from "@/app/brand";
+import { BrandTile, Spinner } from "@/page/brand";
 
 export function PendingScreen() {
   return (

@@ -5,12 +5,12 @@ import { useEffect, useMemo } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Outlet, useRouterState } from "@tanstack/react-router";
 import { AppLayout } from "@/app/app-layout";
-import { bookContext, useWindowMoved } from "@/app/book-context";
+import { bookContext, useWindowMoved } from "@/page/book-context";
 import { rootViewFor } from "@/app/guard";
-import { isPublicPath } from "@/app/paths";
+import { isPublicPath } from "@/page/paths";
 import { PendingScreen } from "@/app/pending-screen";
-import { StandaloneContext } from "@/app/standalone";
-import { statusQuery } from "@/app/status";
+import { StandaloneContext } from "@/page/standalone";
+import { statusQuery } from "@/page/status";
 import { CloudOpenScreen, DamagedScreen, LockedScreen, MovedScreen } from "@/app/status-screens";
 import { consentCountryPack } from "@/base/telemetry";
 

@@ -2,7 +2,7 @@
 // route that failed (reported once, with a retry), and the not-found screen.
 import { useEffect, useEffectEvent } from "react";
 import { Link, useRouter, type ErrorComponentProps } from "@tanstack/react-router";
-import { supportChatLink } from "@/app/support";
+import { supportChatLink } from "@/page/support";
 import { reportError } from "@/notify/notify";
 
 const linkClass = "text-sm font-medium underline underline-offset-2";

@@ -9,13 +9,13 @@ import {
   type AnyRoute,
   type ParsedLocation,
 } from "@tanstack/react-router";
-import { bookContext } from "@/app/book-context";
+import { bookContext } from "@/page/book-context";
 import { guardRedirect, referralFrom } from "@/app/guard";
-import { isPublicPath } from "@/app/paths";
+import { isPublicPath } from "@/page/paths";
 import { PendingScreen } from "@/app/pending-screen";
 import { RootView } from "@/app/root-view";
-import { noSearch, search } from "@/app/search";
-import { statusQuery, type BookStatus } from "@/app/status";
+import { noSearch, search } from "@/page/search";
+import { statusQuery, type BookStatus } from "@/page/status";
 import { setupSearch } from "@/onboarding/links";
 import { handoffSearch, signinSearch } from "@/signin/rules";
 import { recordReferral } from "@/base/telemetry";

@@ -1,6 +1,6 @@
 // The locked screen's conversation with the window that holds the books.
 import { fireEvent, render, screen } from "@testing-library/react";
-import { setBookContext, type ReleaseAnswer } from "@/app/book-context";
+import { setBookContext, type ReleaseAnswer } from "@/page/book-context";
 import { LockedScreen } from "@/app/status-screens";
 
 describe("locked screen", () => {

@@ -2,9 +2,9 @@
 // this window: open somewhere else, moved to another window, damaged, or cloud
 // books that could not be reached.
 import { useEffect, useState, type ReactNode } from "react";
-import { bookContext, type ReleaseAnswer } from "@/app/book-context";
-import { BrandTile } from "@/app/brand";
-import { supportChatLink } from "@/app/support";
+import { bookContext, type ReleaseAnswer } from "@/page/book-context";
+import { BrandTile } from "@/page/brand";
+import { supportChatLink } from "@/page/support";
 import { PRODUCT_NAME } from "@/base/constants";
 import { errorMessage } from "@/notify/errors";
 import { reportError } from "@/notify/notify";

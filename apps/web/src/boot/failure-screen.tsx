@@ -1,6 +1,6 @@
 // The screen of a boot that could not start: what to do about it, and a retry that
 // runs the boot again.
-import { BrandTile } from "@/app/brand";
+import { BrandTile } from "@/page/brand";
 import type { StartupStage } from "@/boot/startup-failure";
 
 const ADVICE: Record<StartupStage, string> = {

@@ -3,9 +3,9 @@
 // learns this window's business, the others on the device and the handoff; the
 // rewards part keeps referral codes and hears of the engine calls it reports.
 import type { QueryClient } from "@tanstack/react-query";
-import { markWindowMoved, setBookContext } from "@/app/book-context";
-import { actions } from "@/app/page-actions";
-import type { BookStatus } from "@/app/status";
+import { markWindowMoved, setBookContext } from "@/page/book-context";
+import { actions } from "@/page/page-actions";
+import type { BookStatus } from "@/page/status";
 import { activeBusinessId, businessStore, isCloudBook } from "@/device/businesses";
 import { askRelease, listenForRelease } from "@/device/handoff";
 import { closeBooks } from "@/engine/client";

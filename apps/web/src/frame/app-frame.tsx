@@ -3,13 +3,13 @@
 // runners, around the routed screen.
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useRouterState } from "@tanstack/react-router";
-import { pageActionDeps } from "@/app/page-actions";
+import { pageActionDeps } from "@/page/page-actions";
 import { CLOUD_BACKUP_META } from "@/base/constants";
 import { activeBusiness, activeBusinessId, businessStore } from "@/device/businesses";
 import { BooksDialogsHost, type RegisterOpener } from "@/books";
 import { BREAKPOINTS, useMinWidth, useOnline } from "@/kit";
 import { AppShell, type AppShellProps } from "./app-shell";
-import { BACKUP_SECRET_META, useBackupNudge } from "./backup-state";
+import { BACKUP_SECRET_META, useBackupNudge } from "@/page/backup-state";
 import { BackupBanner, BackupChip, BusinessSwitcher, DeviceCopyBanner, NewButton, SearchButton, ThemeMenu } from "./chrome";
 import {
   registerEntryPoint,
@@ -17,13 +17,13 @@ import {
   useFrameOverlays,
   type EntryPoints,
   type MoneyDirection,
-} from "./entry-points";
+} from "@/page/entry-points";
 import { FrameExports } from "./frame-exports";
-import { FrameProvider, useFrameFacts, type FrameData } from "./frame-context";
-import { parseJsonObject, useMetaValues } from "./meta";
+import { FrameProvider, useFrameFacts, type FrameData } from "@/page/frame-context";
+import { parseJsonObject, useMetaValues } from "@/page/meta";
 import { bottomItems, navSections } from "./nav";
 import type { QuickAddAllowed } from "./quick-add";
-import { startRunners, type RunnerBook, type RunnerTable } from "./runners";
+import { startRunners, type RunnerBook, type RunnerTable } from "@/page/runners";
 import { useIdleLock } from "./use-idle-lock";
 import { CloudChip } from "./cloud-chip";
 

@@ -5,7 +5,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { Link, useRouterState } from "@tanstack/react-router";
 import { BREAKPOINTS, cn, Sheet, SheetContent, SheetTitle, useMinWidth } from "@/kit";
 import { badgeText, capBottomItems, itemActive, type NavItem, type NavSection } from "./nav";
-import { NavIconView } from "./nav-icons";
+import { NavIconView } from "@/page/nav-icons";
 import { initialSidebarOpen, readSidebarCookie, writeSidebarCookie } from "./sidebar-state";
 
 interface SidebarControl {

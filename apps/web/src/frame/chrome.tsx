@@ -2,8 +2,8 @@
 // switcher of the frame.
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { actions } from "@/app/page-actions";
-import { BrandTile } from "@/app/brand";
+import { actions } from "@/page/page-actions";
+import { BrandTile } from "@/page/brand";
 import { PRODUCT_NAME } from "@/base/constants";
 import { activeBusinessId, businessStore, type BusinessRecord } from "@/device/businesses";
 import { reportError } from "@/notify/notify";
@@ -26,9 +26,9 @@ import {
   Tip,
 } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
-import { backupBannerText, backupBannerTitle, backupChipText, type BackupNudge } from "./backup-nudge";
-import { initials } from "./initials";
-import { setTheme, THEME_LABELS, useTheme, type ThemeChoice } from "./theme";
+import { backupBannerText, backupBannerTitle, backupChipText, type BackupNudge } from "@/page/backup-nudge";
+import { initials } from "@/page/initials";
+import { setTheme, THEME_LABELS, useTheme, type ThemeChoice } from "@/page/theme";
 
 export function isApplePlatform(): boolean {
   return typeof navigator !== "undefined" && /Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent);

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import { ALL_GRANTS, type FrameGateContext } from "./gate";
+import { ALL_GRANTS, type FrameGateContext } from "@/page/gate";
 import { badgeText, bottomItems, capBottomItems, itemActive, navSections, type NavFacts, type NavItem } from "./nav";
 import { matchPages, paletteQuery, PALETTE_PAGES } from "./palette-pages";
-import { entryPoint, registerEntryPoint } from "./entry-points";
+import { entryPoint, registerEntryPoint } from "@/page/entry-points";
 import { quickAddChoices } from "./quick-add";
 
 function gate(modules: Record<string, boolean> = {}, grants: ReadonlySet<string> = ALL_GRANTS): FrameGateContext {

@@ -1,34 +1,7 @@
 // The frame's navigation: the sidebar's sections, the bottom bar and which item is
 // active, each item filtered by the route gate.
-import { navEntryVisible, moduleOn, type FrameGateContext } from "./gate";
-
-export type NavIcon =
-  | "home"
-  | "money"
-  | "bank"
-  | "invoice"
-  | "till"
-  | "bill"
-  | "contacts"
-  | "stock"
-  | "me"
-  | "people"
-  | "payroll"
-  | "requests"
-  | "approvals"
-  | "reports"
-  | "group"
-  | "assets"
-  | "budgets"
-  | "assistant"
-  | "tax"
-  | "settings"
-  | "journal"
-  | "accounts"
-  | "trial"
-  | "practice"
-  | "record"
-  | "more";
+import { navEntryVisible, moduleOn, type FrameGateContext } from "@/page/gate";
+import type { NavIcon } from "@/page/nav-icons";
 
 export interface NavItem {
   /** The route path the item leads to: its gate and its active test. */

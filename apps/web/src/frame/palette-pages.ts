@@ -1,6 +1,6 @@
 // The search palette's fixed pages and how typed words find them: every word must
 // occur in the page's title or keywords; a title match ranks first.
-import { routeVisible, type FrameGateContext } from "./gate";
+import { routeVisible, type FrameGateContext } from "@/page/gate";
 
 export interface PalettePage {
   title: string;

@@ -2,7 +2,7 @@
 // method is offered and, for the record-money sheet, once that sheet is plugged in.
 import { useNavigate } from "@tanstack/react-router";
 import { ResponsiveDialog } from "@/kit";
-import type { MoneyDirection } from "./entry-points";
+import type { MoneyDirection } from "@/page/entry-points";
 
 export interface QuickAddChoice {
   id: string;

@@ -4,9 +4,9 @@ import { useEffect, useMemo, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { Dialog, DialogContent, DialogTitle, makeMoney, formatDay } from "@/kit";
-import { useFrame } from "./frame-context";
+import { useFrame } from "@/page/frame-context";
 import { matchPages, paletteQuery, statusWord, type PalettePage } from "./palette-pages";
-import { gatedCall } from "./reads";
+import { gatedCall } from "@/page/reads";
 
 const SEARCH_DELAY_MS = 180;
 const SEARCH_LIMIT = 6;

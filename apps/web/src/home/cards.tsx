@@ -14,7 +14,7 @@ import {
   useLinkShown,
   type MoneyFormatter,
 } from "@/kit";
-import { useEntryPoint, type MoneyDirection } from "@/frame/entry-points";
+import { useEntryPoint, type MoneyDirection } from "@/page/entry-points";
 import type { StepView } from "./get-started";
 import { cutQueue, groupQueue, type ComingItem, type QueueGroup, type QueueItem } from "./home-model";
 import type { QuickAction, QuickActionPlan } from "./quick-actions";

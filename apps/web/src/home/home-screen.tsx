@@ -7,17 +7,17 @@ import { BACKUP_LAST_AT_META, MONEY_ACCOUNT_ROLES } from "@/base/constants";
 import { activeBusinessId } from "@/device/businesses";
 import { BREAKPOINTS, formatLongDate, formatMonth, makeMoney, Select, useMinWidth } from "@/kit";
 import { toast } from "@/notify/notify";
-import { PageHeader } from "@/frame/page-header";
-import { useBackupNudge } from "@/frame/backup-state";
-import { useEntryPoint } from "@/frame/entry-points";
-import { balancesQuery, monthlyQuery } from "@/app/shared-reads";
-import { useFrame } from "@/frame/frame-context";
-import { moduleOn } from "@/frame/gate";
+import { PageHeader } from "@/page/page-header";
+import { useBackupNudge } from "@/page/backup-state";
+import { useEntryPoint } from "@/page/entry-points";
+import { balancesQuery, monthlyQuery } from "@/page/shared-reads";
+import { useFrame } from "@/page/frame-context";
+import { moduleOn } from "@/page/gate";
 import { metaQuery } from "@/books";
-import { parseJsonObject, useMetaValues } from "@/frame/meta";
-import { gatedCall } from "@/frame/reads";
+import { parseJsonObject, useMetaValues } from "@/page/meta";
+import { gatedCall } from "@/page/reads";
 import { core } from "@/wasm/core";
-import { developerAttentionText, useDeveloperAttention } from "@/settings/developers/attention";
+import { developerAttentionText, useDeveloperAttention } from "@/developers/attention";
 import {
   CloseCard,
   ComingUpCard,
@@ -52,11 +52,11 @@ import {
   type QueueItem,
   type SectionId,
 } from "./home-model";
-import { useEtimsVisible } from "@/settings/etims/etims-visible";
+import { useEtimsVisible } from "@/etims/etims-visible";
 import { planQuickActions } from "./quick-actions";
 import { servedComingUp, servedQueue, type DueBill, type PaymentRun, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
-import { toFileRows } from "@/withholding/certificate-lists";
-import type { WithholdingCertificate } from "@/withholding/records";
+import { toFileRows } from "@/books/withholding/certificate-lists";
+import type { WithholdingCertificate } from "@/books/withholding/records";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 
 const MONTHS_SHOWN = 6;
@@ -220,7 +220,7 @@ export function HomeScreen() {
   // The Shield's rules come with the Kenyan pack's module, loaded only for a book that asks.
   const shield = useSharedTileQuery<{ count: number; amount: number }>(
     "needs",
-    { queryKey: ["db", "home", "shield", today], queryFn: async () => (await import("@/tax/shield/shield-data")).readMissingEtims(queryClient, today) },
+    { queryKey: ["db", "home", "shield", today], queryFn: async () => (await import("@/shield/shield-data")).readMissingEtims(queryClient, today) },
     gates.shield,
   );
   const recent = useTileQuery<{ rows: { entryId: string; memo?: string; date: string; amount: number }[] }>(

@@ -1,7 +1,7 @@
 // The home screen's quick actions: the lens's list, each kept when its module is on,
 // its method is offered and the screen it opens is built; the first six are buttons
 // and the rest sit under "More".
-import type { MoneyDirection } from "@/frame/entry-points";
+import type { MoneyDirection } from "@/page/entry-points";
 import type { QuickActionId } from "./home-model";
 
 interface ActionSpec {

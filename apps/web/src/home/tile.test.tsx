@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { render, screen, waitFor } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { DbError } from "@/base/db-error";
-import { ALL_GRANTS, methodOffered, resetClosedMethodsForTests } from "@/frame/gate";
+import { ALL_GRANTS, methodOffered, resetClosedMethodsForTests } from "@/page/gate";
 import { TileBoundary, useTileQuery } from "./tile";
 
 const replies = vi.hoisted(() => new Map<string, () => Promise<unknown>>());

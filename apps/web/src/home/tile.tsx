@@ -3,7 +3,7 @@
 import { Component, type ReactNode } from "react";
 import { useQuery, type QueryKey, type UseQueryResult } from "@tanstack/react-query";
 import { Card, CardContent, CardHeader, CardTitle, cn } from "@/kit";
-import { gatedCall, logTileFailure } from "@/frame/reads";
+import { gatedCall, logTileFailure } from "@/page/reads";
 
 export function useTileQuery<T>(
   tile: string,

@@ -4,12 +4,12 @@
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { Link, useLocation, useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
-import { useBookToday } from "@/app/book-today";
-import { search } from "@/app/search";
+import { useBookToday } from "@/page/book-today";
+import { search } from "@/page/search";
 import { friendlyName, moneyAccounts, RecordMoneyDialog, useRecordMoneyPreload, type Direction } from "@/books";
 import { db } from "@/engine/client";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   Badge,
   Button,

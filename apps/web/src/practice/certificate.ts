@@ -2,7 +2,7 @@
 // PDF writer, with a double border and the words a certificate carries.
 import { A4, PRODUCT_NAME, PdfWriter, exportFileName, measure, slug, wrap } from "@/kit";
 import type { Certificate } from "./partners-api";
-import { longDay } from "./client-parts";
+import { longDay } from "@/clients/client-parts";
 
 export const CERTIFICATE_NOTE =
   "This certificate shows the holder completed Tavoro's own course on using Tavoro. It is not a KRA approval or certification.";

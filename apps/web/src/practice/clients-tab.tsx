@@ -4,12 +4,12 @@ import { useMemo, useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { Badge, BREAKPOINTS, Button, EmptyState, Input, Select, Skeleton, buttonClass, useLinkShown, useMinWidth } from "@/kit";
 import { reportError } from "@/notify/notify";
-import { openCloudClient } from "./clients";
+import { openCloudClient } from "@/clients/clients";
 import { CellText, clientRole } from "./parts";
-import { ClientIcon } from "./client-parts";
+import { ClientIcon } from "@/clients/client-parts";
 import { UNREADABLE_SUMMARY } from "./summaries";
 import { COLUMNS, SHOW_FILTERS, SORT_ORDERS, countLabel, placeOf, shows, sortRows, type ClientRow, type Column, type ShowFilter, type SortOrder } from "./rows";
-import { matchesSearch, type CloudClient } from "./client-list";
+import { matchesSearch, type CloudClient } from "@/clients/client-list";
 
 export const REFUSED_TEXT = "Your role in these books can't see this";
 

@@ -10,7 +10,7 @@ import { ExamSitting } from "./exam";
 import { SignInPrompt } from "./leads-tab";
 import { LESSONS, boldRuns } from "./lessons";
 import { partnerKey, partnerQuery } from "./partner-query";
-import { longDay } from "./client-parts";
+import { longDay } from "@/clients/client-parts";
 import { partnersApi, type Certificate, type ExamAttempt, type ExamResult, type ExamStanding } from "./partners-api";
 
 function Lessons() {

@@ -1,11 +1,11 @@
 // A pack client's latest figures, as the client's accountant pack carried them.
 import { Button, ResponsiveDialog } from "@/kit";
 import { toast } from "@/notify/notify";
-import { removePack } from "./pack-store";
+import { removePack } from "@/clients/pack-store";
 import { CellText } from "./parts";
-import { longDay } from "./client-parts";
+import { longDay } from "@/clients/client-parts";
 import { COLUMNS, buildRow } from "./rows";
-import type { PackClient } from "./client-list";
+import type { PackClient } from "@/clients/client-list";
 
 export function PackDialog({ client, onClose }: { client: PackClient; onClose: () => void }) {
   const { pack } = client;

@@ -2,8 +2,8 @@
 // the client's detail line, the refresh icon and the partner's tier.
 import { Badge, cn } from "@/kit";
 import type { Cell, Tone } from "./rows";
-import { roleTitle } from "./client-parts";
-import type { Client } from "./client-list";
+import { roleTitle } from "@/clients/client-parts";
+import type { Client } from "@/clients/client-list";
 import type { Partner } from "./partners-api";
 
 const TONE_CLASS: Record<Tone, string> = {

@@ -1,11 +1,11 @@
 // The console's row rules as tables: state from the read, the standings, the
 // score, the next due date, the cell words, and the list's filters and orders.
 import { describe, expect, it } from "vitest";
-import { readSummary, type PracticeSummary } from "./pack-file";
+import { readSummary, type PracticeSummary } from "@/pack/pack-file";
 import { attentionScore, buildRow, cellsOf, consoleMonthEnd, countLabel, etimsHealth, nextDue, payeStanding, placeOf, rowState, shows, sortRows, standingsOf, vatCell, vatStanding, type ClientRow, type SummaryRead } from "./rows";
-import { matchesSearch, mergeClients, type CloudClient } from "./client-list";
-import { engineSummary, packJson } from "./test-packs";
-import { validatePackFile } from "./pack-file";
+import { matchesSearch, mergeClients, type CloudClient } from "@/clients/client-list";
+import { engineSummary, packJson } from "@/pack/test-packs";
+import { validatePackFile } from "@/pack/pack-file";
 
 const summary = (fields: Record<string, unknown> = {}): PracticeSummary => readSummary(engineSummary(fields))!;
 const VAT3 = "ke.vat3";

@@ -3,8 +3,8 @@
 // tax due, each cell's words and tone, and the list's filters and orders.
 // Pure functions of their inputs, so every rule is tested as a table.
 import { formatDayText, formatMonth } from "@/kit";
-import { compareNames, type Client, type CloudClient } from "./client-list";
-import type { PracticeSummary } from "./pack-file";
+import { compareNames, type Client } from "@/clients/client-list";
+import type { PracticeSummary } from "@/pack/pack-file";
 
 /** How reading a client's summary went, as far as the row needs it. */
 export type SummaryRead =

@@ -1,10 +1,10 @@
 // Reading cloud clients' months: whom to read first, never more than four at
 // once, and a session cache that belongs to one user.
 import { beforeEach, describe, expect, it } from "vitest";
-import { readSummary } from "./pack-file";
-import type { CloudClient } from "./client-list";
+import { readSummary } from "@/pack/pack-file";
+import type { CloudClient } from "@/clients/client-list";
 import { SUMMARIES_KEY, cacheSummary, cachedSummaries, clientsToRead, inParallel, readOne } from "./summaries";
-import { engineSummary } from "./test-packs";
+import { engineSummary } from "@/pack/test-packs";
 
 const summary = readSummary(engineSummary())!;
 const client = (id: string): CloudClient => ({ key: `cloud:${id}`, kind: "cloud", name: id, bookId: id, orgId: null, serverUrl: "https://books", role: null, country: "ke" });

@@ -3,8 +3,8 @@
 // of what was read, kept per signed-in user so another user never sees it.
 import { toDbError } from "@/base/db-error";
 import { readStoredJson, writeStoredJson } from "@/device/storage";
-import { readSummary, type PracticeSummary } from "./pack-file";
-import type { CloudClient } from "./client-list";
+import { readSummary, type PracticeSummary } from "@/pack/pack-file";
+import type { CloudClient } from "@/clients/client-list";
 
 export const SUMMARIES_KEY = "tavoro.practice.summaries";
 /** A summary of the console's month read this recently is not read again on entering. */

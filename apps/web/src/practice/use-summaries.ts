@@ -3,8 +3,8 @@
 // "Try again"; each answer lands in the table as it arrives.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { SummaryRead } from "./rows";
-import type { Client, CloudClient } from "./client-list";
-import { readCloudSummary } from "./clients";
+import type { Client, CloudClient } from "@/clients/client-list";
+import { readCloudSummary } from "@/clients/clients";
 import {
   MAX_PARALLEL_READS,
   cacheSummary,

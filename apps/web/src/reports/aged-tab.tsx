@@ -5,7 +5,7 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import { cn, DatePicker, ExportMenu, formatLongDate, printDocument } from "@/kit";
-import { agedPayablesDoc, agedReceivablesDoc, BUCKET_LABELS, payablesTable, receivablesTable, type AgedHead, type AgedTable } from "./aged";
+import { agedPayablesDoc, agedReceivablesDoc, BUCKET_LABELS, payablesTable, receivablesTable, type AgedHead, type AgedTable } from "@/books/reports/aged";
 import { ReportBody } from "./load-failed";
 import { ReportPrint } from "./print-article";
 import { readPayables, readReceivables } from "./reads";

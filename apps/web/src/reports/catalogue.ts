@@ -1,10 +1,10 @@
 // The report files the assistant may ask for by name, built from the same reads and
 // documents as the screen. Reports whose reads the engine does not serve yet have no
 // entry until they do.
-import { buildTrialBalance, trialBalanceDocument } from "@/accountant/trial-balance";
+import { buildTrialBalance, trialBalanceDocument } from "@/books/reports/trial-balance";
 import type { DbClient } from "@/engine/client";
 import type { ExportDocument } from "@/kit";
-import { agedPayablesDoc, agedReceivablesDoc } from "./aged";
+import { agedPayablesDoc, agedReceivablesDoc } from "@/books/reports/aged";
 import { breakdownDocument, purchasesByItem, purchasesBySupplier, salesByCustomer, salesByItem, type BreakdownView } from "./breakdown";
 import { monthByMonthDoc } from "./months";
 import { monthsInPeriod } from "./periods";

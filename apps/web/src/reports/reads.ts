@@ -3,11 +3,11 @@
 import type { DbClient } from "@/engine/client";
 import type { DimensionReportOptions } from "@/kit";
 import type { ReportAccountInput } from "@/wasm/core";
-import type { AgedPayables, AgedReceivables } from "./aged";
+import type { AgedPayables, AgedReceivables } from "@/books/reports/aged";
 import type { Bill, Contact, CreditNote, Invoice, Period } from "./breakdown";
 import type { MonthlyTotal } from "./months";
 import { withOptions } from "./scope";
-import type { SignedBalance } from "@/accountant/trial-balance";
+import type { SignedBalance } from "@/books/reports/trial-balance";
 
 type Client = Pick<DbClient, string>;
 

@@ -11,7 +11,7 @@ const { loadCoreModule } = await import("@/wasm/core");
 const { filterOnly, filterOptions, splitOptions, withOptions } = await import("./scope");
 const statements = await import("./statements");
 const breakdown = await import("./breakdown");
-const aged = await import("./aged");
+const aged = await import("@/books/reports/aged");
 const activity = await import("./activity");
 const catalogue = await import("./catalogue");
 

@@ -4,10 +4,10 @@
 import { useEffect, useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { recordEvent } from "@/base/telemetry";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   localeForPack,
   PeriodPicker,

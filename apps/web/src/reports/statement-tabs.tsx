@@ -40,8 +40,8 @@ import {
   type StatementSection,
 } from "./statements";
 import { accountsQuery } from "@/books/book-reads";
-import { balancesQuery } from "@/app/shared-reads";
-import type { SignedBalance } from "@/accountant/trial-balance";
+import { balancesQuery } from "@/page/shared-reads";
+import type { SignedBalance } from "@/books/reports/trial-balance";
 
 const ROW = "flex w-full items-baseline justify-between gap-3 px-3 py-2 text-left text-sm";
 

@@ -3,7 +3,7 @@
 // owner's words, orders the rows and lays them out for the split table and the files.
 import { friendlyName } from "@/books";
 import type { ExportColumn, ExportDocument, ExportRow, ReportSection, SplitColumn } from "@/kit";
-import { balanceMap, reportChart, type SignedBalance } from "@/accountant/trial-balance";
+import { balanceMap, reportChart, type SignedBalance } from "@/books/reports/trial-balance";
 import { core, type BalanceSheet, type ProfitAndLoss, type ReportAccountInput, type ReportRow } from "@/wasm/core";
 
 export const EARNINGS_ID = "__earnings__";

@@ -1,7 +1,7 @@
 // The settings areas' icons (decorative: the row's title names the area); an area
 // that is also a place in the navigation wears the navigation's drawing.
 import type { ReactNode } from "react";
-import { LineIcon, NAV_ICON_PATHS } from "../frame/nav-icons";
+import { LineIcon, NAV_ICON_PATHS } from "@/page/nav-icons";
 import type { SettingsAreaId } from "./areas";
 
 const PATHS: Record<SettingsAreaId, ReactNode> = {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ALL_GRANTS } from "@/frame/gate";
+import { ALL_GRANTS } from "@/page/gate";
 import { areaBadges, currentArea, SETTINGS_AREAS, visibleAreas, type AreaFacts, type SettingsAreaId } from "./areas";
 
 const deviceBook: AreaFacts = {

@@ -1,7 +1,7 @@
 // The settings areas in display order, the gate each one waits on, and the badges the
 // list shows beside them. The list page and the settings frame's side list both read
 // the areas through `visibleAreas`, so a switch turned off removes a row from both.
-import type { BackupKind } from "@/frame/backup-nudge";
+import type { BackupKind } from "@/page/backup-nudge";
 import type { Grant } from "@/engine/catalogue";
 
 export type SettingsAreaId =

@@ -1,5 +1,5 @@
 // Display: the theme of this device, the same control as the header's theme menu.
-import { setTheme, THEME_LABELS, useTheme, type ThemeChoice } from "@/frame/theme";
+import { setTheme, THEME_LABELS, useTheme, type ThemeChoice } from "@/page/theme";
 import { Card, CardContent, CardHeader, CardTitle, ToggleGroup } from "@/kit";
 import { settingsArea } from "./areas";
 import { SettingsFrame } from "./frame/settings-frame";

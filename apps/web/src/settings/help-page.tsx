@@ -2,8 +2,8 @@
 // tools, and the program's version.
 import { Link } from "@tanstack/react-router";
 import { APP_VERSION, PRODUCT_NAME, SUPPORT_EMAIL } from "@/base/constants";
-import { supportChatLink, supportMailLink } from "@/app/support";
-import { useFrame } from "@/frame/frame-context";
+import { supportChatLink, supportMailLink } from "@/page/support";
+import { useFrame } from "@/page/frame-context";
 import { buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
 import { settingsArea } from "./areas";
 import { SettingsFrame } from "./frame/settings-frame";

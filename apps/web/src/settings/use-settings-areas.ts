@@ -4,13 +4,13 @@ import { useMemo, useSyncExternalStore } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { activeBusiness, businessStore } from "@/device/businesses";
 import { cloudAccessQuery } from "@/engine/hosts/cloud-book";
-import { useBackupNudge } from "@/frame/backup-state";
-import { useFrame } from "@/frame/frame-context";
-import { ALL_GRANTS, routeBuilt } from "@/frame/gate";
+import { useBackupNudge } from "@/page/backup-state";
+import { useFrame } from "@/page/frame-context";
+import { ALL_GRANTS, routeBuilt } from "@/page/gate";
 import { useKraStatus } from "@/kra/kra-status";
 import { useSession } from "@/signin/session";
 import { useRewardsOpen } from "./rewards/status";
-import { useEtimsVisible } from "./etims/etims-visible";
+import { useEtimsVisible } from "@/etims/etims-visible";
 import { areaBadges, visibleAreas, type AreaBadge, type AreaFacts, type SettingsArea, type SettingsAreaId } from "./areas";
 
 const OWNER_ROLE = "owner";

@@ -1,11 +1,11 @@
 // The returns due within a few days, and those that fell due in the last few days
 // without a filing saved, for the reminders elsewhere in the page.
 import { core } from "@/wasm/core";
-import { firstShownOption } from "./compute";
+import { firstShownOption } from "@/workings/compute";
 import type { FilingRecord } from "@/kra";
-import type { WorkingDef } from "./pack-types";
-import type { PeriodOption } from "./periods";
-import { workingName, isYearly } from "./workings";
+import type { WorkingDef } from "@/workings/pack-types";
+import type { PeriodOption } from "@/workings/periods";
+import { workingName, isYearly } from "@/workings/workings";
 
 export const DEADLINE_HORIZON_DAYS = 7;
 

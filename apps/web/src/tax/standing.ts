@@ -3,8 +3,8 @@
 // on a projected yearly figure and the screen's footnote.
 import { PRODUCT_NAME } from "@/base/constants";
 import { core } from "@/wasm/core";
-import type { TaxWorkingResult, WorkingLine } from "./pack-types";
-import type { PeriodOption } from "./periods";
+import type { TaxWorkingResult, WorkingLine } from "@/workings/pack-types";
+import type { PeriodOption } from "@/workings/periods";
 
 export const DUE_SOON_DAYS = 7;
 

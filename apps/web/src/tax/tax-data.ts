@@ -2,18 +2,18 @@
 // and due dates of each, and a working's figure for a period, all from the query
 // cache so the screens and the reminders share one read of each.
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import { balancesQuery } from "@/app/shared-reads";
-import { statusQuery } from "@/app/status";
+import { balancesQuery } from "@/page/shared-reads";
+import { statusQuery } from "@/page/status";
 import { accountsQuery, businessProfileQuery, metaQuery } from "@/books/book-reads";
 import type { Account } from "@/books/record/categories";
 import { PACKS } from "@/packs/packs";
 import { core } from "@/wasm/core";
-import { computeOption, dueDateOf, firstShownOption, type OptionFigure, type SignedBalance } from "./compute";
+import { computeOption, dueDateOf, firstShownOption, type OptionFigure, type SignedBalance } from "@/workings/compute";
 import { upcomingDeadlines, DEADLINE_HORIZON_DAYS, type Deadline } from "./deadlines";
 import { KRA_FILINGS_META, KRA_OBLIGATIONS_META, obligationKind, readFilings, readSavedObligations, type FilingRecord, type ObligationKind } from "@/kra";
-import type { TaxPackFunctions, WorkingAccount, WorkingDef } from "./pack-types";
-import { periodOptions, type PeriodOption } from "./periods";
-import { arrangeWorkings, type Arrangement } from "./workings";
+import type { TaxPackFunctions, WorkingAccount, WorkingDef } from "@/workings/pack-types";
+import { periodOptions, type PeriodOption } from "@/workings/periods";
+import { arrangeWorkings, type Arrangement } from "@/workings/workings";
 
 const RENT_TAG = "ke.rental";
 const YEAR_BACK_DAYS = 364;

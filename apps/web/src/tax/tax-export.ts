@@ -1,8 +1,8 @@
 // A working's result as the report export writes it: its lines under the result's
 // title, with the amount and the note of each.
 import type { ExportDocument } from "@/kit";
-import type { TaxWorkingResult } from "./pack-types";
-import type { PeriodOption } from "./periods";
+import type { TaxWorkingResult } from "@/workings/pack-types";
+import type { PeriodOption } from "@/workings/periods";
 
 export function taxDocument(result: TaxWorkingResult, option: PeriodOption): ExportDocument {
   return {

@@ -3,17 +3,17 @@
 // options and their names, the segments a working is computed on, how a figure
 // stands against its due date, and the deadlines the reminders list.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
-import type { ComputeWorking, TaxWorkingInput, TaxWorkingResult, WorkingAccount, WorkingDef } from "./pack-types";
-import type { PeriodOption } from "./periods";
+import type { ComputeWorking, TaxWorkingInput, TaxWorkingResult, WorkingAccount, WorkingDef } from "@/workings/pack-types";
+import type { PeriodOption } from "@/workings/periods";
 import type { FilingRecord, ObligationKind } from "@/kra";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadCoreModule } = await import("@/wasm/core");
-const { arrangeWorkings, headerDescription, workingSubLine, REASON_TEXTS } = await import("./workings");
-const { chosenMonth, monthOf, monthOptions, periodOptions, periodLabel } = await import("./periods");
+const { arrangeWorkings, headerDescription, workingSubLine, REASON_TEXTS } = await import("@/workings/workings");
+const { chosenMonth, monthOf, monthOptions, periodOptions, periodLabel } = await import("@/workings/periods");
 const { plainSegmentStarts, historySegmentStarts, segmentsOf, segmentEntry, computeOption, dependsOnHistory, firstShownOption } =
-  await import("./compute");
+  await import("@/workings/compute");
 const { headlineLine, isCredit, workingState, dueChip, cardDueText, projectionNote, taxFootnote, STATE_TEXTS } = await import("./standing");
 const { upcomingDeadlines } = await import("./deadlines");
 

@@ -4,21 +4,21 @@
 import { Children, useMemo, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useSearch } from "@tanstack/react-router";
-import { useBookToday } from "@/app/book-today";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
+import { useBookToday } from "@/page/book-today";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import { formatMonth, KpiCard, KpiStrip, localeForPack, makeMoney, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { useFormatDue } from "./format-due";
-import type { TaxPackFunctions } from "./pack-types";
+import type { TaxPackFunctions } from "@/workings/pack-types";
 import { cardDueText, headlineLine, NO_FIGURE, type FormatDay } from "./standing";
 import { KenyanViews, type TaxView } from "./kenyan-views";
 import { taxFactsQuery, type TaxFacts } from "./tax-data";
-import { taxPackFunctions } from "./tax-pack";
+import { taxPackFunctions } from "@/workings/tax-pack";
 import { TaxesView } from "./taxes-view";
 import type { FilingPanelSlot } from "./working-detail";
 import { filingPanel } from "./filing-slot";
 import { useWorkingRows, type WorkingRow } from "./working-rows";
-import { headerDescription, isYearly, workingCardName } from "./workings";
+import { headerDescription, isYearly, workingCardName } from "@/workings/workings";
 
 const KENYAN_CARDS = 2;
 const OTHER_CARDS = 3;

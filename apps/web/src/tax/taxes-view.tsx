@@ -5,7 +5,7 @@ import { useMemo } from "react";
 import { Link } from "@tanstack/react-router";
 import { kraOffersFiling, useKraStatus } from "@/kra";
 import { Badge, cn, Collapsible, Skeleton, type BadgeVariant, type MoneyFormatter } from "@/kit";
-import type { TaxPackFunctions, WorkingDef } from "./pack-types";
+import type { TaxPackFunctions, WorkingDef } from "@/workings/pack-types";
 import { PayeCard } from "./paye-card";
 import {
   CREDIT_TEXT,
@@ -24,7 +24,7 @@ import {
 import type { TaxFacts } from "./tax-data";
 import { WorkingDetail, type FilingPanelSlot } from "./working-detail";
 import { unverifiedToday, type WorkingRow } from "./working-rows";
-import { isYearly, REASON_TEXTS, workingName, workingSubLine } from "./workings";
+import { isYearly, REASON_TEXTS, workingName, workingSubLine } from "@/workings/workings";
 
 const STATE_BADGES: Record<WorkingState, BadgeVariant> = {
   "in-progress": "info",

@@ -5,17 +5,17 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { db, methodServed } from "@/engine/client";
 import { Alert, AlertDescription, Card, cn, ExportMenu, Select, Skeleton, type MoneyFormatter } from "@/kit";
-import { balanceMap, reportChart } from "@/accountant/trial-balance";
-import { balancesQuery } from "@/app/shared-reads";
+import { balanceMap, reportChart } from "@/books/reports/trial-balance";
+import { balancesQuery } from "@/page/shared-reads";
 import { core } from "@/wasm/core";
-import type { SignedBalance } from "./compute";
-import type { TaxPackFunctions, TaxWorkingResult } from "./pack-types";
-import type { PeriodOption } from "./periods";
+import type { SignedBalance } from "@/workings/compute";
+import type { TaxPackFunctions, TaxWorkingResult } from "@/workings/pack-types";
+import type { PeriodOption } from "@/workings/periods";
 import { projectionNote, RULES_MISSING } from "./standing";
 import { figureQuery, workingPeriods, type TaxFacts } from "./tax-data";
 import { taxDocument } from "./tax-export";
-import { isYearly, REASON_TEXTS, workingDescription, workingName, type NotForYouReason } from "./workings";
-import type { WorkingDef } from "./pack-types";
+import { isYearly, REASON_TEXTS, workingDescription, workingName, type NotForYouReason } from "@/workings/workings";
+import type { WorkingDef } from "@/workings/pack-types";
 
 export interface FilingPanelSlotProps {
   workingId: string;

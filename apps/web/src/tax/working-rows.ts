@@ -2,8 +2,8 @@
 // for the list, the cards and the footnote alike.
 import { useMemo } from "react";
 import { useQueries, useQueryClient } from "@tanstack/react-query";
-import type { OptionFigure } from "./compute";
-import type { TaxPackFunctions, WorkingDef } from "./pack-types";
+import type { OptionFigure } from "@/workings/compute";
+import type { TaxPackFunctions, WorkingDef } from "@/workings/pack-types";
 import { figureQuery, workingPeriods, type TaxFacts, type WorkingPeriods } from "./tax-data";
 
 export interface WorkingRow extends WorkingPeriods {

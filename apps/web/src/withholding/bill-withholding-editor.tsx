@@ -17,7 +17,7 @@ import {
   type BillFormLine,
   type ElectionDraft,
 } from "./bill-withholding";
-import type { WhtCode, WithholdingSettings } from "./records";
+import type { WhtCode, WithholdingSettings } from "@/books/withholding/records";
 import { ratePercent } from "./rules";
 
 export interface BillWithholdingEditorProps {

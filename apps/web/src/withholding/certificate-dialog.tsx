@@ -5,7 +5,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { Field, FieldDescription, FieldError, FieldLabel, FormDialog, Input } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import type { WithholdingCertificate } from "./records";
+import type { WithholdingCertificate } from "@/books/withholding/records";
 import { CERTIFICATE_NUMBER_MAX, certificateNumberProblem } from "./rules";
 
 export function CertificateDialog({ certificate, onClose }: { certificate: WithholdingCertificate; onClose: () => void }) {

@@ -17,7 +17,7 @@ import {
   useMinWidth,
   type MoneyFormatter,
 } from "@/kit";
-import type { WhtCode, WithholdingCertificate } from "./records";
+import type { WhtCode, WithholdingCertificate } from "@/books/withholding/records";
 import { certificateCell, EMPTY_TAB_TEXT, typeLabel } from "./rules";
 
 export type CertificateTab = keyof typeof EMPTY_TAB_TEXT;

@@ -3,7 +3,7 @@
 // the one engine call, under one request key per dialog so a repeated save records once.
 import { db } from "@/engine/client";
 import { core } from "@/wasm/core";
-import type { WithholdingCertificate } from "./records";
+import type { WithholdingCertificate } from "@/books/withholding/records";
 import { isVatClass } from "./rules";
 
 export const CUSTOMER_VAT_RATE_BPS = 200;

@@ -6,7 +6,7 @@ import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import "@/kit/test/setup";
-import type { WithholdingReportRow } from "./records";
+import type { WithholdingReportRow } from "@/books/withholding/records";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 vi.mock("@/engine/client", () => ({ db: { withholdingItaxCsv: vi.fn() } }));

@@ -25,7 +25,7 @@ import {
 import { DownloadIcon } from "@/kit/icons";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { layoutVerifiedQuery, type BulkFile, type WhtCode, type WithholdingKind, type WithholdingReportRow } from "./records";
+import { layoutVerifiedQuery, type BulkFile, type WhtCode, type WithholdingKind, type WithholdingReportRow } from "@/books/withholding/records";
 import { itaxFileName, KIND_NAMES, LAYOUT_UNCONFIRMED, monthGroups, monthRange, savedToast, type MonthGroup } from "./rules";
 
 const EXPORT_KIND = "report.withholding";

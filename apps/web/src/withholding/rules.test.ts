@@ -3,7 +3,7 @@
 // in what order, the certificate cell, the cards, the months, the worksheet's words and
 // the settings' pairs and changes. Month ends come from the real core module.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
-import type { WhtCode, WithholdingCertificate, WithholdingReportRow } from "./records";
+import type { WhtCode, WithholdingCertificate, WithholdingReportRow } from "@/books/withholding/records";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 

@@ -3,7 +3,7 @@
 // the months with their totals, the income codes in resident and non-resident pairs,
 // and the words around the iTax worksheet.
 import { core } from "@/wasm/core";
-import { customerRows, filedRows, toFileRows } from "./certificate-lists";
+import { customerRows, filedRows, toFileRows } from "@/books/withholding/certificate-lists";
 import type {
   BulkFile,
   WhtCode,
@@ -11,7 +11,7 @@ import type {
   WithholdingKind,
   WithholdingReportRow,
   WithholdingSettings,
-} from "./records";
+} from "@/books/withholding/records";
 
 export const WITHHOLDING_TABS = ["to_file", "filed", "customers", "months", "settings"] as const;
 export type WithholdingTab = (typeof WITHHOLDING_TABS)[number];

@@ -16,7 +16,7 @@ import {
 } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import type { WhtCode, WithholdingSettings } from "./records";
+import type { WhtCode, WithholdingSettings } from "@/books/withholding/records";
 import { incomePairs, ratePercent, settingsChanged } from "./rules";
 
 function CodeBox({ code, label, checked, disabled, onChange }: { code: WhtCode; label: string; checked: boolean; disabled: boolean; onChange: (on: boolean) => void }) {

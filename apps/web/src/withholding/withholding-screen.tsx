@@ -4,9 +4,9 @@
 import { useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
-import { moduleOn } from "@/frame/gate";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
+import { moduleOn } from "@/page/gate";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   Amount,
   Badge,
@@ -22,7 +22,7 @@ import {
 import { CertificateDialog } from "./certificate-dialog";
 import { CertificateTable } from "./certificate-table";
 import { MonthsTab } from "./months-tab";
-import { certificatesQuery, codesQuery, reportQuery, settingsQuery, type WithholdingCertificate } from "./records";
+import { certificatesQuery, codesQuery, reportQuery, settingsQuery, type WithholdingCertificate } from "@/books/withholding/records";
 import { countWord, rowsOfTab, TAB_LABELS, tabOf, toFileSummary, withheldInMonth, WITHHOLDING_TABS, type WithholdingTab } from "./rules";
 import { SettingsTab } from "./settings-tab";
 

@@ -3,9 +3,9 @@
 // that adds one.
 import { useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { useBookToday } from "@/app/book-today";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
+import { useBookToday } from "@/page/book-today";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   Badge,
   Button,
@@ -23,9 +23,9 @@ import { AccountantNav } from "../accountant-nav";
 import { ACCOUNT_TYPE_LABELS, roleLabel, taxTagLabel } from "../account-labels";
 import { AddAccountDialog } from "./add-account-dialog";
 import { accountRows, taxTagChoices, type AccountRow } from "./chart-rules";
-import type { SignedBalance } from "../trial-balance";
+import type { SignedBalance } from "@/books/reports/trial-balance";
 import { accountsQuery } from "@/books/book-reads";
-import { balancesQuery } from "@/app/shared-reads";
+import { balancesQuery } from "@/page/shared-reads";
 
 const helper = createGridColumnHelper<AccountRow>();
 

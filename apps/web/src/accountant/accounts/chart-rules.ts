@@ -5,7 +5,7 @@ import { firstFreeCode } from "@/books/account-codes";
 import type { AccountTemplate } from "@/packs/packs";
 import { core, type AccountType } from "@/wasm/core";
 import { ACCOUNT_TYPES, taxTagLabel } from "../account-labels";
-import type { SignedBalance } from "../trial-balance";
+import type { SignedBalance } from "@/books/reports/trial-balance";
 
 /** A chart row as `listAccounts` answers it; other members are ignored. */
 export interface ChartAccount {

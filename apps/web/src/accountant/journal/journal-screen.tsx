@@ -4,12 +4,12 @@
 import { useMemo, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { PageHeader } from "@/frame/page-header";
-import { useFrame } from "@/frame/frame-context";
-import { gatedCall } from "@/frame/reads";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
+import { gatedCall } from "@/page/reads";
 import {
   Badge,
   Button,

@@ -2,10 +2,10 @@
 // person and dates, 50 at a time, with an export of the same filters.
 import { useMemo, useState } from "react";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
-import { useBookClock } from "@/app/book-today";
+import { useBookClock } from "@/page/book-today";
 import { db } from "@/engine/client";
-import { modulesQuery } from "@/frame/frame-context";
-import { useFrame } from "@/frame/frame-context";
+import { modulesQuery } from "@/page/frame-context";
+import { useFrame } from "@/page/frame-context";
 import {
   Button,
   DateRangePicker,

@@ -1,5 +1,5 @@
-import { bookContext } from "@/app/book-context";
-import { entryPoint } from "@/frame/entry-points";
+import { bookContext } from "@/page/book-context";
+import { entryPoint } from "@/page/entry-points";
 import { restoreOpener } from "@/onboarding/restore-link";
 import { installBackupServices } from "./backup-services";
 

@@ -2,10 +2,10 @@
 // runner's slot, the frame's "Back up now", the import that wakes the runner, and
 // the restore dialog of the set-up wizard and of books that cannot be opened. The
 // work itself loads when first used.
-import { setBookContext } from "@/app/book-context";
+import { setBookContext } from "@/page/book-context";
 import { listenForImports } from "@/bank/import/cloud-backup";
-import { registerEntryPoint } from "@/frame/entry-points";
-import { registerRunner } from "@/frame/runners";
+import { registerEntryPoint } from "@/page/entry-points";
+import { registerRunner } from "@/page/runners";
 import { toast } from "@/notify/notify";
 import { setRestoreOpener } from "@/onboarding/restore-link";
 

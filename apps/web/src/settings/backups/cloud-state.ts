@@ -2,7 +2,7 @@
 // copies are switched off, and the time and fingerprint of the last copy.
 import { CLOUD_BACKUP_META } from "@/base/constants";
 import { db } from "@/engine/client";
-import { parseJsonObject } from "@/frame/meta";
+import { parseJsonObject } from "@/page/meta";
 
 export interface CloudBackupState {
   /** The business the copies belong to; set to the open one on the first write. */

@@ -2,7 +2,7 @@ import type { Sealer } from "@/device/secret-sealer";
 import { readBackupSecret, writeBackupSecret, type SecretDeps } from "./secret";
 
 vi.mock("@/engine/client", () => ({ db: {} }));
-vi.mock("@/frame/backup-state", () => ({ BACKUP_SECRET_META: "backup.secret" }));
+vi.mock("@/page/backup-state", () => ({ BACKUP_SECRET_META: "backup.secret" }));
 
 // A device whose sealing key is `device`: it opens only what it sealed for the same business.
 function deviceSealer(device: string): Sealer {

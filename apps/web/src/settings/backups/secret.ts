@@ -5,7 +5,7 @@
 // up here, so the page asks to protect the books again.
 import { openSecret, sealSecret, type Sealer } from "@/device/secret-sealer";
 import { db } from "@/engine/client";
-import { BACKUP_SECRET_META } from "@/frame/backup-state";
+import { BACKUP_SECRET_META } from "@/page/backup-state";
 
 export interface BackupSecret {
   passphrase: string;

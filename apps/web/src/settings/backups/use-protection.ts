@@ -2,7 +2,7 @@
 // backup: "none", "elsewhere" (sealed on another device) or "set".
 import { useQuery } from "@tanstack/react-query";
 import { activeBusinessId } from "@/device/businesses";
-import { BACKUP_SECRET_META } from "@/frame/backup-state";
+import { BACKUP_SECRET_META } from "@/page/backup-state";
 import { readBackupSecret } from "./secret";
 
 export function useProtection(enabled = true) {

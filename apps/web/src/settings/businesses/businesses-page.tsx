@@ -4,9 +4,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { actions } from "@/app/page-actions";
+import { actions } from "@/page/page-actions";
 import { activeBusinessId, businessStore, type BusinessRecord } from "@/device/businesses";
-import { initials } from "@/frame/initials";
+import { initials } from "@/page/initials";
 import {
   Badge,
   Button,

@@ -2,7 +2,7 @@
 // device book is packed, uploaded into new cloud books and registered here;
 // this device keeps its copy.
 import { useRef, useState } from "react";
-import { actions } from "@/app/page-actions";
+import { actions } from "@/page/page-actions";
 import { businessStore, type BusinessRecord } from "@/device/businesses";
 import { removeLocal } from "@/device/storage";
 import { db } from "@/engine/client";

@@ -2,7 +2,7 @@
 // must make before the books are deleted from this device.
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
-import { actions } from "@/app/page-actions";
+import { actions } from "@/page/page-actions";
 import type { BusinessRecord } from "@/device/businesses";
 import { Button, buttonClass, RadioGroup, ResponsiveDialog } from "@/kit";
 import { reportError } from "@/notify/notify";

@@ -2,7 +2,7 @@
 // into its book too, another waits to take it when next opened.
 import { cleanBusinessName } from "@/device/business-actions";
 import type { BusinessRecord } from "@/device/businesses";
-import { actions } from "@/app/page-actions";
+import { actions } from "@/page/page-actions";
 import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { useStore } from "@tanstack/react-form";

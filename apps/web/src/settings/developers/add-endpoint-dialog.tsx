@@ -3,10 +3,10 @@
 import { useState } from "react";
 import { Alert, Button, Checkbox, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog } from "@/kit";
 import { guarded } from "@/signin/step-up";
-import type { ApiKey } from "./developer-api";
+import type { ApiKey } from "@/developers/developer-api";
 import { useDeveloperRequest } from "./developer-errors";
 import { EVENT_TYPES, MAX_TYPES, webhookUrlProblem } from "./webhook-rules";
-import type { WebhooksApi } from "./webhooks-api";
+import type { WebhooksApi } from "@/developers/webhooks-api";
 
 export interface AddEndpointProps {
   api: WebhooksApi;

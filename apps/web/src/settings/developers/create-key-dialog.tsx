@@ -4,7 +4,7 @@
 import { useMemo, useRef, useState } from "react";
 import { Alert, Button, Checkbox, counted, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog, Textarea } from "@/kit";
 import { guarded } from "@/signin/step-up";
-import { developerApi } from "./developer-api";
+import { developerApi } from "@/developers/developer-api";
 import { useDeveloperRequest } from "./developer-errors";
 import { EXPIRY_CHOICES, EXTRA_SCOPES, NAME_RULE, expiresAtFor, keyGrant, parseAddresses, validKeyName, type ExpiryChoice } from "./key-rules";
 import { LIVE_KEY_PREFIX, TEST_KEY_PREFIX, makeKeySecret } from "./key-secret";

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { DbError } from "@/base/db-error";
 import { CloudApiError } from "@/online/errors";
 import { isStepUpCancelled } from "@/signin/step-up";
-import { REQUEST_FAILED } from "./developer-api";
+import { REQUEST_FAILED } from "@/developers/developer-api";
 
 export const CHALLENGE_UNANSWERED = "The endpoint didn't answer the challenge";
 export const PRACTICE_FULL = "An organisation holds up to 2.";

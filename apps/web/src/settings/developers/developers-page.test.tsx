@@ -20,8 +20,8 @@ vi.mock("@/engine/hosts/cloud-tickets", () => ({
   cloudTicket: async () => "ticket",
   ticketClaims: () => ({ iat: 0, exp: 1, perms: ["api.manage"], role: book.role, sub: "u1" }),
 }));
-vi.mock("./developer-api", async (original) => {
-  const real = await original<typeof import("./developer-api")>();
+vi.mock("@/developers/developer-api", async (original) => {
+  const real = await original<typeof import("@/developers/developer-api")>();
   return { ...real, developerApi: { ...real.developerApi, listKeys: async () => [], practiceBooks: () => book.practiceBooks() } };
 });
 vi.mock("./webhooks-card", () => ({ WebhooksCard: () => null }));

@@ -10,7 +10,7 @@ import { toast } from "@/notify/notify";
 import { dismissStepUp, useStepUpWaiting } from "@/signin/step-up";
 import "@/kit/test/setup";
 import { EndpointSheet } from "./endpoint-sheet";
-import { SERVER_UNREACHABLE, type Endpoint, type WebhooksApi } from "./webhooks-api";
+import { SERVER_UNREACHABLE, type Endpoint, type WebhooksApi } from "@/developers/webhooks-api";
 
 vi.mock("@/notify/notify", () => ({ toast: { success: vi.fn(), error: vi.fn(), info: vi.fn(), dismiss: vi.fn() }, reportError: vi.fn() }));
 

@@ -8,7 +8,7 @@ import { guarded } from "@/signin/step-up";
 import { CHALLENGE_UNANSWERED, developerError } from "./developer-errors";
 import type { ShownSecret } from "./secret-dialog";
 import { deliveryLabel, endpointStatus, endpointTypes } from "./webhook-rules";
-import type { Endpoint, WebhooksApi } from "./webhooks-api";
+import type { Endpoint, WebhooksApi } from "@/developers/webhooks-api";
 
 export interface EndpointSheetProps {
   api: WebhooksApi;

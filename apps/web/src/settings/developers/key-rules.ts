@@ -1,7 +1,7 @@
 // What the key dialogs check and send: the name, the allowed addresses, the
 // scopes and operations, the expiry, and the words of their rows and toasts.
 import { counted } from "@/kit";
-import type { KeyStatus } from "./developer-api";
+import type { KeyStatus } from "@/developers/developer-api";
 import { opById } from "./public-ops";
 
 export const MAX_KEYS = 25;

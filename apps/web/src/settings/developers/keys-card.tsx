@@ -25,7 +25,7 @@ import {
 import { toast } from "@/notify/notify";
 import { guarded } from "@/signin/step-up";
 import { CreateKeyDialog } from "./create-key-dialog";
-import { developerApi, type ApiKey } from "./developer-api";
+import { developerApi, type ApiKey } from "@/developers/developer-api";
 import { developerError } from "./developer-errors";
 import { atKeyLimit, keyRowFacts } from "./key-rules";
 import { maskedKey } from "./key-secret";

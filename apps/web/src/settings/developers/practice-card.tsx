@@ -20,7 +20,7 @@ import {
   Skeleton,
   useConfirm,
 } from "@/kit";
-import { actions } from "@/app/page-actions";
+import { actions } from "@/page/page-actions";
 import { businessStore } from "@/device/businesses";
 import { closeBooks } from "@/engine/client";
 import { queryClient as pageQueries } from "@/engine/query-client";
@@ -29,7 +29,7 @@ import { cloudBusinessFor } from "@/onboarding/open-business";
 import { CloudApiError } from "@/online/errors";
 import { guarded } from "@/signin/step-up";
 import { cloudBooksQuery } from "../team/team-data";
-import { REQUEST_FAILED, developerApi, type PracticeBook } from "./developer-api";
+import { REQUEST_FAILED, developerApi, type PracticeBook } from "@/developers/developer-api";
 import { PRACTICE_FULL, developerError } from "./developer-errors";
 import { underPracticeRequestKey } from "./practice-request";
 

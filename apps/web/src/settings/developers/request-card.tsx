@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Alert, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, CopyField, FieldLabel, Textarea } from "@/kit";
 import { guarded } from "@/signin/step-up";
-import { developerApi } from "./developer-api";
+import { developerApi } from "@/developers/developer-api";
 import { developerError } from "./developer-errors";
 import { NOT_A_REQUEST, parseRequest, pastedSpec, requestSentences, type RequestSpec } from "./drafted-request";
 

@@ -4,7 +4,7 @@ import { useRef, useState } from "react";
 import { ConfirmDialog, RadioGroup } from "@/kit";
 import { toast } from "@/notify/notify";
 import { guarded } from "@/signin/step-up";
-import { developerApi, type ApiKey } from "./developer-api";
+import { developerApi, type ApiKey } from "@/developers/developer-api";
 import { developerError } from "./developer-errors";
 import { OVERLAP_CHOICES, rotatedToast } from "./key-rules";
 import { keyPrefixOf, makeKeySecret } from "./key-secret";

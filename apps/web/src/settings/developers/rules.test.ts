@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { atKeyLimit, expiresAtFor, keyGrant, keyRowFacts, parseAddresses, rotatedToast, validKeyName } from "./key-rules";
-import type { KeyStatus } from "./developer-api";
+import type { KeyStatus } from "@/developers/developer-api";
 import { areaLabel, opsByArea, PUBLIC_OPS } from "./public-ops";
 import { deliveryLabel, endpointStatus, endpointTypes, webhookUrlProblem } from "./webhook-rules";
 

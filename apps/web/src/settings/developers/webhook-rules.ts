@@ -1,5 +1,5 @@
 // What the webhook dialogs check and the words of an endpoint's row.
-import type { Endpoint } from "./webhooks-api";
+import type { Endpoint } from "@/developers/webhooks-api";
 
 export const MAX_ENDPOINTS = 10;
 export const MAX_TYPES = 20;

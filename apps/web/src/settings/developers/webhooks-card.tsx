@@ -21,13 +21,13 @@ import {
   Skeleton,
 } from "@/kit";
 import { AddEndpointDialog } from "./add-endpoint-dialog";
-import { developerApi } from "./developer-api";
+import { developerApi } from "@/developers/developer-api";
 import { developerError } from "./developer-errors";
 import { EndpointSheet } from "./endpoint-sheet";
 import { keysQueryKey } from "./keys-card";
 import { SecretDialog, type ShownSecret } from "./secret-dialog";
 import { MAX_ENDPOINTS, disabledBadge, endpointStatus, endpointTypes } from "./webhook-rules";
-import { createWebhooksApi } from "./webhooks-api";
+import { createWebhooksApi } from "@/developers/webhooks-api";
 
 export function WebhooksCard({ bookId, serverUrl }: { bookId: string; serverUrl: string }) {
   const queryClient = useQueryClient();

@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import { db } from "@/engine/client";
-import { useFrame } from "@/frame/frame-context";
+import { useFrame } from "@/page/frame-context";
 import {
   Badge,
   Button,

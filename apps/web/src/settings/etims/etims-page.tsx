@@ -1,11 +1,11 @@
 // eTIMS invoices: for now the items sold and their KRA categories; the fiscal device's
 // own cards join this page above them.
-import { ItemMappingCard } from "@/etims/item-mapping-card";
-import { useFrame } from "@/frame/frame-context";
+import { ItemMappingCard } from "./item-mapping-card";
+import { useFrame } from "@/page/frame-context";
 import { EmptyState, Skeleton } from "@/kit";
 import { settingsArea } from "../areas";
 import { SettingsFrame } from "../frame/settings-frame";
-import { useEtimsVisible } from "./etims-visible";
+import { useEtimsVisible } from "@/etims/etims-visible";
 
 export const ETIMS_NOT_KENYAN = "eTIMS is KRA's: it is for businesses in Kenya.";
 export const ETIMS_NOT_SET_UP = "eTIMS isn't set up on this computer yet.";

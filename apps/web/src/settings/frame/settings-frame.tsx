@@ -4,8 +4,8 @@
 import type { ReactNode } from "react";
 import { Link, useRouterState } from "@tanstack/react-router";
 import { cn } from "@/kit";
-import { PageHeader } from "@/frame/page-header";
-import { useFrameIfAny } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrameIfAny } from "@/page/frame-context";
 import { AreaIcon } from "../area-icons";
 import { currentArea } from "../areas";
 import { useSettingsAreas } from "../use-settings-areas";

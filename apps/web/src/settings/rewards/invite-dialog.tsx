@@ -3,12 +3,12 @@
 // have one and otherwise pointing to where they can get one.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { statusQuery } from "@/app/status";
+import { statusQuery } from "@/page/status";
 import { openLink } from "@/host/desktop";
 import { Button, ResponsiveDialog, Textarea } from "@/kit";
 import { toast } from "@/notify/notify";
 import { useSession } from "@/signin/session";
-import { whatsAppUrl } from "@/app/support";
+import { whatsAppUrl } from "@/page/support";
 import { INVITE_TITLES, inviteMessage, type InviteKind } from "./invite";
 import { rewardsProfileQuery } from "./rewards-api";
 import { normalisePhone } from "@/packs/phone";

@@ -15,7 +15,7 @@ import {
   useMinWidth,
 } from "@/kit";
 import { QrCode } from "@/kit/ui/qr-code";
-import { whatsAppUrl } from "@/app/support";
+import { whatsAppUrl } from "@/page/support";
 import { referralLink, shareMessage } from "./invite";
 
 export const LINK_CARD_ID = "rewards-link";

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { statusQuery } from "@/app/status";
+import { statusQuery } from "@/page/status";
 import { businessProfileQuery } from "@/books";
 import { db } from "@/engine/client";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, FieldGroup, Skeleton, buttonClass, useAppForm } from "@/kit";

@@ -1,7 +1,7 @@
 // Activity: what happened on the team, newest first, and its download.
 import { useInfiniteQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { toast } from "@/notify/notify";
 import { saveFile } from "@/files/save";
 import { ResponsiveDialog } from "@/kit/overlays/dialog";

@@ -6,7 +6,7 @@ import { Badge } from "@/kit/ui/badge";
 import { Button } from "@/kit/ui/button";
 import { toast } from "@/notify/notify";
 import { guarded } from "@/signin/step-up";
-import { developerApi, type ApiKey } from "../developers/developer-api";
+import { developerApi, type ApiKey } from "@/developers/developer-api";
 import { developerError } from "../developers/developer-errors";
 import { maskedKey } from "../developers/key-secret";
 

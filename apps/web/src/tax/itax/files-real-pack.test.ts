@@ -10,7 +10,7 @@ vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 const { loadCoreModule } = await import("@/wasm/core");
 const { packBuilders } = await import("./builders");
 const { etimsFile, vatFiles, workingAccounts, WORKSHEETS, worksheetFile, worksheetSummary } = await import("./files");
-const { computeOption } = await import("../compute");
+const { computeOption } = await import("@/workings/compute");
 const { ACCOUNTS } = await import("./test-books");
 
 beforeAll(async () => {

@@ -33,7 +33,7 @@ vi.mock("@/files/save", () => ({
     return true;
   },
 }));
-vi.mock("@/frame/frame-context", () => ({
+vi.mock("@/page/frame-context", () => ({
   useFrame: () => ({ status: { company: { name: "Mama Mboga", currency: "KES", packId: "ke", startDate: "2025-01-01" } }, packId: "ke" }),
 }));
 vi.mock("@tanstack/react-router", () => ({

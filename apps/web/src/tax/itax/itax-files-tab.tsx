@@ -4,11 +4,11 @@
 import { useMemo, useState, type ReactNode } from "react";
 import { useQuery, useQueries, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { balanceMap, type SignedBalance } from "@/accountant/trial-balance";
-import { balancesQuery } from "@/app/shared-reads";
+import { balanceMap, type SignedBalance } from "@/books/reports/trial-balance";
+import { balancesQuery } from "@/page/shared-reads";
 import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
-import { useFrame } from "@/frame/frame-context";
+import { useFrame } from "@/page/frame-context";
 import {
   Alert,
   AlertDescription,
@@ -40,8 +40,8 @@ import {
   type ItaxFile,
   type WorksheetKind,
 } from "./files";
-import { computeOption, dueDateOf, firstShownOption } from "../compute";
-import { monthOptions, periodLabel, type PeriodOption } from "../periods";
+import { computeOption, dueDateOf, firstShownOption } from "@/workings/compute";
+import { monthOptions, periodLabel, type PeriodOption } from "@/workings/periods";
 import { defaultReturnYear, yearOptions } from "./periods";
 
 export interface ItaxFilesTabProps {

@@ -2,7 +2,7 @@
 // on, and the names of the files it saves.
 import { exportFileName } from "@/kit";
 import type { DateRange } from "@/wasm/core";
-import { periodOptions, type PeriodOption } from "../periods";
+import { periodOptions, type PeriodOption } from "@/workings/periods";
 
 /** Calendar years, the current one first and up to today, none wholly before the books. */
 export function yearOptions(today: string, booksStart: string | null): PeriodOption[] {

@@ -4,7 +4,7 @@
 import { useStore } from "@tanstack/react-form";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState, type ComponentType } from "react";
-import { useBookClock } from "@/app/book-today";
+import { useBookClock } from "@/page/book-today";
 import { metaQuery } from "@/books";
 import { db, methodServed } from "@/engine/client";
 import { Button, FieldGroup, ResponsiveDialog, useAppForm, type MoneyFormatter } from "@/kit";
@@ -34,7 +34,7 @@ import {
   type InvoiceCheckRecord,
   type KraInvoiceAnswer,
 } from "./invoice-check";
-import type { ShieldPurchase } from "./shield-rules";
+import type { ShieldPurchase } from "@/shield/shield-rules";
 
 /** What the Shield uses of the KRA gateway, each part present only when the gateway offers it. */
 export interface ShieldKra {

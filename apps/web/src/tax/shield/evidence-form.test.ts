@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { contactUpsert, evidenceValues, evidenceWrites, invoiceRefProblem, othersText, supplierPinProblem, type ShieldContact } from "./evidence-form";
-import type { ShieldPurchase } from "./shield-rules";
+import type { ShieldPurchase } from "@/shield/shield-rules";
 
 const purchase = (entryId: string, fields: Partial<ShieldPurchase> = {}): ShieldPurchase => ({
   entryId,

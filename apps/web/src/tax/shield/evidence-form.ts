@@ -2,7 +2,7 @@
 // save makes (this purchase in full, the supplier's other purchases only where they
 // lack something) and the contact it adds or updates.
 import { KRA_PIN, normalizePin } from "@/packs/kra-pin";
-import type { Evidence, ShieldPurchase } from "./shield-rules";
+import type { Evidence, ShieldPurchase } from "@/shield/shield-rules";
 
 export const INVOICE_REF_WRONG = "Invoice number looks wrong";
 export const SUPPLIER_PIN_WRONG = "PIN looks wrong (like P051234567X)";

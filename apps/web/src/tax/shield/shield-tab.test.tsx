@@ -4,8 +4,8 @@ import userEvent from "@testing-library/user-event";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
 import { fakeDb, type Answers } from "@/books/test/fake-books";
-import type { ShieldPack } from "./pack";
-import type { Evidence } from "./shield-rules";
+import type { ShieldPack } from "@/shield/pack";
+import type { Evidence } from "@/shield/shield-rules";
 
 configure({ asyncUtilTimeout: 5_000 });
 vi.setConfig({ testTimeout: 30_000 });

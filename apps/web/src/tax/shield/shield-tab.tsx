@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState, type MouseEvent, type ReactNode } from "react";
 import { businessProfileQuery, companyQuery } from "@/books";
 import { methodServed } from "@/engine/client";
-import { KraPurchasesSection } from "@/etims/kra-purchases-section";
+import { KraPurchasesSection } from "@/tax/etims/kra-purchases-section";
 import { openLink } from "@/host/desktop";
 import {
   Button,
@@ -24,13 +24,13 @@ import {
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { KRA_PIN, normalizePin } from "@/packs/kra-pin";
-import { whatsAppUrl } from "@/app/support";
+import { whatsAppUrl } from "@/page/support";
 import { normalisePhone } from "@/packs/phone";
 import { EvidenceDialog, writeEvidence, type ShieldKra } from "./evidence-dialog";
 import { useShieldKra } from "./shield-kra";
-import { chosenMonth, monthOptions, type PeriodOption } from "../periods";
-import { shieldPack, type ShieldPack } from "./pack";
-import { useDisallowedTax, useShieldMonth, type ShieldMonth } from "./shield-data";
+import { chosenMonth, monthOptions, type PeriodOption } from "@/workings/periods";
+import { shieldPack, type ShieldPack } from "@/shield/pack";
+import { useDisallowedTax, useShieldMonth, type ShieldMonth } from "@/shield/shield-data";
 import {
   biiProgress,
   daysLeftText,
@@ -41,11 +41,11 @@ import {
   taskReason,
   type ShieldPurchase,
   type ShieldTask,
-} from "./shield-rules";
+} from "@/shield/shield-rules";
 
 // The tax screen's "At risk" and "Missing eTIMS" cards and the tab's badge read these.
-export { useShieldNumbers, type ShieldNumbers } from "./shield-data";
-export { followUpText } from "./shield-rules";
+export { useShieldNumbers, type ShieldNumbers } from "@/shield/shield-data";
+export { followUpText } from "@/shield/shield-rules";
 
 export interface ShieldTabProps {
   /** The book's today. */

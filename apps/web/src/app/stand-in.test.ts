@@ -1,0 +1,70 @@
+// Routes that still show only their title, as the real route tree has them: no link
+// leads to one (the navigation's, the palette's, a built screen's), while an area's
+// own entry in the navigation keeps the area on the map.
+import { createMemoryHistory } from "@tanstack/react-router";
+import { describe, expect, it, vi } from "vitest";
+import { createAppRouter } from "@/app/router";
+import { createQueryClient } from "@/engine/query-client";
+import { ALL_GRANTS, builtRoutes, routeVisible, type FrameGateContext } from "@/page/gate";
+import { bottomItems, navSections } from "@/frame/nav";
+import { matchPages } from "@/frame/palette-pages";
+import { hubTiles } from "@/accountant/accountant-links";
+
+vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
+
+const router = createAppRouter(createQueryClient(), createMemoryHistory());
+const gate: FrameGateContext = {
+  modules: {},
+  grants: ALL_GRANTS,
+  grantsLoading: false,
+  branchRestricted: false,
+  built: builtRoutes(router),
+};
+const shows = (path: string) => routeVisible(path, gate);
+
+describe("routes still showing their title", () => {
+  it.each([
+    ["/", true],
+    ["/money", true],
+    ["/money/import", true],
+    ["/settings/etims", true],
+    ["/accountant/journal", true],
+    ["/money/reconcile", false],
+    ["/money/review", false],
+    ["/invoices", false],
+    ["/invoices/new", false],
+    ["/invoices/INV-7", false],
+    ["/bills/new", false],
+    ["/settings/blocks", false],
+    ["/invoices?tab=quotes", false],
+    ["/nowhere/at/all", false],
+  ])("a link to %s is offered: %s", (path, offered) => {
+    expect(shows(path)).toBe(offered);
+  });
+
+  it("keeps them out of the sidebar's inner entries and the palette", () => {
+    const sidebar = navSections({ gate, pathname: "/", packId: "ke", hasEmployeeHome: false, anyActivePolicy: false, anyRequest: false });
+    const entries = sidebar.flatMap((section) => section.items.map((item) => item.id));
+    expect(entries).not.toContain("/money/reconcile");
+    // An area's own entry stays, so the area is still on the map.
+    expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings"]));
+    expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
+    const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
+    for (const title of ["Match with bank", "New invoice", "New bill", "Review inbox", "Invoices", "Features"]) {
+      expect(titles).not.toContain(title);
+    }
+    expect(matchPages("import", gate).map((page) => page.title)).toEqual(["Import a statement"]);
+  });
+});
+
+describe("the accountant hub's tiles", () => {
+  it("offers the built screens, Reconcile not until its screen lands", () => {
+    expect(hubTiles({ shows, offers: () => true }).map((tile) => tile.title)).toEqual([
+      "Journal",
+      "Chart of accounts",
+      "Trial balance",
+      "Verify books",
+      "Practice console",
+    ]);
+  });
+});

@@ -1,0 +1,128 @@
+// What every part of the frame and the home screen reads of the open business: its
+// status, today, the module switches, the gate, the counts, and the quick actions.
+import { createContext, useContext, useMemo, type ReactNode } from "react";
+import { queryOptions, useQuery } from "@tanstack/react-query";
+import { useRouter } from "@tanstack/react-router";
+import { bookContext } from "./book-context";
+import { useBookToday } from "./book-today";
+import { countsQuery } from "./shared-reads";
+import { statusQuery, type BookStatus } from "./status";
+import { MethodGateProvider } from "@/kit";
+import type { MoneyDirection } from "./entry-points";
+import {
+  ALL_GRANTS,
+  builtRoutes,
+  methodOffered,
+  modulesFrom,
+  routeVisible,
+  useClosedMethodsVersion,
+  type FrameGateContext,
+} from "./gate";
+import { gatedCall } from "./reads";
+
+export interface Counts {
+  entries: number;
+  pendingStatementLines: number;
+  unpaidInvoices?: number;
+  overdueInvoices: number;
+}
+
+export interface QuickActions {
+  /** Closes the quick-add sheet and opens the record-money sheet; absent until it exists. */
+  openRecord?: (direction: MoneyDirection) => void;
+  /** Opens the quick-add sheet; absent when no quick-add action is allowed. */
+  openQuickAdd?: () => void;
+}
+
+export interface FrameData {
+  status: BookStatus | undefined;
+  today: string;
+  isCloud: boolean;
+  packId: string | null;
+  gate: FrameGateContext;
+  /** The module switches have been read (or failed to be): views that depend on them may decide. */
+  modulesReady: boolean;
+  offers: (method: string) => boolean;
+  shows: (path: string) => boolean;
+  counts: Counts | undefined;
+  quick: QuickActions;
+}
+
+export const modulesQuery = queryOptions({
+  queryKey: ["db", "modules"],
+  queryFn: () => gatedCall("listModules"),
+  meta: { inlineError: true },
+});
+
+const FrameContext = createContext<FrameData | null>(null);
+
+export function useFrame(): FrameData {
+  const frame = useContext(FrameContext);
+  if (!frame) throw new Error("useFrame needs the application frame around it");
+  return frame;
+}
+
+/** The frame's data, or null for a part drawn outside the frame (on its own in a test). */
+export function useFrameIfAny(): FrameData | null {
+  return useContext(FrameContext);
+}
+
+/** The frame's quick actions, for any screen inside it. */
+export function useQuickActions(): QuickActions {
+  return useFrame().quick;
+}
+
+/** The gate and facts of the open book, without the quick actions. */
+export function useFrameFacts(): Omit<FrameData, "quick"> {
+  const status = useQuery(statusQuery).data;
+  const today = useBookToday();
+  const isCloud = bookContext().isCloud;
+  const modules = useQuery(modulesQuery);
+  const closedVersion = useClosedMethodsVersion();
+  // A part drawn on its own, without a router, counts every route as built.
+  const router = useRouter({ warn: false }) as Parameters<typeof builtRoutes>[0] | undefined;
+  const built = useMemo(() => (router ? builtRoutes(router) : undefined), [router]);
+  const gate = useMemo<FrameGateContext>(
+    () => ({
+      modules: modulesFrom(modules.data),
+      // The device owner holds every grant; a cloud book's access record is read by sign-in.
+      grants: ALL_GRANTS,
+      grantsLoading: false,
+      branchRestricted: false,
+      built,
+    }),
+    [modules.data, built],
+  );
+  const hasCompany = !!status?.company;
+  const countsOn = hasCompany && methodOffered("counts", gate);
+  const counts = useQuery({ ...countsQuery(today), enabled: countsOn, meta: { inlineError: true } }).data as
+    | Counts
+    | undefined;
+  return useMemo(
+    () => ({
+      status,
+      today,
+      isCloud,
+      packId: status?.company?.packId ?? null,
+      gate,
+      modulesReady: !modules.isPending,
+      // `closedVersion` re-runs the gate when the engine closes a method.
+      offers: (method: string) => closedVersion >= 0 && methodOffered(method, gate),
+      shows: (path: string) => routeVisible(path, gate),
+      counts: countsOn ? counts : undefined,
+    }),
+    [status, today, isCloud, gate, modules.isPending, closedVersion, countsOn, counts],
+  );
+}
+
+export function FrameProvider({ value, children }: { value: FrameData; children: ReactNode }) {
+  const methodGate = useMemo(
+    () => ({ allows: value.offers, shows: value.shows, cloud: value.isCloud }),
+    [value.offers, value.shows, value.isCloud],
+  );
+  return (
+    <FrameContext.Provider value={value}>
+      <MethodGateProvider gate={methodGate}>{children}</MethodGateProvider>
+    </FrameContext.Provider>
+  );
+}

@@ -1,0 +1,119 @@
+// "What you sell": each item sold with its KRA category, kept once so invoices reach
+// eTIMS with the codes KRA expects; items sold but not mapped are proposed.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
+import { businessProfileQuery } from "@/books";
+import { db, methodServed } from "@/engine/client";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, RetryAlert, Skeleton } from "@/kit";
+import { errorMessage } from "@/notify/errors";
+import { reportError, toast } from "@/notify/notify";
+import { etims as defaultClient, etimsCodesQuery, useEtimsActive, type EtimsClient } from "@/etims/client";
+import { ItemDialog } from "./item-dialog";
+import { categoryLine, confirmable, confirmLabel, itemRows, saveItems, type ItemMapping } from "./item-rules";
+
+export const etimsItemsQuery = {
+  queryKey: ["db", "etims", "items"],
+  queryFn: async () => ((await db.etimsItems()) ?? []) as ItemMapping[],
+};
+
+interface InvoiceLines {
+  status?: string;
+  lines?: { description?: unknown }[];
+}
+
+// The names on issued invoices, newest first, each once.
+export const soldNamesQuery = {
+  queryKey: ["db", "invoices", "etims-names"],
+  queryFn: async () => {
+    const invoices = ((await db.listInvoices()) ?? []) as InvoiceLines[];
+    const names: string[] = [];
+    for (const invoice of invoices) {
+      if (invoice.status === "draft" || invoice.status === "void") continue;
+      for (const line of invoice.lines ?? []) if (typeof line.description === "string") names.push(line.description);
+    }
+    return names;
+  },
+};
+
+/** The list, once the books keep the item catalogue. */
+export function ItemMappingCard({ client }: { client?: EtimsClient }) {
+  return methodServed("etimsItems") ? <ItemMappingList client={client ?? defaultClient} /> : null;
+}
+
+function ItemMappingList({ client }: { client: EtimsClient }) {
+  const queryClient = useQueryClient();
+  const active = useEtimsActive();
+  const items = useQuery(etimsItemsQuery);
+  const sold = useQuery({ ...soldNamesQuery, enabled: methodServed("listInvoices"), meta: { inlineError: true } });
+  const profile = useQuery(businessProfileQuery);
+  const codes = useQuery(etimsCodesQuery);
+  const [editing, setEditing] = useState<ItemMapping | null>(null);
+  const [busy, setBusy] = useState(false);
+  const vatRegistered = profile.data?.vatRegistered === true;
+  const canWrite = methodServed("etimsSaveItems");
+  const rows = items.data ? itemRows(items.data, sold.data ?? [], vatRegistered) : null;
+  const toConfirm = rows ? confirmable(rows) : [];
+
+  const save = async (mappings: ItemMapping[]): Promise<boolean> => {
+    setBusy(true);
+    try {
+      const result = await saveItems(mappings, {
+        save: async (given) => void (await db.etimsSaveItems(given)),
+        setItemCode: async (key, code) => void (await db.etimsSetItemCode(key, code)),
+        client,
+        active,
+      });
+      if (result.failure) toast.warning(errorMessage(result.failure));
+      return true;
+    } catch (error) {
+      reportError(error, { source: "operation", operation: "save" });
+      return false;
+    } finally {
+      setBusy(false);
+      await queryClient.invalidateQueries({ queryKey: etimsItemsQuery.queryKey });
+    }
+  };
+
+  return (
+    <Card data-slot="etims-items">
+      <CardHeader>
+        <CardTitle>What you sell</CardTitle>
+        <CardDescription>Pick each item&apos;s KRA category once.</CardDescription>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3">
+        {items.error ? (
+          <RetryAlert title="Couldn't read your items." onRetry={() => void items.refetch()} />
+        ) : !rows ? (
+          <Skeleton className="h-24 w-full" />
+        ) : rows.length === 0 ? (
+          <p className="text-sm text-muted-foreground">Items appear here after your first invoice.</p>
+        ) : (
+          <>
+            <ul className="flex flex-col">
+              {rows.map(({ mapping, saved }) => (
+                <li key={mapping.key} className="flex flex-col gap-2 border-b py-3 last:border-b-0 md:flex-row md:items-center" data-slot="etims-item">
+                  <div className="min-w-0 flex-1">
+                    <p className="font-medium break-words">
+                      {mapping.name} {!saved && <Badge variant="outline">Suggested</Badge>}
+                    </p>
+                    <p className="text-sm text-muted-foreground">{categoryLine(mapping)}</p>
+                    {mapping.itemCode && <p className="text-xs text-muted-foreground tabular-nums">{mapping.itemCode}</p>}
+                  </div>
+                  <Button variant="outline" size="sm" className="w-fit" disabled={busy || !canWrite} onClick={() => setEditing(mapping)} aria-label={`Change ${mapping.name}`}>
+                    Change
+                  </Button>
+                </li>
+              ))}
+            </ul>
+            {toConfirm.length > 0 && (
+              <Button className="w-fit" disabled={busy || !canWrite} onClick={() => void save(toConfirm)}>
+                {confirmLabel(toConfirm.length)}
+              </Button>
+            )}
+          </>
+        )}
+      </CardContent>
+      {editing && <ItemDialog mapping={editing} codes={codes.data ?? null} vatRegistered={vatRegistered} onSave={(mapping) => save([mapping])} onClose={() => setEditing(null)} />}
+    </Card>
+  );
+}
