@@ -1,4 +1,4 @@
-// The frame's today of the open book: the books' own rule (the book's zone, else its
+// The today of the open book, for the frame and every screen: the books' own rule (the book's zone, else its
 // pack's, through the core module), read from the status the frame already holds and
 // re-read each minute so a page left open crosses midnight. The book's clock reads
 // stored instants by the same zone.

@@ -1,4 +1,5 @@
-// The brand tile and spinner shared by the start-up and status screens.
+// The brand tile and spinner of the start-up, status and rewards screens and the
+// business switcher.
 export function BrandTile({ size = 48 }: { size?: number }) {
   return (
     <img

@@ -1,5 +1,5 @@
 // Named doors into screens that other parts of the interface own: the frame and the
-// home screen open them by name, and the owning part plugs its opener in when it
+// screens open them by name, and the owning part plugs its opener in when it
 // loads. An entry point nobody has plugged in is not offered.
 import { useSyncExternalStore, type ComponentType } from "react";
 

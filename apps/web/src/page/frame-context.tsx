@@ -1,5 +1,5 @@
-// What every part of the frame and the home screen reads of the open business: its
-// status, today, the module switches, the gate, the counts, and the quick actions.
+// What the frame and every screen inside it read of the open business: its status,
+// today, the module switches, the gate, the counts, and the quick actions.
 import { createContext, useContext, useMemo, type ReactNode } from "react";
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { useRouter } from "@tanstack/react-router";

@@ -1,5 +1,5 @@
-// The one gate every link, card and button of the frame and home asks before it is
-// offered: a route by its module and grant and whether it has a screen of its own yet,
+// The one gate every link, card and button of the frame and the screens asks before
+// it is offered: a route by its module and grant and whether it has a screen of its own yet,
 // an engine method by the catalogue, the module switches and whether the engine serves
 // it at all.
 import { useSyncExternalStore } from "react";

@@ -1,4 +1,4 @@
-// Book settings the frame and the home screen read from the book's meta keys, under
+// Book settings the frame and the screens read from the book's meta keys, under
 // one query key per meta key so a write of that key marks its readers stale.
 import { useQueries } from "@tanstack/react-query";
 import { metaQuery } from "@/books";

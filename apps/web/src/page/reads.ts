@@ -1,4 +1,4 @@
-// Engine reads of the frame and home: a method the engine turns out not to know
+// Engine reads of the frame and the screens' tiles: a method the engine turns out not to know
 // closes its gate quietly instead of failing as an error.
 import { db } from "@/engine/client";
 import { isUnservedError } from "@/engine/client";
