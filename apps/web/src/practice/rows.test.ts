@@ -1,11 +1,11 @@
 // The console's row rules as tables: state from the read, the standings, the
 // score, the next due date, the cell words, and the list's filters and orders.
+// The client list itself: clients/client-list.test.ts.
 import { describe, expect, it } from "vitest";
 import { readSummary, type PracticeSummary } from "@/pack/pack-file";
 import { attentionScore, buildRow, cellsOf, consoleMonthEnd, countLabel, etimsHealth, nextDue, payeStanding, placeOf, rowState, shows, sortRows, standingsOf, vatCell, vatStanding, type ClientRow, type SummaryRead } from "./rows";
-import { matchesSearch, mergeClients, type CloudClient } from "@/clients/client-list";
-import { engineSummary, packJson } from "@/pack/test-packs";
-import { validatePackFile } from "@/pack/pack-file";
+import type { CloudClient } from "@/clients/client-list";
+import { engineSummary } from "@/pack/test-packs";
 
 const summary = (fields: Record<string, unknown> = {}): PracticeSummary => readSummary(engineSummary(fields))!;
 const VAT3 = "ke.vat3";
@@ -140,21 +140,6 @@ describe("the other cells", () => {
 });
 
 describe("the client list", () => {
-  const packOf = (name: string, lineage: string) => validatePackFile(packJson({ name, lineage }))!;
-
-  it("lists a pack whose name is a cloud client's only once, and sorts ignoring case and accents", () => {
-    const clients = mergeClients(
-      [cloud("Zawadi Stores"), cloud("  duka la mama ")],
-      [packOf("Duka la Mama", "a1"), packOf("Éclair Bakery", "b2"), packOf("eagle traders", "c3")],
-    );
-    expect(clients.map((client) => [client.kind, client.name])).toEqual([
-      ["cloud", "  duka la mama "],
-      ["pack", "eagle traders"],
-      ["pack", "Éclair Bakery"],
-      ["cloud", "Zawadi Stores"],
-    ]);
-  });
-
   const row = (name: string, read: SummaryRead, working?: ReturnType<typeof dueIn>) => buildRow(cloud(name), read, working);
   const ready = (name: string, fields: Record<string, unknown>, working?: ReturnType<typeof dueIn>) =>
     row(name, { summary: summary({ ...quiet, ...fields }), at: 1 }, working);
@@ -186,9 +171,7 @@ describe("the client list", () => {
     expect(names(sortRows(rows, order))).toEqual(expected);
   });
 
-  it("searches by every word, counts politely, and opens each cell at its place", () => {
-    expect(matchesSearch("Mama Mboga Traders", "mboga  MAMA")).toBe(true);
-    expect(matchesSearch("Mama Mboga Traders", "mama shop")).toBe(false);
+  it("counts politely, and opens each cell at its place", () => {
     expect([countLabel(1, 1), countLabel(2, 12), countLabel(1200, 1200)]).toEqual(["1 client", "2 of 12 clients", "1,200 clients"]);
     const amani = rows[1]!;
     expect(placeOf("vat", amani)).toBe("/tax?open=ke.vat3");

@@ -8,7 +8,7 @@ vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 const { loadCoreModule } = await import("@/wasm/core");
 const { taxPack } = await import("@/wasm/tax");
 const { vatLikeWorking } = await import("@/workings/vat-like");
-const { cellsOf, standingsOf, vatFacts } = await import("@/practice/rows");
+const { cellsOf, standingsOf, vatFacts } = await import("./rows");
 const { readSummary } = await import("@/pack/pack-file");
 const { engineSummary } = await import("@/pack/test-packs");
 
