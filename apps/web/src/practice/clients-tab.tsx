@@ -8,7 +8,19 @@ import { openCloudClient } from "@/clients/clients";
 import { CellText, clientRole } from "./parts";
 import { ClientIcon } from "@/clients/client-parts";
 import { UNREADABLE_SUMMARY } from "./summaries";
-import { COLUMNS, SHOW_FILTERS, SORT_ORDERS, countLabel, placeOf, shows, sortRows, type ClientRow, type Column, type ShowFilter, type SortOrder } from "./rows";
+import {
+  COLUMNS,
+  SHOW_FILTERS,
+  SORT_ORDERS,
+  countLabel,
+  placeOf,
+  shows,
+  sortRows,
+  type ClientRow,
+  type Column,
+  type ShowFilter,
+  type SortOrder,
+} from "./rows";
 import { matchesSearch, type CloudClient } from "@/clients/client-list";
 
 export const REFUSED_TEXT = "Your role in these books can't see this";

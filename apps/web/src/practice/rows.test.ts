@@ -3,7 +3,25 @@
 // The client list itself: clients/client-list.test.ts.
 import { describe, expect, it } from "vitest";
 import { readSummary, type PracticeSummary } from "@/pack/pack-file";
-import { attentionScore, buildRow, cellsOf, consoleMonthEnd, countLabel, etimsHealth, nextDue, payeStanding, placeOf, rowState, shows, sortRows, standingsOf, vatCell, vatStanding, type ClientRow, type SummaryRead } from "./rows";
+import {
+  attentionScore,
+  buildRow,
+  cellsOf,
+  consoleMonthEnd,
+  countLabel,
+  etimsHealth,
+  nextDue,
+  payeStanding,
+  placeOf,
+  rowState,
+  shows,
+  sortRows,
+  standingsOf,
+  vatCell,
+  vatStanding,
+  type ClientRow,
+  type SummaryRead,
+} from "./rows";
 import type { CloudClient } from "@/clients/client-list";
 import { engineSummary } from "@/pack/test-packs";
 
