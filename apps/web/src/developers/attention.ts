@@ -3,7 +3,7 @@
 // that stopped sending (the server's count, which leaves out paused ones).
 import { useQuery } from "@tanstack/react-query";
 import { activeBusiness } from "@/device/businesses";
-import { counted } from "@/kit";
+import { counted } from "@/kit/counted";
 import { logTileFailure } from "@/page/reads";
 import { developerApi } from "./developer-api";
 import { cloudOf } from "./developer-access";

@@ -10,10 +10,10 @@ import {
   DropdownMenuTrigger,
   formatDay,
   formatMonth,
-  trend,
   useLinkShown,
   type MoneyFormatter,
 } from "@/kit";
+import { trend } from "@/kit/trend";
 import { useEntryPoint, type MoneyDirection } from "@/page/entry-points";
 import type { StepView } from "./get-started";
 import { cutQueue, groupQueue, type ComingItem, type QueueGroup, type QueueItem } from "./home-model";

@@ -7,8 +7,6 @@ export * from "./money-input";
 export * from "./amount";
 export * from "./cn";
 export * from "./use-min-width";
-export * from "./trend";
-export * from "./counted";
 
 export * from "./form/form";
 export * from "./form/layout";

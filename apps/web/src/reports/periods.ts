@@ -2,7 +2,7 @@
 // period its trends compare with, the months the chart asks for, and the trend of a
 // figure. Dates move through the core's and the helpers' date rules.
 import { periodPresetLabel, periodValue, formatLongDate, type PeriodChoice, type PeriodPreset, type PeriodValue } from "@/kit";
-import { trend, type Trend } from "@/kit";
+import { trend, type Trend } from "@/kit/trend";
 import { core } from "@/wasm/core";
 import { addMonthsClamped } from "@/wasm/helpers";
 

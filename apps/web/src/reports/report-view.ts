@@ -1,7 +1,7 @@
 // What every tab of the reports screen is given: the period and its comparison, the
 // scope, the book's formatter and names, and the opener of an account's transactions.
 import type { MoneyFormatter, PeriodValue, ReportScope } from "@/kit";
-import type { Trend } from "@/kit";
+import type { Trend } from "@/kit/trend";
 import type { Comparison } from "./periods";
 
 export interface ReportView {

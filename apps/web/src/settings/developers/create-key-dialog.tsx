@@ -2,7 +2,8 @@
 // when it expires and where it may be used from. The secret is made here once
 // per dialog, so a retry after a failure sends the same key and request id.
 import { useMemo, useRef, useState } from "react";
-import { Alert, Button, Checkbox, counted, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog, Textarea } from "@/kit";
+import { Alert, Button, Checkbox, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog, Textarea } from "@/kit";
+import { counted } from "@/kit/counted";
 import { guarded } from "@/signin/step-up";
 import { developerApi } from "@/developers/developer-api";
 import { useDeveloperRequest } from "./developer-errors";

@@ -1,6 +1,6 @@
 // What the key dialogs check and send: the name, the allowed addresses, the
 // scopes and operations, the expiry, and the words of their rows and toasts.
-import { counted } from "@/kit";
+import { counted } from "@/kit/counted";
 import type { KeyStatus } from "@/developers/developer-api";
 import { opById } from "./public-ops";
 
