@@ -4,8 +4,8 @@
 // the router finds both ready, or on their way, when it first resolves.
 import type { QueryClient } from "@tanstack/react-query";
 import type { AppRouter } from "@/app/router";
-import { isPublicPath } from "@/app/paths";
-import { statusQuery } from "@/app/status";
+import { isPublicPath } from "@/page/paths";
+import { statusQuery } from "@/page/status";
 
 type RouteComponents = Record<string, { options: { component?: { preload?: () => Promise<void> } } } | undefined>;
 
