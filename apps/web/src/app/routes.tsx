@@ -252,7 +252,13 @@ export const routeTree = rootRoute.addChildren([
       screen(statements, "$contactId", "Customer statement", search.statement),
     ]),
   ]),
-  screen(rootRoute, "contacts", "Contacts", search.contacts),
+  screen(
+    rootRoute,
+    "contacts",
+    "Contacts",
+    search.contacts,
+    lazyRouteComponent(() => import("@/contacts/contacts-screen"), "ContactsScreen"),
+  ),
   bills.addChildren([
     screen(bills, "/", "Bills", search.bills),
     screen(bills, "$id", "Bill"),
