@@ -27,11 +27,13 @@ const contact = (id: string, kind: Contact["kind"], name: string, phone: string 
   email: null,
 });
 
-// The engine's own kind filter: a side lists its own and the contacts of both kinds.
+// The engine's own kind filter and order: a side lists its own and the contacts of both kinds, by name.
 function fakeBook(contacts: Contact[]) {
   const stored = [...contacts];
   engine.db = {
-    listContacts: vi.fn(async (filter: { kind?: string }) => stored.filter((row) => !filter.kind || row.kind === filter.kind || row.kind === "both")),
+    listContacts: vi.fn(async (filter: { kind?: string }) =>
+      stored.filter((row) => !filter.kind || row.kind === filter.kind || row.kind === "both").sort((a, b) => a.name.localeCompare(b.name)),
+    ),
     upsertContact: vi.fn(async (input: ContactInput) => {
       if (input.email && !input.email.includes("@")) throw new DbError("Enter a valid email address", "INVALID_INPUT");
       const saved = contact(`new-${stored.length}`, input.kind!, input.name!.trim());
