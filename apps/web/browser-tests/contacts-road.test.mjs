@@ -6,8 +6,9 @@
 // made through the engine, searched and shown 390 pixels wide.
 // Screenshots go to build/web-screenshots/contacts-*.png.
 import assert from "node:assert/strict";
+import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("contacts");
 const harness = await harnessForFile({ clock: "2026-05-20T06:00:00Z" });
@@ -17,7 +18,8 @@ const count = (page) => page.locator("[data-slot=contacts-count]");
 async function addContact(page, { kind, name, fields = {} }) {
   await page.getByRole("button", { name: "Add contact" }).first().click();
   const dialog = page.getByRole("dialog", { name: "Add a contact" });
-  await dialog.getByRole("radio", { name: kind }).click();
+  // The pill's label takes the click, as a finger would.
+  await dialog.locator("label", { hasText: kind }).click();
   await dialog.getByRole("textbox", { name: "Name" }).fill(name);
   for (const [label, value] of Object.entries(fields)) await dialog.getByRole("textbox", { name: new RegExp(`^${label}`) }).fill(value);
   await dialog.getByRole("button", { name: "Save" }).click();
@@ -144,7 +146,7 @@ test("contacts: add, edit, terms, payment details, import, export", async () => 
   await importing.getByText("2 contacts imported; 1 row was not imported.").waitFor();
   await importing.getByText("Row 3 · Baraka Motors: Enter a valid email address.").waitFor();
   await shot(page, "import-refused-row");
-  await importing.getByRole("button", { name: "Close" }).click();
+  await importing.getByRole("button", { name: "Done" }).click();
   await page.waitForURL((url) => !url.searchParams.has("import"));
   await count(page).filter({ hasText: "3 contacts" }).waitFor();
   const names = (await call("listContacts", [{ kind: "customer" }])).map((row) => row.name);
@@ -215,21 +217,24 @@ test("contacts: what is owed each way, a few hundred contacts, 390 pixels wide, 
   await shot(page, "you-owe");
 
   await page.getByRole("tab", { name: "Suppliers" }).click();
+  const found = await call("listContacts", [{ kind: "supplier", search: "Mteja 01" }]);
+  assert.ok(found.length > 1 && found.length < 10);
   await page.getByRole("searchbox", { name: "Search contacts" }).fill("Mteja 01");
-  await count(page).filter({ hasText: /^\d+ contacts?$/ }).waitFor();
-  const shown = Number((await count(page).innerText()).split(" ")[0]);
-  const expected = (await call("listContacts", [{ kind: "supplier", search: "Mteja 01" }])).length;
-  assert.equal(shown, expected);
+  await count(page).filter({ hasText: `${found.length} contacts` }).waitFor();
+  assert.deepEqual(await page.getByRole("row").filter({ hasText: "Mteja" }).allInnerTexts().then((rows) => rows.map((row) => row.split("\n")[0])), found.map((row) => row.name));
 
   // 390 pixels wide: cards, and the sheet over the whole width.
+  const suppliers = (await call("listContacts", [{ kind: "supplier" }])).length;
   await page.getByRole("searchbox", { name: "Search contacts" }).fill("");
   await page.setViewportSize({ width: 390, height: 844 });
-  await count(page).filter({ hasText: /contacts$/ }).waitFor();
-  await shot(page, "narrow");
+  await count(page).filter({ hasText: `${suppliers} contacts` }).waitFor();
+  await page.getByRole("button", { name: supplier.name }).waitFor();
+  // The cards run the length of the list; the phone's screen is what counts.
+  await page.screenshot({ path: path.join(SHOTS, "contacts-narrow.png") });
   await page.getByRole("button", { name: supplier.name }).click();
   const sheet = page.getByRole("dialog", { name: supplier.name });
   await sheet.getByText("KSh 12,500").waitFor();
-  await shot(page, "narrow-sheet");
+  await page.screenshot({ path: path.join(SHOTS, "contacts-narrow-sheet.png") });
   await closeSheet(page, sheet);
 
   // A list the engine fails to read: the failure is told, and the list does not claim to be empty.
@@ -242,7 +247,8 @@ test("contacts: what is owed each way, a few hundred contacts, 390 pixels wide, 
     return route.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ code: "STORAGE_ERROR", message: "disk I/O error" }) });
   });
   await page.getByRole("tab", { name: "Customers" }).click();
+  await page.getByRole("searchbox", { name: "Search contacts" }).fill("Mteja 2");
   await page.getByText("Your books couldn't be read or saved.", { exact: false }).first().waitFor();
-  assert.equal(await page.getByText("No customers yet").count(), 0);
+  assert.equal(await page.getByText("Nothing matches").count(), 0);
   await shot(page, "error");
 });

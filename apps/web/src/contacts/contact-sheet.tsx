@@ -85,12 +85,13 @@ export function ContactSheet({ row, money, offers, paymentRunsOff, onClose }: Co
           {customer && row.owesYou !== null && <Detail label="Owes you">{money(row.owesYou)}</Detail>}
           {supplier && row.youOwe !== null && <Detail label="You owe">{money(row.youOwe)}</Detail>}
         </dl>
-        <Section title={supplier ? "Supplier terms" : "Payment terms"}>
+        <Section title="Terms">
           <TermsForm key={`${row.id}-${row.paymentTermsDays}`} contact={row} supplierTerms={offers("setSupplierTerms")} canEdit={(supplier && offers("setSupplierTerms")) || canEdit} />
         </Section>
         {supplier && (
           <Section title="Payment details">
-            {offers("supplierPaymentDetails") ? (
+            {/* The details are read with the module off too, but only kept while it is on. */}
+            {!paymentRunsOff && offers("supplierPaymentDetails") ? (
               <PaymentDetailsForm contact={row} canEdit={offers("saveSupplierPaymentDetails")} />
             ) : (
               <p className="text-sm text-muted-foreground">

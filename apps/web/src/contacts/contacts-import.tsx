@@ -72,7 +72,7 @@ export function ContactsImportDialog({ side, onClose }: { side: "customer" | "su
       </>
     ) : (
       <Button variant="outline" disabled={saving} onClick={onClose}>
-        {step.at === "done" ? "Close" : "Cancel"}
+        {step.at === "done" ? "Done" : "Cancel"}
       </Button>
     );
 

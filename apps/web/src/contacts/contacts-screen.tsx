@@ -15,6 +15,7 @@ import {
   Button,
   createGridColumnHelper,
   DataGrid,
+  DataGridCard,
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,
@@ -27,6 +28,7 @@ import {
   Tabs,
   useDataGrid,
   type EngineFileExport,
+  type MoneyFormatter,
 } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
 import { formMessage } from "@/notify/errors";
@@ -61,6 +63,20 @@ function useDelayed(text: string): string {
     return () => clearTimeout(timer);
   }, [text]);
   return sent;
+}
+
+/** A contact on a narrow screen: its name, how to reach it, and what is owed either way. */
+function ContactCard({ row, money, kinds, owed, owe, onOpen }: { row: ContactRow; money: MoneyFormatter; kinds: boolean; owed: boolean; owe: boolean; onOpen: () => void }) {
+  const reach = [kinds ? KIND_LABELS[row.kind] : "", row.phone, row.email].filter(Boolean).join(" · ");
+  const amounts = [owed && row.owesYou ? `Owes you ${money(row.owesYou)}` : "", owe && row.youOwe ? `You owe ${money(row.youOwe)}` : ""].filter(Boolean);
+  return (
+    <DataGridCard
+      title={row.name}
+      meta={reach || undefined}
+      amount={amounts.length > 0 ? <span className="flex flex-col items-end text-sm">{amounts.map((text) => <span key={text}>{text}</span>)}</span> : undefined}
+      onActivate={onOpen}
+    />
+  );
 }
 
 export function ContactsScreen() {
@@ -219,7 +235,7 @@ export function ContactsScreen() {
   return (
     <section className="mx-auto flex max-w-6xl flex-col gap-4">
       <PageHeader title="Contacts" description="Your customers and suppliers, and what is owed each way." actions={actions} />
-      <div className="-mx-1 overflow-x-auto px-1">
+      <div className="-mx-1 overflow-x-auto px-1 [&_[role=tab]]:whitespace-nowrap">
         <Tabs
           listLabel="Contacts to show"
           selectedId={`${TAB_ID}${tab ?? ALL_TAB}`}
@@ -250,6 +266,7 @@ export function ContactsScreen() {
         // A failed read is told by the error toast; the list does not claim the book is empty.
         empty={contacts.isError ? null : empty}
         onRowActivate={(row) => setOpenedId(row.original.id)}
+        renderCard={(row) => <ContactCard row={row.original} money={money} kinds={!tab} owed={showOwed} owe={showOwe} onOpen={() => setOpenedId(row.original.id)} />}
       />
       {opened && <ContactSheet row={opened} money={money} offers={frame.offers} paymentRunsOff={frame.gate.modules.payment_runs === false} onClose={closeSheet} />}
       {adding && <ContactDialog kind={tabKind(tab) ?? "customer"} onSaved={(contact) => setOpenedId(contact.id)} onClose={() => setAdding(false)} />}
