@@ -130,6 +130,27 @@ test("contacts: add, edit, terms, payment details, import, export", async () => 
   });
   await closeSheet(page, sheet);
 
+  // The engine's own file of payment details goes out and comes back; a method word it
+  // does not know is refused in its words and the stored details stay.
+  harness.host.files.nextChoice = { name: "payment-details.csv" };
+  await page.getByRole("button", { name: "Export" }).click();
+  await page.getByRole("menuitem", { name: "CSV · Supplier payment details" }).click();
+  await waitUntil(() => harness.host.files.written.has("payment-details.csv"));
+  const detailsCsv = Buffer.from(harness.host.files.written.get("payment-details.csv")).toString("utf8");
+  assert.match(detailsCsv, new RegExp(`"${chui.id}","bank_transfer","Equity Bank","","0123456789","Chui Hardware Ltd"`));
+  const importDetails = async (text) => {
+    const picked = page.waitForEvent("filechooser");
+    await page.getByRole("button", { name: "Import" }).click();
+    await page.getByRole("menuitem", { name: "Import supplier payment details" }).click();
+    await (await picked).setFiles({ name: "payment-details.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
+  };
+  await importDetails(detailsCsv.replace("bank_transfer", "Bank transfer"));
+  await page.getByText("Choose a supported payment method.").waitFor();
+  assert.equal((await call("supplierPaymentDetails", [chui.id])).method, "bank_transfer");
+  await importDetails(detailsCsv.replace('"bank_transfer","Equity Bank"', '"cheque","Equity Bank"'));
+  await page.getByText("Payment details of 1 supplier imported").waitFor();
+  assert.equal((await call("supplierPaymentDetails", [chui.id])).method, "cheque");
+
   // A spreadsheet of customers: the refused row is told in the engine's sentence, the others saved.
   await page.getByRole("tab", { name: "Customers" }).click();
   await page.waitForURL((url) => url.searchParams.get("tab") === "customers");
