@@ -83,6 +83,7 @@ export function ContactSheet({ row, money, offers, paymentRunsOff, onClose }: Co
           <Detail label="Email">{row.email ?? none}</Detail>
           <Detail label="Tax PIN">{row.taxId ?? none}</Detail>
           {customer && row.owesYou !== null && <Detail label="Owes you">{money(row.owesYou)}</Detail>}
+          {customer && !!row.credit && <Detail label="Paid, not yet set against an invoice">{money(row.credit)}</Detail>}
           {supplier && row.youOwe !== null && <Detail label="You owe">{money(row.youOwe)}</Detail>}
         </dl>
         <Section title="Terms">

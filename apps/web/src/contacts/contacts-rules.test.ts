@@ -15,7 +15,7 @@ const contact = (id: string, kind: Contact["kind"], name: string): Contact => ({
 
 const BOOK = [contact("a", "customer", "Akinyi"), contact("b", "both", "Baraka"), contact("c", "supplier", "Chui Ltd")];
 const CUSTOMERS = [
-  { contactId: "a", invoiced: 500, paid: 0, outstanding: 500, credit: 0 },
+  { contactId: "a", invoiced: 500, paid: 0, outstanding: 500, credit: 200 },
   { contactId: "b", invoiced: 9000, paid: 1000, outstanding: 8000, credit: 0 },
 ];
 const SUPPLIERS = [
@@ -26,15 +26,15 @@ const SUPPLIERS = [
 describe("the rows of a tab", () => {
   it("sets both balances beside each contact, zero where the engine has no row", () => {
     const rows = contactRows(BOOK, { customers: CUSTOMERS, suppliers: SUPPLIERS }, undefined);
-    expect(rows.map((row) => [row.id, row.owesYou, row.youOwe])).toEqual([
-      ["a", 500, 0],
-      ["b", 8000, 0],
-      ["c", 0, 700],
+    expect(rows.map((row) => [row.id, row.owesYou, row.credit, row.youOwe])).toEqual([
+      ["a", 500, 200, 0],
+      ["b", 8000, 0, 0],
+      ["c", 0, 0, 700],
     ]);
   });
 
   it("leaves a balance unknown when it was not read, rather than calling it zero", () => {
-    expect(contactRows(BOOK, { suppliers: SUPPLIERS }, undefined)[0]).toMatchObject({ owesYou: null, youOwe: 0 });
+    expect(contactRows(BOOK, { suppliers: SUPPLIERS }, undefined)[0]).toMatchObject({ owesYou: null, credit: null, youOwe: 0 });
   });
 
   it.each([

@@ -53,6 +53,8 @@ export interface ContactRow extends Contact {
   owesYou: number | null;
   /** What the business owes the supplier; null when the balances are not read. */
   youOwe: number | null;
+  /** What the customer paid that is not yet set against an invoice. */
+  credit: number | null;
 }
 
 function byId<T extends { contactId: string }>(rows: readonly T[] | undefined): Map<string, T> | null {
@@ -74,6 +76,7 @@ export function contactRows(
     ...contact,
     owesYou: owed ? (owed.get(contact.id)?.outstanding ?? 0) : null,
     youOwe: owing ? (owing.get(contact.id)?.owed ?? 0) : null,
+    credit: owed ? (owed.get(contact.id)?.credit ?? 0) : null,
   }));
   if (tab === "owed") return rows.filter((row) => (row.owesYou ?? 0) > 0).sort((a, b) => b.owesYou! - a.owesYou!);
   if (tab === "owe") return rows.filter((row) => (row.youOwe ?? 0) > 0).sort((a, b) => b.youOwe! - a.youOwe!);

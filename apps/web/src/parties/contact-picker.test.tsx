@@ -116,6 +116,20 @@ describe("the contact picker in a form", () => {
     await waitFor(() => expect(submitted).toHaveBeenCalledWith({ contactId: "new-3" }));
   });
 
+  it("is a typed search on a wide screen, matching a phone number too", async () => {
+    setWindowWidth(1280);
+    fakeBook(BOOK);
+    const user = userEvent.setup();
+    const submitted = renderForm();
+    await user.type(screen.getByRole("combobox", { name: "Customer" }), "0712");
+    const list = await screen.findByRole("listbox");
+    await waitFor(() => expect(within(list).getAllByRole("option").map((option) => option.textContent)).toEqual(["Wanjiku Stores0712 000111"]));
+    await user.click(within(list).getByRole("option"));
+    expect(screen.getByRole("combobox", { name: "Customer" })).toHaveValue("Wanjiku Stores");
+    await user.click(screen.getByRole("button", { name: "Save invoice" }));
+    await waitFor(() => expect(submitted).toHaveBeenCalledWith({ contactId: "c1" }));
+  });
+
   it("offers no quick add to someone who may not write contacts", async () => {
     fakeBook(BOOK);
     renderForm({ allows: (method) => method !== "upsertContact" });
