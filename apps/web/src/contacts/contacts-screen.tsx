@@ -22,6 +22,7 @@ import {
   DropdownMenuTrigger,
   EmptyState,
   ExportMenu,
+  exportFileName,
   Input,
   localeForPack,
   makeMoney,
@@ -186,7 +187,7 @@ export function ContactsScreen() {
           range: { from: today, to: today },
           file: async () => {
             const text = (await db.exportSupplierPaymentDetailsCsv()) as string;
-            return { name: `tavoro-supplier-payment-details-${today}.csv`, text, rows: csvDataRows(text) };
+            return { name: `${exportFileName("supplier-payment-details", today)}.csv`, text, rows: csvDataRows(text) };
           },
         },
       ]
