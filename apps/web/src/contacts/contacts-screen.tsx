@@ -5,12 +5,12 @@
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useState } from "react";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { pickFile } from "@/files/open";
-import { PageHeader } from "@/frame/app-shell";
-import { useFrame } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   Button,
   createGridColumnHelper,
