@@ -240,9 +240,9 @@ export const routeTree = rootRoute.addChildren([
   ]),
   // Sales, purchases and tax
   invoices.addChildren([
-    screen(invoices, "/", "Invoices", search.invoices),
-    screen(invoices, "$id", "Invoice", search.sent),
-    screen(invoices, "new", "New invoice", search.invoiceNew),
+    screen(invoices, "/", "Invoices", search.invoices, lazyRouteComponent(() => import("@/invoices/invoices-screen"), "InvoicesScreen")),
+    screen(invoices, "$id", "Invoice", search.sent, lazyRouteComponent(() => import("@/invoices/invoice-screen"), "InvoiceScreen")),
+    screen(invoices, "new", "New invoice", search.invoiceNew, lazyRouteComponent(() => import("@/invoices/invoice-screen"), "NewInvoiceScreen")),
     screen(invoices, "quotes/$id", "Quote", search.sent),
     screen(invoices, "quotes/new", "New quote", search.quoteNew),
     screen(invoices, "repeating/$id", "Repeating invoice"),

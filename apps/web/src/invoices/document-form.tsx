@@ -1,0 +1,273 @@
+// The form of a sales document (an invoice, a quote, a repeating invoice's template):
+// the customer, the dates, the lines with their pricing, notes and dimensions, and the
+// document's own buttons. What the engine refuses is shown beside what it speaks of;
+// the totals shown are those the engine stored at the last save.
+import { useStore } from "@tanstack/react-form";
+import { useState, type ReactNode } from "react";
+import { toDbError } from "@/base/db-error";
+import {
+  Alert,
+  AlertDescription,
+  Button,
+  Card,
+  CardContent,
+  DimensionPicker,
+  FieldGroup,
+  FieldRow,
+  Spinner,
+  useAppForm,
+  type ButtonVariant,
+  type MoneyFormatter,
+} from "@/kit";
+import { CloseIcon } from "@/kit/icons";
+import { formMessage } from "@/notify/errors";
+import { CustomerField } from "./customer-field";
+import {
+  blankLine,
+  documentInput,
+  lineAmount,
+  problemPlace,
+  type DocumentInput,
+  type DocumentValues,
+  type FormProblem,
+  type VatChoice,
+} from "./sales-rules";
+import type { Contact } from "./sales-types";
+
+export interface DocumentAction {
+  id: string;
+  label: string;
+  pendingLabel: string;
+  variant?: ButtonVariant;
+}
+
+export interface SavedTotals {
+  subtotal: number;
+  tax: number;
+  total: number;
+}
+
+export interface DocumentFormProps {
+  label: string;
+  initial: DocumentValues;
+  /** Which dates the document has: an invoice's due date, a quote's expiry, or none (a template). */
+  dates: "invoice" | "quote" | "none";
+  vat: readonly VatChoice[];
+  money: MoneyFormatter;
+  saved: SavedTotals | null;
+  actions: readonly DocumentAction[];
+  /** Runs the action with what the engine takes; a refusal is thrown as the engine's error. */
+  onAction: (action: string, input: DocumentInput & { dueDate: string }) => Promise<void>;
+  /** The customer's due date for an issue date, when the person has not set one. */
+  dueFor: (issueDate: string, customer: Contact | null) => string;
+  /** Fields of the screen's own (a schedule), drawn after the customer. */
+  extra?: ReactNode;
+  /** A refusal about one of the screen's own fields; answers whether it showed it. */
+  onOwnProblem?: (problem: FormProblem) => boolean;
+  readOnly?: boolean;
+}
+
+const SERVER_SLOT = "onServer";
+
+export function DocumentForm(props: DocumentFormProps) {
+  const { initial, vat, money, dates, actions } = props;
+  const [customer, setCustomer] = useState<Contact | null>(null);
+  const [dueTouched, setDueTouched] = useState(initial.dueDate !== "");
+  const [marked, setMarked] = useState<string[]>([]);
+  const [formProblem, setFormProblem] = useState<string | null>(null);
+  const [linesProblem, setLinesProblem] = useState<string | null>(null);
+  const [customerProblem, setCustomerProblem] = useState<string | null>(null);
+  const [running, setRunning] = useState<string | null>(null);
+
+  const form = useAppForm({
+    defaultValues: initial,
+    onSubmitMeta: { action: actions[0]?.id ?? "" },
+    onSubmit: async ({ value, meta }) => {
+      const read = documentInput(value);
+      if ("problems" in read) {
+        read.problems.forEach(show);
+        return;
+      }
+      try {
+        await props.onAction(meta.action, { ...read.input, dueDate: value.dueDate });
+      } catch (error) {
+        const failure = toDbError(error, { message: "", code: "UNKNOWN" });
+        const message = formMessage(error);
+        show({ field: problemPlace(failure.message, failure.code), message });
+      }
+    },
+  });
+  const values = useStore(form.store, (state) => state.values);
+
+  const setServerError = (field: string, message: string | undefined) =>
+    form.setFieldMeta(field as never, (meta) => ({ ...meta, isBlurred: true, errorMap: { ...meta.errorMap, [SERVER_SLOT]: message } }));
+
+  function show(problem: FormProblem) {
+    if (problem.field === "lines") setLinesProblem(problem.message);
+    else if (problem.field === "contactId") setCustomerProblem(problem.message);
+    else if (problem.field && (problem.field.startsWith("lines[") || problem.field === "issueDate" || problem.field === "dueDate")) {
+      setServerError(problem.field, problem.message);
+      setMarked((list) => [...list, problem.field!]);
+    } else if (!(problem.field && props.onOwnProblem?.(problem))) setFormProblem(problem.message);
+  }
+
+  const clearProblems = () => {
+    for (const field of marked) setServerError(field, undefined);
+    setMarked([]);
+    setFormProblem(null);
+    setLinesProblem(null);
+    setCustomerProblem(null);
+  };
+
+  const run = async (action: string) => {
+    clearProblems();
+    setRunning(action);
+    try {
+      await form.handleSubmit({ action });
+    } finally {
+      setRunning(null);
+    }
+  };
+
+  const chooseCustomer = (contact: Contact | null) => {
+    setCustomer(contact);
+    form.setFieldValue("contactId", contact?.id ?? "");
+    form.setFieldValue("customerName", contact?.name ?? "");
+    if (dates === "invoice" && !dueTouched) form.setFieldValue("dueDate", props.dueFor(values.issueDate, contact));
+    setCustomerProblem(null);
+  };
+
+  const vatItems = vat.map((choice) => ({ value: choice.value, label: choice.label }));
+  const busy = running !== null;
+
+  return (
+    <form.AppForm>
+      <form.Form aria-label={props.label} onChange={() => (marked.length > 0 || formProblem || linesProblem) && clearProblems()}>
+        <FieldGroup>
+          <CustomerField value={values.contactId} onChange={chooseCustomer} errors={customerProblem ? [customerProblem] : []} disabled={props.readOnly} />
+          {props.extra}
+          {dates !== "none" && (
+            <FieldRow>
+              <form.AppField
+                name="issueDate"
+                listeners={{ onChange: ({ value }) => dates === "invoice" && !dueTouched && value && form.setFieldValue("dueDate", props.dueFor(value, customer)) }}
+              >
+                {(field) => <field.DateField label={dates === "quote" ? "Quote date" : "Issue date"} disabled={props.readOnly} />}
+              </form.AppField>
+              <form.AppField name="dueDate" listeners={{ onChange: () => setDueTouched(true) }}>
+                {(field) => <field.DateField label={dates === "quote" ? "Valid until" : "Due date"} disabled={props.readOnly} />}
+              </form.AppField>
+            </FieldRow>
+          )}
+          <form.AppField name="lines" mode="array">
+            {(linesField) => (
+              <fieldset className="flex flex-col gap-3" aria-label="Lines">
+                <legend className="mb-2 text-sm font-medium">Lines</legend>
+                {linesField.state.value.map((line, index) => (
+                  <Card key={index} size="sm" data-slot="sale-line">
+                    <CardContent className="flex flex-col gap-3">
+                      <div className="flex items-start gap-2">
+                        <form.AppField name={`lines[${index}].description`}>
+                          {(field) => <field.TextField label={`Line ${index + 1}: what was sold`} className="flex-1" maxLength={4096} disabled={props.readOnly} />}
+                        </form.AppField>
+                        {!props.readOnly && values.lines.length > 1 && (
+                          <Button variant="ghost" size="icon-sm" className="mt-6" aria-label={`Remove line ${index + 1}`} onClick={() => linesField.removeValue(index)}>
+                            <CloseIcon />
+                          </Button>
+                        )}
+                      </div>
+                      <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
+                        <form.AppField name={`lines[${index}].quantity`}>
+                          {(field) => <field.TextField label="Quantity" inputMode="decimal" disabled={props.readOnly} />}
+                        </form.AppField>
+                        <form.AppField name={`lines[${index}].unitPrice`}>
+                          {(field) => <field.MoneyField label="Price" parse={money.parse} format={money.plain} placeholder="0" disabled={props.readOnly} />}
+                        </form.AppField>
+                        <form.AppField name={`lines[${index}].discount`}>
+                          {(field) => <field.MoneyField label="Discount" optional parse={money.parse} format={money.plain} placeholder="0" disabled={props.readOnly} />}
+                        </form.AppField>
+                        <form.AppField
+                          name={`lines[${index}].taxClass`}
+                          listeners={{
+                            onChange: ({ value }) => form.setFieldValue(`lines[${index}].taxRateBps`, vat.find((choice) => choice.value === value)?.rateBps ?? 0),
+                          }}
+                        >
+                          {(field) => <field.SelectField label="VAT" options={vatItems} disabled={props.readOnly} />}
+                        </form.AppField>
+                      </div>
+                      <div className="flex flex-wrap items-center justify-between gap-3">
+                        <form.AppField name={`lines[${index}].priceIncludesVat`}>
+                          {(field) => <field.CheckboxField label="Price includes VAT" disabled={props.readOnly} />}
+                        </form.AppField>
+                        <span className="text-sm tabular-nums text-muted-foreground" data-slot="line-amount">
+                          {lineText(lineAmount(line), money)}
+                        </span>
+                      </div>
+                      <DimensionPicker
+                        value={line.dims}
+                        inherit
+                        disabled={props.readOnly}
+                        onChange={(dims) => form.setFieldValue(`lines[${index}].dims`, dims)}
+                      />
+                    </CardContent>
+                  </Card>
+                ))}
+                {linesProblem && (
+                  <Alert variant="destructive" data-slot="lines-problem">
+                    <AlertDescription>{linesProblem}</AlertDescription>
+                  </Alert>
+                )}
+                {!props.readOnly && (
+                  <Button variant="outline" size="sm" className="self-start" onClick={() => linesField.pushValue(blankLine(vat))}>
+                    Add a line
+                  </Button>
+                )}
+              </fieldset>
+            )}
+          </form.AppField>
+          <Totals saved={props.saved} money={money} />
+          <form.AppField name="notes">
+            {(field) => <field.TextareaField label="Notes" optional disabled={props.readOnly} />}
+          </form.AppField>
+          <DimensionPicker value={values.dims} disabled={props.readOnly} onChange={(dims) => form.setFieldValue("dims", dims)} />
+          {formProblem && (
+            <Alert variant="destructive" data-slot="form-error-summary">
+              <AlertDescription>{formProblem}</AlertDescription>
+            </Alert>
+          )}
+          {!props.readOnly && actions.length > 0 && (
+            <div className="flex flex-wrap justify-end gap-2">
+              {actions.map((action) => (
+                <Button key={action.id} variant={action.variant ?? "default"} disabled={busy} aria-busy={running === action.id || undefined} onClick={() => void run(action.id)}>
+                  {running === action.id && <Spinner decorative />}
+                  {running === action.id ? action.pendingLabel : action.label}
+                </Button>
+              ))}
+            </div>
+          )}
+        </FieldGroup>
+      </form.Form>
+    </form.AppForm>
+  );
+}
+
+function lineText(amount: number | null, money: MoneyFormatter): string {
+  return amount === null ? "" : `Line amount ${money.exact(amount)}`;
+}
+
+function Totals({ saved, money }: { saved: SavedTotals | null; money: MoneyFormatter }) {
+  if (!saved) {
+    return <p className="text-sm text-muted-foreground">Your books work out the VAT and totals when you save.</p>;
+  }
+  return (
+    <dl data-slot="document-totals" className="ml-auto grid w-full max-w-xs grid-cols-2 gap-y-1 text-sm tabular-nums">
+      <dt className="text-muted-foreground">Subtotal</dt>
+      <dd className="text-right">{money.exact(saved.subtotal)}</dd>
+      <dt className="text-muted-foreground">VAT</dt>
+      <dd className="text-right">{money.exact(saved.tax)}</dd>
+      <dt className="font-medium">Total</dt>
+      <dd className="text-right font-medium">{money.exact(saved.total)}</dd>
+      <dd className="col-span-2 text-xs text-muted-foreground">As saved. Save again after a change to see new totals.</dd>
+    </dl>
+  );
+}

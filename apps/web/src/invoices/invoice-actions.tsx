@@ -1,0 +1,211 @@
+// What can be done to an issued invoice, one dialog each: record a payment, undo one,
+// void the invoice, credit it with a credit note, settle it from the customer's credit.
+import { useId, useState } from "react";
+import { friendlyName, type Account } from "@/books";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { DatePicker, Input, Select, Textarea, type MoneyFormatter } from "@/kit";
+import { toast } from "@/notify/notify";
+import { ActionDialog, DialogField, InputProblem } from "./action-dialog";
+import { parseQuantity } from "./sales-rules";
+import type { CreditNoteLine, Invoice, InvoicePayment } from "./sales-types";
+
+export const AMOUNT_NOT_READ = "Enter an amount like 1,500 or 1,500.50";
+
+interface Base {
+  invoice: Invoice;
+  money: MoneyFormatter;
+  today: string;
+  onClose: () => void;
+}
+
+// Typed money read as minor units; the engine judges the amount itself.
+function readAmount(text: string, money: MoneyFormatter): number | null | "unread" {
+  if (text.trim() === "") return null;
+  return money.parse(text) ?? "unread";
+}
+
+export function PaymentDialog({ invoice, money, today, onClose, accounts }: Base & { accounts: readonly Account[] }) {
+  const id = useId();
+  const [accountId, setAccountId] = useState(accounts[0]?.id ?? "");
+  const [date, setDate] = useState(today);
+  const [amount, setAmount] = useState(money.plain(invoice.outstanding));
+  const [reference, setReference] = useState("");
+  const confirm = async () => {
+    const read = readAmount(amount, money);
+    if (read === "unread") throw new InputProblem(AMOUNT_NOT_READ);
+    const reply = (await db.recordInvoicePayment(invoice.id, {
+      date,
+      moneyAccountId: accountId,
+      ...(read !== null ? { amount: read } : {}),
+      ...(reference.trim() ? { reference: reference.trim() } : {}),
+    })) as Invoice;
+    toast.success(`Payment recorded on ${reply.number}`);
+    void invalidateBooks();
+  };
+  return (
+    <ActionDialog title={`Record a payment on ${invoice.number}`} description={`${money.exact(invoice.outstanding)} is still to pay.`} confirmLabel="Record payment" pendingLabel="Recording…" onConfirm={confirm} onClose={onClose}>
+      <DialogField label="Received into" htmlFor={`${id}-account`}>
+        <Select id={`${id}-account`} items={accounts.map((account) => ({ value: account.id, label: friendlyName(account.name) }))} value={accountId} onValueChange={setAccountId} />
+      </DialogField>
+      <DialogField label="Date" htmlFor={`${id}-date`}>
+        <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
+      </DialogField>
+      <DialogField label="Amount" htmlFor={`${id}-amount`} hint="More than is owed stays with the customer as credit.">
+        <Input id={`${id}-amount`} inputMode="decimal" className="text-right tabular-nums" value={amount} onChange={(event) => setAmount(event.target.value)} />
+      </DialogField>
+      <DialogField label="Reference" htmlFor={`${id}-reference`}>
+        <Input id={`${id}-reference`} value={reference} placeholder="M-PESA code or bank reference" onChange={(event) => setReference(event.target.value)} />
+      </DialogField>
+    </ActionDialog>
+  );
+}
+
+export function UndoPaymentDialog({ invoice, money, today, onClose, payment }: Base & { payment: InvoicePayment }) {
+  const id = useId();
+  const [date, setDate] = useState(today < payment.date ? payment.date : today);
+  const confirm = async () => {
+    await db.undoInvoicePayment(payment.id, date);
+    toast.success(`Payment undone on ${invoice.number}`);
+    void invalidateBooks();
+  };
+  return (
+    <ActionDialog
+      title="Undo this payment?"
+      description={`${money.exact(payment.amount)} received on ${payment.date}. The payment is reversed on the date you choose and the invoice is open again.`}
+      confirmLabel="Undo payment"
+      pendingLabel="Undoing…"
+      destructive
+      onConfirm={confirm}
+      onClose={onClose}
+    >
+      <DialogField label="Undo date" htmlFor={`${id}-date`}>
+        <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
+      </DialogField>
+    </ActionDialog>
+  );
+}
+
+export function VoidDialog({ invoice, onClose }: Omit<Base, "money" | "today">) {
+  const id = useId();
+  const [reason, setReason] = useState("");
+  const [date, setDate] = useState(invoice.issueDate);
+  const confirm = async () => {
+    await db.voidInvoice(invoice.id, reason, date || null);
+    toast.success(`${invoice.number} is void`);
+    void invalidateBooks();
+  };
+  return (
+    <ActionDialog
+      title={`Void ${invoice.number}?`}
+      description="Voiding reverses the invoice in your books. Its number stays taken and the reason is kept."
+      confirmLabel="Void invoice"
+      pendingLabel="Voiding…"
+      destructive
+      onConfirm={confirm}
+      onClose={onClose}
+    >
+      <DialogField label="Reason" htmlFor={`${id}-reason`}>
+        <Textarea id={`${id}-reason`} rows={2} value={reason} onChange={(event) => setReason(event.target.value)} />
+      </DialogField>
+      {invoice.status !== "draft" && (
+        <DialogField label="Void date" htmlFor={`${id}-date`}>
+          <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
+        </DialogField>
+      )}
+    </ActionDialog>
+  );
+}
+
+/** The lines of a credit note: each invoice line with the quantity typed against it. */
+export function creditLines(invoice: Pick<Invoice, "lines">, quantities: readonly string[]): CreditNoteLine[] | string {
+  const lines: CreditNoteLine[] = [];
+  for (const [index, line] of invoice.lines.entries()) {
+    const typed = quantities[index] ?? "";
+    if (typed.trim() === "") continue;
+    const quantity = parseQuantity(typed);
+    if (quantity === null) return `Line ${index + 1}: enter the quantity as a number, like 2 or 1.5`;
+    if (quantity === 0) continue;
+    lines.push({
+      ...(line.dims ? { dims: line.dims } : {}),
+      invoiceLine: index,
+      ...(line.itemId ? { itemId: line.itemId } : {}),
+      description: line.description,
+      quantity,
+      unitPrice: line.unitPrice,
+      taxRateBps: line.taxRateBps,
+    });
+  }
+  return lines;
+}
+
+export function CreditNoteDialog({ invoice, money, today, onClose }: Base) {
+  const id = useId();
+  const [date, setDate] = useState(today);
+  const [reason, setReason] = useState("");
+  const [quantities, setQuantities] = useState(() => invoice.lines.map((line) => String(line.quantity)));
+  const confirm = async () => {
+    const lines = creditLines(invoice, quantities);
+    if (typeof lines === "string") throw new InputProblem(lines);
+    const note = (await db.createCreditNote({ invoiceId: invoice.id, date, reason, lines })) as { number: string; total: number };
+    toast.success(`Credit note ${note.number} for ${money.exact(note.total)}`);
+    void invalidateBooks();
+  };
+  return (
+    <ActionDialog
+      title={`Credit note on ${invoice.number}`}
+      description="Choose how much of each line to credit. What the customer already paid beyond the rest becomes their credit."
+      confirmLabel="Create credit note"
+      pendingLabel="Creating…"
+      onConfirm={confirm}
+      onClose={onClose}
+    >
+      <DialogField label="Date" htmlFor={`${id}-date`}>
+        <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
+      </DialogField>
+      <DialogField label="Reason" htmlFor={`${id}-reason`}>
+        <Textarea id={`${id}-reason`} rows={2} value={reason} onChange={(event) => setReason(event.target.value)} />
+      </DialogField>
+      {invoice.lines.map((line, index) => (
+        <DialogField key={index} label={`Quantity to credit: ${line.description}`} htmlFor={`${id}-line-${index}`} hint={`Sold ${line.quantity} at ${money.exact(line.unitPrice)}`}>
+          <Input
+            id={`${id}-line-${index}`}
+            inputMode="decimal"
+            value={quantities[index] ?? ""}
+            onChange={(event) => setQuantities((list) => list.map((value, at) => (at === index ? event.target.value : value)))}
+          />
+        </DialogField>
+      ))}
+    </ActionDialog>
+  );
+}
+
+export function ApplyCreditDialog({ invoice, money, today, onClose, credit }: Base & { credit: number }) {
+  const id = useId();
+  const [date, setDate] = useState(today);
+  const [amount, setAmount] = useState(money.plain(Math.min(credit, invoice.outstanding)));
+  const confirm = async () => {
+    const read = readAmount(amount, money);
+    if (read === "unread") throw new InputProblem(AMOUNT_NOT_READ);
+    await db.applyCustomerCredit({ invoiceId: invoice.id, date, ...(read !== null ? { amount: read } : {}) });
+    toast.success(`Credit used on ${invoice.number}`);
+    void invalidateBooks();
+  };
+  return (
+    <ActionDialog
+      title={`Use ${invoice.customerName}'s credit`}
+      description={`${money.exact(credit)} of credit is unused.`}
+      confirmLabel="Use credit"
+      pendingLabel="Saving…"
+      onConfirm={confirm}
+      onClose={onClose}
+    >
+      <DialogField label="Date" htmlFor={`${id}-date`}>
+        <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
+      </DialogField>
+      <DialogField label="Amount" htmlFor={`${id}-amount`}>
+        <Input id={`${id}-amount`} inputMode="decimal" className="text-right tabular-nums" value={amount} onChange={(event) => setAmount(event.target.value)} />
+      </DialogField>
+    </ActionDialog>
+  );
+}
