@@ -7,8 +7,8 @@ import { invalidateBooks } from "@/engine/query-client";
 import { DatePicker, Input, Select, Textarea, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
 import { ActionDialog, DialogField, InputProblem } from "./action-dialog";
-import { parseQuantity } from "./sales-rules";
-import type { CreditNoteLine, Invoice, InvoicePayment } from "./sales-types";
+import { creditLines } from "./sales-rules";
+import type { Invoice, InvoicePayment } from "./sales-types";
 
 export const AMOUNT_NOT_READ = "Enter an amount like 1,500 or 1,500.50";
 
@@ -115,28 +115,6 @@ export function VoidDialog({ invoice, onClose }: Omit<Base, "money" | "today">) 
       )}
     </ActionDialog>
   );
-}
-
-/** The lines of a credit note: each invoice line with the quantity typed against it. */
-export function creditLines(invoice: Pick<Invoice, "lines">, quantities: readonly string[]): CreditNoteLine[] | string {
-  const lines: CreditNoteLine[] = [];
-  for (const [index, line] of invoice.lines.entries()) {
-    const typed = quantities[index] ?? "";
-    if (typed.trim() === "") continue;
-    const quantity = parseQuantity(typed);
-    if (quantity === null) return `Line ${index + 1}: enter the quantity as a number, like 2 or 1.5`;
-    if (quantity === 0) continue;
-    lines.push({
-      ...(line.dims ? { dims: line.dims } : {}),
-      invoiceLine: index,
-      ...(line.itemId ? { itemId: line.itemId } : {}),
-      description: line.description,
-      quantity,
-      unitPrice: line.unitPrice,
-      taxRateBps: line.taxRateBps,
-    });
-  }
-  return lines;
 }
 
 export function CreditNoteDialog({ invoice, money, today, onClose }: Base) {

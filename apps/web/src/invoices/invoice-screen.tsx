@@ -37,14 +37,10 @@ import { DocumentForm, type DocumentAction } from "./document-form";
 import { ApplyCreditDialog, CreditNoteDialog, PaymentDialog, UndoPaymentDialog, VoidDialog } from "./invoice-actions";
 import { invoiceFileName, invoicePdf, vatText } from "./invoice-pdf";
 import { blankLine, documentValues, lineAmount, lineValues, statusBadge, type DocumentInput, type DocumentValues } from "./sales-rules";
+import { invoiceQuery } from "./sales-queries";
 import { useSalesSetup, type SalesSetup } from "./sales-setup";
 import type { CreditNote, Invoice, InvoiceFiscal, InvoicePayment, PostedEntry } from "./sales-types";
 import { Facts, ScreenWaiting } from "./screen-parts";
-
-export const invoiceQuery = (id: string) => ({
-  queryKey: ["db", "invoices", id] as const,
-  queryFn: async () => ((await db.getInvoice(id)) ?? null) as Invoice | null,
-});
 
 type NewSearch = { contactId?: string; copyOf?: string; draft?: string };
 

@@ -19,14 +19,10 @@ import {
   type ExportDocument,
 } from "@/kit";
 import { INVOICE_STATUS_TABS, INVOICE_TABS, frequencyWord, inTab, invoiceTab, outstandingTotal, quoteBadge, recurringBadge, statusBadge, type InvoiceTab } from "./sales-rules";
+import { invoicesQuery, recurringQuery } from "./sales-queries";
 import { useSalesSetup, type SalesSetup } from "./sales-setup";
 import type { CreditNote, Invoice, Quote, RecurringInvoice } from "./sales-types";
 import { ScreenWaiting } from "./screen-parts";
-
-export const invoicesQuery = {
-  queryKey: ["db", "invoices", "list"] as const,
-  queryFn: async () => ((await db.listInvoices({})) ?? []) as Invoice[],
-};
 
 export function InvoicesScreen() {
   const frame = useFrame();
@@ -273,11 +269,6 @@ function QuoteList({ setup }: { setup: SalesSetup }) {
     />
   );
 }
-
-export const recurringQuery = {
-  queryKey: ["db", "recurring"] as const,
-  queryFn: async () => ((await db.listRecurring()) ?? []) as RecurringInvoice[],
-};
 
 function RepeatingList({ setup }: { setup: SalesSetup }) {
   const frame = useFrame();

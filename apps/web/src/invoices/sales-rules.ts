@@ -4,7 +4,7 @@
 // statement's running balance. Every rule of the books stays the engine's: these
 // functions only read, arrange and label.
 import { EMPTY_DIMENSIONS, normalizeDimensions, type BadgeVariant, type DimensionValue, type ExportDocument } from "@/kit";
-import type { Dims, Invoice, Quote, RecurringInvoice, SaleLine, StatementActivity, TaxClassWord } from "./sales-types";
+import type { CreditNoteLine, Dims, Invoice, Quote, RecurringInvoice, SaleLine, StatementActivity, TaxClassWord } from "./sales-types";
 
 // The list ----------------------------------------------------------------------------
 
@@ -314,6 +314,28 @@ export function dueDateFor(issueDate: string, termsDays: number, addDays: (date:
 }
 
 export const DEFAULT_TERMS_DAYS = 14;
+
+/** The lines of a credit note: each invoice line with the quantity typed against it. */
+export function creditLines(invoice: Pick<Invoice, "lines">, quantities: readonly string[]): CreditNoteLine[] | string {
+  const lines: CreditNoteLine[] = [];
+  for (const [index, line] of invoice.lines.entries()) {
+    const typed = quantities[index] ?? "";
+    if (typed.trim() === "") continue;
+    const quantity = parseQuantity(typed);
+    if (quantity === null) return `Line ${index + 1}: enter the quantity as a number, like 2 or 1.5`;
+    if (quantity === 0) continue;
+    lines.push({
+      ...(line.dims ? { dims: line.dims } : {}),
+      invoiceLine: index,
+      ...(line.itemId ? { itemId: line.itemId } : {}),
+      description: line.description,
+      quantity,
+      unitPrice: line.unitPrice,
+      taxRateBps: line.taxRateBps,
+    });
+  }
+  return lines;
+}
 
 // Customer statements -----------------------------------------------------------------
 

@@ -1,0 +1,152 @@
+// Quotes, repeating invoices, credit notes and customer statements on a Kenyan shop, in
+// Chromium through the real engine with the clocks fixed: a quote sent, accepted into
+// a draft invoice and issued; a monthly repeating invoice run for the months that have
+// come; a credit note against a paid invoice leaving the customer credit, used on
+// another invoice; and the customer's statement over the quarter, saved as PDF and
+// CSV. Screenshots go to build/web-screenshots/sales-quote-repeating-road-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
+
+const shot = screenshots("sales-quote-repeating-road");
+const harness = await harnessForFile({ clock: "2026-06-10T07:00:00Z" });
+
+async function chooseCustomer(page, form, name) {
+  await form.getByRole("combobox", { name: "Customer" }).click();
+  await page.getByRole("option", { name }).click();
+}
+
+async function oneLine(form, description, quantity, price) {
+  const card = form.locator("[data-slot=sale-line]").first();
+  await card.getByLabel(/what was sold/).fill(description);
+  await card.getByLabel("Quantity").fill(quantity);
+  await card.getByLabel("Price", { exact: true }).fill(price);
+}
+
+test("quote to invoice, a repeating invoice run, a credit note leaving credit, the quarter's statement", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/invoices?tab=quotes");
+  await call("setBusinessProfile", [{ vatRegistered: true }]);
+  const baraka = await call("upsertContact", [{ name: "Baraka Hardware", kind: "customer", paymentTermsDays: 30 }]);
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.reload();
+  await page.getByText("No quotes yet").waitFor({ timeout: 20_000 });
+
+  // A quote, sent, then accepted into a draft invoice that is issued.
+  await page.getByRole("link", { name: "New quote" }).first().click();
+  const quoteForm = page.getByRole("form", { name: "New quote" });
+  await quoteForm.waitFor({ timeout: 20_000 });
+  await chooseCustomer(page, quoteForm, "Baraka Hardware");
+  await oneLine(quoteForm, "Roofing sheets", "20", "950");
+  await quoteForm.getByRole("button", { name: "Save as sent" }).click();
+  await page.waitForURL((url) => /^\/invoices\/quotes\/(?!new)[^/]+$/.test(url.pathname), { timeout: 20_000 });
+  const [quote] = await call("listQuotes", [{ today: "2026-06-10" }]);
+  assert.equal(quote.status, "sent");
+  await page.getByRole("heading", { level: 1, name: new RegExp(`Quote ${quote.number}.*Sent`) }).waitFor();
+  await dismissToasts(page);
+  await shot(page, "quote");
+  await page.getByRole("button", { name: "Accept and invoice" }).click();
+  await page.getByRole("dialog", { name: `Turn ${quote.number} into an invoice?` }).getByRole("button", { name: "Make the invoice" }).click();
+  await page.waitForURL((url) => /^\/invoices\/(?!quotes)[^/]+$/.test(url.pathname), { timeout: 20_000 });
+  const fromQuote = (await call("getQuote", [quote.id, { today: "2026-06-10" }]));
+  assert.equal(fromQuote.status, "accepted");
+  await page.getByRole("heading", { level: 1, name: `Draft ${fromQuote.invoiceNumber}` }).waitFor();
+  await page.getByRole("button", { name: "Issue invoice" }).click();
+  await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${fromQuote.invoiceNumber}`) }).waitFor({ timeout: 20_000 });
+  const quoted = await call("getInvoice", [fromQuote.invoiceId]);
+  assert.equal(quoted.status, "issued");
+  assert.equal(quoted.total, 2_204_000, "20 sheets at 950 with 16% VAT");
+
+  // A monthly repeating invoice from 1 April, run now: April, May and June are made.
+  await page.goto("/invoices/repeating/new");
+  const repeatForm = page.getByRole("form", { name: "New repeating invoice" });
+  await repeatForm.waitFor({ timeout: 20_000 });
+  await chooseCustomer(page, repeatForm, "Baraka Hardware");
+  await repeatForm.getByLabel("Name").fill("");
+  await oneLine(repeatForm, "Shop rent", "1", "15000");
+  await repeatForm.getByRole("button", { name: "Save repeating invoice" }).click();
+  await repeatForm.getByText("Give the repeating invoice a name, like Rent, Unit 4").waitFor();
+  assert.deepEqual(await call("listRecurring"), [], "nothing saved without a name");
+  await repeatForm.getByLabel("Name").fill("Shop rent");
+  await pickDate(page, repeatForm, "First invoice", "2026-04-01");
+  await repeatForm.getByRole("button", { name: "Save repeating invoice" }).click();
+  await page.waitForURL((url) => /^\/invoices\/repeating\/(?!new)[^/]+$/.test(url.pathname), { timeout: 20_000 });
+  await page.getByRole("heading", { level: 1, name: /Shop rent.*Active/ }).waitFor();
+  await page.getByRole("button", { name: "Run now" }).click();
+  await page.getByText("3 invoices made").waitFor({ timeout: 20_000 });
+  const [schedule] = await call("listRecurring");
+  assert.equal(schedule.createdCount, 3);
+  assert.equal(schedule.nextDate, "2026-07-01");
+  await page.locator("[data-slot=document-facts]").getByText("1 July 2026").first().waitFor();
+  await dismissToasts(page);
+  await shot(page, "repeating");
+  const rents = (await call("listInvoices", [{}])).filter((invoice) => invoice.recurringId === schedule.id);
+  assert.deepEqual(rents.map((invoice) => [invoice.issueDate, invoice.status]).sort(), [
+    ["2026-04-01", "issued"],
+    ["2026-05-01", "issued"],
+    ["2026-06-01", "issued"],
+  ]);
+
+  // The April rent is paid, then two thirds of it credited: the customer is left credit.
+  const accounts = await call("listAccounts");
+  const bank = accounts.find((account) => account.role === "bank");
+  const april = rents.find((invoice) => invoice.issueDate === "2026-04-01");
+  await call("recordInvoicePayment", [april.id, { date: "2026-04-05", moneyAccountId: bank.id, reference: "EFT 1182" }]);
+  await page.goto(`/invoices/${april.id}`);
+  await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${april.number}.*Paid`) }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Credit note" }).click();
+  const credit = page.getByRole("dialog", { name: `Credit note on ${april.number}` });
+  await pickDate(page, credit, "Date", "2026-05-15");
+  await credit.getByLabel("Reason").fill("Shop closed for repairs");
+  await credit.getByLabel("Quantity to credit: Shop rent").fill("0.5");
+  await credit.getByRole("button", { name: "Create credit note" }).click();
+  await credit.waitFor({ state: "detached" });
+  await page.locator("[data-slot=invoice-credit-note]").getByText(/Shop closed for repairs/).waitFor();
+  const balance = (await call("contactBalances", [{}])).find((row) => row.contactId === baraka.id);
+  assert.equal(balance.credit, 870_000, "half the rent and its VAT is the customer's credit");
+
+  // The credit used on the May rent, from that invoice.
+  const may = rents.find((invoice) => invoice.issueDate === "2026-05-01");
+  await page.goto(`/invoices/${may.id}`);
+  await page.getByText("Baraka Hardware has").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Use credit" }).click();
+  const use = page.getByRole("dialog", { name: "Use Baraka Hardware's credit" });
+  await use.getByRole("button", { name: "Use credit" }).click();
+  await use.waitFor({ state: "detached" });
+  await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${may.number}.*Part paid`) }).waitFor();
+  assert.equal((await call("getInvoice", [may.id])).amountPaid, 870_000);
+
+  // The statement over the quarter: from 1 April to today, as the engine's balances stand.
+  await page.goto("/invoices/statements");
+  await page.getByRole("table", { name: "Customers" }).getByText("Baraka Hardware").click();
+  await page.waitForURL((url) => url.pathname === `/invoices/statements/${baraka.id}`, { timeout: 20_000 });
+  await page.getByRole("heading", { level: 1, name: "Statement for Baraka Hardware" }).waitFor();
+  const after = (await call("contactBalances", [{}])).find((row) => row.contactId === baraka.id);
+  const closing = await page.locator("[data-slot=statement-closing]").innerText();
+  assert.match(closing, new RegExp(((after.outstanding - after.credit) / 100).toLocaleString("en-KE", { minimumFractionDigits: 2 }).replace(/[.,]/g, "\\$&")));
+  const statement = page.getByRole("table", { name: "Statement" });
+  for (const text of [`Invoice ${april.number}`, `Payment on ${april.number} (EFT 1182)`, "Credit used", `Invoice ${fromQuote.invoiceNumber}`]) await statement.getByText(text).first().waitFor();
+  await shot(page, "statement");
+
+  await page.getByRole("button", { name: "Export" }).click();
+  const pdf = pdfText(await savedFile(harness, page.getByRole("menuitem", { name: "PDF" }), "statement.pdf"));
+  for (const text of ["Statement for Baraka Hardware", "Opening balance", "Closing balance", april.number]) assert.ok(pdf.includes(text), `the PDF says "${text}"`);
+  await page.getByRole("button", { name: "Export" }).click();
+  const csv = (await savedFile(harness, page.getByRole("menuitem", { name: "CSV" }), "statement.csv")).toString("utf8");
+  assert.match(csv, /Opening balance/);
+  assert.match(csv, /Closing balance/);
+  assert.match(csv, new RegExp(`Payment on ${april.number}`));
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.reload();
+  await page.getByRole("heading", { level: 1, name: "Statement for Baraka Hardware" }).waitFor({ timeout: 20_000 });
+  await shot(page, "phone-statement");
+  await page.goto(`/invoices/quotes/${quote.id}`);
+  await page.getByRole("heading", { level: 1, name: new RegExp(`Quote ${quote.number}`) }).waitFor({ timeout: 20_000 });
+  await page.getByText(`This quote became invoice ${fromQuote.invoiceNumber}.`).waitFor();
+  await shot(page, "phone-quote");
+  await page.goto(`/invoices/repeating/${schedule.id}`);
+  await page.getByRole("heading", { level: 1, name: /Shop rent/ }).waitFor({ timeout: 20_000 });
+  await shot(page, "phone-repeating");
+  assert.deepEqual(page.problems, []);
+});

@@ -1,0 +1,18 @@
+// The engine reads the sales screens share, under the `db` keys every write marks stale.
+import { db } from "@/engine/client";
+import type { Invoice, RecurringInvoice } from "./sales-types";
+
+export const invoiceQuery = (id: string) => ({
+  queryKey: ["db", "invoices", id] as const,
+  queryFn: async () => ((await db.getInvoice(id)) ?? null) as Invoice | null,
+});
+
+export const invoicesQuery = {
+  queryKey: ["db", "invoices", "list"] as const,
+  queryFn: async () => ((await db.listInvoices({})) ?? []) as Invoice[],
+};
+
+export const recurringQuery = {
+  queryKey: ["db", "recurring"] as const,
+  queryFn: async () => ((await db.listRecurring()) ?? []) as RecurringInvoice[],
+};
