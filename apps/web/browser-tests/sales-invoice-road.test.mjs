@@ -45,7 +45,8 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await form.getByRole("button", { name: "New customer" }).click();
   await form.getByLabel("New customer's name").fill("Wanjiru Traders");
   await form.getByRole("button", { name: "Add customer" }).click();
-  await form.getByRole("combobox", { name: "Customer" }).filter({ hasText: "Wanjiru Traders" }).waitFor();
+  await form.getByRole("button", { name: "New customer" }).waitFor();
+  assert.equal(await form.getByRole("combobox", { name: "Customer" }).inputValue(), "Wanjiru Traders");
   const customers = await call("listContacts", [{ kind: "customer" }]);
   assert.deepEqual(customers.map((contact) => contact.name), ["Wanjiru Traders"]);
   // The due date follows the default terms from the issue date.
@@ -77,7 +78,7 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await call("setLockDate", ["2026-03-31", "First quarter closed"]);
   await pickDate(page, form, "Issue date", "2026-03-16");
   await form.getByRole("button", { name: "Issue invoice" }).click();
-  await form.getByText("Your books are closed for that date. Use a later date, or reopen them in Settings → Business.").waitFor();
+  await form.getByText("Your books are closed up to 31 Mar 2026. Use a later date, or reopen them in Settings → Business.").waitFor();
   assert.deepEqual(await call("listInvoices", [{}]), []);
   await shot(page, "refused-locked");
   await pickDate(page, form, "Issue date", "2026-05-20");

@@ -71,9 +71,10 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   await pickDate(page, repeatForm, "First invoice", "2026-04-01");
   await repeatForm.getByRole("button", { name: "Save repeating invoice" }).click();
   await page.waitForURL((url) => /^\/invoices\/repeating\/(?!new)[^/]+$/.test(url.pathname), { timeout: 20_000 });
+  await page.getByText("3 invoices made").waitFor({ timeout: 20_000 });
   await page.getByRole("heading", { level: 1, name: /Shop rent.*Active/ }).waitFor();
   await page.getByRole("button", { name: "Run now" }).click();
-  await page.getByText("3 invoices made").waitFor({ timeout: 20_000 });
+  await page.getByText("No invoice was due.").waitFor();
   const [schedule] = await call("listRecurring");
   assert.equal(schedule.createdCount, 3);
   assert.equal(schedule.nextDate, "2026-07-01");

@@ -3,7 +3,8 @@
 // document's own buttons. What the engine refuses is shown beside what it speaks of;
 // the totals shown are those the engine stored at the last save.
 import { useStore } from "@tanstack/react-form";
-import { useState, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useRef, useState, type ReactNode } from "react";
 import { toDbError } from "@/base/db-error";
 import {
   Alert,
@@ -21,7 +22,7 @@ import {
 } from "@/kit";
 import { CloseIcon } from "@/kit/icons";
 import { formMessage } from "@/notify/errors";
-import { CustomerField } from "./customer-field";
+import { CustomerField, customersQuery } from "./customer-field";
 import {
   blankLine,
   documentInput,
@@ -71,9 +72,10 @@ const SERVER_SLOT = "onServer";
 
 export function DocumentForm(props: DocumentFormProps) {
   const { initial, vat, money, dates, actions } = props;
-  const [customer, setCustomer] = useState<Contact | null>(null);
-  const [dueTouched, setDueTouched] = useState(initial.dueDate !== "");
-  const [marked, setMarked] = useState<string[]>([]);
+  // A new invoice's due date follows the customer's terms until the person sets it.
+  const [dueTouched, setDueTouched] = useState(props.saved !== null);
+  // Fields that show a refusal: every change clears them, as the refusal spoke of what was.
+  const marked = useRef<string[]>([]);
   const [formProblem, setFormProblem] = useState<string | null>(null);
   const [linesProblem, setLinesProblem] = useState<string | null>(null);
   const [customerProblem, setCustomerProblem] = useState<string | null>(null);
@@ -82,6 +84,7 @@ export function DocumentForm(props: DocumentFormProps) {
   const form = useAppForm({
     defaultValues: initial,
     onSubmitMeta: { action: actions[0]?.id ?? "" },
+    listeners: { onChange: () => clearProblems() },
     onSubmit: async ({ value, meta }) => {
       const read = documentInput(value);
       if ("problems" in read) {
@@ -98,6 +101,8 @@ export function DocumentForm(props: DocumentFormProps) {
     },
   });
   const values = useStore(form.store, (state) => state.values);
+  const contacts = useQuery(customersQuery);
+  const customer = contacts.data?.find((contact) => contact.id === values.contactId) ?? null;
 
   const setServerError = (field: string, message: string | undefined) =>
     form.setFieldMeta(field as never, (meta) => ({ ...meta, isBlurred: true, errorMap: { ...meta.errorMap, [SERVER_SLOT]: message } }));
@@ -107,17 +112,17 @@ export function DocumentForm(props: DocumentFormProps) {
     else if (problem.field === "contactId") setCustomerProblem(problem.message);
     else if (problem.field && (problem.field.startsWith("lines[") || problem.field === "issueDate" || problem.field === "dueDate")) {
       setServerError(problem.field, problem.message);
-      setMarked((list) => [...list, problem.field!]);
+      marked.current = [...marked.current, problem.field];
     } else if (!(problem.field && props.onOwnProblem?.(problem))) setFormProblem(problem.message);
   }
 
-  const clearProblems = () => {
-    for (const field of marked) setServerError(field, undefined);
-    setMarked([]);
+  function clearProblems() {
+    for (const field of marked.current) setServerError(field, undefined);
+    marked.current = [];
     setFormProblem(null);
     setLinesProblem(null);
     setCustomerProblem(null);
-  };
+  }
 
   const run = async (action: string) => {
     clearProblems();
@@ -130,10 +135,9 @@ export function DocumentForm(props: DocumentFormProps) {
   };
 
   const chooseCustomer = (contact: Contact | null) => {
-    setCustomer(contact);
     form.setFieldValue("contactId", contact?.id ?? "");
     form.setFieldValue("customerName", contact?.name ?? "");
-    if (dates === "invoice" && !dueTouched) form.setFieldValue("dueDate", props.dueFor(values.issueDate, contact));
+    if (dates === "invoice" && !dueTouched) form.setFieldValue("dueDate", props.dueFor(values.issueDate, contact), { dontRunListeners: true });
     setCustomerProblem(null);
   };
 
@@ -142,7 +146,7 @@ export function DocumentForm(props: DocumentFormProps) {
 
   return (
     <form.AppForm>
-      <form.Form aria-label={props.label} onChange={() => (marked.length > 0 || formProblem || linesProblem) && clearProblems()}>
+      <form.Form aria-label={props.label}>
         <FieldGroup>
           <CustomerField value={values.contactId} onChange={chooseCustomer} errors={customerProblem ? [customerProblem] : []} disabled={props.readOnly} />
           {props.extra}
@@ -150,7 +154,7 @@ export function DocumentForm(props: DocumentFormProps) {
             <FieldRow>
               <form.AppField
                 name="issueDate"
-                listeners={{ onChange: ({ value }) => dates === "invoice" && !dueTouched && value && form.setFieldValue("dueDate", props.dueFor(value, customer)) }}
+                listeners={{ onChange: ({ value }) => dates === "invoice" && !dueTouched && value && form.setFieldValue("dueDate", props.dueFor(value, customer), { dontRunListeners: true }) }}
               >
                 {(field) => <field.DateField label={dates === "quote" ? "Quote date" : "Issue date"} disabled={props.readOnly} />}
               </form.AppField>

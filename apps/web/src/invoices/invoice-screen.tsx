@@ -62,7 +62,7 @@ function blankValues(setup: SalesSetup, contactId: string): DocumentValues {
     contactId,
     customerName: "",
     issueDate: setup.today,
-    dueDate: "",
+    dueDate: setup.dueFor(setup.today, null),
     lines: [blankLine(setup.vat)],
     notes: "",
     dims: { ...EMPTY_DIMENSIONS },
@@ -70,7 +70,7 @@ function blankValues(setup: SalesSetup, contactId: string): DocumentValues {
 }
 
 function copiedValues(invoice: Invoice, setup: SalesSetup): DocumentValues {
-  return { ...documentValues({ ...invoice, issueDate: setup.today, dueDate: "" }), dueDate: "" };
+  return documentValues({ ...invoice, issueDate: setup.today, dueDate: setup.dueFor(setup.today, null) });
 }
 
 /** /invoices/$id: a draft opens in the form; any other invoice as it stands. */

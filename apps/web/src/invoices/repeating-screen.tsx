@@ -57,6 +57,15 @@ export function RepeatingScreen() {
   return <RepeatingEditor key={schedule.id} setup={setup} schedule={schedule} from={null} />;
 }
 
+/** Makes every repeating invoice whose dates have come, and says what was made. */
+async function runDue(today: string, always = false): Promise<void> {
+  const result = (await db.runRecurring(today)) as RecurringRunResult;
+  const made = result.created.length;
+  if (result.failed.length > 0) toast.warning(result.failed.map((failure) => `${failure.scheduleName}: ${failure.error}`).join(" "));
+  else if (made > 0) toast.success(`${made} ${made === 1 ? "invoice" : "invoices"} made`);
+  else if (always) toast.info("No invoice was due.");
+}
+
 const SAVE: DocumentAction[] = [{ id: "save", label: "Save repeating invoice", pendingLabel: "Saving…" }];
 
 function RepeatingEditor({ setup, schedule, from, contactId }: { setup: SalesSetup; schedule: RecurringInvoice | null; from: Invoice | null; contactId?: string }) {
@@ -112,8 +121,10 @@ function RepeatingEditor({ setup, schedule, from, contactId }: { setup: SalesSet
       dueDays: dueDays ?? 0,
       autoIssue: plan.autoIssue,
     })) as RecurringInvoice;
-    await invalidateBooks();
     toast.success(`${saved.name} saved`);
+    // A saved schedule makes the invoices whose dates have come straight away.
+    await runDue(setup.today);
+    await invalidateBooks();
     if (!schedule) void navigate({ to: "/invoices/repeating/$id" as never, params: { id: saved.id } as never, replace: true });
   };
 
@@ -128,14 +139,13 @@ function RepeatingEditor({ setup, schedule, from, contactId }: { setup: SalesSet
       setBusy(false);
     }
   };
-  const pause = () => act(async () => void (await db.setRecurringPaused(schedule!.id, !schedule!.paused, setup.today)));
-  const runNow = () =>
+  const pause = () =>
     act(async () => {
-      const result = (await db.runRecurring(setup.today)) as RecurringRunResult;
-      const made = result.created.length;
-      if (result.failed.length > 0) toast.warning(result.failed.map((failure) => `${failure.scheduleName}: ${failure.error}`).join(" "));
-      else toast.success(made === 0 ? "No invoice was due." : `${made} ${made === 1 ? "invoice" : "invoices"} made`);
+      const resuming = schedule!.paused;
+      await db.setRecurringPaused(schedule!.id, !resuming, setup.today);
+      if (resuming) await runDue(setup.today);
     });
+  const runNow = () => act(() => runDue(setup.today, true));
   const remove = () =>
     act(async () => {
       await db.deleteRecurring(schedule!.id);
