@@ -6,8 +6,9 @@
 // reason. Screenshots of the list (empty, a few hundred invoices, a phone) and of the
 // form's refusals go to build/web-screenshots/sales-invoice-road-*.png.
 import assert from "node:assert/strict";
+import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, SHOTS } from "./helpers.mjs";
 import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const shot = screenshots("sales-invoice-road");
@@ -95,7 +96,7 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   ]);
   await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${invoice.number}`) }).waitFor();
   await page.getByText(`Invoice ${invoice.number} is issued and in your books.`).waitFor();
-  assert.match(await page.locator("[data-slot=document-totals]").innerText(), /2,220\.00/);
+  assert.match(await page.locator("#main-content [data-slot=document-totals]").innerText(), /2,220\.00/);
   const journal = page.getByRole("table", { name: "Journal lines" });
   await journal.waitFor();
   assert.match(await journal.innerText(), /2,220\.00/, "the invoice's entry debits the customer with the total");
@@ -146,7 +147,7 @@ test("a few hundred invoices in tabs, with what is owed, on a desk and a phone",
   for (const name of ["Baraka Hardware", "Achieng Salon", "Kilimani Bakery", "Mutua Garage"]) customers.push(await call("upsertContact", [{ name, kind: "customer", paymentTermsDays: 30 }]));
   const writes = [];
   for (let i = 0; i < 240; i += 1) {
-    const day = String(1 + (i % 28)).padStart(2, "0");
+    const day = String(1 + (i % 19)).padStart(2, "0");
     const month = i % 3 === 0 ? "03" : i % 3 === 1 ? "04" : "05";
     writes.push(
       call("createInvoice", [
@@ -189,7 +190,8 @@ test("a few hundred invoices in tabs, with what is owed, on a desk and a phone",
   await page.goto("/invoices?tab=overdue");
   await page.getByRole("heading", { level: 1, name: "Invoices" }).waitFor({ timeout: 20_000 });
   await page.locator("[data-slot=invoices-owed]").waitFor();
-  await shot(page, "phone-list");
+  // The phone's list is one long column of cards: its first screen is what matters.
+  await page.screenshot({ path: path.join(SHOTS, "sales-invoice-road-phone-list.png") });
   const first = all.find((invoice) => invoice.status === "issued");
   await page.goto(`/invoices/${first.id}`);
   await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${first.number}`) }).waitFor({ timeout: 20_000 });

@@ -78,7 +78,7 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   const [schedule] = await call("listRecurring");
   assert.equal(schedule.createdCount, 3);
   assert.equal(schedule.nextDate, "2026-07-01");
-  await page.locator("[data-slot=document-facts]").getByText("1 July 2026").first().waitFor();
+  await page.locator("[data-slot=document-facts]").getByText("1 Jul 2026").first().waitFor();
   await dismissToasts(page);
   await shot(page, "repeating");
   const rents = (await call("listInvoices", [{}])).filter((invoice) => invoice.recurringId === schedule.id);
@@ -114,8 +114,11 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   const use = page.getByRole("dialog", { name: "Use Baraka Hardware's credit" });
   await use.getByRole("button", { name: "Use credit" }).click();
   await use.waitFor({ state: "detached" });
-  await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${may.number}.*Part paid`) }).waitFor();
-  assert.equal((await call("getInvoice", [may.id])).amountPaid, 870_000);
+  // Half of it is still to pay, and it was due in May.
+  await page.locator("[data-slot=document-facts]").getByText("8,700.00").waitFor();
+  await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${may.number}.*Overdue`) }).waitFor();
+  const mayNow = await call("getInvoice", [may.id]);
+  assert.deepEqual([mayNow.status, mayNow.amountPaid], ["partially_paid", 870_000]);
 
   // The statement over the quarter: from 1 April to today, as the engine's balances stand.
   await page.goto("/invoices/statements");

@@ -76,7 +76,7 @@ export function InvoicesScreen() {
         description={invoices.isSuccess ? <span data-slot="invoices-owed">{`Customers owe you ${setup.money.exact(owed)}`}</span> : undefined}
         actions={actions}
       />
-      <div className="overflow-x-auto">
+      <div className="overflow-x-auto pb-1 [&_[role=tab]]:whitespace-nowrap">
         <Tabs
           listLabel="Invoices by status"
           selectedId={tab}
@@ -125,7 +125,12 @@ function InvoiceList({ setup, tab, invoices, loading, failed }: { setup: SalesSe
         },
       }),
       column.accessor("total", { header: "Total", meta: { width: 140, align: "right", hideBelow: "lg" }, cell: (info) => money.exact(info.getValue()) }),
-      column.accessor("outstanding", { header: "To pay", meta: { width: 140, align: "right", mobile: "amount" }, cell: (info) => money.exact(info.getValue()) }),
+      column.accessor("outstanding", {
+        header: "To pay",
+        meta: { width: 140, align: "right", mobile: "amount" },
+        // Drafts and void invoices ask nothing of the customer.
+        cell: (info) => (inTab(info.row.original, "unpaid") || info.row.original.status === "paid" ? money.exact(info.getValue()) : "—"),
+      }),
     ];
   }, [money, setup]);
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });

@@ -1,0 +1,115 @@
+// The sales document form on its own, over a stand-in engine: what it sends, where an
+// engine refusal is shown and when it clears, and the customer quick-add.
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { DbError } from "@/base/db-error";
+import "@/kit/test/setup";
+
+vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
+
+const engine = vi.hoisted(() => ({
+  contacts: [] as { id: string; name: string; kind: string; paymentTermsDays: number; phone: null; email: null; taxId: null }[],
+  upsert: vi.fn(),
+}));
+vi.mock("@/engine/client", () => ({
+  db: new Proxy(
+    {},
+    {
+      get: (_target, method) => {
+        if (method === "then") return undefined;
+        if (method === "listContacts") return async () => engine.contacts;
+        if (method === "upsertContact") return engine.upsert;
+        return async () => [];
+      },
+    },
+  ),
+}));
+
+const { EMPTY_DIMENSIONS, makeMoney } = await import("@/kit");
+const { DocumentForm } = await import("./document-form");
+const { blankLine, vatChoices } = await import("./sales-rules");
+
+const VAT = vatChoices([{ value: "standard", label: "16%", rateBps: 1600 }]);
+
+function renderForm(onAction: (action: string, input: unknown) => Promise<void>) {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <DocumentForm
+        label="New invoice"
+        initial={{ contactId: "", customerName: "", issueDate: "2026-05-20", dueDate: "2026-06-03", lines: [blankLine(VAT)], notes: "", dims: { ...EMPTY_DIMENSIONS } }}
+        dates="invoice"
+        vat={VAT}
+        money={makeMoney("KES", "en-KE")}
+        saved={null}
+        actions={[{ id: "issue", label: "Issue invoice", pendingLabel: "Issuing…" }]}
+        onAction={onAction}
+        dueFor={() => "2026-06-19"}
+      />
+    </QueryClientProvider>,
+  );
+  return userEvent.setup();
+}
+
+beforeEach(() => {
+  engine.contacts = [{ id: "c1", name: "Wanjiru Traders", kind: "customer", paymentTermsDays: 30, phone: null, email: null, taxId: null }];
+  engine.upsert.mockReset();
+});
+
+describe("the sales document form", () => {
+  it("sends the lines as typed with the dates, and asks again for a quantity it cannot read", async () => {
+    const onAction = vi.fn(async () => {});
+    const user = renderForm(onAction);
+    await user.type(screen.getByLabelText(/what was sold/), "Sugar 2kg");
+    await user.clear(screen.getByLabelText("Quantity"));
+    await user.type(screen.getByLabelText("Quantity"), "two");
+    await user.type(screen.getByLabelText("Price"), "250");
+    await user.click(screen.getByRole("button", { name: "Issue invoice" }));
+    expect(await screen.findByText("Enter the quantity as a number, like 2 or 1.5")).toBeInTheDocument();
+    expect(onAction).not.toHaveBeenCalled();
+
+    await user.clear(screen.getByLabelText("Quantity"));
+    await user.type(screen.getByLabelText("Quantity"), "1.5");
+    await user.click(screen.getByRole("button", { name: "Issue invoice" }));
+    await waitFor(() => expect(onAction).toHaveBeenCalledTimes(1));
+    expect(onAction).toHaveBeenCalledWith("issue", {
+      issueDate: "2026-05-20",
+      dueDate: "2026-06-03",
+      lines: [{ description: "Sugar 2kg", quantity: 1.5, unitPrice: 25_000, taxRateBps: 1600, taxClass: "standard", priceIncludesVat: false }],
+    });
+  });
+
+  it.each([
+    ["a locked date, at the issue date", new DbError("Books are locked up to 2026-03-31", "PERIOD_LOCKED"), "Issue date", "Your books are closed up to 31 Mar 2026. Use a later date, or reopen them in Settings → Business."],
+    ["a line the engine refuses, under the lines", new DbError("A discount cannot be more than the line amount", "INVALID_INPUT"), null, "A discount cannot be more than the line amount."],
+    ["a refusal of the whole, above the buttons", new DbError("Check the fields, kind and valid dates.", "INVALID_INPUT"), null, "Check the fields, kind and valid dates."],
+  ])("shows %s, in the engine's words, until the next change", async (_case, refusal, field, message) => {
+    const user = renderForm(async () => Promise.reject(refusal));
+    await user.type(screen.getByLabelText(/what was sold/), "Oil");
+    await user.type(screen.getByLabelText("Price"), "400");
+    await user.click(screen.getByRole("button", { name: "Issue invoice" }));
+    const shown = await screen.findByText(message);
+    if (field) expect(shown.closest("[data-slot=field]")).toHaveTextContent(field);
+    await user.type(screen.getByLabelText(/what was sold/), " 1L");
+    await waitFor(() => expect(screen.queryByText(message)).not.toBeInTheDocument());
+  });
+
+  it("adds a customer by name through the engine and shows its refusal under the field", async () => {
+    engine.upsert.mockRejectedValueOnce(new DbError("Enter the contact's name", "INVALID_INPUT"));
+    engine.upsert.mockImplementationOnce(async (input: { name: string }) => {
+      const contact = { id: "c2", name: input.name, kind: "customer", paymentTermsDays: 0, phone: null, email: null, taxId: null };
+      engine.contacts = [...engine.contacts, contact];
+      return contact;
+    });
+    const user = renderForm(async () => {});
+    await user.click(await screen.findByRole("button", { name: "New customer" }));
+    await user.click(screen.getByRole("button", { name: "Add customer" }));
+    expect(await screen.findByText("Enter the contact's name.")).toBeInTheDocument();
+    await user.type(screen.getByLabelText("New customer's name"), "Otieno Motors");
+    await user.click(screen.getByRole("button", { name: "Add customer" }));
+    await waitFor(() => expect(screen.getByRole("combobox", { name: "Customer" })).toHaveValue("Otieno Motors"));
+    expect(engine.upsert).toHaveBeenLastCalledWith({ name: "Otieno Motors", kind: "customer" });
+    expect(within(document.body).queryByText("Enter the contact's name.")).not.toBeInTheDocument();
+  });
+});
