@@ -31,6 +31,7 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.reload();
   await page.getByText("No quotes yet").waitFor({ timeout: 20_000 });
+  await shot(page, "empty-quotes");
 
   // A quote, sent, then accepted into a draft invoice that is issued.
   await page.getByRole("link", { name: "New quote" }).first().click();

@@ -31,12 +31,12 @@ describe("routes still showing their title", () => {
     ["/accountant/journal", true],
     ["/money/reconcile", false],
     ["/money/review", false],
-    ["/invoices", false],
-    ["/invoices/new", false],
-    ["/invoices/INV-7", false],
+    ["/invoices", true],
+    ["/invoices/new", true],
+    ["/invoices/INV-7", true],
     ["/bills/new", false],
     ["/settings/blocks", false],
-    ["/invoices?tab=quotes", false],
+    ["/invoices?tab=quotes", true],
     ["/nowhere/at/all", false],
   ])("a link to %s is offered: %s", (path, offered) => {
     expect(shows(path)).toBe(offered);
@@ -50,9 +50,10 @@ describe("routes still showing their title", () => {
     expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings"]));
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
-    for (const title of ["Match with bank", "New invoice", "New bill", "Review inbox", "Invoices", "Features"]) {
+    for (const title of ["Match with bank", "New bill", "Review inbox", "Features"]) {
       expect(titles).not.toContain(title);
     }
+    expect(titles).toEqual(expect.arrayContaining(["Invoices", "New invoice"]));
     expect(matchPages("import", gate).map((page) => page.title)).toEqual(["Import a statement"]);
   });
 });

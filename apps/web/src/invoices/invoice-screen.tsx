@@ -15,6 +15,7 @@ import {
   Alert,
   AlertDescription,
   Badge,
+  BREAKPOINTS,
   Button,
   buttonClass,
   Card,
@@ -29,6 +30,7 @@ import {
   TableHead,
   TableRow,
   useMethodsAllowed,
+  useMinWidth,
   type MoneyFormatter,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
@@ -332,6 +334,27 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
 }
 
 export function LinesTable({ invoice, money }: { invoice: Pick<Invoice, "lines">; money: MoneyFormatter }) {
+  const wide = useMinWidth(BREAKPOINTS.md);
+  if (!wide) {
+    return (
+      <ul aria-label="Lines" className="flex flex-col divide-y text-sm">
+        {invoice.lines.map((line, index) => {
+          const amount = lineAmount(lineValues(line));
+          return (
+            <li key={index} className="flex items-start justify-between gap-3 py-2">
+              <span className="min-w-0">
+                <span className="block">{line.description}</span>
+                <span className="block text-xs text-muted-foreground">
+                  {`${line.quantity} × ${money.plain(line.unitPrice)}${line.discount ? `, less ${money.plain(line.discount)}` : ""} · ${vatText(line)}`}
+                </span>
+              </span>
+              <span className="shrink-0 tabular-nums">{amount === null ? "" : money.plain(amount)}</span>
+            </li>
+          );
+        })}
+      </ul>
+    );
+  }
   return (
     <div className="overflow-x-auto">
       <Table compact aria-label="Lines">

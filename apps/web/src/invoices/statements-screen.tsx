@@ -8,6 +8,7 @@ import { useMemo } from "react";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/frame/app-shell";
 import {
+  BREAKPOINTS,
   Card,
   CardContent,
   createGridColumnHelper,
@@ -19,7 +20,9 @@ import {
   TableCell,
   TableHead,
   TableRow,
+  MINUS,
   useDataGrid,
+  useMinWidth,
 } from "@/kit";
 import { core } from "@/wasm/core";
 import { DialogField } from "./action-dialog";
@@ -109,6 +112,7 @@ export function StatementScreen() {
   const search = useSearch({ strict: false }) as { from?: string; to?: string };
   const { setup, error, pending } = useSalesSetup();
   const customers = useQuery(customersQuery);
+  const wide = useMinWidth(BREAKPOINTS.md);
   const activity = useQuery({
     queryKey: ["db", "statement", contactId],
     queryFn: async () => (await db.statementActivity(contactId)) as StatementActivity,
@@ -155,6 +159,21 @@ export function StatementScreen() {
           />
           {statement.rows.length === 0 ? (
             <EmptyState size="sm" title="Nothing in this period" description="Choose an earlier start to see more." />
+          ) : !wide ? (
+            <ul aria-label="Statement" className="flex flex-col divide-y text-sm">
+              {statement.rows.map((row, index) => (
+                <li key={index} className="flex items-start justify-between gap-3 py-2">
+                  <span className="min-w-0">
+                    <span className="block">{row.description}</span>
+                    <span className="block text-xs text-muted-foreground">{formatDate(row.date)}</span>
+                  </span>
+                  <span className="shrink-0 text-right tabular-nums">
+                    <span className="block">{row.charge ? money.exact(row.charge) : `${MINUS}${money.exact(row.paid)}`}</span>
+                    <span className="block text-xs text-muted-foreground">{`Balance ${money.exact(row.balance)}`}</span>
+                  </span>
+                </li>
+              ))}
+            </ul>
           ) : (
             <div className="overflow-x-auto">
               <Table compact aria-label="Statement">
