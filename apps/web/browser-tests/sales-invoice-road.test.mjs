@@ -109,23 +109,48 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
     assert.ok(pdf.includes(text), `the PDF says "${text}"`);
   }
 
-  // Paid in full, then the payment undone.
+  // Part paid here; the rest paid meanwhile from another window, so this window's second
+  // payment is refused in the engine's words and nothing more is recorded.
+  const accounts = await call("listAccounts");
   await page.getByRole("button", { name: "Record payment" }).click();
   const pay = page.getByRole("dialog", { name: `Record a payment on ${invoice.number}` });
   assert.equal(await pay.getByLabel("Amount").inputValue(), "2,220.00");
+  await pay.getByLabel("Amount").fill("1,000");
+  await pay.getByLabel("Reference").fill("QFX12AB34");
   await pay.getByRole("button", { name: "Record payment" }).click();
   await pay.waitFor({ state: "detached" });
+  await page.getByRole("heading", { level: 1, name: /Part paid/ }).waitFor();
+  await page.getByRole("button", { name: "Record payment" }).click();
+  assert.equal(await pay.getByLabel("Amount").inputValue(), "1,220.00");
+  await call("recordInvoicePayment", [invoice.id, { date: "2026-05-20", moneyAccountId: accounts.find((account) => account.role === "bank").id }]);
+  await pay.getByRole("button", { name: "Record payment" }).click();
+  await pay.getByText("This invoice is a draft or already paid or void. Issue a draft before recording payments.").waitFor();
+  await shot(page, "refused-paid-twice");
+  await pay.getByRole("button", { name: "Cancel" }).click();
   await page.getByRole("heading", { level: 1, name: /Paid/ }).waitFor();
-  const [payment] = await call("listInvoicePayments", [invoice.id]);
-  assert.equal(payment.amount, 222_000);
+  const payments = await call("listInvoicePayments", [invoice.id]);
+  assert.deepEqual(payments.map((payment) => [payment.amount, payment.reference]), [
+    [100_000, "QFX12AB34"],
+    [122_000, null],
+  ]);
 
-  await page.locator("[data-slot=invoice-payment]").getByRole("button", { name: "Undo" }).click();
-  const undo = page.getByRole("dialog", { name: "Undo this payment?" });
-  await undo.getByRole("button", { name: "Undo payment" }).click();
-  await undo.waitFor({ state: "detached" });
+  // A paid invoice cannot be voided until its payments are undone.
+  await page.getByRole("button", { name: "Void", exact: true }).click();
+  const refused = page.getByRole("dialog", { name: `Void ${invoice.number}?` });
+  await refused.getByLabel("Reason").fill("Wrong customer");
+  await refused.getByRole("button", { name: "Void invoice" }).click();
+  await refused.getByText("This invoice has payments. Undo the payments before voiding it.").waitFor();
+  await refused.getByRole("button", { name: "Cancel" }).click();
+
+  for (const amount of ["1,000.00", "1,220.00"]) {
+    await page.locator("[data-slot=invoice-payment]").filter({ hasText: amount }).getByRole("button", { name: "Undo" }).click();
+    const undo = page.getByRole("dialog", { name: "Undo this payment?" });
+    await undo.getByRole("button", { name: "Undo payment" }).click();
+    await undo.waitFor({ state: "detached" });
+  }
   await page.getByRole("heading", { level: 1, name: /Unpaid/ }).waitFor();
-  await page.locator("[data-slot=invoice-payment]").getByText("Undone").waitFor();
-  assert.ok((await call("listInvoicePayments", [invoice.id]))[0].reversalEntryId, "the payment is reversed");
+  assert.equal(await page.locator("[data-slot=invoice-payment]").filter({ hasText: "Undone" }).count(), 2);
+  assert.ok((await call("listInvoicePayments", [invoice.id])).every((payment) => payment.reversalEntryId), "both payments are reversed");
 
   // Void: a reason is asked for in the engine's words, then the invoice is void.
   await page.getByRole("button", { name: "Void", exact: true }).click();

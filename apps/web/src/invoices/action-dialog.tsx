@@ -3,6 +3,7 @@
 // sentence, with everything typed kept, so the person can correct it and try again.
 import { useState, type ReactNode } from "react";
 import { Alert, AlertDescription, Button, FieldGroup, ResponsiveDialog, Spinner } from "@/kit";
+import { invalidateBooks } from "@/engine/query-client";
 import { formMessage } from "@/notify/errors";
 
 /** What the dialog itself could not read from the fields, worded for the person. */
@@ -31,7 +32,13 @@ export function ActionDialog({ title, description, confirmLabel, pendingLabel, d
       await onConfirm();
       onClose();
     } catch (error) {
-      setProblem(error instanceof InputProblem ? error.message : formMessage(error));
+      if (error instanceof InputProblem) setProblem(error.message);
+      else {
+        setProblem(formMessage(error));
+        // The refusal may come from a change made elsewhere (another window, another
+        // device): the screen behind the dialog reads the books again.
+        void invalidateBooks();
+      }
     } finally {
       setPending(false);
     }

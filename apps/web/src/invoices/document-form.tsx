@@ -229,7 +229,7 @@ export function DocumentForm(props: DocumentFormProps) {
               </fieldset>
             )}
           </form.AppField>
-          <Totals saved={props.saved} money={money} />
+          <Totals saved={props.saved} money={money} editable={!props.readOnly} />
           <form.AppField name="notes">
             {(field) => <field.TextareaField label="Notes" optional disabled={props.readOnly} />}
           </form.AppField>
@@ -259,7 +259,7 @@ function lineText(amount: number | null, money: MoneyFormatter): string {
   return amount === null ? "" : `Line amount ${money.exact(amount)}`;
 }
 
-function Totals({ saved, money }: { saved: SavedTotals | null; money: MoneyFormatter }) {
+function Totals({ saved, money, editable }: { saved: SavedTotals | null; money: MoneyFormatter; editable: boolean }) {
   if (!saved) {
     return <p className="text-sm text-muted-foreground">Your books work out the VAT and totals when you save.</p>;
   }
@@ -271,7 +271,7 @@ function Totals({ saved, money }: { saved: SavedTotals | null; money: MoneyForma
       <dd className="text-right">{money.exact(saved.tax)}</dd>
       <dt className="font-medium">Total</dt>
       <dd className="text-right font-medium">{money.exact(saved.total)}</dd>
-      <dd className="col-span-2 text-xs text-muted-foreground">As saved. Save again after a change to see new totals.</dd>
+      {editable && <dd className="col-span-2 text-xs text-muted-foreground">As saved. Save again after a change to see new totals.</dd>}
     </dl>
   );
 }

@@ -73,7 +73,7 @@ export function InvoicesScreen() {
     <section className="mx-auto flex max-w-6xl flex-col gap-4">
       <PageHeader
         title="Invoices"
-        description={invoices.isSuccess ? <span data-slot="invoices-owed">{`Customers owe you ${setup.money.exact(owed)}`}</span> : undefined}
+        description={invoices.isSuccess ? <span data-slot="invoices-owed">{owed > 0 ? `Customers owe you ${setup.money.exact(owed)}` : "Nothing is owed to you."}</span> : undefined}
         actions={actions}
       />
       <div className="overflow-x-auto pb-1 [&_[role=tab]]:whitespace-nowrap">
