@@ -113,24 +113,37 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   await page.getByText("Baraka Hardware has").waitFor({ timeout: 20_000 });
   await page.getByRole("button", { name: "Use credit" }).click();
   const use = page.getByRole("dialog", { name: "Use Baraka Hardware's credit" });
+  assert.equal(await use.getByLabel("Amount").inputValue(), "8,700.00");
+  await use.getByLabel("Amount").fill("6,700");
   await use.getByRole("button", { name: "Use credit" }).click();
   await use.waitFor({ state: "detached" });
-  // Half of it is still to pay, and it was due in May.
-  await page.locator("[data-slot=document-facts]").getByText("8,700.00").waitFor();
+  // Part of it is still to pay, and it was due in May.
+  await page.locator("[data-slot=document-facts]").getByText("10,700.00").waitFor();
   await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${may.number}.*Overdue`) }).waitFor();
   const mayNow = await call("getInvoice", [may.id]);
-  assert.deepEqual([mayNow.status, mayNow.amountPaid], ["partially_paid", 870_000]);
+  assert.deepEqual([mayNow.status, mayNow.amountPaid], ["partially_paid", 670_000]);
 
   // The statement over the quarter: from 1 April to today, as the engine's balances stand.
   await page.goto("/invoices/statements");
   await page.getByRole("table", { name: "Customers" }).getByText("Baraka Hardware").click();
   await page.waitForURL((url) => url.pathname === `/invoices/statements/${baraka.id}`, { timeout: 20_000 });
   await page.getByRole("heading", { level: 1, name: "Statement for Baraka Hardware" }).waitFor();
+  // The credit left over is paid back from the bank.
+  await page.getByText("Baraka Hardware has KSh 2,000.00 of unused credit.").waitFor();
+  await page.getByRole("button", { name: "Refund credit" }).click();
+  const refund = page.getByRole("dialog", { name: "Refund Baraka Hardware's credit" });
+  await refund.getByLabel("Amount").fill("2,500");
+  await refund.getByRole("button", { name: "Refund" }).click();
+  await refund.getByText("That is more credit than the customer has.").waitFor();
+  await refund.getByLabel("Amount").fill("2,000");
+  await refund.getByRole("button", { name: "Refund" }).click();
+  await refund.waitFor({ state: "detached" });
+  await page.getByRole("button", { name: "Refund credit" }).waitFor({ state: "detached" });
   const after = (await call("contactBalances", [{}])).find((row) => row.contactId === baraka.id);
-  const closing = await page.locator("[data-slot=statement-closing]").innerText();
-  assert.match(closing, new RegExp(((after.outstanding - after.credit) / 100).toLocaleString("en-KE", { minimumFractionDigits: 2 }).replace(/[.,]/g, "\\$&")));
+  const closing = ((after.outstanding - after.credit) / 100).toLocaleString("en-KE", { minimumFractionDigits: 2 });
+  await page.locator("[data-slot=statement-closing]").getByText(`KSh ${closing}`).waitFor();
   const statement = page.getByRole("table", { name: "Statement" });
-  for (const text of [`Invoice ${april.number}`, `Payment on ${april.number} (EFT 1182)`, "Credit used", `Invoice ${fromQuote.invoiceNumber}`]) await statement.getByText(text).first().waitFor();
+  for (const text of [`Invoice ${april.number}`, `Payment on ${april.number} (EFT 1182)`, "Credit used", "Credit refunded", `Invoice ${fromQuote.invoiceNumber}`]) await statement.getByText(text).first().waitFor();
   await shot(page, "statement");
 
   await page.getByRole("button", { name: "Export" }).click();

@@ -187,3 +187,42 @@ export function ApplyCreditDialog({ invoice, money, today, onClose, credit }: Ba
     </ActionDialog>
   );
 }
+
+export function RefundCreditDialog({ contactId, customerName, credit, money, today, accounts, onClose }: {
+  contactId: string;
+  customerName: string;
+  credit: number;
+  money: MoneyFormatter;
+  today: string;
+  accounts: readonly Account[];
+  onClose: () => void;
+}) {
+  const id = useId();
+  const [accountId, setAccountId] = useState(accounts[0]?.id ?? "");
+  const [date, setDate] = useState(today);
+  const [amount, setAmount] = useState(money.plain(credit));
+  const [reference, setReference] = useState("");
+  const confirm = async () => {
+    const read = readAmount(amount, money);
+    if (read === "unread" || read === null) throw new InputProblem(AMOUNT_NOT_READ);
+    await db.refundCustomerCredit({ contactId, moneyAccountId: accountId, amount: read, date, ...(reference.trim() ? { reference: reference.trim() } : {}) });
+    toast.success(`${money.exact(read)} refunded to ${customerName}`);
+    void invalidateBooks();
+  };
+  return (
+    <ActionDialog title={`Refund ${customerName}'s credit`} description={`${money.exact(credit)} of credit is unused.`} confirmLabel="Refund" pendingLabel="Refunding…" onConfirm={confirm} onClose={onClose}>
+      <DialogField label="Paid from" htmlFor={`${id}-account`}>
+        <Select id={`${id}-account`} items={accounts.map((account) => ({ value: account.id, label: friendlyName(account.name) }))} value={accountId} onValueChange={setAccountId} />
+      </DialogField>
+      <DialogField label="Date" htmlFor={`${id}-date`}>
+        <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
+      </DialogField>
+      <DialogField label="Amount" htmlFor={`${id}-amount`}>
+        <Input id={`${id}-amount`} inputMode="decimal" className="text-right tabular-nums" value={amount} onChange={(event) => setAmount(event.target.value)} />
+      </DialogField>
+      <DialogField label="Reference" htmlFor={`${id}-reference`}>
+        <Input id={`${id}-reference`} value={reference} onChange={(event) => setReference(event.target.value)} />
+      </DialogField>
+    </ActionDialog>
+  );
+}

@@ -4,11 +4,14 @@
 // the closing balance and how late what is open is. Saved as PDF or CSV.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/frame/app-shell";
 import {
+  Alert,
+  AlertDescription,
   BREAKPOINTS,
+  Button,
   Card,
   CardContent,
   createGridColumnHelper,
@@ -22,11 +25,13 @@ import {
   TableRow,
   MINUS,
   useDataGrid,
+  useMethodsAllowed,
   useMinWidth,
 } from "@/kit";
 import { core } from "@/wasm/core";
 import { DialogField } from "./action-dialog";
 import { customersQuery } from "./customer-field";
+import { RefundCreditDialog } from "./invoice-actions";
 import { buildStatement, statementDocument } from "./sales-rules";
 import { useSalesSetup } from "./sales-setup";
 import type { StatementActivity } from "./sales-types";
@@ -40,6 +45,11 @@ interface Balance {
   credit: number;
 }
 
+const balancesQuery = {
+  queryKey: ["db", "contactBalances"] as const,
+  queryFn: async () => ((await db.contactBalances({})) ?? []) as Balance[],
+};
+
 interface CustomerRow extends Balance {
   id: string;
   name: string;
@@ -49,7 +59,7 @@ export function StatementsScreen() {
   const navigate = useNavigate();
   const { setup, error, pending } = useSalesSetup();
   const customers = useQuery(customersQuery);
-  const balances = useQuery({ queryKey: ["db", "contactBalances"], queryFn: async () => ((await db.contactBalances({})) ?? []) as Balance[] });
+  const balances = useQuery(balancesQuery);
   const rows = useMemo((): CustomerRow[] => {
     const byContact = new Map((balances.data ?? []).map((row) => [row.contactId, row]));
     return (customers.data ?? []).map((contact) => ({
@@ -113,6 +123,10 @@ export function StatementScreen() {
   const { setup, error, pending } = useSalesSetup();
   const customers = useQuery(customersQuery);
   const wide = useMinWidth(BREAKPOINTS.md);
+  const canRefund = useMethodsAllowed(["refundCustomerCredit", "contactBalances"]);
+  const [refunding, setRefunding] = useState(false);
+  const balances = useQuery({ ...balancesQuery, enabled: canRefund });
+  const credit = balances.data?.find((row) => row.contactId === contactId)?.credit ?? 0;
   const activity = useQuery({
     queryKey: ["db", "statement", contactId],
     queryFn: async () => (await db.statementActivity(contactId)) as StatementActivity,
@@ -137,8 +151,25 @@ export function StatementScreen() {
             Customer statements
           </Link>
         }
-        actions={<ExportMenu formats={["pdf", "csv"]} build={() => statementDocument(statement, name, { from, to })} />}
+        actions={
+          <>
+            {canRefund && credit > 0 && (
+              <Button variant="outline" size="sm" onClick={() => setRefunding(true)}>
+                Refund credit
+              </Button>
+            )}
+            <ExportMenu formats={["pdf", "csv"]} build={() => statementDocument(statement, name, { from, to })} />
+          </>
+        }
       />
+      {credit > 0 && (
+        <Alert variant="info">
+          <AlertDescription>{`${name} has ${money.exact(credit)} of unused credit.`}</AlertDescription>
+        </Alert>
+      )}
+      {refunding && (
+        <RefundCreditDialog contactId={contactId} customerName={name} credit={credit} money={money} today={setup.today} accounts={setup.moneyPlaces} onClose={() => setRefunding(false)} />
+      )}
       <div role="group" aria-label="Period" className="flex flex-wrap items-end gap-3">
         <DialogField label="From" htmlFor="statement-from">
           <DatePicker id="statement-from" value={from} max={to} onValueChange={(value) => value && setRange({ from: value })} />
