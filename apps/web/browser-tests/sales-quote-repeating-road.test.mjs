@@ -166,5 +166,12 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   await page.goto(`/invoices/repeating/${schedule.id}`);
   await page.getByRole("heading", { level: 1, name: /Shop rent/ }).waitFor({ timeout: 20_000 });
   await shot(page, "phone-repeating");
+  // Deleting the schedule keeps the invoices it made.
+  await page.getByRole("button", { name: "Delete" }).click();
+  await page.getByRole("dialog", { name: "Delete Shop rent?" }).getByRole("button", { name: "Delete repeating invoice" }).click();
+  await page.waitForURL((url) => url.pathname === "/invoices/" || (url.pathname === "/invoices" && url.searchParams.get("tab") === "repeating"), { timeout: 20_000 });
+  await page.getByText("No repeating invoices").waitFor();
+  assert.deepEqual(await call("listRecurring"), []);
+  assert.equal((await call("listInvoices", [{}])).filter((invoice) => rents.some((rent) => rent.id === invoice.id)).length, 3);
   assert.deepEqual(page.problems, []);
 });

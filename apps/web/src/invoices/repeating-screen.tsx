@@ -9,7 +9,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/frame/app-shell";
 import { Alert, AlertDescription, Badge, Button, Checkbox, DatePicker, EMPTY_DIMENSIONS, FieldError, FieldRow, Input, Select, useMethodsAllowed } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
-import { DialogField } from "./action-dialog";
+import { ActionDialog, DialogField } from "./action-dialog";
 import { DocumentForm, type DocumentAction } from "./document-form";
 import { invoiceQuery, recurringQuery } from "./sales-queries";
 import { blankLine, documentValues, frequencyWord, recurringBadge, type DocumentInput, type DocumentValues, type FormProblem } from "./sales-rules";
@@ -84,6 +84,7 @@ function RepeatingEditor({ setup, schedule, from, contactId }: { setup: SalesSet
   }));
   const [problems, setProblems] = useState<Record<string, string>>({});
   const [busy, setBusy] = useState(false);
+  const [deleting, setDeleting] = useState(false);
   const initial = useMemo((): DocumentValues => {
     const source = schedule ?? from;
     if (source) return documentValues({ ...source, issueDate: setup.today, dueDate: "" });
@@ -146,11 +147,11 @@ function RepeatingEditor({ setup, schedule, from, contactId }: { setup: SalesSet
       if (resuming) await runDue(setup.today);
     });
   const runNow = () => act(() => runDue(setup.today, true));
-  const remove = () =>
-    act(async () => {
-      await db.deleteRecurring(schedule!.id);
-      void navigate({ to: "/invoices" as never, search: { tab: "repeating" } as never, replace: true });
-    });
+  const remove = async () => {
+    await db.deleteRecurring(schedule!.id);
+    await invalidateBooks();
+    void navigate({ to: "/invoices" as never, search: { tab: "repeating" } as never, replace: true });
+  };
 
   const badge = schedule ? recurringBadge(schedule.state) : null;
   const title = schedule ? schedule.name : "New repeating invoice";
@@ -210,7 +211,7 @@ function RepeatingEditor({ setup, schedule, from, contactId }: { setup: SalesSet
         actions={
           schedule && canWrite ? (
             <>
-              <Button variant="outline" size="sm" disabled={busy} onClick={() => void remove()}>
+              <Button variant="outline" size="sm" disabled={busy} onClick={() => setDeleting(true)}>
                 Delete
               </Button>
               {schedule.state !== "ended" && (
@@ -251,6 +252,17 @@ function RepeatingEditor({ setup, schedule, from, contactId }: { setup: SalesSet
         onOwnProblem={ownProblem}
         readOnly={!canWrite}
       />
+      {deleting && schedule && (
+        <ActionDialog
+          title={`Delete ${schedule.name}?`}
+          description="No more invoices are made from it. The invoices it already made stay as they are."
+          confirmLabel="Delete repeating invoice"
+          pendingLabel="Deleting…"
+          destructive
+          onConfirm={remove}
+          onClose={() => setDeleting(false)}
+        />
+      )}
     </section>
   );
 }
