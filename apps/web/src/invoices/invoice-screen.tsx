@@ -9,8 +9,8 @@ import { friendlyName } from "@/books";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { saveFile } from "@/files/save";
-import { PageHeader } from "@/frame/app-shell";
-import { useFrame } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   Alert,
   AlertDescription,

@@ -6,7 +6,7 @@ import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router"
 import { useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/page/page-header";
 import { Alert, AlertDescription, Badge, Button, EMPTY_DIMENSIONS, useMethodsAllowed } from "@/kit";
 import { core } from "@/wasm/core";
 import { reportError, toast } from "@/notify/notify";

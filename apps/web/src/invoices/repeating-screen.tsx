@@ -6,7 +6,7 @@ import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router"
 import { useId, useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/page/page-header";
 import { Alert, AlertDescription, Badge, Button, Checkbox, DatePicker, EMPTY_DIMENSIONS, FieldError, FieldRow, Input, Select, useMethodsAllowed } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { ActionDialog, DialogField } from "./action-dialog";

@@ -2,7 +2,7 @@
 // today, whether it charges VAT and at which rates, and the accounts.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { businessProfileQuery, companyQuery, moneyAccounts, type Account, type Company } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { vatSettings } from "@/books/record/vat";

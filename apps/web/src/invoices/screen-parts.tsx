@@ -1,7 +1,7 @@
 // Pieces the sales screens share: the frame of a screen while its reads are on the way
 // or after one failed, and the small facts list of a document.
 import type { ReactNode } from "react";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/page/page-header";
 import { RetryAlert, Spinner } from "@/kit";
 import { formMessage } from "@/notify/errors";
 

@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { db } from "@/engine/client";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/page/page-header";
 import {
   Alert,
   AlertDescription,
