@@ -44,9 +44,10 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
 
   // The customer, added from the form with a name alone.
   await form.getByRole("button", { name: "New customer" }).click();
-  await form.getByLabel("New customer's name").fill("Wanjiru Traders");
-  await form.getByRole("button", { name: "Add customer" }).click();
-  await form.getByRole("button", { name: "New customer" }).waitFor();
+  const added = page.getByRole("dialog", { name: "New customer" });
+  await added.getByRole("textbox", { name: "Name" }).fill("Wanjiru Traders");
+  await added.getByRole("button", { name: "Save" }).click();
+  await added.waitFor({ state: "detached" });
   assert.equal(await form.getByRole("combobox", { name: "Customer" }).inputValue(), "Wanjiru Traders");
   const customers = await call("listContacts", [{ kind: "customer" }]);
   assert.deepEqual(customers.map((contact) => contact.name), ["Wanjiru Traders"]);

@@ -95,7 +95,7 @@ describe("the sales document form", () => {
     await waitFor(() => expect(screen.queryByText(message)).not.toBeInTheDocument());
   });
 
-  it("adds a customer by name through the engine and shows its refusal under the field", async () => {
+  it("adds a customer through the shared quick add and keeps the engine's refusal in its dialog", async () => {
     engine.upsert.mockRejectedValueOnce(new DbError("Enter the contact's name", "INVALID_INPUT"));
     engine.upsert.mockImplementationOnce(async (input: { name: string }) => {
       const contact = { id: "c2", name: input.name, kind: "customer", paymentTermsDays: 0, phone: null, email: null, taxId: null };
@@ -104,12 +104,16 @@ describe("the sales document form", () => {
     });
     const user = renderForm(async () => {});
     await user.click(await screen.findByRole("button", { name: "New customer" }));
-    await user.click(screen.getByRole("button", { name: "Add customer" }));
-    expect(await screen.findByText("Enter the contact's name.")).toBeInTheDocument();
-    await user.type(screen.getByLabelText("New customer's name"), "Otieno Motors");
-    await user.click(screen.getByRole("button", { name: "Add customer" }));
-    await waitFor(() => expect(screen.getByRole("combobox", { name: "Customer" })).toHaveValue("Otieno Motors"));
-    expect(engine.upsert).toHaveBeenLastCalledWith({ name: "Otieno Motors", kind: "customer" });
-    expect(within(document.body).queryByText("Enter the contact's name.")).not.toBeInTheDocument();
+    const dialog = await screen.findByRole("dialog", { name: "New customer" });
+    await user.type(within(dialog).getByRole("textbox", { name: "Name" }), " ");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect(await within(dialog).findByText(/Enter the contact's name/)).toBeInTheDocument();
+    await user.clear(within(dialog).getByRole("textbox", { name: "Name" }));
+    await user.type(within(dialog).getByRole("textbox", { name: "Name" }), "Otieno Motors");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    // The real client marks the contact list stale on the write, so the name shows once it
+    // is read again (the sales road checks that through the engine); here the dialog closes.
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "New customer" })).toBeNull());
+    expect(engine.upsert).toHaveBeenLastCalledWith(expect.objectContaining({ name: "Otieno Motors", kind: "customer" }));
   });
 });
