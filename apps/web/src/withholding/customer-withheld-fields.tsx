@@ -3,7 +3,7 @@
 // needs a note. The dialog saves through the recorder of `useCustomerWithholdingRecorder`.
 import { useState } from "react";
 import { Field, FieldDescription, FieldLabel, Input, Switch, type MoneyFormatter } from "@/kit";
-import { AmountInput } from "./amount-input";
+import { AmountInput } from "@/bill-withholding/amount-input";
 import {
   customerWithholdingRecorder,
   switchedOnDraft,

@@ -4,6 +4,8 @@
 // and the words around the iTax worksheet.
 import { core } from "@/wasm/core";
 import { customerRows, filedRows, toFileRows } from "@/books/withholding/certificate-lists";
+import { ratePercent } from "@/bill-withholding/codes";
+export { isVatClass, ratePercent } from "@/bill-withholding/codes";
 import type {
   BulkFile,
   WhtCode,
@@ -28,23 +30,8 @@ export function tabOf(raw: unknown): WithholdingTab {
   return (WITHHOLDING_TABS as readonly unknown[]).includes(raw) ? (raw as WithholdingTab) : "to_file";
 }
 
-// VAT is withheld only on supplies that carry VAT.
-const VAT_CLASSES: ReadonlySet<string> = new Set(["standard", "reduced"]);
-
-export function isVatClass(taxClass: string | null): boolean {
-  return taxClass !== null && VAT_CLASSES.has(taxClass);
-}
-
 export const KIND_NAMES: Record<WithholdingKind, string> = { income: "Income tax", vat: "VAT" };
 
-/** A rate in basis points as a percentage with at most two decimals: 1500 → "15%", 750 → "7.5%". */
-export function ratePercent(rateBps: number): string {
-  const sign = rateBps < 0 ? "-" : "";
-  const bps = Math.abs(Math.trunc(rateBps));
-  const hundredths = bps % 100;
-  const fraction = hundredths === 0 ? "" : `.${String(hundredths).padStart(2, "0").replace(/0$/, "")}`;
-  return `${sign}${Math.trunc(bps / 100)}${fraction}%`;
-}
 
 export function countWord(count: number, one: string, many: string): string {
   return `${count} ${count === 1 ? one : many}`;

@@ -1,26 +1,12 @@
 // The engine's withholding records as the screens read them, and the reads they share
 // under the `db` query keys that every write marks stale.
 import { queryOptions } from "@tanstack/react-query";
+import type { WithholdingKind } from "@/bill-withholding/codes";
 import { db } from "@/engine/client";
 
-export type WithholdingKind = "income" | "vat";
+export { codesQuery, settingsQuery, type WhtCode, type WithholdingKind, type WithholdingSettings } from "@/bill-withholding/codes";
 export type CertificateKind = WithholdingKind | "customer_vat";
 export type CertificateStatus = "to_file" | "filed" | "reversed";
-
-export interface WhtCode {
-  id: string;
-  name: string;
-  kind: WithholdingKind;
-  resident: boolean;
-  rateBps: number;
-  verified: boolean;
-  note: string;
-}
-
-export interface WithholdingSettings {
-  vatAgent: boolean;
-  incomeCodes: string[];
-}
 
 export interface WithholdingCertificate {
   id: string;
@@ -58,18 +44,6 @@ export interface BulkFile {
   total: number;
   warnings: string[];
 }
-
-export const codesQuery = queryOptions({
-  queryKey: ["db", "withholdingCodes"],
-  queryFn: () => db.withholdingCodes() as Promise<WhtCode[]>,
-  meta: { inlineError: true },
-});
-
-export const settingsQuery = queryOptions({
-  queryKey: ["db", "withholdingSettings"],
-  queryFn: () => db.withholdingSettings() as Promise<WithholdingSettings>,
-  meta: { inlineError: true },
-});
 
 export const certificatesQuery = queryOptions({
   queryKey: ["db", "withholdingCertificates"],

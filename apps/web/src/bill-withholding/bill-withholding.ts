@@ -4,8 +4,8 @@
 // preview rounds as the payment will.
 import { db } from "@/engine/client";
 import { core } from "@/wasm/core";
-import type { WhtCode, WithholdingSettings } from "@/books/withholding/records";
-import { isVatClass } from "./rules";
+import type { WhtCode, WithholdingSettings } from "./codes";
+import { isVatClass } from "./codes";
 
 /** A line of the bill form as the editor needs it; a blank line is not saved with the bill. */
 export interface BillFormLine {

@@ -2,7 +2,7 @@
 // The bill form's withholding rules over the real core module's rate rule: the codes
 // offered, the preview per code, the three refusals and the elections sent to the engine.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
-import type { WhtCode } from "@/books/withholding/records";
+import type { WhtCode } from "./codes";
 import type { BillFormLine, ElectionDraft } from "./bill-withholding";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);

@@ -17,8 +17,8 @@ import {
   type BillFormLine,
   type ElectionDraft,
 } from "./bill-withholding";
-import type { WhtCode, WithholdingSettings } from "@/books/withholding/records";
-import { ratePercent } from "./rules";
+import type { WhtCode, WithholdingSettings } from "./codes";
+import { ratePercent } from "./codes";
 
 export interface BillWithholdingEditorProps {
   codes: readonly WhtCode[];

@@ -7,7 +7,7 @@ import { useState } from "react";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import "@/kit/test/setup";
 import type { BillFormLine, ElectionDraft } from "./bill-withholding";
-import type { WhtCode, WithholdingSettings } from "@/books/withholding/records";
+import type { WhtCode, WithholdingSettings } from "./codes";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
