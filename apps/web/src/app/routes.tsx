@@ -260,11 +260,11 @@ export const routeTree = rootRoute.addChildren([
     lazyRouteComponent(() => import("@/contacts/contacts-screen"), "ContactsScreen"),
   ),
   bills.addChildren([
-    screen(bills, "/", "Bills", search.bills),
-    screen(bills, "$id", "Bill"),
-    screen(bills, "new", "New bill", search.billNew),
+    screen(bills, "/", "Bills", search.bills, lazyRouteComponent(() => import("@/bills/bills-screen"), "BillsScreen")),
+    screen(bills, "$id", "Bill", noSearch, lazyRouteComponent(() => import("@/bills/bill-screen"), "BillScreen")),
+    screen(bills, "new", "New bill", search.billNew, lazyRouteComponent(() => import("@/bills/bill-screen"), "NewBillScreen")),
     screen(bills, "capture", "Capture a bill"),
-    screen(bills, "pay", "Pay bills", search.billPay),
+    screen(bills, "pay", "Pay bills", search.billPay, lazyRouteComponent(() => import("@/bills/pay-screen"), "PayScreen")),
     screen(bills, "orders/$id", "Purchase order"),
     screen(bills, "orders/new", "New purchase order", search.orderNew),
     runs.addChildren([
@@ -272,7 +272,13 @@ export const routeTree = rootRoute.addChildren([
       screen(runs, "$id", "Payment run"),
       screen(runs, "new", "New payment run", search.runNew),
     ]),
-    screen(bills, "suppliers/$contactId", "Supplier statement", search.statement),
+    screen(
+      bills,
+      "suppliers/$contactId",
+      "Supplier statement",
+      search.statement,
+      lazyRouteComponent(() => import("@/bills/statement-screen"), "StatementScreen"),
+    ),
     screen(
       bills,
       "withholding",

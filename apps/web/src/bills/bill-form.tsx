@@ -1,0 +1,234 @@
+// The bill form: the supplier and dates, the purchase lines with their VAT, the
+// withholding elections with their preview, and the notes. It saves a draft, issues it,
+// and asks for an override note when the engine finds purchase differences; replacing
+// a posted bill sends the corrected bill with the reversal's date and reason instead.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useNavigate } from "@tanstack/react-router";
+import { useState } from "react";
+import { useBookToday } from "@/app/book-today";
+import {
+  BillWithholdingEditor,
+  billWithholdingProblem,
+  codesQuery,
+  saveBillWithholding,
+  settingsQuery,
+  WHOLE_BILL,
+  type BillFormLine,
+  type BillWithholdingElection,
+  type ElectionDraft,
+} from "@/bill-withholding";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { PageHeader } from "@/frame/app-shell";
+import { useFrame } from "@/frame/frame-context";
+import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea } from "@/kit";
+import { formMessage, originalCode } from "@/notify/errors";
+import { toast } from "@/notify/notify";
+import { billInput, blankLine, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
+import { LineEditor } from "./line-editor";
+import type { Bill, PurchaseWarning } from "./records";
+import { Labelled, Refusal, useBookMoney } from "./shared";
+import { SupplierField } from "./supplier-field";
+
+export const CONFIRMATION_REQUIRED = "PURCHASE_CONFIRMATION_REQUIRED";
+
+export interface BillFormProps {
+  /** A draft being edited, or the posted bill being replaced. */
+  bill?: Bill;
+  replacing?: boolean;
+  contactId?: string;
+  /** The draft's stored elections, by line position. */
+  elections?: readonly BillWithholdingElection[];
+}
+
+function counter() {
+  let next = 0;
+  return () => `k${++next}`;
+}
+
+function startingDraft(props: BillFormProps, today: string, newKey: () => string): BillDraft {
+  const input = props.bill?.input;
+  return {
+    contactId: input?.contactId ?? props.contactId ?? null,
+    issueDate: props.replacing ? today : (input?.issueDate ?? today),
+    dueDate: input?.dueDate ?? "",
+    supplierNumber: input?.supplierNumber ?? "",
+    notes: input?.notes ?? "",
+    lines: input?.lines.length ? input.lines.map((line) => lineDraft(newKey(), line)) : [blankLine(newKey())],
+  };
+}
+
+export function BillForm(props: BillFormProps) {
+  const frame = useFrame();
+  const today = useBookToday();
+  const navigate = useNavigate();
+  const { money } = useBookMoney();
+  const [keys] = useState(counter);
+  const [draft, setDraft] = useState(() => startingDraft(props, today, keys));
+  const [elections, setElections] = useState<ElectionDraft[]>(() =>
+    (props.elections ?? []).map((each) => ({
+      key: keys(),
+      code: each.code,
+      lineKey: each.lineIndex === null ? WHOLE_BILL : (draft.lines[each.lineIndex]?.key ?? WHOLE_BILL),
+      amountOverride: each.amountOverride,
+      note: each.note ?? "",
+    })),
+  );
+  const [savedId, setSavedId] = useState<string | null>(props.replacing ? null : (props.bill?.id ?? null));
+  const [hadElections, setHadElections] = useState(!!props.elections?.length);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const [warnings, setWarnings] = useState<PurchaseWarning[] | null>(null);
+  const [overrideNote, setOverrideNote] = useState("");
+  const [reason, setReason] = useState("");
+  const [reversalDate, setReversalDate] = useState(today);
+  const [busy, setBusy] = useState(false);
+  const withholdingOn = frame.offers("setBillWithholding");
+  const codes = useQuery({ ...codesQuery, enabled: withholdingOn });
+  const settings = useQuery({ ...settingsQuery, enabled: withholdingOn });
+
+  const set = (change: Partial<BillDraft>) => setDraft((current) => ({ ...current, ...change }));
+  const formLines: BillFormLine[] = draft.lines.map((line: LineDraft) => ({ key: line.key, description: line.description, net: lineNet(line), taxClass: line.tax.split(":")[0]!, blank: isBlank(line) }));
+  const total = formLines.reduce((sum, line) => sum + line.net, 0);
+
+  // A draft saved once is updated afterwards, so a second try never makes a second bill.
+  const saveDraft = async (): Promise<string> => {
+    const input = billInput(draft);
+    const bill = (savedId ? await db.updateDraftBill(savedId, input) : await db.createBill(input)) as Bill;
+    setSavedId(bill.id);
+    if (codes.data && (await saveBillWithholding(bill.id, { elections, lines: formLines, codes: codes.data, hadElections }))) setHadElections(elections.length > 0);
+    return bill.id;
+  };
+
+  const run = async (work: () => Promise<Bill | string>, done: string) => {
+    setBusy(true);
+    setRefusal(null);
+    const problem = codes.data ? billWithholdingProblem(elections, formLines, codes.data) : null;
+    if (problem) {
+      setRefusal(problem);
+      setBusy(false);
+      return;
+    }
+    try {
+      const result = await work();
+      await invalidateBooks();
+      toast.success(done);
+      const id = typeof result === "string" ? result : result.id;
+      void navigate({ to: "/bills/$id" as never, params: { id } as never });
+    } catch (error) {
+      setRefusal(formMessage(error));
+      await invalidateBooks();
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const issue = () =>
+    run(async () => {
+      const id = await saveDraft();
+      try {
+        return (await db.issueBill(id, overrideNote.trim() ? { overrideNote } : null)) as Bill;
+      } catch (error) {
+        if (originalCode(error) === CONFIRMATION_REQUIRED) setWarnings(((await db.billMatchWarnings(id)) ?? []) as PurchaseWarning[]);
+        throw error;
+      }
+    }, "Bill issued");
+  const save = () => run(saveDraft, "Draft saved");
+  const replace = () =>
+    run(
+      async () =>
+        (await db.replaceBill(props.bill!.id, { input: billInput(draft), date: reversalDate, reason, ...(overrideNote.trim() ? { overrideNote } : {}) })) as Bill,
+      "Bill replaced",
+    );
+
+  const title = props.replacing ? `Replace ${props.bill?.number}` : props.bill ? `Draft ${props.bill.number}` : "New bill";
+  return (
+    <section className="mx-auto flex max-w-5xl flex-col gap-4">
+      <PageHeader
+        title={title}
+        breadcrumb={
+          <Link to={"/bills" as never} className="hover:underline">
+            Bills
+          </Link>
+        }
+      />
+      <form
+        noValidate
+        aria-label={title}
+        className="flex flex-col gap-5"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void (props.replacing ? replace() : issue());
+        }}
+      >
+        <div className="grid gap-4 sm:grid-cols-2">
+          <Labelled id="bill-supplier" label="Supplier" className="sm:col-span-2">
+            <SupplierField id="bill-supplier" value={draft.contactId} onChange={(contactId) => set({ contactId })} disabled={props.replacing} />
+          </Labelled>
+          <Labelled id="bill-issue-date" label="Bill date">
+            <Input id="bill-issue-date" type="date" value={draft.issueDate} onChange={(event) => set({ issueDate: event.target.value })} />
+          </Labelled>
+          <Labelled id="bill-due-date" label="Due date">
+            <Input id="bill-due-date" type="date" value={draft.dueDate} onChange={(event) => set({ dueDate: event.target.value })} />
+          </Labelled>
+          <Labelled id="bill-supplier-number" label="Supplier's invoice number">
+            <Input id="bill-supplier-number" maxLength={4096} value={draft.supplierNumber} onChange={(event) => set({ supplierNumber: event.target.value })} />
+          </Labelled>
+        </div>
+        <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} />
+        <p className="self-end text-sm text-muted-foreground">
+          Before VAT <Amount value={total} money={money} />
+        </p>
+        {withholdingOn && codes.data && settings.data && !props.replacing && (
+          <section aria-label="Withholding tax" className="flex flex-col gap-2">
+            <h2 className="font-medium">Withholding tax</h2>
+            <BillWithholdingEditor codes={codes.data} settings={settings.data} lines={formLines} total={total} elections={elections} onChange={setElections} money={money} newKey={keys} />
+          </section>
+        )}
+        <Labelled id="bill-notes" label="Notes">
+          <Textarea id="bill-notes" maxLength={4096} value={draft.notes} onChange={(event) => set({ notes: event.target.value })} />
+        </Labelled>
+        {props.replacing && (
+          <div className="grid gap-4 sm:grid-cols-2">
+            <Labelled id="bill-reversal-date" label="Reverse the old bill on">
+              <Input id="bill-reversal-date" type="date" value={reversalDate} onChange={(event) => setReversalDate(event.target.value)} />
+            </Labelled>
+            <Labelled id="bill-reason" label="Why it is replaced">
+              <Input id="bill-reason" maxLength={4096} value={reason} onChange={(event) => setReason(event.target.value)} />
+            </Labelled>
+          </div>
+        )}
+        {warnings && warnings.length > 0 && (
+          <Alert variant="warning" data-slot="match-warnings">
+            <AlertTitle>Differences from the purchase order</AlertTitle>
+            <AlertDescription>
+              <ul className="ml-4 list-disc">
+                {warnings.map((warning) => (
+                  <li key={`${warning.code}-${warning.line}`}>{`Line ${warning.line + 1}: ${warning.message} (expected ${warning.expected}, billed ${warning.actual})`}</li>
+                ))}
+              </ul>
+            </AlertDescription>
+          </Alert>
+        )}
+        {(warnings !== null || props.replacing) && (
+          <Labelled id="bill-override-note" label="Override note">
+            <Input id="bill-override-note" maxLength={4096} value={overrideNote} onChange={(event) => setOverrideNote(event.target.value)} />
+          </Labelled>
+        )}
+        <Refusal message={refusal} />
+        <div className="flex flex-wrap justify-end gap-2">
+          <Link to={"/bills" as never} className={buttonClass("ghost")}>
+            Cancel
+          </Link>
+          {!props.replacing && (
+            <Button type="button" variant="outline" disabled={busy} onClick={() => void save()}>
+              Save draft
+            </Button>
+          )}
+          <Button type="submit" disabled={busy} aria-busy={busy || undefined}>
+            {props.replacing ? "Replace bill" : "Issue bill"}
+          </Button>
+        </div>
+      </form>
+    </section>
+  );
+}

@@ -1,0 +1,83 @@
+// @vitest-environment node
+// The bill screens' own rules: which bills each tab and filter lists, the lines and
+// allocations as the engine reads them (blank lines and unchosen bills left out, a
+// quantity that is no number passed on as typed for the engine to refuse).
+import type { Bill } from "./records";
+import { addDays, allocationsOf, billInput, billsOfTab, blankLine, lineDraft, lineInput, tabOf } from "./bill-rules";
+
+function bill(id: string, status: Bill["status"], contactId: string, dueDate: string | null, outstanding = 100): Bill {
+  return {
+    id,
+    number: id,
+    status,
+    input: { contactId, issueDate: "2026-03-01", dueDate, lines: [] },
+    lineIds: [],
+    subtotal: 100,
+    tax: 0,
+    total: 100,
+    amountPaid: 100 - outstanding,
+    outstanding,
+    entryId: null,
+    reversalEntryId: null,
+    replacesId: null,
+    overrideNote: null,
+    voidReason: null,
+  };
+}
+
+const BILLS = [
+  bill("a", "open", "s1", "2026-03-05"),
+  bill("b", "partially_paid", "s2", "2026-03-20", 40),
+  bill("c", "draft", "s1", "2026-03-04"),
+  bill("d", "paid", "s1", "2026-03-02", 0),
+  bill("e", "void", "s2", null),
+  bill("f", "pending_approval", "s2", null),
+];
+
+describe("the bills a tab lists", () => {
+  test.each([
+    [{ tab: "to_pay" as const }, ["a", "b"]],
+    [{ tab: "draft" as const }, ["c", "f"]],
+    [{ tab: "paid" as const }, ["d"]],
+    [{ tab: "void" as const }, ["e"]],
+    [{ tab: "all" as const }, ["a", "b", "c", "d", "e", "f"]],
+    [{ tab: "all" as const, supplier: "s1" }, ["a", "c", "d"]],
+    // Due this week counts only what is still owed and has a due date by then.
+    [{ tab: "all" as const, dueBy: "2026-03-08" }, ["a", "c"]],
+    [{ tab: "to_pay" as const, dueBy: "2026-03-08", supplier: "s2" }, []],
+  ])("%j", (filter, ids) => {
+    expect(billsOfTab(BILLS, filter).map((each) => each.id)).toEqual(ids);
+  });
+
+  test("an unknown tab in the address is the default one", () => {
+    expect([tabOf("paid"), tabOf("nonsense"), tabOf(undefined)]).toEqual(["paid", "to_pay", "to_pay"]);
+  });
+
+  test("the week ahead crosses months and leap days", () => {
+    expect([addDays("2028-02-25", 7), addDays("2026-12-28", 7)]).toEqual(["2028-03-03", "2027-01-04"]);
+  });
+});
+
+describe("the form as the engine reads it", () => {
+  test("blank lines are left out and texts trimmed; a quantity that is no number goes as typed", () => {
+    const typed = { ...blankLine("k2"), accountId: "acc", description: " Paper ", quantity: "-2", unitPrice: 5000, tax: "exempt:0" };
+    const input = billInput({ contactId: "s1", issueDate: "2026-03-01", dueDate: "", supplierNumber: "  ", notes: "", lines: [blankLine("k1"), typed, { ...typed, key: "k3", quantity: "two" }] });
+    expect(input).toMatchObject({ contactId: "s1", dueDate: null, supplierNumber: null, notes: null });
+    expect(input.lines.map((line) => [line.description, line.quantity, line.taxClass, line.taxRateBps])).toEqual([
+      ["Paper", -2, "exempt", 0],
+      ["Paper", "two", "exempt", 0],
+    ]);
+  });
+
+  test("a stored line comes back to the form unchanged", () => {
+    const stored = { accountId: "acc", description: "Ink", quantity: 1.5, unitPrice: 200, discount: 0, taxClass: "standard", taxRateBps: 1600, priceIncludesVat: true, vatOverride: 30, overrideNote: "Rounded by supplier", poLineId: "po-line|x|0", receiptLineId: null };
+    expect(lineInput(lineDraft("k", stored))).toEqual({ ...stored, discount: undefined });
+  });
+
+  test("allocations keep only the bills given an amount above zero", () => {
+    expect(allocationsOf(new Map([["a", 100], ["b", null], ["c", 0], ["d", 5]]))).toEqual([
+      { billId: "a", amount: 100 },
+      { billId: "d", amount: 5 },
+    ]);
+  });
+});

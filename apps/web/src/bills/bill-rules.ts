@@ -1,0 +1,212 @@
+// What the bill screens show of the engine's bills and how their forms turn into the
+// engine's inputs: the tabs and what each lists, the words and colours of a status, the
+// tax choices of a purchase line, and the lines and allocations as the engine reads them.
+// The engine judges every input; nothing here refuses what it would accept.
+import type { BadgeVariant } from "@/kit";
+import type { Allocation, Bill, BillInput, BillStatus, OrderStatus, PurchaseLine, RunStatus } from "./records";
+
+export const BILL_TABS = ["to_pay", "draft", "paid", "void", "all", "orders"] as const;
+export type BillTab = (typeof BILL_TABS)[number];
+
+export const TAB_LABELS: Record<BillTab, string> = {
+  to_pay: "To pay",
+  draft: "Drafts",
+  paid: "Paid",
+  void: "Void",
+  all: "All bills",
+  orders: "Purchase orders",
+};
+
+export function tabOf(raw: unknown): BillTab {
+  return (BILL_TABS as readonly unknown[]).includes(raw) ? (raw as BillTab) : "to_pay";
+}
+
+const TAB_STATUSES: Record<Exclude<BillTab, "all" | "orders">, readonly BillStatus[]> = {
+  to_pay: ["open", "partially_paid"],
+  draft: ["draft", "pending_approval", "approved"],
+  paid: ["paid"],
+  void: ["void"],
+};
+
+export const WEEK_DAYS = 7;
+
+/** The day `days` after `day`, both "YYYY-MM-DD". */
+export function addDays(day: string, days: number): string {
+  const date = new Date(`${day}T00:00:00Z`);
+  date.setUTCDate(date.getUTCDate() + days);
+  return date.toISOString().slice(0, 10);
+}
+
+export interface BillFilter {
+  tab: BillTab;
+  supplier?: string;
+  /** Only bills due on or before this day (the "due this week" filter). */
+  dueBy?: string;
+}
+
+/** The bills a tab lists, in the engine's order (due date, then number). */
+export function billsOfTab(bills: readonly Bill[], filter: BillFilter): Bill[] {
+  return bills.filter((bill) => {
+    if (filter.tab !== "all" && filter.tab !== "orders" && !TAB_STATUSES[filter.tab].includes(bill.status)) return false;
+    if (filter.supplier && bill.input.contactId !== filter.supplier) return false;
+    if (filter.dueBy && !(bill.input.dueDate && bill.input.dueDate <= filter.dueBy && bill.outstanding > 0)) return false;
+    return true;
+  });
+}
+
+export const BILL_STATUS: Record<BillStatus, { label: string; variant: BadgeVariant }> = {
+  draft: { label: "Draft", variant: "outline" },
+  pending_approval: { label: "Awaiting approval", variant: "warning" },
+  approved: { label: "Approved", variant: "info" },
+  open: { label: "To pay", variant: "default" },
+  partially_paid: { label: "Part paid", variant: "warning" },
+  paid: { label: "Paid", variant: "success" },
+  void: { label: "Void", variant: "ghost" },
+};
+
+export const ORDER_STATUS: Record<OrderStatus, { label: string; variant: BadgeVariant }> = {
+  draft: { label: "Draft", variant: "outline" },
+  pending_approval: { label: "Awaiting approval", variant: "warning" },
+  approved: { label: "Approved", variant: "info" },
+  sent: { label: "Sent", variant: "default" },
+  partially_received: { label: "Part received", variant: "warning" },
+  received: { label: "Received", variant: "success" },
+  billed: { label: "Billed", variant: "success" },
+  closed: { label: "Closed", variant: "ghost" },
+  cancelled: { label: "Cancelled", variant: "ghost" },
+};
+
+export const RUN_STATUS: Record<RunStatus, { label: string; variant: BadgeVariant }> = {
+  draft: { label: "Draft", variant: "outline" },
+  pending_approval: { label: "Awaiting approval", variant: "warning" },
+  approved: { label: "Approved", variant: "info" },
+  file_produced: { label: "File made", variant: "default" },
+  paid: { label: "Paid", variant: "success" },
+  cancelled: { label: "Cancelled", variant: "ghost" },
+  reversed: { label: "Reversed", variant: "ghost" },
+  partially_reversed: { label: "Part reversed", variant: "warning" },
+};
+
+/** The tax of a purchase line as one choice: class and rate together. */
+export const TAX_CHOICES = [
+  { value: "standard:1600", label: "VAT 16%" },
+  { value: "reduced:800", label: "VAT 8%" },
+  { value: "zero_rated:0", label: "Zero-rated" },
+  { value: "exempt:0", label: "Exempt" },
+  { value: "non_vat:0", label: "No VAT" },
+] as const;
+
+export function taxChoice(line: Pick<PurchaseLine, "taxClass" | "taxRateBps">): string {
+  return `${line.taxClass}:${line.taxRateBps ?? 0}`;
+}
+
+/** A line of the bill or order form; quantity is kept as typed. */
+export interface LineDraft {
+  key: string;
+  accountId: string | null;
+  description: string;
+  quantity: string;
+  unitPrice: number | null;
+  tax: string;
+  priceIncludesVat: boolean;
+  vatOverride: number | null;
+  overrideNote: string;
+  poLineId?: string | null;
+  receiptLineId?: string | null;
+}
+
+export function blankLine(key: string): LineDraft {
+  return { key, accountId: null, description: "", quantity: "1", unitPrice: null, tax: "standard:1600", priceIncludesVat: false, vatOverride: null, overrideNote: "" };
+}
+
+export function isBlank(line: LineDraft): boolean {
+  return !line.accountId && !line.description.trim() && line.unitPrice === null;
+}
+
+export function lineDraft(key: string, line: PurchaseLine): LineDraft {
+  return {
+    key,
+    accountId: line.accountId,
+    description: line.description,
+    quantity: String(line.quantity),
+    unitPrice: line.unitPrice,
+    tax: taxChoice(line),
+    priceIncludesVat: !!line.priceIncludesVat,
+    vatOverride: line.vatOverride ?? null,
+    overrideNote: line.overrideNote ?? "",
+    poLineId: line.poLineId ?? null,
+    receiptLineId: line.receiptLineId ?? null,
+  };
+}
+
+// A quantity that is not a number still goes to the engine as typed, so its refusal
+// is the engine's sentence and not one of ours.
+function quantityOf(text: string): number | string {
+  const value = Number(text.trim().replace(/,/g, ""));
+  return text.trim() !== "" && Number.isFinite(value) ? value : text;
+}
+
+export function lineInput(line: LineDraft): PurchaseLine {
+  const [taxClass, rate] = line.tax.split(":");
+  return {
+    accountId: line.accountId,
+    description: line.description.trim(),
+    quantity: quantityOf(line.quantity) as number,
+    unitPrice: line.unitPrice ?? 0,
+    taxClass: taxClass!,
+    taxRateBps: Number(rate),
+    priceIncludesVat: line.priceIncludesVat,
+    vatOverride: line.vatOverride,
+    overrideNote: line.overrideNote.trim() || null,
+    poLineId: line.poLineId ?? null,
+    receiptLineId: line.receiptLineId ?? null,
+  };
+}
+
+export interface BillDraft {
+  contactId: string | null;
+  issueDate: string;
+  dueDate: string;
+  supplierNumber: string;
+  notes: string;
+  lines: LineDraft[];
+}
+
+/** The form as `createBill` reads it: blank lines left out, empty texts absent. */
+export function billInput(draft: BillDraft): BillInput {
+  return {
+    contactId: draft.contactId ?? "",
+    issueDate: draft.issueDate,
+    dueDate: draft.dueDate || null,
+    supplierNumber: draft.supplierNumber.trim() || null,
+    notes: draft.notes.trim() || null,
+    lines: draft.lines.filter((line) => !isBlank(line)).map(lineInput),
+  };
+}
+
+/** The line's amount before VAT, for the withholding editor's preview. */
+export function lineNet(line: LineDraft): number {
+  const quantity = Number(line.quantity);
+  const gross = Number.isFinite(quantity) ? Math.round(quantity * (line.unitPrice ?? 0)) : 0;
+  const [taxClass, rate] = line.tax.split(":");
+  if (!line.priceIncludesVat || (taxClass !== "standard" && taxClass !== "reduced")) return gross;
+  return Math.round((gross * 10_000) / (10_000 + Number(rate)));
+}
+
+/** Amounts chosen per bill, as the engine's allocations: nothing chosen is left out. */
+export function allocationsOf(amounts: ReadonlyMap<string, number | null>): Allocation[] {
+  return [...amounts].flatMap(([billId, amount]) => (amount && amount > 0 ? [{ billId, amount }] : []));
+}
+
+export function sumOf(allocations: readonly Allocation[]): number {
+  return allocations.reduce((sum, each) => sum + each.amount, 0);
+}
+
+/** Whether a bill can still be changed in the form (only a draft can). */
+export function editable(bill: Pick<Bill, "status">): boolean {
+  return bill.status === "draft";
+}
+
+export function payable(bill: Pick<Bill, "status">): boolean {
+  return bill.status === "open" || bill.status === "partially_paid";
+}

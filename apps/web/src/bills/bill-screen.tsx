@@ -1,0 +1,260 @@
+// One bill: a draft opens in the bill form; a posted bill shows its lines, totals and
+// payments, with paying, undoing a payment, voiding and replacing. `/bills/new` is the
+// form for a new bill, or for the corrected bill that replaces a posted one.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useParams, useSearch } from "@tanstack/react-router";
+import { useState } from "react";
+import { useBookToday } from "@/app/book-today";
+import type { BillWithholdingElection } from "@/bill-withholding";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { PageHeader } from "@/frame/app-shell";
+import { useFrame } from "@/frame/frame-context";
+import {
+  Amount,
+  Button,
+  buttonClass,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  FormDialog,
+  formatLongDate,
+  Input,
+  RetryAlert,
+  Spinner,
+  Table,
+  TableCell,
+  TableHead,
+  TableRow,
+} from "@/kit";
+import { formMessage } from "@/notify/errors";
+import { toast } from "@/notify/notify";
+import { BillForm } from "./bill-form";
+import { BILL_STATUS, editable, payable, TAX_CHOICES, taxChoice } from "./bill-rules";
+import { billQuery, paymentsQuery, type Bill, type SupplierPayment } from "./records";
+import { Labelled, Refusal, StatusBadge, useBookMoney } from "./shared";
+import { useSupplierNames } from "./supplier-field";
+
+function useWithholding(bill: Bill | undefined) {
+  const frame = useFrame();
+  return useQuery({
+    queryKey: ["db", "billWithholding", bill?.id ?? null],
+    queryFn: async () => ((await db.billWithholding(bill!.id)) as { elections: BillWithholdingElection[] }).elections,
+    enabled: !!bill && frame.offers("billWithholding"),
+  });
+}
+
+function Loading({ read, retry }: { read: { isError: boolean }; retry: () => void }) {
+  return read.isError ? <RetryAlert title="Couldn't open this bill" onRetry={retry} /> : <Spinner />;
+}
+
+export function BillScreen() {
+  const { id } = useParams({ strict: false }) as { id: string };
+  const bill = useQuery(billQuery(id));
+  const withholding = useWithholding(bill.data);
+  if (!bill.data || (editable(bill.data) && withholding.isPending && withholding.fetchStatus !== "idle")) return <Loading read={bill} retry={() => void bill.refetch()} />;
+  if (editable(bill.data)) return <BillForm key={bill.data.id} bill={bill.data} elections={withholding.data ?? []} />;
+  return <BillDetails bill={bill.data} />;
+}
+
+export function NewBillScreen() {
+  const route = useSearch({ strict: false }) as { contactId?: string; replace?: string };
+  const old = useQuery({ ...billQuery(route.replace ?? ""), enabled: !!route.replace });
+  if (!route.replace) return <BillForm contactId={route.contactId} />;
+  if (!old.data) return <Loading read={old} retry={() => void old.refetch()} />;
+  return <BillForm key={old.data.id} bill={old.data} replacing />;
+}
+
+function VoidDialog({ bill, onClose }: { bill: Bill; onClose: () => void }) {
+  const today = useBookToday();
+  const [date, setDate] = useState(today);
+  const [reason, setReason] = useState("");
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const submit = async () => {
+    setSaving(true);
+    try {
+      await db.voidBill(bill.id, date, reason);
+      await invalidateBooks();
+      toast.success(`${bill.number} voided`);
+      onClose();
+    } catch (error) {
+      setRefusal(formMessage(error));
+      setSaving(false);
+    }
+  };
+  return (
+    <FormDialog title={`Void ${bill.number}`} submitLabel="Void bill" savingLabel="Voiding…" saving={saving} onSubmit={(event) => {
+        event?.preventDefault();
+        void submit();
+      }} onClose={onClose}>
+      <Labelled id="void-date" label="Reversal date">
+        <Input id="void-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+      </Labelled>
+      <Labelled id="void-reason" label="Reason">
+        <Input id="void-reason" maxLength={4096} value={reason} autoFocus onChange={(event) => setReason(event.target.value)} />
+      </Labelled>
+      <Refusal message={refusal} />
+    </FormDialog>
+  );
+}
+
+function PaymentRow({ payment, billId }: { payment: SupplierPayment; billId: string }) {
+  const today = useBookToday();
+  const { money, locale } = useBookMoney();
+  const frame = useFrame();
+  const [busy, setBusy] = useState(false);
+  const allocated = payment.allocations.find((each) => each.billId === billId)?.amount ?? 0;
+  const undo = async () => {
+    setBusy(true);
+    try {
+      await db.undoBillPayment(payment.id, today);
+      await invalidateBooks();
+      toast.success("Payment undone");
+    } catch (error) {
+      toast.error(formMessage(error));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <TableRow>
+      <TableCell>{formatLongDate(payment.date, locale)}</TableCell>
+      <TableCell>{payment.sourcePaymentId ? "Supplier credit" : (payment.reference ?? "Payment")}</TableCell>
+      <TableCell className="text-right">
+        <Amount value={allocated} money={money} />
+      </TableCell>
+      <TableCell className="text-right">
+        {payment.reversalEntryId ? (
+          <span className="text-sm text-muted-foreground">Undone</span>
+        ) : (
+          frame.offers("undoBillPayment") && (
+            <Button size="xs" variant="ghost" disabled={busy} aria-label={`Undo payment of ${formatLongDate(payment.date, locale)}`} onClick={() => void undo()}>
+              Undo
+            </Button>
+          )
+        )}
+      </TableCell>
+    </TableRow>
+  );
+}
+
+function BillDetails({ bill }: { bill: Bill }) {
+  const frame = useFrame();
+  const { money, locale } = useBookMoney();
+  const names = useSupplierNames();
+  const payments = useQuery(paymentsQuery(bill.input.contactId));
+  const [voiding, setVoiding] = useState(false);
+  const paid = (payments.data ?? []).filter((payment) => payment.allocations.some((each) => each.billId === bill.id));
+  const supplier = names.get(bill.input.contactId) ?? "";
+  const actions = (
+    <>
+      {frame.shows("/bills/suppliers/$contactId") && (
+        <Link to={"/bills/suppliers/$contactId" as never} params={{ contactId: bill.input.contactId } as never} className={buttonClass("ghost", "sm")}>
+          Supplier statement
+        </Link>
+      )}
+      {bill.status !== "void" && frame.offers("voidBill") && (
+        <Button size="sm" variant="outline" onClick={() => setVoiding(true)}>
+          Void
+        </Button>
+      )}
+      {bill.status !== "void" && frame.offers("replaceBill") && (
+        <Link to={"/bills/new" as never} search={{ replace: bill.id } as never} className={buttonClass("outline", "sm")}>
+          Replace
+        </Link>
+      )}
+      {payable(bill) && frame.offers("recordBillPayment") && (
+        <Link to={"/bills/pay" as never} search={{ contactId: bill.input.contactId, bill: bill.id } as never} className={buttonClass("default", "sm")}>
+          Pay
+        </Link>
+      )}
+    </>
+  );
+  const taxLabel = (choice: string) => TAX_CHOICES.find((each) => each.value === choice)?.label ?? choice;
+  return (
+    <section className="mx-auto flex max-w-5xl flex-col gap-4">
+      <PageHeader
+        title={`${bill.number} · ${supplier}`}
+        breadcrumb={
+          <Link to={"/bills" as never} className="hover:underline">
+            Bills
+          </Link>
+        }
+        actions={actions}
+      />
+      <div className="flex flex-wrap items-center gap-3 text-sm">
+        <StatusBadge status={bill.status} table={BILL_STATUS} />
+        <span>Dated {formatLongDate(bill.input.issueDate, locale)}</span>
+        {bill.input.dueDate && <span>Due {formatLongDate(bill.input.dueDate, locale)}</span>}
+        {bill.input.supplierNumber && <span>Supplier's number {bill.input.supplierNumber}</span>}
+      </div>
+      {bill.voidReason && <p className="text-sm text-muted-foreground">Voided: {bill.voidReason}</p>}
+      {bill.overrideNote && <p className="text-sm text-muted-foreground">Override note: {bill.overrideNote}</p>}
+      <Card>
+        <CardContent className="overflow-x-auto">
+          <Table aria-label="Bill lines">
+            <thead>
+              <TableRow>
+                <TableHead>Description</TableHead>
+                <TableHead className="text-right">Quantity</TableHead>
+                <TableHead className="text-right">Unit price</TableHead>
+                <TableHead>Tax</TableHead>
+              </TableRow>
+            </thead>
+            <tbody>
+              {bill.input.lines.map((line, index) => (
+                <TableRow key={bill.lineIds[index] ?? index}>
+                  <TableCell>{line.description}</TableCell>
+                  <TableCell className="text-right">{line.quantity}</TableCell>
+                  <TableCell className="text-right">
+                    <Amount value={line.unitPrice} money={money} />
+                  </TableCell>
+                  <TableCell>{taxLabel(taxChoice(line))}</TableCell>
+                </TableRow>
+              ))}
+            </tbody>
+          </Table>
+          <dl className="mt-3 ml-auto grid w-64 grid-cols-2 gap-1 text-sm">
+            <dt>Subtotal</dt>
+            <dd className="text-right">
+              <Amount value={bill.subtotal} money={money} />
+            </dd>
+            <dt>VAT</dt>
+            <dd className="text-right">
+              <Amount value={bill.tax} money={money} />
+            </dd>
+            <dt className="font-medium">Total</dt>
+            <dd className="text-right font-medium">
+              <Amount value={bill.total} money={money} />
+            </dd>
+            <dt>To pay</dt>
+            <dd className="text-right" data-slot="bill-outstanding">
+              <Amount value={bill.outstanding} money={money} />
+            </dd>
+          </dl>
+        </CardContent>
+      </Card>
+      <Card>
+        <CardHeader>
+          <CardTitle>Payments</CardTitle>
+        </CardHeader>
+        <CardContent>
+          {paid.length === 0 ? (
+            <p className="text-sm text-muted-foreground">Nothing paid yet.</p>
+          ) : (
+            <Table aria-label="Payments">
+              <tbody>
+                {paid.map((payment) => (
+                  <PaymentRow key={payment.id} payment={payment} billId={bill.id} />
+                ))}
+              </tbody>
+            </Table>
+          )}
+        </CardContent>
+      </Card>
+      {voiding && <VoidDialog bill={bill} onClose={() => setVoiding(false)} />}
+    </section>
+  );
+}

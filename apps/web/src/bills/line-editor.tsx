@@ -1,0 +1,104 @@
+// The purchase lines of a bill or an order: account, description, quantity, price and
+// tax per line, with the VAT override and its note, added and removed freely. Blank lines
+// are left out of what is saved.
+import { useQuery } from "@tanstack/react-query";
+import { accountsQuery } from "@/books/book-reads";
+import { friendlyName } from "@/books";
+import { AmountInput } from "@/bill-withholding";
+import { Button, ComboboxPicker, Field, FieldLabel, Input, Select, Switch, type MoneyFormatter } from "@/kit";
+import { blankLine, TAX_CHOICES, type LineDraft } from "./bill-rules";
+
+// The kinds of account a purchase line may go to; the engine still judges each one.
+const LINE_TYPES: Record<string, string> = { expense: "Costs", asset: "Assets" };
+
+export function usePurchaseAccounts() {
+  const chart = useQuery(accountsQuery);
+  return Object.entries(LINE_TYPES).map(([type, label]) => ({
+    label,
+    options: (chart.data ?? [])
+      .filter((account) => account.type === type && !account.archived)
+      .map((account) => ({ value: account.id, label: friendlyName(account.name), description: account.code, keywords: [account.code] })),
+  }));
+}
+
+export interface LineEditorProps {
+  lines: LineDraft[];
+  onChange: (lines: LineDraft[]) => void;
+  money: MoneyFormatter;
+  newKey: () => string;
+  /** Order lines carry no VAT override: the bill decides its VAT. */
+  withOverride?: boolean;
+}
+
+export function LineEditor({ lines, onChange, money, newKey, withOverride = true }: LineEditorProps) {
+  const accounts = usePurchaseAccounts();
+  const update = (key: string, change: Partial<LineDraft>) => onChange(lines.map((line) => (line.key === key ? { ...line, ...change } : line)));
+  return (
+    <section aria-label="Lines" className="flex flex-col gap-3" data-slot="purchase-lines">
+      <ol className="flex flex-col gap-3">
+        {lines.map((line, index) => {
+          const id = `line-${line.key}`;
+          const name = `Line ${index + 1}`;
+          return (
+            <li key={line.key} aria-label={name} className="grid gap-3 rounded-lg border p-3 sm:grid-cols-[minmax(10rem,2fr)_minmax(10rem,2fr)_6rem_9rem_9rem_auto]">
+              <Field>
+                <FieldLabel id={`${id}-account-label`}>Account</FieldLabel>
+                <ComboboxPicker
+                  aria-labelledby={`${id}-account-label`}
+                  options={accounts}
+                  value={line.accountId}
+                  onValueChange={(accountId) => update(line.key, { accountId })}
+                  placeholder="Choose an account"
+                  title="Account"
+                />
+              </Field>
+              <Field>
+                <FieldLabel htmlFor={`${id}-description`}>Description</FieldLabel>
+                <Input id={`${id}-description`} value={line.description} onChange={(event) => update(line.key, { description: event.target.value })} />
+              </Field>
+              <Field>
+                <FieldLabel htmlFor={`${id}-quantity`}>Quantity</FieldLabel>
+                <Input id={`${id}-quantity`} inputMode="decimal" className="text-right" value={line.quantity} onChange={(event) => update(line.key, { quantity: event.target.value })} />
+              </Field>
+              <Field>
+                <FieldLabel htmlFor={`${id}-price`}>Unit price</FieldLabel>
+                <AmountInput id={`${id}-price`} amount={line.unitPrice} money={money} onAmount={(unitPrice) => update(line.key, { unitPrice })} />
+              </Field>
+              <Field>
+                <FieldLabel id={`${id}-tax-label`}>Tax</FieldLabel>
+                <Select aria-labelledby={`${id}-tax-label`} items={TAX_CHOICES.map((each) => ({ ...each }))} value={line.tax} onValueChange={(tax) => update(line.key, { tax })} />
+              </Field>
+              <div className="flex items-end">
+                <Button size="sm" variant="ghost" aria-label={`Remove ${name.toLowerCase()}`} disabled={lines.length === 1} onClick={() => onChange(lines.filter((each) => each.key !== line.key))}>
+                  Remove
+                </Button>
+              </div>
+              {withOverride && (
+                <div className="flex flex-wrap items-end gap-3 sm:col-span-6">
+                  <label className="flex items-center gap-2 text-sm">
+                    <Switch checked={line.priceIncludesVat} onCheckedChange={(priceIncludesVat: boolean) => update(line.key, { priceIncludesVat })} aria-label={`${name}: price includes VAT`} />
+                    Price includes VAT
+                  </label>
+                  <Field className="w-36">
+                    <FieldLabel htmlFor={`${id}-vat`}>VAT override</FieldLabel>
+                    <AmountInput id={`${id}-vat`} amount={line.vatOverride} money={money} onAmount={(vatOverride) => update(line.key, { vatOverride })} />
+                  </Field>
+                  {line.vatOverride !== null && (
+                    <Field className="min-w-48 flex-1">
+                      <FieldLabel htmlFor={`${id}-vat-note`}>Why the VAT differs</FieldLabel>
+                      <Input id={`${id}-vat-note`} maxLength={4096} value={line.overrideNote} onChange={(event) => update(line.key, { overrideNote: event.target.value })} />
+                    </Field>
+                  )}
+                  {(line.poLineId || line.receiptLineId) && <span className="text-xs text-muted-foreground">From the purchase order</span>}
+                </div>
+              )}
+            </li>
+          );
+        })}
+      </ol>
+      <Button size="sm" variant="outline" className="self-start" onClick={() => onChange([...lines, blankLine(newKey())])}>
+        Add line
+      </Button>
+    </section>
+  );
+}

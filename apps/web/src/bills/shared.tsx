@@ -1,0 +1,40 @@
+// The small parts every purchase screen uses: the book's money formatter and locale,
+// a status badge, a labelled field with its engine message, and the engine's refusal
+// shown in the form.
+import { useMemo, type ReactNode } from "react";
+import { useFrame } from "@/frame/frame-context";
+import { Alert, AlertDescription, Badge, Field, FieldError, FieldLabel, localeForPack, makeMoney, type BadgeVariant, type MoneyFormatter } from "@/kit";
+
+export function useBookMoney(): { money: MoneyFormatter; locale: string } {
+  const frame = useFrame();
+  const locale = localeForPack(frame.packId);
+  const currency = frame.status?.company?.currency ?? null;
+  const money = useMemo(() => makeMoney(currency, locale), [currency, locale]);
+  return { money, locale };
+}
+
+export function StatusBadge({ status, table }: { status: string; table: Record<string, { label: string; variant: BadgeVariant }> }) {
+  const shown = table[status] ?? { label: status, variant: "outline" as const };
+  return <Badge variant={shown.variant}>{shown.label}</Badge>;
+}
+
+export function Labelled({ id, label, error, children, className }: { id: string; label: string; error?: string | null; children: ReactNode; className?: string }) {
+  return (
+    <Field className={className}>
+      <FieldLabel htmlFor={id} id={`${id}-label`}>
+        {label}
+      </FieldLabel>
+      {children}
+      <FieldError id={`${id}-error`} messages={error ? [error] : []} />
+    </Field>
+  );
+}
+
+export function Refusal({ message }: { message: string | null }) {
+  if (!message) return null;
+  return (
+    <Alert variant="destructive" data-slot="engine-refusal">
+      <AlertDescription>{message}</AlertDescription>
+    </Alert>
+  );
+}
