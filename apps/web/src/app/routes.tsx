@@ -265,8 +265,14 @@ export const routeTree = rootRoute.addChildren([
     screen(bills, "new", "New bill", search.billNew, lazyRouteComponent(() => import("@/bills/bill-screen"), "NewBillScreen")),
     screen(bills, "capture", "Capture a bill"),
     screen(bills, "pay", "Pay bills", search.billPay, lazyRouteComponent(() => import("@/bills/pay-screen"), "PayScreen")),
-    screen(bills, "orders/$id", "Purchase order"),
-    screen(bills, "orders/new", "New purchase order", search.orderNew),
+    screen(bills, "orders/$id", "Purchase order", noSearch, lazyRouteComponent(() => import("@/bills/order-screen"), "OrderScreen")),
+    screen(
+      bills,
+      "orders/new",
+      "New purchase order",
+      search.orderNew,
+      lazyRouteComponent(() => import("@/bills/order-screen"), "NewOrderScreen"),
+    ),
     runs.addChildren([
       screen(runs, "/", "Payment runs", search.runs),
       screen(runs, "$id", "Payment run"),
