@@ -274,9 +274,9 @@ export const routeTree = rootRoute.addChildren([
       lazyRouteComponent(() => import("@/bills/order-screen"), "NewOrderScreen"),
     ),
     runs.addChildren([
-      screen(runs, "/", "Payment runs", search.runs),
-      screen(runs, "$id", "Payment run"),
-      screen(runs, "new", "New payment run", search.runNew),
+      screen(runs, "/", "Payment runs", search.runs, lazyRouteComponent(() => import("@/bills/runs-screen"), "RunsScreen")),
+      screen(runs, "$id", "Payment run", noSearch, lazyRouteComponent(() => import("@/bills/runs-screen"), "RunScreen")),
+      screen(runs, "new", "New payment run", search.runNew, lazyRouteComponent(() => import("@/bills/runs-screen"), "NewRunScreen")),
     ]),
     screen(
       bills,
