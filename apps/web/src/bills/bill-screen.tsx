@@ -31,6 +31,7 @@ import {
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { BillForm } from "./bill-form";
+import { EvidenceCard } from "./evidence-card";
 import { BILL_STATUS, editable, payable, TAX_CHOICES, taxChoice } from "./bill-rules";
 import { billQuery, paymentsQuery, type Bill, type SupplierPayment } from "./records";
 import { Labelled, Refusal, StatusBadge, useBookMoney } from "./shared";
@@ -254,6 +255,7 @@ function BillDetails({ bill }: { bill: Bill }) {
           )}
         </CardContent>
       </Card>
+      {bill.entryId && !bill.reversalEntryId && <EvidenceCard entryId={bill.entryId} />}
       {voiding && <VoidDialog bill={bill} onClose={() => setVoiding(false)} />}
     </section>
   );

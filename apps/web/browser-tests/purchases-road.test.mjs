@@ -1,0 +1,169 @@
+// The purchases road on a Kenyan book in Chromium through the real engine: a bill with
+// 5% withholding issued from the form, a purchase order approved, sent, received in part
+// and billed, a payment run over both bills whose bank file is saved byte for byte as
+// the engine makes it and then confirmed, and the withholding certificate filed.
+// Screenshots go to build/web-screenshots/purchases-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { choose, manyBills, pickAccount, pickSupplier, purchasesOn } from "./purchases-seeds.mjs";
+
+const shot = screenshots("purchases");
+
+// 09:00 in Nairobi on 16 March 2026: the book's today is 2026-03-16.
+const harness = await harnessForFile({ clock: "2026-03-16T06:00:00Z" });
+
+test("purchases: a withheld bill, an order received in part and billed, a payment run paid, the certificate filed", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/bills");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await purchasesOn(call);
+  await page.reload();
+  await page.getByRole("heading", { level: 1, name: "Bills" }).waitFor({ timeout: 20_000 });
+  await page.getByText("No bills here").waitFor();
+  await shot(page, "empty");
+
+  // A bill for professional fees with 5% withheld, its supplier added from the form.
+  await page.getByRole("link", { name: "New bill" }).first().click();
+  await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor();
+  await page.getByRole("button", { name: "New supplier" }).click();
+  await page.getByLabel("New supplier's name").fill("Acme Ltd");
+  await page.getByRole("button", { name: "Add", exact: true }).click();
+  await page.getByRole("combobox", { name: "Supplier" }).waitFor();
+  const first = page.getByRole("listitem", { name: "Line 1" });
+  await pickAccount(page, first, "6990", /6990/);
+  await first.getByLabel("Description").fill("Audit fee");
+  await first.getByLabel("Unit price").fill("10,000");
+  await choose(first, page, "Tax", "Exempt");
+  await page.getByRole("button", { name: "Add withholding" }).click();
+  await choose(page.getByRole("listitem", { name: "Withholding 1" }), page, "Type", /Professional fees \(resident\)/);
+  await page.getByRole("region", { name: "Withholding" }).getByText("Net to pay").waitFor();
+  await shot(page, "bill-form");
+  await page.getByRole("button", { name: "Issue bill" }).click();
+  await page.getByText("Bill issued").waitFor();
+  await page.getByRole("heading", { level: 1, name: /BILL-.* · Acme Ltd/ }).waitFor();
+  const [feeBill] = await call("listBills");
+  assert.equal(feeBill.status, "open");
+  assert.deepEqual((await call("billWithholding", [feeBill.id])).elections.map((each) => each.code), ["professional_resident"]);
+  const evidence = page.getByRole("form", { name: "Purchase evidence" });
+  await evidence.getByLabel("eTIMS invoice number").fill("KRAMW0012026000123");
+  await evidence.getByLabel("Supplier's KRA PIN").fill("P051234567X");
+  await evidence.getByRole("button", { name: "Save evidence" }).click();
+  await page.getByText("Evidence saved").waitFor();
+  const kept = (await call("listPurchaseEvidence")).find((row) => row.entryId === feeBill.entryId);
+  assert.deepEqual([kept.invoiceRef, kept.supplierTaxId], ["KRAMW0012026000123", "P051234567X"]);
+  await shot(page, "bill");
+
+  // An order for ten reams, four received, billed for what arrived.
+  await page.goto("/bills/orders/new");
+  await page.getByRole("heading", { level: 1, name: "New purchase order" }).waitFor();
+  await pickSupplier(page, "Acme Ltd");
+  const line = page.getByRole("listitem", { name: "Line 1" });
+  await pickAccount(page, line, "6990", /6990/);
+  await line.getByLabel("Description").fill("Paper ream");
+  await line.getByLabel("Quantity").fill("10");
+  await line.getByLabel("Unit price").fill("500");
+  await choose(line, page, "Tax", "Exempt");
+  await page.getByRole("button", { name: "Approve" }).click();
+  await page.getByText("Order approved").waitFor();
+  await page.getByRole("button", { name: "Mark sent" }).click();
+  await page.getByText("Order marked sent").waitFor();
+  await page.getByRole("button", { name: "Receive goods" }).click();
+  const receive = page.getByRole("dialog", { name: /Receive goods on PO-/ });
+  await receive.getByLabel(/Paper ream/).fill("4");
+  await receive.getByRole("button", { name: "Receive" }).click();
+  await page.getByText("Goods received").waitFor();
+  await page.getByText("Part received").waitFor();
+  await shot(page, "order");
+  await page.getByRole("button", { name: "Bill from order" }).click();
+  await page.getByRole("dialog", { name: /Bill from PO-/ }).getByRole("button", { name: "Draft the bill" }).click();
+  await page.getByRole("heading", { level: 1, name: /Draft BILL-/ }).waitFor();
+  assert.equal(await page.getByRole("listitem", { name: "Line 1" }).getByLabel("Quantity").inputValue(), "4", "only what arrived is billed");
+  await page.getByRole("button", { name: "Issue bill" }).click();
+  await page.getByText("Bill issued").waitFor();
+  const [order] = await call("listPurchaseOrders");
+  assert.equal(order.status, "partially_received");
+  assert.equal(order.lines[0].billedQuantity, 4);
+
+  // A payment run over both bills, paid to the supplier's bank account.
+  await call("saveSupplierPaymentDetails", [{ contactId: feeBill.input.contactId, method: "bank_transfer", bank: "KCB", account: "1234567890", accountName: "Acme Ltd" }]);
+  await page.goto("/bills/runs/new");
+  await page.getByRole("heading", { level: 1, name: "New payment run" }).waitFor();
+  const due = page.getByRole("table", { name: "Bills due" }).locator("tbody tr");
+  await waitUntil(async () => (await due.count()) === 2);
+  await page.getByRole("button", { name: "Preview" }).click();
+  const supplierRow = page.getByRole("table", { name: "Suppliers paid" }).locator("tbody tr");
+  await supplierRow.first().waitFor();
+  assert.match((await supplierRow.first().innerText()).replace(/\s+/g, " "), /Acme Ltd bank transfer KSh ?12,000 KSh ?500 KSh ?11,500/);
+  await shot(page, "run-preview");
+  await page.getByRole("button", { name: "Save run" }).click();
+  await page.getByText("Payment run saved").waitFor();
+  await page.getByRole("button", { name: "Submit" }).click();
+  await page.getByText("Payment run submitted").waitFor();
+  await page.getByRole("button", { name: "Download bank file" }).waitFor();
+  await choose(page, page, "Bank file layout", /^KCB/);
+  const [run] = await call("listPaymentRuns");
+  const fileName = `payment-run-2026-03-16-kcb.csv`;
+  harness.host.files.nextChoice = { name: fileName };
+  await page.getByRole("button", { name: "Download bank file" }).click();
+  await page.getByText("Bank file saved").waitFor();
+  await waitUntil(() => harness.host.files.written.has(fileName));
+  const engineFile = await call("producePaymentRunFile", [run.id, "kcb"]);
+  assert.deepEqual(Buffer.from(harness.host.files.written.get(fileName)), Buffer.from(engineFile.csv, "utf8"), "the saved file is the engine's, byte for byte");
+  assert.match(engineFile.csv, /"11500\.00"/);
+  await shot(page, "run-file");
+  await page.getByRole("button", { name: "Confirm payment" }).click();
+  const confirm = page.getByRole("dialog", { name: "Confirm what the bank paid" });
+  await confirm.getByLabel("Bank confirmation reference").fill("KCB-2026-0316");
+  await confirm.getByRole("button", { name: "Confirm payment" }).click();
+  await page.getByText("Payment run confirmed").waitFor();
+  await page.getByText("Paid", { exact: true }).first().waitFor();
+  assert.deepEqual(
+    (await call("listBills")).map((bill) => bill.status),
+    ["paid", "paid"],
+  );
+  await shot(page, "run-paid");
+
+  // The certificate of the 500 withheld, filed on the withholding screen.
+  await page.goto("/bills/withholding");
+  await page.getByRole("button", { name: "Enter number for Acme Ltd" }).click();
+  const dialog = page.getByRole("dialog", { name: "Certificate for Acme Ltd" });
+  await dialog.getByLabel("Certificate number").fill("WHT2026030099");
+  await dialog.getByRole("button", { name: "Save number" }).click();
+  await page.getByText("Certificate filed").waitFor();
+  const [certificate] = await call("withholdingCertificates");
+  assert.deepEqual([certificate.amount, certificate.certificateNumber], [50_000, "WHT2026030099"]);
+
+  // The supplier statement of what was billed and paid.
+  await page.goto(`/bills/suppliers/${feeBill.input.contactId}`);
+  await page.getByRole("heading", { level: 1, name: "Statement · Acme Ltd" }).waitFor();
+  await page.getByText("Closing balance").waitFor();
+  await shot(page, "statement");
+});
+
+test("bills: a few hundred bills listed, filtered and shown on a phone", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/bills");
+  await purchasesOn(call);
+  await manyBills(call, 300);
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto("/bills?tab=all");
+  await page.getByText("300 bills").waitFor({ timeout: 20_000 });
+  await shot(page, "many");
+  await page.getByRole("tab", { name: "Drafts" }).click();
+  await page.getByText("60 bills").waitFor();
+  await page.goto("/bills?due=week");
+  await page.getByRole("heading", { level: 1, name: "Bills" }).waitFor();
+  assert.equal(new URL(page.url()).searchParams.get("due"), "week");
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.goto("/bills?tab=all");
+  await page.getByText("300 bills").waitFor();
+  await shot(page, "many-narrow");
+  await page.goto("/bills/new");
+  await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor();
+  await shot(page, "bill-form-narrow");
+  await page.goto("/bills/pay");
+  await page.getByRole("heading", { level: 1, name: "Pay bills" }).waitFor();
+  await shot(page, "pay-narrow");
+  await page.goto("/bills/runs/new?dueBy=2026-01-31");
+  await page.getByRole("table", { name: "Bills due" }).waitFor();
+  await shot(page, "run-new-narrow");
+});

@@ -1,0 +1,112 @@
+// The proof behind a posted bill that lets the business claim its VAT and deduct the
+// cost: the supplier's eTIMS invoice (number, date, PIN), or, for an informal seller, the
+// buyer-initiated invoice's dates. The engine keeps it per journal entry without judging it.
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { useFrame } from "@/frame/frame-context";
+import { Button, Card, CardContent, CardHeader, CardTitle, Input, Switch } from "@/kit";
+import { formMessage } from "@/notify/errors";
+import { toast } from "@/notify/notify";
+import { Labelled, Refusal } from "./shared";
+
+export interface PurchaseEvidence {
+  entryId: string;
+  billId?: string | null;
+  supplierName?: string | null;
+  supplierTaxId?: string | null;
+  invoiceRef?: string | null;
+  invoiceDate?: string | null;
+  informalSeller: boolean;
+  biiRaisedOn?: string | null;
+  biiApprovedOn?: string | null;
+}
+
+const TEXTS = [
+  ["invoiceRef", "eTIMS invoice number", "text"],
+  ["invoiceDate", "Invoice date", "date"],
+  ["supplierTaxId", "Supplier's KRA PIN", "text"],
+] as const;
+const BII_DATES = [
+  ["biiRaisedOn", "Buyer-initiated invoice raised on"],
+  ["biiApprovedOn", "Approved by the seller on"],
+] as const;
+
+type Editable = Omit<PurchaseEvidence, "entryId" | "billId" | "supplierName">;
+
+function EvidenceForm({ entryId, saved }: { entryId: string; saved: PurchaseEvidence | undefined }) {
+  const [draft, setDraft] = useState<Editable>(() => ({
+    invoiceRef: saved?.invoiceRef ?? "",
+    invoiceDate: saved?.invoiceDate ?? "",
+    supplierTaxId: saved?.supplierTaxId ?? "",
+    informalSeller: saved?.informalSeller ?? false,
+    biiRaisedOn: saved?.biiRaisedOn ?? "",
+    biiApprovedOn: saved?.biiApprovedOn ?? "",
+  }));
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const save = async () => {
+    setBusy(true);
+    setRefusal(null);
+    // An emptied field clears what was kept.
+    const fields = Object.fromEntries(Object.entries(draft).map(([key, value]) => [key, value === "" ? null : value]));
+    try {
+      await db.patchPurchaseEvidence(entryId, fields);
+      await invalidateBooks();
+      toast.success("Evidence saved");
+    } catch (error) {
+      setRefusal(formMessage(error));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <form
+      noValidate
+      aria-label="Purchase evidence"
+      className="flex flex-col gap-3"
+      onSubmit={(event) => {
+        event.preventDefault();
+        void save();
+      }}
+    >
+      <label className="flex items-center gap-2 text-sm">
+        <Switch checked={draft.informalSeller} onCheckedChange={(informalSeller: boolean) => setDraft({ ...draft, informalSeller })} aria-label="Informal seller" />
+        Informal seller (no eTIMS invoice)
+      </label>
+      <div className="grid gap-3 sm:grid-cols-3">
+        {(draft.informalSeller ? BII_DATES.map(([key, label]) => [key, label, "date"] as const) : TEXTS).map(([key, label, type]) => (
+          <Labelled key={key} id={`evidence-${key}`} label={label}>
+            <Input id={`evidence-${key}`} type={type} maxLength={4096} value={(draft[key] as string | null) ?? ""} onChange={(event) => setDraft({ ...draft, [key]: event.target.value })} />
+          </Labelled>
+        ))}
+      </div>
+      <Refusal message={refusal} />
+      <Button type="submit" size="sm" variant="outline" className="self-end" disabled={busy}>
+        Save evidence
+      </Button>
+    </form>
+  );
+}
+
+export function EvidenceCard({ entryId }: { entryId: string }) {
+  const frame = useFrame();
+  const rows = useQuery({
+    queryKey: ["db", "listPurchaseEvidence"],
+    queryFn: async () => ((await db.listPurchaseEvidence()) ?? []) as PurchaseEvidence[],
+    enabled: frame.offers("listPurchaseEvidence"),
+  });
+  if (!frame.offers("patchPurchaseEvidence") || !rows.isSuccess) return null;
+  const saved = rows.data.find((row) => row.entryId === entryId);
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>Purchase evidence</CardTitle>
+      </CardHeader>
+      <CardContent>
+        <EvidenceForm key={entryId} entryId={entryId} saved={saved} />
+      </CardContent>
+    </Card>
+  );
+}
