@@ -2,7 +2,7 @@
 // payments, with paying, undoing a payment, voiding and replacing. `/bills/new` is the
 // form for a new bill, or for the corrected bill that replaces a posted one.
 import { useQuery } from "@tanstack/react-query";
-import { Link, useParams, useSearch } from "@tanstack/react-router";
+import { Link, Navigate, useParams, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
 import { useBookToday } from "@/app/book-today";
 import type { BillWithholdingElection } from "@/bill-withholding";
@@ -60,9 +60,15 @@ export function BillScreen() {
 }
 
 export function NewBillScreen() {
-  const route = useSearch({ strict: false }) as { contactId?: string; replace?: string };
-  const old = useQuery({ ...billQuery(route.replace ?? ""), enabled: !!route.replace });
-  if (!route.replace) return <BillForm contactId={route.contactId} />;
+  const route = useSearch({ strict: false }) as { contactId?: string; replace?: string; draft?: string };
+  // A draft named in the address opens where it lives; a replacement starts from the old bill.
+  if (route.draft) return <Navigate to={"/bills/$id" as never} params={{ id: route.draft } as never} replace />;
+  if (route.replace) return <ReplaceBill id={route.replace} />;
+  return <BillForm contactId={route.contactId} />;
+}
+
+function ReplaceBill({ id }: { id: string }) {
+  const old = useQuery(billQuery(id));
   if (!old.data) return <Loading read={old} retry={() => void old.refetch()} />;
   return <BillForm key={old.data.id} bill={old.data} replacing />;
 }

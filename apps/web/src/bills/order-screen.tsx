@@ -3,7 +3,7 @@
 // closing short or cancelling. The bill drafted from an order opens in the bill form,
 // where issuing it shows the order's price and quantity differences.
 import { useQuery } from "@tanstack/react-query";
-import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
+import { Link, Navigate, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useState, type ReactNode } from "react";
 import { useBookToday } from "@/app/book-today";
 import { db } from "@/engine/client";
@@ -128,7 +128,8 @@ function OrderForm({ order, contactId }: { order?: PurchaseOrder; contactId?: st
 }
 
 export function NewOrderScreen() {
-  const route = useSearch({ strict: false }) as { contactId?: string };
+  const route = useSearch({ strict: false }) as { contactId?: string; draft?: string };
+  if (route.draft) return <Navigate to={"/bills/orders/$id" as never} params={{ id: route.draft } as never} replace />;
   return <OrderForm contactId={route.contactId} />;
 }
 

@@ -3,7 +3,7 @@
 // its bulk file made in the bank's layout and saved byte for byte as the engine wrote it,
 // then confirmed with what the bank paid, or cancelled.
 import { useQuery } from "@tanstack/react-query";
-import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
+import { Link, Navigate, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
 import { useBookToday } from "@/app/book-today";
 import { friendlyName, moneyAccounts } from "@/books";
@@ -167,7 +167,12 @@ function PreviewTable({ preview }: { preview: RunPreview }) {
 }
 
 export function NewRunScreen() {
-  const route = useSearch({ strict: false }) as { dueBy?: string };
+  const route = useSearch({ strict: false }) as { dueBy?: string; draft?: string };
+  if (route.draft) return <Navigate to={"/bills/runs/$id" as never} params={{ id: route.draft } as never} replace />;
+  return <NewRun dueBy={route.dueBy} />;
+}
+
+function NewRun(route: { dueBy?: string }) {
   const today = useBookToday();
   const navigate = useNavigate();
   const { money, locale } = useBookMoney();
