@@ -34,7 +34,8 @@ describe("routes still showing their title", () => {
     ["/invoices", true],
     ["/invoices/new", true],
     ["/invoices/INV-7", true],
-    ["/bills/new", false],
+    ["/bills/new", true],
+    ["/bills/capture", false],
     ["/settings/blocks", false],
     ["/invoices?tab=quotes", true],
     ["/nowhere/at/all", false],
@@ -50,7 +51,7 @@ describe("routes still showing their title", () => {
     expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings"]));
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
-    for (const title of ["Match with bank", "New bill", "Review inbox", "Features"]) {
+    for (const title of ["Match with bank", "Review inbox", "Features"]) {
       expect(titles).not.toContain(title);
     }
     expect(titles).toEqual(expect.arrayContaining(["Invoices", "New invoice"]));

@@ -153,6 +153,20 @@ function BillDetails({ bill }: { bill: Bill }) {
   const names = useSupplierNames();
   const payments = useQuery(paymentsQuery(bill.input.contactId));
   const [voiding, setVoiding] = useState(false);
+  const [issuing, setIssuing] = useState(false);
+  // An approved bill posts with the override note it was approved with.
+  const issue = async () => {
+    setIssuing(true);
+    try {
+      await db.issueBill(bill.id, null);
+      await invalidateBooks();
+      toast.success("Bill issued");
+    } catch (error) {
+      toast.error(formMessage(error));
+    } finally {
+      setIssuing(false);
+    }
+  };
   const paid = (payments.data ?? []).filter((payment) => payment.allocations.some((each) => each.billId === bill.id));
   const supplier = names.get(bill.input.contactId) ?? "";
   const actions = (
@@ -171,6 +185,11 @@ function BillDetails({ bill }: { bill: Bill }) {
         <Link to={"/bills/new" as never} search={{ replace: bill.id } as never} className={buttonClass("outline", "sm")}>
           Replace
         </Link>
+      )}
+      {bill.status === "approved" && frame.offers("issueBill") && (
+        <Button size="sm" disabled={issuing} onClick={() => void issue()}>
+          Issue
+        </Button>
       )}
       {payable(bill) && frame.offers("recordBillPayment") && (
         <Link to={"/bills/pay" as never} search={{ contactId: bill.input.contactId, bill: bill.id } as never} className={buttonClass("default", "sm")}>

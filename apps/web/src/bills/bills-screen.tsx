@@ -20,6 +20,8 @@ interface BillsSearch {
 }
 
 const ALL = "all";
+// Tab ids are element ids: prefixed so that "all" or "draft" names nothing else on the page.
+const TAB_ID = "bills-tab-";
 
 export function BillsScreen() {
   const frame = useFrame();
@@ -140,9 +142,12 @@ export function BillsScreen() {
       <div className="overflow-x-auto">
         <Tabs
           listLabel="Bills"
-          items={BILL_TABS.map((id) => ({ id, label: TAB_LABELS[id] }))}
-          selectedId={tab}
-          onSelect={(id) => setSearch({ ...route, tab: (id as BillTab) === "to_pay" ? undefined : id })}
+          items={BILL_TABS.map((id) => ({ id: `${TAB_ID}${id}`, label: TAB_LABELS[id] }))}
+          selectedId={`${TAB_ID}${tab}`}
+          onSelect={(id) => {
+            const chosen = id.slice(TAB_ID.length) as BillTab;
+            setSearch({ ...route, tab: chosen === "to_pay" ? undefined : chosen });
+          }}
         />
       </div>
       <div role="search" aria-label="Filters" className="flex flex-wrap items-center gap-3">
