@@ -120,42 +120,44 @@ export function PayScreen() {
           </Labelled>
         </div>
         {contactId && (
-          <Table aria-label="Bills to pay">
-            <thead>
-              <TableRow>
-                <TableHead>Bill</TableHead>
-                <TableHead>Due</TableHead>
-                <TableHead className="text-right">To pay</TableHead>
-                <TableHead className="text-right">Settle</TableHead>
-              </TableRow>
-            </thead>
-            <tbody>
-              {open.length === 0 && (
+          <div className="overflow-x-auto">
+            <Table aria-label="Bills to pay">
+              <thead>
                 <TableRow>
-                  <TableCell colSpan={4} className="text-muted-foreground">
-                    No open bills for this supplier.
-                  </TableCell>
+                  <TableHead>Bill</TableHead>
+                  <TableHead>Due</TableHead>
+                  <TableHead className="text-right">To pay</TableHead>
+                  <TableHead className="text-right">Settle</TableHead>
                 </TableRow>
-              )}
-              {open.map((bill) => (
-                <TableRow key={bill.id}>
-                  <TableCell>
-                    <label className="flex items-center gap-2">
-                      <Checkbox checked={!!amounts.get(bill.id)} onCheckedChange={(on: boolean) => setAmount(bill.id, on ? bill.outstanding : null)} aria-label={`Pay ${bill.number}`} />
-                      {bill.number}
-                    </label>
-                  </TableCell>
-                  <TableCell>{bill.input.dueDate ? formatLongDate(bill.input.dueDate, locale) : "—"}</TableCell>
-                  <TableCell className="text-right">
-                    <Amount value={bill.outstanding} money={money} />
-                  </TableCell>
-                  <TableCell className="w-40">
-                    <AmountInput id={`settle-${bill.id}`} amount={amounts.get(bill.id) ?? null} money={money} onAmount={(amount) => setAmount(bill.id, amount)} />
-                  </TableCell>
-                </TableRow>
-              ))}
-            </tbody>
-          </Table>
+              </thead>
+              <tbody>
+                {open.length === 0 && (
+                  <TableRow>
+                    <TableCell colSpan={4} className="text-muted-foreground">
+                      No open bills for this supplier.
+                    </TableCell>
+                  </TableRow>
+                )}
+                {open.map((bill) => (
+                  <TableRow key={bill.id}>
+                    <TableCell>
+                      <label className="flex items-center gap-2">
+                        <Checkbox checked={!!amounts.get(bill.id)} onCheckedChange={(on: boolean) => setAmount(bill.id, on ? bill.outstanding : null)} aria-label={`Pay ${bill.number}`} />
+                        {bill.number}
+                      </label>
+                    </TableCell>
+                    <TableCell>{bill.input.dueDate ? formatLongDate(bill.input.dueDate, locale) : "—"}</TableCell>
+                    <TableCell className="text-right">
+                      <Amount value={bill.outstanding} money={money} />
+                    </TableCell>
+                    <TableCell className="w-40">
+                      <AmountInput id={`settle-${bill.id}`} amount={amounts.get(bill.id) ?? null} money={money} onAmount={(amount) => setAmount(bill.id, amount)} />
+                    </TableCell>
+                  </TableRow>
+                ))}
+              </tbody>
+            </Table>
+          </div>
         )}
         {allocations.length > 0 && (
           <dl className="ml-auto grid w-72 grid-cols-2 gap-1 text-sm" aria-label="Payment summary">
