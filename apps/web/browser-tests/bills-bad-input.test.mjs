@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
-import { choose, pickAccount, purchasesOn } from "./purchases-seeds.mjs";
+import { choose, pickAccount, purchasesOn, toasted } from "./purchases-seeds.mjs";
 
 const shot = screenshots("bills-bad");
 
@@ -54,7 +54,7 @@ test("bills: paid twice from two windows, an unknown supplier, a locked month an
   await other.setViewportSize({ width: 1280, height: 900 });
   for (const each of [page, other]) await each.getByRole("table", { name: "Bills to pay" }).getByText(bill.number).waitFor({ timeout: 20_000 });
   await page.getByRole("button", { name: "Record payment" }).click();
-  await page.getByText("Payment recorded").waitFor();
+  await toasted(page, "Payment recorded");
   await other.getByRole("button", { name: "Record payment" }).click();
   const refusal = other.locator("[data-slot=engine-refusal]");
   await refusal.waitFor();
@@ -100,7 +100,7 @@ test("bills: paid twice from two windows, an unknown supplier, a locked month an
   await page.getByLabel("Bill date").fill("2026-03-10");
   await page.getByLabel("Due date").fill("2026-03-20");
   await page.getByRole("button", { name: "Issue bill" }).click();
-  await page.getByText("Bill issued").waitFor();
+  await toasted(page, "Bill issued");
   assert.deepEqual((await call("listBills")).map((each) => each.status).sort(), ["open", "paid"], "the same bill issued, no second one");
   assert.deepEqual(page.problems ?? [], []);
 });

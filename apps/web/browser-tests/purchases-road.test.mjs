@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
-import { choose, manyBills, pickAccount, pickSupplier, purchasesOn } from "./purchases-seeds.mjs";
+import { choose, manyBills, pickAccount, pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
 
 const shot = screenshots("purchases");
 
@@ -39,7 +39,7 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await page.getByRole("region", { name: "Withholding" }).getByText("Net to pay").waitFor();
   await shot(page, "bill-form");
   await page.getByRole("button", { name: "Issue bill" }).click();
-  await page.getByText("Bill issued").waitFor();
+  await toasted(page, "Bill issued");
   await page.getByRole("heading", { level: 1, name: /BILL-.* · Acme Ltd/ }).waitFor();
   const [feeBill] = await call("listBills");
   assert.equal(feeBill.status, "open");
@@ -48,7 +48,7 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await evidence.getByLabel("eTIMS invoice number").fill("KRAMW0012026000123");
   await evidence.getByLabel("Supplier's KRA PIN").fill("P051234567X");
   await evidence.getByRole("button", { name: "Save evidence" }).click();
-  await page.getByText("Evidence saved").waitFor();
+  await toasted(page, "Evidence saved");
   const kept = (await call("listPurchaseEvidence")).find((row) => row.entryId === feeBill.entryId);
   assert.deepEqual([kept.invoiceRef, kept.supplierTaxId], ["KRAMW0012026000123", "P051234567X"]);
   await shot(page, "bill");
@@ -64,25 +64,33 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await line.getByLabel("Unit price").fill("500");
   await choose(line, page, "Tax", "Exempt");
   await page.getByRole("button", { name: "Approve" }).click();
-  await page.getByText("Order approved").waitFor();
+  await toasted(page, "Order approved");
   await page.getByRole("button", { name: "Mark sent" }).click();
-  await page.getByText("Order marked sent").waitFor();
+  await toasted(page, "Order marked sent");
   await page.getByRole("button", { name: "Receive goods" }).click();
   const receive = page.getByRole("dialog", { name: /Receive goods on PO-/ });
   await receive.getByLabel(/Paper ream/).fill("4");
   await receive.getByRole("button", { name: "Receive" }).click();
-  await page.getByText("Goods received").waitFor();
+  await toasted(page, "Goods received");
   await page.getByText("Part received").waitFor();
   await shot(page, "order");
   await page.getByRole("button", { name: "Bill from order" }).click();
+  // Billing everything not yet billed takes the four received and the six still to come.
   await page.getByRole("dialog", { name: /Bill from PO-/ }).getByRole("button", { name: "Draft the bill" }).click();
   await page.getByRole("heading", { level: 1, name: /Draft BILL-/ }).waitFor();
-  assert.equal(await page.getByRole("listitem", { name: "Line 1" }).getByLabel("Quantity").inputValue(), "4", "only what arrived is billed");
+  const quantities = await page.locator("[data-slot=purchase-lines] li").evaluateAll((items) => items.map((item) => item.querySelector("input[id$=-quantity]").value));
+  assert.deepEqual(quantities, ["4", "6"]);
   await page.getByRole("button", { name: "Issue bill" }).click();
-  await page.getByText("Bill issued").waitFor();
+  const differences = page.locator("[data-slot=match-warnings]");
+  await differences.getByText("Line 2: The billed quantity exceeds the unbilled received quantity (expected 4, billed 10)").waitFor();
+  await page.locator("[data-slot=engine-refusal]").getByText("Review the purchase differences and give an override note to continue.").waitFor();
+  assert.equal((await call("listBills")).filter((each) => each.status === "draft").length, 1, "kept as one draft");
+  await shot(page, "match-warnings");
+  await page.getByLabel("Override note").fill("The rest arrives on Friday; billed in full as agreed");
+  await page.getByRole("button", { name: "Issue bill" }).click();
+  await toasted(page, "Bill issued");
   const [order] = await call("listPurchaseOrders");
-  assert.equal(order.status, "partially_received");
-  assert.equal(order.lines[0].billedQuantity, 4);
+  assert.deepEqual([order.status, order.lines[0].receivedQuantity, order.lines[0].billedQuantity], ["billed", 10, 10], "the six billed without a receipt count as received");
 
   // A payment run over both bills, paid to the supplier's bank account.
   await call("saveSupplierPaymentDetails", [{ contactId: feeBill.input.contactId, method: "bank_transfer", bank: "KCB", account: "1234567890", accountName: "Acme Ltd" }]);
@@ -93,30 +101,30 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await page.getByRole("button", { name: "Preview" }).click();
   const supplierRow = page.getByRole("table", { name: "Suppliers paid" }).locator("tbody tr");
   await supplierRow.first().waitFor();
-  assert.match((await supplierRow.first().innerText()).replace(/\s+/g, " "), /Acme Ltd bank transfer KSh ?12,000 KSh ?500 KSh ?11,500/);
+  assert.match((await supplierRow.first().innerText()).replace(/\s+/g, " "), /Acme Ltd bank transfer KSh ?15,000 KSh ?500 KSh ?14,500/);
   await shot(page, "run-preview");
   await page.getByRole("button", { name: "Save run" }).click();
-  await page.getByText("Payment run saved").waitFor();
+  await toasted(page, "Payment run saved");
   await page.getByRole("button", { name: "Submit" }).click();
-  await page.getByText("Payment run submitted").waitFor();
+  await toasted(page, "Payment run submitted");
   await page.getByRole("button", { name: "Download bank file" }).waitFor();
   await choose(page, page, "Bank file layout", /^KCB/);
   const [run] = await call("listPaymentRuns");
   const fileName = `payment-run-2026-03-16-kcb.csv`;
   harness.host.files.nextChoice = { name: fileName };
   await page.getByRole("button", { name: "Download bank file" }).click();
-  await page.getByText("Bank file saved").waitFor();
+  await toasted(page, "Bank file saved");
   await waitUntil(() => harness.host.files.written.has(fileName));
   const engineFile = await call("producePaymentRunFile", [run.id, "kcb"]);
   assert.deepEqual(Buffer.from(harness.host.files.written.get(fileName)), Buffer.from(engineFile.csv, "utf8"), "the saved file is the engine's, byte for byte");
-  assert.match(engineFile.csv, /"11500\.00"/);
+  assert.match(engineFile.csv, /"14500\.00"/);
   await shot(page, "run-file");
   await page.getByRole("button", { name: "Confirm payment" }).click();
   const confirm = page.getByRole("dialog", { name: "Confirm what the bank paid" });
   await confirm.getByLabel("Bank confirmation reference").fill("KCB-2026-0316");
   await confirm.getByRole("button", { name: "Confirm payment" }).click();
-  await page.getByText("Payment run confirmed").waitFor();
-  await page.getByText("Paid", { exact: true }).first().waitFor();
+  await toasted(page, "Payment run confirmed");
+  await page.getByText(/Paid KSh ?14,500 to 1 supplier$/).waitFor();
   assert.deepEqual(
     (await call("listBills")).map((bill) => bill.status),
     ["paid", "paid"],
@@ -129,7 +137,7 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   const dialog = page.getByRole("dialog", { name: "Certificate for Acme Ltd" });
   await dialog.getByLabel("Certificate number").fill("WHT2026030099");
   await dialog.getByRole("button", { name: "Save number" }).click();
-  await page.getByText("Certificate filed").waitFor();
+  await toasted(page, "Certificate filed");
   const [certificate] = await call("withholdingCertificates");
   assert.deepEqual([certificate.amount, certificate.certificateNumber], [50_000, "WHT2026030099"]);
 

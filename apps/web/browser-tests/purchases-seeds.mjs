@@ -48,3 +48,8 @@ export async function manyBills(call, count, suppliers = 12) {
   }
   return ids;
 }
+
+/** Waits for the toast that says `text`. */
+export function toasted(page, text) {
+  return page.getByRole("region", { name: "Notifications" }).getByText(text).first().waitFor();
+}

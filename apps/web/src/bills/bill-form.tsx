@@ -115,7 +115,8 @@ export function BillForm(props: BillFormProps) {
       const id = typeof result === "string" ? result : result.id;
       void navigate({ to: "/bills/$id" as never, params: { id } as never });
     } catch (error) {
-      setRefusal(formMessage(error));
+      // The engine asks for the note in its own words; the generic wording would hide that.
+      setRefusal(originalCode(error) === CONFIRMATION_REQUIRED ? (error as Error).message : formMessage(error));
       await invalidateBooks();
     } finally {
       setBusy(false);

@@ -10,7 +10,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
-import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, FormDialog, formatLongDate, Input, RetryAlert, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea } from "@/kit";
+import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, FormDialog, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { blankLine, isBlank, lineDraft, lineInput, ORDER_STATUS, type LineDraft } from "./bill-rules";
@@ -190,20 +190,40 @@ function ReceiveDialog({ order, onClose }: { order: PurchaseOrder; onClose: () =
   );
 }
 
-function BillFromOrderDialog({ order, onClose }: { order: PurchaseOrder; onClose: () => void }) {
+const EVERYTHING = "everything";
+
+function BillFromOrderDialog({ order, receipts, onClose }: { order: PurchaseOrder; receipts: readonly GoodsReceipt[]; onClose: () => void }) {
   const today = useBookToday();
+  const { locale } = useBookMoney();
   const navigate = useNavigate();
   const [date, setDate] = useState(today);
   const [number, setNumber] = useState("");
+  const [receipt, setReceipt] = useState(EVERYTHING);
   const { refusal, busy, write } = useWrite();
   const submit = async () => {
-    const bill = await write(async () => (await db.billFromPurchaseOrder({ poId: order.id, issueDate: date, ...(number.trim() ? { supplierNumber: number.trim() } : {}) })) as Bill, "Bill drafted from the order");
+    const from = receipt === EVERYTHING ? {} : { receiptId: receipt };
+    const bill = await write(
+      async () => (await db.billFromPurchaseOrder({ poId: order.id, issueDate: date, ...from, ...(number.trim() ? { supplierNumber: number.trim() } : {}) })) as Bill,
+      "Bill drafted from the order",
+    );
     if (bill) void navigate({ to: "/bills/$id" as never, params: { id: bill.id } as never });
   };
   return (
     <Dialogue title={`Bill from ${order.number}`} submitLabel="Draft the bill" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       <Labelled id="order-bill-date" label="Bill date">
         <Input id="order-bill-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+      </Labelled>
+      <Labelled id="order-bill-receipt" label="Bill for">
+        <Select
+          id="order-bill-receipt"
+          aria-label="Bill for"
+          items={[
+            { value: EVERYTHING, label: "Everything not yet billed" },
+            ...receipts.filter((each) => !each.reversalEntryId).map((each) => ({ value: each.id, label: `Goods received ${formatLongDate(each.date, locale)}` })),
+          ]}
+          value={receipt}
+          onValueChange={setReceipt}
+        />
       </Labelled>
       <Labelled id="order-bill-number" label="Supplier's invoice number">
         <Input id="order-bill-number" value={number} onChange={(event) => setNumber(event.target.value)} />
@@ -335,7 +355,7 @@ function OrderDetails({ order }: { order: PurchaseOrder }) {
         </Card>
       )}
       {dialog === "receive" && <ReceiveDialog order={order} onClose={() => setDialog(null)} />}
-      {dialog === "bill" && <BillFromOrderDialog order={order} onClose={() => setDialog(null)} />}
+      {dialog === "bill" && <BillFromOrderDialog order={order} receipts={receipts.data ?? []} onClose={() => setDialog(null)} />}
       {dialog === "close" && <CloseDialog order={order} onClose={() => setDialog(null)} />}
     </section>
   );

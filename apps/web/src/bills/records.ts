@@ -219,7 +219,7 @@ export interface PaymentRun {
   files: BulkFile[];
   note: string | null;
   cashPaid: number;
-  paidSuppliers: number;
+  paidSuppliers: { contactId: string; cash: number }[];
 }
 
 export interface DueBill extends Bill {

@@ -440,7 +440,7 @@ export function RunScreen() {
         </span>
         {current.cashPaid > 0 && (
           <span>
-            Paid <Amount value={current.cashPaid} money={money} /> to {current.paidSuppliers} suppliers
+            Paid <Amount value={current.cashPaid} money={money} /> to {current.paidSuppliers.length === 1 ? "1 supplier" : `${current.paidSuppliers.length} suppliers`}
           </span>
         )}
         {current.note && <span className="text-muted-foreground">{current.note}</span>}
