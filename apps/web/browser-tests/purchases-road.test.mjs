@@ -156,6 +156,8 @@ test("bills: a few hundred bills listed, filtered and shown on a phone", async (
   await page.goto("/bills?tab=all");
   await page.getByText("300 bills").waitFor({ timeout: 20_000 });
   await shot(page, "many");
+  await page.getByRole("button", { name: "Show more (50 of 300 shown)" }).click();
+  await page.getByRole("button", { name: "Show more (100 of 300 shown)" }).waitFor();
   await page.getByRole("tab", { name: "Drafts" }).click();
   await page.getByText("60 bills").waitFor();
   await page.goto("/bills?due=week");

@@ -3,7 +3,7 @@
 // with the ways on to a new bill, paying, payment runs and withholding.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import { useBookToday } from "@/app/book-today";
 import { PageHeader } from "@/frame/app-shell";
 import { useFrame } from "@/frame/frame-context";
@@ -20,6 +20,7 @@ interface BillsSearch {
 }
 
 const ALL = "all";
+const PAGE_SIZE = 50;
 // Tab ids are element ids: prefixed so that "all" or "draft" names nothing else on the page.
 const TAB_ID = "bills-tab-";
 
@@ -81,7 +82,12 @@ export function BillsScreen() {
       column.accessor("total", { header: "Total", enableSorting: false, meta: { width: 130, align: "right", mobile: "amount" }, cell: (info) => <Amount value={info.getValue()} money={money} /> }),
     ];
   }, [names, money, today, locale]);
-  const billTable = useDataGrid({ data: shown, columns: billColumns, getRowId: (bill) => bill.id });
+  // A page at a time, so a phone's list of cards stays short; a new filter starts again.
+  const [paging, setPaging] = useState({ key: "", count: PAGE_SIZE });
+  const pageKey = JSON.stringify([tab, route.supplier, dueBy]);
+  const count = paging.key === pageKey ? paging.count : PAGE_SIZE;
+  const paged = useMemo(() => shown.slice(0, count), [shown, count]);
+  const billTable = useDataGrid({ data: paged, columns: billColumns, getRowId: (bill) => bill.id });
   const orderTable = useDataGrid({ data: shownOrders, columns: orderColumns, getRowId: (order) => order.id });
 
   const filtered = !!(route.supplier || route.due);
@@ -153,7 +159,7 @@ export function BillsScreen() {
       <div role="search" aria-label="Filters" className="flex flex-wrap items-center gap-3">
         <ComboboxPicker
           aria-label="Supplier"
-          className="min-w-48"
+          className="w-full sm:w-64"
           options={supplierOptions}
           value={route.supplier ?? ALL}
           onValueChange={(value) => setSearch({ ...route, supplier: !value || value === ALL ? undefined : value })}
@@ -184,6 +190,13 @@ export function BillsScreen() {
           loading={bills.isPending}
           empty={bills.isError ? null : empty}
           onRowActivate={(row) => void navigate({ to: "/bills/$id" as never, params: { id: row.original.id } as never })}
+          footer={
+            paged.length < shown.length && (
+              <Button variant="outline" className="self-center" onClick={() => setPaging({ key: pageKey, count: count + PAGE_SIZE })}>
+                {`Show more (${paged.length.toLocaleString(locale)} of ${shown.length.toLocaleString(locale)} shown)`}
+              </Button>
+            )
+          }
         />
       )}
     </section>
