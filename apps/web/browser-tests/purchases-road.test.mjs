@@ -145,6 +145,8 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await page.goto(`/bills/suppliers/${feeBill.input.contactId}`);
   await page.getByRole("heading", { level: 1, name: "Statement · Acme Ltd" }).waitFor();
   await page.getByText("Closing balance").waitFor();
+  const payment = page.getByRole("row", { name: /Payment to Acme Ltd/ });
+  assert.match((await payment.innerText()).replace(/\s+/g, " "), /\u2212KSh ?15,000 KSh ?0/, "a payment lowers what is owed");
   await shot(page, "statement");
 });
 

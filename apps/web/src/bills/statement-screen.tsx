@@ -42,7 +42,7 @@ export function StatementScreen() {
           </Link>
         }
       />
-      <div className="flex flex-wrap gap-3">
+      <div className="grid max-w-md grid-cols-2 gap-3">
         <Labelled id="statement-from" label="From">
           <Input id="statement-from" type="date" value={from} onChange={(event) => event.target.value && setRange({ from: event.target.value })} />
         </Labelled>
@@ -70,7 +70,7 @@ export function StatementScreen() {
                 <TableCell>Opening balance</TableCell>
                 <TableCell />
                 <TableCell className="text-right">
-                  <Amount value={data.opening} money={money} />
+                  <Amount value={data.opening} money={money} signed />
                 </TableCell>
               </TableRow>
               {data.lines.map((line) => (
@@ -86,10 +86,10 @@ export function StatementScreen() {
                     )}
                   </TableCell>
                   <TableCell className="text-right">
-                    <Amount value={line.amount} money={money} />
+                    <Amount value={line.amount} money={money} signed />
                   </TableCell>
                   <TableCell className="text-right">
-                    <Amount value={line.balance} money={money} />
+                    <Amount value={line.balance} money={money} signed />
                   </TableCell>
                 </TableRow>
               ))}
@@ -98,7 +98,7 @@ export function StatementScreen() {
                 <TableCell className="font-medium">Closing balance</TableCell>
                 <TableCell />
                 <TableCell className="text-right font-medium">
-                  <Amount value={data.closing} money={money} />
+                  <Amount value={data.closing} money={money} signed />
                 </TableCell>
               </TableRow>
             </tbody>
