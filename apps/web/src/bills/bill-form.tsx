@@ -177,7 +177,7 @@ export function BillForm(props: BillFormProps) {
         </div>
         <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} />
         <p className="self-end text-sm text-muted-foreground">
-          Before VAT <Amount value={total} money={money} />
+          Before VAT <Amount value={total} money={money} signed />
         </p>
         {withholdingOn && codes.data && settings.data && !props.replacing && (
           <section aria-label="Withholding tax" className="flex flex-col gap-2">
