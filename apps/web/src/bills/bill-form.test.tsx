@@ -20,11 +20,11 @@ vi.mock("@/engine/client", () => ({
 }));
 vi.mock("@/engine/query-client", () => ({ invalidateBooks: vi.fn(async () => undefined) }));
 vi.mock("@/notify/notify", () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
-vi.mock("@/app/book-today", () => ({ useBookToday: () => "2026-03-16" }));
-vi.mock("@/frame/frame-context", () => ({ useFrame: () => ({ packId: "ke", status: { company: { currency: "KES" } }, offers: (method: string) => method !== "setBillWithholding", shows: () => true }) }));
+vi.mock("@/page/book-today", () => ({ useBookToday: () => "2026-03-16" }));
+vi.mock("@/page/frame-context", () => ({ useFrame: () => ({ packId: "ke", status: { company: { currency: "KES" } }, offers: (method: string) => method !== "setBillWithholding", shows: () => true }) }));
 const navigate = vi.fn();
 vi.mock("@tanstack/react-router", () => ({ useNavigate: () => navigate, Link: ({ children }: { children: React.ReactNode }) => <a>{children}</a> }));
-vi.mock("@/frame/app-shell", () => ({ PageHeader: ({ title }: { title: string }) => <h1>{title}</h1> }));
+vi.mock("@/page/page-header", () => ({ PageHeader: ({ title }: { title: string }) => <h1>{title}</h1> }));
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { db } = await import("@/engine/client");

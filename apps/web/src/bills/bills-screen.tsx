@@ -4,9 +4,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
-import { useBookToday } from "@/app/book-today";
-import { PageHeader } from "@/frame/app-shell";
-import { useFrame } from "@/frame/frame-context";
+import { useBookToday } from "@/page/book-today";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import { Amount, Button, buttonClass, ComboboxPicker, createGridColumnHelper, DataGrid, EmptyState, formatDay, Tabs, useDataGrid } from "@/kit";
 import { addDays, BILL_STATUS, billsOfTab, BILL_TABS, ORDER_STATUS, TAB_LABELS, tabOf, WEEK_DAYS, type BillTab } from "./bill-rules";
 import { billsQuery, ordersQuery, type Bill, type PurchaseOrder } from "./records";

@@ -2,7 +2,7 @@
 // a status badge, a labelled field with its engine message, and the engine's refusal
 // shown in the form.
 import { useMemo, type ReactNode } from "react";
-import { useFrame } from "@/frame/frame-context";
+import { useFrame } from "@/page/frame-context";
 import { Alert, AlertDescription, Badge, Field, FieldError, FieldLabel, localeForPack, makeMoney, type BadgeVariant, type MoneyFormatter } from "@/kit";
 
 export function useBookMoney(): { money: MoneyFormatter; locale: string } {

@@ -2,9 +2,9 @@
 // with the running balance, the opening and closing figures and their unused credit.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
-import { PageHeader } from "@/frame/app-shell";
+import { PageHeader } from "@/page/page-header";
 import { Amount, buttonClass, formatLongDate, Input, RetryAlert, Spinner, Table, TableCell, TableHead, TableRow } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import type { SupplierStatement } from "./records";
