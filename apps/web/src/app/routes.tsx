@@ -234,8 +234,8 @@ export const routeTree = rootRoute.addChildren([
       noSearch,
       lazyRouteComponent(() => import("@/bank/import/import-screen"), "ImportScreen"),
     ),
-    screen(money, "review", "Review statement lines"),
-    screen(money, "reconcile", "Reconcile", search.reconcile),
+    screen(money, "review", "Review statement lines", search.review, lazyRouteComponent(() => import("@/banking/review-screen"), "ReviewScreen")),
+    screen(money, "reconcile", "Reconcile", search.reconcile, lazyRouteComponent(() => import("@/banking/reconcile-screen"), "ReconcileScreen")),
     screen(money, "bring-across", "Bring your books across"),
   ]),
   // Sales, purchases and tax

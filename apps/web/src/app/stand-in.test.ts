@@ -29,8 +29,8 @@ describe("routes still showing their title", () => {
     ["/money/import", true],
     ["/settings/etims", true],
     ["/accountant/journal", true],
-    ["/money/reconcile", false],
-    ["/money/review", false],
+    ["/money/reconcile", true],
+    ["/money/review", true],
     ["/invoices", true],
     ["/invoices/new", true],
     ["/invoices/INV-7", true],
@@ -46,12 +46,13 @@ describe("routes still showing their title", () => {
   it("keeps them out of the sidebar's inner entries and the palette", () => {
     const sidebar = navSections({ gate, pathname: "/", packId: "ke", hasEmployeeHome: false, anyActivePolicy: false, anyRequest: false });
     const entries = sidebar.flatMap((section) => section.items.map((item) => item.id));
-    expect(entries).not.toContain("/money/reconcile");
+    // An inner entry shows once its screen is built.
+    expect(entries).toContain("/money/reconcile");
     // An area's own entry stays, so the area is still on the map.
     expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings"]));
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
-    for (const title of ["Match with bank", "Review inbox", "Features"]) {
+    for (const title of ["Features"]) {
       expect(titles).not.toContain(title);
     }
     expect(titles).toEqual(expect.arrayContaining(["Invoices", "New invoice"]));

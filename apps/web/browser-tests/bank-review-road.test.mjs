@@ -1,0 +1,156 @@
+// Statement review on `/money/review` in Chromium through the real engine, with the
+// clocks fixed: an M-PESA till statement imported through the import screen holds a
+// customer's payment of an issued invoice; the line is matched to the invoice, two
+// lines are posted at once with the rules' suggestions, one is ignored and restored
+// and posted, one posted line moves to another category (once refused in the engine's
+// words) and one is unmatched and linked back to its entry; receivables are settled.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const STATEMENT = path.resolve(here, "../../../tests/fixtures/statements/mpesa-business.csv");
+const TODAY = "2026-04-05";
+const harness = await harnessForFile({ clock: `${TODAY}T07:00:00Z` });
+const shot = screenshots("bank-review");
+
+const row = (page, text) => page.getByRole("row").filter({ hasText: text });
+const count = (page) => page.locator('[data-slot="review-count"]');
+
+async function receivables(call) {
+  const accounts = await call("listAccounts");
+  const id = accounts.find((account) => account.role === "receivables").id;
+  const rows = await call("balances", [{ to: TODAY }]);
+  return rows.find((balance) => balance.accountId === id)?.signed ?? 0;
+}
+
+async function pick(page, scope, label, search, option) {
+  const picker = scope.getByRole("combobox", { name: label });
+  await picker.click();
+  await picker.fill(search);
+  await page.getByRole("option", { name: option }).first().click();
+}
+
+test("review: an invoice matched, lines posted with suggestions, ignored and restored, recategorised and unmatched", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.getByRole("heading", { level: 1, name: "Review statement lines" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Nothing to review", { exact: true }).waitFor();
+  await shot(page, "empty");
+
+  // A customer owes 1,200 on an invoice issued before the statement's month.
+  await call("setBusinessProfile", [{ tillNumber: "5123456" }]);
+  const alice = await call("upsertContact", [{ kind: "customer", name: "Alice Muthoni", phone: "0722000111" }]);
+  const invoice = await call("createInvoice", [
+    { contactId: alice.id, issueDate: "2026-02-25", dueDate: "2026-03-10", lines: [{ description: "Maize flour", quantity: 1, unitPrice: 120_000, taxRateBps: 0 }] },
+  ]);
+  assert.equal(invoice.status, "issued");
+  assert.equal(await receivables(call), 120_000);
+
+  await page.goto("/money/import");
+  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Statement file").setInputFiles(STATEMENT);
+  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByText("4 transactions imported").waitFor({ timeout: 20_000 });
+
+  await page.goto("/money/review");
+  await count(page).filter({ hasText: "4 lines" }).waitFor({ timeout: 20_000 });
+  await row(page, "BRIAN KIPTOO").getByText("Suggested by a rule").waitFor();
+  await shot(page, "waiting");
+
+  // The customer's payment goes to the invoice.
+  await page.getByRole("button", { name: /^Match .*ALICE MUTHONI/ }).click();
+  const matching = page.getByRole("dialog", { name: "Match this line" });
+  await matching.getByText(/INV-0001 · Alice Muthoni/).waitFor();
+  await shot(page, "match-dialog");
+  await matching.getByRole("button", { name: "Match", exact: true }).click();
+  await matching.waitFor({ state: "detached", timeout: 10_000 });
+  await count(page).filter({ hasText: "3 lines" }).waitFor();
+  assert.equal((await call("getInvoice", [invoice.id])).status, "paid");
+  assert.equal(await receivables(call), 0, "the payment settled what the customer owed");
+
+  // A line without a category is not sent; two with suggestions are posted at once.
+  await page.getByRole("button", { name: /^Post .*Withdraw to bank/ }).click();
+  await page.getByText("Choose a category for this line first.").waitFor();
+  await row(page, "BRIAN KIPTOO").getByRole("checkbox", { name: "Select" }).check();
+  await row(page, "Business Payment Charge").getByRole("checkbox", { name: "Select" }).check();
+  await page.getByRole("button", { name: "Post selected" }).click();
+  await count(page).filter({ hasText: "1 line" }).waitFor({ timeout: 10_000 });
+  const accounts = await call("listAccounts");
+  const code = (id) => accounts.find((account) => account.id === id)?.code;
+  const posted = await call("listStatementLines", ["posted"]);
+  assert.deepEqual(posted.map((line) => code(line.suggestedAccountId)).sort(), ["1100", "4000", "6900"]);
+
+  // Ignored, found among the ignored, restored and posted to the bank.
+  await page.getByRole("button", { name: /^Ignore .*Withdraw to bank/ }).click();
+  const ignoring = page.getByRole("dialog", { name: "Ignore this line?" });
+  await ignoring.getByLabel("Reason").fill("Booked with the bank statement");
+  await ignoring.getByRole("button", { name: "Ignore", exact: true }).click();
+  await ignoring.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByText("Nothing to review", { exact: true }).waitFor();
+  await page.getByRole("radio", { name: "Ignored" }).click();
+  await page.waitForURL((url) => url.searchParams.get("show") === "ignored");
+  await page.getByRole("button", { name: /^Restore .*Withdraw to bank/ }).click();
+  await page.getByText("No ignored lines").waitFor({ timeout: 10_000 });
+  await page.getByRole("radio", { name: "To review" }).click();
+  await row(page, "Withdraw to bank").getByRole("button", { name: /^Category for / }).click();
+  await page.getByRole("searchbox", { name: "Search categories" }).fill("bank");
+  await shot(page, "category-drawer");
+  await page.getByRole("option", { name: /Bank account/ }).first().click();
+  await page.getByRole("button", { name: /^Post .*Withdraw to bank/ }).click();
+  await page.getByText("Nothing to review", { exact: true }).waitFor({ timeout: 10_000 });
+
+  // Done lines: one moves to another category, once refused as already there.
+  await page.getByRole("radio", { name: "Done" }).click();
+  await count(page).filter({ hasText: "4 lines" }).waitFor();
+  await page.getByRole("button", { name: /^Change the category of .*BRIAN KIPTOO/ }).click();
+  let changing = page.getByRole("dialog", { name: "Change the category" });
+  await pick(page, changing, "New category", "sales", /^Sales/);
+  await changing.getByRole("button", { name: "Change", exact: true }).click();
+  await changing.getByText("The transaction is already in that category.").waitFor({ timeout: 10_000 });
+  await shot(page, "recategorise-refused");
+  await pick(page, changing, "New category", "service", /^Service income/);
+  await changing.getByRole("button", { name: "Change", exact: true }).click();
+  await changing.waitFor({ state: "detached", timeout: 10_000 });
+  await row(page, "BRIAN KIPTOO").getByText("Service income").waitFor();
+  const brian = (await call("listStatementLines", ["posted"])).find((line) => /BRIAN/.test(`${line.counterparty} ${line.description}`));
+  assert.equal(code(brian.suggestedAccountId), "4100");
+
+  // Unmatched: the line waits again, and its entry is offered to link it back.
+  await page.getByRole("button", { name: /^Unmatch .*Business Payment Charge/ }).click();
+  const unmatching = page.getByRole("dialog", { name: "Unmatch this line?" });
+  await unmatching.getByRole("button", { name: "Unmatch", exact: true }).click();
+  await unmatching.waitFor({ state: "detached", timeout: 10_000 });
+  await count(page).filter({ hasText: "3 lines" }).waitFor();
+  await page.getByRole("radio", { name: "To review" }).click();
+  await count(page).filter({ hasText: "1 line" }).waitFor();
+  await page.getByRole("button", { name: /^Match .*Business Payment Charge/ }).click();
+  const linking = page.getByRole("dialog", { name: "Match this line" });
+  await linking.getByText(/already booked/).waitFor();
+  await linking.getByRole("button", { name: "Match", exact: true }).click();
+  await linking.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByText("Nothing to review", { exact: true }).waitFor();
+  assert.equal((await call("listStatementLines", ["new"])).length, 0);
+  assert.equal(await receivables(call), 0);
+  assert.deepEqual(page.problems, []);
+});
+
+test("review at 390 px wide: the waiting lines as cards", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
+  await page.setViewportSize({ width: 390, height: 844 });
+  const accounts = await call("listAccounts");
+  const mpesa = accounts.find((account) => account.code === "1010").id;
+  const lines = [
+    { date: "2026-03-02", description: "Merchant Payment JANE W", amount: 45_000, source: "ke.mpesa-business" },
+    { date: "2026-03-03", description: "KPLC PREPAID", amount: -2_000_00, source: "ke.mpesa-business" },
+    { date: "2026-03-04", description: "Pay Bill Charge", amount: -1_500, source: "ke.mpesa-business" },
+  ];
+  await call("importStatement", [{ moneyAccountId: mpesa, lines, sourceFileName: "march.csv" }]);
+  await page.reload();
+  await count(page).filter({ hasText: "3 lines" }).waitFor({ timeout: 20_000 });
+  await shot(page, "390px");
+  assert.deepEqual(page.problems, []);
+});

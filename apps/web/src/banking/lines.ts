@@ -1,0 +1,174 @@
+// Statement lines as the review inbox reads them: what the engine answers for lines,
+// invoice, bill and transfer suggestions, and the few pure steps the screen takes
+// over them (which lines show, what a bulk post sends, the best match of a line).
+import type { Direction } from "@/books";
+
+export type LineStatus = "new" | "posted" | "ignored";
+
+/** A row of `listStatementLines`. */
+export interface StatementLine {
+  id: string;
+  statementId: string | null;
+  moneyAccountId: string;
+  date: string;
+  description: string;
+  amount: number;
+  balance: number | null;
+  reference: string | null;
+  counterparty: string | null;
+  source: string | null;
+  status: LineStatus;
+  suggestedAccountId: string | null;
+  suggestionSource: "rule" | "ai" | "user" | null;
+  entryId: string | null;
+}
+
+export interface InvoiceMatch {
+  lineId: string;
+  invoiceId: string;
+  invoiceNumber: string;
+  customerName: string;
+  outstanding: number;
+  exact: boolean;
+  partial: boolean;
+  score: number;
+  reasons: string[];
+}
+
+export interface BillMatch {
+  billId: string;
+  billNumber: string;
+  lineId: string;
+  contactId: string;
+  supplierName: string;
+  owed: number;
+  exact: boolean;
+  partial: boolean;
+  score: number;
+  reasons: string[];
+}
+
+export interface TransferSuggestion {
+  outLineId: string;
+  inLineId: string;
+  amount: number;
+  fee: number;
+  reasons: string[];
+  knownPair: boolean;
+  wording: boolean;
+  exactAmount: boolean;
+}
+
+/** A journal entry that already records a line (`suggestEntryMatches`). */
+export interface EntryMatch {
+  lineId: string;
+  entryId: string;
+  date: string;
+  memo: string | null;
+  amount: number;
+  gapDays: number;
+}
+
+/** One candidate of a line, an invoice, a bill or a booked entry, as the match dialog offers it. */
+export type LineMatch =
+  | { kind: "invoice"; id: string; number: string; name: string; owed: number; score: number; reasons: string[]; fee: boolean }
+  | { kind: "bill"; id: string; number: string; name: string; owed: number; score: number; reasons: string[]; contactId: string }
+  | { kind: "entry"; id: string; number: string; name: string; owed: number; score: number; reasons: string[] };
+
+export const SHOW_CHOICES = [
+  { value: "new", label: "To review" },
+  { value: "posted", label: "Done" },
+  { value: "ignored", label: "Ignored" },
+] as const;
+
+export const PAGE_SIZE = 100;
+
+export const lineDirection = (line: Pick<StatementLine, "amount">): Direction => (line.amount < 0 ? "out" : "in");
+
+export function lineTitle(line: Pick<StatementLine, "description" | "counterparty">): string {
+  const counterparty = line.counterparty?.trim();
+  const description = line.description.trim();
+  if (!counterparty) return description || "—";
+  if (!description || description.toLowerCase().includes(counterparty.toLowerCase())) return counterparty;
+  return `${counterparty} · ${description}`;
+}
+
+/** The lines of one state and, when one is chosen, one account, oldest first as a statement reads. */
+export function shownLines(lines: readonly StatementLine[], status: LineStatus, accountId?: string): StatementLine[] {
+  return lines
+    .filter((line) => line.status === status && (!accountId || line.moneyAccountId === accountId))
+    .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+}
+
+/** What the category column starts with: the user's pick, else the line's suggestion. */
+export function chosenCategory(line: StatementLine, picks: ReadonlyMap<string, string>): string | null {
+  return picks.get(line.id) ?? line.suggestedAccountId ?? null;
+}
+
+/**
+ * The `postStatementLines` input for the picked lines that have a category, and the
+ * lines left out because they have none yet.
+ */
+export function postPlan(lines: readonly StatementLine[], picks: ReadonlyMap<string, string>) {
+  const posts: { lineId: string; accountId: string }[] = [];
+  const missing: StatementLine[] = [];
+  for (const line of lines) {
+    const accountId = chosenCategory(line, picks);
+    if (accountId) posts.push({ lineId: line.id, accountId });
+    else missing.push(line);
+  }
+  return { posts, missing };
+}
+
+/**
+ * Every candidate of each line: invoices and bills best first, then the entries
+ * already booked, nearest first, which carry no score of their own.
+ */
+export function matchesByLine(invoices: readonly InvoiceMatch[], bills: readonly BillMatch[], entries: readonly EntryMatch[] = []): Map<string, LineMatch[]> {
+  const byLine = new Map<string, LineMatch[]>();
+  const add = (lineId: string, match: LineMatch) => {
+    const list = byLine.get(lineId);
+    if (list) list.push(match);
+    else byLine.set(lineId, [match]);
+  };
+  for (const m of invoices) {
+    add(m.lineId, { kind: "invoice", id: m.invoiceId, number: m.invoiceNumber, name: m.customerName, owed: m.outstanding, score: m.score, reasons: m.reasons, fee: m.reasons.includes("fee") });
+  }
+  for (const m of bills) {
+    add(m.lineId, { kind: "bill", id: m.billId, number: m.billNumber, name: m.supplierName, owed: m.owed, score: m.score, reasons: m.reasons, contactId: m.contactId });
+  }
+  // Stable: the engine's own order stands among equal scores.
+  for (const list of byLine.values()) list.sort((a, b) => b.score - a.score);
+  for (const m of entries) {
+    add(m.lineId, { kind: "entry", id: m.entryId, number: m.date, name: m.memo || "Booked entry", owed: Math.abs(m.amount), score: 0, reasons: m.gapDays === 0 ? ["same day"] : [`${m.gapDays} ${m.gapDays === 1 ? "day" : "days"} apart`] });
+  }
+  return byLine;
+}
+
+const REASON_WORDS: Record<string, string> = {
+  number: "number",
+  phone: "phone",
+  name: "name",
+  amount: "same amount",
+  fee: "short by a fee",
+  part: "part payment",
+  date: "near the due date",
+};
+
+export function reasonsText(reasons: readonly string[]): string {
+  return reasons.map((reason) => REASON_WORDS[reason] ?? reason).join(", ");
+}
+
+/** The transfer pairs whose lines are both still shown as waiting. */
+export function openTransfers(pairs: readonly TransferSuggestion[], waiting: ReadonlySet<string>): TransferSuggestion[] {
+  const used = new Set<string>();
+  const out: TransferSuggestion[] = [];
+  for (const pair of pairs) {
+    if (!waiting.has(pair.outLineId) || !waiting.has(pair.inLineId)) continue;
+    if (used.has(pair.outLineId) || used.has(pair.inLineId)) continue;
+    used.add(pair.outLineId);
+    used.add(pair.inLineId);
+    out.push(pair);
+  }
+  return out;
+}

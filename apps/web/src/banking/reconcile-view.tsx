@@ -1,0 +1,361 @@
+// One bank match: the statement balance against the books, the items ticked and not,
+// the difference and how to book it, and the sign-off steps with the record as signed.
+// Every change goes to the engine, which answers the match afresh or refuses in its
+// own words, shown where the change was asked for.
+import { useQuery } from "@tanstack/react-query";
+import { useMemo, useState } from "react";
+import { categoryOptions, groupedOptions, type Account } from "@/books";
+import { db } from "@/engine/client";
+import { useFrame } from "@/frame/frame-context";
+import {
+  Alert,
+  AlertDescription,
+  Badge,
+  Button,
+  Checkbox,
+  ComboboxPicker,
+  createGridColumnHelper,
+  DataGrid,
+  DirectionAmount,
+  fieldMoney,
+  formatDay,
+  formatLongDate,
+  FormDialog,
+  Input,
+  NoteDialog,
+  StatCard,
+  Textarea,
+  ToggleGroup,
+  useDataGrid,
+  type MoneyFormatter,
+} from "@/kit";
+import { accountName, quietly, Refusal, useWrite } from "./common";
+import { nextStep, STATUS_LABELS, ticksFor, type ReconItem, type Reconciliation, type ReconSettings, type SignStep } from "./reconcile-rules";
+
+interface ViewProps {
+  recon: Reconciliation;
+  money: MoneyFormatter;
+  byId: ReadonlyMap<string, Account>;
+  today: string;
+}
+
+type Opened = "balance" | "difference" | "sign" | "return" | "reopen" | null;
+
+const SIDE_LABELS: Record<ReconItem["side"], string> = { statement: "Statement", book: "Books" };
+
+export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
+  const frame = useFrame();
+  const settings = useQuery({ queryKey: ["db", "getReconSettings"], queryFn: async () => (await db.getReconSettings()) as ReconSettings });
+  const [opened, setOpened] = useState<Opened>(null);
+  const [show, setShow] = useState<"open" | "all">("all");
+  const write = useWrite();
+  const draft = recon.status === "draft";
+  const step = nextStep(recon.status, settings.data);
+  const close = () => {
+    setOpened(null);
+    write.setProblem(null);
+  };
+
+  const tick = (ticks: { side: ReconItem["side"]; itemId: string; cleared: boolean }[]) =>
+    quietly(write.run(() => (ticks.length === 1 ? db.clearReconItem({ reconciliationId: recon.id, ...ticks[0]! }) : db.clearReconItems({ reconciliationId: recon.id, items: ticks }))));
+
+  const items = useMemo(() => (show === "open" ? recon.items.filter((item) => !item.cleared) : recon.items), [recon.items, show]);
+  const columns = useMemo(() => {
+    const column = createGridColumnHelper<ReconItem>();
+    return [
+      column.display({
+        id: "cleared",
+        header: "Ticked",
+        meta: { width: 70 },
+        cell: (info) => {
+          const item = info.row.original;
+          return <Checkbox aria-label={`Tick ${item.description || item.date}`} checked={item.cleared} disabled={write.busy} onCheckedChange={(cleared) => tick([{ side: item.side, itemId: item.id, cleared }])} />;
+        },
+      }),
+      column.accessor("date", { header: "Date", enableSorting: false, meta: { width: 100 }, cell: (info) => formatDay(info.getValue(), today, money.locale) }),
+      column.accessor("side", { header: "From", enableSorting: false, meta: { width: 100 }, cell: (info) => <Badge variant="outline">{SIDE_LABELS[info.getValue()]}</Badge> }),
+      column.accessor("description", {
+        header: "What",
+        enableSorting: false,
+        meta: { truncate: true, mobile: "title" },
+        cell: (info) => (
+          <span className="truncate">
+            {info.getValue() || "—"}
+            {info.row.original.linked && <span className="text-xs text-muted-foreground"> · matched</span>}
+          </span>
+        ),
+      }),
+      column.accessor("amount", { header: "Amount", enableSorting: false, meta: { width: 140, align: "right", mobile: "amount" }, cell: (info) => <DirectionAmount value={info.getValue()} format={(amount) => money.exact(amount)} /> }),
+    ];
+    // `tick` writes through this render's `write`, whose busy flag the inputs cover.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [money, today, write.busy, recon.id]);
+  const table = useDataGrid({ data: items, columns, getRowId: (item) => `${item.side}:${item.id}` });
+  const untickedCount = recon.items.filter((item) => !item.cleared).length;
+
+  return (
+    <div className="flex flex-col gap-4" data-slot="recon-view">
+      <div className="flex flex-wrap items-center gap-2">
+        <h2 className="text-lg font-semibold">
+          {accountName(byId, recon.moneyAccountId)} as at {formatLongDate(recon.asAt, money.locale)}
+        </h2>
+        <Badge variant={recon.status === "locked" ? "success" : recon.status === "draft" ? "outline" : "info"} data-slot="recon-status">
+          {STATUS_LABELS[recon.status]}
+        </Badge>
+      </div>
+      <div className="grid grid-cols-2 gap-3 lg:grid-cols-4" data-slot="recon-figures">
+        <StatCard label="Statement balance" value={money.exact(recon.statementBalance)} footer={draft && <Button size="sm" variant="link" className="h-auto p-0" onClick={() => setOpened("balance")}>Change</Button>} />
+        <StatCard label="In your books" value={money.exact(recon.bookBalance)} />
+        <StatCard label="Ticked" value={money.exact(recon.clearedTotal)} />
+        <StatCard label="Difference" value={money.exact(recon.difference)} description={recon.difference === 0 ? "Matched" : "Not matched yet"} />
+      </div>
+      {recon.changedSinceSignOff && (
+        <Alert variant="warning">
+          <AlertDescription>The books have changed since this bank match was signed.</AlertDescription>
+        </Alert>
+      )}
+      {recon.warnings.length > 0 && (
+        <Alert variant="warning" data-slot="recon-warnings">
+          <AlertDescription>
+            <ul className="ml-4 list-disc">
+              {recon.warnings.map((warning) => (
+                <li key={warning}>{warning}</li>
+              ))}
+            </ul>
+          </AlertDescription>
+        </Alert>
+      )}
+      <div className="flex flex-wrap gap-2" data-slot="recon-actions">
+        {draft && recon.difference !== 0 && frame.offers("bookReconDifference") && (
+          <Button variant="outline" onClick={() => setOpened("difference")}>
+            Book the difference
+          </Button>
+        )}
+        {step && frame.offers("signReconciliation") && <Button onClick={() => setOpened("sign")}>{step.label}</Button>}
+        {(recon.status === "prepared" || recon.status === "reviewed") && frame.offers("returnReconciliation") && (
+          <Button variant="outline" onClick={() => setOpened("return")}>
+            Return to the preparer
+          </Button>
+        )}
+        {recon.status === "locked" && frame.offers("unreconcile") && (
+          <Button variant="outline" onClick={() => setOpened("reopen")}>
+            Reopen
+          </Button>
+        )}
+      </div>
+      {!opened && <Refusal message={write.problem} slot="recon-error" />}
+      <SignedRecord recon={recon} money={money} />
+      {recon.rollForward && (
+        <p className="text-sm text-muted-foreground" data-slot="roll-forward">
+          From the last signed match{recon.rollForward.openingDate ? ` (${formatLongDate(recon.rollForward.openingDate, money.locale)})` : ""}: {money.exact(recon.rollForward.opening)} and {money.exact(recon.rollForward.movements)} of movements make {money.exact(recon.rollForward.expected)}
+          {recon.rollForward.difference !== 0 && `, ${money.exact(recon.rollForward.difference)} away from this statement`}.
+        </p>
+      )}
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <ToggleGroup
+          aria-label="Items shown"
+          variant="segmented"
+          items={[
+            { value: "all", label: `All (${recon.items.length})` },
+            { value: "open", label: `Not ticked (${untickedCount})` },
+          ]}
+          value={[show]}
+          onValueChange={(next) => next[0] && setShow(next[0] as "open" | "all")}
+        />
+        {draft && untickedCount > 0 && (
+          <Button size="sm" variant="outline" disabled={write.busy} onClick={() => tick(ticksFor(recon.items, null, true))}>
+            Tick all
+          </Button>
+        )}
+      </div>
+      <DataGrid table={table} label="Bank match items" height={560} search={false} viewOptions={false} empty={<p className="p-4 text-sm text-muted-foreground">{show === "open" ? "Everything is ticked." : "Nothing to match on this date."}</p>} />
+      {recon.ignored.length > 0 && (
+        <p className="text-sm text-muted-foreground">
+          {recon.ignored.length} ignored statement {recon.ignored.length === 1 ? "line is" : "lines are"} left out of this match.
+        </p>
+      )}
+      {opened === "balance" && <BalanceDialog recon={recon} money={money} onClose={close} />}
+      {opened === "difference" && <DifferenceDialog recon={recon} money={money} accounts={[...byId.values()]} onClose={close} />}
+      {opened === "sign" && step && <SignDialog recon={recon} step={step} onClose={close} />}
+      {opened === "return" && (
+        <NoteDialog
+          open
+          onOpenChange={(open) => !open && close()}
+          method="returnReconciliation"
+          title="Return to the preparer?"
+          description="The bank match goes back to in progress, so its balance and ticks can change."
+          label="Note"
+          noteOptional
+          confirmLabel="Return"
+          onConfirm={(note) => write.run(() => db.returnReconciliation(recon.id, note || null)).then(close)}
+        >
+          <Refusal message={write.problem} />
+        </NoteDialog>
+      )}
+      {opened === "reopen" && <ReopenDialog recon={recon} money={money} onClose={close} />}
+    </div>
+  );
+}
+
+function SignedRecord({ recon, money }: { recon: Reconciliation; money: MoneyFormatter }) {
+  const steps = [
+    { label: "Prepared", by: recon.preparedBy, at: recon.preparedAt, note: recon.preparedNote },
+    { label: "Reviewed", by: recon.reviewedBy, at: recon.reviewedAt, note: recon.reviewedNote },
+    { label: "Signed off", by: recon.lockedBy, at: recon.lockedAt, note: recon.lockedNote },
+  ].filter((step) => step.at);
+  if (steps.length === 0) return null;
+  return (
+    <div className="rounded-lg border p-3 text-sm" data-slot="recon-signed">
+      <p className="font-medium">As signed</p>
+      <ul className="flex flex-col gap-1">
+        {steps.map((step) => (
+          <li key={step.label}>
+            {step.label}
+            {step.by ? ` by ${step.by}` : ""} on {formatLongDate(step.at!.slice(0, 10), money.locale)}
+            {step.note && <span className="text-muted-foreground"> · {step.note}</span>}
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+interface DialogProps {
+  recon: Reconciliation;
+  money: MoneyFormatter;
+  onClose: () => void;
+}
+
+function useAmountField(money: MoneyFormatter) {
+  const codec = useMemo(() => fieldMoney(money.currency.code, money.locale), [money]);
+  const [text, setText] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  // An empty field is no amount; text that cannot be read is told at the field.
+  const read = (): number | null | undefined => {
+    try {
+      const value = codec.parseStrict(text, { allowNegative: true });
+      setError(null);
+      return value;
+    } catch (failure) {
+      setError((failure as Error).message);
+      return undefined;
+    }
+  };
+  return { codec, text, setText, error, read };
+}
+
+function BalanceDialog({ recon, money, onClose }: DialogProps) {
+  const amount = useAmountField(money);
+  const [started, setStarted] = useState(false);
+  const write = useWrite();
+  const shown = started ? amount.text : amount.codec.format(recon.statementBalance);
+  const submit = () => {
+    if (!started) amount.setText(shown);
+    const balance = started ? amount.read() : recon.statementBalance;
+    if (balance === undefined) return;
+    quietly(write.run(() => db.saveReconciliation({ moneyAccountId: recon.moneyAccountId, asAt: recon.asAt, ...(balance !== null ? { statementBalance: balance } : {}) })).then(onClose));
+  };
+  return (
+    <FormDialog title="Change the statement balance" submitLabel="Save" savingLabel="Saving…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      <label className="flex flex-col gap-1 text-sm">
+        Statement balance
+        <Input
+          inputMode="decimal"
+          value={shown}
+          aria-invalid={amount.error ? true : undefined}
+          onChange={(event) => {
+            setStarted(true);
+            amount.setText(event.target.value);
+          }}
+        />
+        {amount.error && <span className="text-destructive">{amount.error}</span>}
+      </label>
+      <Refusal message={write.problem} />
+    </FormDialog>
+  );
+}
+
+function DifferenceDialog({ recon, money, accounts, onClose }: DialogProps & { accounts: readonly Account[] }) {
+  const direction = recon.difference < 0 ? "out" : "in";
+  const options = useMemo(() => groupedOptions(categoryOptions(accounts, direction, { moneyAccountId: recon.moneyAccountId }), direction), [accounts, direction, recon.moneyAccountId]);
+  const [accountId, setAccountId] = useState<string | null>(null);
+  const [note, setNote] = useState("");
+  const amount = useAmountField(money);
+  const write = useWrite();
+  const submit = () => {
+    if (!accountId) {
+      write.setProblem("Choose the account to book the difference to.");
+      return;
+    }
+    const value = amount.read();
+    if (value === undefined) return;
+    quietly(
+      write
+        .run(() => db.bookReconDifference({ reconciliationId: recon.id, accountId, ...(value !== null ? { amount: value } : {}), ...(note.trim() ? { note: note.trim() } : {}) }))
+        .then(onClose),
+    );
+  };
+  return (
+    <FormDialog title="Book the difference" submitLabel="Book" savingLabel="Booking…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      <p className="text-sm">The statement and the ticked items are {money.exact(Math.abs(recon.difference))} apart. Booking it posts an entry on {formatLongDate(recon.asAt, money.locale)} and ticks it.</p>
+      <div className="flex flex-col gap-1 text-sm">
+        <span id="difference-account">Book it to</span>
+        <ComboboxPicker aria-labelledby="difference-account" options={options} value={accountId} onValueChange={setAccountId} placeholder="Choose an account" searchPlaceholder="Search accounts" emptyText="No account matches." className="w-full" />
+      </div>
+      <label className="flex flex-col gap-1 text-sm">
+        Amount
+        <Input inputMode="decimal" value={amount.text} placeholder={money.plain(recon.difference)} aria-invalid={amount.error ? true : undefined} onChange={(event) => amount.setText(event.target.value)} />
+        <span className="text-xs text-muted-foreground">Leave it empty to book the whole difference.</span>
+        {amount.error && <span className="text-destructive">{amount.error}</span>}
+      </label>
+      <label className="flex flex-col gap-1 text-sm">
+        Note
+        <Input value={note} onChange={(event) => setNote(event.target.value)} />
+      </label>
+      <Refusal message={write.problem} />
+    </FormDialog>
+  );
+}
+
+function SignDialog({ recon, step, onClose }: { recon: Reconciliation; step: SignStep; onClose: () => void }) {
+  const [name, setName] = useState("");
+  const [note, setNote] = useState("");
+  const write = useWrite();
+  const submit = () => quietly(write.run(() => db.signReconciliation({ reconciliationId: recon.id, status: step.status, name, ...(note.trim() ? { note: note.trim() } : {}) })).then(onClose));
+  return (
+    <FormDialog title={`${step.label} this bank match`} submitLabel={step.label} savingLabel="Signing…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      <label className="flex flex-col gap-1 text-sm">
+        Your name
+        <Input value={name} autoComplete="name" onChange={(event) => setName(event.target.value)} />
+      </label>
+      <label className="flex flex-col gap-1 text-sm">
+        Note
+        <Textarea value={note} rows={3} onChange={(event) => setNote(event.target.value)} />
+        {recon.difference !== 0 && step.status === "locked" && <span className="text-xs text-muted-foreground">Explain the difference of the bank match here.</span>}
+      </label>
+      <Refusal message={write.problem} />
+    </FormDialog>
+  );
+}
+
+function ReopenDialog({ recon, money, onClose }: DialogProps) {
+  const preview = useQuery({ queryKey: ["db", "unreconcilePreview", recon.id], queryFn: async () => ((await db.unreconcilePreview(recon.id)) ?? []) as Reconciliation[] });
+  const write = useWrite();
+  const dates = (preview.data ?? []).map((item) => formatLongDate(item.asAt, money.locale));
+  return (
+    <NoteDialog
+      open
+      onOpenChange={(open) => !open && onClose()}
+      method="unreconcile"
+      title="Reopen this bank match?"
+      description={dates.length > 1 ? `These bank matches go back to in progress: ${dates.join(", ")}.` : "It goes back to in progress, and what it covers can change again."}
+      label="Reason"
+      needNote="Say why it is reopened."
+      confirmLabel="Reopen"
+      destructive
+      onConfirm={(note) => write.run(() => db.unreconcile(recon.id, note)).then(onClose)}
+    >
+      <Refusal message={write.problem} />
+    </NoteDialog>
+  );
+}

@@ -1,0 +1,155 @@
+// The review's dialogs: a line matched to an invoice or a bill, a posted line moved to
+// another category, and two lines recorded as a transfer between own accounts. Each
+// keeps what was chosen and shows the engine's refusal in the dialog.
+import { useMemo, useState } from "react";
+import { categoryOptions, groupedOptions, type Account } from "@/books";
+import { db } from "@/engine/client";
+import { Checkbox, ComboboxPicker, formatLongDate, FormDialog, Input, RadioGroup, Textarea, type MoneyFormatter } from "@/kit";
+import { accountName, quietly, Refusal, useWrite } from "./common";
+import { lineDirection, lineTitle, reasonsText, type LineMatch, type StatementLine, type TransferSuggestion } from "./lines";
+
+export function LineSummary({ line, money, byId }: { line: StatementLine; money: MoneyFormatter; byId: ReadonlyMap<string, Account> }) {
+  return (
+    <p className="text-sm">
+      <span className="font-medium">{lineTitle(line)}</span>
+      <span className="text-muted-foreground">
+        {" "}
+        · {formatLongDate(line.date, money.locale)} · {accountName(byId, line.moneyAccountId)} · {money.exact(line.amount)}
+      </span>
+    </p>
+  );
+}
+
+/**
+ * The categories a line's direction offers. In a list row it opens as a drawer, whose
+ * choices no row or scroll area can cut off.
+ */
+export function CategoryPicker({ line, accounts, value, onChange, label, inRow = false }: { line: StatementLine; accounts: readonly Account[]; value: string | null; onChange: (id: string | null) => void; label: string; inRow?: boolean }) {
+  const direction = lineDirection(line);
+  const options = useMemo(() => {
+    const offered = categoryOptions(accounts, direction, { moneyAccountId: line.moneyAccountId });
+    const groups = groupedOptions(offered, direction);
+    // A suggestion outside the usual categories still reads as its account.
+    const current = value ? accounts.find((account) => account.id === value) : undefined;
+    if (current && !offered.some((option) => option.accountId === value)) groups.unshift({ label: "Suggested", options: [{ value: current.id, label: current.name }] });
+    return groups;
+  }, [accounts, direction, line.moneyAccountId, value]);
+  return (
+    <ComboboxPicker
+      aria-label={label}
+      mode={inRow ? "drawer" : "auto"}
+      title={inRow ? lineTitle(line) : undefined}
+      options={options}
+      value={value}
+      onValueChange={onChange}
+      placeholder="Choose a category"
+      searchPlaceholder="Search categories"
+      emptyText="No category matches."
+      className="w-full"
+    />
+  );
+}
+
+const MATCH_WORDS: Record<LineMatch["kind"], string> = { invoice: "invoice owes", bill: "bill owes", entry: "already booked" };
+
+interface LineDialogProps {
+  line: StatementLine;
+  money: MoneyFormatter;
+  byId: ReadonlyMap<string, Account>;
+  onClose: () => void;
+}
+
+export function MatchDialog({ line, matches, money, byId, onClose }: LineDialogProps & { matches: readonly LineMatch[] }) {
+  const [chosen, setChosen] = useState(matches[0] ? `${matches[0].kind}:${matches[0].id}` : "");
+  const [asFee, setAsFee] = useState(true);
+  const write = useWrite();
+  const match = matches.find((m) => `${m.kind}:${m.id}` === chosen);
+  const submit = () => {
+    if (!match) return;
+    const call =
+      match.kind === "invoice"
+        ? () => db.matchStatementLine({ lineId: line.id, invoiceId: match.id, settleShortfallAsFee: match.fee && asFee })
+        : match.kind === "bill"
+          ? () => db.payBillFromLine({ lineId: line.id, contactId: match.contactId, billIds: [match.id] })
+          : () => db.linkStatementLine({ lineId: line.id, entryId: match.id });
+    quietly(write.run(call).then(onClose));
+  };
+  return (
+    <FormDialog title="Match this line" submitLabel="Match" savingLabel="Matching…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      <LineSummary line={line} money={money} byId={byId} />
+      <RadioGroup
+        aria-label="Matches"
+        value={chosen}
+        onValueChange={setChosen}
+        options={matches.map((m) => ({
+          value: `${m.kind}:${m.id}`,
+          label: (
+            <span className="flex flex-col">
+              <span>
+                {m.number} · {m.name} · {MATCH_WORDS[m.kind]} {money.exact(m.owed)}
+              </span>
+              <span className="text-xs text-muted-foreground">{reasonsText(m.reasons)}</span>
+            </span>
+          ),
+        }))}
+      />
+      {match?.kind === "invoice" && match.fee && (
+        <label className="flex items-center gap-2 text-sm">
+          <Checkbox checked={asFee} onCheckedChange={setAsFee} />
+          Count the shortfall of {money.exact(match.owed - line.amount)} as a fee
+        </label>
+      )}
+      <Refusal message={write.problem} />
+    </FormDialog>
+  );
+}
+
+export function RecategoriseDialog({ line, accounts, money, byId, onClose }: LineDialogProps & { accounts: readonly Account[] }) {
+  const [accountId, setAccountId] = useState<string | null>(null);
+  const write = useWrite();
+  const submit = () => {
+    if (!accountId) {
+      write.setProblem("Choose a category.");
+      return;
+    }
+    quietly(write.run(() => db.recategorize({ entryId: line.entryId, newAccountId: accountId })).then(onClose));
+  };
+  return (
+    <FormDialog title="Change the category" submitLabel="Change" savingLabel="Changing…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      <LineSummary line={line} money={money} byId={byId} />
+      <p className="text-sm text-muted-foreground">Now in: {accountName(byId, line.suggestedAccountId)}</p>
+      <CategoryPicker line={line} accounts={accounts} value={accountId} onChange={setAccountId} label="New category" />
+      <Refusal message={write.problem} />
+    </FormDialog>
+  );
+}
+
+export function TransferDialog({ pair, lines, money, byId, onClose }: { pair: TransferSuggestion; lines: ReadonlyMap<string, StatementLine>; money: MoneyFormatter; byId: ReadonlyMap<string, Account>; onClose: () => void }) {
+  const [note, setNote] = useState("");
+  const [reason, setReason] = useState("");
+  const write = useWrite();
+  const out = lines.get(pair.outLineId);
+  const arrived = lines.get(pair.inLineId);
+  const submit = () =>
+    quietly(
+      write
+        .run(() => db.postTransfer({ outLineId: pair.outLineId, inLineId: pair.inLineId, ...(note.trim() ? { note: note.trim() } : {}), ...(reason ? { overrideReason: reason } : {}) }))
+        .then(onClose),
+    );
+  return (
+    <FormDialog title="Record a transfer" submitLabel="Record transfer" savingLabel="Recording…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      {out && <LineSummary line={out} money={money} byId={byId} />}
+      {arrived && <LineSummary line={arrived} money={money} byId={byId} />}
+      {pair.fee !== 0 && <p className="text-sm">Fee: {money.exact(pair.fee)}</p>}
+      <label className="flex flex-col gap-1 text-sm">
+        Note
+        <Input value={note} onChange={(event) => setNote(event.target.value)} />
+      </label>
+      <label className="flex flex-col gap-1 text-sm">
+        Reason to record it anyway
+        <Textarea value={reason} onChange={(event) => setReason(event.target.value)} rows={2} />
+      </label>
+      <Refusal message={write.problem} />
+    </FormDialog>
+  );
+}

@@ -1,0 +1,411 @@
+// Review statement lines: the imported lines still waiting for a category, with the
+// rules' suggestions, posted one or many at once, matched to invoices and bills,
+// paired as transfers, ignored and restored; the lines already done can be unmatched
+// or moved to another category. The state and the account shown are the route's.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useMemo, useState } from "react";
+import { useBookToday } from "@/app/book-today";
+import { db } from "@/engine/client";
+import { PageHeader } from "@/frame/app-shell";
+import { useFrame } from "@/frame/frame-context";
+import {
+  Button,
+  buttonClass,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  createGridColumnHelper,
+  DataGrid,
+  DataGridCard,
+  DirectionAmount,
+  EmptyState,
+  formatDay,
+  NoteDialog,
+  selectColumn,
+  ToggleGroup,
+  useDataGrid,
+} from "@/kit";
+import { ALL, accountName, Labelled, MoneyAccountSelect, quietly, Refusal, useBookMoney, useChart, useWrite } from "./common";
+import {
+  chosenCategory,
+  lineTitle,
+  matchesByLine,
+  openTransfers,
+  PAGE_SIZE,
+  postPlan,
+  SHOW_CHOICES,
+  shownLines,
+  type BillMatch,
+  type EntryMatch,
+  type InvoiceMatch,
+  type LineStatus,
+  type StatementLine,
+  type TransferSuggestion,
+} from "./lines";
+import { CategoryPicker, LineSummary, MatchDialog, RecategoriseDialog, TransferDialog } from "./review-dialogs";
+
+interface ReviewSearch {
+  show?: "posted" | "ignored";
+  account?: string;
+}
+
+type Opened =
+  | { kind: "match"; line: StatementLine }
+  | { kind: "recategorise"; line: StatementLine }
+  | { kind: "unmatch"; line: StatementLine }
+  | { kind: "ignore"; lines: StatementLine[] }
+  | { kind: "transfer"; pair: TransferSuggestion };
+
+const SOURCE_WORDS: Record<string, string> = { rule: "Suggested by a rule", ai: "Suggested by the assistant", user: "Your choice last time" };
+
+export function ReviewScreen() {
+  const frame = useFrame();
+  const today = useBookToday();
+  const navigate = useNavigate();
+  const route = useSearch({ strict: false }) as ReviewSearch;
+  const status: LineStatus = route.show ?? "new";
+  const money = useBookMoney();
+  const { accounts, byId, places } = useChart();
+  const [picks, setPicks] = useState<Map<string, string>>(new Map());
+  const [opened, setOpened] = useState<Opened | null>(null);
+  const [shown, setShown] = useState(PAGE_SIZE);
+  const write = useWrite();
+
+  const setSearch = (next: ReviewSearch) => {
+    setShown(PAGE_SIZE);
+    void navigate({ to: "/money/review" as never, search: Object.fromEntries(Object.entries(next).filter(([, v]) => v)) as never, replace: true });
+  };
+
+  const read = useQuery({ queryKey: ["db", "listStatementLines", status], queryFn: async () => ((await db.listStatementLines(status)) ?? []) as StatementLine[] });
+  const waiting = status === "new";
+  const invoiceMatches = useQuery({
+    queryKey: ["db", "suggestInvoiceMatches"],
+    queryFn: async () => ((await db.suggestInvoiceMatches()) ?? []) as InvoiceMatch[],
+    enabled: waiting && frame.offers("suggestInvoiceMatches"),
+  });
+  const billMatches = useQuery({
+    queryKey: ["db", "suggestBillMatches"],
+    queryFn: async () => ((await db.suggestBillMatches()) ?? []) as BillMatch[],
+    enabled: waiting && frame.offers("suggestBillMatches"),
+  });
+  const entryMatches = useQuery({
+    queryKey: ["db", "suggestEntryMatches"],
+    queryFn: async () => ((await db.suggestEntryMatches()) ?? []) as EntryMatch[],
+    enabled: waiting && frame.offers("suggestEntryMatches"),
+  });
+  const transfers = useQuery({
+    queryKey: ["db", "suggestTransfers"],
+    queryFn: async () => ((await db.suggestTransfers()) ?? []) as TransferSuggestion[],
+    enabled: waiting && frame.offers("suggestTransfers"),
+  });
+
+  const all = useMemo(() => shownLines(read.data ?? [], status, route.account), [read.data, status, route.account]);
+  const rows = useMemo(() => all.slice(0, shown), [all, shown]);
+  const lineById = useMemo(() => new Map((read.data ?? []).map((line) => [line.id, line])), [read.data]);
+  const matches = useMemo(
+    () => matchesByLine(invoiceMatches.data ?? [], billMatches.data ?? [], entryMatches.data ?? []),
+    [invoiceMatches.data, billMatches.data, entryMatches.data],
+  );
+  const pairs = useMemo(() => (waiting ? openTransfers(transfers.data ?? [], new Set(all.map((line) => line.id))) : []), [waiting, transfers.data, all]);
+
+  const pick = (lineId: string, accountId: string | null) =>
+    setPicks((current) => {
+      const next = new Map(current);
+      if (accountId) next.set(lineId, accountId);
+      else next.delete(lineId);
+      return next;
+    });
+
+  const post = (lines: StatementLine[]) => {
+    const { posts, missing } = postPlan(lines, picks);
+    if (posts.length === 0) {
+      write.setProblem(missing.length === 1 ? "Choose a category for this line first." : "Choose a category for the lines first.");
+      return;
+    }
+    quietly(
+      write
+        .run(() => db.postStatementLines(posts))
+        .then(() => {
+          table.resetRowSelection();
+          setPicks((current) => new Map([...current].filter(([id]) => !posts.some((p) => p.lineId === id))));
+        }),
+    );
+  };
+  const restore = (lines: StatementLine[]) => quietly(write.run(() => db.restoreStatementLines(lines.map((line) => line.id))).then(() => table.resetRowSelection()));
+
+  const columns = useMemo(() => {
+    const column = createGridColumnHelper<StatementLine>();
+    const selectable = status !== "posted" ? [selectColumn<StatementLine>()] : [];
+    return [
+      ...selectable,
+      column.accessor("date", { header: "Date", enableSorting: false, meta: { width: 100 }, cell: (info) => formatDay(info.getValue(), today, money.locale) }),
+      column.display({
+        id: "what",
+        header: "What",
+        meta: { truncate: true, mobile: "title" },
+        cell: (info) => (
+          <span className="flex min-w-0 flex-col">
+            <span className="truncate">{lineTitle(info.row.original)}</span>
+            <span className="truncate text-xs text-muted-foreground">{accountName(byId, info.row.original.moneyAccountId)}</span>
+          </span>
+        ),
+      }),
+      column.accessor("amount", { header: "Amount", enableSorting: false, meta: { width: 130, align: "right", mobile: "amount" }, cell: (info) => <DirectionAmount value={info.getValue()} format={(amount) => money.exact(amount)} /> }),
+      column.display({
+        id: "category",
+        header: waiting ? "Category" : status === "posted" ? "Booked to" : "",
+        meta: { width: waiting ? 260 : 200 },
+        cell: (info) => {
+          const line = info.row.original;
+          if (!waiting) return status === "posted" ? <span className="truncate text-sm">{accountName(byId, line.suggestedAccountId)}</span> : null;
+          const suggested = !picks.has(line.id) && line.suggestionSource ? SOURCE_WORDS[line.suggestionSource] : undefined;
+          return (
+            <span className="flex flex-col gap-1">
+              <CategoryPicker line={line} accounts={accounts} value={chosenCategory(line, picks)} onChange={(id) => pick(line.id, id)} label={`Category for ${lineTitle(line)}`} inRow />
+              {suggested && line.suggestedAccountId && <span className="text-xs text-muted-foreground">{suggested}</span>}
+            </span>
+          );
+        },
+      }),
+      column.display({
+        id: "actions",
+        header: () => <span className="sr-only">Actions</span>,
+        meta: { width: waiting ? 300 : 260, align: "right", label: "Actions" },
+        cell: (info) => {
+          const line = info.row.original;
+          const title = lineTitle(line);
+          if (waiting) {
+            const candidates = matches.get(line.id);
+            return (
+              <span className="flex flex-wrap justify-end gap-1">
+                {candidates && (
+                  <Button size="sm" variant="outline" aria-label={`Match ${title}`} onClick={() => setOpened({ kind: "match", line })}>
+                    {candidates[0]!.kind === "entry" ? "Link" : `Match ${candidates[0]!.number}`}
+                  </Button>
+                )}
+                <Button size="sm" aria-label={`Post ${title}`} disabled={write.busy} onClick={() => post([line])}>
+                  Post
+                </Button>
+                <Button size="sm" variant="ghost" aria-label={`Ignore ${title}`} onClick={() => setOpened({ kind: "ignore", lines: [line] })}>
+                  Ignore
+                </Button>
+              </span>
+            );
+          }
+          if (status === "ignored") {
+            return (
+              <Button size="sm" variant="outline" aria-label={`Restore ${title}`} disabled={write.busy} onClick={() => restore([line])}>
+                Restore
+              </Button>
+            );
+          }
+          return (
+            <span className="flex flex-wrap justify-end gap-1">
+              <Button size="sm" variant="outline" aria-label={`Change the category of ${title}`} onClick={() => setOpened({ kind: "recategorise", line })}>
+                Change category
+              </Button>
+              <Button size="sm" variant="ghost" aria-label={`Unmatch ${title}`} onClick={() => setOpened({ kind: "unmatch", line })}>
+                Unmatch
+              </Button>
+            </span>
+          );
+        },
+      }),
+    ];
+    // `post` and `restore` read the picks and the table, which the memo's inputs cover.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [status, waiting, byId, accounts, picks, matches, money, today, write.busy]);
+  const table = useDataGrid({ data: rows, columns, getRowId: (line) => line.id, enableRowSelection: status !== "posted" });
+  const selected = table.getSelectedRowModel().rows.map((row) => row.original);
+
+  const close = () => {
+    setOpened(null);
+    write.setProblem(null);
+  };
+  const counts = frame.counts?.pendingStatementLines ?? 0;
+  const canImport = frame.offers("importStatement");
+
+  const empty =
+    waiting && !route.account ? (
+      <EmptyState
+        size="sm"
+        title="Nothing to review"
+        description="Every imported line has a home. Import a statement to bring in more."
+        action={
+          canImport ? (
+            <Link to={"/money/import" as never} className={buttonClass("default", "sm")}>
+              Import statement
+            </Link>
+          ) : undefined
+        }
+      />
+    ) : (
+      <EmptyState size="sm" title={status === "ignored" ? "No ignored lines" : waiting ? "Nothing to review here" : "No lines done yet"} description={route.account ? "Try all accounts." : undefined} />
+    );
+
+  const actions = (
+    <>
+      {waiting && frame.offers("applyRules") && (
+        <Button size="sm" variant="outline" disabled={write.busy} onClick={() => quietly(write.run(() => db.applyRules()))}>
+          Apply rules again
+        </Button>
+      )}
+      {canImport && (
+        <Link to={"/money/import" as never} className={buttonClass("outline", "sm")}>
+          Import statement
+        </Link>
+      )}
+      {frame.shows("/money/reconcile") && (
+        <Link to={"/money/reconcile" as never} search={(route.account ? { account: route.account } : {}) as never} className={buttonClass("outline", "sm")}>
+          Match with bank
+        </Link>
+      )}
+    </>
+  );
+
+  return (
+    <section className="mx-auto flex max-w-6xl flex-col gap-4">
+      <PageHeader title="Review statement lines" description={counts > 0 ? `${counts.toLocaleString(money.locale)} waiting for a category` : "Imported lines that need a category"} actions={actions} />
+      <div role="search" aria-label="Filters" className="flex flex-wrap items-end gap-3">
+        <Labelled id="review-show" label="Show">
+          <ToggleGroup
+            aria-labelledby="review-show"
+            variant="segmented"
+            items={SHOW_CHOICES.map((choice) => ({ value: choice.value, label: choice.label }))}
+            value={[status]}
+            onValueChange={(next) => next[0] && setSearch({ ...route, show: next[0] === "new" ? undefined : (next[0] as ReviewSearch["show"]) })}
+          />
+        </Labelled>
+        <Labelled id="review-account" label="Account">
+          <MoneyAccountSelect id="review-account" places={places} value={route.account} all="All accounts" onChange={(account) => setSearch({ ...route, account: account === ALL ? undefined : account })} />
+        </Labelled>
+      </div>
+      {pairs.length > 0 && (
+        <Card size="sm" data-slot="transfer-suggestions">
+          <CardHeader>
+            <CardTitle>Moves between your accounts</CardTitle>
+          </CardHeader>
+          <CardContent className="flex flex-col gap-2">
+            {pairs.map((pair) => {
+              const out = lineById.get(pair.outLineId);
+              const arrived = lineById.get(pair.inLineId);
+              if (!out || !arrived) return null;
+              return (
+                <div key={`${pair.outLineId}:${pair.inLineId}`} className="flex flex-wrap items-center justify-between gap-2 text-sm">
+                  <span>
+                    {money.exact(-out.amount)} from {accountName(byId, out.moneyAccountId)} to {accountName(byId, arrived.moneyAccountId)} · {out.date}
+                  </span>
+                  <Button size="sm" variant="outline" onClick={() => setOpened({ kind: "transfer", pair })}>
+                    Record transfer
+                  </Button>
+                </div>
+              );
+            })}
+          </CardContent>
+        </Card>
+      )}
+      {selected.length > 0 && (
+        <div className="flex flex-wrap items-center gap-2" data-slot="bulk-actions">
+          <span className="text-sm text-muted-foreground">{selected.length.toLocaleString(money.locale)} selected</span>
+          {waiting ? (
+            <>
+              <Button size="sm" disabled={write.busy} onClick={() => post(selected)}>
+                Post selected
+              </Button>
+              <Button size="sm" variant="outline" onClick={() => setOpened({ kind: "ignore", lines: selected })}>
+                Ignore selected
+              </Button>
+            </>
+          ) : (
+            <Button size="sm" variant="outline" disabled={write.busy} onClick={() => restore(selected)}>
+              Restore selected
+            </Button>
+          )}
+        </div>
+      )}
+      <Refusal message={write.problem} slot="review-error" />
+      <p aria-live="polite" data-slot="review-count" className="text-sm text-muted-foreground">
+        {read.isSuccess && (all.length === 1 ? "1 line" : `${all.length.toLocaleString(money.locale)} lines`)}
+      </p>
+      <DataGrid
+        table={table}
+        label="Statement lines"
+        height={640}
+        search={false}
+        viewOptions={false}
+        loading={read.isPending}
+        estimateRowHeight={waiting ? 64 : 48}
+        estimateCardHeight={waiting ? 150 : 110}
+        renderCard={(row, { cell, selectable }) => (
+          <DataGridCard
+            title={lineTitle(row.original)}
+            amount={cell("amount")}
+            meta={
+              <>
+                <span>{cell("date")}</span>
+                <span>{accountName(byId, row.original.moneyAccountId)}</span>
+                {status === "posted" && <span>{cell("category")}</span>}
+              </>
+            }
+            selected={row.getIsSelected()}
+            onSelectedChange={selectable ? (selected) => row.toggleSelected(selected) : undefined}
+          >
+            {waiting && cell("category")}
+            <div className="flex justify-end">{cell("actions")}</div>
+          </DataGridCard>
+        )}
+        empty={read.isError ? null : empty}
+        footer={
+          all.length > rows.length && (
+            <Button variant="outline" className="self-center" onClick={() => setShown((n) => n + PAGE_SIZE)}>
+              Show {Math.min(PAGE_SIZE, all.length - rows.length).toLocaleString(money.locale)} more
+            </Button>
+          )
+        }
+      />
+      {opened?.kind === "match" && <MatchDialog line={opened.line} matches={matches.get(opened.line.id) ?? []} money={money} byId={byId} onClose={close} />}
+      {opened?.kind === "recategorise" && <RecategoriseDialog line={opened.line} accounts={accounts} money={money} byId={byId} onClose={close} />}
+      {opened?.kind === "transfer" && <TransferDialog pair={opened.pair} lines={lineById} money={money} byId={byId} onClose={close} />}
+      {opened?.kind === "ignore" && (
+        <NoteDialog
+          open
+          onOpenChange={(open) => !open && close()}
+          method="ignoreStatementLines"
+          title={opened.lines.length === 1 ? "Ignore this line?" : `Ignore ${opened.lines.length} lines?`}
+          description="Ignored lines leave the review and are not booked. You can restore them."
+          label="Reason"
+          noteOptional
+          confirmLabel="Ignore"
+          onConfirm={(reason) =>
+            write.run(() => db.ignoreStatementLines(opened.lines.map((line) => line.id), reason || null)).then(() => {
+              table.resetRowSelection();
+              close();
+            })
+          }
+        >
+          {opened.lines.length === 1 && <LineSummary line={opened.lines[0]!} money={money} byId={byId} />}
+          <Refusal message={write.problem} />
+        </NoteDialog>
+      )}
+      {opened?.kind === "unmatch" && (
+        <NoteDialog
+          open
+          onOpenChange={(open) => !open && close()}
+          method="unmatchStatementLine"
+          title="Unmatch this line?"
+          description="The line goes back to review. What it was booked to stays in your books."
+          label="Reason"
+          noteOptional
+          destructive
+          confirmLabel="Unmatch"
+          onConfirm={(reason) => write.run(() => db.unmatchStatementLine(opened.line.id, reason || null)).then(close)}
+        >
+          <LineSummary line={opened.line} money={money} byId={byId} />
+          <Refusal message={write.problem} />
+        </NoteDialog>
+      )}
+    </section>
+  );
+}
