@@ -5,8 +5,9 @@
 // and the check of the record of matching work shown. Also: a book with nothing to
 // match and the engine's refusal, an account of a few hundred lines, and 390 px.
 import assert from "node:assert/strict";
+import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, SHOTS } from "./helpers.mjs";
 
 const harness = await harnessForFile({ clock: "2026-04-05T07:00:00Z" });
 const shot = screenshots("bank-reconcile");
@@ -153,6 +154,7 @@ test("reconcile: nothing imported, the engine asks for the balance; a few hundre
   await page.setViewportSize({ width: 390, height: 844 });
   await page.reload();
   await status(page).filter({ hasText: "In progress" }).waitFor({ timeout: 20_000 });
-  await shot(page, "390px");
+  // Three hundred cards make a page too long to look at: the first screenful tells.
+  await page.screenshot({ path: path.join(SHOTS, "bank-reconcile-390px.png") });
   assert.deepEqual(page.problems, []);
 });

@@ -41,6 +41,9 @@ interface ViewProps {
 
 type Opened = "balance" | "difference" | "sign" | "return" | "reopen" | null;
 
+// Two figures side by side still fit a phone's width.
+const FIGURE = "text-lg sm:text-2xl";
+
 const SIDE_LABELS: Record<ReconItem["side"], string> = { statement: "Statement", book: "Books" };
 
 export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
@@ -104,10 +107,10 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
         </Badge>
       </div>
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4" data-slot="recon-figures">
-        <StatCard label="Statement balance" value={money.exact(recon.statementBalance)} footer={draft && <Button size="sm" variant="link" className="h-auto p-0" onClick={() => setOpened("balance")}>Change</Button>} />
-        <StatCard label="In your books" value={money.exact(recon.bookBalance)} />
-        <StatCard label="Ticked" value={money.exact(recon.clearedTotal)} />
-        <StatCard label="Difference" value={money.exact(recon.difference)} description={recon.difference === 0 ? "Matched" : "Not matched yet"} />
+        <StatCard label="Statement balance" valueStyle={FIGURE} value={money.exact(recon.statementBalance)} footer={draft && <Button size="sm" variant="link" className="h-auto p-0" onClick={() => setOpened("balance")}>Change</Button>} />
+        <StatCard label="In your books" valueStyle={FIGURE} value={money.exact(recon.bookBalance)} />
+        <StatCard label="Ticked" valueStyle={FIGURE} value={money.exact(recon.clearedTotal)} />
+        <StatCard label="Difference" valueStyle={FIGURE} value={money.exact(recon.difference)} description={recon.difference === 0 ? "Matched" : "Not matched yet"} />
       </div>
       {recon.changedSinceSignOff && (
         <Alert variant="warning">
@@ -147,7 +150,8 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
       <SignedRecord recon={recon} money={money} />
       {recon.rollForward && (
         <p className="text-sm text-muted-foreground" data-slot="roll-forward">
-          From the last signed match{recon.rollForward.openingDate ? ` (${formatLongDate(recon.rollForward.openingDate, money.locale)})` : ""}: {money.exact(recon.rollForward.opening)} and {money.exact(recon.rollForward.movements)} of movements make {money.exact(recon.rollForward.expected)}
+          Roll-forward: {money.exact(recon.rollForward.opening)}
+          {recon.rollForward.openingDate ? ` on ${formatLongDate(recon.rollForward.openingDate, money.locale)}` : ""} and {money.exact(recon.rollForward.movements)} of movements make {money.exact(recon.rollForward.expected)}
           {recon.rollForward.difference !== 0 && `, ${money.exact(recon.rollForward.difference)} away from this statement`}.
         </p>
       )}

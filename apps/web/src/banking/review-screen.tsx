@@ -325,7 +325,7 @@ export function ReviewScreen() {
           )}
         </div>
       )}
-      <Refusal message={write.problem} slot="review-error" />
+      {!opened && <Refusal message={write.problem} slot="review-error" />}
       <p aria-live="polite" data-slot="review-count" className="text-sm text-muted-foreground">
         {read.isSuccess && (all.length === 1 ? "1 line" : `${all.length.toLocaleString(money.locale)} lines`)}
       </p>
