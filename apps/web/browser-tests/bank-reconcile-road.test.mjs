@@ -3,7 +3,8 @@
 // statement, one item ticked and the bank's fee booked as the difference, signed off;
 // a change to a matched line refused in the engine's words; reopened with a reason,
 // and the check of the record of matching work shown. Also: a book with nothing to
-// match and the engine's refusal, an account of a few hundred lines, and 390 px.
+// match and the engine's refusal, an account of a few hundred lines, 390 px, and the
+// three sign-off steps with a second reviewer asked for, refused and overridden.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -156,5 +157,59 @@ test("reconcile: nothing imported, the engine asks for the balance; a few hundre
   await status(page).filter({ hasText: "In progress" }).waitFor({ timeout: 20_000 });
   // Three hundred cards make a page too long to look at: the first screenful tells.
   await page.screenshot({ path: path.join(SHOTS, "bank-reconcile-390px.png") });
+  assert.deepEqual(page.problems, []);
+});
+
+test("reconcile: sign-off in three steps with a second reviewer, the engine's refusals shown in the forms", async () => {
+  const { page, call, id } = await open((id) => `/money/reconcile?account=${id("1020")}&asAt=2026-03-31`);
+  const bank = id("1020");
+  await call("importStatement", [{ moneyAccountId: bank, sourceFileName: "march.csv", lines: [{ date: "2026-03-10", description: "Deposit", amount: 10_000_000, balance: 10_000_000, source: "bank.csv" }] }]);
+  const entry = await call("postEntry", [{ date: "2026-03-10", memo: "Takings banked", source: "manual", lines: [{ accountId: bank, amount: 10_000_000 }, { accountId: id("4000"), amount: -10_000_000 }] }, null]);
+  await call("linkStatementLine", [{ lineId: (await call("listStatementLines", ["new"]))[0].id, entryId: entry.id }]);
+
+  await page.getByRole("button", { name: "Sign-off settings" }).click();
+  const settings = page.getByRole("dialog", { name: "Sign-off settings" });
+  await settings.getByLabel("Ask a second person to review").check();
+  await settings.getByRole("button", { name: "Save" }).click();
+  await settings.getByText("Switch on sign-off to ask a second person to review.").waitFor({ timeout: 10_000 });
+  await settings.getByLabel("Prepare, review, then sign off each bank match").check();
+  await settings.getByRole("button", { name: "Save" }).click();
+  await settings.waitFor({ state: "detached", timeout: 10_000 });
+  assert.equal((await call("getReconSettings")).requireSeparateReviewer, true);
+
+  await page.reload();
+  const start = page.locator('[data-slot="recon-new"]');
+  await start.getByText("The imported statement says KSh 100,000.00 on 10 Mar 2026.").waitFor({ timeout: 20_000 });
+  await start.getByRole("button", { name: "Save" }).click();
+  await figures(page).getByText("Matched").waitFor({ timeout: 20_000 });
+
+  const sign = async (step, name, note) => {
+    await page.getByRole("button", { name: step, exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: `${step} this bank match` });
+    await dialog.getByLabel("Your name").fill(name);
+    if (note) await dialog.getByLabel("Note").fill(note);
+    await dialog.getByRole("button", { name: step, exact: true }).click();
+    return dialog;
+  };
+  await (await sign("Prepare", "Amina Otieno")).waitFor({ state: "detached", timeout: 10_000 });
+  await status(page).filter({ hasText: "Prepared" }).waitFor();
+  const review = await sign("Review", "amina  otieno");
+  await review.getByText("A separate reviewer is requested. Add a note to record an override.").waitFor({ timeout: 10_000 });
+  await shot(page, "reviewer-refused");
+  await review.getByLabel("Note").fill("Baraka is away this month");
+  await review.getByRole("button", { name: "Review", exact: true }).click();
+  await review.waitFor({ state: "detached", timeout: 10_000 });
+  await status(page).filter({ hasText: "Reviewed" }).waitFor();
+  await (await sign("Sign off", "Amina Otieno")).waitFor({ state: "detached", timeout: 10_000 });
+  await status(page).filter({ hasText: "Signed off" }).waitFor();
+  const signed = page.locator('[data-slot="recon-signed"]');
+  await signed.getByText("Prepared by Amina Otieno on 5 Apr 2026").waitFor();
+  await signed.getByText(/Reviewed by amina {2}otieno on 5 Apr 2026/).waitFor();
+  await signed.getByText("Baraka is away this month", { exact: false }).waitFor();
+
+  // Ticks of a signed-off match stay as they are, in the engine's words.
+  await page.getByRole("checkbox", { name: "Tick Deposit" }).click();
+  await page.locator('[data-slot="recon-error"]').getByText("Reopen the bank match before changing ticked lines.").waitFor({ timeout: 10_000 });
+  await shot(page, "three-steps-signed");
   assert.deepEqual(page.problems, []);
 });

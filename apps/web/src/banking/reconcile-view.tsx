@@ -41,8 +41,8 @@ interface ViewProps {
 
 type Opened = "balance" | "difference" | "sign" | "return" | "reopen" | null;
 
-// Two figures side by side still fit a phone's width.
-const FIGURE = "text-lg sm:text-2xl";
+// Four figures in a row, or two on a phone, keep a six-figure amount on one line.
+const FIGURE = "text-lg sm:text-xl";
 
 const SIDE_LABELS: Record<ReconItem["side"], string> = { statement: "Statement", book: "Books" };
 
