@@ -4,6 +4,7 @@
 // lines are posted at once with the rules' suggestions, one is ignored and restored
 // and posted, one posted line moves to another category (once refused in the engine's
 // words) and one is unmatched and linked back to its entry; receivables are settled.
+// Also: the waiting lines at 390 px, and a transfer between own accounts.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -152,5 +153,47 @@ test("review at 390 px wide: the waiting lines as cards", async () => {
   await page.reload();
   await count(page).filter({ hasText: "3 lines" }).waitFor({ timeout: 20_000 });
   await shot(page, "390px");
+  assert.deepEqual(page.problems, []);
+});
+
+test("review: moves between own accounts recorded as transfers, suggested and picked by hand, a warning answered with a reason", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  const accounts = await call("listAccounts");
+  const id = (code) => accounts.find((account) => account.code === code).id;
+  const mpesa = (date, description, amount) => ({ date, description, amount, source: "mpesa.csv" });
+  const bank = (date, description, amount) => ({ date, description, amount, source: "bank.csv" });
+  await call("importStatement", [{ moneyAccountId: id("1010"), sourceFileName: "mpesa.csv", lines: [mpesa("2026-03-03", "Withdraw to bank account", -500_000), mpesa("2026-03-10", "Float to shop", -1_000_000)] }]);
+  await call("importStatement", [{ moneyAccountId: id("1020"), sourceFileName: "bank.csv", lines: [bank("2026-03-04", "Funds from M-PESA", 500_000), bank("2026-03-10", "Deposit shop", 960_000)] }]);
+  await page.reload();
+
+  // The same amount a day apart is offered as a transfer.
+  const moves = page.locator('[data-slot="transfer-suggestions"]');
+  await moves.getByText(/KSh 5,000\.00 from M-PESA to Bank account/).waitFor({ timeout: 20_000 });
+  await moves.getByRole("button", { name: "Record transfer" }).click();
+  let recording = page.getByRole("dialog", { name: "Record a transfer" });
+  await recording.getByRole("button", { name: "Record transfer" }).click();
+  await recording.waitFor({ state: "detached", timeout: 10_000 });
+  await count(page).filter({ hasText: "2 lines" }).waitFor();
+
+  // 400 of 10,000 lost on the way is no suggestion; picked by hand, the engine warns.
+  await row(page, "Float to shop").getByRole("checkbox", { name: "Select" }).check();
+  await row(page, "Deposit shop").getByRole("checkbox", { name: "Select" }).check();
+  await page.getByRole("button", { name: "Record as transfer" }).click();
+  recording = page.getByRole("dialog", { name: "Record a transfer" });
+  await recording.getByText("Lost on the way: KSh 400.00").waitFor();
+  await recording.getByRole("button", { name: "Record transfer" }).click();
+  await recording.getByText("The fee is a large share of the amount. Add a reason to record it anyway.").waitFor({ timeout: 10_000 });
+  await shot(page, "transfer-warned");
+  assert.equal((await call("listStatementLines", ["new"])).length, 2, "nothing posted while warned");
+  await recording.getByLabel("Reason to record it anyway").fill("The bank charged its agent fee");
+  await recording.getByRole("button", { name: "Record transfer" }).click();
+  await recording.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByText("Nothing to review", { exact: true }).waitFor();
+  const posted = await call("listStatementLines", ["posted"]);
+  assert.equal(posted.length, 4);
+  assert.equal(new Set(posted.map((line) => line.entryId)).size, 2, "one transfer entry holds each pair");
+  const fee = (await call("reconEvents")).find((event) => event.action === "transfer-fee" && /agent fee/.test(event.detail));
+  assert.ok(fee, "the reason is kept with the transfer");
   assert.deepEqual(page.problems, []);
 });

@@ -2,7 +2,7 @@
 // candidates of a line are ordered, which transfer pairs are offered, the default
 // match date, the next sign-off step, the chain check's sentences and "tick all".
 import { describe, expect, it } from "vitest";
-import { lineTitle, matchesByLine, openTransfers, postPlan, shownLines, type StatementLine, type TransferSuggestion } from "./lines";
+import { lineTitle, matchesByLine, openTransfers, pickedPair, postPlan, shownLines, type StatementLine, type TransferSuggestion } from "./lines";
 import { chainFindings, monthEndBefore, nextStep, ticksFor, type ReconItem } from "./reconcile-rules";
 
 const line = (id: string, over: Partial<StatementLine> = {}): StatementLine => ({
@@ -64,6 +64,15 @@ describe("statement lines", () => {
     const pair = (outLineId: string, inLineId: string): TransferSuggestion => ({ outLineId, inLineId, amount: 100, fee: 0, reasons: [], knownPair: false, wording: false, exactAmount: true });
     const pairs = [pair("o1", "i1"), pair("o1", "i2"), pair("o2", "i1"), pair("o2", "i2"), pair("o3", "gone")];
     expect(openTransfers(pairs, new Set(["o1", "o2", "o3", "i1", "i2"]))).toEqual([pair("o1", "i1"), pair("o2", "i2")]);
+  });
+
+  it("reads two picked lines as out and in whichever order they were picked, and anything else as no pair", () => {
+    const out = line("o", { amount: -1_000_000 });
+    const arrived = line("i", { amount: 960_000, moneyAccountId: "bank" });
+    expect(pickedPair([arrived, out])).toMatchObject({ outLineId: "o", inLineId: "i", amount: 1_000_000, fee: 40_000, exactAmount: false });
+    expect(pickedPair([out, line("j", { amount: 1_000_000 })])).toMatchObject({ fee: 0, exactAmount: true });
+    expect(pickedPair([out])).toBeNull();
+    expect(pickedPair([out, arrived, line("x")])).toBeNull();
   });
 });
 

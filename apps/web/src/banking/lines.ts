@@ -172,3 +172,15 @@ export function openTransfers(pairs: readonly TransferSuggestion[], waiting: Rea
   }
   return out;
 }
+
+/**
+ * Two lines picked by hand as a transfer: the one that left is the out line. Whether
+ * they make a transfer at all is the engine's to say.
+ */
+export function pickedPair(lines: readonly StatementLine[]): TransferSuggestion | null {
+  if (lines.length !== 2) return null;
+  const [first, second] = lines as [StatementLine, StatementLine];
+  const [out, arrived] = second.amount < first.amount ? [second, first] : [first, second];
+  const fee = -out.amount - arrived.amount;
+  return { outLineId: out.id, inLineId: arrived.id, amount: -out.amount, fee, reasons: [], knownPair: false, wording: false, exactAmount: fee === 0 };
+}

@@ -136,11 +136,12 @@ export function TransferDialog({ pair, lines, money, byId, onClose }: { pair: Tr
         .run(() => db.postTransfer({ outLineId: pair.outLineId, inLineId: pair.inLineId, ...(note.trim() ? { note: note.trim() } : {}), ...(reason ? { overrideReason: reason } : {}) }))
         .then(onClose),
     );
+  // A pair picked by hand may be refused; the dialog then keeps it open with the reason field.
   return (
     <FormDialog title="Record a transfer" submitLabel="Record transfer" savingLabel="Recording…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
       {out && <LineSummary line={out} money={money} byId={byId} />}
       {arrived && <LineSummary line={arrived} money={money} byId={byId} />}
-      {pair.fee !== 0 && <p className="text-sm">Fee: {money.exact(pair.fee)}</p>}
+      {pair.fee !== 0 && <p className="text-sm">{pair.fee > 0 ? "Lost on the way" : "More arrived than was sent"}: {money.exact(Math.abs(pair.fee))}</p>}
       <label className="flex flex-col gap-1 text-sm">
         Note
         <Input value={note} onChange={(event) => setNote(event.target.value)} />

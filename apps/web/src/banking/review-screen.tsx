@@ -34,6 +34,7 @@ import {
   matchesByLine,
   openTransfers,
   PAGE_SIZE,
+  pickedPair,
   postPlan,
   SHOW_CHOICES,
   shownLines,
@@ -219,6 +220,7 @@ export function ReviewScreen() {
   }, [status, waiting, byId, accounts, picks, matches, money, today, write.busy]);
   const table = useDataGrid({ data: rows, columns, getRowId: (line) => line.id, enableRowSelection: status !== "posted" });
   const selected = table.getSelectedRowModel().rows.map((row) => row.original);
+  const picked = waiting ? pickedPair(selected) : null;
 
   const close = () => {
     setOpened(null);
@@ -317,6 +319,11 @@ export function ReviewScreen() {
               <Button size="sm" variant="outline" onClick={() => setOpened({ kind: "ignore", lines: selected })}>
                 Ignore selected
               </Button>
+              {picked && frame.offers("postTransfer") && (
+                <Button size="sm" variant="outline" onClick={() => setOpened({ kind: "transfer", pair: picked })}>
+                  Record as transfer
+                </Button>
+              )}
             </>
           ) : (
             <Button size="sm" variant="outline" disabled={write.busy} onClick={() => restore(selected)}>
