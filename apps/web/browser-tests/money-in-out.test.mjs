@@ -215,9 +215,8 @@ test("a cancelled statement-line entry goes back to review, and Undo posts the s
   await confirm.getByRole("button", { name: "Cancel entry" }).click();
   await page.getByText("Nothing recorded yet").waitFor({ timeout: 10_000 });
   assert.equal((await call("listStatementLines")).find((candidate) => candidate.id === line.id).status, "new");
-  // The count shows; it becomes a link once the review screen is there.
-  await page.getByText("To review (1)", { exact: true }).waitFor();
-  assert.equal(await page.getByRole("link", { name: "To review (1)" }).count(), 0);
+  // The count leads to the review screen.
+  await page.getByRole("link", { name: "To review (1)" }).waitFor();
   await undoOf(page, "Entry cancelled").click();
   await row.waitFor({ timeout: 10_000 });
   const [again] = await history(call);

@@ -140,7 +140,8 @@ describe("statement import", { skip: served ? false : "the engine does not serve
       if (round === 1) {
         await page.getByText("4 transactions imported").waitFor();
         await page.getByTestId("skipped-reasons").getByText("Skipped failed transaction SCM5EE5EE5.").waitFor();
-        await page.getByTestId("review-not-open").waitFor();
+        // The review is open now: the result leads there.
+        await page.getByRole("link", { name: "To review" }).waitFor();
         await shot(page, "till-result");
       } else {
         await page.getByText("Nothing new: every transaction in this file was imported before.").waitFor();
