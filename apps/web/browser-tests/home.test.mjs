@@ -118,8 +118,8 @@ test("Needs you today lists the statement lines waiting and the bills due, where
   await needs.getByText("72 imported transactions need a category").waitFor({ timeout: 20_000 });
   assert.match(await needs.locator("li", { hasText: "1 bill due this week" }).innerText(), /KSh 3,000/);
   assert.equal(await needs.getByText("All clear. Nothing needs you today.").count(), 0);
-  // Their screens still show only their titles, so the rows tell without leading there.
-  assert.equal(await needs.getByRole("link", { name: /imported transactions/ }).count(), 0);
+  // The review screen is built, so its row leads there.
+  await needs.getByRole("link", { name: /imported transactions/ }).waitFor();
   await page.locator('[data-tile="comingUp"]').getByText("Bills due · 1").waitFor();
   await page.screenshot({ path: path.join(SHOTS, "home-needs.png"), fullPage: true });
   assert.deepEqual(page.problems, []);
