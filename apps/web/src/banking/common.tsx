@@ -6,7 +6,7 @@ import { useMemo, useState, type ReactNode } from "react";
 import { friendlyName, moneyAccounts, type Account } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { invalidateBooks } from "@/engine/query-client";
-import { useFrame } from "@/frame/frame-context";
+import { useFrame } from "@/page/frame-context";
 import { Alert, AlertDescription, localeForPack, makeMoney, Select, type MoneyFormatter } from "@/kit";
 import { formMessage } from "@/notify/errors";
 

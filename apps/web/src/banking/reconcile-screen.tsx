@@ -5,10 +5,10 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
-import { useBookToday } from "@/app/book-today";
+import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
-import { PageHeader } from "@/frame/app-shell";
-import { useFrame } from "@/frame/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
 import {
   Badge,
   Button,

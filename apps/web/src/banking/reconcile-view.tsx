@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import { categoryOptions, groupedOptions, type Account } from "@/books";
 import { db } from "@/engine/client";
-import { useFrame } from "@/frame/frame-context";
+import { useFrame } from "@/page/frame-context";
 import {
   Alert,
   AlertDescription,
