@@ -61,12 +61,13 @@ describe("routes still showing their title", () => {
 });
 
 describe("the accountant hub's tiles", () => {
-  it("offers the built screens, Reconcile not until its screen lands", () => {
+  it("offers the built screens, Reconcile among them now that its screen has landed", () => {
     expect(hubTiles({ shows, offers: () => true }).map((tile) => tile.title)).toEqual([
       "Journal",
       "Chart of accounts",
       "Trial balance",
       "Verify books",
+      "Reconcile",
       "Practice console",
     ]);
   });
