@@ -73,11 +73,11 @@ test("journal: states, a closed period, line problems, a manual entry under a br
   // April's entry is not loaded, so its reversal reads as a reversal only.
   assert.equal(await action(reversalOf(april)), "Reversal");
   // The bill's entry and the payment's (whose source reads as an invoice's) both send the
-  // change to the bill; while the bill has no screen of its own, the words lead nowhere.
+  // change to the bill, whose screen the words now lead to.
   for (const entryId of [bill.entryId, payment.entryId]) {
     const cell = grid.getByRole("row").filter({ has: page.getByRole("cell", { name: String(may.find((entry) => entry.id === entryId).seq), exact: true }) }).getByRole("cell").last();
     assert.equal((await cell.innerText()).trim(), "Change it on the bill");
-    assert.equal(await cell.getByRole("link").count(), 0);
+    assert.match(await cell.getByRole("link", { name: "Change it on the bill" }).getAttribute("href"), new RegExp(`^/bills/${bill.id}`));
   }
   const rows = await grid.getByRole("row").allInnerTexts();
   assert.match(rows[1], new RegExp(`^\\s*${may.at(-1).seq}\\s`), "newest first");

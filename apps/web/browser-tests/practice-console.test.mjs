@@ -237,6 +237,7 @@ test("the accountant hub: its tiles and the client switcher", async () => {
     "/accountant/accounts",
     "/accountant/trial-balance",
     "/accountant/verify",
+    "/money/reconcile",
     "/practice",
   ]);
   await page.getByRole("button", { name: "Download the pack" }).waitFor();
