@@ -26,8 +26,10 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await page.getByRole("link", { name: "New bill" }).first().click();
   await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor();
   await page.getByRole("button", { name: "New supplier" }).click();
-  await page.getByLabel("New supplier's name").fill("Acme Ltd");
-  await page.getByRole("button", { name: "Add", exact: true }).click();
+  const added = page.getByRole("dialog", { name: "New supplier" });
+  await added.getByRole("textbox", { name: "Name" }).fill("Acme Ltd");
+  await added.getByRole("button", { name: "Save" }).click();
+  await added.waitFor({ state: "detached" });
   await page.getByRole("combobox", { name: "Supplier" }).waitFor();
   const first = page.getByRole("listitem", { name: "Line 1" });
   await pickAccount(page, first, "6990", /6990/);
