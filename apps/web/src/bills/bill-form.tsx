@@ -27,7 +27,7 @@ import { toast } from "@/notify/notify";
 import { billInput, blankLine, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
 import { LineEditor } from "./line-editor";
 import type { Bill, PurchaseWarning } from "./records";
-import { Labelled, Refusal, useBookMoney } from "./shared";
+import { BillsCrumb, Labelled, Refusal, useBookMoney } from "./shared";
 import { SupplierField } from "./supplier-field";
 
 export const CONFIRMATION_REQUIRED = "PURCHASE_CONFIRMATION_REQUIRED";
@@ -146,11 +146,7 @@ export function BillForm(props: BillFormProps) {
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader
         title={title}
-        breadcrumb={
-          <Link to={"/bills" as never} className="hover:underline">
-            Bills
-          </Link>
-        }
+        breadcrumb={<BillsCrumb />}
       />
       <form
         noValidate

@@ -34,7 +34,7 @@ import { BillForm } from "./bill-form";
 import { EvidenceCard } from "./evidence-card";
 import { BILL_STATUS, editable, payable, TAX_CHOICES, taxChoice } from "./bill-rules";
 import { billQuery, paymentsQuery, type Bill, type SupplierPayment } from "./records";
-import { Labelled, Refusal, StatusBadge, useBookMoney } from "./shared";
+import { BillsCrumb, Labelled, Refusal, StatusBadge, useBookMoney } from "./shared";
 import { useSupplierNames } from "./supplier-field";
 
 function useWithholding(bill: Bill | undefined) {
@@ -203,11 +203,7 @@ function BillDetails({ bill }: { bill: Bill }) {
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader
         title={`${bill.number} · ${supplier}`}
-        breadcrumb={
-          <Link to={"/bills" as never} className="hover:underline">
-            Bills
-          </Link>
-        }
+        breadcrumb={<BillsCrumb />}
         actions={actions}
       />
       <div className="flex flex-wrap items-center gap-3 text-sm">

@@ -4,19 +4,19 @@
 // where issuing it shows the order's price and quantity differences.
 import { useQuery } from "@tanstack/react-query";
 import { Link, Navigate, useNavigate, useParams, useSearch } from "@tanstack/react-router";
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, FormDialog, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea } from "@/kit";
+import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { blankLine, isBlank, lineDraft, lineInput, ORDER_STATUS, type LineDraft } from "./bill-rules";
 import { LineEditor } from "./line-editor";
 import { orderQuery, type Bill, type GoodsReceipt, type PurchaseOrder } from "./records";
-import { Labelled, Refusal, StatusBadge, useBookMoney } from "./shared";
+import { Labelled, Refusal, RefusalDialog, StatusBadge, useBookMoney } from "./shared";
 import { SupplierField, useSupplierNames } from "./supplier-field";
 
 function counter() {
@@ -141,23 +141,6 @@ export function OrderScreen() {
   return <OrderDetails order={order.data} />;
 }
 
-function Dialogue({ title, submitLabel, refusal, busy, onSubmit, onClose, children }: { title: string; submitLabel: string; refusal: string | null; busy: boolean; onSubmit: () => void; onClose: () => void; children: ReactNode }) {
-  return (
-    <FormDialog
-      title={title}
-      submitLabel={submitLabel}
-      saving={busy}
-      onSubmit={(event) => {
-        event?.preventDefault();
-        onSubmit();
-      }}
-      onClose={onClose}
-    >
-      {children}
-      <Refusal message={refusal} />
-    </FormDialog>
-  );
-}
 
 function ReceiveDialog({ order, onClose }: { order: PurchaseOrder; onClose: () => void }) {
   const today = useBookToday();
@@ -174,7 +157,7 @@ function ReceiveDialog({ order, onClose }: { order: PurchaseOrder; onClose: () =
     if (await write(() => db.receivePurchaseOrder({ poId: order.id, date, lines, requestKey, ...(note.trim() ? { note: note.trim() } : {}) }), "Goods received")) onClose();
   };
   return (
-    <Dialogue title={`Receive goods on ${order.number}`} submitLabel="Receive" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+    <RefusalDialog title={`Receive goods on ${order.number}`} submitLabel="Receive" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       <Labelled id="receive-date" label="Received on">
         <Input id="receive-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
       </Labelled>
@@ -186,7 +169,7 @@ function ReceiveDialog({ order, onClose }: { order: PurchaseOrder; onClose: () =
       <Labelled id="receive-note" label="Note">
         <Input id="receive-note" maxLength={4096} value={note} onChange={(event) => setNote(event.target.value)} />
       </Labelled>
-    </Dialogue>
+    </RefusalDialog>
   );
 }
 
@@ -209,7 +192,7 @@ function BillFromOrderDialog({ order, receipts, onClose }: { order: PurchaseOrde
     if (bill) void navigate({ to: "/bills/$id" as never, params: { id: bill.id } as never });
   };
   return (
-    <Dialogue title={`Bill from ${order.number}`} submitLabel="Draft the bill" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+    <RefusalDialog title={`Bill from ${order.number}`} submitLabel="Draft the bill" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       <Labelled id="order-bill-date" label="Bill date">
         <Input id="order-bill-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
       </Labelled>
@@ -228,7 +211,7 @@ function BillFromOrderDialog({ order, receipts, onClose }: { order: PurchaseOrde
       <Labelled id="order-bill-number" label="Supplier's invoice number">
         <Input id="order-bill-number" value={number} onChange={(event) => setNumber(event.target.value)} />
       </Labelled>
-    </Dialogue>
+    </RefusalDialog>
   );
 }
 
@@ -240,7 +223,7 @@ function CloseDialog({ order, onClose }: { order: PurchaseOrder; onClose: () => 
     if (await write(() => db.closePurchaseOrder(order.id, cancel, reason), cancel ? "Order cancelled" : "Order closed")) onClose();
   };
   return (
-    <Dialogue title={`Close ${order.number}`} submitLabel={cancel ? "Cancel order" : "Close short"} refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+    <RefusalDialog title={`Close ${order.number}`} submitLabel={cancel ? "Cancel order" : "Close short"} refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       <label className="flex items-center gap-2 text-sm">
         <Switch checked={cancel} onCheckedChange={setCancel} aria-label="Cancel the whole order" />
         Cancel the whole order
@@ -248,7 +231,7 @@ function CloseDialog({ order, onClose }: { order: PurchaseOrder; onClose: () => 
       <Labelled id="close-reason" label="Reason">
         <Input id="close-reason" maxLength={4096} value={reason} onChange={(event) => setReason(event.target.value)} />
       </Labelled>
-    </Dialogue>
+    </RefusalDialog>
   );
 }
 

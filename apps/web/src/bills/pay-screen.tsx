@@ -18,7 +18,7 @@ import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { allocationsOf, payable, sumOf } from "./bill-rules";
 import { billsQuery, paymentsQuery, type SupplierPayment, type WithholdingPreview } from "./records";
-import { Labelled, Refusal, useBookMoney } from "./shared";
+import { BillsCrumb, Labelled, Refusal, useBookMoney } from "./shared";
 import { SupplierField } from "./supplier-field";
 
 export function PayScreen() {
@@ -86,11 +86,7 @@ export function PayScreen() {
     <section className="mx-auto flex max-w-4xl flex-col gap-4">
       <PageHeader
         title="Pay bills"
-        breadcrumb={
-          <Link to={"/bills" as never} className="hover:underline">
-            Bills
-          </Link>
-        }
+        breadcrumb={<BillsCrumb />}
       />
       <form
         noValidate

@@ -4,7 +4,7 @@
 // then confirmed with what the bank paid, or cancelled.
 import { useQuery } from "@tanstack/react-query";
 import { Link, Navigate, useNavigate, useParams, useSearch } from "@tanstack/react-router";
-import { useMemo, useState, type ReactNode } from "react";
+import { useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
 import { friendlyName, moneyAccounts } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
@@ -21,7 +21,6 @@ import {
   buttonClass,
   Checkbox,
   EmptyState,
-  FormDialog,
   formatLongDate,
   Input,
   RetryAlert,
@@ -36,7 +35,7 @@ import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { addDays, RUN_STATUS, sumOf, WEEK_DAYS } from "./bill-rules";
 import { runQuery, runsQuery, type BulkFile, type BulkLayout, type DueBill, type PaymentRun, type RunPreview } from "./records";
-import { Labelled, Refusal, StatusBadge, useBookMoney } from "./shared";
+import { BillsCrumb, Labelled, Refusal, RefusalDialog, StatusBadge, useBookMoney } from "./shared";
 import { useSupplierNames } from "./supplier-field";
 
 function Crumb() {
@@ -59,11 +58,7 @@ export function RunsScreen() {
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader
         title="Payment runs"
-        breadcrumb={
-          <Link to={"/bills" as never} className="hover:underline">
-            Bills
-          </Link>
-        }
+        breadcrumb={<BillsCrumb />}
         actions={
           frame.offers("createPaymentRun") && (
             <Link to={"/bills/runs/new" as never} className={buttonClass("default", "sm")}>
@@ -286,23 +281,6 @@ function NewRun(route: { dueBy?: string }) {
   );
 }
 
-function RunDialog({ title, submitLabel, refusal, busy, onSubmit, onClose, children }: { title: string; submitLabel: string; refusal: string | null; busy: boolean; onSubmit: () => void; onClose: () => void; children: ReactNode }) {
-  return (
-    <FormDialog
-      title={title}
-      submitLabel={submitLabel}
-      saving={busy}
-      onSubmit={(event) => {
-        event?.preventDefault();
-        onSubmit();
-      }}
-      onClose={onClose}
-    >
-      {children}
-      <Refusal message={refusal} />
-    </FormDialog>
-  );
-}
 
 function useRunWrite() {
   const [refusal, setRefusal] = useState<string | null>(null);
@@ -336,7 +314,7 @@ function ConfirmRunDialog({ run, onClose }: { run: PaymentRun; onClose: () => vo
   };
   const bills = run.preview?.suppliers.flatMap((supplier) => supplier.allocations.map((allocation) => ({ ...allocation, name: supplier.name || names.get(supplier.contactId) }))) ?? [];
   return (
-    <RunDialog title="Confirm what the bank paid" submitLabel="Confirm payment" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+    <RefusalDialog title="Confirm what the bank paid" submitLabel="Confirm payment" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       <Labelled id="confirm-reference" label="Bank confirmation reference">
         <Input id="confirm-reference" maxLength={256} value={reference} autoFocus onChange={(event) => setReference(event.target.value)} />
       </Labelled>
@@ -362,7 +340,7 @@ function ConfirmRunDialog({ run, onClose }: { run: PaymentRun; onClose: () => vo
           </div>
         ))}
       </fieldset>
-    </RunDialog>
+    </RefusalDialog>
   );
 }
 
@@ -375,7 +353,7 @@ function CancelRunDialog({ run, onClose }: { run: PaymentRun; onClose: () => voi
     if (await write(() => db.cancelPaymentRun(run.id, date, note), "Payment run cancelled")) onClose();
   };
   return (
-    <RunDialog title="Cancel this payment run" submitLabel="Cancel run" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+    <RefusalDialog title="Cancel this payment run" submitLabel="Cancel run" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       {run.status === "paid" && (
         <Labelled id="cancel-date" label="Undo its payments on">
           <Input id="cancel-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
@@ -384,7 +362,7 @@ function CancelRunDialog({ run, onClose }: { run: PaymentRun; onClose: () => voi
       <Labelled id="cancel-note" label="Why it is cancelled">
         <Input id="cancel-note" maxLength={4096} value={note} autoFocus onChange={(event) => setNote(event.target.value)} />
       </Labelled>
-    </RunDialog>
+    </RefusalDialog>
   );
 }
 

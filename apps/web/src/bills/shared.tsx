@@ -1,9 +1,10 @@
 // The small parts every purchase screen uses: the book's money formatter and locale,
-// a status badge, a labelled field with its engine message, and the engine's refusal
-// shown in the form.
+// a status badge, a labelled field with its engine message, the engine's refusal shown
+// in the form or in a dialog, and the way back to the bills.
+import { Link } from "@tanstack/react-router";
 import { useMemo, type ReactNode } from "react";
 import { useFrame } from "@/page/frame-context";
-import { Alert, AlertDescription, Badge, Field, FieldError, FieldLabel, localeForPack, makeMoney, type BadgeVariant, type MoneyFormatter } from "@/kit";
+import { Alert, AlertDescription, Badge, Field, FieldError, FieldLabel, FormDialog, localeForPack, makeMoney, type BadgeVariant, type MoneyFormatter } from "@/kit";
 
 export function useBookMoney(): { money: MoneyFormatter; locale: string } {
   const frame = useFrame();
@@ -36,5 +37,32 @@ export function Refusal({ message }: { message: string | null }) {
     <Alert variant="destructive" data-slot="engine-refusal">
       <AlertDescription>{message}</AlertDescription>
     </Alert>
+  );
+}
+
+/** A dialog of one engine call, with the engine's refusal under its fields. */
+export function RefusalDialog({ title, submitLabel, refusal, busy, onSubmit, onClose, children }: { title: string; submitLabel: string; refusal: string | null; busy: boolean; onSubmit: () => void; onClose: () => void; children: ReactNode }) {
+  return (
+    <FormDialog
+      title={title}
+      submitLabel={submitLabel}
+      saving={busy}
+      onSubmit={(event) => {
+        event?.preventDefault();
+        onSubmit();
+      }}
+      onClose={onClose}
+    >
+      {children}
+      <Refusal message={refusal} />
+    </FormDialog>
+  );
+}
+
+export function BillsCrumb() {
+  return (
+    <Link to={"/bills" as never} className="hover:underline">
+      Bills
+    </Link>
   );
 }
