@@ -41,7 +41,7 @@ const script = await bundleForPage("src/wasm/sealing.ts", {
 });
 const wasm = readFileSync(path.join(REPO_ROOT, "build", "wasm", "tavoro_sealing_bg.wasm"));
 // No security policy: the loader is added as a script of its own.
-const harness = await startHarness({ policy: false });
+const harness = await startHarness({ motion: true, policy: false });
 try {
   const page = await harness.openPage("/");
   await page.route(`**${MODULE_PATH}`, (route) =>

@@ -46,7 +46,7 @@ async function measureClick(page, locator, ready) {
   return { ms: settledAt(seen) - seen.clickedAt, reads: seen.reads };
 }
 
-const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: `${lastDay}T09:00:00Z` });
+const harness = await startHarness({ motion: true, books: { [BUSINESS]: options.book }, clock: `${lastDay}T09:00:00Z` });
 const engineTimes = timeEngineCalls(harness);
 
 // Each screen is reached as a user reaches it inside the program: from a neighbour,

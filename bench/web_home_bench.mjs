@@ -58,7 +58,7 @@ async function measureSearch(page, text) {
   };
 }
 
-const harness = await startHarness({ books: { [BUSINESS]: options.book } });
+const harness = await startHarness({ motion: true, books: { [BUSINESS]: options.book } });
 const engineTimes = timeEngineCalls(harness);
 
 try {

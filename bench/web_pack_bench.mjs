@@ -28,7 +28,7 @@ async function waitFor(check) {
   }
 }
 
-const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: "2025-07-10T07:00:00Z" });
+const harness = await startHarness({ motion: true, books: { [BUSINESS]: options.book }, clock: "2025-07-10T07:00:00Z" });
 try {
   const page = await openBenchBook(harness, BUSINESS);
   await page.setViewportSize({ width: 1280, height: 900 });

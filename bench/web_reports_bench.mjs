@@ -37,7 +37,7 @@ async function switchTo(page, tab) {
   return { total: Math.max(seen.lastChange, answered) - seen.clickedAt, reads: seen.reads.map((read) => [read.method, read.answered - read.sent]) };
 }
 
-const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: CLOCK });
+const harness = await startHarness({ motion: true, books: { [BUSINESS]: options.book }, clock: CLOCK });
 try {
   // The generated book tags its lines but leaves the module off: the split needs it on.
   const modules = await harness.books.request(BUSINESS, "setModuleEnabled", ["dimensions", true]);

@@ -200,7 +200,10 @@ export async function startHarness(options = {}) {
    * the context first (e.g. a session cookie from the fake's `signIn`).
    */
   async function openPage(pathname = "/", { cookies = [] } = {}) {
-    const context = await browser.newContext({ baseURL: ORIGIN });
+    // Reduced motion, as a person can ask of their system, unless `motion`: the
+    // interface then ends its animations at once, so a test waits for no
+    // transition and Chromium draws no frames of a spinner nobody watches.
+    const context = await browser.newContext({ baseURL: ORIGIN, reducedMotion: options.motion ? "no-preference" : "reduce" });
     if (clock) await context.clock.install({ time: clock });
     await context.addInitScript((desktopOrigin) => {
       // The shell's bridge object: with no invoke of its own, host commands go

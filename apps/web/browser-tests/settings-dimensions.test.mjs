@@ -80,6 +80,8 @@ test("branches and projects: codes from names, edit, archive with undo, import",
   await branches.getByText("Default", { exact: true }).waitFor();
   await menu(page, "Naivasha", "Make default");
   await page.getByText("Naivasha saved").waitFor();
+  // Archived only once the list shows the new default, as a person would see it.
+  await branches.getByRole("row").filter({ hasText: "Naivasha" }).getByText("Default", { exact: true }).waitFor();
   await menu(page, "Naivasha", "Archive");
   await page.getByText("Naivasha archived").waitFor();
   await shot(page, "archived-toast");

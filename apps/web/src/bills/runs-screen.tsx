@@ -270,7 +270,9 @@ function NewRun(route: { dueBy?: string }) {
       {preview && <PreviewTable preview={preview} />}
       <Refusal message={refusal} />
       <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" disabled={busy} onClick={() => void check()}>
+        {/* Until the chart and the due bills have loaded, a preview would go out without the
+            account paid from or the bills chosen. */}
+        <Button variant="outline" disabled={busy || !account || !due.data} onClick={() => void check()}>
           Preview
         </Button>
         <Button disabled={busy || !preview} onClick={() => void create()}>
