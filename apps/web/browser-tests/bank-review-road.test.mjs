@@ -4,7 +4,11 @@
 // lines are posted at once with the rules' suggestions, one is ignored and restored
 // and posted, one posted line moves to another category (once refused in the engine's
 // words) and one is unmatched and linked back to its entry; receivables are settled.
-// Also: the waiting lines at 390 px, and a transfer between own accounts.
+// Also: the waiting lines at 390 px, and a transfer between own accounts, its
+// suggestion hidden and shown again. The category rules beside the review: a rule
+// added with every condition (bad input told at its field, the engine's refusal in
+// the form), applied, deleted; a pack rule deleted and restored; a picked category
+// kept as the user's and learned as a rule.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -139,6 +143,109 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   assert.deepEqual(page.problems, []);
 });
 
+test("review: category rules added, applied, deleted and restored; a pick kept and learned as a rule", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  const accounts = await call("listAccounts");
+  const id = (code) => accounts.find((account) => account.code === code).id;
+  const line = (date, description, amount, counterparty) => ({ date, description, amount, source: "ke.mpesa-business", ...(counterparty ? { counterparty } : {}) });
+  await call("importStatement", [
+    {
+      moneyAccountId: id("1010"),
+      sourceFileName: "march.csv",
+      lines: [line("2026-03-02", "Matatu fare town", -15_000), line("2026-03-03", "Matatu fare long trip", -900_000), line("2026-03-04", "Funds received", 45_000, "JANE WANJIRU")],
+    },
+  ]);
+  const rules = async () => await call("listRules");
+  const before = (await rules()).length;
+  await page.reload();
+  await count(page).filter({ hasText: "3 lines" }).waitFor({ timeout: 20_000 });
+
+  await page.getByRole("button", { name: "Rules", exact: true }).click();
+  await page.waitForURL((url) => url.searchParams.has("rules"));
+  const sheet = page.getByRole("dialog", { name: "Category rules" });
+  await sheet.getByText('text has "kplc" · money out').waitFor();
+  await shot(page, "rules");
+
+  // Every condition of a rule; what cannot be read is told at its field and nothing is sent.
+  await sheet.getByRole("button", { name: "Add a rule" }).click();
+  const form = sheet.getByRole("form", { name: "New rule" });
+  await form.getByLabel("Text has any of").fill("matatu, boda");
+  await form.getByLabel("Or text fits the pattern").fill("fare");
+  await form.getByRole("combobox", { name: "Direction" }).click();
+  await page.getByRole("option", { name: "Money out" }).click();
+  await form.getByLabel("Smallest amount").fill("one hundred");
+  await form.getByLabel("Largest amount").fill("5,000");
+  await form.getByLabel("From statements of").fill("ke.mpesa-business");
+  await form.getByLabel("Priority").fill("high");
+  await form.getByRole("button", { name: "Add rule" }).click();
+  await form.getByText("Enter an amount like 1,500 or -1,500.50").waitFor();
+  await form.getByText("Enter a whole number, like 50.").waitFor();
+  await form.getByText("Choose the category the rule suggests.").waitFor();
+  await form.getByLabel("Smallest amount").fill("100");
+  await form.getByLabel("Priority").fill("60");
+  const picker = form.getByRole("combobox", { name: "Suggest the category" });
+  await picker.click();
+  await picker.fill("transport");
+  await page.getByRole("option", { name: /Transport/ }).first().click();
+  // A name past the engine's limit is refused in its words, and the rule is not kept.
+  await form.getByLabel("Name").fill("M".repeat(4_100));
+  await form.getByRole("button", { name: "Add rule" }).click();
+  await form.getByText("This text is too long. Shorten it and try again.").waitFor({ timeout: 10_000 });
+  assert.equal((await rules()).length, before, "nothing saved from a refused rule");
+  await shot(page, "rule-refused");
+  await form.getByLabel("Name").fill("Matatu fares");
+  await form.getByRole("button", { name: "Add rule" }).click();
+  await sheet.getByText("Rule added. Apply the rules to use it on the waiting lines.").waitFor({ timeout: 10_000 });
+  const added = (await rules()).find((rule) => rule.label === "Matatu fares");
+  assert.deepEqual(added.match, { descriptionIncludes: ["matatu", "boda"], descriptionRegex: "fare", direction: "out", minAbsAmount: 10_000, maxAbsAmount: 500_000, sources: ["ke.mpesa-business"] });
+  assert.equal(added.priority, 60);
+  assert.equal(added.target.accountId, id("6300"));
+  await sheet.locator('[data-slot="rule"]').filter({ hasText: "Matatu fares" }).getByText("Added").waitFor();
+
+  // Applied: the short fare fits the amount range, the long trip does not.
+  await sheet.getByRole("button", { name: "Apply to waiting lines" }).click();
+  await sheet.getByText("1 waiting line got a new suggestion.").waitFor({ timeout: 10_000 });
+  await shot(page, "rules-applied");
+  await sheet.getByRole("button", { name: "Delete the rule Matatu fares" }).click();
+  await sheet.getByText("Delete this rule?").waitFor();
+  await sheet.getByRole("button", { name: "Delete", exact: true }).click();
+  await sheet.locator('[data-slot="rule"]').filter({ hasText: "Matatu fares" }).waitFor({ state: "detached", timeout: 10_000 });
+  const fare = async () => (await call("listStatementLines", ["new"])).find((row) => row.description === "Matatu fare town");
+  assert.equal((await fare()).suggestedAccountId, null, "the deleted rule's suggestion went with it");
+
+  // A pack rule deleted comes back with the pack's rules; a second restore finds nothing to do.
+  await sheet.getByRole("button", { name: 'Delete the rule text has "kplc" · money out' }).click();
+  await sheet.getByRole("button", { name: "Delete", exact: true }).click();
+  await sheet.getByText('text has "kplc" · money out').waitFor({ state: "detached", timeout: 10_000 });
+  await sheet.getByRole("button", { name: "Restore built-in rules" }).click();
+  await sheet.getByText("1 built-in rule restored.").waitFor({ timeout: 10_000 });
+  await sheet.getByText('text has "kplc" · money out').waitFor();
+  await sheet.getByRole("button", { name: "Restore built-in rules" }).click();
+  await sheet.getByText("Every built-in rule is already there.").waitFor({ timeout: 10_000 });
+  await sheet.getByRole("button", { name: "Close" }).click();
+  await page.waitForURL((url) => !url.searchParams.has("rules"));
+
+  // A category picked and not posted is kept as the user's own; then learned as a rule.
+  await row(page, "JANE WANJIRU").getByRole("button", { name: /^Category for JANE WANJIRU/ }).click();
+  await page.getByRole("searchbox", { name: "Search categories" }).fill("service");
+  await page.getByRole("option", { name: /^Service income/ }).first().click();
+  const jane = async () => (await call("listStatementLines", ["new"])).find((row) => row.counterparty === "JANE WANJIRU");
+  for (let tries = 0; (await jane()).suggestionSource !== "user" && tries < 50; tries += 1) await page.waitForTimeout(100);
+  assert.deepEqual([(await jane()).suggestionSource, (await jane()).suggestedAccountId], ["user", id("4100")]);
+  await page.getByRole("button", { name: /^Always use this category for lines like JANE WANJIRU/ }).click();
+  const learning = page.getByRole("dialog", { name: "Always use this category" });
+  await learning.getByText("Who it is with: JANE WANJIRU").waitFor();
+  await shot(page, "learn-rule");
+  await learning.getByRole("button", { name: "Make a rule" }).click();
+  await learning.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByText("Lines like this will be suggested Service income.").waitFor();
+  const learned = (await rules()).find((rule) => rule.id.startsWith("user."));
+  assert.deepEqual(learned.match, { descriptionIncludes: ["JANE WANJIRU"], direction: "in" });
+  assert.equal(learned.target.accountId, id("4100"));
+  assert.deepEqual(page.problems, []);
+});
+
 test("review at 390 px wide: the waiting lines as cards", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/money/review");
   await page.setViewportSize({ width: 390, height: 844 });
@@ -153,6 +260,10 @@ test("review at 390 px wide: the waiting lines as cards", async () => {
   await page.reload();
   await count(page).filter({ hasText: "3 lines" }).waitFor({ timeout: 20_000 });
   await shot(page, "390px");
+  await page.getByRole("button", { name: "Rules", exact: true }).click();
+  await page.getByRole("dialog", { name: "Category rules" }).getByText('text has "kplc" · money out').waitFor();
+  await page.getByRole("button", { name: "Add a rule" }).click();
+  await shot(page, "rules-390px");
   assert.deepEqual(page.problems, []);
 });
 
@@ -170,6 +281,17 @@ test("review: moves between own accounts recorded as transfers, suggested and pi
   // The same amount a day apart is offered as a transfer.
   const moves = page.locator('[data-slot="transfer-suggestions"]');
   await moves.getByText(/KSh 5,000\.00 from M-PESA to Bank account/).waitFor({ timeout: 20_000 });
+  // Hidden, the suggestion leaves the list and waits among the hidden ones to be shown again.
+  await moves.getByRole("button", { name: "Not a transfer" }).click();
+  await moves.waitFor({ state: "detached", timeout: 10_000 });
+  const hidden = page.locator('[data-slot="hidden-suggestions"]');
+  await hidden.getByRole("button", { name: "Hidden suggestions (1)" }).click();
+  await hidden.getByText(/Transfer: Withdraw to bank account .*and Funds from M-PESA/).waitFor();
+  await shot(page, "transfer-hidden");
+  assert.equal((await call("dismissedSuggestions")).length, 1);
+  await hidden.getByRole("button", { name: "Show again" }).click();
+  await hidden.waitFor({ state: "detached", timeout: 10_000 });
+  assert.deepEqual(await call("dismissedSuggestions"), []);
   await moves.getByRole("button", { name: "Record transfer" }).click();
   let recording = page.getByRole("dialog", { name: "Record a transfer" });
   await recording.getByRole("button", { name: "Record transfer" }).click();

@@ -124,9 +124,15 @@ export function postPlan(lines: readonly StatementLine[], picks: ReadonlyMap<str
  * Every candidate of each line: invoices and bills best first, then the entries
  * already booked, nearest first, which carry no score of their own.
  */
-export function matchesByLine(invoices: readonly InvoiceMatch[], bills: readonly BillMatch[], entries: readonly EntryMatch[] = []): Map<string, LineMatch[]> {
+export function matchesByLine(
+  invoices: readonly InvoiceMatch[],
+  bills: readonly BillMatch[],
+  entries: readonly EntryMatch[] = [],
+  dismissed: ReadonlySet<string> = new Set(),
+): Map<string, LineMatch[]> {
   const byLine = new Map<string, LineMatch[]>();
   const add = (lineId: string, match: LineMatch) => {
+    if (dismissed.has(matchKey(lineId, match))) return;
     const list = byLine.get(lineId);
     if (list) list.push(match);
     else byLine.set(lineId, [match]);
@@ -159,12 +165,12 @@ export function reasonsText(reasons: readonly string[]): string {
   return reasons.map((reason) => REASON_WORDS[reason] ?? reason).join(", ");
 }
 
-/** The transfer pairs whose lines are both still shown as waiting. */
-export function openTransfers(pairs: readonly TransferSuggestion[], waiting: ReadonlySet<string>): TransferSuggestion[] {
+/** The transfer pairs whose lines are both still shown as waiting, less those the user hid. */
+export function openTransfers(pairs: readonly TransferSuggestion[], waiting: ReadonlySet<string>, dismissed: ReadonlySet<string> = new Set()): TransferSuggestion[] {
   const used = new Set<string>();
   const out: TransferSuggestion[] = [];
   for (const pair of pairs) {
-    if (!waiting.has(pair.outLineId) || !waiting.has(pair.inLineId)) continue;
+    if (!waiting.has(pair.outLineId) || !waiting.has(pair.inLineId) || dismissed.has(transferKey(pair))) continue;
     if (used.has(pair.outLineId) || used.has(pair.inLineId)) continue;
     used.add(pair.outLineId);
     used.add(pair.inLineId);
@@ -183,4 +189,23 @@ export function pickedPair(lines: readonly StatementLine[]): TransferSuggestion 
   const [out, arrived] = second.amount < first.amount ? [second, first] : [first, second];
   const fee = -out.amount - arrived.amount;
   return { outLineId: out.id, inLineId: arrived.id, amount: -out.amount, fee, reasons: [], knownPair: false, wording: false, exactAmount: fee === 0 };
+}
+
+// The engine keeps hidden suggestions by key and leaves the filtering to the screen:
+// a kind letter, the line and what it was offered, as the engine's other readers key them.
+const KEY_LETTERS: Record<LineMatch["kind"], string> = { invoice: "i", bill: "b", entry: "e" };
+
+export const matchKey = (lineId: string, match: Pick<LineMatch, "kind" | "id">): string => `${KEY_LETTERS[match.kind]}:${lineId}|${match.id}`;
+
+export const transferKey = (pair: Pick<TransferSuggestion, "outLineId" | "inLineId">): string => `t:${pair.outLineId}|${pair.inLineId}`;
+
+export type HiddenSuggestion = { key: string; kind: LineMatch["kind"] | "transfer"; lineId: string; otherId: string };
+
+/** A hidden suggestion's key read back into its parts; null for a key this screen never writes. */
+export function readSuggestionKey(key: string): HiddenSuggestion | null {
+  const found = /^([tibe]):([^|]+)\|(.+)$/.exec(key);
+  if (!found) return null;
+  const [, letter, lineId, otherId] = found as unknown as [string, string, string, string];
+  const kind = letter === "t" ? "transfer" : letter === "i" ? "invoice" : letter === "b" ? "bill" : "entry";
+  return { key, kind, lineId, otherId };
 }

@@ -4,9 +4,9 @@
 import { useMemo, useState } from "react";
 import { categoryOptions, groupedOptions, type Account } from "@/books";
 import { db } from "@/engine/client";
-import { Checkbox, ComboboxPicker, formatLongDate, FormDialog, Input, RadioGroup, Textarea, type MoneyFormatter } from "@/kit";
+import { Button, Checkbox, ComboboxPicker, formatLongDate, FormDialog, Input, RadioGroup, Textarea, type MoneyFormatter } from "@/kit";
 import { accountName, quietly, Refusal, useWrite } from "./common";
-import { lineDirection, lineTitle, reasonsText, type LineMatch, type StatementLine, type TransferSuggestion } from "./lines";
+import { lineDirection, lineTitle, matchKey, reasonsText, type LineMatch, type StatementLine, type TransferSuggestion } from "./lines";
 
 export function LineSummary({ line, money, byId }: { line: StatementLine; money: MoneyFormatter; byId: ReadonlyMap<string, Account> }) {
   return (
@@ -59,11 +59,23 @@ interface LineDialogProps {
   onClose: () => void;
 }
 
-export function MatchDialog({ line, matches, money, byId, onClose }: LineDialogProps & { matches: readonly LineMatch[] }) {
+export function MatchDialog({ line, matches, money, byId, onClose, canHide }: LineDialogProps & { matches: readonly LineMatch[]; canHide: boolean }) {
   const [chosen, setChosen] = useState(matches[0] ? `${matches[0].kind}:${matches[0].id}` : "");
   const [asFee, setAsFee] = useState(true);
   const write = useWrite();
-  const match = matches.find((m) => `${m.kind}:${m.id}` === chosen);
+  const hiding = useWrite();
+  // A hidden candidate leaves the list as the reads come back; the next one is chosen.
+  const match = matches.find((m) => `${m.kind}:${m.id}` === chosen) ?? matches[0];
+  const hide = () => {
+    if (!match) return;
+    const rest = matches.filter((m) => m !== match);
+    quietly(
+      hiding.run(() => db.dismissSuggestion(matchKey(line.id, match), true)).then(() => {
+        if (rest.length === 0) onClose();
+        else setChosen(`${rest[0]!.kind}:${rest[0]!.id}`);
+      }),
+    );
+  };
   const submit = () => {
     if (!match) return;
     const call =
@@ -79,7 +91,7 @@ export function MatchDialog({ line, matches, money, byId, onClose }: LineDialogP
       <LineSummary line={line} money={money} byId={byId} />
       <RadioGroup
         aria-label="Matches"
-        value={chosen}
+        value={match ? `${match.kind}:${match.id}` : ""}
         onValueChange={setChosen}
         options={matches.map((m) => ({
           value: `${m.kind}:${m.id}`,
@@ -99,7 +111,12 @@ export function MatchDialog({ line, matches, money, byId, onClose }: LineDialogP
           Count the shortfall of {money.exact(match.owed - line.amount)} as a fee
         </label>
       )}
-      <Refusal message={write.problem} />
+      {canHide && match && (
+        <Button type="button" size="sm" variant="ghost" className="w-fit" disabled={hiding.busy} onClick={hide}>
+          Not this one: hide {match.number}
+        </Button>
+      )}
+      <Refusal message={write.problem ?? hiding.problem} />
     </FormDialog>
   );
 }
@@ -150,6 +167,44 @@ export function TransferDialog({ pair, lines, money, byId, onClose }: { pair: Tr
         Reason to record it anyway
         <Textarea value={reason} onChange={(event) => setReason(event.target.value)} rows={2} />
       </label>
+      <Refusal message={write.problem} />
+    </FormDialog>
+  );
+}
+
+const SCOPE_WORDS = { counterparty: "Who it is with", description: "What it says" } as const;
+
+/**
+ * A rule learned from one line: the words to match are the engine's to pick, from
+ * who the line is with or from what it says; the dialog says which.
+ */
+export function LearnRuleDialog({ line, accountId, money, byId, onClose, onLearned }: LineDialogProps & { accountId: string; onLearned: (text: string) => void }) {
+  const [scope, setScope] = useState<keyof typeof SCOPE_WORDS>(line.counterparty ? "counterparty" : "description");
+  const write = useWrite();
+  const submit = () =>
+    quietly(
+      write
+        .run(() => db.learnRule({ lineId: line.id, accountId, scope }) as Promise<{ ruleId: string; updated: boolean }>)
+        .then((learned) => {
+          onLearned(learned.updated ? `The rule for lines like this now suggests ${accountName(byId, accountId)}.` : `Lines like this will be suggested ${accountName(byId, accountId)}.`);
+          onClose();
+        }),
+    );
+  return (
+    <FormDialog title="Always use this category" submitLabel="Make a rule" savingLabel="Saving…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      <LineSummary line={line} money={money} byId={byId} />
+      <p className="text-sm">
+        Suggest <span className="font-medium">{accountName(byId, accountId)}</span> for lines going the same way that share
+      </p>
+      <RadioGroup
+        aria-label="Learn from"
+        value={scope}
+        onValueChange={(next) => setScope(next as keyof typeof SCOPE_WORDS)}
+        options={[
+          { value: "counterparty", label: `${SCOPE_WORDS.counterparty}${line.counterparty ? `: ${line.counterparty}` : " (this line names no one, so its words are used)"}` },
+          { value: "description", label: `${SCOPE_WORDS.description}: ${line.description || "—"}` },
+        ]}
+      />
       <Refusal message={write.problem} />
     </FormDialog>
   );

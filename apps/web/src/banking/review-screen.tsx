@@ -36,7 +36,10 @@ import {
   PAGE_SIZE,
   pickedPair,
   postPlan,
+  readSuggestionKey,
   SHOW_CHOICES,
+  transferKey,
+  type HiddenSuggestion,
   shownLines,
   type BillMatch,
   type EntryMatch,
@@ -45,11 +48,13 @@ import {
   type StatementLine,
   type TransferSuggestion,
 } from "./lines";
-import { CategoryPicker, LineSummary, MatchDialog, RecategoriseDialog, TransferDialog } from "./review-dialogs";
+import { CategoryPicker, LearnRuleDialog, LineSummary, MatchDialog, RecategoriseDialog, TransferDialog } from "./review-dialogs";
+import { RulesSheet } from "./rules-sheet";
 
 interface ReviewSearch {
   show?: "posted" | "ignored";
   account?: string;
+  rules?: true;
 }
 
 type Opened =
@@ -57,7 +62,8 @@ type Opened =
   | { kind: "recategorise"; line: StatementLine }
   | { kind: "unmatch"; line: StatementLine }
   | { kind: "ignore"; lines: StatementLine[] }
-  | { kind: "transfer"; pair: TransferSuggestion };
+  | { kind: "transfer"; pair: TransferSuggestion }
+  | { kind: "learn"; line: StatementLine; accountId: string };
 
 const SOURCE_WORDS: Record<string, string> = { rule: "Suggested by a rule", ai: "Suggested by the assistant", user: "Your choice last time" };
 
@@ -72,6 +78,7 @@ export function ReviewScreen() {
   const [picks, setPicks] = useState<Map<string, string>>(new Map());
   const [opened, setOpened] = useState<Opened | null>(null);
   const [shown, setShown] = useState(PAGE_SIZE);
+  const [note, setNote] = useState("");
   const write = useWrite();
 
   const setSearch = (next: ReviewSearch) => {
@@ -102,22 +109,36 @@ export function ReviewScreen() {
     enabled: waiting && frame.offers("suggestTransfers"),
   });
 
+  const dismissedRead = useQuery({
+    queryKey: ["db", "dismissedSuggestions"],
+    queryFn: async () => ((await db.dismissedSuggestions()) ?? []) as string[],
+    enabled: waiting && frame.offers("dismissedSuggestions"),
+  });
+  const dismissed = useMemo(() => new Set(dismissedRead.data ?? []), [dismissedRead.data]);
+  const canHide = frame.offers("dismissSuggestion");
+
   const all = useMemo(() => shownLines(read.data ?? [], status, route.account), [read.data, status, route.account]);
   const rows = useMemo(() => all.slice(0, shown), [all, shown]);
   const lineById = useMemo(() => new Map((read.data ?? []).map((line) => [line.id, line])), [read.data]);
   const matches = useMemo(
-    () => matchesByLine(invoiceMatches.data ?? [], billMatches.data ?? [], entryMatches.data ?? []),
-    [invoiceMatches.data, billMatches.data, entryMatches.data],
+    () => matchesByLine(invoiceMatches.data ?? [], billMatches.data ?? [], entryMatches.data ?? [], dismissed),
+    [invoiceMatches.data, billMatches.data, entryMatches.data, dismissed],
   );
-  const pairs = useMemo(() => (waiting ? openTransfers(transfers.data ?? [], new Set(all.map((line) => line.id))) : []), [waiting, transfers.data, all]);
+  const pairs = useMemo(() => (waiting ? openTransfers(transfers.data ?? [], new Set(all.map((line) => line.id)), dismissed) : []), [waiting, transfers.data, all, dismissed]);
+  const hidden = useMemo(() => (dismissedRead.data ?? []).map(readSuggestionKey).filter((key): key is HiddenSuggestion => key !== null), [dismissedRead.data]);
+  const hide = (key: string, dismiss: boolean) => quietly(write.run(() => db.dismissSuggestion(key, dismiss)));
 
-  const pick = (lineId: string, accountId: string | null) =>
+  // A category picked and not posted yet is kept in the book as the user's own
+  // suggestion, which no rule overwrites.
+  const pick = (lineId: string, accountId: string | null) => {
     setPicks((current) => {
       const next = new Map(current);
       if (accountId) next.set(lineId, accountId);
       else next.delete(lineId);
       return next;
     });
+    if (accountId && frame.offers("suggestAccount")) quietly(write.run(() => db.suggestAccount([lineId], accountId, "user")));
+  };
 
   const post = (lines: StatementLine[]) => {
     const { posts, missing } = postPlan(lines, picks);
@@ -162,10 +183,18 @@ export function ReviewScreen() {
           const line = info.row.original;
           if (!waiting) return status === "posted" ? <span className="truncate text-sm">{accountName(byId, line.suggestedAccountId)}</span> : null;
           const suggested = !picks.has(line.id) && line.suggestionSource ? SOURCE_WORDS[line.suggestionSource] : undefined;
+          const category = chosenCategory(line, picks);
           return (
             <span className="flex flex-col gap-1">
-              <CategoryPicker line={line} accounts={accounts} value={chosenCategory(line, picks)} onChange={(id) => pick(line.id, id)} label={`Category for ${lineTitle(line)}`} inRow />
-              {suggested && line.suggestedAccountId && <span className="text-xs text-muted-foreground">{suggested}</span>}
+              <CategoryPicker line={line} accounts={accounts} value={category} onChange={(id) => pick(line.id, id)} label={`Category for ${lineTitle(line)}`} inRow />
+              <span className="flex flex-wrap items-center gap-x-2 text-xs text-muted-foreground">
+                {suggested && line.suggestedAccountId && <span>{suggested}</span>}
+                {category && frame.offers("learnRule") && (
+                  <button type="button" className="underline underline-offset-4 hover:text-foreground" aria-label={`Always use this category for lines like ${lineTitle(line)}`} onClick={() => setOpened({ kind: "learn", line, accountId: category })}>
+                    Always use this
+                  </button>
+                )}
+              </span>
             </span>
           );
         },
@@ -204,6 +233,11 @@ export function ReviewScreen() {
           }
           return (
             <span className="flex flex-wrap justify-end gap-1">
+              {line.suggestedAccountId && frame.offers("learnRule") && (
+                <Button size="sm" variant="ghost" aria-label={`Make a rule from ${title}`} onClick={() => setOpened({ kind: "learn", line, accountId: line.suggestedAccountId! })}>
+                  Make a rule
+                </Button>
+              )}
               <Button size="sm" variant="outline" aria-label={`Change the category of ${title}`} onClick={() => setOpened({ kind: "recategorise", line })}>
                 Change category
               </Button>
@@ -217,7 +251,7 @@ export function ReviewScreen() {
     ];
     // `post` and `restore` read the picks and the table, which the memo's inputs cover.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [status, waiting, byId, accounts, picks, matches, money, today, write.busy]);
+  }, [status, waiting, byId, accounts, picks, matches, money, today, write.busy, frame]);
   const table = useDataGrid({ data: rows, columns, getRowId: (line) => line.id, enableRowSelection: status !== "posted" });
   const selected = table.getSelectedRowModel().rows.map((row) => row.original);
   const picked = waiting ? pickedPair(selected) : null;
@@ -249,6 +283,11 @@ export function ReviewScreen() {
 
   const actions = (
     <>
+      {frame.offers("listRules") && (
+        <Button size="sm" variant="outline" onClick={() => setSearch({ ...route, rules: true })}>
+          Rules
+        </Button>
+      )}
       {waiting && frame.offers("applyRules") && (
         <Button size="sm" variant="outline" disabled={write.busy} onClick={() => quietly(write.run(() => db.applyRules()))}>
           Apply rules again
@@ -299,9 +338,16 @@ export function ReviewScreen() {
                   <span>
                     {money.exact(-out.amount)} from {accountName(byId, out.moneyAccountId)} to {accountName(byId, arrived.moneyAccountId)} · {out.date}
                   </span>
-                  <Button size="sm" variant="outline" onClick={() => setOpened({ kind: "transfer", pair })}>
-                    Record transfer
-                  </Button>
+                  <span className="flex gap-1">
+                    {canHide && (
+                      <Button size="sm" variant="ghost" disabled={write.busy} onClick={() => hide(transferKey(pair), true)}>
+                        Not a transfer
+                      </Button>
+                    )}
+                    <Button size="sm" variant="outline" onClick={() => setOpened({ kind: "transfer", pair })}>
+                      Record transfer
+                    </Button>
+                  </span>
                 </div>
               );
             })}
@@ -333,6 +379,11 @@ export function ReviewScreen() {
         </div>
       )}
       {!opened && <Refusal message={write.problem} slot="review-error" />}
+      {note && (
+        <p role="status" className="text-sm" data-slot="review-note">
+          {note}
+        </p>
+      )}
       <p aria-live="polite" data-slot="review-count" className="text-sm text-muted-foreground">
         {read.isSuccess && (all.length === 1 ? "1 line" : `${all.length.toLocaleString(money.locale)} lines`)}
       </p>
@@ -372,7 +423,10 @@ export function ReviewScreen() {
           )
         }
       />
-      {opened?.kind === "match" && <MatchDialog line={opened.line} matches={matches.get(opened.line.id) ?? []} money={money} byId={byId} onClose={close} />}
+      {waiting && hidden.length > 0 && <HiddenSuggestions hidden={hidden} lines={lineById} money={money} busy={write.busy} onShow={(key) => hide(key, false)} />}
+      {opened?.kind === "match" && <MatchDialog line={opened.line} matches={matches.get(opened.line.id) ?? []} money={money} byId={byId} onClose={close} canHide={canHide} />}
+      {opened?.kind === "learn" && <LearnRuleDialog line={opened.line} accountId={opened.accountId} money={money} byId={byId} onClose={close} onLearned={setNote} />}
+      {route.rules && <RulesSheet accounts={accounts} byId={byId} money={money} onClose={() => setSearch({ ...route, rules: undefined })} />}
       {opened?.kind === "recategorise" && <RecategoriseDialog line={opened.line} accounts={accounts} money={money} byId={byId} onClose={close} />}
       {opened?.kind === "transfer" && <TransferDialog pair={opened.pair} lines={lineById} money={money} byId={byId} onClose={close} />}
       {opened?.kind === "ignore" && (
@@ -414,5 +468,46 @@ export function ReviewScreen() {
         </NoteDialog>
       )}
     </section>
+  );
+}
+
+const HIDDEN_WORDS: Record<HiddenSuggestion["kind"], string> = { transfer: "Transfer", invoice: "Invoice match", bill: "Bill match", entry: "Booked entry" };
+
+/** The suggestions the user hid, each with a way to show it again; the page keeps them folded. */
+function HiddenSuggestions({ hidden, lines, money, busy, onShow }: { hidden: HiddenSuggestion[]; lines: ReadonlyMap<string, StatementLine>; money: ReturnType<typeof useBookMoney>; busy: boolean; onShow: (key: string) => void }) {
+  const [open, setOpen] = useState(false);
+  const describe = (item: HiddenSuggestion) => {
+    const first = lines.get(item.lineId);
+    const second = item.kind === "transfer" ? lines.get(item.otherId) : undefined;
+    const what = first ? `${lineTitle(first)} ${money.exact(first.amount)}` : "A line no longer waiting";
+    return second ? `${what} and ${lineTitle(second)} ${money.exact(second.amount)}` : what;
+  };
+  return (
+    <Card size="sm" data-slot="hidden-suggestions">
+      <CardHeader>
+        <CardTitle>
+          <button type="button" aria-expanded={open} className="text-left" onClick={() => setOpen((was) => !was)}>
+            Hidden suggestions ({hidden.length.toLocaleString(money.locale)})
+          </button>
+        </CardTitle>
+      </CardHeader>
+      {open && (
+        <CardContent>
+          <ul className="flex flex-col gap-2 text-sm">
+            {hidden.map((item) => (
+              <li key={item.key} className="flex flex-wrap items-center justify-between gap-2">
+                <span>
+                  <span className="text-muted-foreground">{HIDDEN_WORDS[item.kind]}: </span>
+                  {describe(item)}
+                </span>
+                <Button size="sm" variant="outline" disabled={busy} onClick={() => onShow(item.key)}>
+                  Show again
+                </Button>
+              </li>
+            ))}
+          </ul>
+        </CardContent>
+      )}
+    </Card>
   );
 }

@@ -19,6 +19,8 @@ describe("search validators", () => {
     ["reports", { view: "charts", preset: "custom", from: "2025-02-01", to: "2025-01-31" }, { preset: "custom" }],
     ["reports", { preset: "custom", from: "2024-02-30", to: "2024-03-31" }, { preset: "custom" }],
     ["reports", { preset: "custom", from: "2024-02-29" }, { preset: "custom" }],
+    ["review", { show: "posted", rules: "1", account: "" }, { show: "posted", rules: true }],
+    ["review", { show: "new", rules: "no" }, {}],
     ["till", { full: true }, { full: true }],
     ["till", { full: "yes" }, {}],
     ["assistant", { thread: "a-b_1" }, { thread: "a-b_1" }],

@@ -109,7 +109,7 @@ export const search = {
     });
   },
   reconcile: (raw: Raw) => compact({ account: id(raw.account), asAt: date(raw.asAt) }),
-  review: (raw: Raw) => compact({ show: oneOf(raw.show, ["posted", "ignored"]), account: cut(raw.account, 64) }),
+  review: (raw: Raw) => compact({ show: oneOf(raw.show, ["posted", "ignored"]), account: cut(raw.account, 64), rules: flag(raw.rules) }),
   bills: (raw: Raw) =>
     compact({ tab: id(raw.tab), supplier: id(raw.supplier), due: oneOf(raw.due, ["week"]) }),
   billNew: (raw: Raw) =>
