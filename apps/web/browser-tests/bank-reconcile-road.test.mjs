@@ -4,7 +4,11 @@
 // a change to a matched line refused in the engine's words; reopened with a reason,
 // and the check of the record of matching work shown. Also: a book with nothing to
 // match and the engine's refusal, an account of a few hundred lines, 390 px, and the
-// three sign-off steps with a second reviewer asked for, refused and overridden.
+// three sign-off steps with a second reviewer asked for, refused and overridden; the
+// statement's printed balances corrected, once refused under the signed match; the
+// steps of the record for the account and the whole book; the matching settings with
+// bad input at the fields and the engine's limits in the form; several lines matched
+// together with a difference, refused above the tolerance without a note.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -91,6 +95,17 @@ test("reconcile: matched at the month end, a difference booked, signed off, a ch
   await page.locator('[data-slot="recon-chain"]').getByText("Checked: every step of bank matching on this book is whole.").waitFor();
   await shot(page, "signed");
 
+  // The statement's balances sit under the signed match too: the correction is refused.
+  const statements = page.locator('[data-slot="recon-statements"]');
+  await statements.getByText(/closing KSh 47,850\.00/).waitFor();
+  await statements.getByRole("button", { name: "Correct the balances of kcb-march.csv" }).click();
+  let correcting = page.getByRole("dialog", { name: "Correct the statement's balances" });
+  await correcting.getByLabel("Closing balance").fill("47,900.00");
+  await correcting.getByRole("button", { name: "Save" }).click();
+  await correcting.getByText("This changes a signed-off bank match. Reopen it first").waitFor({ timeout: 10_000 });
+  await correcting.getByRole("button", { name: "Cancel" }).click();
+  assert.equal((await call("listStatements", [bank]))[0].closingBalance, 4_785_000);
+
   // The matched electricity line is under the signed match: unmatching it is refused.
   await page.goto(`/money/review?show=posted&account=${bank}`);
   await page.getByRole("button", { name: /^Unmatch KPLC PREPAID/ }).click({ timeout: 20_000 });
@@ -115,8 +130,38 @@ test("reconcile: matched at the month end, a difference booked, signed off, a ch
   await page.locator('[data-slot="recon-chain"]').getByText("Checked: every step of bank matching on this book is whole.").waitFor();
   await shot(page, "reopened");
 
+  // Reopened, the closing balance can be put right; what cannot be read is told at its field.
+  await statements.getByRole("button", { name: "Correct the balances of kcb-march.csv" }).click();
+  correcting = page.getByRole("dialog", { name: "Correct the statement's balances" });
+  await correcting.getByLabel("Opening balance").fill("fifty");
+  await correcting.getByLabel("Closing balance").fill("47,900.00");
+  await correcting.getByLabel("Why it changes").fill("Last line of the PDF was cut off");
+  await correcting.getByRole("button", { name: "Save" }).click();
+  await correcting.getByText("Enter an amount like 1,500 or -1,500.50").waitFor();
+  await shot(page, "balances-bad");
+  assert.equal((await call("listStatements", [bank]))[0].closingBalance, 4_785_000, "nothing saved from a balance that cannot be read");
+  await correcting.getByLabel("Opening balance").fill("");
+  await correcting.getByRole("button", { name: "Save" }).click();
+  await correcting.waitFor({ state: "detached", timeout: 10_000 });
+  await statements.getByText(/opening not given · closing KSh 47,900\.00/).waitFor();
+  const [corrected] = await call("listStatements", [bank]);
+  assert.deepEqual([corrected.openingBalance, corrected.closingBalance], [null, 4_790_000]);
+
+  // The record's steps: this account's, newest first, then the whole book's.
+  const chain = page.locator('[data-slot="recon-chain"]');
+  await chain.getByRole("button", { name: "Show the steps" }).click();
+  const steps = chain.getByRole("list", { name: "Steps" });
+  await steps.getByRole("listitem").first().getByText("Statement balances corrected").waitFor({ timeout: 10_000 });
+  await steps.getByText("Reopened · Fee under query").waitFor();
+  await steps.getByText("Signed off", { exact: true }).waitFor();
+  await steps.getByText("Statement imported").waitFor();
+  assert.equal(await steps.getByText("Rule saved").count(), 0, "the pack's rules are no step of this account");
+  await shot(page, "steps");
+  await chain.getByRole("radio", { name: "Whole book" }).click();
+  await steps.getByText("Rule saved").first().waitFor();
+
   const events = (await call("reconEvents")).map((event) => event.action);
-  for (const action of ["statement-balance", "book-difference", "lock", "unlock"]) assert.ok(events.includes(action), action);
+  for (const action of ["statement-balance", "book-difference", "lock", "unlock", "statement-balances"]) assert.ok(events.includes(action), action);
   const unlock = (await call("reconEvents")).find((event) => event.action === "unlock");
   assert.match(unlock.detail, /Fee under query/);
   assert.equal((await call("verifyReconChain")).ok, true);
@@ -167,15 +212,53 @@ test("reconcile: sign-off in three steps with a second reviewer, the engine's re
   const entry = await call("postEntry", [{ date: "2026-03-10", memo: "Takings banked", source: "manual", lines: [{ accountId: bank, amount: 10_000_000 }, { accountId: id("4000"), amount: -10_000_000 }] }, null]);
   await call("linkStatementLine", [{ lineId: (await call("listStatementLines", ["new"]))[0].id, entryId: entry.id }]);
 
-  await page.getByRole("button", { name: "Sign-off settings" }).click();
-  const settings = page.getByRole("dialog", { name: "Sign-off settings" });
-  await settings.getByLabel("Ask a second person to review").check();
+  await page.getByRole("button", { name: "Matching settings" }).click();
+  const settings = page.getByRole("dialog", { name: "Matching settings" });
+  const defaults = await call("getReconSettings");
+  assert.equal(await settings.getByLabel("Fee and difference tolerance").inputValue(), "500.00");
+  // Text that cannot be read is told at its field; the engine's limits in its own words.
+  const share = settings.getByLabel("Largest transfer fee (% of amount)");
+  await share.fill("a lot");
+  await settings.getByLabel("Transfer date window (± days)").fill("2.5");
   await settings.getByRole("button", { name: "Save" }).click();
-  await settings.getByText("Switch on sign-off to ask a second person to review.").waitFor({ timeout: 10_000 });
-  await settings.getByLabel("Prepare, review, then sign off each bank match").check();
+  await settings.getByText("Enter a percentage like 3 or 2.5.").waitFor();
+  await settings.getByText("Enter a whole number of days.").waitFor();
+  await settings.getByLabel("Transfer date window (± days)").fill("5");
+  await share.fill("2.5");
+  for (const [label, bad, good, refusal] of [
+    ["Largest transfer fee (% of amount)", "101", "2.5", "Use a transfer fee share from 0% to 100%"],
+    ["Fee and difference tolerance", "-5", "100.00", "Use a non-negative transfer tolerance"],
+    ["Already-booked match window (± days)", "91", "7", "Use an entry match window of 0 to 90 days"],
+  ]) {
+    const field = settings.getByLabel(label);
+    await field.fill(bad);
+    await settings.getByRole("button", { name: "Save" }).click();
+    await settings.getByText(refusal).waitFor({ timeout: 10_000 });
+    await field.fill(good);
+  }
+  await shot(page, "settings-refused");
+  assert.deepEqual(await call("getReconSettings"), defaults, "nothing saved while refused");
+  await settings.getByLabel("Request a separate reviewer").check();
+  await settings.getByRole("button", { name: "Save" }).click();
+  await settings.getByText("Switch on sign-off to ask a second person to review").waitFor({ timeout: 10_000 });
+  await settings.getByLabel("Preparer and reviewer sign-off").check();
+  await settings.getByRole("combobox", { name: "Fee account" }).click();
+  await page.getByRole("option", { name: /bank charges/i }).click();
   await settings.getByRole("button", { name: "Save" }).click();
   await settings.waitFor({ state: "detached", timeout: 10_000 });
-  assert.equal((await call("getReconSettings")).requireSeparateReviewer, true);
+  const saved = await call("getReconSettings");
+  assert.deepEqual(
+    { ...saved, feeAccountId: saved.feeAccountId === id("6900") },
+    { signOff: true, requireSeparateReviewer: true, transferMaxDifference: 10_000, transferMaxFeeBps: 250, transferWindowDays: 5, entryMatchWindowDays: 7, feeAccountId: true },
+  );
+  // The defaults fill the form without saving it.
+  await page.getByRole("button", { name: "Matching settings" }).click();
+  await settings.getByRole("button", { name: "Fill in the defaults" }).click();
+  await settings.getByLabel("Fee and difference tolerance").and(page.locator('[value="500.00"]')).waitFor({ timeout: 10_000 });
+  assert.equal(await share.inputValue(), "3");
+  await shot(page, "settings-defaults");
+  await settings.getByRole("button", { name: "Cancel" }).click();
+  assert.equal((await call("getReconSettings")).transferMaxDifference, 10_000);
 
   await page.reload();
   const start = page.locator('[data-slot="recon-new"]');
@@ -211,5 +294,67 @@ test("reconcile: sign-off in three steps with a second reviewer, the engine's re
   await page.getByRole("checkbox", { name: "Tick Deposit" }).click();
   await page.locator('[data-slot="recon-error"]').getByText("Reopen the bank match before changing ticked lines.").waitFor({ timeout: 10_000 });
   await shot(page, "three-steps-signed");
+  assert.deepEqual(page.problems, []);
+});
+
+test("reconcile: one statement line matched against two in the books, the difference booked, refused above the tolerance without a note", async () => {
+  const { page, call, id } = await open((id) => `/money/reconcile?account=${id("1020")}&asAt=2026-03-31`);
+  const bank = id("1020");
+  await call("importStatement", [{ moneyAccountId: bank, sourceFileName: "cards.csv", lines: [{ date: "2026-03-20", description: "Card settlement", amount: 1_005_000, source: "bank.csv" }] }]);
+  for (const [memo, amount] of [
+    ["Card sales morning", 600_000],
+    ["Card sales evening", 400_000],
+  ]) {
+    await call("postEntry", [{ date: "2026-03-20", memo, source: "manual", lines: [{ accountId: bank, amount }, { accountId: id("4000"), amount: -amount }] }, null]);
+  }
+  await page.reload();
+  const start = page.locator('[data-slot="recon-new"]');
+  await start.getByLabel("Statement balance").fill("10,050.00");
+  await start.getByRole("button", { name: "Save" }).click();
+  await status(page).filter({ hasText: "In progress" }).waitFor({ timeout: 20_000 });
+
+  const select = (text) => page.getByRole("row").filter({ hasText: text }).getByRole("checkbox", { name: "Select" }).check();
+  await select("Card settlement");
+  await select("Card sales morning");
+  await select("Card sales evening");
+  await page.locator('[data-slot="recon-chosen"]').getByText("3 selected").waitFor();
+  await page.getByRole("button", { name: "Match selected" }).click();
+  const dialog = page.getByRole("dialog", { name: "Match these together" });
+  const totals = dialog.locator('[data-slot="group-totals"]');
+  await totals.getByText("KSh 10,050.00").waitFor();
+  await totals.getByText("KSh 10,000.00").waitFor();
+  await totals.getByText("KSh 50.00").waitFor();
+  await dialog.getByText("Above KSh 500.00, your tolerance, it needs a note.").waitFor();
+
+  // A part that cannot be read is told at it; the engine asks for the account, then the note.
+  const evening = dialog.getByLabel("Part of Card sales evening matched");
+  await evening.fill("four thousand");
+  await dialog.getByRole("button", { name: "Match", exact: true }).click();
+  await dialog.getByText("Enter an amount like 1,500 or -1,500.50").waitFor();
+  await evening.fill("3,000.00");
+  await totals.getByText("KSh 1,050.00").waitFor();
+  await dialog.getByRole("button", { name: "Match", exact: true }).click();
+  await dialog.getByText("Choose an adjustment account for the difference").waitFor({ timeout: 10_000 });
+  const picker = dialog.getByRole("combobox", { name: "Book the difference to" });
+  await picker.click();
+  await picker.fill("service");
+  await page.getByRole("option", { name: /Service income/ }).first().click();
+  await dialog.getByRole("button", { name: "Match", exact: true }).click();
+  await dialog.getByText("This match posts a difference above your tolerance. Add a note to post it").waitFor({ timeout: 10_000 });
+  await shot(page, "group-refused");
+  assert.equal((await call("listStatementLines", ["posted"])).length, 0, "nothing matched while refused");
+  await evening.fill("4,000.00");
+  await dialog.getByLabel("Note").fill("Card scheme rounding");
+  await shot(page, "group");
+  await dialog.getByRole("button", { name: "Match", exact: true }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+
+  await figures(page).getByText("Matched").waitFor({ timeout: 10_000 });
+  await page.getByRole("row").filter({ hasText: "Card settlement" }).getByText("· matched").waitFor();
+  assert.equal((await call("listStatementLines", ["posted"])).length, 1);
+  const adjustment = (await call("reconEvents")).find((event) => event.action === "adjustment");
+  assert.equal(JSON.parse(adjustment.detail).amount, 5_000);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, "group-390px");
   assert.deepEqual(page.problems, []);
 });

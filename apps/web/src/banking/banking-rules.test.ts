@@ -1,9 +1,26 @@
 // The bank screens' own decisions: which lines show, what a bulk post sends, how the
 // candidates of a line are ordered, which transfer pairs are offered, the default
-// match date, the next sign-off step, the chain check's sentences and "tick all".
+// match date, the next sign-off step, the chain check's sentences and "tick all"; the
+// keys of hidden suggestions, the settings' fields, match group parts and the record's steps.
 import { describe, expect, it } from "vitest";
-import { lineTitle, matchesByLine, openTransfers, pickedPair, postPlan, shownLines, type StatementLine, type TransferSuggestion } from "./lines";
-import { chainFindings, monthEndBefore, nextStep, ticksFor, type ReconItem } from "./reconcile-rules";
+import { lineTitle, matchesByLine, matchKey, openTransfers, pickedPair, postPlan, readSuggestionKey, shownLines, transferKey, type StatementLine, type TransferSuggestion } from "./lines";
+import {
+  allocationOf,
+  chainFindings,
+  chainProblems,
+  eventNote,
+  eventsNaming,
+  eventWords,
+  groupTotals,
+  monthEndBefore,
+  nextStep,
+  readSettingsText,
+  settingsText,
+  ticksFor,
+  type ReconEvent,
+  type ReconItem,
+  type ReconSettings,
+} from "./reconcile-rules";
 
 const line = (id: string, over: Partial<StatementLine> = {}): StatementLine => ({
   id,
@@ -66,6 +83,26 @@ describe("statement lines", () => {
     expect(openTransfers(pairs, new Set(["o1", "o2", "o3", "i1", "i2"]))).toEqual([pair("o1", "i1"), pair("o2", "i2")]);
   });
 
+  it("keys hidden suggestions as the engine's other readers do, leaves them out, and reads the keys back", () => {
+    const pair = (outLineId: string, inLineId: string): TransferSuggestion => ({ outLineId, inLineId, amount: 100, fee: 0, reasons: [], knownPair: false, wording: false, exactAmount: true });
+    expect(transferKey(pair("o1", "i1"))).toBe("t:o1|i1");
+    expect(matchKey("l1", { kind: "invoice", id: "inv" })).toBe("i:l1|inv");
+    expect(matchKey("l1", { kind: "bill", id: "bill" })).toBe("b:l1|bill");
+    expect(matchKey("l1", { kind: "entry", id: "e9" })).toBe("e:l1|e9");
+
+    // A hidden pair frees both lines for the next pair that uses them.
+    expect(openTransfers([pair("o1", "i1"), pair("o1", "i2")], new Set(["o1", "i1", "i2"]), new Set(["t:o1|i1"]))).toEqual([pair("o1", "i2")]);
+    const invoice = (invoiceId: string) => ({ lineId: "a", invoiceId, invoiceNumber: invoiceId, customerName: "Alice", outstanding: 100, exact: true, partial: false, score: 1, reasons: [] });
+    const entry = { lineId: "a", entryId: "e1", date: "2026-03-01", memo: null, amount: 100, gapDays: 0 };
+    const byLine = matchesByLine([invoice("INV-1"), invoice("INV-2")], [], [entry], new Set(["i:a|INV-1", "e:a|e1", "i:other|INV-2"]));
+    expect(byLine.get("a")?.map((m) => m.id)).toEqual(["INV-2"]);
+    expect(matchesByLine([invoice("INV-1")], [], [], new Set(["i:a|INV-1"])).has("a")).toBe(false);
+
+    expect(readSuggestionKey("t:o1|i1")).toEqual({ key: "t:o1|i1", kind: "transfer", lineId: "o1", otherId: "i1" });
+    expect(readSuggestionKey("b:l1|bill|x")).toMatchObject({ kind: "bill", lineId: "l1", otherId: "bill|x" });
+    for (const other of ["x:l1|a", "i:|a", "i:l1|", "i:l1", "sweep"]) expect(readSuggestionKey(other)).toBeNull();
+  });
+
   it("reads two picked lines as out and in whichever order they were picked, and anything else as no pair", () => {
     const out = line("o", { amount: -1_000_000 });
     const arrived = line("i", { amount: 960_000, moneyAccountId: "bank" });
@@ -113,5 +150,82 @@ describe("bank match", () => {
       { side: "book", itemId: "b1", cleared: true },
     ]);
     expect(ticksFor(items, "statement", false)).toEqual([{ side: "statement", itemId: "s2", cleared: false }]);
+  });
+
+  const settings: ReconSettings = { signOff: false, requireSeparateReviewer: false, transferMaxDifference: 50_000, transferMaxFeeBps: 250, transferWindowDays: 3, entryMatchWindowDays: 3, feeAccountId: null };
+  const money = (text: string) => (text.trim() === "" ? null : Math.round(Number(text.replace(/,/g, "")) * 100));
+
+  it("shows the settings in the user's units and reads them back into the engine's", () => {
+    const text = settingsText(settings, (minor) => (minor / 100).toFixed(2));
+    expect(text).toEqual({ transferMaxDifference: "500.00", transferMaxFeeBps: "2.5", transferWindowDays: "3", entryMatchWindowDays: "3" });
+    expect(settingsText({ ...settings, transferMaxFeeBps: 300 }, String).transferMaxFeeBps).toBe("3");
+    expect(settingsText({ ...settings, transferMaxFeeBps: 1 }, String).transferMaxFeeBps).toBe("0.01");
+    expect(readSettingsText(text, money)).toEqual({ values: { transferMaxDifference: 50_000, transferMaxFeeBps: 250, transferWindowDays: 3, entryMatchWindowDays: 3 } });
+  });
+
+  it.each([
+    [{ transferMaxFeeBps: "3.25%" }, { values: { transferMaxFeeBps: 325 } }],
+    [{ transferMaxFeeBps: "100" }, { values: { transferMaxFeeBps: 10_000 } }],
+    // Past the engine's limits still goes to the engine, which says what they are.
+    [{ transferMaxFeeBps: "101", entryMatchWindowDays: "91", transferMaxDifference: "-1" }, { values: { transferMaxFeeBps: 10_100, entryMatchWindowDays: 91, transferMaxDifference: -100 } }],
+    [{ transferMaxFeeBps: "3.255" }, { errors: { transferMaxFeeBps: "Enter a percentage like 3 or 2.5." } }],
+    [{ transferWindowDays: "2.5", entryMatchWindowDays: "" }, { errors: { transferWindowDays: "Enter a whole number of days.", entryMatchWindowDays: "Enter a whole number of days." } }],
+    [{ transferMaxDifference: "" }, { errors: { transferMaxDifference: "Enter an amount, 0 for none." } }],
+  ])("reads %j as %j", (changed, expected) => {
+    const text = { ...settingsText(settings, (minor) => (minor / 100).toFixed(2)), ...changed };
+    const read = readSettingsText(text, money);
+    if ("values" in expected) expect(read).toMatchObject(expected);
+    else expect(read).toEqual(expected);
+  });
+
+  it("tells the money codec's refusal at the tolerance field", () => {
+    const refusing = () => {
+      throw new Error("Enter an amount like 1,500 or -1,500.50");
+    };
+    expect(readSettingsText(settingsText(settings, String), refusing)).toEqual({ errors: { transferMaxDifference: "Enter an amount like 1,500 or -1,500.50" } });
+  });
+
+  it("names a book item's entry and line, and totals the parts of a match group by side", () => {
+    expect(allocationOf({ side: "statement", id: "line-1" }, 500)).toEqual({ statementLineId: "line-1", amount: 500 });
+    expect(allocationOf({ side: "book", id: "entry:with:colons:3" }, -200)).toEqual({ entryId: "entry:with:colons", lineNo: 3, amount: -200 });
+    expect(
+      groupTotals([
+        { side: "statement", amount: 10_050 },
+        { side: "book", amount: 6_000 },
+        { side: "book", amount: 4_000 },
+      ]),
+    ).toEqual({ statement: 10_050, books: 10_000, difference: 50 });
+  });
+
+  it("names the record's steps in words and tells the one where it is broken", () => {
+    expect(eventWords("lock")).toBe("Signed off");
+    expect(eventWords("rule.learn")).toBe("Rule learned");
+    expect(eventWords("payroll.settle_line")).toBe("Payroll settle line");
+    expect(eventNote({ detail: '{"note":"  Fee under query ","x":1}' })).toBe("Fee under query");
+    expect(eventNote({ detail: '{"overrideReason":"agent fee"}' })).toBe("agent fee");
+    expect(eventNote({ detail: "not json" })).toBeNull();
+    const problems = chainProblems(
+      { ok: false, brokenLinks: [{ deviceId: "abcdef1234567890", seq: 4 }], missingHeads: [], snapshotMismatches: ["r1", "r2"], refusedEvents: 2, acknowledged: 0 },
+      (id) => (id === "r1" ? "31 Mar 2026" : undefined),
+    );
+    expect(problems).toEqual([
+      "Does not follow on from the step before: step 4 of device abcdef12",
+      "The signed bank match as at 31 Mar 2026 differs from what was signed",
+      "A signed bank match differs from what was signed",
+      "2 steps were refused from another device",
+    ]);
+  });
+
+  it("keeps the steps that name one of the account's records, as whole ids, newest first", () => {
+    const event = (id: string, at: string, seq: number, detail: object): ReconEvent => ({ id, deviceId: "d", seq, at, action: "clear", detail: JSON.stringify(detail), prevHash: "", hash: "" });
+    const events = [
+      event("1", "2026-04-01T08:00:00Z", 1, { reconciliationId: "r1" }),
+      event("2", "2026-04-01T08:00:00Z", 2, { lineId: "l10" }),
+      event("3", "2026-04-02T08:00:00Z", 3, { lineIds: ["l1", "l2"] }),
+      event("4", "2026-04-03T08:00:00Z", 4, { snapshot: { reconciliation: { moneyAccountId: "bank" } } }),
+      event("5", "2026-04-04T08:00:00Z", 5, { key: "t:l1|l9" }),
+    ];
+    expect(eventsNaming(events, new Set(["bank", "r1", "l1"])).map((e) => e.id)).toEqual(["4", "3", "1"]);
+    expect(eventsNaming(events, new Set(["l10"])).map((e) => e.id)).toEqual(["2"]);
   });
 });

@@ -54,6 +54,63 @@ export interface ReconSummary {
 export interface ReconSettings {
   signOff: boolean;
   requireSeparateReviewer: boolean;
+  transferMaxDifference: number;
+  transferMaxFeeBps: number;
+  transferWindowDays: number;
+  entryMatchWindowDays: number;
+  feeAccountId: string | null;
+}
+
+/** The numeric settings as their fields hold them: text, the fee share in percent. */
+export interface SettingsText {
+  transferMaxDifference: string;
+  transferMaxFeeBps: string;
+  transferWindowDays: string;
+  entryMatchWindowDays: string;
+}
+
+export type SettingsErrors = Partial<Record<keyof SettingsText, string>>;
+
+const WHOLE = /^\d+$/;
+const PERCENT = /^(\d+)(?:[.,](\d{1,2}))?$/;
+
+export function settingsText(settings: ReconSettings, formatMoney: (minor: number) => string): SettingsText {
+  const bps = settings.transferMaxFeeBps;
+  return {
+    transferMaxDifference: formatMoney(settings.transferMaxDifference),
+    transferMaxFeeBps: bps % 100 === 0 ? String(bps / 100) : (bps / 100).toFixed(2).replace(/0$/, ""),
+    transferWindowDays: String(settings.transferWindowDays),
+    entryMatchWindowDays: String(settings.entryMatchWindowDays),
+  };
+}
+
+/**
+ * The fields read back into the engine's units: the tolerance through the money
+ * codec, the share from percent to basis points, the windows as whole days. Only
+ * text that cannot be read is refused here; the limits are the engine's.
+ */
+export function readSettingsText(text: SettingsText, parseMoney: (text: string) => number | null): { values: Pick<ReconSettings, keyof SettingsText> } | { errors: SettingsErrors } {
+  const errors: SettingsErrors = {};
+  let tolerance = 0;
+  try {
+    const parsed = parseMoney(text.transferMaxDifference);
+    if (parsed === null) errors.transferMaxDifference = "Enter an amount, 0 for none.";
+    else tolerance = parsed;
+  } catch (error) {
+    errors.transferMaxDifference = (error as Error).message;
+  }
+  const percent = PERCENT.exec(text.transferMaxFeeBps.trim().replace(/%$/, "").trim());
+  if (!percent) errors.transferMaxFeeBps = "Enter a percentage like 3 or 2.5.";
+  const days = (key: "transferWindowDays" | "entryMatchWindowDays") => {
+    const value = text[key].trim();
+    if (!WHOLE.test(value)) errors[key] = "Enter a whole number of days.";
+    return Number(value);
+  };
+  const transferWindowDays = days("transferWindowDays");
+  const entryMatchWindowDays = days("entryMatchWindowDays");
+  if (Object.keys(errors).length > 0 || !percent) return { errors };
+  const transferMaxFeeBps = Number(percent[1]) * 100 + Number((percent[2] ?? "").padEnd(2, "0"));
+  return { values: { transferMaxDifference: tolerance, transferMaxFeeBps, transferWindowDays, entryMatchWindowDays } };
 }
 
 export interface ChainReport {
@@ -95,7 +152,7 @@ export interface SignStep {
  * The next step the screen offers. With sign-off on, a match goes prepare, review,
  * lock; without it a draft is signed off in one step. The engine still judges.
  */
-export function nextStep(status: ReconStatus, settings: ReconSettings | undefined): SignStep | null {
+export function nextStep(status: ReconStatus, settings: Pick<ReconSettings, "signOff" | "requireSeparateReviewer"> | undefined): SignStep | null {
   const threeSteps = !!settings && (settings.signOff || settings.requireSeparateReviewer);
   switch (status) {
     case "draft":
@@ -124,4 +181,126 @@ export function chainFindings(report: ChainReport): string[] {
 /** The ticks that clear every item of one side not cleared yet (or, `cleared` false, undo them). */
 export function ticksFor(items: readonly ReconItem[], side: ReconItem["side"] | null, cleared: boolean) {
   return items.filter((item) => (side === null || item.side === side) && item.cleared !== cleared).map((item) => ({ side: item.side, itemId: item.id, cleared }));
+}
+
+/** One allocation of `createMatchGroup`: a statement line, or a journal line named "entry:line". */
+export type MatchAllocation = { statementLineId: string; amount: number } | { entryId: string; lineNo: number; amount: number };
+
+export function allocationOf(item: Pick<ReconItem, "side" | "id">, amount: number): MatchAllocation {
+  if (item.side === "statement") return { statementLineId: item.id, amount };
+  const cut = item.id.lastIndexOf(":");
+  return { entryId: item.id.slice(0, cut), lineNo: Number(item.id.slice(cut + 1)), amount };
+}
+
+/** What the chosen parts come to on each side, and the difference a match would book. */
+export function groupTotals(parts: readonly { side: ReconItem["side"]; amount: number }[]) {
+  let statement = 0;
+  let books = 0;
+  for (const part of parts) {
+    if (part.side === "statement") statement += part.amount;
+    else books += part.amount;
+  }
+  return { statement, books, difference: statement - books };
+}
+
+/** A row of `reconEvents`: its detail is the JSON text as the chain stores it. */
+export interface ReconEvent {
+  id: string;
+  deviceId: string;
+  seq: number;
+  at: string;
+  action: string;
+  detail: string;
+  prevHash: string;
+  hash: string;
+}
+
+const EVENT_WORDS: Record<string, string> = {
+  "statement.import": "Statement imported",
+  "statement-balances": "Statement balances corrected",
+  ignore: "Lines ignored",
+  restore: "Lines restored",
+  unmatch: "Line unmatched",
+  rematch: "Line matched again",
+  "rematch-skipped": "Line back in review after a change",
+  match: "Matched",
+  adjustment: "Matching difference booked",
+  link: "Line linked to an entry",
+  post: "Line posted",
+  settings: "Matching settings saved",
+  dismiss: "Suggestion hidden",
+  undismiss: "Suggestion shown again",
+  "transfer-fee": "Transfer recorded",
+  "statement-balance": "Bank match balance saved",
+  clear: "Item ticked",
+  unclear: "Item unticked",
+  "clear-batch": "Items ticked",
+  "book-difference": "Difference booked",
+  prepare: "Prepared",
+  review: "Reviewed",
+  lock: "Signed off",
+  "close-with-difference": "Signed off with a difference",
+  return: "Returned to the preparer",
+  unlock: "Reopened",
+  "evidence-acknowledged": "Findings explained",
+  "close.taxes_reviewed": "Month's taxes reviewed",
+  "rule.save": "Rule saved",
+  "rule.delete": "Rule deleted",
+  "rule.learn": "Rule learned",
+  "rule.restore": "Built-in rules restored",
+  "journal.post": "Journal recorded",
+  "period.lock": "Month closed",
+  "period.reopen": "Month reopened",
+};
+
+export function eventWords(action: string): string {
+  const known = EVENT_WORDS[action];
+  if (known) return known;
+  const spaced = action.replace(/[._-]+/g, " ").trim();
+  return spaced ? spaced[0]!.toUpperCase() + spaced.slice(1) : action;
+}
+
+/** The note or reason an event carries, as the user typed it; none for the rest. */
+export function eventNote(event: Pick<ReconEvent, "detail">): string | null {
+  try {
+    const detail = JSON.parse(event.detail) as Record<string, unknown>;
+    for (const key of ["note", "reason", "overrideReason", "notes"]) {
+      const value = detail[key];
+      if (typeof value === "string" && value.trim()) return value.trim();
+    }
+  } catch {
+    // A detail that is not JSON is the chain check's finding, not this list's.
+  }
+  return null;
+}
+
+/**
+ * The events that name one of `ids` (the account, its statements, lines and bank
+ * matches) anywhere in their detail, newest first. Ids are matched as whole JSON
+ * strings, so one id inside another never counts.
+ */
+export function eventsNaming(events: readonly ReconEvent[], ids: ReadonlySet<string>): ReconEvent[] {
+  const quoted = [...ids].filter(Boolean).map((id) => JSON.stringify(id));
+  return newestFirst(events.filter((event) => quoted.some((id) => event.detail.includes(id))));
+}
+
+export function newestFirst(events: readonly ReconEvent[]): ReconEvent[] {
+  return [...events].sort((a, b) => (a.at === b.at ? b.seq - a.seq : a.at < b.at ? 1 : -1));
+}
+
+/** The chain check's findings one by one, each saying where it is. */
+export function chainProblems(report: ChainReport, asAtOf: (reconciliationId: string) => string | undefined): string[] {
+  const point = (p: unknown) => {
+    const { deviceId, seq } = (p ?? {}) as { deviceId?: string; seq?: number };
+    return `step ${seq ?? "?"} of device ${String(deviceId ?? "?").slice(0, 8)}`;
+  };
+  return [
+    ...report.brokenLinks.map((p) => `Does not follow on from the step before: ${point(p)}`),
+    ...report.missingHeads.map((p) => `A sign-off saw a step this book lacks: ${point(p)}`),
+    ...report.snapshotMismatches.map((id) => {
+      const asAt = asAtOf(id);
+      return asAt ? `The signed bank match as at ${asAt} differs from what was signed` : `A signed bank match differs from what was signed`;
+    }),
+    ...(report.refusedEvents > 0 ? [`${report.refusedEvents} ${report.refusedEvents === 1 ? "step was" : "steps were"} refused from another device`] : []),
+  ];
 }

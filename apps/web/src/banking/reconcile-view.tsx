@@ -23,6 +23,7 @@ import {
   FormDialog,
   Input,
   NoteDialog,
+  selectColumn,
   StatCard,
   Textarea,
   ToggleGroup,
@@ -30,6 +31,7 @@ import {
   type MoneyFormatter,
 } from "@/kit";
 import { accountName, quietly, Refusal, useWrite } from "./common";
+import { MatchGroupDialog } from "./match-group-dialog";
 import { nextStep, STATUS_LABELS, ticksFor, type ReconItem, type Reconciliation, type ReconSettings, type SignStep } from "./reconcile-rules";
 
 interface ViewProps {
@@ -39,7 +41,7 @@ interface ViewProps {
   today: string;
 }
 
-type Opened = "balance" | "difference" | "sign" | "return" | "reopen" | null;
+type Opened = "balance" | "difference" | "group" | "sign" | "return" | "reopen" | null;
 
 // Four figures in a row, or two on a phone, keep a six-figure amount on one line.
 const FIGURE = "text-lg sm:text-xl";
@@ -65,7 +67,9 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
   const items = useMemo(() => (show === "open" ? recon.items.filter((item) => !item.cleared) : recon.items), [recon.items, show]);
   const columns = useMemo(() => {
     const column = createGridColumnHelper<ReconItem>();
+    const selectable = draft && frame.offers("createMatchGroup") ? [selectColumn<ReconItem>()] : [];
     return [
+      ...selectable,
       column.display({
         id: "cleared",
         header: "Ticked",
@@ -92,8 +96,10 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
     ];
     // `tick` writes through this render's `write`, whose busy flag the inputs cover.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [money, today, write.busy, recon.id]);
-  const table = useDataGrid({ data: items, columns, getRowId: (item) => `${item.side}:${item.id}` });
+  }, [money, today, write.busy, recon.id, draft, frame]);
+  // Only what is not matched yet can join a match group.
+  const table = useDataGrid({ data: items, columns, getRowId: (item) => `${item.side}:${item.id}`, enableRowSelection: (row) => draft && !row.original.linked });
+  const chosen = table.getSelectedRowModel().rows.map((row) => row.original);
   const untickedCount = recon.items.filter((item) => !item.cleared).length;
 
   return (
@@ -166,11 +172,23 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
           value={[show]}
           onValueChange={(next) => next[0] && setShow(next[0] as "open" | "all")}
         />
-        {draft && untickedCount > 0 && (
-          <Button size="sm" variant="outline" disabled={write.busy} onClick={() => tick(ticksFor(recon.items, null, true))}>
-            Tick all
-          </Button>
-        )}
+        <span className="flex flex-wrap items-center gap-2">
+          {chosen.length > 0 && (
+            <>
+              <span className="text-sm text-muted-foreground" data-slot="recon-chosen">
+                {chosen.length} selected
+              </span>
+              <Button size="sm" onClick={() => setOpened("group")}>
+                Match selected
+              </Button>
+            </>
+          )}
+          {draft && untickedCount > 0 && (
+            <Button size="sm" variant="outline" disabled={write.busy} onClick={() => tick(ticksFor(recon.items, null, true))}>
+              Tick all
+            </Button>
+          )}
+        </span>
       </div>
       <DataGrid table={table} label="Bank match items" height={560} search={false} viewOptions={false} empty={<p className="p-4 text-sm text-muted-foreground">{show === "open" ? "Everything is ticked." : "Nothing to match on this date."}</p>} />
       {recon.ignored.length > 0 && (
@@ -180,6 +198,20 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
       )}
       {opened === "balance" && <BalanceDialog recon={recon} money={money} onClose={close} />}
       {opened === "difference" && <DifferenceDialog recon={recon} money={money} accounts={[...byId.values()]} onClose={close} />}
+      {opened === "group" && (
+        <MatchGroupDialog
+          items={chosen}
+          moneyAccountId={recon.moneyAccountId}
+          tolerance={settings.data?.transferMaxDifference}
+          accounts={[...byId.values()]}
+          money={money}
+          onClose={close}
+          onMatched={() => {
+            table.resetRowSelection();
+            close();
+          }}
+        />
+      )}
       {opened === "sign" && step && <SignDialog recon={recon} step={step} onClose={close} />}
       {opened === "return" && (
         <NoteDialog
