@@ -351,6 +351,8 @@ test("reconcile: one statement line matched against two in the books, the differ
 
   await figures(page).getByText("Matched").waitFor({ timeout: 10_000 });
   await page.getByRole("row").filter({ hasText: "Card settlement" }).getByText("· matched").waitFor();
+  // The earlier matches list speaks of this one as it now stands, not as last saved.
+  assert.equal(await page.locator('[data-slot="recon-history"]').getByText(/difference/).count(), 0);
   assert.equal((await call("listStatementLines", ["posted"])).length, 1);
   const adjustment = (await call("reconEvents")).find((event) => event.action === "adjustment");
   assert.equal(JSON.parse(adjustment.detail).amount, 5_000);

@@ -260,9 +260,17 @@ test("review at 390 px wide: the waiting lines as cards", async () => {
   await page.reload();
   await count(page).filter({ hasText: "3 lines" }).waitFor({ timeout: 20_000 });
   await shot(page, "390px");
+  // A long list of rules comes fifty at a time.
+  const fees = accounts.find((account) => account.code === "6900").id;
+  const packRules = (await call("listRules")).length;
+  for (let n = 0; n < 50; n += 1) await call("addRule", [{ priority: 5, match: { descriptionIncludes: [`fee ${n}`] }, accountId: fees, label: `Fee ${n}` }]);
   await page.getByRole("button", { name: "Rules", exact: true }).click();
-  await page.getByRole("dialog", { name: "Category rules" }).getByText('text has "kplc" · money out').waitFor();
-  await page.getByRole("button", { name: "Add a rule" }).click();
+  const sheet = page.getByRole("dialog", { name: "Category rules" });
+  await sheet.getByText('text has "kplc" · money out').waitFor();
+  assert.equal(await sheet.locator('[data-slot="rule"]').count(), 50);
+  await sheet.getByRole("button", { name: `Show ${packRules} more` }).click();
+  await sheet.locator('[data-slot="rule"]').nth(49 + packRules).waitFor();
+  await sheet.getByRole("button", { name: "Add a rule" }).click();
   await shot(page, "rules-390px");
   assert.deepEqual(page.problems, []);
 });

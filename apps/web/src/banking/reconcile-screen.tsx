@@ -84,6 +84,9 @@ export function ReconcileScreen() {
     enabled: !!current,
   });
 
+  // A summary keeps the difference as last saved; the match on screen is worked out
+  // now (a match group or a posting since changes it), so it speaks for itself.
+  const shownDifference = (summary: ReconSummary) => (recon.data && summary.id === recon.data.id ? recon.data.difference : summary.difference);
   const header = <PageHeader title="Match with bank" description="Check your books against the bank's statement, as at one date." />;
   if (loaded && places.length === 0) {
     return (
@@ -137,7 +140,7 @@ export function ReconcileScreen() {
                     {formatLongDate(summary.asAt, money.locale)}
                   </Link>
                   <Badge variant={summary.status === "locked" ? "success" : "outline"}>{STATUS_LABELS[summary.status]}</Badge>
-                  {summary.difference !== 0 && <span className="text-muted-foreground">difference {money.exact(summary.difference)}</span>}
+                  {shownDifference(summary) !== 0 && <span className="text-muted-foreground">difference {money.exact(shownDifference(summary))}</span>}
                 </li>
               ))}
             </ul>

@@ -20,6 +20,7 @@ const DIRECTIONS = [
 
 // A new rule of the user's own sits under learned rules (100) and over the pack's.
 const DEFAULT_PRIORITY = "50";
+const RULES_SHOWN = 50;
 
 function useRuleAccounts(accounts: readonly Account[], direction: RuleDraft["direction"]) {
   return useMemo(() => {
@@ -203,6 +204,7 @@ export function RulesSheet({ accounts, byId, money, onClose }: { accounts: reado
   const packIds = useMemo(() => new Set((pack?.defaultRules ?? []).map((rule) => rule.id)), [pack]);
   const [adding, setAdding] = useState(false);
   const [done, setDone] = useState("");
+  const [shown, setShown] = useState(RULES_SHOWN);
   const write = useWrite();
 
   const apply = () =>
@@ -258,10 +260,15 @@ export function RulesSheet({ accounts, byId, money, onClose }: { accounts: reado
         {rules.data && rules.data.length === 0 && <p className="text-sm text-muted-foreground">No rules yet. Add one, or restore the built-in rules.</p>}
         {rules.data && rules.data.length > 0 && (
           <ul aria-label="Rules" className="flex flex-col">
-            {rules.data.map((rule) => (
+            {rules.data.slice(0, shown).map((rule) => (
               <RuleRow key={rule.id} rule={rule} origin={ruleOrigin(rule, packIds)} byId={byId} money={money} canDelete={frame.offers("deleteRule")} />
             ))}
           </ul>
+        )}
+        {rules.data && rules.data.length > shown && (
+          <Button size="sm" variant="outline" className="self-center" onClick={() => setShown((n) => n + RULES_SHOWN)}>
+            Show {Math.min(RULES_SHOWN, rules.data.length - shown)} more
+          </Button>
         )}
       </SheetContent>
     </Sheet>
