@@ -66,8 +66,20 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   await row(page, "BRIAN KIPTOO").getByText("Suggested by a rule").waitFor();
   await shot(page, "waiting");
 
-  // The customer's payment goes to the invoice.
+  // The invoice hidden as no match of the payment leaves the line, and comes back when shown again.
   await page.getByRole("button", { name: /^Match .*ALICE MUTHONI/ }).click();
+  const hiding = page.getByRole("dialog", { name: "Match this line" });
+  await hiding.getByRole("button", { name: "Not this one: hide INV-0001" }).click();
+  await hiding.waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByRole("button", { name: /^Match .*ALICE MUTHONI/ }).waitFor({ state: "detached", timeout: 10_000 });
+  const hidden = page.locator('[data-slot="hidden-suggestions"]');
+  await hidden.getByRole("button", { name: "Hidden suggestions (1)" }).click();
+  await hidden.getByText(/Invoice match: ALICE MUTHONI/).waitFor();
+  assert.match((await call("dismissedSuggestions"))[0], new RegExp(`^i:.+\\|${invoice.id}$`));
+  await hidden.getByRole("button", { name: "Show again" }).click();
+
+  // The customer's payment goes to the invoice.
+  await page.getByRole("button", { name: /^Match .*ALICE MUTHONI/ }).click({ timeout: 10_000 });
   const matching = page.getByRole("dialog", { name: "Match this line" });
   await matching.getByText(/INV-0001 · Alice Muthoni/).waitFor();
   await shot(page, "match-dialog");
