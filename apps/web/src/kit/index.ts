@@ -21,6 +21,7 @@ export * from "./overlays/dialog";
 export * from "./overlays/confirm";
 export * from "./overlays/note-dialog";
 export * from "./overlays/form-dialog";
+export * from "./overlays/csv-import-dialog";
 export * from "./overlays/menu";
 export * from "./overlays/tooltip";
 export * from "./overlays/gate";
@@ -35,6 +36,7 @@ export * from "./pickers/toggle-group";
 
 export * from "./export/document";
 export * from "./export/cells";
+export * from "./export/csv-records";
 export * from "./export/run-export";
 export * from "./export/export-menu";
 export * from "./export/export-dialog";
