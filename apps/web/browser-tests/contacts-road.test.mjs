@@ -1,7 +1,8 @@
 // Contacts on a set-up Kenyan book, in Chromium through the real engine, clocks fixed:
 // a customer and a supplier added (a refused email kept beside its field), edited,
 // the supplier's terms and payment details (a refused bank detail in the engine's
-// words), a spreadsheet of contacts imported with one row refused as the engine
+// words), the payment details file out and back in (a refused method word shown in
+// the import dialog, nothing stored), a spreadsheet of contacts imported with one row refused as the engine
 // refuses it, the list exported, what is owed each way, and a few hundred contacts
 // made through the engine, searched and shown 390 pixels wide.
 // Screenshots go to build/web-screenshots/contacts-*.png.
@@ -138,17 +139,27 @@ test("contacts: add, edit, terms, payment details, import, export", async () => 
   await waitUntil(() => harness.host.files.written.has("payment-details.csv"));
   const detailsCsv = Buffer.from(harness.host.files.written.get("payment-details.csv")).toString("utf8");
   assert.match(detailsCsv, new RegExp(`"${chui.id}","bank_transfer","Equity Bank","","0123456789","Chui Hardware Ltd"`));
-  const importDetails = async (text) => {
+  // The file is shown row by row with its supplier before it is sent; the engine saves
+  // every row or none, and its refusal stays in the dialog with the file.
+  await page.getByRole("button", { name: "Import" }).click();
+  await page.getByRole("menuitem", { name: "Import supplier payment details" }).click();
+  const detailsImport = page.getByRole("dialog", { name: "Import supplier payment details" });
+  const sendDetails = async (button, text) => {
     const picked = page.waitForEvent("filechooser");
-    await page.getByRole("button", { name: "Import" }).click();
-    await page.getByRole("menuitem", { name: "Import supplier payment details" }).click();
+    await detailsImport.getByRole("button", { name: button }).click();
     await (await picked).setFiles({ name: "payment-details.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
+    await detailsImport.getByRole("table", { name: "Suppliers in the file" }).getByRole("cell", { name: "Chui Hardware Ltd" }).waitFor();
+    await detailsImport.getByRole("button", { name: "Import", exact: true }).click();
   };
-  await importDetails(detailsCsv.replace("bank_transfer", "Bank transfer"));
-  await page.getByText("Choose a supported payment method.").waitFor();
+  await sendDetails("Choose a CSV file", detailsCsv.replace("bank_transfer", "Bank transfer"));
+  await detailsImport.getByText("Choose a supported payment method.").waitFor();
+  await detailsImport.getByText("Nothing was imported").waitFor();
+  assert.equal(await detailsImport.getByRole("cell", { name: "Bank transfer" }).count(), 1, "the refused word is shown as the file has it");
   assert.equal((await call("supplierPaymentDetails", [chui.id])).method, "bank_transfer");
-  await importDetails(detailsCsv.replace('"bank_transfer","Equity Bank"', '"cheque","Equity Bank"'));
+  await shot(page, "details-import-refused");
+  await sendDetails("Choose another file", detailsCsv.replace('"bank_transfer","Equity Bank"', '"cheque","Equity Bank"'));
   await page.getByText("Payment details of 1 supplier imported").waitFor();
+  await detailsImport.waitFor({ state: "detached" });
   assert.equal((await call("supplierPaymentDetails", [chui.id])).method, "cheque");
 
   // A spreadsheet of customers: the refused row is told in the engine's sentence, the others saved.

@@ -1,5 +1,5 @@
 import type { Contact } from "@/parties";
-import { contactRows, contactsDocument, csvDataRows, IMPORT_HEADINGS_PROBLEM, importPlan, outcomeText, refusalLine } from "./contacts-rules";
+import { contactRows, contactsDocument, csvDataRows, detailsRows, IMPORT_HEADINGS_PROBLEM, importPlan, outcomeText, refusalLine } from "./contacts-rules";
 
 const contact = (id: string, kind: Contact["kind"], name: string): Contact => ({
   origin: "manual",
@@ -118,5 +118,16 @@ describe("the outcome of an import", () => {
   it("counts the engine's CSV rows without its heading", () => {
     expect(csvDataRows('"contactId","method"\r\n')).toBe(0);
     expect(csvDataRows('"contactId","method"\r\n"c1","cash"\r\n"c2","cash"\r\n')).toBe(2);
+  });
+});
+
+describe("a payment details file as the import lists it", () => {
+  it("names each row's supplier when the book knows it, an unknown id and every method word as written", () => {
+    const text = ['"contactId","method","bank"', '"c","bank_transfer","KCB"', "", '"gone","Bank transfer",""', '"c","constructor",""'].join("\r\n");
+    expect(detailsRows(text, new Map([["c", "Chui Ltd"]]))).toEqual([
+      { row: 2, supplier: "Chui Ltd", method: "bank_transfer" },
+      { row: 3, supplier: "gone", method: "Bank transfer" },
+      { row: 4, supplier: "Chui Ltd", method: "constructor" },
+    ]);
   });
 });

@@ -1,7 +1,7 @@
 // The contacts screen's model: its tabs and what each lists, the balances owed and owing
 // set beside each contact, the spreadsheet of contacts it exports, and how a spreadsheet
 // brought in becomes one engine save per row.
-import type { ExportDocument } from "@/kit";
+import { csvRecords, type ExportDocument } from "@/kit";
 import { KIND_LABELS, type Contact, type ContactInput, type ContactKind } from "@/parties";
 
 export type ContactsTab = "owed" | "owe" | "customers" | "suppliers";
@@ -252,4 +252,22 @@ export const METHOD_TEXTS: Record<PaymentMethod, readonly PaymentText[]> = {
 /** The lines of the engine's CSV less its heading, for the export's row count. */
 export function csvDataRows(text: string): number {
   return Math.max(0, text.split("\r\n").filter((line) => line !== "").length - 1);
+}
+
+export interface DetailsRow {
+  /** The row's place among the file's rows, the headings being row 1. */
+  row: number;
+  supplier: string;
+  /** As written in the file, so that a word the engine will refuse stands out as it is. */
+  method: string;
+}
+
+/** The data rows of a payment details file as the import dialog lists them: the supplier by name when the book knows its id, the method word as written. */
+export function detailsRows(text: string, names: ReadonlyMap<string, string>): DetailsRow[] {
+  return csvRecords(text)
+    .slice(1)
+    .map((record, index) => {
+      const id = (record.cells[0] ?? "").trim();
+      return { row: index + 2, supplier: names.get(id) ?? id, method: (record.cells[1] ?? "").trim() };
+    });
 }

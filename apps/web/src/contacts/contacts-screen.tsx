@@ -7,8 +7,6 @@ import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { pickFile } from "@/files/open";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
 import {
@@ -32,11 +30,10 @@ import {
   type MoneyFormatter,
 } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
-import { formMessage } from "@/notify/errors";
-import { toast } from "@/notify/notify";
 import { ContactDialog, contactsQuery, KIND_LABELS } from "@/parties";
 import { ContactSheet } from "./contact-sheet";
 import { ContactsImportDialog } from "./contacts-import";
+import { PaymentDetailsImportDialog } from "./payment-details-import";
 import {
   ALL_TAB,
   contactRows,
@@ -91,6 +88,7 @@ export function ContactsScreen() {
   const [typed, setTyped] = useState("");
   const searched = useDelayed(typed);
   const [adding, setAdding] = useState(false);
+  const [importingDetails, setImportingDetails] = useState(false);
   const [openedId, setOpenedId] = useState<string | null>(null);
   const [opened, setOpened] = useState<ContactRow | null>(null);
 
@@ -167,18 +165,6 @@ export function ContactsScreen() {
   const openImport = () => setSearch({ tab: importTab(tab), import: true });
   const closeImport = () => setSearch(tab ? { tab } : {});
 
-  const importDetails = async () => {
-    const file = await pickFile(".csv,text/csv");
-    if (!file) return;
-    try {
-      const count = (await db.importSupplierPaymentDetailsCsv(await file.text())) as number;
-      await invalidateBooks();
-      toast.success(`Payment details of ${count.toLocaleString(locale)} ${count === 1 ? "supplier" : "suppliers"} imported`);
-    } catch (error) {
-      toast.error("Payment details not imported", { description: formMessage(error) });
-    }
-  };
-
   const detailsExport: EngineFileExport[] = frame.offers("exportSupplierPaymentDetailsCsv")
     ? [
         {
@@ -207,7 +193,7 @@ export function ContactsScreen() {
           <DropdownMenuContent aria-label="Import">
             {canAdd && <DropdownMenuItem onSelect={openImport}>{importSide === "customer" ? "Import customers" : "Import suppliers"}</DropdownMenuItem>}
             {frame.offers("importSupplierPaymentDetailsCsv") && (
-              <DropdownMenuItem onSelect={() => void importDetails()}>Import supplier payment details</DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => setImportingDetails(true)}>Import supplier payment details</DropdownMenuItem>
             )}
           </DropdownMenuContent>
         </DropdownMenu>
@@ -272,6 +258,7 @@ export function ContactsScreen() {
       {opened && <ContactSheet row={opened} money={money} offers={frame.offers} paymentRunsOff={frame.gate.modules.payment_runs === false} onClose={closeSheet} />}
       {adding && <ContactDialog kind={tabKind(tab) ?? "customer"} onSaved={(contact) => setOpenedId(contact.id)} onClose={() => setAdding(false)} />}
       {route.import && canAdd && <ContactsImportDialog side={importSide} onClose={closeImport} />}
+      {importingDetails && <PaymentDetailsImportDialog locale={locale} onClose={() => setImportingDetails(false)} />}
     </section>
   );
 }
