@@ -1,11 +1,12 @@
 // Bad input on the bill screens, through the real engine: one bill paid from two windows
 // (the second gets the engine's refusal and no second payment is made), a supplier the
 // book does not know, a bill dated in a locked month and a negative quantity — each
-// refused in the engine's own words with nothing half-saved and nothing typed lost.
+// refused in the engine's own words with nothing half-saved and nothing typed lost; then
+// an order matching tolerance past 100% and a purchase lines file the engine refuses.
 // Screenshots go to build/web-screenshots/bills-bad-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 import { choose, pickAccount, purchasesOn, toasted } from "./purchases-seeds.mjs";
 
 const shot = screenshots("bills-bad");
@@ -102,5 +103,63 @@ test("bills: paid twice from two windows, an unknown supplier, a locked month an
   await page.getByRole("button", { name: "Issue bill" }).click();
   await toasted(page, "Bill issued");
   assert.deepEqual((await call("listBills")).map((each) => each.status).sort(), ["open", "paid"], "the same bill issued, no second one");
+
+  // Order matching: a price tolerance past 100% is refused in the engine's words beside
+  // the field that was changed, and nothing is stored; a good pair is kept.
+  await page.goto("/bills?tab=orders");
+  await page.getByRole("button", { name: "Order matching" }).click();
+  const matching = page.getByRole("dialog", { name: "Order matching" });
+  const quantity = matching.getByRole("textbox", { name: "Quantity tolerance" });
+  const price = matching.getByRole("textbox", { name: "Price tolerance" });
+  await price.waitFor();
+  assert.deepEqual([await quantity.inputValue(), await price.inputValue()], ["0", "1"], "the engine's defaults");
+  await price.fill("100.01");
+  await matching.getByRole("button", { name: "Save" }).click();
+  await matching.getByText("Use a non-negative quantity tolerance and a price tolerance up to 100%").waitFor();
+  assert.equal(await price.getAttribute("aria-invalid"), "true", "the sentence stands by the price");
+  assert.equal(await quantity.getAttribute("aria-invalid"), null);
+  assert.deepEqual(await call("purchaseMatchSettings"), { quantityTolerance: 0, priceToleranceBps: 100 }, "nothing stored");
+  await shot(page, "matching-refused");
+  await quantity.fill("two");
+  await matching.getByText("Enter a number, such as 0 or 2.5").waitFor();
+  await quantity.fill("1.5");
+  await price.fill("2.5");
+  await matching.getByRole("button", { name: "Save" }).click();
+  await toasted(page, "Order matching saved");
+  await matching.waitFor({ state: "detached" });
+  assert.deepEqual(await call("purchaseMatchSettings"), { quantityTolerance: 1.5, priceToleranceBps: 250 });
+
+  // Purchase lines from a CSV: a file the engine refuses saves nothing and stays in the
+  // dialog; the corrected file makes its draft bill, the supplier found by name.
+  await page.goto("/bills?tab=draft");
+  await page.getByRole("button", { name: "Import" }).click();
+  const importing = page.getByRole("dialog", { name: "Import bills" });
+  harness.host.files.nextChoice = { name: "layout.csv" };
+  await importing.getByRole("button", { name: "Download the blank layout" }).click();
+  await waitUntil(() => harness.host.files.written.has("layout.csv"));
+  const [headings] = (await call("exportPurchaseLines", [false])).split("\r\n");
+  assert.equal(Buffer.from(harness.host.files.written.get("layout.csv")).toString("utf8").replace(/^\uFEFF/, ""), `${headings}\r\n`);
+  assert.equal(headings.split(",").length, 21);
+  const row = (description, includesVat) => ["IMP-1", "usafi cleaners", "U-77", "2026-03-12", "2026-03-31", "6990", "", description, "2", "150000", "", "exempt", "0", includesVat, "", "", "", "", "", "", ""].join(",");
+  const send = async (button, lines) => {
+    const picked = page.waitForEvent("filechooser");
+    await importing.getByRole("button", { name: button }).click();
+    await (await picked).setFiles({ name: "bills.csv", mimeType: "text/csv", buffer: Buffer.from([headings, ...lines, ""].join("\r\n")) });
+    await importing.getByText("2 rows for 1 draft bill.").waitFor();
+    await importing.getByRole("button", { name: "Import", exact: true }).click();
+  };
+  const before = (await call("listBills")).length;
+  await send("Choose a CSV file", [row("Windows", "false"), row("Carpets", "yes")]);
+  await importing.locator("[data-slot=import-refusal]").getByText("PriceIncludesVat must be true or false").waitFor();
+  assert.equal((await call("listBills")).length, before, "no bill was made");
+  await shot(page, "import-refused");
+  await send("Choose another file", [row("Windows", "false"), row("Carpets", "false")]);
+  await toasted(page, "1 draft bill imported");
+  await importing.waitFor({ state: "detached" });
+  const imported = (await call("listBills")).filter((each) => each.input.supplierNumber === "U-77");
+  assert.deepEqual(
+    imported.map((each) => [each.status, each.input.contactId, each.input.lines.map((line) => line.description)]),
+    [["draft", supplier.id, ["Windows", "Carpets"]]],
+  );
   assert.deepEqual(page.problems ?? [], []);
 });

@@ -1,7 +1,8 @@
 // The purchases road on a Kenyan book in Chromium through the real engine: a bill with
 // 5% withholding issued from the form, a purchase order approved, sent, received in part
 // and billed, a payment run over both bills whose bank file is saved byte for byte as
-// the engine makes it and then confirmed, and the withholding certificate filed.
+// the engine makes it and then confirmed, the withholding certificate filed, and the
+// bills exported as the engine writes them.
 // Screenshots go to build/web-screenshots/purchases-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -117,7 +118,10 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await page.getByRole("button", { name: "Download bank file" }).click();
   await toasted(page, "Bank file saved");
   await waitUntil(() => harness.host.files.written.has(fileName));
+  const offered = harness.host.calls.findLast((each) => each.command === "choose_file");
+  assert.equal(offered?.args?.suggestedName, fileName, "the save dialog is offered the run's file in the chosen layout");
   const engineFile = await call("producePaymentRunFile", [run.id, "kcb"]);
+  assert.equal(engineFile.layout.id, "kcb");
   assert.deepEqual(Buffer.from(harness.host.files.written.get(fileName)), Buffer.from(engineFile.csv, "utf8"), "the saved file is the engine's, byte for byte");
   assert.match(engineFile.csv, /"14500\.00"/);
   await shot(page, "run-file");
@@ -150,6 +154,20 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   const payment = page.getByRole("row", { name: /Payment to Acme Ltd/ });
   assert.match((await payment.innerText()).replace(/\s+/g, " "), /\u2212KSh ?15,000 KSh ?0/, "a payment lowers what is owed");
   await shot(page, "statement");
+
+  // The bills list's export is the engine's own file of the period's bills, recorded in the book.
+  await page.goto("/bills?tab=all");
+  await page.getByText("2 bills").waitFor();
+  assert.equal(await page.locator('a[href*="/bills/capture"]').count(), 0, "nothing leads to bill capture while the engine serves none");
+  harness.host.files.nextChoice = { name: "bills.csv" };
+  await page.getByRole("button", { name: "Export" }).click();
+  await page.getByRole("dialog", { name: /^Export bills/ }).getByRole("button", { name: "Download" }).click();
+  await waitUntil(() => harness.host.files.written.has("bills.csv"));
+  const billsCsv = Buffer.from(harness.host.files.written.get("bills.csv")).toString("utf8");
+  assert.equal(billsCsv, `\uFEFF${await call("billsExportCsv")}`, "the engine's file, both bills of March in it");
+  assert.match(billsCsv, /\r\nBILL-\d+,Acme Ltd,,2026-03-16,2026-03-16,paid,1000000,1000000,0\r\n/);
+  const recorded = harness.host.calls.findLast((each) => each.command === "db_request" && each.args?.method === "recordExport");
+  assert.match(JSON.stringify(recorded?.args?.args ?? null), /"list\.bills"/, "the export is recorded in the book");
 });
 
 test("bills: a few hundred bills listed, filtered and shown on a phone", async () => {
@@ -180,4 +198,12 @@ test("bills: a few hundred bills listed, filtered and shown on a phone", async (
   await page.goto("/bills/runs/new?dueBy=2026-01-31");
   await page.getByRole("table", { name: "Bills due" }).waitFor();
   await shot(page, "run-new-narrow");
+  await page.goto("/bills?tab=orders");
+  await page.getByRole("button", { name: "Order matching" }).click();
+  await page.getByRole("dialog", { name: "Order matching" }).getByRole("textbox", { name: "Price tolerance" }).waitFor();
+  await shot(page, "matching-narrow");
+  await page.keyboard.press("Escape");
+  await page.getByRole("button", { name: "Import" }).click();
+  await page.getByRole("dialog", { name: "Import purchase orders" }).getByRole("button", { name: "Choose a CSV file" }).waitFor();
+  await shot(page, "import-narrow");
 });

@@ -3,7 +3,7 @@
 // allocations as the engine reads them (blank lines and unchosen bills left out, a
 // quantity that is no number passed on as typed for the engine to refuse).
 import type { Bill } from "./records";
-import { addDays, allocationsOf, billInput, billsOfTab, blankLine, lineDraft, lineInput, tabOf } from "./bill-rules";
+import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, tabOf } from "./bill-rules";
 
 function bill(id: string, status: Bill["status"], contactId: string, dueDate: string | null, outstanding = 100): Bill {
   return {
@@ -79,5 +79,29 @@ describe("the form as the engine reads it", () => {
       { billId: "a", amount: 100 },
       { billId: "d", amount: 5 },
     ]);
+  });
+});
+
+describe("order matching tolerances as typed", () => {
+  it.each([
+    ["1", 100],
+    [" 2.5 ", 250],
+    ["0.01", 1],
+    ["100", 10_000],
+    ["100.01", 10_001],
+    ["-1", -100],
+    [".5", 50],
+    ["0.015", null],
+    ["1,5", null],
+    ["", null],
+    ["abc", null],
+    ["1e2", null],
+  ])("%j %% is %j basis points", (typed, bps) => {
+    expect(bpsFromPercent(typed)).toBe(bps);
+  });
+
+  it("reads quantities as plain decimals and shows stored basis points back as the percentage typed", () => {
+    expect([readNumber("0"), readNumber("2.5"), readNumber("-1"), readNumber("2."), readNumber("two"), readNumber("")]).toEqual([0, 2.5, -1, 2, null, null]);
+    for (const typed of ["1", "2.5", "0.01", "100"]) expect(percentFromBps(bpsFromPercent(typed)!)).toBe(typed);
   });
 });

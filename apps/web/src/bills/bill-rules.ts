@@ -210,3 +210,29 @@ export function editable(bill: Pick<Bill, "status">): boolean {
 export function payable(bill: Pick<Bill, "status">): boolean {
   return bill.status === "open" || bill.status === "partially_paid";
 }
+
+export interface MatchSettings {
+  quantityTolerance: number;
+  priceToleranceBps: number;
+}
+
+const PLAIN_NUMBER = /^-?(\d+\.?\d*|\.\d+)$/;
+const BPS_PER_PERCENT = 100;
+
+/** A plain decimal as typed (a minus sign kept, for the engine to judge); null when it reads as no number. */
+export function readNumber(text: string): number | null {
+  const trimmed = text.trim();
+  return PLAIN_NUMBER.test(trimmed) ? Number(trimmed) : null;
+}
+
+/** A percentage as whole basis points; null when it is no number or finer than a basis point. */
+export function bpsFromPercent(text: string): number | null {
+  const percent = readNumber(text);
+  if (percent === null) return null;
+  const bps = Math.round(percent * BPS_PER_PERCENT);
+  return Math.abs(bps - percent * BPS_PER_PERCENT) < 1e-6 ? bps : null;
+}
+
+export function percentFromBps(bps: number): string {
+  return String(bps / BPS_PER_PERCENT);
+}

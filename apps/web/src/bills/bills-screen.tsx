@@ -1,6 +1,8 @@
 // Bills: the supplier bills of the book by tab (to pay, drafts, paid, void, all) and the
 // purchase orders, filtered by supplier and by "due this week" from the route's search,
-// with the ways on to a new bill, paying, payment runs and withholding.
+// with the ways on to a new bill, paying, payment runs and withholding; the engine's own
+// CSV of the bills or order lines, purchase lines brought in from a CSV as drafts, and
+// the order matching tolerances on the orders tab.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
@@ -10,6 +12,8 @@ import { useFrame } from "@/page/frame-context";
 import { Amount, Button, buttonClass, ComboboxPicker, createGridColumnHelper, DataGrid, EmptyState, formatDay, Tabs, useDataGrid } from "@/kit";
 import { addDays, BILL_STATUS, billsOfTab, BILL_TABS, ORDER_STATUS, TAB_LABELS, tabOf, WEEK_DAYS, type BillTab } from "./bill-rules";
 import { billsQuery, ordersQuery, type Bill, type PurchaseOrder } from "./records";
+import { MatchSettingsDialog } from "./match-settings";
+import { PurchaseImportDialog, PurchasesExport } from "./purchase-files";
 import { StatusBadge, useBookMoney } from "./shared";
 import { useSupplierNames } from "./supplier-field";
 
@@ -32,6 +36,8 @@ export function BillsScreen() {
   const { money, locale } = useBookMoney();
   const names = useSupplierNames();
   const tab = tabOf(route.tab);
+  const onOrders = tab === "orders";
+  const [dialog, setDialog] = useState<"import" | "matching" | null>(null);
   const setSearch = (next: BillsSearch) => void navigate({ to: "/bills", search: next as never, replace: true });
   const bills = useQuery(billsQuery);
   const orders = useQuery({ ...ordersQuery, enabled: tab === "orders" && frame.offers("listPurchaseOrders") });
@@ -174,6 +180,19 @@ export function BillsScreen() {
             Supplier statement
           </Link>
         )}
+        <div className="flex flex-wrap gap-2 sm:ml-auto">
+          {onOrders && frame.offers("purchaseMatchSettings") && (
+            <Button size="sm" variant="ghost" onClick={() => setDialog("matching")}>
+              Order matching
+            </Button>
+          )}
+          {frame.offers(onOrders ? "exportPurchaseLines" : "billsExportCsv") && <PurchasesExport key={onOrders ? "orders" : "bills"} orders={onOrders} today={today} />}
+          {frame.offers("importPurchaseLines") && (
+            <Button size="sm" variant="outline" onClick={() => setDialog("import")}>
+              Import
+            </Button>
+          )}
+        </div>
       </div>
       <p aria-live="polite" data-slot="bills-count" className="text-sm text-muted-foreground">
         {tab === "orders" ? orders.isSuccess && `${shownOrders.length.toLocaleString(locale)} orders` : bills.isSuccess && `${shown.length.toLocaleString(locale)} bills`}
@@ -199,6 +218,8 @@ export function BillsScreen() {
           }
         />
       )}
+      {dialog === "import" && <PurchaseImportDialog orders={onOrders} today={today} onClose={() => setDialog(null)} />}
+      {dialog === "matching" && <MatchSettingsDialog canEdit={frame.offers("setPurchaseMatchSettings")} onClose={() => setDialog(null)} />}
     </section>
   );
 }
