@@ -161,5 +161,25 @@ test("bills: paid twice from two windows, an unknown supplier, a locked month an
     imported.map((each) => [each.status, each.input.contactId, each.input.lines.map((line) => line.description)]),
     [["draft", supplier.id, ["Windows", "Carpets"]]],
   );
+
+  // The same layout on the orders tab makes a draft order, and the orders' export is the
+  // engine's own file of their lines.
+  await page.getByRole("tab", { name: "Purchase orders" }).click();
+  await page.getByRole("button", { name: "Import" }).click();
+  const ordering = page.getByRole("dialog", { name: "Import purchase orders" });
+  const chosen = page.waitForEvent("filechooser");
+  await ordering.getByRole("button", { name: "Choose a CSV file" }).click();
+  await (await chosen).setFiles({ name: "orders.csv", mimeType: "text/csv", buffer: Buffer.from([headings, row("Windows", "false").replace(",U-77,", ",,"), ""].join("\r\n")) });
+  await ordering.getByText("1 row for 1 draft purchase order.").waitFor();
+  await ordering.getByRole("button", { name: "Import", exact: true }).click();
+  await toasted(page, "1 draft purchase order imported");
+  await page.locator("[data-slot=bills-count]").getByText("1 order", { exact: true }).waitFor();
+  const [order] = await call("listPurchaseOrders");
+  assert.deepEqual([order.status, order.input.contactId, order.input.date], ["draft", supplier.id, "2026-03-12"]);
+  harness.host.files.nextChoice = { name: "orders-out.csv" };
+  await page.getByRole("button", { name: "Export" }).click();
+  await page.getByRole("dialog", { name: /^Export purchase orders/ }).getByRole("button", { name: "Download" }).click();
+  await waitUntil(() => harness.host.files.written.has("orders-out.csv"));
+  assert.equal(Buffer.from(harness.host.files.written.get("orders-out.csv")).toString("utf8"), `\uFEFF${await call("exportPurchaseLines", [true])}`);
   assert.deepEqual(page.problems ?? [], []);
 });

@@ -195,7 +195,9 @@ export function BillsScreen() {
         </div>
       </div>
       <p aria-live="polite" data-slot="bills-count" className="text-sm text-muted-foreground">
-        {tab === "orders" ? orders.isSuccess && `${shownOrders.length.toLocaleString(locale)} orders` : bills.isSuccess && `${shown.length.toLocaleString(locale)} bills`}
+        {onOrders
+          ? orders.isSuccess && `${shownOrders.length.toLocaleString(locale)} ${shownOrders.length === 1 ? "order" : "orders"}`
+          : bills.isSuccess && `${shown.length.toLocaleString(locale)} ${shown.length === 1 ? "bill" : "bills"}`}
       </p>
       {tab === "orders" ? (
         <DataGrid table={orderTable} label="Purchase orders" height={600} search={false} viewOptions={false} loading={orders.isPending && orders.fetchStatus !== "idle"} empty={orders.isError ? null : empty} />
