@@ -1,0 +1,272 @@
+// What a station declares to the KRA fake and what it fetches back: sales and
+// their receipts, Z reports, items, stock, supplier purchases and customs
+// imports, each kept per taxpayer branch.
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/json.hpp"
+#include "fakes/kra-etims/kra_etims_state.hpp"
+
+namespace tavoro::fakes {
+namespace {
+
+using core::Json;
+
+KraReply refuse_declaration(std::string code, std::string message) {
+  KraReply reply;
+  reply.result_cd = std::move(code);
+  reply.result_msg = std::move(message);
+  return reply;
+}
+
+KraReply bad_member(const std::string& message) {
+  return refuse_declaration(kKraInvalidRequest, message);
+}
+
+bool positive_integer(const Json& body, const char* name) {
+  return body.contains(name) && body[name].is_number_integer() &&
+         body[name].get<std::int64_t>() > 0;
+}
+
+bool filled_text(const Json& body, const char* name) {
+  return body.contains(name) && body[name].is_string() && !body[name].get<std::string>().empty();
+}
+
+// A numbered declaration is taken once: the same body again is "already at
+// KRA" (994), another body under the same number was "already declared" (921).
+template <class Key>
+KraReply keep_once(std::map<Key, std::string>& held, const Key& key, const Json& body,
+                   const std::string& text) {
+  if (const auto found = held.find(key); found != held.end()) {
+    if (core::parse_json(found->second) == body) {
+      return refuse_declaration("994", "The data is already registered");
+    }
+    return refuse_declaration("921", "This number was already declared with other data");
+  }
+  held.emplace(key, text);
+  return {};
+}
+
+// Unless the checks are off, an item code saveItem never registered.
+std::optional<KraReply> unknown_item(const KraEtimsFake::State& state, const KraStation& station,
+                                     const Json& code) {
+  if (!state.check_item_codes) return std::nullopt;
+  const std::string text = code.is_string() ? code.get<std::string>() : std::string();
+  if (text.empty()) return bad_member("itemCd is required");
+  if (!station.records.items.contains(text)) {
+    return bad_member("itemCd " + text + " is not registered");
+  }
+  return std::nullopt;
+}
+
+std::optional<KraReply> unknown_items_of(const KraEtimsFake::State& state,
+                                         const KraStation& station, const Json& body) {
+  if (!body.contains("itemList") || !body["itemList"].is_array()) {
+    return bad_member("itemList is required");
+  }
+  for (const Json& item : body["itemList"]) {
+    if (!item.is_object()) return bad_member("itemList holds an item that is not an object");
+    if (auto refused =
+            unknown_item(state, station, item.contains("itemCd") ? item["itemCd"] : Json())) {
+      return refused;
+    }
+  }
+  return std::nullopt;
+}
+
+KraReply save_sale(const KraEtimsFake::State& state, KraStation& station, const Json& body,
+                   const std::string& text) {
+  if (!positive_integer(body, "invcNo")) return bad_member("invcNo must be a whole number above 0");
+  const std::int64_t number = body["invcNo"].get<std::int64_t>();
+  auto& sales = station.records.sales;
+  if (!sales.contains(number)) {
+    if (number <= station.last_sale_invc_no) {
+      return refuse_declaration("921", "This invoice number was declared before this device");
+    }
+    if (auto refused = unknown_items_of(state, station, body)) return *refused;
+    const bool credit_note = body.contains("rcptTyCd") && body["rcptTyCd"] == "R";
+    if (credit_note && (!positive_integer(body, "orgInvcNo") ||
+                        !sales.contains(body["orgInvcNo"].get<std::int64_t>()))) {
+      return bad_member("orgInvcNo does not name a declared invoice");
+    }
+  }
+  return keep_once(sales, number, body, text);
+}
+
+KraReply save_receipt(KraStation& station, const Json& body, const std::string& text) {
+  if (!positive_integer(body, "invcNo")) return bad_member("invcNo must be a whole number above 0");
+  const std::int64_t number = body["invcNo"].get<std::int64_t>();
+  if (!station.records.sales.contains(number)) {
+    return refuse_declaration("922", "The invoice of this receipt is not declared yet");
+  }
+  return keep_once(station.records.receipts, number, body, text);
+}
+
+KraReply save_z_report(KraStation& station, const Json& body, const std::string& text) {
+  const bool day = filled_text(body, "rptDe") && body["rptDe"].get<std::string>().size() == 8;
+  if (!day) return bad_member("rptDe must be yyyyMMdd");
+  return keep_once(station.records.z_reports, body["rptDe"].get<std::string>(), body, text);
+}
+
+KraReply save_item(KraStation& station, const Json& body, const std::string& text) {
+  if (!filled_text(body, "itemCd")) return bad_member("itemCd is required");
+  if (!filled_text(body, "itemClsCd")) return bad_member("itemClsCd is required");
+  static const std::set<std::string> tax_types = {"A", "B", "C", "D", "E"};
+  if (!body.contains("taxTyCd") || !body["taxTyCd"].is_string() ||
+      !tax_types.contains(body["taxTyCd"].get<std::string>())) {
+    return bad_member("taxTyCd is not a valid tax type");
+  }
+  if (!filled_text(body, "pkgUnitCd")) return bad_member("pkgUnitCd is required");
+  if (!filled_text(body, "qtyUnitCd")) return bad_member("qtyUnitCd is required");
+  // KRA takes an item again as an update of the same code.
+  station.records.items[body["itemCd"].get<std::string>()] = text;
+  return {};
+}
+
+KraReply insert_stock_io(const KraEtimsFake::State& state, KraStation& station, const Json& body,
+                         const std::string& text) {
+  if (!positive_integer(body, "sarNo")) return bad_member("sarNo must be a whole number above 0");
+  const std::int64_t number = body["sarNo"].get<std::int64_t>();
+  if (!station.records.stock_moves.contains(number)) {
+    if (auto refused = unknown_items_of(state, station, body)) return *refused;
+  }
+  return keep_once(station.records.stock_moves, number, body, text);
+}
+
+KraReply save_stock_master(const KraEtimsFake::State& state, KraStation& station,
+                           const Json& body) {
+  if (!filled_text(body, "itemCd")) return bad_member("itemCd is required");
+  if (auto refused = unknown_item(state, station, body["itemCd"])) return *refused;
+  if (!body.contains("rsdQty") || !body["rsdQty"].is_number()) {
+    return bad_member("rsdQty must be a number");
+  }
+  station.records.stock[body["itemCd"].get<std::string>()] = body["rsdQty"].get<double>();
+  return {};
+}
+
+KraReply insert_purchase(KraStation& station, const Json& body, const std::string& text) {
+  if (!positive_integer(body, "invcNo")) return bad_member("invcNo must be a whole number above 0");
+  if (!body.contains("pchsSttsCd") || (body["pchsSttsCd"] != "02" && body["pchsSttsCd"] != "04")) {
+    return bad_member("pchsSttsCd must be 02 or 04");
+  }
+  return keep_once(station.records.purchases, body["invcNo"].get<std::int64_t>(), body, text);
+}
+
+std::string text_of(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number()) return value.dump();
+  return {};
+}
+
+// "taskCd:dclDe:itemSeq", the sequence written without a needless fraction.
+std::string import_key(const Json& item) {
+  const auto member = [&](const char* name) { return item.contains(name) ? item[name] : Json(); };
+  const Json seq = member("itemSeq");
+  double number = 0;
+  if (seq.is_number()) number = seq.get<double>();
+  if (seq.is_string()) number = std::atof(seq.get<std::string>().c_str());
+  char written[64];
+  if (std::floor(number) == number && std::fabs(number) < 1e15) {
+    std::snprintf(written, sizeof written, "%.0f", number);
+  } else {
+    std::snprintf(written, sizeof written, "%.17g", number);
+  }
+  return text_of(member("taskCd")) + ":" + text_of(member("dclDe")) + ":" + written;
+}
+
+KraReply update_import_item(const KraEtimsFake::State& state, KraStation& station,
+                            const Json& body) {
+  if (!filled_text(body, "taskCd") || !filled_text(body, "dclDe") || !body.contains("itemSeq") ||
+      !body["itemSeq"].is_number()) {
+    return bad_member("taskCd, dclDe and itemSeq name the import item");
+  }
+  const std::string key = import_key(body);
+  bool known = false;
+  for (const KraListed& listed : station.import_items) {
+    if (import_key(core::parse_json(listed.json)) == key) known = true;
+  }
+  if (!known) return bad_member("taskCd " + key + " is not an import item of this branch");
+  const Json status = body.contains("imptItemSttsCd") ? body["imptItemSttsCd"] : Json();
+  if (status != "3" && status != "4") return bad_member("imptItemSttsCd must be 3 or 4");
+  if (status == "3") {
+    if (auto refused =
+            unknown_item(state, station, body.contains("itemCd") ? body["itemCd"] : Json())) {
+      return *refused;
+    }
+    if (!filled_text(body, "itemClsCd")) return bad_member("itemClsCd is required");
+  }
+  auto& decisions = station.records.import_decisions;
+  if (const auto found = decisions.find(key); found != decisions.end()) {
+    if (found->second == status.get<std::string>()) {
+      return refuse_declaration("994", "The data is already registered");
+    }
+    return refuse_declaration("921", "This import item was already decided");
+  }
+  decisions.emplace(key, status.get<std::string>());
+  return {};
+}
+
+// The records listed at or after lastReqDt (a repeat is safer than a miss when
+// two records share a second), or "no records".
+KraReply listed_since(const std::vector<KraListed>& listed, const Json& body, const char* member,
+                      const std::map<std::string, std::string>* statuses) {
+  const bool valid =
+      filled_text(body, "lastReqDt") && body["lastReqDt"].get<std::string>().size() == 14 &&
+      body["lastReqDt"].get<std::string>().find_first_not_of("0123456789") == std::string::npos;
+  if (!valid) return bad_member("lastReqDt must be yyyyMMddHHmmss");
+  const std::string since = body["lastReqDt"].get<std::string>();
+  Json list = Json::array();
+  for (const KraListed& record : listed) {
+    if (record.at < since) continue;
+    Json element = core::parse_json(record.json);
+    if (statuses != nullptr && element.is_object()) {
+      if (const auto status = statuses->find(import_key(element)); status != statuses->end()) {
+        // KRA's lists spell the member both ways; each spelling present shows it.
+        bool shown = false;
+        for (const char* name : {"imptItemsttsCd", "imptItemSttsCd"}) {
+          if (element.contains(name)) {
+            element[name] = status->second;
+            shown = true;
+          }
+        }
+        if (!shown) element["imptItemSttsCd"] = status->second;
+      }
+    }
+    list.push_back(std::move(element));
+  }
+  if (list.empty()) return refuse_declaration("001", "There is no search result");
+  Json data = Json::object();
+  data[member] = std::move(list);
+  KraReply reply;
+  reply.data = data.dump();
+  return reply;
+}
+
+}  // namespace
+
+KraReply answer_kra_declaration(KraEtimsFake::State& state, KraStation& station,
+                                const KraCall& call) {
+  const Json body = core::parse_json(call.body);
+  if (!body.is_object()) return bad_member("The request body must be a JSON object");
+  const std::string& name = call.endpoint;
+  if (name == "saveTrnsSales") return save_sale(state, station, body, call.body);
+  if (name == "saveTrnsSalesReceipt") return save_receipt(station, body, call.body);
+  if (name == "saveReportZ") return save_z_report(station, body, call.body);
+  if (name == "saveItem") return save_item(station, body, call.body);
+  if (name == "insertStockIO") return insert_stock_io(state, station, body, call.body);
+  if (name == "saveStockMaster") return save_stock_master(state, station, body);
+  if (name == "selectTrnsPurchaseSalesList") {
+    return listed_since(station.supplier_sales, body, "saleList", nullptr);
+  }
+  if (name == "insertTrnsPurchase") return insert_purchase(station, body, call.body);
+  if (name == "selectImportItemList") {
+    return listed_since(station.import_items, body, "itemList", &station.records.import_decisions);
+  }
+  if (name == "updateImportItem") return update_import_item(state, station, body);
+  return bad_member("Unknown endpoint");
+}
+
+}  // namespace tavoro::fakes
