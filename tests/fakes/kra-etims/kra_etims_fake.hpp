@@ -60,7 +60,7 @@ struct KraRequest {
   std::optional<std::string> cmc_key;  // header, when sent
   std::string body;
   std::string result_cd;  // what the envelope said; empty without one
-  int status = 0;         // 0 when the connection was dropped
+  int status = 0;         // 0 until answered, and when the connection was dropped
 };
 
 // What KRA holds for one taxpayer branch. Bodies are the texts as received.
