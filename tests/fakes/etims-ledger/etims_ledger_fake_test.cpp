@@ -118,8 +118,14 @@ TEST_F(EtimsLedgerFakeTest, RegistersAMasterAndAnswersTheStateInTheRecordsOrder)
                                       "heartbeatSeconds", "blockSize"}));
   EXPECT_TRUE(state["settings"]["offlineAmountKes"].is_number_integer());
 
+  LedgerSettings settings;
+  settings.offline_days = 2.5;
+  settings.block_size = 20;
+  ledger.set_settings(state["deviceId"].get<std::string>(), settings);
   const Json heartbeat = ok(master, "heartbeat", "{}");
   EXPECT_EQ(heartbeat["deviceId"], state["deviceId"]);
+  EXPECT_EQ(heartbeat["settings"]["offlineDays"], 2.5);
+  EXPECT_EQ(heartbeat["settings"]["blockSize"], 20);
 
   const RawAnswer incomplete =
       post("register", R"({"environment":"sandbox","tin":"P051234567X"})", std::nullopt);

@@ -1,6 +1,7 @@
 // What a station declares to the KRA fake and what it fetches back: sales and
 // their receipts, Z reports, items, stock, supplier purchases and customs
 // imports, each kept per taxpayer branch.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -85,6 +86,13 @@ KraReply save_sale(const KraEtimsFake::State& state, KraStation& station, const 
   if (!sales.contains(number)) {
     if (number <= station.last_sale_invc_no) {
       return refuse_declaration("921", "This invoice number was declared before this device");
+    }
+    const std::int64_t highest = sales.empty()
+                                     ? station.last_sale_invc_no
+                                     : std::max(station.last_sale_invc_no, sales.rbegin()->first);
+    if (state.consecutive_invoices && number != highest + 1) {
+      return bad_member("invcNo " + std::to_string(number) + " is out of sequence: KRA expects " +
+                        std::to_string(highest + 1));
     }
     if (auto refused = unknown_items_of(state, station, body)) return *refused;
     const bool credit_note = body.contains("rcptTyCd") && body["rcptTyCd"] == "R";

@@ -158,6 +158,11 @@ void KraEtimsFake::set_check_item_codes(bool on) {
   state_->check_item_codes = on;
 }
 
+void KraEtimsFake::set_require_consecutive_invoices(bool on) {
+  std::lock_guard hold(mutex_);
+  state_->consecutive_invoices = on;
+}
+
 void KraEtimsFake::add_supplier_sale(const std::string& tin, const std::string& bhf_id,
                                      std::string sale, std::string at) {
   std::lock_guard hold(mutex_);

@@ -101,6 +101,10 @@ class KraEtimsFake {
   // On (the default), sales, stock and import answers naming an item code that
   // saveItem never registered for the branch are refused.
   void set_check_item_codes(bool on);
+  // On, a new sale or credit note must take the number after the branch's
+  // highest (KRA's last before the device to begin with); off (the default),
+  // numbers may arrive out of order, as from tills issuing from leased blocks.
+  void set_require_consecutive_invoices(bool on);
 
   // Supplier sales to this branch, listed by selectTrnsPurchaseSalesList from
   // the KRA time they were added (yyyyMMddHHmmss; now when empty). `sale` is the

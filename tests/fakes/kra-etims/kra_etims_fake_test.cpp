@@ -281,6 +281,20 @@ TEST_F(KraEtimsFakeTest, TakesEachInvoiceOnceAndItsReceiptOnlyAfterTheSale) {
   EXPECT_EQ(code_of("saveTrnsSales", sale(13, "")), "000");
 }
 
+TEST_F(KraEtimsFakeTest, CanHoldANewInvoiceToTheNumberAfterTheHighest) {
+  ASSERT_EQ(initialise()["resultCd"], "000");
+  register_item("KE2NTU0000001");
+  kra.set_require_consecutive_invoices(true);
+  EXPECT_EQ(code_of("saveTrnsSales", sale(12, "KE2NTU0000001")), kKraInvalidRequest)
+      << "KRA's last number is 10";
+  EXPECT_EQ(code_of("saveTrnsSales", sale(11, "KE2NTU0000001")), "000");
+  EXPECT_EQ(code_of("saveTrnsSales", sale(11, "KE2NTU0000001")), "994") << "a repeat is no gap";
+  EXPECT_EQ(code_of("saveTrnsSales", sale(13, "KE2NTU0000001")), kKraInvalidRequest);
+  EXPECT_EQ(code_of("saveTrnsSales", sale(12, "KE2NTU0000001")), "000");
+  const Json gap = call("saveTrnsSales", sale(15, "KE2NTU0000001"));
+  EXPECT_NE(gap["resultMsg"].get<std::string>().find("expects 13"), std::string::npos);
+}
+
 TEST_F(KraEtimsFakeTest, KeepsZReportsItemsAndStockPerBranch) {
   ASSERT_EQ(initialise()["resultCd"], "000");
   const std::string z = R"({"rptDe":"20250301","rptNo":"4","rcptPbctCnt":"2"})";

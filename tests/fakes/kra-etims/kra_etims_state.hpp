@@ -33,6 +33,7 @@ struct KraEtimsFake::State {
   std::int64_t offset_ms = 0;
   std::string software_version = "1.0.0";
   bool check_item_codes = true;
+  bool consecutive_invoices = false;
   std::map<std::string, KraDeviceSpec> devices;  // by serial
   std::set<std::string> initialised;             // serials
   std::map<std::string, KraStation> stations;    // by kra_branch_key
