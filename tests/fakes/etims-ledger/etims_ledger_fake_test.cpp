@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <string>
 
 #include "core/json.hpp"
@@ -244,6 +246,29 @@ TEST_F(EtimsLedgerFakeTest, TwoComputersShareOneDeviceThroughAPairing) {
            std::nullopt)
           .status,
       404);
+}
+
+TEST_F(EtimsLedgerFakeTest, ComputersNumberingAtOnceNeverShareANumber) {
+  const Install master = register_master();
+  const Install till = pair_till(master);
+  const auto numbers_of = [&](const Install& install, const std::string& prefix) {
+    std::vector<std::int64_t> numbers;
+    for (int i = 0; i < 15; ++i) {
+      numbers.push_back(
+          ok(install, "allocate", allocation(prefix + std::to_string(i)))["numbers"]["invcNo"]
+              .get<std::int64_t>());
+    }
+    return numbers;
+  };
+  auto from_master = std::async(std::launch::async, numbers_of, master, "A-");
+  auto from_till = std::async(std::launch::async, numbers_of, till, "B-");
+  std::vector<std::int64_t> all = from_master.get();
+  const std::vector<std::int64_t> others = from_till.get();
+  all.insert(all.end(), others.begin(), others.end());
+  std::sort(all.begin(), all.end());
+  std::vector<std::int64_t> expected(30);
+  std::iota(expected.begin(), expected.end(), 101);
+  EXPECT_EQ(all, expected);
 }
 
 TEST_F(EtimsLedgerFakeTest, TheLeaseHoldersBlockHoldsOthersBackUntilSettled) {

@@ -460,17 +460,21 @@ TEST_F(KraEtimsFakeTest, ScriptedFailuresTakeThePlaceOfTheAnswerAndChangeNothing
 
 TEST_F(KraEtimsFakeTest, AScriptedDelayHoldsTheAnswerThenAnswersAsUsual) {
   ASSERT_EQ(initialise()["resultCd"], "000");
+  register_item("KE2NTU0000001");
   kra.clear_requests();
-  kra.script("selectServerTime", ScriptedFailure::delayed(1500ms));
-  const std::string request = raw_post("/etims-api/selectServerTime", station_headers(), "{}");
+  kra.script("saveTrnsSales", ScriptedFailure::delayed(1500ms));
+  const std::string request =
+      raw_post("/etims-api/saveTrnsSales", station_headers(), sale(11, "KE2NTU0000001"));
   auto answer = std::async(std::launch::async, [&] {
     return read_raw_answer(exchange_tls(kra.port(), request, authority.ca_cert));
   });
   ASSERT_TRUE(kra.wait_for_requests(1, 5s));
   EXPECT_EQ(kra.requests()[0].status, 0) << "seen, not answered yet";
+  EXPECT_TRUE(kra.records("P051234567X", "01").sales.empty());
   const RawAnswer late = answer.get();
   EXPECT_EQ(core::parse_json(late.body)["resultCd"], "000");
   EXPECT_EQ(kra.requests()[0].status, 200);
+  EXPECT_EQ(kra.records("P051234567X", "01").sales.count(11), 1u) << "declared once answered";
 }
 
 TEST_F(KraEtimsFakeTest, AScriptWithoutACountStaysUntilCleared) {
