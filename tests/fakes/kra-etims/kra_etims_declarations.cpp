@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/json.hpp"
 #include "fakes/kra-etims/kra_etims_state.hpp"
@@ -78,6 +80,52 @@ std::optional<KraReply> unknown_items_of(const KraEtimsFake::State& state,
   return std::nullopt;
 }
 
+bool is_kra_pin(const std::string& pin) {
+  if (pin.size() != 11 || (pin[0] != 'P' && pin[0] != 'A')) return false;
+  for (std::size_t i = 1; i < 10; ++i) {
+    if (pin[i] < '0' || pin[i] > '9') return false;
+  }
+  return pin[10] >= 'A' && pin[10] <= 'Z';
+}
+
+// What KRA checks of a sale's own figures, each only when the members are there:
+// the customer's PIN, the items' tax types, and totals that add up.
+std::optional<KraReply> sale_fault(const Json& body) {
+  if (body.contains("custTin") && body["custTin"].is_string()) {
+    const std::string pin = body["custTin"].get<std::string>();
+    if (!pin.empty() && !is_kra_pin(pin)) return bad_member("custTin is not a valid KRA PIN");
+  }
+  const Json& items = body["itemList"];
+  if (body.contains("totItemCnt") && body["totItemCnt"].is_number() &&
+      body["totItemCnt"].get<double>() != static_cast<double>(items.size())) {
+    return bad_member("totItemCnt does not match the items");
+  }
+  static const std::set<std::string> tax_types = {"A", "B", "C", "D", "E"};
+  for (const Json& item : items) {
+    if (item.contains("taxTyCd") &&
+        (!item["taxTyCd"].is_string() || !tax_types.contains(item["taxTyCd"].get<std::string>()))) {
+      return bad_member("taxTyCd is not a valid tax type");
+    }
+  }
+  const auto adds_up = [&](const char* total, const char* member) {
+    if (!body.contains(total) || !body[total].is_number()) return true;
+    double sum = 0;
+    for (const Json& item : items) {
+      if (!item.contains(member) || !item[member].is_number()) return true;
+      sum += item[member].get<double>();
+    }
+    return std::fabs(sum - body[total].get<double>()) < 0.005;
+  };
+  for (const auto& [total, member] :
+       {std::pair{"totAmt", "totAmt"}, std::pair{"totTaxAmt", "taxAmt"},
+        std::pair{"totTaxblAmt", "taxblAmt"}}) {
+    if (!adds_up(total, member)) {
+      return bad_member(std::string(total) + " does not add up to the items' " + member);
+    }
+  }
+  return std::nullopt;
+}
+
 KraReply save_sale(const KraEtimsFake::State& state, KraStation& station, const Json& body,
                    const std::string& text) {
   if (!positive_integer(body, "invcNo")) return bad_member("invcNo must be a whole number above 0");
@@ -95,6 +143,7 @@ KraReply save_sale(const KraEtimsFake::State& state, KraStation& station, const 
                         std::to_string(highest + 1));
     }
     if (auto refused = unknown_items_of(state, station, body)) return *refused;
+    if (auto refused = sale_fault(body)) return *refused;
     const bool credit_note = body.contains("rcptTyCd") && body["rcptTyCd"] == "R";
     if (credit_note && (!positive_integer(body, "orgInvcNo") ||
                         !sales.contains(body["orgInvcNo"].get<std::int64_t>()))) {

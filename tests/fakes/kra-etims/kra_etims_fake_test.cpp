@@ -281,6 +281,40 @@ TEST_F(KraEtimsFakeTest, TakesEachInvoiceOnceAndItsReceiptOnlyAfterTheSale) {
   EXPECT_EQ(code_of("saveTrnsSales", sale(13, "")), "000");
 }
 
+TEST_F(KraEtimsFakeTest, RefusesASaleWhoseOwnFiguresDoNotHold) {
+  ASSERT_EQ(initialise()["resultCd"], "000");
+  register_item("KE2NTU0000001");
+  const auto with = [](std::int64_t number, const std::string& customer,
+                       const std::string& tax_type, const std::string& total,
+                       const std::string& count) {
+    const std::string item = R"({"itemSeq":1,"itemCd":"KE2NTU0000001","taxTyCd":")" + tax_type +
+                             R"(","taxblAmt":50.0,"taxAmt":8.0,"totAmt":58.0})";
+    return R"({"invcNo":)" + std::to_string(number) + R"(,"custTin":")" + customer +
+           R"(","totItemCnt":)" + count + R"(,"totTaxblAmt":100.0,"totTaxAmt":16.0,"totAmt":)" +
+           total + R"(,"itemList":[)" + item + "," + item + "]}";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* code;
+    const char* word;  // what KRA's message names
+  };
+  const Case cases[] = {
+      {"figures that hold", with(11, "P051234567X", "B", "116.0", "2"), "000", ""},
+      {"no customer PIN", with(12, "", "B", "116.0", "2.0"), "000", ""},
+      {"a PIN of another form", with(13, "051234567", "B", "116.0", "2"), kKraInvalidRequest,
+       "custTin"},
+      {"a tax type KRA has not", with(13, "", "F", "116.0", "2"), kKraInvalidRequest, "taxTyCd"},
+      {"a total off by a cent", with(13, "", "B", "116.01", "2"), kKraInvalidRequest, "totAmt"},
+      {"a wrong count of items", with(13, "", "B", "116.0", "3"), kKraInvalidRequest, "totItemCnt"},
+  };
+  for (const Case& c : cases) {
+    const Json answer = call("saveTrnsSales", c.body);
+    EXPECT_EQ(answer["resultCd"], c.code) << c.what;
+    EXPECT_NE(answer["resultMsg"].get<std::string>().find(c.word), std::string::npos) << c.what;
+  }
+}
+
 TEST_F(KraEtimsFakeTest, CanHoldANewInvoiceToTheNumberAfterTheHighest) {
   ASSERT_EQ(initialise()["resultCd"], "000");
   register_item("KE2NTU0000001");
