@@ -162,10 +162,22 @@ KraReply save_receipt(KraStation& station, const Json& body, const std::string& 
   return keep_once(station.records.receipts, number, body, text);
 }
 
-KraReply save_z_report(KraStation& station, const Json& body, const std::string& text) {
-  const bool day = filled_text(body, "rptDe") && body["rptDe"].get<std::string>().size() == 8;
-  if (!day) return bad_member("rptDe must be yyyyMMdd");
-  return keep_once(station.records.z_reports, body["rptDe"].get<std::string>(), body, text);
+// A member, when there, that is a KRA day yyyyMMdd.
+bool day_or_absent(const Json& body, const char* name) {
+  if (!body.contains(name) || body[name].is_null()) return true;
+  if (!body[name].is_string()) return false;
+  const std::string& day = body[name].get_ref<const std::string&>();
+  return day.size() == 8 && day.find_first_not_of("0123456789") == std::string::npos;
+}
+
+KraReply save_z_report(KraStation& station, const Json& body, const std::string& text,
+                       const std::string& now) {
+  if (!body.contains("rptDe") || !day_or_absent(body, "rptDe")) {
+    return bad_member("rptDe must be yyyyMMdd");
+  }
+  const std::string day = body["rptDe"].get<std::string>();
+  if (day > now.substr(0, 8)) return bad_member("rptDe is later than today");
+  return keep_once(station.records.z_reports, day, body, text);
 }
 
 KraReply save_item(KraStation& station, const Json& body, const std::string& text) {
@@ -189,6 +201,12 @@ KraReply insert_stock_io(const KraEtimsFake::State& state, KraStation& station, 
   const std::int64_t number = body["sarNo"].get<std::int64_t>();
   if (!station.records.stock_moves.contains(number)) {
     if (auto refused = unknown_items_of(state, station, body)) return *refused;
+    static const std::set<std::string> kinds = {"01", "02", "03", "06", "11", "12", "15", "16"};
+    if (!body.contains("sarTyCd") || !body["sarTyCd"].is_string() ||
+        !kinds.contains(body["sarTyCd"].get<std::string>())) {
+      return bad_member("sarTyCd is not a stock in or out type");
+    }
+    if (!day_or_absent(body, "ocrnDt")) return bad_member("ocrnDt must be yyyyMMdd");
   }
   return keep_once(station.records.stock_moves, number, body, text);
 }
@@ -209,6 +227,7 @@ KraReply insert_purchase(KraStation& station, const Json& body, const std::strin
   if (!body.contains("pchsSttsCd") || (body["pchsSttsCd"] != "02" && body["pchsSttsCd"] != "04")) {
     return bad_member("pchsSttsCd must be 02 or 04");
   }
+  if (!day_or_absent(body, "pchsDt")) return bad_member("pchsDt must be yyyyMMdd");
   return keep_once(station.records.purchases, body["invcNo"].get<std::int64_t>(), body, text);
 }
 
@@ -311,7 +330,7 @@ KraReply answer_kra_declaration(KraEtimsFake::State& state, KraStation& station,
   const std::string& name = call.endpoint;
   if (name == "saveTrnsSales") return save_sale(state, station, body, call.body);
   if (name == "saveTrnsSalesReceipt") return save_receipt(station, body, call.body);
-  if (name == "saveReportZ") return save_z_report(station, body, call.body);
+  if (name == "saveReportZ") return save_z_report(station, body, call.body, call.now);
   if (name == "saveItem") return save_item(station, body, call.body);
   if (name == "insertStockIO") return insert_stock_io(state, station, body, call.body);
   if (name == "saveStockMaster") return save_stock_master(state, station, body);

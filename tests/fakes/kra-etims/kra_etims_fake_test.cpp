@@ -336,6 +336,8 @@ TEST_F(KraEtimsFakeTest, KeepsZReportsItemsAndStockPerBranch) {
   EXPECT_EQ(code_of("saveReportZ", z), "994");
   EXPECT_EQ(code_of("saveReportZ", R"({"rptDe":"20250301","rptNo":"5"})"), "921");
   EXPECT_EQ(code_of("saveReportZ", R"({"rptDe":"2025-03-01"})"), kKraInvalidRequest);
+  const std::string tomorrow = kenya_day(kra.now_ms() + 86'400'000);
+  EXPECT_EQ(code_of("saveReportZ", R"({"rptDe":")" + tomorrow + R"("})"), kKraInvalidRequest);
 
   EXPECT_EQ(code_of("saveItem", R"({"itemCd":"KE2NTU0000002","itemClsCd":null,"taxTyCd":"B",)"
                                 R"("pkgUnitCd":"NT","qtyUnitCd":"U"})"),
@@ -352,9 +354,12 @@ TEST_F(KraEtimsFakeTest, KeepsZReportsItemsAndStockPerBranch) {
       R"({"sarNo":7,"orgSarNo":7,"sarTyCd":"02","itemList":[{"itemSeq":1,"itemCd":"KE2NTU0000002"}]})";
   EXPECT_EQ(code_of("insertStockIO", move), "000");
   EXPECT_EQ(code_of("insertStockIO", move), "994");
-  EXPECT_EQ(code_of("insertStockIO",
-                    R"({"sarNo":8,"itemList":[{"itemSeq":1,"itemCd":"KE2NTU0000777"}]})"),
-            kKraInvalidRequest);
+  for (const char* other :
+       {R"({"sarNo":8,"sarTyCd":"02","itemList":[{"itemSeq":1,"itemCd":"KE2NTU0000777"}]})",
+        R"({"sarNo":8,"sarTyCd":"05","itemList":[{"itemSeq":1,"itemCd":"KE2NTU0000002"}]})",
+        R"({"sarNo":8,"sarTyCd":"02","ocrnDt":"2025-03-01","itemList":[]})"}) {
+    EXPECT_EQ(code_of("insertStockIO", other), kKraInvalidRequest) << other;
+  }
   EXPECT_EQ(code_of("saveStockMaster", R"({"itemCd":"KE2NTU0000002","rsdQty":5.0})"), "000");
   EXPECT_EQ(code_of("saveStockMaster", R"({"itemCd":"KE2NTU0000002","rsdQty":2.5})"), "000");
   EXPECT_EQ(code_of("saveStockMaster", R"({"itemCd":"KE2NTU0000777","rsdQty":1})"),
@@ -394,6 +399,8 @@ TEST_F(KraEtimsFakeTest, ListsSupplierSalesSinceTheCursorAndTakesEachAnswerOnce)
   EXPECT_EQ(code_of("insertTrnsPurchase", accept), "994");
   EXPECT_EQ(code_of("insertTrnsPurchase", R"({"invcNo":1,"pchsSttsCd":"04"})"), "921");
   EXPECT_EQ(code_of("insertTrnsPurchase", R"({"invcNo":2,"pchsSttsCd":"03"})"), kKraInvalidRequest);
+  EXPECT_EQ(code_of("insertTrnsPurchase", R"({"invcNo":2,"pchsSttsCd":"02","pchsDt":"1/3/25"})"),
+            kKraInvalidRequest);
   EXPECT_EQ(kra.records("P051234567X", "01").purchases.at(1), accept);
 }
 
