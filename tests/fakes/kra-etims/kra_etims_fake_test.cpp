@@ -518,6 +518,18 @@ TEST_F(KraEtimsFakeTest, AScriptedDelayHoldsTheAnswerThenAnswersAsUsual) {
   EXPECT_EQ(kra.records("P051234567X", "01").sales.count(11), 1u) << "declared once answered";
 }
 
+TEST_F(KraEtimsFakeTest, AClientThatGivesUpOnADelayedAnswerLeavesTheFakeServing) {
+  ASSERT_EQ(initialise()["resultCd"], "000");
+  kra.clear_requests();
+  kra.script("selectServerTime", ScriptedFailure::delayed(800ms));
+  const std::string request = raw_post("/etims-api/selectServerTime", station_headers(), "{}");
+  EXPECT_EQ(exchange_tls(kra.port(), request, authority.ca_cert, 100ms), "");
+  // The late answer goes to a closed connection; the next request is served.
+  ASSERT_TRUE(kra.wait_for_requests(1, 5s));
+  EXPECT_EQ(code_of("selectServerTime", "{}"), "000");
+  EXPECT_EQ(kra.requests().size(), 2u);
+}
+
 TEST_F(KraEtimsFakeTest, AScriptWithoutACountStaysUntilCleared) {
   ASSERT_EQ(initialise()["resultCd"], "000");
   kra.script("selectCodeList", ScriptedFailure::kra_result("999"), -1);
