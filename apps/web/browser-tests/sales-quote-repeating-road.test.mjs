@@ -3,10 +3,12 @@
 // a draft invoice and issued; a monthly repeating invoice run for the months that have
 // come; a credit note against a paid invoice leaving the customer credit, used on
 // another invoice; and the customer's statement over the quarter, saved as PDF and
-// CSV. Screenshots go to build/web-screenshots/sales-quote-repeating-road-*.png.
+// CSV; and a repeating invoice due today made by the book as it opens, once however
+// often it is reloaded that day. Screenshots go to
+// build/web-screenshots/sales-quote-repeating-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const shot = screenshots("sales-quote-repeating-road");
@@ -173,5 +175,33 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   await page.getByText("No repeating invoices").waitFor();
   assert.deepEqual(await call("listRecurring"), []);
   assert.equal((await call("listInvoices", [{}])).filter((invoice) => rents.some((rent) => rent.id === invoice.id)).length, 3);
+
+  // A repeating invoice due today is made by the book itself when it opens, once: a reload
+  // the same day runs again and makes nothing more.
+  const water = await call("saveRecurring", [
+    { name: "Water delivery", contactId: baraka.id, lines: [{ description: "Water, 20 L", quantity: 4, unitPrice: 30_000, taxRateBps: 1600 }], frequency: "weekly", startDate: "2026-06-10", dueDays: 7, autoIssue: true },
+  ]);
+  const runs = () => harness.host.calls.filter((entry) => entry.command === "db_request" && entry.args?.method === "runRecurring").length;
+  const runsBefore = runs();
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto("/");
+  const madeToast = page.getByRole("region", { name: "Notifications" }).getByText("1 invoice made");
+  await madeToast.waitFor({ timeout: 20_000 });
+  assert.equal(runs(), runsBefore + 1);
+  await shot(page, "repeating-made-at-start");
+  await page.getByRole("region", { name: "Notifications" }).getByRole("button", { name: "Open invoices" }).click();
+  await page.waitForURL((url) => url.pathname.startsWith("/invoices") && url.searchParams.get("tab") === "unpaid", { timeout: 20_000 });
+  const madeForWater = async () => (await call("listInvoices", [{}])).filter((invoice) => invoice.recurringId === water.id);
+  const [waterInvoice] = await madeForWater();
+  assert.deepEqual([waterInvoice.issueDate, waterInvoice.status, waterInvoice.total], ["2026-06-10", "issued", 139_200]);
+  await page.getByRole("table", { name: "Invoices" }).getByText(waterInvoice.number).waitFor();
+  await page.reload();
+  await page.getByRole("heading", { level: 1, name: "Invoices" }).waitFor({ timeout: 20_000 });
+  await waitUntil(() => runs() === runsBefore + 2, 20_000);
+  // The engine answers the page's run before this call, which queues behind it.
+  assert.equal((await madeForWater()).length, 1, "the reload made no second invoice");
+  assert.equal((await call("listRecurring")).find((row) => row.id === water.id).nextDate, "2026-06-17");
+  await page.waitForTimeout(500);
+  assert.equal(await madeToast.count(), 0, "a run that made nothing tells nothing");
   assert.deepEqual(page.problems, []);
 });

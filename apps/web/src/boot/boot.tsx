@@ -108,7 +108,8 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
   const router = createAppRouter(deps.queryClient, deps.history);
   const removeListeners = installGlobalErrorListeners();
   let stopActivation: (() => void) | null = null;
-  setNavigate((to) => void router.navigate({ to }));
+  // A path with a search ("/invoices?tab=drafts") is a whole address, not a route path.
+  setNavigate((to) => void router.navigate(to.includes("?") ? { href: to } : { to }));
   router.subscribe("onResolved", () => recordPageView(deepestRouteId(router)));
   setTelemetrySink({ record: recordEvent, context: setTelemetryContext });
   setKnownErrorCodes(ERROR_CODES);

@@ -1,7 +1,8 @@
 // Joins the page's layers once the compiled modules run: the hosts reach the
 // maker's web service through the online-services fetch, and the routing layer
 // learns this window's business, the others on the device and the handoff; the
-// rewards part keeps referral codes and hears of the engine calls it reports.
+// rewards part keeps referral codes and hears of the engine calls it reports; the
+// sales part makes the repeating invoices that have come due.
 import type { QueryClient } from "@tanstack/react-query";
 import { markWindowMoved, setBookContext } from "@/page/book-context";
 import { actions } from "@/page/page-actions";
@@ -12,6 +13,7 @@ import { closeBooks } from "@/engine/client";
 import { setWebServiceFetch } from "@/engine/hosts/web-service";
 import { STATUS_KEY } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
+import { installSalesServices } from "@/invoices/sales-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
 import { installRewardsServices } from "@/settings/rewards/rewards-services";
 
@@ -37,4 +39,5 @@ export function joinPageServices(queryClient: QueryClient): void {
   });
   installBackupServices();
   installRewardsServices();
+  installSalesServices();
 }

@@ -112,7 +112,8 @@ export function AppLayout({ children }: { children: ReactNode }) {
   // Background runners, once per mount of a set-up book; cloud copies follow their setting.
   const runnerMeta = useMetaValues(RUNNER_META_KEYS, hasCompany && facts.offers("getMeta") && !facts.isCloud);
   const copiesOn = cloudBackupsOn(runnerMeta[BACKUP_SECRET_META], runnerMeta[CLOUD_BACKUP_META]);
-  const runnerBook = useRef<RunnerBook>({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, syncActive: false });
+  const recurringOn = facts.offers("runRecurring");
+  const runnerBook = useRef<RunnerBook>({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, recurringOn, syncActive: false });
   const runners = useRef<RunnerTable | null>(null);
   useEffect(() => {
     runnerBook.current = {
@@ -120,11 +121,12 @@ export function AppLayout({ children }: { children: ReactNode }) {
       hasCompany,
       packId: facts.packId,
       cloudBackupsOn: copiesOn,
+      recurringOn,
       // Device sync reports its state through `syncInfo()`, which the engine does not serve yet.
       syncActive: false,
     };
     runners.current?.refresh();
-  }, [facts.isCloud, hasCompany, facts.packId, copiesOn]);
+  }, [facts.isCloud, hasCompany, facts.packId, copiesOn, recurringOn]);
   useEffect(() => {
     if (!hasCompany) return;
     const table = startRunners(() => runnerBook.current);

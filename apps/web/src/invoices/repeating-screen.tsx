@@ -9,6 +9,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { Alert, AlertDescription, Badge, Button, Checkbox, DatePicker, EMPTY_DIMENSIONS, FieldError, FieldRow, Input, Select, useMethodsAllowed } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
+import { tellRun } from "./sales-services";
 import { ActionDialog, DialogField } from "./action-dialog";
 import { DocumentForm, type DocumentAction } from "./document-form";
 import { invoiceQuery, recurringQuery } from "./sales-queries";
@@ -59,11 +60,7 @@ export function RepeatingScreen() {
 
 /** Makes every repeating invoice whose dates have come, and says what was made. */
 async function runDue(today: string, always = false): Promise<void> {
-  const result = (await db.runRecurring(today)) as RecurringRunResult;
-  const made = result.created.length;
-  if (result.failed.length > 0) toast.warning(result.failed.map((failure) => `${failure.scheduleName}: ${failure.error}`).join(" "));
-  else if (made > 0) toast.success(`${made} ${made === 1 ? "invoice" : "invoices"} made`);
-  else if (always) toast.info("No invoice was due.");
+  tellRun((await db.runRecurring(today)) as RecurringRunResult, always);
 }
 
 const SAVE: DocumentAction[] = [{ id: "save", label: "Save repeating invoice", pendingLabel: "Saving…" }];

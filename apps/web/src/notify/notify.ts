@@ -39,6 +39,11 @@ export function setNavigate(fn: Navigate): void {
   navigate = fn;
 }
 
+/** Goes to a path of the page (with its search, if any), as a toast's action does. */
+export function openPage(to: string): void {
+  navigate(to);
+}
+
 function seenBefore(error: unknown): boolean {
   if (typeof error !== "object" || error === null) return false;
   if (reported.has(error)) return true;

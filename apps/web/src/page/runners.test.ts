@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { registerRunner, startRunners, type RunnerBook } from "./runners";
 
 describe("background runners", () => {
-  const book: RunnerBook = { isCloud: false, hasCompany: true, packId: "ke", cloudBackupsOn: false, syncActive: false };
+  const book: RunnerBook = { isCloud: false, hasCompany: true, packId: "ke", cloudBackupsOn: false, recurringOn: true, syncActive: false };
 
   it("start after their delays where they apply, and stop with the frame", () => {
     vi.useFakeTimers();
@@ -30,6 +30,18 @@ describe("background runners", () => {
     vi.advanceTimersByTime(5_000);
     expect(started).toHaveLength(2);
     unplug.forEach((fn) => fn());
+    vi.useRealTimers();
+  });
+
+  it("leave the repeating invoices alone where the engine does not offer their run", () => {
+    vi.useFakeTimers();
+    const started: string[] = [];
+    const unplug = registerRunner("recurringInvoices", () => void started.push("recurringInvoices"));
+    const table = startRunners(() => ({ ...book, recurringOn: false }));
+    vi.advanceTimersByTime(5_000);
+    expect(started).toEqual([]);
+    table.stop();
+    unplug();
     vi.useRealTimers();
   });
 

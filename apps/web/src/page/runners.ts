@@ -11,6 +11,8 @@ export interface RunnerBook {
   hasCompany: boolean;
   packId: string | null;
   cloudBackupsOn: boolean;
+  /** The engine offers `runRecurring` here: its module is on and the user may use it. */
+  recurringOn: boolean;
   /** `syncInfo()` reported a sync state. */
   syncActive: boolean;
 }
@@ -28,7 +30,7 @@ interface RunnerSlot {
 }
 
 export const RUNNER_SLOTS: readonly RunnerSlot[] = [
-  { id: "recurringInvoices", delayMs: 1_500, applies: (b) => !b.isCloud && b.hasCompany },
+  { id: "recurringInvoices", delayMs: 1_500, applies: (b) => !b.isCloud && b.hasCompany && b.recurringOn },
   { id: "deviceSync", delayMs: 2_500, applies: (b) => b.hasCompany && b.syncActive },
   { id: "etimsOutbox", delayMs: 3_000, applies: (b) => !b.isCloud && b.packId === "ke" },
   // Switched on and off from the backups page, and on by protecting the books.
