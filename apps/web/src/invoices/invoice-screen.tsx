@@ -41,8 +41,9 @@ import { invoiceFileName, invoicePdf, vatText } from "./invoice-pdf";
 import { blankLine, documentValues, lineAmount, lineValues, statusBadge, type DocumentInput, type DocumentValues } from "./sales-rules";
 import { invoiceQuery } from "./sales-queries";
 import { useSalesSetup, type SalesSetup } from "./sales-setup";
-import type { CreditNote, Invoice, InvoiceFiscal, InvoicePayment, PostedEntry } from "./sales-types";
+import type { CreditNote, Invoice, InvoicePayment, PostedEntry } from "./sales-types";
 import { Facts, ScreenWaiting } from "./screen-parts";
+import { FiscalCard } from "./fiscal-card";
 
 type NewSearch = { contactId?: string; copyOf?: string; draft?: string };
 
@@ -313,7 +314,9 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
         onUndo={canEdit ? (payment) => setOpened({ kind: "undo", payment }) : undefined}
       />
       {frame.offers("listEntries") && invoice.entryId && <JournalCard invoice={invoice} money={money} accountName={(id) => byAccount.get(id)?.name ?? id} />}
-      {frame.offers("invoiceFiscal") && (frame.packId ?? "").toLowerCase() === "ke" && invoice.status !== "void" && <FiscalCard invoice={invoice} />}
+      {frame.offers("invoiceFiscal") && (frame.packId ?? "").toLowerCase() === "ke" && invoice.status !== "void" && (
+        <FiscalCard invoice={invoice} payments={payments.data ?? []} customer={customer} roleOf={(id) => byAccount.get(id)?.role ?? undefined} />
+      )}
       <PrintOnly>
         <article className="text-black">
           <h1 className="text-xl font-semibold">{setup.company.name}</h1>
@@ -495,37 +498,6 @@ function JournalCard({ invoice, money, accountName }: { invoice: Invoice; money:
             ))}
           </tbody>
         </Table>
-      </CardContent>
-    </Card>
-  );
-}
-
-const FISCAL_WORDS: Record<string, string> = { signed: "Signed by KRA", failed: "KRA rejected it", queued: "Waiting to be sent to KRA" };
-
-function FiscalCard({ invoice }: { invoice: Invoice }) {
-  const fiscal = useQuery({
-    queryKey: ["db", "etims", "invoiceFiscal", invoice.id],
-    queryFn: async () => (await db.invoiceFiscal(invoice.id)) as InvoiceFiscal,
-    meta: { inlineError: true },
-    retry: false,
-  });
-  if (!fiscal.data) return null;
-  const sale = fiscal.data.sale;
-  return (
-    <Card data-slot="invoice-etims">
-      <CardHeader>
-        <CardTitle>eTIMS</CardTitle>
-      </CardHeader>
-      <CardContent className="text-sm">
-        {sale ? (
-          <p>
-            {FISCAL_WORDS[sale.state] ?? sale.state}
-            {sale.cuInvoiceNumber ? ` · ${sale.cuInvoiceNumber}` : ""}
-            {sale.reason ? ` · ${sale.reason}` : ""}
-          </p>
-        ) : (
-          <p className="text-muted-foreground">Not sent to KRA.</p>
-        )}
       </CardContent>
     </Card>
   );

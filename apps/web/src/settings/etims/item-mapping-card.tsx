@@ -8,13 +8,9 @@ import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitl
 import { errorMessage } from "@/notify/errors";
 import { reportError, toast } from "@/notify/notify";
 import { etims as defaultClient, etimsCodesQuery, useEtimsActive, type EtimsClient } from "@/etims/client";
+import { etimsItemsQuery } from "@/etims/items";
 import { ItemDialog } from "./item-dialog";
 import { categoryLine, confirmable, confirmLabel, itemRows, saveItems, type ItemMapping } from "./item-rules";
-
-export const etimsItemsQuery = {
-  queryKey: ["db", "etims", "items"],
-  queryFn: async () => ((await db.etimsItems()) ?? []) as ItemMapping[],
-};
 
 interface InvoiceLines {
   status?: string;

@@ -4,19 +4,9 @@
 // then registering it with KRA, which may fail without losing the mapping.
 import type { EtimsClient, EtimsCodes, EtimsItemClass, EtimsItemKind, EtimsTaxType } from "@/etims/client";
 
-/** A mapping as the books keep it. */
-export interface ItemMapping {
-  key: string;
-  name: string;
-  categoryId: string | null;
-  itemClassCode: string;
-  itemClassName: string | null;
-  kind: EtimsItemKind | null;
-  packagingUnit: string;
-  quantityUnit: string;
-  taxType: EtimsTaxType;
-  itemCode: string | null;
-}
+import { itemKey, type ItemMapping } from "@/etims/items";
+
+export { itemKey, type ItemMapping };
 
 /** A row of the list: a kept mapping, or one proposed and not saved yet. */
 export interface ItemRow {
@@ -77,10 +67,6 @@ export function categoryLine(mapping: Pick<ItemMapping, "itemClassName" | "itemC
   return `${what} · ${TAX_TYPE_LABELS[mapping.taxType]}`;
 }
 
-/** The catalogue key of a name: trimmed and in lower case. */
-export function itemKey(name: string): string {
-  return name.trim().toLowerCase();
-}
 
 const CLASS_MATCHES = 8;
 

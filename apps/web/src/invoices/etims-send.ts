@@ -1,0 +1,81 @@
+// An issued invoice as the fiscal sale KRA signs: its lines with the KRA category,
+// units and item code the books keep for each name sold, the customer, and how it was
+// paid. The books write each line's quantity, tax band and totals from the invoice
+// itself and refuse what does not agree with it; a line whose name has no category
+// cannot be signed, so it is named here instead of being sent.
+import { itemKey, type ItemMapping } from "@/etims/items";
+import type { Invoice, InvoicePayment } from "./sales-types";
+
+export type PaymentType = "CASH" | "MOBILE_MONEY" | "CARD" | "BANK" | "CREDIT" | "OTHER";
+
+const PAYMENT_BY_ROLE: Readonly<Record<string, PaymentType>> = { cash: "CASH", mobileMoney: "MOBILE_MONEY", bank: "BANK" };
+
+/**
+ * How the sale was paid: on credit while anything is owed, else by the account of
+ * the last payment that still stands.
+ */
+export function paymentType(invoice: Pick<Invoice, "outstanding">, payments: readonly InvoicePayment[], roleOf: (accountId: string) => string | undefined): PaymentType {
+  if (invoice.outstanding > 0) return "CREDIT";
+  const standing = payments.filter((payment) => !payment.reversalEntryId);
+  const last = standing.at(-1);
+  if (!last) return "CREDIT";
+  return PAYMENT_BY_ROLE[roleOf(last.moneyAccountId) ?? ""] ?? "OTHER";
+}
+
+export interface SaleDocument {
+  kind: "sale";
+  invoiceId: string;
+  ref: string;
+  payload: Record<string, unknown>;
+  subtotal: number;
+  tax: number;
+}
+
+export type SaleBuild = { ok: true; document: SaleDocument; payload: Record<string, unknown> } | { ok: false; unmapped: string[] };
+
+/**
+ * The sale document of `invoice` under the reference `ref`, or the names of its lines
+ * that have no KRA category yet (each once, as typed on the invoice).
+ */
+export function saleDocument(
+  invoice: Pick<Invoice, "id" | "issueDate" | "customerName" | "lines" | "subtotal" | "tax">,
+  ref: string,
+  mappings: readonly ItemMapping[],
+  customer: { pin?: string | null; payment: PaymentType },
+): SaleBuild {
+  const byKey = new Map(mappings.map((mapping) => [mapping.key, mapping]));
+  const unmapped: string[] = [];
+  const lines = invoice.lines.map((line) => {
+    const mapping = byKey.get(itemKey(line.description));
+    if (!mapping) {
+      if (!unmapped.includes(line.description.trim())) unmapped.push(line.description.trim());
+      return null;
+    }
+    return {
+      name: line.description.trim(),
+      itemClassCode: mapping.itemClassCode,
+      packagingUnit: mapping.packagingUnit,
+      quantityUnit: mapping.quantityUnit,
+      taxType: mapping.taxType,
+      quantity: line.quantity,
+      unitPrice: line.unitPrice,
+      ...(mapping.itemCode ? { itemCode: mapping.itemCode } : {}),
+      ...(mapping.kind ? { kind: mapping.kind } : {}),
+    };
+  });
+  if (unmapped.length > 0) return { ok: false, unmapped };
+  const pin = customer.pin?.trim();
+  const payload = {
+    traderInvoiceNumber: ref,
+    date: invoice.issueDate,
+    paymentType: customer.payment,
+    customer: { name: invoice.customerName, ...(pin ? { pin } : {}) },
+    lines,
+  };
+  return { ok: true, payload, document: { kind: "sale", invoiceId: invoice.id, ref, payload, subtotal: invoice.subtotal, tax: invoice.tax } };
+}
+
+/** The patch that puts a sale KRA refused back in the queue with new details. */
+export function resendPatch(payload: Record<string, unknown>) {
+  return { state: "pending_etims", payload, attempts: 0, nextAttemptAt: null, errorCode: "resubmitted", error: null };
+}

@@ -1,0 +1,149 @@
+// Where an issued invoice stands at eTIMS, and the way to put it there: queued for
+// KRA when it was never sent, sent again with fresh details after KRA refused it, or
+// tried again at once while it waits between attempts. The queue's own runner does the
+// sending; this card only hands the sale to it, in the books' words when they refuse.
+import { useQuery } from "@tanstack/react-query";
+import { Link } from "@tanstack/react-router";
+import { useState } from "react";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import type { ItemMapping } from "@/etims/items";
+import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle } from "@/kit";
+import { formMessage } from "@/notify/errors";
+import { toast } from "@/notify/notify";
+import { useFrame } from "@/page/frame-context";
+import { paymentType, resendPatch, saleDocument } from "./etims-send";
+import type { Contact, Invoice, InvoiceFiscal, InvoicePayment } from "./sales-types";
+
+const FISCAL_WORDS: Record<string, string> = { signed: "Signed by KRA", failed: "KRA rejected it", queued: "Waiting to be sent to KRA" };
+
+/** An outbox document as the card needs it. */
+interface OutboxDoc {
+  id: string;
+  ref: string;
+  kind: "sale" | "credit_note";
+  state: string;
+  attempts: number;
+  nextAttemptAt: string | null;
+}
+
+class Unmapped extends Error {
+  constructor(readonly names: string[]) {
+    super("Some lines have no KRA category");
+  }
+}
+
+type Problem = { kind: "unmapped"; names: string[] } | { kind: "refused"; message: string };
+
+export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: Invoice; payments: InvoicePayment[]; customer: Contact | null; roleOf: (accountId: string) => string | undefined }) {
+  const frame = useFrame();
+  const fiscal = useQuery({
+    queryKey: ["db", "etims", "invoiceFiscal", invoice.id],
+    queryFn: async () => (await db.invoiceFiscal(invoice.id)) as InvoiceFiscal,
+    meta: { inlineError: true },
+    retry: false,
+  });
+  const outbox = useQuery({
+    queryKey: ["db", "etims", "docs", invoice.id],
+    queryFn: async () => ((await db.etimsDocs({ invoiceId: invoice.id })) ?? []) as OutboxDoc[],
+    enabled: frame.offers("etimsDocs"),
+    meta: { inlineError: true },
+  });
+  const [busy, setBusy] = useState(false);
+  const [problem, setProblem] = useState<Problem | null>(null);
+  if (!fiscal.data) return null;
+
+  const sale = fiscal.data.sale;
+  const saleDoc = outbox.data?.find((doc) => doc.kind === "sale") ?? null;
+  const issued = invoice.status !== "draft" && invoice.status !== "void";
+  const canSend = issued && !sale && frame.offers("etimsEnqueue") && frame.offers("etimsItems");
+  const canResend = issued && sale?.state === "failed" && !!saleDoc && frame.offers("etimsUpdateDoc") && frame.offers("etimsItems");
+  // A document the runner tried and put off until later: sent again at the next pass.
+  const canRetry = sale?.state === "queued" && !!saleDoc && (saleDoc.attempts > 0 || !!saleDoc.nextAttemptAt) && frame.offers("etimsUpdateDoc");
+
+  const act = async (work: () => Promise<void>, done: string) => {
+    setBusy(true);
+    setProblem(null);
+    try {
+      await work();
+      toast.success(done);
+      await invalidateBooks();
+    } catch (error) {
+      setProblem(error instanceof Unmapped ? { kind: "unmapped", names: error.names } : { kind: "refused", message: formMessage(error) });
+    } finally {
+      setBusy(false);
+    }
+  };
+  const build = async (ref: string) => {
+    const mappings = ((await db.etimsItems()) ?? []) as ItemMapping[];
+    return saleDocument(invoice, ref, mappings, { pin: customer?.taxId, payment: paymentType(invoice, payments, roleOf) });
+  };
+  const send = () =>
+    act(async () => {
+      const built = await build(invoice.id);
+      if (!built.ok) throw new Unmapped(built.unmapped);
+      await db.etimsEnqueue(built.document);
+    }, "Queued for KRA");
+  const resend = () =>
+    act(async () => {
+      const built = await build(saleDoc!.ref);
+      if (!built.ok) throw new Unmapped(built.unmapped);
+      await db.etimsUpdateDoc(saleDoc!.id, resendPatch(built.payload));
+    }, "Queued for KRA again");
+  const retry = () => act(async () => void (await db.etimsUpdateDoc(saleDoc!.id, { nextAttemptAt: null })), "KRA is asked again at the next try");
+
+  return (
+    <Card data-slot="invoice-etims">
+      <CardHeader>
+        <CardTitle>eTIMS</CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3 text-sm">
+        {sale ? (
+          <p>
+            {FISCAL_WORDS[sale.state] ?? sale.state}
+            {sale.cuInvoiceNumber ? ` · ${sale.cuInvoiceNumber}` : ""}
+            {sale.reason ? ` · ${sale.reason}` : ""}
+          </p>
+        ) : (
+          <p className="text-muted-foreground">Not sent to KRA.</p>
+        )}
+        {problem?.kind === "unmapped" && (
+          <Alert variant="warning" data-slot="etims-unmapped">
+            <AlertDescription>
+              {problem.names.map((name) => (
+                <span key={name} className="block">{`Choose what ${name} is on eTIMS (Settings → eTIMS invoices) to send it to KRA.`}</span>
+              ))}
+              <Link to={"/settings/etims" as never} className="mt-1 inline-block font-medium underline underline-offset-2">
+                Open eTIMS invoices
+              </Link>
+            </AlertDescription>
+          </Alert>
+        )}
+        {problem?.kind === "refused" && (
+          <Alert variant="destructive" data-slot="etims-refused">
+            <AlertDescription>{problem.message}</AlertDescription>
+          </Alert>
+        )}
+        {(canSend || canResend || canRetry) && (
+          <div className="flex flex-wrap gap-2">
+            {canSend && (
+              <Button disabled={busy} onClick={() => void send()}>
+                {busy ? "Sending…" : "Send to KRA"}
+              </Button>
+            )}
+            {canResend && (
+              <Button disabled={busy} onClick={() => void resend()}>
+                {busy ? "Sending…" : "Send again"}
+              </Button>
+            )}
+            {canRetry && (
+              <Button variant="outline" disabled={busy} onClick={() => void retry()}>
+                Try again now
+              </Button>
+            )}
+          </div>
+        )}
+      </CardContent>
+    </Card>
+  );
+}
