@@ -1,20 +1,71 @@
-// The sales invoice's road on a Kenyan shop, in Chromium through the real engine with
-// the clocks fixed: a customer added from the form, an invoice of three lines with VAT
-// (one inclusive, one discounted, one zero-rated) refused while a quantity is negative,
-// a discount is above its line or the date is in a locked period, then issued, saved
-// as a PDF and read back, paid, the payment undone and the invoice voided with a
-// reason. Screenshots of the list (empty, a few hundred invoices, a phone) and of the
-// form's refusals go to build/web-screenshots/sales-invoice-road-*.png.
+// The sales invoice's road on a Kenyan shop made by the set-up wizard, in Chromium
+// through the real engine with the clocks fixed: a customer added from the form, an
+// invoice of three lines with VAT (one inclusive, one discounted, one zero-rated)
+// refused while a quantity is negative, a discount is above its line or the date is in
+// a locked period, then issued, saved as a PDF and read back, paid, the payment undone
+// and the invoice voided with a reason; then the same sale again, paid by M-PESA: the
+// statement imported, its line matched to the invoice from the review, what customers
+// owe and the month's VAT seen to change, and the invoice sent to KRA's eTIMS queue.
+// Screenshots of the list (empty, a few hundred invoices, a phone) and of the form's
+// refusals go to build/web-screenshots/sales-invoice-road-*.png.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots, SHOTS } from "./helpers.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots, SHOTS } from "./helpers.mjs";
 import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const shot = screenshots("sales-invoice-road");
 const harness = await harnessForFile({ clock: "2026-05-20T07:00:00Z" });
 
 const line = (form, index) => form.locator("[data-slot=sale-line]").nth(index);
+
+// The M-PESA till statement of the day the customer paid, as the till's export has it.
+const MPESA = [
+  "Account Holder:,MAMA MBOGA STORES",
+  "Short Code:,5123456",
+  "Time Period:,20/05/2026 - 20/05/2026",
+  "Receipt No.,Completion Time,Initiation Time,Details,Transaction Status,Paid In,Withdrawn,Balance,Balance Confirmed,Reason Type,Other Party Info,Linked Transaction ID,A/C No.",
+  'SEK7WT2QX1,2026-05-20 09:30:00,2026-05-20 09:30:00,Merchant Payment,Completed,"2,220.00",,"2,220.00",true,Pay Merchant,254722000111 - WANJIRU TRADERS,,',
+  "",
+].join("\n");
+
+/** A Kenyan shop of one person made through the set-up wizard, VAT-registered, with a till; the page lands on home. */
+async function shopFromTheWizard() {
+  const page = await harness.openPage("/setup");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Business name").fill("Mama Mboga Stores");
+  await page.getByLabel("What does it do?").selectOption("shop");
+  await page.getByRole("radio", { name: "Just me" }).check();
+  await next(page, "What does your business use?");
+  await next(page, "Your money");
+  await page.getByRole("checkbox", { name: "Bank account", exact: true }).check();
+  await page.getByRole("radio", { name: "Start of this year" }).check();
+  await next(page, "Invoice and tax details");
+  await page.getByLabel("Till number").fill("5123456");
+  await page.getByLabel("KRA PIN").fill("P051234567X");
+  await page.getByRole("switch", { name: "I'm registered for VAT" }).click();
+  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await shot(page, "wizard-details");
+  await page.getByRole("button", { name: "Create business" }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
+  await page.getByText("Your business is ready").waitFor();
+  const businessId = await page.evaluate(() => globalThis.sessionStorage.getItem("tavoro.business"));
+  return { page, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
+}
+
+/** The VAT working of May on the tax screen, as its result table reads. */
+async function mayVat(page) {
+  await page.goto("/tax?open=ke.vat");
+  const detail = page.locator("[data-slot=tax-working-detail]");
+  await detail.waitFor({ timeout: 20_000 });
+  const period = detail.getByRole("combobox", { name: "Period" });
+  if (!/May 2026/.test(await period.innerText())) {
+    await period.click();
+    await page.getByRole("option", { name: "May 2026" }).click();
+  }
+  return detail;
+}
 
 async function fillLine(form, index, { description, quantity, price, discount, vat, inclusive }) {
   const card = line(form, index);
@@ -29,11 +80,10 @@ async function fillLine(form, index, { description, quantity, price, discount, v
   if (inclusive) await card.getByRole("checkbox", { name: "Price includes VAT" }).check();
 }
 
-test("an invoice from a new customer: refused, issued, printed, paid, undone and voided", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/invoices");
-  await call("setBusinessProfile", [{ vatRegistered: true }]);
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.reload();
+test("an invoice from a new customer: refused, issued, printed, paid, undone and voided; then paid by M-PESA, reported and queued for KRA", async () => {
+  const { page, call } = await shopFromTheWizard();
+  assert.equal((await call("getBusinessProfile")).vatRegistered, true);
+  await page.getByRole("link", { name: "Invoices" }).first().click();
   await page.getByRole("heading", { level: 1, name: "Invoices" }).waitFor({ timeout: 20_000 });
   await page.getByText("No invoices yet").waitFor();
   await shot(page, "empty");
@@ -164,6 +214,98 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await voiding.waitFor({ state: "detached" });
   await page.getByText("Voided: Customer cancelled the order").waitFor();
   assert.equal((await call("getInvoice", [invoice.id])).status, "void");
+
+  // The voided sale leaves nothing in May's VAT.
+  let vat = await mayVat(page);
+  await vat.getByText("May 2026").first().waitFor();
+  assert.match(await vat.innerText(), /Output VAT \(on sales\)\s+KSh 0\.00/);
+
+  // The same sale again, copied from the voided invoice and issued: what the customer owes shows.
+  await page.goto(`/invoices/${invoice.id}`);
+  await page.getByRole("link", { name: "Copy" }).click();
+  const copy = page.getByRole("form", { name: "New invoice" });
+  await copy.waitFor({ timeout: 20_000 });
+  // The customer's name shows once the picker has read the contacts.
+  const copiedCustomer = copy.getByRole("combobox", { name: "Customer" });
+  for (let tries = 0; tries < 100 && (await copiedCustomer.inputValue()) !== "Wanjiru Traders"; tries += 1) await page.waitForTimeout(100);
+  assert.equal(await copiedCustomer.inputValue(), "Wanjiru Traders");
+  await copy.getByRole("button", { name: "Issue invoice" }).click();
+  await page.waitForURL((url) => /^\/invoices\/[^/]+$/.test(url.pathname) && url.searchParams.get("sent") === "new" && !url.pathname.endsWith(invoice.id), { timeout: 20_000 });
+  const sale = (await call("listInvoices", [{}])).find((row) => row.id !== invoice.id);
+  assert.deepEqual([sale.status, sale.total, sale.tax], ["issued", 222_000, 22_345]);
+  vat = await mayVat(page);
+  await vat.getByText("KSh 223.45").first().waitFor();
+  assert.match(await vat.innerText(), /Output VAT \(on sales\)\s+KSh 223\.45[\s\S]*VAT payable\s+KSh 223\.45/);
+  await shot(page, "vat-working");
+  await page.goto("/reports?view=receivables");
+  const owed = page.locator("[data-slot=aged-table]");
+  assert.match(await owed.getByRole("row").filter({ hasText: "Wanjiru Traders" }).innerText({ timeout: 20_000 }), /Wanjiru Traders\s+KSh 2,220/);
+
+  // The customer pays by M-PESA: the till's statement imported, its line matched to the invoice.
+  await page.goto("/money/import");
+  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Statement file").setInputFiles({ name: "mpesa-20-may.csv", mimeType: "text/csv", buffer: Buffer.from(MPESA) });
+  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByText("1 transaction imported").waitFor({ timeout: 20_000 });
+  await page.goto("/money/review");
+  await page.getByRole("button", { name: /^Match .*WANJIRU TRADERS/ }).click({ timeout: 20_000 });
+  const matching = page.getByRole("dialog", { name: "Match this line" });
+  await matching.getByText(new RegExp(`${sale.number} · Wanjiru Traders`)).waitFor();
+  await shot(page, "match-invoice");
+  await matching.getByRole("button", { name: "Match", exact: true }).click();
+  await matching.waitFor({ state: "detached", timeout: 10_000 });
+  assert.equal((await call("getInvoice", [sale.id])).status, "paid");
+  await page.goto("/reports?view=receivables");
+  await page.getByText("No customer owes you on this date").waitFor({ timeout: 20_000 });
+  await shot(page, "receivables-settled");
+
+  // The palette finds the customer and the invoice, each opening its own screen.
+  const palette = page.getByRole("dialog", { name: "Search" });
+  await page.keyboard.press("Control+k");
+  await palette.getByRole("textbox", { name: "Search" }).fill("Wanjiru");
+  await palette.getByRole("group", { name: "Invoices" }).getByRole("button", { name: new RegExp(`${sale.number}.*Wanjiru Traders · Paid`) }).waitFor({ timeout: 10_000 });
+  await shot(page, "palette");
+  await palette.getByRole("group", { name: "Customers and suppliers" }).getByRole("button", { name: /Wanjiru Traders/ }).click();
+  await page.getByRole("heading", { level: 1, name: "Statement for Wanjiru Traders" }).waitFor({ timeout: 20_000 });
+  await page.keyboard.press("Control+k");
+  await palette.getByRole("textbox", { name: "Search" }).fill(sale.number);
+  await palette.getByRole("group", { name: "Invoices" }).getByRole("button", { name: new RegExp(sale.number) }).click();
+  await page.getByRole("heading", { level: 1, name: new RegExp(`Invoice ${sale.number}.*Paid`) }).waitFor({ timeout: 20_000 });
+
+  // Sent to KRA: refused while its items have no KRA category, then in the books' words
+  // once another window queued it first; KRA refuses that one, and it is sent again.
+  const fiscal = page.locator("[data-slot=invoice-etims]");
+  await fiscal.getByText("Not sent to KRA.").waitFor();
+  await fiscal.getByRole("button", { name: "Send to KRA" }).click();
+  await fiscal.getByText("Choose what Cooking oil 1L is on eTIMS (Settings → eTIMS invoices) to send it to KRA.").waitFor();
+  assert.deepEqual(await call("etimsDocs", [{ invoiceId: sale.id }]), []);
+  await shot(page, "etims-unmapped");
+  const category = (name, taxType) => ({ key: name.toLowerCase(), name, itemClassCode: "50000000", packagingUnit: "NT", quantityUnit: "U", taxType });
+  await call("etimsSaveItems", [[category("Maize flour 2kg", "B"), category("Cooking oil 1L", "B"), category("Exercise books", "C")]]);
+  const elsewhere = await call("etimsEnqueue", [{ kind: "sale", invoiceId: sale.id, ref: sale.id, payload: { traderInvoiceNumber: sale.id }, subtotal: sale.subtotal, tax: sale.tax }]);
+  await fiscal.getByRole("button", { name: "Send to KRA" }).click();
+  await fiscal.getByText("This invoice is already on eTIMS.").waitFor();
+  await fiscal.getByText("Waiting to be sent to KRA").waitFor();
+  assert.equal(await fiscal.getByRole("button", { name: "Send to KRA" }).count(), 0);
+  await shot(page, "etims-refused");
+  assert.equal((await call("etimsDocs", [{ invoiceId: sale.id }])).length, 1, "nothing more was queued");
+  await call("etimsUpdateDoc", [elsewhere.id, { state: "FAILED", errorCode: "rejected", error: "Item class code not valid" }]);
+  await page.reload();
+  await fiscal.getByText("KRA rejected it · Item class code not valid").waitFor({ timeout: 20_000 });
+  await fiscal.getByRole("button", { name: "Send again" }).click();
+  await page.getByText("Queued for KRA again").first().waitFor();
+  await fiscal.getByText("Waiting to be sent to KRA").waitFor();
+  const [queued] = await call("etimsDocs", [{ invoiceId: sale.id }]);
+  assert.deepEqual([queued.id, queued.state, queued.errorCode, queued.attempts], [elsewhere.id, "pending_etims", "resubmitted", 0]);
+  assert.deepEqual([queued.payload.traderInvoiceNumber, queued.payload.paymentType, queued.payload.customer.name], [sale.id, "MOBILE_MONEY", "Wanjiru Traders"]);
+  assert.deepEqual(queued.payload.lines.map((row) => [row.name, row.itemClassCode, row.taxType, row.lineTotal]), [
+    ["Maize flour 2kg", "50000000", "B", 75_000],
+    ["Cooking oil 1L", "50000000", "B", 87_000],
+    ["Exercise books", "50000000", "C", 60_000],
+  ]);
+  await dismissToasts(page);
+  await shot(page, "etims-queued");
   assert.deepEqual(page.problems, []);
 });
 

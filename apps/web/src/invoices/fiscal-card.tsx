@@ -70,6 +70,8 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
       await invalidateBooks();
     } catch (error) {
       setProblem(error instanceof Unmapped ? { kind: "unmapped", names: error.names } : { kind: "refused", message: formMessage(error) });
+      // A refusal often means the queue changed elsewhere (another window sent it): show it as it stands.
+      if (!(error instanceof Unmapped)) await Promise.all([fiscal.refetch(), outbox.refetch()]);
     } finally {
       setBusy(false);
     }
