@@ -304,6 +304,14 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
     ["Cooking oil 1L", "50000000", "B", 87_000],
     ["Exercise books", "50000000", "C", 60_000],
   ]);
+  // The queue's runner found KRA not answering and put the next try off: it is asked again now.
+  await call("etimsUpdateDoc", [queued.id, { attempts: 1, nextAttemptAt: "2026-05-20T09:30:00Z", errorCode: "upstream", error: "KRA's eTIMS isn't answering." }]);
+  await page.reload();
+  await fiscal.getByRole("button", { name: "Try again now" }).click({ timeout: 20_000 });
+  await page.getByText("KRA is asked again at the next try").first().waitFor();
+  assert.equal((await call("etimsDocs", [{ invoiceId: sale.id }]))[0].nextAttemptAt, null);
+  await fiscal.getByRole("button", { name: "Try again now" }).waitFor({ state: "detached" });
+  await fiscal.getByText("Waiting to be sent to KRA · KRA's eTIMS isn't answering.").waitFor();
   await dismissToasts(page);
   await shot(page, "etims-queued");
   assert.deepEqual(page.problems, []);

@@ -23,7 +23,6 @@ interface OutboxDoc {
   ref: string;
   kind: "sale" | "credit_note";
   state: string;
-  attempts: number;
   nextAttemptAt: string | null;
 }
 
@@ -59,7 +58,7 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
   const canSend = issued && !sale && frame.offers("etimsEnqueue") && frame.offers("etimsItems");
   const canResend = issued && sale?.state === "failed" && !!saleDoc && frame.offers("etimsUpdateDoc") && frame.offers("etimsItems");
   // A document the runner tried and put off until later: sent again at the next pass.
-  const canRetry = sale?.state === "queued" && !!saleDoc && (saleDoc.attempts > 0 || !!saleDoc.nextAttemptAt) && frame.offers("etimsUpdateDoc");
+  const canRetry = sale?.state === "queued" && !!saleDoc?.nextAttemptAt && frame.offers("etimsUpdateDoc");
 
   const act = async (work: () => Promise<void>, done: string) => {
     setBusy(true);
