@@ -4,7 +4,8 @@
 // come; a credit note against a paid invoice leaving the customer credit, used on
 // another invoice; and the customer's statement over the quarter, saved as PDF and
 // CSV; and a repeating invoice due today made by the book as it opens, once however
-// often it is reloaded that day. Screenshots go to
+// often it is reloaded that day, and the next one when the window comes back into
+// view a week on. Screenshots go to
 // build/web-screenshots/sales-quote-repeating-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -203,5 +204,11 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   assert.equal((await call("listRecurring")).find((row) => row.id === water.id).nextDate, "2026-06-17");
   await page.waitForTimeout(500);
   assert.equal(await madeToast.count(), 0, "a run that made nothing tells nothing");
+
+  // A week on, the window left open comes back into view: the next week's water is made.
+  await harness.setClock("2026-06-17T07:00:00Z");
+  await page.evaluate(() => globalThis.document.dispatchEvent(new Event("visibilitychange")));
+  await madeToast.waitFor({ timeout: 20_000 });
+  assert.deepEqual((await madeForWater()).map((invoice) => invoice.issueDate).sort(), ["2026-06-10", "2026-06-17"]);
   assert.deepEqual(page.problems, []);
 });
