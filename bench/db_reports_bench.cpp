@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_books.hpp"
+#include "core/json.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/entry.hpp"
 #include "report_book.hpp"
@@ -78,6 +79,25 @@ void BM_Report(benchmark::State& state, std::string_view method, ReportRange ran
   }
   for (auto _ : state) {
     auto reply = dispatch(books, method, args);
+    if (!reply) std::abort();
+    benchmark::DoNotOptimize(reply);
+  }
+}
+
+// A read as a books screen sends it, its arguments given as JSON text: the
+// reports and the journal of the book's last year as the interface asks for them
+// with its clock in December 2025.
+void BM_ScreenRead(benchmark::State& state, std::string_view method, std::string_view args) {
+  BooksContext& books = report_books();
+  const Json parsed = core::parse_json(args);
+  if (!parsed.is_array()) std::abort();
+  const std::vector<Json> list(parsed.begin(), parsed.end());
+  if (auto first = dispatch(books, method, list); !first) {
+    state.SkipWithError(first.error().message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto reply = dispatch(books, method, list);
     if (!reply) std::abort();
     benchmark::DoNotOptimize(reply);
   }
@@ -172,6 +192,35 @@ BENCHMARK_CAPTURE(BM_Report, trialBalance_month_branch, "trialBalance", kOneMont
 BENCHMARK_CAPTURE(BM_Report, balanceSheet_whole_branch, "balanceSheet", kWholeBook, kOneBranch)
     ->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Report, balanceSheet_month_branch, "balanceSheet", kOneMonth, kOneBranch)
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, balances_year, "balances",
+                  R"([{"from":"2025-01-01","to":"2025-12-20"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, balances_year_before, "balances",
+                  R"([{"from":"2024-01-01","to":"2024-12-20"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, balances_to_date, "balances", R"([{"to":"2025-12-20"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, monthlyTotals_year, "monthlyTotals",
+                  R"([{"months":12,"to":"2025-12-20"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, monthlyTotals_year_branch, "monthlyTotals",
+                  R"([{"months":12,"to":"2025-12-20"},{"filter":{"branchId":"br-2"}}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, profitAndLoss_year_by_branch, "profitAndLoss",
+                  R"([{"from":"2025-01-01","to":"2025-12-20"},{"byDimension":"branch"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, balanceSheet_by_branch, "balanceSheet",
+                  R"(["2025-12-20",{"byDimension":"branch"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, listEntries_month, "listEntries",
+                  R"([{"from":"2025-12-01","to":"2025-12-31"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, listEntries_month_first_page, "listEntries",
+                  R"([{"from":"2025-12-01","to":"2025-12-31","limit":100}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, listEntries_month_later_page, "listEntries",
+                  R"([{"from":"2025-12-01","to":"2025-12-31","limit":100,"offset":5000}])")
     ->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Floor, daily_whole, kFloorDailySql, kWholeBook)->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Floor, daily_month, kFloorDailySql, kOneMonth)->Apply(report_timing);

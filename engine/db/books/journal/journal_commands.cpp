@@ -34,6 +34,25 @@ constexpr auto record_fields(core::RecordTag<DocumentDims>) {
                            core::member<&R::project_id, core::as_text>("projectId"));
 }
 
+// The journal's list: a period as EntryRange reads it and, with `limit`, one
+// page of it counted from the newest entry.
+struct EntryListQuery {
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<std::uint32_t> limit;
+  std::optional<std::uint64_t> offset;
+
+  bool operator==(const EntryListQuery&) const = default;
+};
+
+constexpr auto record_fields(core::RecordTag<EntryListQuery>) {
+  using R = EntryListQuery;
+  return core::list_fields(core::member<&R::from, core::as_date>("from"),
+                           core::member<&R::to, core::as_date>("to"),
+                           core::member<&R::limit, core::as_int<std::uint32_t>>("limit"),
+                           core::member<&R::offset, core::as_row_offset>("offset"));
+}
+
 namespace {
 
 // The second argument of postEntry: null, or the defaults of every line, named
@@ -149,13 +168,21 @@ static core::Result<core::Json> reverse_entry_command(BooksContext& books, std::
 
 static core::Result<core::Json> list_entries_command(BooksContext& books, std::string_view,
                                                      std::span<const core::Json> args) {
-  const EntryRange range = TAVORO_TRY(read_from_to_input(argument_at(args, 0)));
-  core::Json reply = core::Json::array();
-  const std::vector<JournalEntry> entries =
-      TAVORO_TRY(list_entries_in_range(books, range.from, range.to));
-  for (const JournalEntry& entry : entries) {
-    reply.push_back(serialize_entry(entry));
+  const EntryListQuery query =
+      TAVORO_TRY(core::read_checked_record<EntryListQuery>(argument_at(args, 0)));
+  core::Json entries = core::Json::array();
+  if (!query.limit) {
+    const std::vector<JournalEntry> all =
+        TAVORO_TRY(list_entries_in_range(books, query.from, query.to));
+    for (const JournalEntry& entry : all) entries.push_back(serialize_entry(entry));
+    return entries;
   }
+  const EntryPage page = TAVORO_TRY(
+      list_entry_page(books, query.from, query.to, *query.limit, query.offset.value_or(0)));
+  for (const JournalEntry& entry : page.entries) entries.push_back(serialize_entry(entry));
+  core::Json reply = core::Json::object();
+  reply["entries"] = std::move(entries);
+  reply["total"] = page.total;
   return reply;
 }
 

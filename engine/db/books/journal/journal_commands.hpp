@@ -1,6 +1,7 @@
 // The journal's methods: postEntry (a manual journal, transfer or opening
-// balance), reverseEntry (the manual reversal), listEntries (entries in a
-// period) and verifyChain (the hash chain's first break, if any).
+// balance), reverseEntry (the manual reversal), listEntries (the entries of a
+// period, or with `limit` one page of them newest first and their number) and
+// verifyChain (the hash chain's first break, if any).
 #pragma once
 
 #include <span>

@@ -113,6 +113,34 @@ core::Result<std::vector<JournalEntry>> list_entries_in_range(
   return entries;
 }
 
+core::Result<EntryPage> list_entry_page(BooksContext& books, const std::optional<std::string>& from,
+                                        const std::optional<std::string>& to, std::uint32_t limit,
+                                        std::uint64_t offset) {
+  if (limit > kMaxEntryPage) {
+    return std::unexpected(core::invalid_input("limit must be a whole number from 0 to 500"));
+  }
+  const std::string first = from.value_or(std::string(kFirstBookDate));
+  const std::string last = to.value_or(std::string(kLastBookDate));
+  EntryPage page;
+  const SqlValue total =
+      TAVORO_TRY(query_scalar(books.connection, kEntryCountInRange, {first, last}));
+  const auto* count = std::get_if<std::int64_t>(&total);
+  if (count == nullptr) return std::unexpected(core::storage_error());
+  page.total = *count;
+  if (limit == 0) return page;
+  // The argument reader keeps an offset within 2^53 - 1.
+  const auto skipped = static_cast<std::int64_t>(offset);
+  EntryRowFold fold(EntryRowFold::Unreadable::Fail,
+                    [&page](FoldedEntry& folded) -> core::Result<RowFlow> {
+                      page.entries.push_back(std::move(folded.entry));
+                      return RowFlow::Continue;
+                    });
+  TAVORO_TRY(fold_entry_rows(
+      books, kEntryRowsOfPage,
+      {SqlValue(first), SqlValue(last), SqlValue(std::int64_t{limit}), SqlValue(skipped)}, fold));
+  return page;
+}
+
 core::Result<std::optional<BookBreak>> verify_chain(BooksContext& books) {
   const std::uint64_t key = TAVORO_TRY(derived_tally_key(books));
   DerivedTally tally(key);

@@ -27,6 +27,23 @@ core::Result<std::vector<JournalEntry>> list_entries_in_range(
     BooksContext& books, const std::optional<std::string>& from,
     const std::optional<std::string>& to);
 
+// The largest page list_entry_page gives.
+inline constexpr std::uint32_t kMaxEntryPage = 500;
+
+struct EntryPage {
+  std::vector<JournalEntry> entries;  // newest (highest seq) first
+  std::int64_t total = 0;             // every entry of the period
+};
+
+// One page of the entries dated from `from` to `to` (absent bounds as above),
+// newest first: `offset` entries skipped, at most `limit` kept, each with its
+// lines in line order; `total` counts the period's entries, so a list can say
+// how many are left without reading them. A limit above kMaxEntryPage is
+// INVALID_INPUT "limit must be a whole number from 0 to 500".
+core::Result<EntryPage> list_entry_page(BooksContext& books, const std::optional<std::string>& from,
+                                        const std::optional<std::string>& to, std::uint32_t limit,
+                                        std::uint64_t offset);
+
 // The first break of the chain, or none when it is sound (also when empty):
 // walking in seq order, the n-th entry must have seq n ("expected seq n"), the
 // previous entry's hash as prevHash ("prevHash does not match previous entry")

@@ -73,6 +73,56 @@ TEST_F(JournalRangeTest, ListEntriesAnswersTheEntriesOfThePeriod) {
   EXPECT_EQ(call("listEntries", R"([{"since":"2024-02-01"}])").error().message, core::kCheckFields);
 }
 
+// The page of entries counted from the newest: seqs 1, 2, 3 and 5 are dated
+// in February, 4 in March, and seq 2 has three lines.
+TEST_F(JournalRangeTest, ListEntriesPagesThePeriodNewestFirst) {
+  post_three();
+  posted_id(draft_text("2024-03-01"));
+  posted_id(draft_text("2024-02-11"));
+  const auto page_seqs = [&](std::string_view argument) {
+    std::vector<std::int64_t> found;
+    const auto reply = call("listEntries", "[" + std::string(argument) + "]");
+    EXPECT_TRUE(reply) << argument << ": " << reply.error().message;
+    if (!reply) return std::pair{found, std::int64_t{-1}};
+    for (const Json& entry : (*reply)["entries"]) found.push_back(entry["seq"].get<std::int64_t>());
+    return std::pair{found, (*reply)["total"].get<std::int64_t>()};
+  };
+  using Seqs = std::vector<std::int64_t>;
+  const struct {
+    std::string_view argument;
+    Seqs seqs;
+    std::int64_t total;
+  } cases[] = {
+      {R"({"from":"2024-02-01","to":"2024-02-29","limit":2})", {5, 3}, 4},
+      {R"({"from":"2024-02-01","to":"2024-02-29","limit":2,"offset":2})", {2, 1}, 4},
+      {R"({"from":"2024-02-01","to":"2024-02-29","limit":3,"offset":3})", {1}, 4},
+      {R"({"from":"2024-02-01","to":"2024-02-29","limit":2,"offset":4})", {}, 4},
+      {R"({"from":"2024-02-01","to":"2024-02-29","limit":0})", {}, 4},
+      {R"({"limit":500})", {5, 4, 3, 2, 1}, 5},
+      {R"({"from":"2024-02-11","limit":10})", {5, 4, 1}, 3},
+      {R"({"from":"2024-04-01","limit":10})", {}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_seqs(c.argument), std::pair(c.seqs, c.total)) << c.argument;
+  }
+
+  // A paged entry is the entry the whole list gives, every line with it.
+  const auto whole = call("listEntries", R"([{"from":"2024-02-10","to":"2024-02-10"}])");
+  const auto page =
+      call("listEntries", R"([{"from":"2024-02-10","to":"2024-02-10","limit":1,"offset":1}])");
+  ASSERT_TRUE(whole && page);
+  ASSERT_EQ((*page)["entries"].size(), 1u);
+  EXPECT_EQ((*page)["entries"][0], (*whole)[0]);
+  EXPECT_EQ((*page)["entries"][0]["lines"].size(), 3u);
+
+  EXPECT_EQ(call("listEntries", R"([{"limit":501}])").error().message,
+            "limit must be a whole number from 0 to 500");
+  for (const std::string_view bad : {R"([{"limit":-1}])", R"([{"limit":1.5}])",
+                                     R"([{"limit":"9"}])", R"([{"limit":5,"offset":"x"}])"}) {
+    EXPECT_EQ(call("listEntries", bad).error().message, core::kCheckFields) << bad;
+  }
+}
+
 TEST_F(JournalRangeTest, AnEmptyOrUntouchedChainIsSound) {
   EXPECT_EQ(verify(), core::parse_json(R"({"ok":true})"));
   post_three();

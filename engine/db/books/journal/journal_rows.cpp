@@ -26,6 +26,13 @@ namespace tavoro::db {
 const std::string_view kEntryRowsById = TAVORO_ENTRY_ROW_SELECT " WHERE e.id=?1 ORDER BY l.line_no";
 const std::string_view kEntryRowsInRange =
     TAVORO_ENTRY_ROW_SELECT " WHERE e.date>=?1 AND e.date<=?2 ORDER BY e.seq,l.line_no";
+const std::string_view kEntryRowsOfPage =
+    "SELECT " TAVORO_ENTRY_COLUMNS("e.") "," TAVORO_LINE_COLUMNS(
+        "l.") " FROM (SELECT id FROM entries WHERE date>=?1 AND date<=?2 ORDER BY seq DESC "
+              "LIMIT ?3 OFFSET ?4) p CROSS JOIN entries e ON e.id=p.id LEFT JOIN entry_lines l "
+              "ON l.entry_id=e.id ORDER BY e.seq DESC,l.line_no";
+const std::string_view kEntryCountInRange =
+    "SELECT count(*) FROM entries WHERE date>=?1 AND date<=?2";
 const std::string_view kEntryRowsInSeqOrder = TAVORO_ENTRY_ROW_SELECT " ORDER BY e.seq,l.line_no";
 const std::string_view kEntriesInStoredOrder =
     "SELECT " TAVORO_ENTRY_COLUMNS("") " FROM entries ORDER BY rowid";

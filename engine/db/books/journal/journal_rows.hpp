@@ -20,6 +20,12 @@ namespace tavoro::db {
 extern const std::string_view kEntryRowsById;
 // The joined rows of the entries dated from ?1 to ?2, in seq order.
 extern const std::string_view kEntryRowsInRange;
+// The joined rows of one page of the entries dated from ?1 to ?2, newest (highest
+// seq) first: ?4 entries skipped, at most ?3 kept. The page is chosen from the
+// entries alone, so only its own lines are read.
+extern const std::string_view kEntryRowsOfPage;
+// The number of entries dated from ?1 to ?2.
+extern const std::string_view kEntryCountInRange;
 // The joined rows of every entry in seq order. The plan walks the seq index
 // and each entry's lines by key, so nothing is sorted or held aside.
 extern const std::string_view kEntryRowsInSeqOrder;

@@ -1,8 +1,10 @@
-// Monthly totals. Income and expenses come grouped from the daily totals. Money
-// in and out come from the money accounts' lines of live entries, one row per
-// entry and dimension combination: an entry counts once by its net over the
-// money accounts, shared over the rows that moved the same way, so a transfer
-// between money accounts is neither in nor out.
+// Monthly totals. Income and expenses come grouped from the daily totals, or,
+// for the whole book, month by month from the period sums (the month-end
+// running balances). Money in and out come from the money accounts' lines of
+// live entries, one row per entry and dimension combination: an entry counts
+// once by its net over the money accounts, shared over the rows that moved the
+// same way, so a transfer between money accounts is neither in nor out. For
+// the whole book the shares go to one total, so only each entry's net is read.
 #include "db/books/reports/monthly_totals.hpp"
 
 #include <map>
@@ -17,6 +19,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/reports/account_balances.hpp"
+#include "db/books/reports/period_sums.hpp"
 #include "db/books/reports/report_inputs.hpp"
 
 namespace tavoro::db {
@@ -103,6 +106,13 @@ class MonthTotals {
   std::map<std::string, std::size_t, std::less<>> index_;
 };
 
+// Income reads credit positive, expenses debit positive.
+core::Result<core::Amount> income_figure(std::int64_t signed_sum, bool income) {
+  const core::Amount sum = TAVORO_TRY(core::safe_amount(signed_sum));
+  if (!income) return sum;
+  return core::safe_amount(-core::Wide{sum});
+}
+
 core::Status add_results(BooksContext& books, const LedgerPeriod& period,
                          const DimensionFilter& filter, MonthTotals& totals) {
   const auto& split = totals.split();
@@ -116,8 +126,7 @@ core::Status add_results(BooksContext& books, const LedgerPeriod& period,
     const bool has_row = TAVORO_TRY(rows.next());
     if (!has_row) break;
     const ColumnRow& row = rows.row();
-    const std::int64_t signed_sum = TAVORO_TRY(row.integer(3));
-    const core::Amount sum = TAVORO_TRY(core::safe_amount(signed_sum));
+    const std::int64_t sum = TAVORO_TRY(row.integer(3));
     const std::string_view type = TAVORO_TRY(row.text(1));
     const bool income = type == "income";
     std::optional<std::size_t> column;
@@ -126,9 +135,40 @@ core::Status add_results(BooksContext& books, const LedgerPeriod& period,
       column = split->index_of(dimension_id);
     }
     const std::string_view month = TAVORO_TRY(row.text(0));
-    core::Amount amount = sum;
-    if (income) amount = TAVORO_TRY(core::safe_amount(-core::Wide{sum}));
+    const core::Amount amount = TAVORO_TRY(income_figure(sum, income));
     TAVORO_TRY(totals.add(month, income ? Figure::Income : Figure::Expenses, amount, column));
+  }
+  return {};
+}
+
+// The same figures without a filter or split, each month the period sums of
+// its income and expense accounts: a few look-ups per account and month
+// instead of every daily row of the run. The run's last month ends on `to`.
+core::Status add_results_by_month(BooksContext& books, const std::vector<std::string>& months,
+                                  std::string_view to, MonthTotals& totals) {
+  for (const std::string& month : months) {
+    const core::CalendarDay first = TAVORO_TRY(core::date_from_text(month + "-01"));
+    const std::string last =
+        &month == &months.back()
+            ? std::string(to)
+            : core::format_date(
+                  {first.year, first.month, core::days_in_month(first.year, first.month)});
+    const PeriodCut cut = cut_period(LedgerPeriod{month + "-01", last});
+    std::vector<SqlValue> params;
+    const std::string sql = "SELECT a.type,SUM(" + account_sum_sql(cut, "a.id", params) +
+                            ") FROM accounts a WHERE a.type IN ('income','expense') GROUP BY 1";
+    RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, params));
+    for (;;) {
+      const bool has_row = TAVORO_TRY(rows.next());
+      if (!has_row) break;
+      const ColumnRow& row = rows.row();
+      const std::string_view type = TAVORO_TRY(row.text(0));
+      const std::int64_t signed_sum = TAVORO_TRY(row.integer(1));
+      const bool income = type == "income";
+      const core::Amount amount = TAVORO_TRY(income_figure(signed_sum, income));
+      TAVORO_TRY(
+          totals.add(month, income ? Figure::Income : Figure::Expenses, amount, std::nullopt));
+    }
   }
   return {};
 }
@@ -190,6 +230,37 @@ core::Status add_money(BooksContext& books, const LedgerPeriod& period,
   return add_entry_money(entry, filter, totals);
 }
 
+// The whole book's money in and out: each live entry's net over the money
+// accounts, summed from the lines' entry index, is in when above zero and out
+// when below, as the shares of add_entry_money add up to it. The date index
+// holds the entry's id, so an entry without a money line is passed over on one
+// look-up of its lines (all of them, the account left to the filter) before
+// its own row or state is read.
+#define MONEY_ACCOUNTS "(SELECT id FROM accounts WHERE role IN ('cash','bank','mobileMoney'))"
+core::Status add_money_net(BooksContext& books, const LedgerPeriod& period, MonthTotals& totals) {
+  const auto add = [&](const ColumnRow& row) -> core::Result<RowFlow> {
+    if (row.is_null(1)) return RowFlow::Continue;  // no money line
+    const std::int64_t net = TAVORO_TRY(row.integer(1));
+    if (net == 0) return RowFlow::Continue;
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(net > 0 ? net : -core::Wide{net}));
+    const std::string_view month = TAVORO_TRY(row.text(0));
+    TAVORO_TRY(
+        totals.add(month, net > 0 ? Figure::MoneyIn : Figure::MoneyOut, amount, std::nullopt));
+    return RowFlow::Continue;
+  };
+  return query_each_column_row(
+      books.connection,
+      "SELECT substr(e.date,1,7),(SELECT SUM(l.amount) FROM entry_lines l WHERE l.entry_id=e.id "
+      "AND l.account_id IN " MONEY_ACCOUNTS
+      ") FROM entries e WHERE e.date>=?1 AND e.date<=?2 AND "
+      "EXISTS(SELECT 1 FROM entry_lines l WHERE l.entry_id=e.id AND +l.account_id "
+      "IN " MONEY_ACCOUNTS
+      ") AND e.source<>'opening' AND e.reverses_id IS NULL AND EXISTS(SELECT 1 "
+      "FROM entry_state st WHERE st.entry_id=e.id AND st.live=1)",
+      {period.from, period.to}, add);
+}
+#undef MONEY_ACCOUNTS
+
 core::Result<std::vector<std::string>> month_run(std::string_view to, std::int64_t months) {
   if (months < 1 || months > kMaxReportMonths) {
     return std::unexpected(core::invalid_input("months must be between 1 and 120"));
@@ -205,10 +276,17 @@ core::Result<core::Json> monthly_totals(BooksContext& books, const MonthlyTotals
   std::vector<std::string> months = TAVORO_TRY(month_run(input.to, input.months));
   const LedgerPeriod period{months.front() + "-01", input.to};
   std::optional<SplitColumns> split = TAVORO_TRY(load_split_columns(books, options));
-  MonthTotals totals(std::move(months), std::move(split));
   const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
-  TAVORO_TRY(add_results(books, period, filter, totals));
-  TAVORO_TRY(add_money(books, period, filter, totals));
+  const bool whole_book =
+      !split && !filter.branch_id && !filter.department_id && !filter.project_id;
+  MonthTotals totals(months, std::move(split));
+  if (whole_book) {
+    TAVORO_TRY(add_results_by_month(books, months, input.to, totals));
+    TAVORO_TRY(add_money_net(books, period, totals));
+  } else {
+    TAVORO_TRY(add_results(books, period, filter, totals));
+    TAVORO_TRY(add_money(books, period, filter, totals));
+  }
   return totals.to_json();
 }
 

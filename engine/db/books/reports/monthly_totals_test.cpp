@@ -73,6 +73,26 @@ TEST_F(MonthlyTotalsTest, ColumnsAndFiltersFollowTheLinesDimensions) {
             Json::array({with_columns(month("2024-02", 0, 60, 0, 60))}));
 }
 
+// The whole book's figures are read from the month-end balances and each
+// entry's net; a split reads every line by its tags. Both must agree.
+TEST_F(MonthlyTotalsTest, TheWholeBookAgreesWithTheSumOfItsColumns) {
+  book_quarter();
+  // Back-dated before every run: the later months' running balances carry it.
+  book("2023-11-20", {{"rent", 10}, {"cash", -10}});
+  book("2024-04-16", {{"cash", 20}, {"sales", -20}, {"bank", 5}, {"rent", -5}});
+  for (const std::string_view input :
+       {R"({"months":3,"to":"2024-03-31"})", R"({"months":5,"to":"2024-04-15"})",
+        R"({"months":12,"to":"2024-06-30"})", R"({"months":1,"to":"2024-02-10"})"}) {
+    const Json whole = totals(input);
+    Json split = totals(input, R"({"byDimension":"branch"})");
+    for (Json& month : split) month["columns"] = Json::array();
+    EXPECT_EQ(whole, split) << input;
+  }
+  EXPECT_EQ(totals(R"({"months":2,"to":"2024-04-20"})"),
+            (Json{with_columns(month("2024-03", 0, 0, 500, 0)),
+                  with_columns(month("2024-04", 25, 0, -480, -5))}));
+}
+
 TEST_F(MonthlyTotalsTest, TheLastMonthEndsOnItsDate) {
   book("2025-03-10", {{"bank", 100}, {"sales", -100}});
   book("2025-03-11", {{"bank", 900}, {"sales", -900}});
