@@ -3,10 +3,10 @@
 // bench/web_home_bench.mjs says):
 //   TAVORO_CALL=build/bench/tools/tavoro-call/tavoro-call node bench/web_books_bench.mjs [--book FILE] [--runs N]
 // The clock stands on the book's last month, so "This month" is one full month of
-// its journal. Each figure runs from the navigation's start, or from the click that
-// asks for the view, until the screen has settled: its last engine read answered and
-// its last change drawn, nothing changing for a while after. Times are the page's own
-// clock (performance.now()).
+// its journal, which the journal lists a page at a time. Each figure runs from the
+// navigation's start, or from the click that asks for the view, until the screen has
+// settled: its last engine read answered and its last change drawn, nothing changing
+// for a while after. Times are the page's own clock (performance.now()).
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
@@ -63,6 +63,11 @@ const MEASURES = [
       ),
   },
   {
+    label: "journal, the next page",
+    from: "/accountant/journal",
+    run: (page) => measureClick(page, page.getByRole("button", { name: /^Show more/ }), "main [data-slot=data-grid-scroll] tbody tr"),
+  },
+  {
     label: "money in and out, first page",
     from: "/accountant/trial-balance",
     run: (page) => measureClick(page, page.getByRole("link", { name: "Money in & out" }).first(), "main [data-slot=data-grid-scroll] tbody tr"),
@@ -83,7 +88,9 @@ try {
     const samples = [];
     const engine = new Map();
     for (let run = 0; run < runs; run += 1) {
-      await measureOpen(page, measure.from, measure.from === "/money/" ? "main [data-slot=data-grid-scroll] tbody tr" : "main h1");
+      // A list's next page is asked for once its first is drawn.
+      const listed = measure.from === "/money/" || measure.from === "/accountant/journal";
+      await measureOpen(page, measure.from, listed ? "main [data-slot=data-grid-scroll] tbody tr" : "main h1");
       engineTimes.length = 0;
       samples.push((await measure.run(page)).ms);
       for (const { method, ms: took } of engineTimes) engine.set(method, [...(engine.get(method) ?? []), took]);

@@ -171,6 +171,37 @@ test("journal: states, a closed period, line problems, a manual entry under a br
   await page.setViewportSize({ width: 390, height: 844 });
   await page.getByRole("list", { name: "Journal" }).getByText("Shop fit-out at Nairobi").first().waitFor();
   await shot(page, "journal-narrow");
+
+  // A busy month comes a page at a time, newest first: April's own entry is the
+  // 101st and comes with "Show more".
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  const steps = Array.from({ length: 100 }, (_, n) => ({
+    method: "postEntry",
+    args: [{ date: "2026-04-20", memo: `Till takings ${n + 1}`, source: "manual", lines: [{ accountId: id("1000"), amount: 1_000 + n }, { accountId: id("4000"), amount: -(1_000 + n) }] }],
+  }));
+  assert.equal((await call("batch", [steps, "A busy April"])).length, 100);
+  await page.reload();
+  await page.getByRole("heading", { level: 1, name: "Journal" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("radio", { name: "Last month" }).click();
+  await row("Till takings 100").getByRole("button", { name: "Reverse" }).waitFor();
+  const count = page.locator("[data-slot=data-grid-count]");
+  assert.match(await count.innerText(), /^100 of 101$/);
+  await shot(page, "journal-first-page");
+  // The search looks through the loaded entries only.
+  const searchBox = page.getByRole("searchbox", { name: "Search Journal" });
+  await searchBox.fill("April takings");
+  await page.getByText("No rows match your search.").waitFor();
+  await searchBox.fill("");
+  await row("Till takings 100").waitFor();
+  const more = page.getByRole("button", { name: "Show more (1 left)" });
+  await more.click();
+  await more.waitFor({ state: "detached" });
+  assert.match(await count.innerText(), /^101 entries$/);
+  await searchBox.fill("April takings");
+  await row("April takings").getByRole("button", { name: "Reverse" }).waitFor();
+  await searchBox.fill("Till takings 7");
+  await row("Till takings 70").waitFor();
+  assert.match(await count.innerText(), /^11 entries$/);
   assert.deepEqual(page.problems, []);
 });
 

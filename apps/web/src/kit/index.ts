@@ -16,6 +16,7 @@ export type { BaseFieldProps } from "./form/field-shell";
 export * from "./grid/columns";
 export * from "./grid/data-grid";
 export * from "./grid/grid-card";
+export * from "./paged";
 
 export * from "./overlays/dialog";
 export * from "./overlays/confirm";

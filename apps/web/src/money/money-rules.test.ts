@@ -7,10 +7,8 @@ import {
   accountsById,
   categoryLabel,
   changeStanding,
-  countLabel,
   filtersLine,
   matchedTo,
-  moreLabel,
   periodDates,
   quickRecordAgain,
   readAllPages,
@@ -94,19 +92,6 @@ describe("whether a row's category may change", () => {
     ["an account the chart does not list", row({ otherAccountIds: ["gone"] }), null],
   ])("%s", (_, given, standing) => {
     expect(changeStanding(given, byId)).toBe(standing);
-  });
-});
-
-describe("the count and the next page", () => {
-  it.each([
-    [100, 250, "100 of 250", "Show more (150 left)"],
-    [1_000, 12_345, "1,000 of 12,345", "Show more (11,345 left)"],
-    [250, 250, "250 entries", null],
-    [1, 1, "1 entry", null],
-    [0, 0, "0 entries", null],
-  ])("%i loaded of %i", (loaded, total, count, more) => {
-    expect(countLabel(loaded, total, "en-KE")).toBe(count);
-    expect(moreLabel(loaded, total, "en-KE")).toBe(more);
   });
 });
 

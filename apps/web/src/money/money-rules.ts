@@ -147,18 +147,6 @@ export function recordedBy(source: string): string {
   return RECORDED[source] ?? source;
 }
 
-/** "100 of 250" while pages remain, else "250 entries". */
-export function countLabel(loaded: number, total: number, locale?: string): string {
-  const group = (n: number) => n.toLocaleString(locale);
-  if (loaded < total) return `${group(loaded)} of ${group(total)}`;
-  return `${group(total)} ${total === 1 ? "entry" : "entries"}`;
-}
-
-export function moreLabel(loaded: number, total: number, locale?: string): string | null {
-  const left = total - loaded;
-  return left > 0 ? `Show more (${left.toLocaleString(locale)} left)` : null;
-}
-
 export interface ReconciliationSummary {
   moneyAccountId: string;
   status: string;

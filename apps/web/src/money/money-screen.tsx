@@ -25,10 +25,12 @@ import {
   Input,
   localeForPack,
   makeMoney,
+  pagedCountLabel,
   ReportScopeBar,
   scopeSummary,
   scopeToReportOptions,
   Select,
+  showMoreLabel,
   ToggleGroup,
   Tooltip,
   useDataGrid,
@@ -41,10 +43,8 @@ import { EntrySheet } from "./entry-sheet";
 import {
   accountsById,
   categoryLabel,
-  countLabel,
   filtersLine,
   matchedTo,
-  moreLabel,
   PAGE_SIZE,
   PERIOD_CHOICES,
   periodDates,
@@ -236,7 +236,7 @@ export function MoneyScreen() {
   }, [byId, money, today, locale]);
   const table = useDataGrid({ data: rows, columns, getRowId: rowKey });
 
-  const more = moreLabel(rows.length, total, locale);
+  const more = showMoreLabel(rows.length, total, locale);
   const moreRef = useRef<HTMLButtonElement>(null);
   const { fetchNextPage, hasNextPage, isFetchingNextPage } = history;
   useEffect(() => {
@@ -362,7 +362,7 @@ export function MoneyScreen() {
         )}
       </div>
       <p aria-live="polite" data-slot="money-count" className="text-sm text-muted-foreground">
-        {history.isSuccess && countLabel(rows.length, total, locale)}
+        {history.isSuccess && pagedCountLabel(rows.length, total, locale)}
       </p>
       <DataGrid
         table={table}

@@ -56,6 +56,12 @@ export interface PostedEntry {
   reversesId?: string | null;
 }
 
+/** One page of a period's entries, newest first, and how many the period holds. */
+export interface EntryPage {
+  entries: PostedEntry[];
+  total: number;
+}
+
 /** The purchase document an entry belongs to: a bill, an order, or neither when unknown. */
 export interface PurchaseOwner {
   billId?: string;

@@ -1,8 +1,8 @@
-// The journal: a period's posted entries, newest first, with their lines and what may be
-// done with each (reverse it, or go to the document or run that owns it), and the
-// dialog that posts a manual entry.
+// The journal: a period's posted entries, newest first and a page at a time, with their
+// lines and what may be done with each (reverse it, or go to the document or run that
+// owns it), and the dialog that posts a manual entry.
 import { useMemo, useState, type ReactNode } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
@@ -22,8 +22,10 @@ import {
   localeForPack,
   makeMoney,
   OfflineReason,
+  pagedCountLabel,
   PeriodPicker,
   periodValue,
+  showMoreLabel,
   useConfirm,
   useDataGrid,
   useWriteGate,
@@ -34,10 +36,12 @@ import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { AccountantNav } from "../accountant-nav";
 import { EntryDialog } from "./entry-dialog";
-import { journalRows, purchaseEntryMap, reversalErrorText, sourceLabel, type JournalRow, type PostedEntry, type PurchaseDocuments, type PurchaseOwner } from "./journal-rules";
+import { journalRows, purchaseEntryMap, reversalErrorText, sourceLabel, type EntryPage, type JournalRow, type PurchaseDocuments, type PurchaseOwner } from "./journal-rules";
 import { accountsQuery } from "@/books/book-reads";
 
 const helper = createGridColumnHelper<JournalRow>();
+// A busy month holds thousands of entries; a page of them draws at once.
+const PAGE_SIZE = 100;
 const LINK = "text-sm font-medium underline underline-offset-2";
 
 const text = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
@@ -125,10 +129,18 @@ export function JournalScreen() {
   const confirm = useConfirm();
 
   const accounts = useQuery(accountsQuery);
-  const entries = useQuery({
-    queryKey: ["db", "listEntries", period.from, period.to],
-    queryFn: () => db.listEntries({ from: period.from, to: period.to }) as Promise<PostedEntry[]>,
+  const entries = useInfiniteQuery({
+    queryKey: ["db", "listEntries", period.from, period.to, "pages"],
+    queryFn: ({ pageParam }) => db.listEntries({ from: period.from, to: period.to, limit: PAGE_SIZE, offset: pageParam }) as Promise<EntryPage>,
+    initialPageParam: 0,
+    getNextPageParam: (last, pages) => {
+      const loaded = pages.reduce((sum, page) => sum + page.entries.length, 0);
+      return loaded < last.total && last.entries.length > 0 ? loaded : undefined;
+    },
   });
+  // The pages come newest first; the rows are built from the engine's own order.
+  const loaded = useMemo(() => entries.data?.pages.flatMap((page) => page.entries).reverse() ?? null, [entries.data]);
+  const total = entries.data?.pages.at(-1)?.total ?? 0;
   const purchases = useQuery({
     queryKey: ["db", "journalPurchaseDocuments"],
     queryFn: () => readPurchaseDocuments(frame.offers),
@@ -137,8 +149,8 @@ export function JournalScreen() {
   });
   const owners = useMemo(() => purchaseEntryMap(purchases.data ?? { bills: [], payments: [], receipts: [] }), [purchases.data]);
   const rows = useMemo(
-    () => (entries.data && accounts.data ? journalRows(entries.data, accounts.data, owners, money) : []),
-    [entries.data, accounts.data, owners, money],
+    () => (loaded && accounts.data ? journalRows(loaded, accounts.data, owners, money) : []),
+    [loaded, accounts.data, owners, money],
   );
 
   const reverse = async (row: JournalRow) => {
@@ -217,6 +229,7 @@ export function JournalScreen() {
     [today, locale, money, reverseGate, confirm.ask, company],
   );
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
+  const more = showMoreLabel(rows.length, total, locale);
 
   const card = (row: JournalRow): ReactNode => (
     <DataGridCard
@@ -262,9 +275,16 @@ export function JournalScreen() {
         loading={entries.isPending || accounts.isPending}
         viewOptions={false}
         estimateCardHeight={120}
-        countLabel={(shown) => `${shown.toLocaleString()} ${shown === 1 ? "entry" : "entries"}`}
+        countLabel={(shown) => (shown < rows.length ? `${shown.toLocaleString(locale)} ${shown === 1 ? "entry" : "entries"}` : pagedCountLabel(rows.length, total, locale))}
         empty={<EmptyState size="sm" title="No entries in this period" description="Choose another period, or post a manual entry." />}
         renderCard={(row) => card(row.original)}
+        footer={
+          more && (
+            <Button variant="outline" className="self-center" disabled={entries.isFetchingNextPage} onClick={() => void entries.fetchNextPage()}>
+              {more}
+            </Button>
+          )
+        }
       />
       {creating && accounts.data && <EntryDialog accounts={accounts.data} today={today} money={money} onClose={() => setCreating(false)} />}
       {confirm.element}
