@@ -1,0 +1,224 @@
+// The one walk over a record's members, reading and writing, for every record
+// of the agent.
+#include "etims-agent/records/record_codec.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "core/strict_json.hpp"
+
+namespace tavoro::etims::codec {
+namespace {
+
+constexpr std::size_t kNotAMember = std::numeric_limits<std::size_t>::max();
+
+bool refuse(const RecordSpec& spec, std::string_view inner, std::string& why) {
+  why = "struct ";
+  why += spec.type_name;
+  why += ": ";
+  why += inner;
+  return false;
+}
+
+std::string member_why(std::string_view name, std::string_view inner) {
+  std::string text = "member `";
+  text += name;
+  text += "`: ";
+  text += inner;
+  return text;
+}
+
+// Records are mostly written in member order, so the member after the last one
+// found is tried first.
+std::size_t find_member(const RecordSpec& spec, std::string_view name, std::size_t hint) {
+  const std::size_t count = spec.fields.size();
+  if (hint < count && spec.fields[hint].name == name) return hint;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (spec.fields[i].name == name) return i;
+  }
+  return kNotAMember;
+}
+
+bool read_one(const FieldCodec& field, const RecordSpec& spec, const core::Json& value,
+              void* record, std::string& why) {
+  if (value.is_null() && !field.null_is_value) {
+    if (field.optional) return true;
+    return refuse(spec, member_why(field.name, "invalid null"), why);
+  }
+  std::string inner;
+  if (!field.read(value, record, inner)) return refuse(spec, member_why(field.name, inner), why);
+  return true;
+}
+
+}  // namespace
+
+bool read_fields(const core::Json& value, const RecordSpec& spec, void* record, std::string& why) {
+  const std::size_t count = spec.fields.size();
+  if (value.is_array()) {
+    if (value.size() != count) {
+      return refuse(spec, "expected an array of " + std::to_string(count) + " values", why);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!read_one(spec.fields[i], spec, value[i], record, why)) return false;
+    }
+    return true;
+  }
+  if (!value.is_object()) return refuse(spec, "expected an object, found " + describe(value), why);
+  std::bitset<kMaxRecordMembers> seen;
+  std::size_t hint = 0;
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    const std::string& name = member.key();
+    const std::size_t index = find_member(spec, name, hint);
+    if (index == kNotAMember) {
+      if (spec.unknown == UnknownMembers::Refused) {
+        return refuse(spec, "unknown member `" + name + "`", why);
+      }
+      continue;
+    }
+    if (seen[index]) return refuse(spec, "member `" + name + "` given twice", why);
+    seen[index] = true;
+    hint = index + 1;
+    if (!read_one(spec.fields[index], spec, member.value(), record, why)) return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!seen[i] && !spec.fields[i].optional) {
+      return refuse(spec, "missing member `" + std::string(spec.fields[i].name) + "`", why);
+    }
+  }
+  return true;
+}
+
+bool read_fields_text(std::string_view text, const RecordSpec& spec, void* record,
+                      std::string& why) {
+  core::JsonBounds bounds;
+  bounds.max_depth = kMaxRecordDepth;
+  auto parsed = core::parse_json_refusing_duplicates(text, bounds);
+  if (!parsed) return refuse(spec, "the text does not read: " + parsed.error().message, why);
+  return read_fields(*parsed, spec, record, why);
+}
+
+void write_fields(JsonWriter& out, const RecordSpec& spec, const void* record) {
+  out.begin_object();
+  for (const FieldCodec& field : spec.fields) {
+    if (!field.present(record)) {
+      if (spec.absent == AbsentMembers::LeftOut) continue;
+      out.key(field.name);
+      out.null();
+      continue;
+    }
+    out.key(field.name);
+    field.write(out, record);
+  }
+  out.end_object();
+}
+
+const std::string* as_string(const core::Json& value) {
+  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<std::int64_t> as_integer(const core::Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(number);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<double> as_number(const core::Json& value) {
+  if (!value.is_number()) return std::nullopt;
+  return value.get<double>();
+}
+
+std::optional<bool> as_boolean(const core::Json& value) {
+  if (!value.is_boolean()) return std::nullopt;
+  return value.get<bool>();
+}
+
+std::optional<std::string_view> as_word(const core::Json& value) {
+  if (value.is_string()) return std::string_view(value.get_ref<const std::string&>());
+  if (value.is_object() && value.size() == 1 && value.begin().value().is_null()) {
+    return std::string_view(value.begin().key());
+  }
+  return std::nullopt;
+}
+
+core::RawJson copy_raw(const core::Json& value) {
+  return core::RawJson(value);
+}
+
+std::string describe(const core::Json& value) {
+  switch (value.type()) {
+    case core::Json::value_t::null:
+      return "null";
+    case core::Json::value_t::boolean:
+      return "a boolean";
+    case core::Json::value_t::number_integer:
+      return "an integer";
+    case core::Json::value_t::number_unsigned:
+      return "an unsigned integer";
+    case core::Json::value_t::number_float:
+      return "a number with a fraction or exponent";
+    case core::Json::value_t::string:
+      return "a string";
+    case core::Json::value_t::array:
+      return "an array";
+    case core::Json::value_t::object:
+      return "an object";
+    default:
+      return "a value of another kind";
+  }
+}
+
+bool read_items(const core::Json& value, void* target, ItemReader read, std::string& why) {
+  if (!value.is_array()) {
+    why = "expected an array, found " + describe(value);
+    return false;
+  }
+  std::size_t position = 0;
+  for (const core::Json& item : value) {
+    std::string inner;
+    if (item.is_null() || !read(target, item, inner)) {
+      why = "item " + std::to_string(position) + ": " + (item.is_null() ? "invalid null" : inner);
+      return false;
+    }
+    ++position;
+  }
+  return true;
+}
+
+std::size_t array_size(const core::Json& value) {
+  return value.is_array() ? value.size() : 0;
+}
+
+bool read_members(const core::Json& value, void* target, MemberReader read, std::string& why) {
+  if (!value.is_object()) {
+    why = "expected an object, found " + describe(value);
+    return false;
+  }
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    std::string inner;
+    if (member.value().is_null() || !read(target, member.key(), member.value(), inner)) {
+      why = member_why(member.key(), member.value().is_null() ? "invalid null" : inner);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool refuse_word(std::string_view word, std::span<const std::string_view> texts, std::string& why) {
+  why = "unknown word `";
+  why += word;
+  why += "`, expected one of";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    why += i == 0 ? " `" : ", `";
+    why += texts[i];
+    why += '`';
+  }
+  return false;
+}
+
+}  // namespace tavoro::etims::codec
