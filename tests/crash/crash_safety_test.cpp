@@ -3,13 +3,9 @@
 // its proof and hold every write the writer acknowledged. Bounded in rounds and in
 // time; the kill moments come from a fixed seed, so a failure repeats.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +22,7 @@
 #include "db/entry/entry.hpp"
 #include "fakes/temp_dir.hpp"
 #include "host_services.hpp"
+#include "killed_writer.hpp"
 
 // The writer program as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
 namespace tavoro::test_paths {
@@ -35,7 +32,6 @@ const char* crash_writer();
 namespace tavoro::crash {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kRounds = 20;
@@ -48,76 +44,6 @@ constexpr auto kTotalBudget = std::chrono::seconds(100);
 constexpr auto kFirstAckTimeout = std::chrono::seconds(30);
 // A writer that is never killed stops by itself after this many writes.
 constexpr std::uint64_t kWritesPerRoundCap = 200'000;
-
-struct Writer {
-  pid_t pid = -1;
-  int out = -1;  // read end of the writer's standard output
-  std::string received;
-  bool ended = false;  // the pipe reached end of file
-};
-
-Writer start_writer(const std::string& book, std::uint64_t first) {
-  int ends[2];
-  if (pipe(ends) != 0) return {};
-  std::array<std::string, 4> words{tavoro::test_paths::crash_writer(), book, std::to_string(first),
-                                   std::to_string(kWritesPerRoundCap)};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(ends[1], STDOUT_FILENO);
-    close(ends[0]);
-    close(ends[1]);
-    std::array<char*, 5> argv{words[0].data(), words[1].data(), words[2].data(), words[3].data(),
-                              nullptr};
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(ends[1]);
-  Writer writer;
-  writer.pid = pid;
-  writer.out = ends[0];
-  return writer;
-}
-
-// Reads what the writer has sent until the deadline, end of file, or (when asked)
-// the first complete acknowledgement.
-void drain_until(Writer& writer, Clock::time_point deadline, bool stop_at_first_ack) {
-  char buffer[4096];
-  while (!writer.ended) {
-    if (stop_at_first_ack && writer.received.find('\n') != std::string::npos) return;
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
-    pollfd ready{.fd = writer.out, .events = POLLIN, .revents = 0};
-    if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-    const ssize_t got = read(writer.out, buffer, sizeof buffer);
-    if (got <= 0) {
-      writer.ended = true;
-    } else {
-      writer.received.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-}
-
-// SIGKILL, then everything the writer wrote before it died.
-void kill_writer(Writer& writer) {
-  kill(writer.pid, SIGKILL);
-  int status = 0;
-  waitpid(writer.pid, &status, 0);
-  drain_until(writer, Clock::now() + std::chrono::seconds(5), false);
-  close(writer.out);
-}
-
-// The last acknowledged number: every acknowledgement is a whole line.
-std::optional<std::uint64_t> last_ack(const std::string& received) {
-  if (received.empty()) return std::nullopt;
-  const std::size_t end = received.rfind('\n');
-  if (end == std::string::npos) return std::nullopt;
-  const std::size_t start = end == 0 ? std::string::npos : received.rfind('\n', end - 1);
-  const std::size_t from = start == std::string::npos ? 0 : start + 1;
-  std::uint64_t number = 0;
-  const auto [stop, error] = std::from_chars(received.data() + from, received.data() + end, number);
-  if (error != std::errc() || stop != received.data() + end) return std::nullopt;
-  return number;
-}
 
 // Every crash row of the book, checked against the value it was written with;
 // the indexes found, in order.
@@ -167,7 +93,8 @@ TEST_F(CrashSafetyTest, EveryAcknowledgedWriteSurvivesAKill) {
   int rounds = 0;
   for (; rounds < kRounds && Clock::now() < budget_end; ++rounds) {
     SCOPED_TRACE("round " + std::to_string(rounds));
-    Writer writer = start_writer(book, next_row);
+    Writer writer = start_writer({tavoro::test_paths::crash_writer(), book,
+                                  std::to_string(next_row), std::to_string(kWritesPerRoundCap)});
     ASSERT_GT(writer.pid, 0);
     const bool early = std::uniform_int_distribution<int>(1, kEarlyKillOneIn)(random) == 1;
     const int delay_ms = std::uniform_int_distribution<int>(
