@@ -33,6 +33,13 @@ class JsonWriter {
   void end_array() { text_ += ']'; }
   // A member name; its value follows.
   void key(std::string_view name);
+  // A member name known to need no escape (a record's own member names).
+  void plain_key(std::string_view name) {
+    separate();
+    text_ += '"';
+    text_.append(name);
+    text_ += "\":";
+  }
 
   void string(std::string_view value);
   void integer(std::int64_t value);

@@ -19,14 +19,15 @@ constexpr std::array<std::string_view, 3> kItemTypeCodes{"1", "2", "3"};
 constexpr std::string_view kPaymentTypeNotValid = "The payment type is not valid.";
 
 template <class E, std::size_t N>
-std::optional<E> find_text(const std::array<std::string_view, N>& texts, std::string_view text) {
+std::optional<E> find_enum_text(const std::array<std::string_view, N>& texts,
+                                std::string_view text) {
   for (std::size_t i = 0; i < N; ++i) {
     if (texts[i] == text) return static_cast<E>(i);
   }
   return std::nullopt;
 }
 
-std::size_t index_of(auto value) {
+std::size_t enum_index(auto value) {
   return static_cast<std::size_t>(value);
 }
 
@@ -46,30 +47,30 @@ std::span<const std::string_view> enum_texts(EtimsItemKind) {
 }
 
 std::string_view doc_kind_text(DocKind kind) {
-  return kDocKinds[index_of(kind)];
+  return kDocKinds[enum_index(kind)];
 }
 std::optional<DocKind> read_doc_kind(std::string_view text) {
-  return find_text<DocKind>(kDocKinds, text);
+  return find_enum_text<DocKind>(kDocKinds, text);
 }
 
 std::int64_t tax_type_rate_percent(EtimsTaxType type) {
-  return kTaxRatesPercent[index_of(type)];
+  return kTaxRatesPercent[enum_index(type)];
 }
 std::optional<EtimsTaxType> parse_etims_tax_type(std::string_view text) {
-  return find_text<EtimsTaxType>(kTaxTypes, text);
+  return find_enum_text<EtimsTaxType>(kTaxTypes, text);
 }
 std::string_view tax_type_letter(EtimsTaxType type) {
-  return kTaxTypes[index_of(type)];
+  return kTaxTypes[enum_index(type)];
 }
 
 std::optional<EtimsPaymentType> read_payment_type(std::string_view text) {
-  return find_text<EtimsPaymentType>(kPaymentTypes, text);
+  return find_enum_text<EtimsPaymentType>(kPaymentTypes, text);
 }
 std::string_view payment_type_text(EtimsPaymentType type) {
-  return kPaymentTypes[index_of(type)];
+  return kPaymentTypes[enum_index(type)];
 }
 std::string_view payment_type_kra_code(EtimsPaymentType type) {
-  return kPaymentKraCodes[index_of(type)];
+  return kPaymentKraCodes[enum_index(type)];
 }
 AgentResult<std::string_view> parse_payment_type(std::string_view text) {
   const auto type = read_payment_type(text);
@@ -79,11 +80,11 @@ AgentResult<std::string_view> parse_payment_type(std::string_view text) {
 }
 
 std::optional<EtimsItemKind> read_item_kind(std::string_view text) {
-  return find_text<EtimsItemKind>(kItemKinds, text);
+  return find_enum_text<EtimsItemKind>(kItemKinds, text);
 }
 std::string_view item_type_code(std::string_view kind_text) {
   const auto kind = read_item_kind(kind_text);
-  return kItemTypeCodes[index_of(kind.value_or(EtimsItemKind::Goods))];
+  return kItemTypeCodes[enum_index(kind.value_or(EtimsItemKind::Goods))];
 }
 
 }  // namespace tavoro::etims

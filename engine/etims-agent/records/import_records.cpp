@@ -7,8 +7,6 @@
 
 namespace tavoro::etims {
 namespace {
-constexpr auto kOut = AbsentMembers::LeftOut;
-constexpr auto kSkip = UnknownMembers::Skipped;
 constexpr std::array<std::string_view, 2> kDecisionStatuses{"approved", "cancelled"};
 }  // namespace
 
@@ -16,7 +14,7 @@ std::span<const std::string_view> enum_texts(EtimsImportDecisionStatus) {
   return kDecisionStatuses;
 }
 
-TAVORO_ETIMS_SPEC(EtimsImportItem, kOut, kSkip, field<&EtimsImportItem::id>("id"),
+TAVORO_ETIMS_SPEC(EtimsImportItem, kNoneLeftOut, kUnknownSkipped, field<&EtimsImportItem::id>("id"),
                   field<&EtimsImportItem::task_code>("taskCode"),
                   field<&EtimsImportItem::declaration_date>("declarationDate"),
                   field<&EtimsImportItem::item_seq>("itemSeq"),
@@ -32,9 +30,11 @@ TAVORO_ETIMS_SPEC(EtimsImportItem, kOut, kSkip, field<&EtimsImportItem::id>("id"
                   field<&EtimsImportItem::invoice_amount>("invoiceAmount"),
                   field<&EtimsImportItem::invoice_currency>("invoiceCurrency"),
                   field<&EtimsImportItem::status>("status"));
-TAVORO_ETIMS_SPEC(EtimsImportsPage, kOut, kSkip, field<&EtimsImportsPage::items>("items"),
+TAVORO_ETIMS_SPEC(EtimsImportsPage, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsImportsPage::items>("items"),
                   field<&EtimsImportsPage::last_updated>("lastUpdated"));
-TAVORO_ETIMS_SPEC(EtimsImportDecisionAs, kOut, kSkip, field<&EtimsImportDecisionAs::name>("name"),
+TAVORO_ETIMS_SPEC(EtimsImportDecisionAs, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsImportDecisionAs::name>("name"),
                   field<&EtimsImportDecisionAs::item_class_code>("itemClassCode"),
                   field<&EtimsImportDecisionAs::packaging_unit>("packagingUnit"),
                   field<&EtimsImportDecisionAs::quantity_unit>("quantityUnit"),
@@ -43,10 +43,11 @@ TAVORO_ETIMS_SPEC(EtimsImportDecisionAs, kOut, kSkip, field<&EtimsImportDecision
                   field<&EtimsImportDecisionAs::origin>("origin"),
                   field<&EtimsImportDecisionAs::item_code>("itemCode"),
                   field<&EtimsImportDecisionAs::unit_price>("unitPrice"));
-TAVORO_ETIMS_SPEC(EtimsImportDecision, kOut, kSkip, field<&EtimsImportDecision::item>("item"),
+TAVORO_ETIMS_SPEC(EtimsImportDecision, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsImportDecision::item>("item"),
                   field<&EtimsImportDecision::accept>("accept"),
                   field<&EtimsImportDecision::as>("as"));
-TAVORO_ETIMS_SPEC(EtimsImportDecisionResult, kOut, kSkip,
+TAVORO_ETIMS_SPEC(EtimsImportDecisionResult, kNoneLeftOut, kUnknownSkipped,
                   field<&EtimsImportDecisionResult::id>("id"),
                   field<&EtimsImportDecisionResult::status>("status"),
                   field<&EtimsImportDecisionResult::item_code>("itemCode"));

@@ -3,12 +3,8 @@
 #include "etims-agent/records/record_codec.hpp"
 
 namespace tavoro::etims {
-namespace {
-constexpr auto kNull = AbsentMembers::WrittenNull;
-constexpr auto kSkip = UnknownMembers::Skipped;
-}  // namespace
 
-TAVORO_ETIMS_SPEC(InitInfoVO, kNull, kSkip, field<&InitInfoVO::tin>("tin"),
+TAVORO_ETIMS_SPEC(InitInfoVO, kNoneAsNull, kUnknownSkipped, field<&InitInfoVO::tin>("tin"),
                   field<&InitInfoVO::taxpr_nm>("taxprNm"),
                   field<&InitInfoVO::bsns_actv>("bsnsActv"), field<&InitInfoVO::bhf_id>("bhfId"),
                   field<&InitInfoVO::bhf_nm>("bhfNm"), field<&InitInfoVO::prvnc_nm>("prvncNm"),
@@ -24,7 +20,8 @@ TAVORO_ETIMS_SPEC(InitInfoVO, kNull, kSkip, field<&InitInfoVO::tin>("tin"),
                   field<&InitInfoVO::last_rcpt_no>("lastRcptNo"),
                   field<&InitInfoVO::last_zreport_rpt_no>("lastZreportRptNo"),
                   field<&InitInfoVO::vat_ty_cd>("vatTyCd"));
-TAVORO_ETIMS_SPEC(PendingSetup, kNull, kSkip, field<&PendingSetup::vault_id>("vaultId"),
+TAVORO_ETIMS_SPEC(PendingSetup, kNoneAsNull, kUnknownSkipped,
+                  field<&PendingSetup::vault_id>("vaultId"),
                   field<&PendingSetup::environment>("environment"),
                   field<&PendingSetup::tin>("tin"), field<&PendingSetup::bhf_id>("bhfId"),
                   field<&PendingSetup::serial>("serial"),
@@ -33,7 +30,7 @@ TAVORO_ETIMS_SPEC(PendingSetup, kNull, kSkip, field<&PendingSetup::vault_id>("va
 
 namespace {
 // Through a volatile pointer, so the zeros are stored before the text is emptied.
-void wipe_key(std::string& key) {
+void wipe_init_key(std::string& key) {
   volatile char* bytes = key.data();
   for (std::size_t i = 0; i < key.size(); ++i) bytes[i] = 0;
   key.clear();
@@ -41,9 +38,9 @@ void wipe_key(std::string& key) {
 }  // namespace
 
 InitInfoVO without_keys(InitInfoVO info) {
-  wipe_key(info.intrl_key);
-  wipe_key(info.sign_key);
-  wipe_key(info.cmc_key);
+  wipe_init_key(info.intrl_key);
+  wipe_init_key(info.sign_key);
+  wipe_init_key(info.cmc_key);
   return info;
 }
 

@@ -4,18 +4,16 @@
 
 namespace tavoro::etims {
 namespace {
-constexpr auto kOut = AbsentMembers::LeftOut;
-constexpr auto kSkip = UnknownMembers::Skipped;
 constexpr std::string_view kCloudPrefix = "cloud_";
 constexpr std::size_t kCloudDigits = 40;
 }  // namespace
 
-TAVORO_ETIMS_SPEC(Issue, AbsentMembers::WrittenNull, kSkip, field<&Issue::ref>("ref"),
+TAVORO_ETIMS_SPEC(Issue, kNoneAsNull, kUnknownSkipped, field<&Issue::ref>("ref"),
                   field<&Issue::kind>("kind"), field<&Issue::original_ref>("originalRef"),
                   field<&Issue::input>("input"));
-TAVORO_ETIMS_SPEC(Customer, kOut, kSkip, field<&Customer::pin>("pin"),
+TAVORO_ETIMS_SPEC(Customer, kNoneLeftOut, kUnknownSkipped, field<&Customer::pin>("pin"),
                   field<&Customer::name>("name"));
-TAVORO_ETIMS_SPEC(Line, kOut, kSkip, field<&Line::name>("name"),
+TAVORO_ETIMS_SPEC(Line, kNoneLeftOut, kUnknownSkipped, field<&Line::name>("name"),
                   field<&Line::item_class_code>("itemClassCode"),
                   field<&Line::packaging_unit>("packagingUnit"),
                   field<&Line::quantity_unit>("quantityUnit"), field<&Line::tax_type>("taxType"),
@@ -23,12 +21,12 @@ TAVORO_ETIMS_SPEC(Line, kOut, kSkip, field<&Line::name>("name"),
                   field<&Line::line_total>("lineTotal"), field<&Line::line_tax>("lineTax"),
                   field<&Line::discount>("discount"), field<&Line::item_code>("itemCode"),
                   field<&Line::kind>("kind"));
-TAVORO_ETIMS_SPEC(SaleInput, kOut, kSkip,
+TAVORO_ETIMS_SPEC(SaleInput, kNoneLeftOut, kUnknownSkipped,
                   field<&SaleInput::trader_invoice_number>("traderInvoiceNumber"),
                   field<&SaleInput::date>("date"), field<&SaleInput::payment_type>("paymentType"),
                   field<&SaleInput::customer>("customer"), field<&SaleInput::lines>("lines"));
 TAVORO_ETIMS_SPEC(
-    CreditNoteInput, kOut, kSkip,
+    CreditNoteInput, kNoneLeftOut, kUnknownSkipped,
     field<&CreditNoteInput::trader_invoice_number>("traderInvoiceNumber"),
     field<&CreditNoteInput::original_trader_invoice_number>("originalTraderInvoiceNumber"),
     field<&CreditNoteInput::date>("date"), field<&CreditNoteInput::reason>("reason"),

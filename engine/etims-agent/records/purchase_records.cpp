@@ -6,8 +6,6 @@
 
 namespace tavoro::etims {
 namespace {
-constexpr auto kOut = AbsentMembers::LeftOut;
-constexpr auto kSkip = UnknownMembers::Skipped;
 constexpr std::array<std::string_view, 2> kReceiptTypes{"S", "R"};
 constexpr std::array<std::string_view, 2> kPurchaseAnswers{"accepted", "rejected"};
 }  // namespace
@@ -19,7 +17,8 @@ std::span<const std::string_view> enum_texts(PurchaseAnswer) {
   return kPurchaseAnswers;
 }
 
-TAVORO_ETIMS_SPEC(EtimsPurchaseLine, kOut, kSkip, field<&EtimsPurchaseLine::name>("name"),
+TAVORO_ETIMS_SPEC(EtimsPurchaseLine, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsPurchaseLine::name>("name"),
                   field<&EtimsPurchaseLine::item_code>("itemCode"),
                   field<&EtimsPurchaseLine::item_class_code>("itemClassCode"),
                   field<&EtimsPurchaseLine::packaging_unit>("packagingUnit"),
@@ -38,19 +37,21 @@ TAVORO_ETIMS_SPEC(EtimsPurchaseLine, kOut, kSkip, field<&EtimsPurchaseLine::name
       field<&Type::supplier_branch>("supplierBranch"), field<&Type::receipt_type>("receiptType"), \
       field<&Type::payment_type>("paymentType"), field<&Type::lines>("lines")
 
-TAVORO_ETIMS_SPEC(EtimsPurchase, kOut, kSkip, TAVORO_ETIMS_PURCHASE_MEMBERS(EtimsPurchase));
-TAVORO_ETIMS_SPEC(EtimsPurchaseAcceptInputPurchase, kOut, kSkip,
+TAVORO_ETIMS_SPEC(EtimsPurchase, kNoneLeftOut, kUnknownSkipped,
+                  TAVORO_ETIMS_PURCHASE_MEMBERS(EtimsPurchase));
+TAVORO_ETIMS_SPEC(EtimsPurchaseAcceptInputPurchase, kNoneLeftOut, kUnknownSkipped,
                   TAVORO_ETIMS_PURCHASE_MEMBERS(EtimsPurchaseAcceptInputPurchase));
-TAVORO_ETIMS_SPEC(EtimsPurchasesPage, kOut, kSkip, field<&EtimsPurchasesPage::items>("items"),
+TAVORO_ETIMS_SPEC(EtimsPurchasesPage, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsPurchasesPage::items>("items"),
                   field<&EtimsPurchasesPage::next_cursor>("nextCursor"),
                   field<&EtimsPurchasesPage::last_updated>("lastUpdated"),
                   field<&EtimsPurchasesPage::since>("since"));
-TAVORO_ETIMS_SPEC(EtimsPurchaseAcceptInput, kOut, kSkip,
+TAVORO_ETIMS_SPEC(EtimsPurchaseAcceptInput, kNoneLeftOut, kUnknownSkipped,
                   field<&EtimsPurchaseAcceptInput::purchase>("purchase"),
                   field<&EtimsPurchaseAcceptInput::accept>("accept"),
                   field<&EtimsPurchaseAcceptInput::date>("date"),
                   field<&EtimsPurchaseAcceptInput::payment_type>("paymentType"));
-TAVORO_ETIMS_SPEC(EtimsPurchaseAcceptResult, kOut, kSkip,
+TAVORO_ETIMS_SPEC(EtimsPurchaseAcceptResult, kNoneLeftOut, kUnknownSkipped,
                   field<&EtimsPurchaseAcceptResult::id>("id"),
                   field<&EtimsPurchaseAcceptResult::status>("status"));
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kNotAMember = std::numeric_limits<std::size_t>::max();
 
-bool refuse(const RecordSpec& spec, std::string_view inner, std::string& why) {
+bool refuse_record(const RecordSpec& spec, std::string_view inner, std::string& why) {
   why = "struct ";
   why += spec.type_name;
   why += ": ";
@@ -43,10 +43,11 @@ bool read_one(const FieldCodec& field, const RecordSpec& spec, const core::Json&
               void* record, std::string& why) {
   if (value.is_null() && !field.null_is_value) {
     if (field.optional) return true;
-    return refuse(spec, member_why(field.name, "invalid null"), why);
+    return refuse_record(spec, member_why(field.name, "invalid null"), why);
   }
   std::string inner;
-  if (!field.read(value, record, inner)) return refuse(spec, member_why(field.name, inner), why);
+  if (!field.read(value, record, inner))
+    return refuse_record(spec, member_why(field.name, inner), why);
   return true;
 }
 
@@ -56,14 +57,15 @@ bool read_fields(const core::Json& value, const RecordSpec& spec, void* record, 
   const std::size_t count = spec.fields.size();
   if (value.is_array()) {
     if (value.size() != count) {
-      return refuse(spec, "expected an array of " + std::to_string(count) + " values", why);
+      return refuse_record(spec, "expected an array of " + std::to_string(count) + " values", why);
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (!read_one(spec.fields[i], spec, value[i], record, why)) return false;
     }
     return true;
   }
-  if (!value.is_object()) return refuse(spec, "expected an object, found " + describe(value), why);
+  if (!value.is_object())
+    return refuse_record(spec, "expected an object, found " + describe(value), why);
   std::bitset<kMaxRecordMembers> seen;
   std::size_t hint = 0;
   for (auto member = value.begin(); member != value.end(); ++member) {
@@ -71,18 +73,18 @@ bool read_fields(const core::Json& value, const RecordSpec& spec, void* record, 
     const std::size_t index = find_member(spec, name, hint);
     if (index == kNotAMember) {
       if (spec.unknown == UnknownMembers::Refused) {
-        return refuse(spec, "unknown member `" + name + "`", why);
+        return refuse_record(spec, "unknown member `" + name + "`", why);
       }
       continue;
     }
-    if (seen[index]) return refuse(spec, "member `" + name + "` given twice", why);
+    if (seen[index]) return refuse_record(spec, "member `" + name + "` given twice", why);
     seen[index] = true;
     hint = index + 1;
     if (!read_one(spec.fields[index], spec, member.value(), record, why)) return false;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!seen[i] && !spec.fields[i].optional) {
-      return refuse(spec, "missing member `" + std::string(spec.fields[i].name) + "`", why);
+      return refuse_record(spec, "missing member `" + std::string(spec.fields[i].name) + "`", why);
     }
   }
   return true;
@@ -93,7 +95,7 @@ bool read_fields_text(std::string_view text, const RecordSpec& spec, void* recor
   core::JsonBounds bounds;
   bounds.max_depth = kMaxRecordDepth;
   auto parsed = core::parse_json_refusing_duplicates(text, bounds);
-  if (!parsed) return refuse(spec, "the text does not read: " + parsed.error().message, why);
+  if (!parsed) return refuse_record(spec, "the text does not read: " + parsed.error().message, why);
   return read_fields(*parsed, spec, record, why);
 }
 
@@ -102,11 +104,11 @@ void write_fields(JsonWriter& out, const RecordSpec& spec, const void* record) {
   for (const FieldCodec& field : spec.fields) {
     if (!field.present(record)) {
       if (spec.absent == AbsentMembers::LeftOut) continue;
-      out.key(field.name);
+      out.plain_key(field.name);
       out.null();
       continue;
     }
-    out.key(field.name);
+    out.plain_key(field.name);
     field.write(out, record);
   }
   out.end_object();

@@ -35,6 +35,11 @@ namespace tavoro::etims {
 
 enum class AbsentMembers : std::uint8_t { WrittenNull, LeftOut };
 enum class UnknownMembers : std::uint8_t { Skipped, Refused };
+// Short names for the member tables.
+inline constexpr AbsentMembers kNoneAsNull = AbsentMembers::WrittenNull;
+inline constexpr AbsentMembers kNoneLeftOut = AbsentMembers::LeftOut;
+inline constexpr UnknownMembers kUnknownSkipped = UnknownMembers::Skipped;
+inline constexpr UnknownMembers kUnknownRefused = UnknownMembers::Refused;
 
 struct FieldCodec {
   std::string_view name;

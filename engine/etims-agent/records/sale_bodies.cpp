@@ -5,13 +5,9 @@
 #include "etims-agent/records/record_codec.hpp"
 
 namespace tavoro::etims {
-namespace {
-constexpr auto kNull = AbsentMembers::WrittenNull;
-constexpr auto kSkip = UnknownMembers::Skipped;
-}  // namespace
 
 TAVORO_ETIMS_SPEC(
-    TrnsSalesSaveItem, kNull, kSkip, field<&TrnsSalesSaveItem::item_seq>("itemSeq"),
+    TrnsSalesSaveItem, kNoneAsNull, kUnknownSkipped, field<&TrnsSalesSaveItem::item_seq>("itemSeq"),
     field<&TrnsSalesSaveItem::item_cd>("itemCd"),
     field<&TrnsSalesSaveItem::item_cls_cd>("itemClsCd"),
     field<&TrnsSalesSaveItem::item_nm>("itemNm"), field<&TrnsSalesSaveItem::bcd>("bcd"),
@@ -25,7 +21,7 @@ TAVORO_ETIMS_SPEC(
     field<&TrnsSalesSaveItem::taxbl_amt>("taxblAmt"), field<&TrnsSalesSaveItem::tax_amt>("taxAmt"),
     field<&TrnsSalesSaveItem::tot_amt>("totAmt"));
 TAVORO_ETIMS_SPEC(
-    TrnsSalesSaveReq, kNull, kSkip, field<&TrnsSalesSaveReq::tin>("tin"),
+    TrnsSalesSaveReq, kNoneAsNull, kUnknownSkipped, field<&TrnsSalesSaveReq::tin>("tin"),
     field<&TrnsSalesSaveReq::bhf_id>("bhfId"), field<&TrnsSalesSaveReq::invc_no>("invcNo"),
     field<&TrnsSalesSaveReq::org_invc_no>("orgInvcNo"),
     field<&TrnsSalesSaveReq::cust_tin>("custTin"), field<&TrnsSalesSaveReq::cust_nm>("custNm"),
@@ -54,34 +50,33 @@ TAVORO_ETIMS_SPEC(
     field<&TrnsSalesSaveReq::remark>("remark"), field<&TrnsSalesSaveReq::regr_id>("regrId"),
     field<&TrnsSalesSaveReq::regr_nm>("regrNm"), field<&TrnsSalesSaveReq::modr_id>("modrId"),
     field<&TrnsSalesSaveReq::modr_nm>("modrNm"), field<&TrnsSalesSaveReq::item_list>("itemList"));
-TAVORO_ETIMS_SPEC(TrnsSalesRcptSaveReq, kNull, kSkip, field<&TrnsSalesRcptSaveReq::tin>("tin"),
-                  field<&TrnsSalesRcptSaveReq::bhf_id>("bhfId"),
-                  field<&TrnsSalesRcptSaveReq::invc_no>("invcNo"),
-                  field<&TrnsSalesRcptSaveReq::org_invc_no>("orgInvcNo"),
-                  field<&TrnsSalesRcptSaveReq::cur_rcpt_no>("curRcptNo"),
-                  field<&TrnsSalesRcptSaveReq::tot_rcpt_no>("totRcptNo"),
-                  field<&TrnsSalesRcptSaveReq::cust_tin>("custTin"),
-                  field<&TrnsSalesRcptSaveReq::cust_mbl_no>("custMblNo"),
-                  field<&TrnsSalesRcptSaveReq::rpt_no>("rptNo"),
-                  field<&TrnsSalesRcptSaveReq::rcpt_pbct_dt>("rcptPbctDt"),
-                  field<&TrnsSalesRcptSaveReq::intrl_data>("intrlData"),
-                  field<&TrnsSalesRcptSaveReq::rcpt_sign>("rcptSign"),
-                  field<&TrnsSalesRcptSaveReq::jrnl>("jrnl"),
-                  field<&TrnsSalesRcptSaveReq::trde_nm>("trdeNm"),
-                  field<&TrnsSalesRcptSaveReq::adrs>("adrs"),
-                  field<&TrnsSalesRcptSaveReq::top_msg>("topMsg"),
-                  field<&TrnsSalesRcptSaveReq::btm_msg>("btmMsg"),
-                  field<&TrnsSalesRcptSaveReq::prchr_acptc_yn>("prchrAcptcYn"),
-                  field<&TrnsSalesRcptSaveReq::regr_id>("regrId"),
-                  field<&TrnsSalesRcptSaveReq::regr_nm>("regrNm"),
-                  field<&TrnsSalesRcptSaveReq::modr_id>("modrId"),
-                  field<&TrnsSalesRcptSaveReq::modr_nm>("modrNm"));
-TAVORO_ETIMS_SPEC(Archive, kNull, kSkip, field<&Archive::doc>("doc"), field<&Archive::sale>("sale"),
-                  field<&Archive::receipt>("receipt"), field<&Archive::original_ref>("originalRef"),
+TAVORO_ETIMS_SPEC(
+    TrnsSalesRcptSaveReq, kNoneAsNull, kUnknownSkipped, field<&TrnsSalesRcptSaveReq::tin>("tin"),
+    field<&TrnsSalesRcptSaveReq::bhf_id>("bhfId"), field<&TrnsSalesRcptSaveReq::invc_no>("invcNo"),
+    field<&TrnsSalesRcptSaveReq::org_invc_no>("orgInvcNo"),
+    field<&TrnsSalesRcptSaveReq::cur_rcpt_no>("curRcptNo"),
+    field<&TrnsSalesRcptSaveReq::tot_rcpt_no>("totRcptNo"),
+    field<&TrnsSalesRcptSaveReq::cust_tin>("custTin"),
+    field<&TrnsSalesRcptSaveReq::cust_mbl_no>("custMblNo"),
+    field<&TrnsSalesRcptSaveReq::rpt_no>("rptNo"),
+    field<&TrnsSalesRcptSaveReq::rcpt_pbct_dt>("rcptPbctDt"),
+    field<&TrnsSalesRcptSaveReq::intrl_data>("intrlData"),
+    field<&TrnsSalesRcptSaveReq::rcpt_sign>("rcptSign"), field<&TrnsSalesRcptSaveReq::jrnl>("jrnl"),
+    field<&TrnsSalesRcptSaveReq::trde_nm>("trdeNm"), field<&TrnsSalesRcptSaveReq::adrs>("adrs"),
+    field<&TrnsSalesRcptSaveReq::top_msg>("topMsg"),
+    field<&TrnsSalesRcptSaveReq::btm_msg>("btmMsg"),
+    field<&TrnsSalesRcptSaveReq::prchr_acptc_yn>("prchrAcptcYn"),
+    field<&TrnsSalesRcptSaveReq::regr_id>("regrId"),
+    field<&TrnsSalesRcptSaveReq::regr_nm>("regrNm"),
+    field<&TrnsSalesRcptSaveReq::modr_id>("modrId"),
+    field<&TrnsSalesRcptSaveReq::modr_nm>("modrNm"));
+TAVORO_ETIMS_SPEC(Archive, kNoneAsNull, kUnknownSkipped, field<&Archive::doc>("doc"),
+                  field<&Archive::sale>("sale"), field<&Archive::receipt>("receipt"),
+                  field<&Archive::original_ref>("originalRef"),
                   field<&Archive::amount_cents>("amountCents"),
                   field<&Archive::tax_cents>("taxCents"), field<&Archive::issued_at>("issuedAt"));
-TAVORO_ETIMS_SPEC(ArchiveRequest, kNull, kSkip, field<&ArchiveRequest::archive>("archive"),
-                  field<&ArchiveRequest::ref>("ref"));
+TAVORO_ETIMS_SPEC(ArchiveRequest, kNoneAsNull, kUnknownSkipped,
+                  field<&ArchiveRequest::archive>("archive"), field<&ArchiveRequest::ref>("ref"));
 
 namespace {
 

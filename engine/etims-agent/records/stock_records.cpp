@@ -6,8 +6,6 @@
 
 namespace tavoro::etims {
 namespace {
-constexpr auto kOut = AbsentMembers::LeftOut;
-constexpr auto kSkip = UnknownMembers::Skipped;
 constexpr std::array<std::string_view, 8> kStockMoveKinds{
     "import", "purchase", "return_in", "adjust_in", "sale", "return_out", "discard", "adjust_out"};
 constexpr std::array<std::string_view, 8> kStockMoveKraCodes{"01", "02", "03", "06",
@@ -21,7 +19,8 @@ std::string_view stock_move_kra_code(EtimsStockMoveKind kind) {
   return kStockMoveKraCodes[static_cast<std::size_t>(kind)];
 }
 
-TAVORO_ETIMS_SPEC(EtimsStockLine, kOut, kSkip, field<&EtimsStockLine::name>("name"),
+TAVORO_ETIMS_SPEC(EtimsStockLine, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsStockLine::name>("name"),
                   field<&EtimsStockLine::item_class_code>("itemClassCode"),
                   field<&EtimsStockLine::packaging_unit>("packagingUnit"),
                   field<&EtimsStockLine::quantity_unit>("quantityUnit"),
@@ -30,13 +29,15 @@ TAVORO_ETIMS_SPEC(EtimsStockLine, kOut, kSkip, field<&EtimsStockLine::name>("nam
                   field<&EtimsStockLine::unit_price>("unitPrice"),
                   field<&EtimsStockLine::item_code>("itemCode"),
                   field<&EtimsStockLine::balance>("balance"));
-TAVORO_ETIMS_SPEC(EtimsStockMoveInput, kOut, kSkip, field<&EtimsStockMoveInput::ref>("ref"),
+TAVORO_ETIMS_SPEC(EtimsStockMoveInput, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsStockMoveInput::ref>("ref"),
                   field<&EtimsStockMoveInput::kind>("kind"),
                   field<&EtimsStockMoveInput::date>("date"),
                   field<&EtimsStockMoveInput::lines>("lines"),
                   field<&EtimsStockMoveInput::counterparty_pin>("counterpartyPin"),
                   field<&EtimsStockMoveInput::counterparty_name>("counterpartyName"));
-TAVORO_ETIMS_SPEC(EtimsStockMoveResult, kOut, kSkip, field<&EtimsStockMoveResult::ref>("ref"),
+TAVORO_ETIMS_SPEC(EtimsStockMoveResult, kNoneLeftOut, kUnknownSkipped,
+                  field<&EtimsStockMoveResult::ref>("ref"),
                   field<&EtimsStockMoveResult::status>("status"),
                   field<&EtimsStockMoveResult::stock_move_number>("stockMoveNumber"),
                   field<&EtimsStockMoveResult::item_codes>("itemCodes"));

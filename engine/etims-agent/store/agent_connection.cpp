@@ -7,20 +7,20 @@
 namespace tavoro::etims {
 namespace {
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-std::unexpected<EtimsAgentError> storage_failure() {
+std::unexpected<EtimsAgentError> connection_failure() {
   return std::unexpected(EtimsAgentError::storage_error());
 }
 
 }  // namespace
 
+struct CachedStatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using CachedStatement = std::unique_ptr<sqlite3_stmt, CachedStatementDeleter>;
+
 struct AgentConnection::State {
   sqlite3* db = nullptr;
-  std::unordered_map<std::string, Statement> statements;
+  std::unordered_map<std::string, CachedStatement> statements;
 
   ~State() {
     statements.clear();
@@ -38,7 +38,7 @@ struct AgentConnection::State {
         sqlite3_finalize(raw);
         return nullptr;
       }
-      found = statements.emplace(std::string(sql), Statement(raw)).first;
+      found = statements.emplace(std::string(sql), CachedStatement(raw)).first;
     }
     sqlite3_stmt* statement = found->second.get();
     sqlite3_reset(statement);
@@ -72,32 +72,32 @@ AgentResult<AgentConnection> AgentConnection::open(const std::filesystem::path& 
   const int opened =
       sqlite3_open_v2(file.c_str(), &state->db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (opened != SQLITE_OK) return storage_failure();
+  if (opened != SQLITE_OK) return connection_failure();
   return AgentConnection(std::move(state));
 }
 
 AgentStatus AgentConnection::execute_script(std::string_view sql) {
   const std::string text(sql);
   if (sqlite3_exec(state_->db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return storage_failure();
+    return connection_failure();
   }
   return {};
 }
 
 AgentStatus AgentConnection::execute(std::string_view sql, std::span<const SqlValue> params) {
   sqlite3_stmt* statement = state_->prepared(sql, params);
-  if (statement == nullptr) return storage_failure();
+  if (statement == nullptr) return connection_failure();
   int stepped = SQLITE_ROW;
   while (stepped == SQLITE_ROW) stepped = sqlite3_step(statement);
   sqlite3_reset(statement);
-  if (stepped != SQLITE_DONE) return storage_failure();
+  if (stepped != SQLITE_DONE) return connection_failure();
   return {};
 }
 
 AgentResult<std::vector<SqlRow>> AgentConnection::query(std::string_view sql,
                                                         std::span<const SqlValue> params) {
   sqlite3_stmt* statement = state_->prepared(sql, params);
-  if (statement == nullptr) return storage_failure();
+  if (statement == nullptr) return connection_failure();
   std::vector<SqlRow> rows;
   int stepped = sqlite3_step(statement);
   for (; stepped == SQLITE_ROW; stepped = sqlite3_step(statement)) {
@@ -125,7 +125,7 @@ AgentResult<std::vector<SqlRow>> AgentConnection::query(std::string_view sql,
     rows.push_back(std::move(row));
   }
   sqlite3_reset(statement);
-  if (stepped != SQLITE_DONE) return storage_failure();
+  if (stepped != SQLITE_DONE) return connection_failure();
   return rows;
 }
 
@@ -151,14 +151,14 @@ const SqlValue* SqlRow::find(std::string_view name) const {
 AgentResult<std::string> SqlRow::text(std::string_view name) const {
   const SqlValue* value = find(name);
   const auto* text = value == nullptr ? nullptr : std::get_if<std::string>(value);
-  if (text == nullptr) return storage_failure();
+  if (text == nullptr) return connection_failure();
   return *text;
 }
 
 AgentResult<std::int64_t> SqlRow::integer(std::string_view name) const {
   const SqlValue* value = find(name);
   const auto* number = value == nullptr ? nullptr : std::get_if<std::int64_t>(value);
-  if (number == nullptr) return storage_failure();
+  if (number == nullptr) return connection_failure();
   return *number;
 }
 
