@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "etims-agent/json/ordered_writer.hpp"
+
 namespace tavoro::etims {
 namespace {
 
@@ -85,6 +87,45 @@ std::optional<EtimsItemKind> read_item_kind(std::string_view text) {
 std::string_view item_type_code(std::string_view kind_text) {
   const auto kind = read_item_kind(kind_text);
   return kItemTypeCodes[enum_index(kind.value_or(EtimsItemKind::Goods))];
+}
+
+void write_doc_kind_field(JsonWriter& out, DocKind kind) {
+  out.plain_key("kind");
+  out.string(doc_kind_text(kind));
+}
+
+void write_tax_type_field(JsonWriter& out, EtimsTaxType type) {
+  out.plain_key("taxType");
+  out.string(tax_type_letter(type));
+}
+
+void write_optional_tax_type_field(JsonWriter& out, std::optional<EtimsTaxType> type) {
+  if (type) {
+    write_tax_type_field(out, *type);
+    return;
+  }
+  out.plain_key("taxType");
+  out.null();
+}
+
+void write_item_kind_field(JsonWriter& out, EtimsItemKind kind) {
+  out.plain_key("kind");
+  out.string(kItemKinds[enum_index(kind)]);
+}
+
+void write_payment_type_field(JsonWriter& out, EtimsPaymentType type) {
+  out.plain_key("paymentType");
+  out.string(payment_type_text(type));
+}
+
+void write_optional_number_field(JsonWriter& out, std::string_view key,
+                                 std::optional<double> value) {
+  out.key(key);
+  if (value) {
+    out.number(*value);
+  } else {
+    out.null();
+  }
 }
 
 }  // namespace tavoro::etims

@@ -11,6 +11,8 @@
 
 namespace tavoro::etims {
 
+class JsonWriter;
+
 enum class DocKind : std::uint8_t { Sale, CreditNote };  // "sale", "credit_note"
 
 enum class EtimsTaxType : std::uint8_t { A, B, C, D, E };
@@ -43,5 +45,16 @@ AgentResult<std::string_view> parse_payment_type(std::string_view text);
 std::optional<EtimsItemKind> read_item_kind(std::string_view text);
 // "1" for "raw", "3" for "service", "2" for any other text: never fails.
 std::string_view item_type_code(std::string_view kind_text);
+
+// Field writers for the bodies later parts build member by member (KRA's stock
+// and import bodies): each writes its key and the value in the records' form.
+void write_doc_kind_field(JsonWriter& out, DocKind kind);       // "kind"
+void write_tax_type_field(JsonWriter& out, EtimsTaxType type);  // "taxType"
+void write_optional_tax_type_field(JsonWriter& out, std::optional<EtimsTaxType> type);
+void write_item_kind_field(JsonWriter& out, EtimsItemKind kind);        // "kind"
+void write_payment_type_field(JsonWriter& out, EtimsPaymentType type);  // "paymentType"
+// A number under `key`, null when there is none.
+void write_optional_number_field(JsonWriter& out, std::string_view key,
+                                 std::optional<double> value);
 
 }  // namespace tavoro::etims
