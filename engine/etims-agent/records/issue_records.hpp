@@ -72,6 +72,14 @@ const RecordSpec& record_spec(RecordTag<Line>);
 const RecordSpec& record_spec(RecordTag<SaleInput>);
 const RecordSpec& record_spec(RecordTag<CreditNoteInput>);
 
+// A document line made from one item given as a JSON object (a stock line, a
+// registered item): `name` and `itemClassCode` the item's texts (empty when not
+// text), `packagingUnit` "NT", `quantityUnit` "U" and `taxType` "B" unless the
+// item gives a text, `quantity` as given, `unitPrice` the item's integer (0 when
+// it has none), `discount`, `itemCode` and `kind` as given. The line so made
+// must then read as a Line: an item without a quantity, say, fails.
+RecordRead<Line> line_from_item_value(const core::Json& item);
+
 // "cloud_" and exactly 40 lower-case hexadecimal digits.
 bool is_cloud_ref(std::string_view ref);
 

@@ -1,7 +1,9 @@
 // Item and code records, import records and stock move records.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "etims-agent/records/import_records.hpp"
 #include "etims-agent/records/item_records.hpp"
@@ -158,6 +160,53 @@ TEST(StockRecords, StockMovesRoundTripWithTheirKindsAndCodes) {
        R"({"ref":"SM-1","status":"COMPLETED","stockMoveNumber":"17","itemCodes":["a",2]})",
        "member `itemCodes`: item 1: expected a string"},
   });
+}
+
+std::vector<core::Json> items_of(std::string_view text) {
+  const core::Json list = core::parse_json(text);
+  return std::vector<core::Json>(list.begin(), list.end());
+}
+
+TEST(StockRecords, ItemValuesBecomeDocumentLinesWithTheirDefaults) {
+  const auto items = items_of(
+      R"([{"name":"Maize","itemClassCode":"5020230100","packagingUnit":"BG","quantityUnit":"KG",)"
+      R"("taxType":"E","quantity":2.5,"unitPrice":11650,"discount":100,"itemCode":"KE1","kind":"raw",)"
+      R"("balance":4,"extra":true},)"
+      R"({"name":7,"quantity":1,"unitPrice":12.5,"taxType":null,"itemCode":null}])");
+  auto lines = lines_from_item_values(items);
+  ASSERT_TRUE(lines) << lines.error().what;
+  ASSERT_EQ(lines->size(), 2u);
+  EXPECT_EQ((*lines)[0], (Line{"Maize", "5020230100", "BG", "KG", "E", 2.5, 11650, std::nullopt,
+                               std::nullopt, 100, "KE1", "raw"}));
+  // Texts that are not texts fall back; a price that is not a whole number is 0.
+  EXPECT_EQ((*lines)[1], (Line{"", "", "NT", "U", "B", 1.0, 0, std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt, std::nullopt}));
+}
+
+TEST(StockRecords, TheFirstItemThatMakesNoLineFailsTheList) {
+  struct Case {
+    const char* name;
+    const char* items;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the second of three has no quantity",
+       R"([{"name":"A","quantity":1},{"name":"B"},{"name":"C","quantity":"x"}])",
+       "item 1: struct Line: member `quantity`"},
+      {"a quantity given as text", R"([{"name":"A","quantity":"2"}])",
+       "item 0: struct Line: member `quantity`"},
+      {"a discount that is not a whole number", R"([{"name":"A","quantity":1,"discount":2.5}])",
+       "item 0: struct Line: member `discount`"},
+      {"an item code that is not text", R"([{"name":"A","quantity":1,"itemCode":5}])",
+       "member `itemCode`"},
+      {"an item that is not an object", R"([{"name":"A","quantity":1},[1,2]])", "item 1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lines = lines_from_item_values(items_of(c.items));
+    ASSERT_FALSE(lines);
+    EXPECT_NE(lines.error().what.find(c.reason), std::string::npos) << lines.error().what;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "etims-agent/records/stock_records.hpp"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "etims-agent/records/record_codec.hpp"
 
@@ -41,5 +42,18 @@ TAVORO_ETIMS_SPEC(EtimsStockMoveResult, kNoneLeftOut, kUnknownSkipped,
                   field<&EtimsStockMoveResult::status>("status"),
                   field<&EtimsStockMoveResult::stock_move_number>("stockMoveNumber"),
                   field<&EtimsStockMoveResult::item_codes>("itemCodes"));
+
+RecordRead<std::vector<Line>> lines_from_item_values(std::span<const core::Json> items) {
+  std::vector<Line> lines;
+  lines.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto line = line_from_item_value(items[i]);
+    if (!line) {
+      return std::unexpected(RecordError{"item " + std::to_string(i) + ": " + line.error().what});
+    }
+    lines.push_back(std::move(*line));
+  }
+  return lines;
+}
 
 }  // namespace tavoro::etims

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json.hpp"
 #include "etims-agent/records/enums.hpp"
+#include "etims-agent/records/issue_records.hpp"
 #include "etims-agent/records/records.hpp"
 
 namespace tavoro::etims {
@@ -60,5 +62,9 @@ struct EtimsStockMoveResult {
 const RecordSpec& record_spec(RecordTag<EtimsStockLine>);
 const RecordSpec& record_spec(RecordTag<EtimsStockMoveInput>);
 const RecordSpec& record_spec(RecordTag<EtimsStockMoveResult>);
+
+// One document line per item, in order, each by line_from_item_value; the first
+// item that makes no line fails the whole list, and nothing after it is looked at.
+RecordRead<std::vector<Line>> lines_from_item_values(std::span<const core::Json> items);
 
 }  // namespace tavoro::etims
