@@ -13,6 +13,12 @@ struct ValueCodec<SecretText> {
     out = SecretText(std::move(text));
     return true;
   }
+  static bool read(JsonCursor& in, SecretText& out, std::string& why) {
+    std::string text;
+    if (!ValueCodec<std::string>::read(in, text, why)) return false;
+    out = SecretText(std::move(text));
+    return true;
+  }
   static void write(JsonWriter& out, const SecretText& value) { out.string(value.view()); }
 };
 

@@ -92,11 +92,267 @@ bool read_fields(const core::Json& value, const RecordSpec& spec, void* record, 
 
 bool read_fields_text(std::string_view text, const RecordSpec& spec, void* record,
                       std::string& why) {
+  JsonCursor in(text, kMaxRecordDepth);
+  const bool read = read_fields_cursor(in, spec, record, why);
+  if (in.broken())
+    return refuse_record(spec, "the text does not read: not one valid JSON value", why);
+  if (!read) return false;
+  if (!in.at_end())
+    return refuse_record(spec, "the text does not read: text after the record", why);
+  return true;
+}
+
+namespace {
+
+bool read_one_text(const FieldCodec& field, const RecordSpec& spec, JsonCursor& in, void* record,
+                   std::string& why) {
+  if (in.peek() == 'n' && !field.null_is_value) {
+    if (!in.read_literal("null")) return false;
+    if (field.optional) return true;
+    return refuse_record(spec, member_why(field.name, "invalid null"), why);
+  }
+  std::string inner;
+  if (!field.read_text(in, record, inner)) {
+    return refuse_record(spec, member_why(field.name, inner), why);
+  }
+  return true;
+}
+
+bool read_list_form_text(JsonCursor& in, const RecordSpec& spec, void* record, std::string& why) {
+  const std::size_t count = spec.fields.size();
+  const std::string wrong_length = "expected an array of " + std::to_string(count) + " values";
+  if (in.take(']')) return refuse_record(spec, wrong_length, why);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && !in.take(',')) {
+      if (in.peek() == ']') return refuse_record(spec, wrong_length, why);
+      return in.fail();
+    }
+    if (!read_one_text(spec.fields[i], spec, in, record, why)) return false;
+  }
+  if (in.peek() == ',') return refuse_record(spec, wrong_length, why);
+  return in.expect(']');
+}
+
+}  // namespace
+
+bool refuse_kind(JsonCursor& in, std::string_view expected, std::string& why);
+
+bool read_fields_cursor(JsonCursor& in, const RecordSpec& spec, void* record, std::string& why) {
+  const char next = in.peek();
+  if (next != '{' && next != '[') {
+    std::string inner;
+    refuse_kind(in, "an object", inner);
+    return refuse_record(spec, inner, why);
+  }
+  in.take(next);
+  if (!in.enter()) return false;
+  if (next == '[') {
+    if (!read_list_form_text(in, spec, record, why)) return false;
+    in.leave();
+    return true;
+  }
+  std::bitset<kMaxRecordMembers> seen;
+  std::vector<std::string> unknown;
+  std::size_t hint = 0;
+  std::string name;
+  if (!in.take('}')) {
+    do {
+      if (!in.read_string(name) || !in.expect(':')) return false;
+      const std::size_t index = find_member(spec, name, hint);
+      if (index == kNotAMember) {
+        if (spec.unknown == UnknownMembers::Refused) {
+          return refuse_record(spec, "unknown member `" + name + "`", why);
+        }
+        for (const std::string& skipped : unknown) {
+          if (skipped == name) return in.fail();
+        }
+        unknown.push_back(name);
+        if (!in.skip_value()) return false;
+        continue;
+      }
+      if (seen[index]) return in.fail();  // a member named twice is no record's text
+      seen[index] = true;
+      hint = index + 1;
+      if (!read_one_text(spec.fields[index], spec, in, record, why)) return false;
+    } while (in.take(','));
+    if (!in.expect('}')) return false;
+  }
+  in.leave();
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (!seen[i] && !spec.fields[i].optional) {
+      return refuse_record(spec, "missing member `" + std::string(spec.fields[i].name) + "`", why);
+    }
+  }
+  return true;
+}
+
+// A value of the wrong kind: the reason, and the value skipped, so that text
+// which is not JSON (nested too deep, say) is still told apart.
+bool refuse_kind(JsonCursor& in, std::string_view expected, std::string& why) {
+  why = "expected ";
+  why += expected;
+  why += ", found ";
+  why += describe_next(in);
+  in.skip_value();
+  return false;
+}
+
+std::string describe_next(JsonCursor& in) {
+  switch (in.peek()) {
+    case '"':
+      return "a string";
+    case '{':
+      return "an object";
+    case '[':
+      return "an array";
+    case 't':
+    case 'f':
+      return "a boolean";
+    case 'n':
+      return "null";
+    default:
+      return "a number";
+  }
+}
+
+bool read_string_text(JsonCursor& in, std::string& out, std::string& why) {
+  if (in.peek() != '"') {
+    return refuse_kind(in, "a string", why);
+  }
+  return in.read_string(out);
+}
+
+bool read_integer_text(JsonCursor& in, std::int64_t& out, std::string& why) {
+  const char next = in.peek();
+  if (next != '-' && (next < '0' || next > '9')) {
+    return refuse_kind(in, "a 64-bit integer", why);
+  }
+  JsonCursor::Number number;
+  if (!in.read_number(number)) return false;
+  if (!number.whole) {
+    why = "expected a 64-bit integer, found a number with a fraction, an exponent or out of range";
+    return false;
+  }
+  out = number.integer;
+  return true;
+}
+
+bool read_number_text(JsonCursor& in, double& out, std::string& why) {
+  const char next = in.peek();
+  if (next != '-' && (next < '0' || next > '9')) {
+    return refuse_kind(in, "a number", why);
+  }
+  JsonCursor::Number number;
+  if (!in.read_number(number)) return false;
+  out = number.value;
+  return true;
+}
+
+bool read_boolean_text(JsonCursor& in, bool& out, std::string& why) {
+  const char next = in.peek();
+  if (next != 't' && next != 'f') {
+    return refuse_kind(in, "a boolean", why);
+  }
+  out = next == 't';
+  return in.read_literal(out ? "true" : "false");
+}
+
+bool read_raw_text(JsonCursor& in, core::RawJson& out, std::string& why) {
+  const std::size_t depth_left = in.depth_left();
+  std::string_view raw;
+  if (!in.skip_value(&raw)) return false;
+  // Already checked by the walk; parsed once more into the value kept as given.
   core::JsonBounds bounds;
-  bounds.max_depth = kMaxRecordDepth;
-  auto parsed = core::parse_json_refusing_duplicates(text, bounds);
-  if (!parsed) return refuse_record(spec, "the text does not read: " + parsed.error().message, why);
-  return read_fields(*parsed, spec, record, why);
+  bounds.max_depth = depth_left;
+  auto parsed = core::parse_json_refusing_duplicates(raw, bounds);
+  if (!parsed) {
+    why = "the value does not read";
+    return in.fail();
+  }
+  out = core::RawJson(std::move(*parsed));
+  return true;
+}
+
+bool read_word_text(JsonCursor& in, std::string& word, std::string& why) {
+  const char next = in.peek();
+  if (next == '"') return in.read_string(word);
+  if (next == '{') {
+    in.take('{');
+    if (!in.enter() || !in.read_string(word) || !in.expect(':')) return false;
+    if (in.peek() != 'n') {
+      why = "expected a word, found an object";
+      in.skip_value();
+      return false;
+    }
+    if (!in.read_literal("null")) return false;
+    if (in.peek() == ',') {
+      why = "expected a word, found an object";
+      return false;
+    }
+    if (!in.expect('}')) return false;
+    in.leave();
+    return true;
+  }
+  return refuse_kind(in, "a word", why);
+}
+
+bool read_items_text(JsonCursor& in, void* target, TextItemReader read, std::string& why) {
+  if (in.peek() != '[') {
+    return refuse_kind(in, "an array", why);
+  }
+  in.take('[');
+  if (!in.enter()) return false;
+  std::size_t position = 0;
+  if (!in.take(']')) {
+    do {
+      std::string inner;
+      if (in.peek() == 'n') {
+        if (!in.read_literal("null")) return false;
+        why = "item " + std::to_string(position) + ": invalid null";
+        return false;
+      }
+      if (!read(target, in, inner)) {
+        why = "item " + std::to_string(position) + ": " + inner;
+        return false;
+      }
+      ++position;
+    } while (in.take(','));
+    if (!in.expect(']')) return false;
+  }
+  in.leave();
+  return true;
+}
+
+bool read_members_text(JsonCursor& in, void* target, TextMemberReader read, std::string& why) {
+  if (in.peek() != '{') {
+    return refuse_kind(in, "an object", why);
+  }
+  in.take('{');
+  if (!in.enter()) return false;
+  std::vector<std::string> names;
+  std::string name;
+  if (!in.take('}')) {
+    do {
+      if (!in.read_string(name) || !in.expect(':')) return false;
+      for (const std::string& seen : names) {
+        if (seen == name) return in.fail();
+      }
+      names.push_back(name);
+      if (in.peek() == 'n') {
+        if (!in.read_literal("null")) return false;
+        why = member_why(name, "invalid null");
+        return false;
+      }
+      std::string inner;
+      if (!read(target, name, in, inner)) {
+        why = member_why(name, inner);
+        return false;
+      }
+    } while (in.take(','));
+    if (!in.expect('}')) return false;
+  }
+  in.leave();
+  return true;
 }
 
 void write_fields(JsonWriter& out, const RecordSpec& spec, const void* record) {

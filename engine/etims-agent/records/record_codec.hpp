@@ -28,6 +28,7 @@
 
 #include "core/json.hpp"
 #include "core/raw_json.hpp"
+#include "etims-agent/json/json_cursor.hpp"
 #include "etims-agent/json/ordered_writer.hpp"
 #include "etims-agent/records/records.hpp"
 
@@ -49,6 +50,8 @@ struct FieldCodec {
   void (*write)(JsonWriter& out, const void* record) = nullptr;
   bool (*present)(const void* record) = nullptr;  // false for an optional that is none
   bool null_is_value = false;                     // a value kept as given reads null as itself
+  // The same read from text; the cursor stands before a value that is not null.
+  bool (*read_text)(JsonCursor& in, void* record, std::string& why) = nullptr;
 };
 
 inline constexpr std::size_t kMaxRecordMembers = 64;
@@ -86,6 +89,21 @@ bool read_members(const core::Json& value, void* target, MemberReader read, std:
 
 bool refuse_word(std::string_view word, std::span<const std::string_view> texts, std::string& why);
 
+// ---- the same from text ------------------------------------------------------
+bool read_fields_cursor(JsonCursor& in, const RecordSpec& spec, void* record, std::string& why);
+std::string describe_next(JsonCursor& in);
+bool read_string_text(JsonCursor& in, std::string& out, std::string& why);
+bool read_integer_text(JsonCursor& in, std::int64_t& out, std::string& why);
+bool read_number_text(JsonCursor& in, double& out, std::string& why);
+bool read_boolean_text(JsonCursor& in, bool& out, std::string& why);
+bool read_raw_text(JsonCursor& in, core::RawJson& out, std::string& why);
+bool read_word_text(JsonCursor& in, std::string& word, std::string& why);
+// A list: `read` is called with the cursor before each item that is not null.
+using TextItemReader = bool (*)(void* target, JsonCursor& in, std::string& why);
+bool read_items_text(JsonCursor& in, void* target, TextItemReader read, std::string& why);
+using TextMemberReader = bool (*)(void* target, std::string name, JsonCursor& in, std::string& why);
+bool read_members_text(JsonCursor& in, void* target, TextMemberReader read, std::string& why);
+
 }  // namespace codec
 
 template <class T, class = void>
@@ -102,6 +120,9 @@ struct ValueCodec<std::string> {
     out = *text;
     return true;
   }
+  static bool read(JsonCursor& in, std::string& out, std::string& why) {
+    return codec::read_string_text(in, out, why);
+  }
   static void write(JsonWriter& out, const std::string& value) { out.string(value); }
 };
 
@@ -115,6 +136,9 @@ struct ValueCodec<std::int64_t> {
     }
     out = *number;
     return true;
+  }
+  static bool read(JsonCursor& in, std::int64_t& out, std::string& why) {
+    return codec::read_integer_text(in, out, why);
   }
   static void write(JsonWriter& out, std::int64_t value) { out.integer(value); }
 };
@@ -130,6 +154,9 @@ struct ValueCodec<double> {
     out = *number;
     return true;
   }
+  static bool read(JsonCursor& in, double& out, std::string& why) {
+    return codec::read_number_text(in, out, why);
+  }
   static void write(JsonWriter& out, double value) { out.number(value); }
 };
 
@@ -144,6 +171,9 @@ struct ValueCodec<bool> {
     out = *flag;
     return true;
   }
+  static bool read(JsonCursor& in, bool& out, std::string& why) {
+    return codec::read_boolean_text(in, out, why);
+  }
   static void write(JsonWriter& out, bool value) { out.boolean(value); }
 };
 
@@ -152,6 +182,9 @@ struct ValueCodec<core::RawJson> {
   static bool read(const core::Json& value, core::RawJson& out, std::string&) {
     out = codec::copy_raw(value);
     return true;
+  }
+  static bool read(JsonCursor& in, core::RawJson& out, std::string& why) {
+    return codec::read_raw_text(in, out, why);
   }
   static void write(JsonWriter& out, const core::RawJson& value) { out.value(value.value()); }
 };
@@ -164,6 +197,19 @@ struct ValueCodec<std::vector<T>> {
     return codec::read_items(
         value, &out,
         [](void* target, const core::Json& item, std::string& item_why) {
+          auto& list = *static_cast<std::vector<T>*>(target);
+          T element{};
+          if (!ValueCodec<T>::read(item, element, item_why)) return false;
+          list.push_back(std::move(element));
+          return true;
+        },
+        why);
+  }
+  static bool read(JsonCursor& in, std::vector<T>& out, std::string& why) {
+    out.clear();
+    return codec::read_items_text(
+        in, &out,
+        [](void* target, JsonCursor& item, std::string& item_why) {
           auto& list = *static_cast<std::vector<T>*>(target);
           T element{};
           if (!ValueCodec<T>::read(item, element, item_why)) return false;
@@ -189,6 +235,19 @@ struct ValueCodec<std::map<std::string, T>> {
           T element{};
           if (!ValueCodec<T>::read(item, element, item_why)) return false;
           static_cast<std::map<std::string, T>*>(target)->emplace(name, std::move(element));
+          return true;
+        },
+        why);
+  }
+  static bool read(JsonCursor& in, std::map<std::string, T>& out, std::string& why) {
+    out.clear();
+    return codec::read_members_text(
+        in, &out,
+        [](void* target, std::string name, JsonCursor& item, std::string& item_why) {
+          T element{};
+          if (!ValueCodec<T>::read(item, element, item_why)) return false;
+          static_cast<std::map<std::string, T>*>(target)->emplace(std::move(name),
+                                                                  std::move(element));
           return true;
         },
         why);
@@ -221,6 +280,18 @@ struct ValueCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
     return codec::refuse_word(*word, texts, why);
   }
+  static bool read(JsonCursor& in, E& out, std::string& why) {
+    std::string word;
+    if (!codec::read_word_text(in, word, why)) return false;
+    const std::span<const std::string_view> texts = enum_texts(E{});
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i] == word) {
+        out = static_cast<E>(i);
+        return true;
+      }
+    }
+    return codec::refuse_word(word, texts, why);
+  }
   static void write(JsonWriter& out, E value) {
     out.string(enum_texts(E{})[static_cast<std::size_t>(value)]);
   }
@@ -231,6 +302,9 @@ template <class R>
 struct ValueCodec<R, std::void_t<decltype(record_spec(RecordTag<R>{}))>> {
   static bool read(const core::Json& value, R& out, std::string& why) {
     return codec::read_fields(value, record_spec(RecordTag<R>{}), &out, why);
+  }
+  static bool read(JsonCursor& in, R& out, std::string& why) {
+    return codec::read_fields_cursor(in, record_spec(RecordTag<R>{}), &out, why);
   }
   static void write(JsonWriter& out, const R& value) {
     codec::write_fields(out, record_spec(RecordTag<R>{}), &value);
@@ -274,6 +348,21 @@ bool read_member(const core::Json& value, void* record, std::string& why) {
 }
 
 template <auto Member>
+bool read_member_text(JsonCursor& in, void* record, std::string& why) {
+  using M = MemberOf<Member>;
+  using O = OptionalOf<typename M::Type>;
+  auto& target = static_cast<typename M::Record*>(record)->*Member;
+  if constexpr (O::kOptional) {
+    typename O::Inner inner{};
+    if (!ValueCodec<typename O::Inner>::read(in, inner, why)) return false;
+    target = std::move(inner);
+    return true;
+  } else {
+    return ValueCodec<typename M::Type>::read(in, target, why);
+  }
+}
+
+template <auto Member>
 void write_member(JsonWriter& out, const void* record) {
   using M = MemberOf<Member>;
   using O = OptionalOf<typename M::Type>;
@@ -305,7 +394,8 @@ constexpr FieldCodec field(std::string_view name) {
           &codec::read_member<Member>,
           &codec::write_member<Member>,
           &codec::member_present<Member>,
-          std::is_same_v<typename M::Type, core::RawJson>};
+          std::is_same_v<typename M::Type, core::RawJson>,
+          &codec::read_member_text<Member>};
 }
 
 // The member table of a record, in declaration order (which is also the written order).
