@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/temp_dir.hpp"
@@ -311,6 +312,31 @@ TEST_F(AgentStoreTest, AFailedWriteLeavesNothingBehind) {
   // The store goes on taking writes afterwards.
   ASSERT_TRUE(store->agent_kv_set("after", "1"));
   EXPECT_EQ(ok(store->agent_kv_get("after")), std::optional<std::string>("1"));
+}
+
+TEST_F(AgentStoreTest, ThreadsShareTheOneConnectionUnderItsLock) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  constexpr int kThreads = 4;
+  constexpr int kWritesEach = 50;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kWritesEach; ++i) {
+        const std::string key = "t" + std::to_string(t) + "." + std::to_string(i);
+        if (!store->agent_kv_set(key, key)) ++failures[static_cast<std::size_t>(t)];
+        if (!store->log_kra_request(RequestLogEntry{"saveItem", key, {}, {}, {}, 1}, i)) {
+          ++failures[static_cast<std::size_t>(t)];
+        }
+        if (!store->agent_kv_get(key)) ++failures[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(count_rows(*store, "kv"), kThreads * kWritesEach);
+  EXPECT_EQ(count_rows(*store, "request_log"), kThreads * kWritesEach);
 }
 
 }  // namespace
