@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "acknowledged_writes.hpp"
 #include "crash_rows.hpp"
 #include "db/base/books_file.hpp"
 #include "db/entry/entry.hpp"
@@ -23,29 +24,11 @@
 
 namespace {
 
+using tavoro::crash::acknowledge;
+using tavoro::crash::read_number;
+
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-std::optional<std::uint64_t> read_number(std::string_view text) {
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
-}
-
-// One write(2) per acknowledgement, unbuffered: the number is in the pipe as soon
-// as this returns, and a short line is never split (it is below PIPE_BUF).
-bool acknowledge(std::uint64_t index) {
-  const std::string line = std::to_string(index) + "\n";
-  std::size_t sent = 0;
-  while (sent < line.size()) {
-    const ssize_t wrote = write(STDOUT_FILENO, line.data() + sent, line.size() - sent);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    sent += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
 
 int fail(const tavoro::core::EngineError& error) {
   std::fprintf(stderr, "%s: %s\n", error.code.c_str(), error.message.c_str());
