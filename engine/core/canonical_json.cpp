@@ -92,38 +92,6 @@ bool utf16_less(std::string_view a, std::string_view b) {
   return x < y;
 }
 
-// The escape of a byte below 0x20, a quotation mark or a reverse solidus.
-void append_escape(unsigned char c, std::string& out) {
-  static constexpr std::string_view kHexDigits = "0123456789abcdef";
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    default:
-      out += "\\u00";
-      out.push_back(kHexDigits[c >> 4]);
-      out.push_back(kHexDigits[c & 0x0f]);
-  }
-}
-
 // Writes a quoted string, copying runs that need no escape at once; false when
 // the text is not well-formed UTF-8.
 bool append_quoted(std::string_view s, std::string& out) {
@@ -139,7 +107,7 @@ bool append_quoted(std::string_view s, std::string& out) {
       ++i;
     } else {
       out.append(s.substr(run_start, i - run_start));
-      append_escape(c, out);
+      append_json_escape(c, out);
       run_start = ++i;
     }
   }
@@ -309,6 +277,37 @@ class CanonicalWriter {
 };
 
 }  // namespace
+
+void append_json_escape(unsigned char c, std::string& out) {
+  static constexpr std::string_view kHexDigits = "0123456789abcdef";
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      out += "\\u00";
+      out.push_back(kHexDigits[c >> 4]);
+      out.push_back(kHexDigits[c & 0x0f]);
+  }
+}
 
 Status append_canonical_json(const Json& value, std::string& out) {
   return CanonicalWriter(out).write(value, 0);

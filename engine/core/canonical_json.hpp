@@ -32,4 +32,8 @@ Status append_canonical_json(const Json& value, std::string& out);
 // with `out` as it was, when the text is not UTF-8.
 bool append_canonical_string(std::string_view text, std::string& out);
 
+// The escape of a byte below 0x20, a quotation mark or a reverse solidus, as
+// every JSON writer of the engine writes it (\" \\ \b \f \n \r \t, else \u00XX).
+void append_json_escape(unsigned char c, std::string& out);
+
 }  // namespace tavoro::core

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/canonical_json.hpp"
+
 namespace tavoro::etims {
 namespace {
 
@@ -15,38 +17,6 @@ constexpr double kFixedCeiling = 1e16;
 
 bool needs_escape(unsigned char c) {
   return c < 0x20 || c == '"' || c == '\\';
-}
-
-void append_escape(std::string& out, unsigned char c) {
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    default: {
-      constexpr std::string_view kHex = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    }
-  }
 }
 
 // "1e+16" → "1e16", "1.5e-07" → "1.5e-7".
@@ -94,7 +64,7 @@ void append_json_string(std::string& out, std::string_view value) {
     const auto c = static_cast<unsigned char>(value[i]);
     if (!needs_escape(c)) continue;
     out.append(value.substr(run, i - run));
-    append_escape(out, c);
+    core::append_json_escape(c, out);
     run = i + 1;
   }
   out.append(value.substr(run));
