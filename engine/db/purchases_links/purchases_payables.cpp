@@ -12,10 +12,14 @@ namespace tavoro::db {
 namespace {
 
 // The entries a live reversal dated on or before ?1 undoes: an entry stands at
-// the end of ?1 when it is dated on or before ?1 and is not one of these.
+// the end of ?1 when it is dated on or before ?1 and is not one of these. The
+// date is compared as `+r.date` so SQLite reads the few reversals through their
+// own index rather than every entry up to the date through the date index: a
+// per-bill read of the whole journal made the bills due of a large book take
+// minutes.
 constexpr std::string_view kUndoneByCte =
     "undone(id) AS (SELECT r.reverses_id FROM entries r JOIN entry_state s ON "
-    "s.entry_id=r.id AND s.live=1 WHERE r.reverses_id IS NOT NULL AND r.date<=?1)";
+    "s.entry_id=r.id AND s.live=1 WHERE r.reverses_id IS NOT NULL AND +r.date<=?1)";
 
 SqlValue payables_optional_text(const std::optional<std::string>& text) {
   if (!text) return std::monostate();
