@@ -13,17 +13,21 @@ namespace tavoro::db {
 
 // listBills' optional argument: issue-date bounds; `today` is accepted and
 // plays no part.
+// The issue dates a list covers, and how many of its first bills to answer (a
+// screen's first page; all without).
 struct BillListOptions {
   std::optional<std::string> today;
   std::optional<std::string> from;
   std::optional<std::string> to;
+  std::optional<std::uint32_t> limit;
 };
 
 constexpr auto record_fields(core::RecordTag<BillListOptions>) {
   using R = BillListOptions;
   return core::fields(core::member<&R::today, core::as_date>("today"),
                       core::member<&R::from, core::as_date>("from"),
-                      core::member<&R::to, core::as_date>("to"));
+                      core::member<&R::to, core::as_date>("to"),
+                      core::member<&R::limit, core::as_int<std::uint32_t>>("limit"));
 }
 
 namespace {
@@ -60,7 +64,7 @@ core::Result<core::Json> list_bills_command(BooksContext& books, std::string_vie
     return date ? std::optional<std::string_view>(*date) : std::nullopt;
   };
   const std::vector<Bill> bills =
-      TAVORO_TRY(list_bills(books, bound(options.from), bound(options.to)));
+      TAVORO_TRY(list_bills(books, bound(options.from), bound(options.to), options.limit));
   core::Json list = core::Json::array();
   for (const Bill& bill : bills) {
     core::Json json = TAVORO_TRY(serialize_bill(bill));

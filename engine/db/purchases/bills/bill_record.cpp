@@ -1,5 +1,6 @@
 #include "db/purchases/bills/bill_record.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -274,7 +275,8 @@ core::Result<std::optional<Contact>> find_or_create_supplier(
 
 core::Result<std::vector<Bill>> list_bills(BooksContext& books,
                                            std::optional<std::string_view> from,
-                                           std::optional<std::string_view> to) {
+                                           std::optional<std::string_view> to,
+                                           std::optional<std::uint32_t> limit) {
   const auto bound = [](std::optional<std::string_view> date) -> SqlValue {
     if (!date) return std::monostate();
     return std::string(*date);
@@ -285,8 +287,9 @@ core::Result<std::vector<Bill>> list_bills(BooksContext& books,
                      "(?2 IS NULL OR issue_date<=?2) ORDER BY due_date,number",
                      {bound(from), bound(to)}));
   std::vector<Bill> bills;
-  bills.reserve(rows.size());
+  bills.reserve(limit ? std::min<std::size_t>(*limit, rows.size()) : rows.size());
   for (const RowMap& row : rows) {
+    if (limit && bills.size() >= *limit) break;
     const std::optional<std::string> branch = TAVORO_TRY(row_text(row, "branch_id"));
     if (!branch_in_scope(books, branch)) continue;
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));

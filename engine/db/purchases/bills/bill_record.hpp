@@ -169,9 +169,11 @@ core::Result<Bill> get_bill(BooksContext& books, std::string_view id);
 // Every bill issued within the optional bounds (inclusive) whose branch the
 // actor works in (a bill without a branch only for an unrestricted actor), by
 // due date and then number; the first bill that does not read ends the list.
+// With a limit, only that many of the list's first bills.
 core::Result<std::vector<Bill>> list_bills(BooksContext& books,
                                            std::optional<std::string_view> from,
-                                           std::optional<std::string_view> to);
+                                           std::optional<std::string_view> to,
+                                           std::optional<std::uint32_t> limit = std::nullopt);
 
 enum class PurchaseNumberKind : std::uint8_t { Bill, PurchaseOrder };
 

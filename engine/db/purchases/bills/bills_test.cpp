@@ -320,6 +320,17 @@ TEST_F(BillsTest, ListBillsKeepsToIssueDatesAndTheActorsBranches) {
   EXPECT_EQ(numbers(R"([{"to": "2024-01-20", "today": "2030-01-01"}])"),
             middle + " " + early + " ");
   EXPECT_EQ(numbers(R"([{"from": "2024-01-20"}])"), late + " " + middle + " ");
+  // A first page is the list's first bills, within its dates.
+  EXPECT_EQ(numbers(R"([{"limit": 2}])"), late + " " + middle + " ");
+  EXPECT_EQ(numbers(R"([{"limit": 5}])"), late + " " + middle + " " + early + " ");
+  EXPECT_EQ(numbers(R"([{"limit": 0}])"), "");
+  EXPECT_EQ(numbers(R"([{"to": "2024-01-20", "limit": 1}])"), middle + " ");
+  for (const std::string_view bad : {R"([{"limit": -1}])", R"([{"limit": "2"}])"}) {
+    EXPECT_FALSE(call("listBills", bad)) << bad;
+  }
+  // ... and counts only the bills of the actor's branches.
+  books().session_actor = test_support::member_actor({"purchases.view"}, std::vector{town});
+  EXPECT_EQ(numbers(R"([{"limit": 1}])"), middle + " ");
   books().session_actor = test_support::member_actor({"purchases.view"}, std::vector{mall});
   EXPECT_EQ(numbers("[null]"), late + " ");
   EXPECT_FALSE(call("listBills", R"([{"from": "2024-13-01"}])"));

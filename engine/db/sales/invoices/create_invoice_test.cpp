@@ -189,5 +189,45 @@ TEST_F(CreateInvoiceTest, AnIssuedInvoiceReadsBackThroughTheReadMethods) {
             core::Json::array());
 }
 
+TEST_F(CreateInvoiceTest, AListsFirstPageIsTheFirstInvoicesOfTheWholeList) {
+  core::Json input = invoice_input({line(1'000)});
+  for (const std::string_view day : {"2024-02-01", "2024-02-03", "2024-02-02", "2024-02-04"}) {
+    input["issueDate"] = day;
+    input["dueDate"] = day;
+    created(input);
+  }
+  const auto all = call("listInvoices", "[null]");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 4u);
+  const auto first = [&](std::size_t count, std::size_t skip = 0) {
+    core::Json page = core::Json::array();
+    for (std::size_t i = skip; i < skip + count && i < all->size(); ++i) page.push_back((*all)[i]);
+    return page;
+  };
+  const struct {
+    std::string_view args;
+    core::Json expected;
+  } cases[] = {
+      {R"([{"limit": 2}])", first(2)},
+      {R"([{"limit": 4}])", first(4)},
+      {R"([{"limit": 10}])", first(4)},
+      {R"([{"limit": 0}])", core::Json::array()},
+      // The window first, then its first invoices: 02-03 and 02-02 of 02-02..02-03.
+      {R"([{"from": "2024-02-02", "to": "2024-02-03", "limit": 5}])", first(2, 1)},
+      {R"([{"from": "2024-02-02", "to": "2024-02-03", "limit": 1}])", first(1, 1)},
+  };
+  for (const auto& [args, expected] : cases) {
+    const auto page = call("listInvoices", args);
+    ASSERT_TRUE(page) << args << ": " << page.error().message;
+    EXPECT_EQ(*page, expected) << args;
+  }
+  for (const std::string_view bad :
+       {R"([{"limit": -1}])", R"([{"limit": 1.5}])", R"([{"limit": "10"}])"}) {
+    const auto refused = call("listInvoices", bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().code, "INVALID_INPUT") << bad;
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db

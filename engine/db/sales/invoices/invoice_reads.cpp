@@ -19,6 +19,16 @@ struct InvoiceListOptions {
   std::optional<std::string> to;
 };
 
+// The same given as an object, which may also say how many of the list's first
+// invoices to answer (a screen's first page; all without). The array form keeps
+// its three values.
+struct InvoiceListPage {
+  std::optional<std::string> today;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<std::uint32_t> limit;
+};
+
 struct InvoiceTodayOptions {
   std::optional<std::string> today;
 };
@@ -28,6 +38,14 @@ constexpr auto record_fields(core::RecordTag<InvoiceListOptions>) {
   return core::list_fields(core::member<&R::today, core::as_date>("today"),
                            core::member<&R::from, core::as_date>("from"),
                            core::member<&R::to, core::as_date>("to"));
+}
+
+constexpr auto record_fields(core::RecordTag<InvoiceListPage>) {
+  using R = InvoiceListPage;
+  return core::fields(core::member<&R::today, core::as_date>("today"),
+                      core::member<&R::from, core::as_date>("from"),
+                      core::member<&R::to, core::as_date>("to"),
+                      core::member<&R::limit, core::as_int<std::uint32_t>>("limit"));
 }
 
 constexpr auto record_fields(core::RecordTag<InvoiceTodayOptions>) {
@@ -50,19 +68,27 @@ core::Result<std::string> invoice_day(BooksContext& books, const std::optional<s
 
 core::Result<core::Json> list_invoices_command(BooksContext& books, std::string_view,
                                                std::span<const core::Json> args) {
-  const auto options = TAVORO_TRY(read_invoice_options<InvoiceListOptions>(argument_at(args, 0)));
-  const std::string today = TAVORO_TRY(invoice_day(books, options.today));
-  const auto rows = TAVORO_TRY(
-      query_all_rows(books.connection,
-                     "SELECT * FROM invoices WHERE (?1 IS NULL OR issue_date>=?1) AND "
-                     "(?2 IS NULL OR issue_date<=?2) ORDER BY issue_date DESC,number DESC",
-                     {sql_optional_text(options.from), sql_optional_text(options.to)}));
-  core::Json list = core::Json::array();
-  for (const RowMap& row : rows) {
-    const Invoice invoice = TAVORO_TRY(read_invoice_row(row, today));
-    if (!branch_in_scope(books, invoice.dims.branch)) continue;
-    list.push_back(serialize_invoice(invoice));
+  const core::Json& argument = argument_at(args, 0);
+  InvoiceListPage options;
+  if (argument.is_array()) {
+    auto period = TAVORO_TRY(read_invoice_options<InvoiceListOptions>(argument));
+    options = {std::move(period.today), std::move(period.from), std::move(period.to), {}};
+  } else {
+    options = TAVORO_TRY(read_invoice_options<InvoiceListPage>(argument));
   }
+  const std::string today = TAVORO_TRY(invoice_day(books, options.today));
+  core::Json list = core::Json::array();
+  // Read row by row, so a first page stops reading once it is full.
+  const RowHandler add = [&](RowMap&& row) -> core::Result<RowFlow> {
+    if (options.limit && list.size() >= *options.limit) return RowFlow::Stop;
+    const Invoice invoice = TAVORO_TRY(read_invoice_row(row, today));
+    if (branch_in_scope(books, invoice.dims.branch)) list.push_back(serialize_invoice(invoice));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(books.connection,
+                            "SELECT * FROM invoices WHERE (?1 IS NULL OR issue_date>=?1) AND "
+                            "(?2 IS NULL OR issue_date<=?2) ORDER BY issue_date DESC,number DESC",
+                            {sql_optional_text(options.from), sql_optional_text(options.to)}, add));
   return list;
 }
 
