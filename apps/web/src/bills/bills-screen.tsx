@@ -7,11 +7,12 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
+import { useFirstPageFirst } from "@/page/first-page";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
 import { Amount, Button, buttonClass, ComboboxPicker, createGridColumnHelper, DataGrid, EmptyState, formatDay, Tabs, useDataGrid } from "@/kit";
 import { addDays, BILL_STATUS, billsOfTab, BILL_TABS, ORDER_STATUS, TAB_LABELS, tabOf, WEEK_DAYS, type BillTab } from "./bill-rules";
-import { billsQuery, ordersQuery, type Bill, type PurchaseOrder } from "./records";
+import { billsQuery, firstBills, ordersQuery, type Bill, type PurchaseOrder } from "./records";
 import { MatchSettingsDialog } from "./match-settings";
 import { PurchaseImportDialog, PurchasesExport } from "./purchase-files";
 import { StatusBadge, useBookMoney } from "./shared";
@@ -39,10 +40,10 @@ export function BillsScreen() {
   const onOrders = tab === "orders";
   const [dialog, setDialog] = useState<"import" | "matching" | null>(null);
   const setSearch = (next: BillsSearch) => void navigate({ to: "/bills", search: next as never, replace: true });
-  const bills = useQuery(billsQuery);
+  const bills = useFirstPageFirst(billsQuery, firstBills);
   const orders = useQuery({ ...ordersQuery, enabled: tab === "orders" && frame.offers("listPurchaseOrders") });
   const dueBy = route.due === "week" ? addDays(today, WEEK_DAYS) : undefined;
-  const shown = useMemo(() => billsOfTab(bills.data ?? [], { tab, supplier: route.supplier, dueBy }), [bills.data, tab, route.supplier, dueBy]);
+  const shown = useMemo(() => billsOfTab(bills.rows ?? [], { tab, supplier: route.supplier, dueBy }), [bills.rows, tab, route.supplier, dueBy]);
   const shownOrders = useMemo(
     () => (orders.data ?? []).filter((order) => !route.supplier || order.input.contactId === route.supplier),
     [orders.data, route.supplier],
@@ -197,7 +198,9 @@ export function BillsScreen() {
       <p aria-live="polite" data-slot="bills-count" className="text-sm text-muted-foreground">
         {onOrders
           ? orders.isSuccess && `${shownOrders.length.toLocaleString(locale)} ${shownOrders.length === 1 ? "order" : "orders"}`
-          : bills.isSuccess && `${shown.length.toLocaleString(locale)} ${shown.length === 1 ? "bill" : "bills"}`}
+          : bills.complete
+            ? `${shown.length.toLocaleString(locale)} ${shown.length === 1 ? "bill" : "bills"}`
+            : shown.length > 0 && `The first ${shown.length.toLocaleString(locale)} shown; reading the rest…`}
       </p>
       {tab === "orders" ? (
         <DataGrid table={orderTable} label="Purchase orders" height={600} search={false} viewOptions={false} loading={orders.isPending && orders.fetchStatus !== "idle"} empty={orders.isError ? null : empty} />
@@ -208,10 +211,12 @@ export function BillsScreen() {
           height={600}
           search={false}
           viewOptions={false}
-          loading={bills.isPending}
-          empty={bills.isError ? null : empty}
+          // A tab the first page holds none of waits for the whole list rather than saying it is empty.
+          loading={bills.pending || (!bills.complete && !bills.failed && shown.length === 0)}
+          empty={bills.failed ? null : empty}
           onRowActivate={(row) => void navigate({ to: "/bills/$id" as never, params: { id: row.original.id } as never })}
           footer={
+            bills.complete &&
             paged.length < shown.length && (
               <Button variant="outline" className="self-center" onClick={() => setPaging({ key: pageKey, count: count + PAGE_SIZE })}>
                 {`Show more (${paged.length.toLocaleString(locale)} of ${shown.length.toLocaleString(locale)} shown)`}

@@ -232,6 +232,9 @@ export const billsQuery = queryOptions({
   queryFn: async () => ((await db.listBills()) ?? []) as Bill[],
 });
 
+/** The same list's first bills, by due date as the whole list is. */
+export const firstBills = async (limit: number) => ((await db.listBills({ limit })) ?? []) as Bill[];
+
 export const billQuery = (id: string) =>
   queryOptions({ queryKey: ["db", "getBill", id], queryFn: async () => (await db.getBill(id)) as Bill, meta: { inlineError: true } });
 

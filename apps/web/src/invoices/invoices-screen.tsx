@@ -5,6 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, type ReactNode } from "react";
 import { db } from "@/engine/client";
+import { useFirstPageFirst } from "@/page/first-page";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
 import {
@@ -19,7 +20,7 @@ import {
   type ExportDocument,
 } from "@/kit";
 import { INVOICE_STATUS_TABS, INVOICE_TABS, frequencyWord, inTab, invoiceTab, outstandingTotal, quoteBadge, recurringBadge, statusBadge, type InvoiceTab } from "./sales-rules";
-import { invoicesQuery, recurringQuery } from "./sales-queries";
+import { firstInvoices, invoicesQuery, recurringQuery } from "./sales-queries";
 import { useSalesSetup, type SalesSetup } from "./sales-setup";
 import type { CreditNote, Invoice, Quote, RecurringInvoice } from "./sales-types";
 import { ScreenWaiting } from "./screen-parts";
@@ -30,7 +31,7 @@ export function InvoicesScreen() {
   const search = useSearch({ strict: false }) as { tab?: string };
   const tab = invoiceTab(search.tab);
   const { setup, error, pending } = useSalesSetup();
-  const invoices = useQuery(invoicesQuery);
+  const invoices = useFirstPageFirst(invoicesQuery, firstInvoices);
   if (!setup) return <ScreenWaiting title="Invoices" error={pending ? null : error} />;
 
   const shown = INVOICE_TABS.filter(
@@ -39,8 +40,8 @@ export function InvoicesScreen() {
       (item.id !== "repeating" || frame.offers("listRecurring")) &&
       (item.id !== "credits" || frame.offers("listCreditNotes")),
   );
-  const all = invoices.data ?? [];
-  const counted = (id: InvoiceTab) => (INVOICE_STATUS_TABS.has(id) && id !== "all" && invoices.isSuccess ? all.filter((invoice) => inTab(invoice, id)).length : null);
+  const all = invoices.rows ?? [];
+  const counted = (id: InvoiceTab) => (INVOICE_STATUS_TABS.has(id) && id !== "all" && invoices.complete ? all.filter((invoice) => inTab(invoice, id)).length : null);
   const owed = outstandingTotal(all);
   const select = (id: string) => void navigate({ to: "/invoices" as never, search: (id === "all" ? {} : { tab: id }) as never, replace: true });
 
@@ -73,7 +74,7 @@ export function InvoicesScreen() {
     <section className="mx-auto flex max-w-6xl flex-col gap-4">
       <PageHeader
         title="Invoices"
-        description={invoices.isSuccess ? <span data-slot="invoices-owed">{owed > 0 ? `Customers owe you ${setup.money.exact(owed)}` : "Nothing is owed to you."}</span> : undefined}
+        description={invoices.complete ? <span data-slot="invoices-owed">{owed > 0 ? `Customers owe you ${setup.money.exact(owed)}` : "Nothing is owed to you."}</span> : undefined}
         actions={actions}
       />
       <div className="overflow-x-auto pb-1 [&_[role=tab]]:whitespace-nowrap">
@@ -87,7 +88,7 @@ export function InvoicesScreen() {
           })}
         />
       </div>
-      {INVOICE_STATUS_TABS.has(tab) && <InvoiceList setup={setup} tab={tab} invoices={all} loading={invoices.isPending} failed={invoices.isError} />}
+      {INVOICE_STATUS_TABS.has(tab) && <InvoiceList setup={setup} tab={tab} invoices={all} complete={invoices.complete} loading={invoices.pending} failed={invoices.failed} />}
       {tab === "credits" && <CreditNoteList setup={setup} />}
       {tab === "quotes" && <QuoteList setup={setup} />}
       {tab === "repeating" && <RepeatingList setup={setup} />}
@@ -103,7 +104,8 @@ const EMPTY_WORDS: Partial<Record<InvoiceTab, string>> = {
   void: "No void invoices.",
 };
 
-function InvoiceList({ setup, tab, invoices, loading, failed }: { setup: SalesSetup; tab: InvoiceTab; invoices: Invoice[]; loading: boolean; failed: boolean }) {
+/** `complete`: `invoices` is the whole list, not only its first page. */
+function InvoiceList({ setup, tab, invoices, complete, loading, failed }: { setup: SalesSetup; tab: InvoiceTab; invoices: Invoice[]; complete: boolean; loading: boolean; failed: boolean }) {
   const frame = useFrame();
   const navigate = useNavigate();
   const { money, locale } = setup;
@@ -159,11 +161,12 @@ function InvoiceList({ setup, tab, invoices, loading, failed }: { setup: SalesSe
       height={620}
       search="Search number or customer"
       viewOptions={false}
-      loading={loading}
+      // A tab the first page holds none of waits for the whole list rather than saying it is empty.
+      loading={loading || (!complete && !failed && rows.length === 0)}
       empty={failed ? null : empty}
-      toolbar={invoices.length > 0 ? <ExportDialog what="invoices" today={setup.today} build={buildExport} /> : undefined}
+      toolbar={complete && invoices.length > 0 ? <ExportDialog what="invoices" today={setup.today} build={buildExport} /> : undefined}
       onRowActivate={(row) => void navigate({ to: "/invoices/$id" as never, params: { id: row.original.id } as never })}
-      countLabel={(count) => `${count.toLocaleString(locale)} ${count === 1 ? "invoice" : "invoices"}`}
+      countLabel={(count) => (complete ? `${count.toLocaleString(locale)} ${count === 1 ? "invoice" : "invoices"}` : `The latest ${count.toLocaleString(locale)} shown; reading the rest…`)}
     />
   );
 }

@@ -12,6 +12,9 @@ export const invoicesQuery = {
   queryFn: async () => ((await db.listInvoices({})) ?? []) as Invoice[],
 };
 
+/** The same list's first invoices, newest first as the whole list is. */
+export const firstInvoices = async (limit: number) => ((await db.listInvoices({ limit })) ?? []) as Invoice[];
+
 export const recurringQuery = {
   queryKey: ["db", "recurring"] as const,
   queryFn: async () => ((await db.listRecurring()) ?? []) as RecurringInvoice[],
