@@ -2,9 +2,9 @@
 // another category, and two lines recorded as a transfer between own accounts. Each
 // keeps what was chosen and shows the engine's refusal in the dialog.
 import { useMemo, useState } from "react";
-import { categoryOptions, groupedOptions, type Account } from "@/books";
+import { categoryOptions, groupedOptions, type Account, type Direction } from "@/books";
 import { db } from "@/engine/client";
-import { Button, Checkbox, ComboboxPicker, formatLongDate, FormDialog, Input, RadioGroup, Textarea, type MoneyFormatter } from "@/kit";
+import { Button, Checkbox, ComboboxPicker, formatLongDate, FormDialog, Input, RadioGroup, Textarea, type MoneyFormatter, type PickerGroup } from "@/kit";
 import { accountName, quietly, Refusal, useWrite } from "./common";
 import { lineDirection, lineTitle, matchKey, reasonsText, type LineMatch, type StatementLine, type TransferSuggestion } from "./lines";
 
@@ -20,6 +20,29 @@ export function LineSummary({ line, money, byId }: { line: StatementLine; money:
   );
 }
 
+interface Offered {
+  groups: PickerGroup[];
+  ids: ReadonlySet<string>;
+}
+
+// Every row of a money account's lines in one direction offers the same categories:
+// they are worked out once for the chart, not in each row, which over a chart of a
+// thousand accounts took most of the time the review's first page took to draw.
+const offeredByChart = new WeakMap<readonly Account[], Map<string, Offered>>();
+
+function offeredCategories(accounts: readonly Account[], direction: Direction, moneyAccountId: string): Offered {
+  let byKey = offeredByChart.get(accounts);
+  if (!byKey) offeredByChart.set(accounts, (byKey = new Map()));
+  const key = `${direction} ${moneyAccountId}`;
+  let offered = byKey.get(key);
+  if (!offered) {
+    const options = categoryOptions(accounts, direction, { moneyAccountId });
+    offered = { groups: groupedOptions(options, direction), ids: new Set(options.map((option) => option.accountId)) };
+    byKey.set(key, offered);
+  }
+  return offered;
+}
+
 /**
  * The categories a line's direction offers. In a list row it opens as a drawer, whose
  * choices no row or scroll area can cut off.
@@ -27,12 +50,10 @@ export function LineSummary({ line, money, byId }: { line: StatementLine; money:
 export function CategoryPicker({ line, accounts, value, onChange, label, inRow = false }: { line: StatementLine; accounts: readonly Account[]; value: string | null; onChange: (id: string | null) => void; label: string; inRow?: boolean }) {
   const direction = lineDirection(line);
   const options = useMemo(() => {
-    const offered = categoryOptions(accounts, direction, { moneyAccountId: line.moneyAccountId });
-    const groups = groupedOptions(offered, direction);
+    const offered = offeredCategories(accounts, direction, line.moneyAccountId);
     // A suggestion outside the usual categories still reads as its account.
-    const current = value ? accounts.find((account) => account.id === value) : undefined;
-    if (current && !offered.some((option) => option.accountId === value)) groups.unshift({ label: "Suggested", options: [{ value: current.id, label: current.name }] });
-    return groups;
+    const current = value && !offered.ids.has(value) ? accounts.find((account) => account.id === value) : undefined;
+    return current ? [{ label: "Suggested", options: [{ value: current.id, label: current.name }] }, ...offered.groups] : offered.groups;
   }, [accounts, direction, line.moneyAccountId, value]);
   return (
     <ComboboxPicker
