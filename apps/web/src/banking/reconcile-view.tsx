@@ -32,6 +32,7 @@ import {
 } from "@/kit";
 import { accountName, quietly, Refusal, useWrite } from "./common";
 import { MatchGroupDialog } from "./match-group-dialog";
+import { PAGE_SIZE } from "./lines";
 import { nextStep, STATUS_LABELS, ticksFor, type ReconItem, type Reconciliation, type ReconSettings, type SignStep } from "./reconcile-rules";
 
 interface ViewProps {
@@ -53,6 +54,9 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
   const settings = useQuery({ queryKey: ["db", "getReconSettings"], queryFn: async () => (await db.getReconSettings()) as ReconSettings });
   const [opened, setOpened] = useState<Opened>(null);
   const [show, setShow] = useState<"open" | "all">("all");
+  // A page at a time: a year's match holds thousands of lines, and the grid builds a
+  // row for each one it is given.
+  const [shownCount, setShownCount] = useState(PAGE_SIZE);
   const write = useWrite();
   const draft = recon.status === "draft";
   const step = nextStep(recon.status, settings.data);
@@ -97,8 +101,9 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
     // `tick` writes through this render's `write`, whose busy flag the inputs cover.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [money, today, write.busy, recon.id, draft, frame]);
+  const paged = useMemo(() => items.slice(0, shownCount), [items, shownCount]);
   // Only what is not matched yet can join a match group.
-  const table = useDataGrid({ data: items, columns, getRowId: (item) => `${item.side}:${item.id}`, enableRowSelection: (row) => draft && !row.original.linked });
+  const table = useDataGrid({ data: paged, columns, getRowId: (item) => `${item.side}:${item.id}`, enableRowSelection: (row) => draft && !row.original.linked });
   const chosen = table.getSelectedRowModel().rows.map((row) => row.original);
   const untickedCount = recon.items.filter((item) => !item.cleared).length;
 
@@ -170,7 +175,11 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
             { value: "open", label: `Not ticked (${untickedCount})` },
           ]}
           value={[show]}
-          onValueChange={(next) => next[0] && setShow(next[0] as "open" | "all")}
+          onValueChange={(next) => {
+            if (!next[0]) return;
+            setShow(next[0] as "open" | "all");
+            setShownCount(PAGE_SIZE);
+          }}
         />
         <span className="flex flex-wrap items-center gap-2">
           {chosen.length > 0 && (
@@ -190,7 +199,21 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
           )}
         </span>
       </div>
-      <DataGrid table={table} label="Bank match items" height={560} search={false} viewOptions={false} empty={<p className="p-4 text-sm text-muted-foreground">{show === "open" ? "Everything is ticked." : "Nothing to match on this date."}</p>} />
+      <DataGrid
+        table={table}
+        label="Bank match items"
+        height={560}
+        search={false}
+        viewOptions={false}
+        empty={<p className="p-4 text-sm text-muted-foreground">{show === "open" ? "Everything is ticked." : "Nothing to match on this date."}</p>}
+        footer={
+          items.length > paged.length && (
+            <Button variant="outline" className="self-center" onClick={() => setShownCount((count) => count + PAGE_SIZE)}>
+              Show {Math.min(PAGE_SIZE, items.length - paged.length).toLocaleString(money.locale)} more
+            </Button>
+          )
+        }
+      />
       {recon.ignored.length > 0 && (
         <p className="text-sm text-muted-foreground">
           {recon.ignored.length} ignored statement {recon.ignored.length === 1 ? "line is" : "lines are"} left out of this match.
