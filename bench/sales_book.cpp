@@ -99,7 +99,7 @@ std::vector<std::string> add_contacts(BooksContext& books, std::string_view kind
                                       std::string_view trade, std::int64_t count) {
   std::vector<std::string> ids;
   for (std::int64_t n = 0; n < count; ++n) {
-    char phone[16];
+    char phone[32];
     std::snprintf(phone, sizeof phone, "07%08lld", static_cast<long long>(n));
     ids.push_back(id_of(bench_call(books, "upsertContact",
                                    {object_of({{"kind", std::string(kind)},
