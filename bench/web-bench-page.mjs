@@ -1,6 +1,6 @@
 // What the interface benchmarks share: a page watched from before its own scripts
 // run (the engine reads it sends, the last change of its document, the last
-// keystroke), a wait until it has settled, the benchmark book opened as the device's
+// keystroke, when an awaited element was first drawn), a wait until it has settled, the benchmark book opened as the device's
 // one business, each engine call's own time, and the figures' arithmetic.
 import { existsSync } from "node:fs";
 import path from "node:path";
@@ -13,7 +13,7 @@ const SETTLE_TIMEOUT_MS = 60_000;
 // Runs in the page before its own scripts.
 export function watchPage() {
   // `startedAt`: the document's start, which a fixed clock moves away from 0.
-  const watch = { reads: [], startedAt: performance.now(), lastChange: 0, typedAt: 0, clickedAt: 0, inFlight: 0 };
+  const watch = { reads: [], startedAt: performance.now(), lastChange: 0, typedAt: 0, keyAt: 0, clickedAt: 0, inFlight: 0, awaiting: null, drawnAt: 0 };
   window.benchWatch = watch;
   const send = window.fetch.bind(window);
   window.fetch = async (input, init) => {
@@ -37,8 +37,17 @@ export function watchPage() {
   };
   new MutationObserver(() => {
     watch.lastChange = performance.now();
+    const awaited = watch.awaiting;
+    if (awaited) {
+      const element = document.querySelector(awaited.selector);
+      if (element && (awaited.unlike === null || element.textContent !== awaited.unlike)) {
+        watch.drawnAt = watch.lastChange;
+        watch.awaiting = null;
+      }
+    }
   }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
   document.addEventListener("input", () => (watch.typedAt = performance.now()), true);
+  document.addEventListener("keydown", () => (watch.keyAt = performance.now()), true);
   document.addEventListener("click", () => (watch.clickedAt = performance.now()), true);
 }
 
@@ -72,9 +81,25 @@ export const snapshot = (page) =>
       startedAt: watch.startedAt,
       lastChange: watch.lastChange,
       typedAt: watch.typedAt,
+      keyAt: watch.keyAt,
       clickedAt: watch.clickedAt,
+      drawnAt: watch.drawnAt,
     };
   });
+
+/**
+ * Watches for the element `selector` names to be drawn (with a text other than
+ * `unlike`, when given): the next snapshot's `drawnAt` is the first change of the
+ * document after which it was there, 0 until then.
+ */
+export const awaitDrawn = (page, selector, unlike = null) =>
+  page.evaluate(
+    ([awaitedSelector, awaitedUnlike]) => {
+      window.benchWatch.awaiting = { selector: awaitedSelector, unlike: awaitedUnlike };
+      window.benchWatch.drawnAt = 0;
+    },
+    [selector, unlike],
+  );
 
 /** Forgets the reads seen so far, so the next snapshot holds only what follows. */
 export const forgetReads = (page) =>
@@ -135,10 +160,10 @@ export async function openBenchBook(harness, businessId) {
 
 /**
  * The command line every interface benchmark takes: `--book FILE` (a report book
- * made by report_book_gen, `lines` of them, by default under build/bench/<folder>)
- * and `--runs N`.
+ * made by report_book_gen, `lines` of them, by default under build/bench/<folder>;
+ * `made` names any more switches the generator needs) and `--runs N`.
  */
-export function benchOptions({ folder, lines, runs }) {
+export function benchOptions({ folder, lines, runs, made = "" }) {
   const { values } = parseArgs({
     options: {
       book: { type: "string", default: path.join(REPO_ROOT, "build", "bench", folder, "books.sqlite3") },
@@ -148,7 +173,7 @@ export function benchOptions({ folder, lines, runs }) {
   const count = Number(values.runs);
   if (!Number.isInteger(count) || count < 1) throw new Error("--runs takes a whole number of runs.");
   if (!existsSync(values.book)) {
-    throw new Error(`No book at ${values.book}: make it with build/ci/bench/report_book_gen --lines ${lines} --out build/bench/${folder}`);
+    throw new Error(`No book at ${values.book}: make it with build/ci/bench/report_book_gen --lines ${lines} --out build/bench/${folder}${made}`);
   }
   return { book: values.book, runs: count };
 }
