@@ -31,6 +31,15 @@ core::Status check_line_count(std::size_t count) {
   return std::unexpected(core::invalid_input(kTooManyStatementLines));
 }
 
+// How many of the list's first lines to answer (a screen's first page; all without).
+struct LinePage {
+  std::optional<std::uint32_t> limit;
+};
+
+constexpr auto record_fields(core::RecordTag<LinePage>) {
+  return core::fields(core::member<&LinePage::limit, core::as_int<std::uint32_t>>("limit"));
+}
+
 core::Result<std::vector<std::string>> read_line_ids(const core::Json& argument) {
   return core::read_checked_value<core::as_list<core::as_identifier>>(argument);
 }
@@ -54,8 +63,12 @@ core::Result<core::Json> list_statement_lines_command(BooksContext& books, std::
     status = core::parse_enum_word<StatementLineStatus>(kStatementLineStatusWords, *word);
     if (!status) return std::unexpected(core::fields_error());
   }
+  const core::Json& paging = argument_at(args, 1);
+  const LinePage page =
+      paging.is_null() ? LinePage{} : TAVORO_TRY(core::read_checked_record<LinePage>(paging));
   core::Json reply = core::Json::array();
-  const RowHandler collect = [&reply](RowMap&& row) -> core::Result<RowFlow> {
+  const RowHandler collect = [&reply, &page](RowMap&& row) -> core::Result<RowFlow> {
+    if (page.limit && reply.size() >= *page.limit) return RowFlow::Stop;
     const StoredStatementLine line = TAVORO_TRY(read_statement_line_row(row));
     reply.push_back(statement_line_json(line));
     return RowFlow::Continue;

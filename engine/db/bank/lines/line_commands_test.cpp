@@ -140,6 +140,12 @@ TEST_F(StatementLinesTest, ListingByStatus) {
       {R"(["new"])", {lines[0], lines[2]}},
       {R"(["ignored"])", {lines[1]}},
       {R"(["posted"])", {}},
+      // A first page: the list's first lines, of the status asked for.
+      {R"([null, {"limit": 2}])", {lines[0], lines[1]}},
+      {R"(["new", {"limit": 1}])", {lines[0]}},
+      {R"(["new", {"limit": 5}])", {lines[0], lines[2]}},
+      {R"(["new", {"limit": 0}])", {}},
+      {R"(["new", null])", {lines[0], lines[2]}},
   };
   for (const Case& c : cases) {
     const auto listed = call("listStatementLines", c.args);
@@ -163,7 +169,9 @@ TEST_F(StatementLinesTest, ListingByStatus) {
                          {"suggestedAccountId", nullptr},
                          {"suggestionSource", nullptr},
                          {"entryId", nullptr}}));
-  for (const char* args : {R"(["Posted"])", R"(["all"])", "[1]", R"([{"new":null}])"}) {
+  for (const char* args :
+       {R"(["Posted"])", R"(["all"])", "[1]", R"([{"new":null}])", R"(["new", {"limit": -1}])",
+        R"(["new", {"limit": "2"}])", R"(["new", {"count": 2}])", R"(["new", 2])"}) {
     const auto refused = call("listStatementLines", args);
     ASSERT_FALSE(refused) << args;
     EXPECT_EQ(refused.error().message, core::kCheckFields) << args;
