@@ -6,6 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
+import { useFirstPageFirst } from "@/page/first-page";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
@@ -86,7 +87,10 @@ export function ReviewScreen() {
     void navigate({ to: "/money/review" as never, search: Object.fromEntries(Object.entries(next).filter(([, v]) => v)) as never, replace: true });
   };
 
-  const read = useQuery({ queryKey: ["db", "listStatementLines", status], queryFn: async () => ((await db.listStatementLines(status)) ?? []) as StatementLine[] });
+  const read = useFirstPageFirst(
+    { queryKey: ["db", "listStatementLines", status], queryFn: async () => ((await db.listStatementLines(status)) ?? []) as StatementLine[] },
+    async (limit) => ((await db.listStatementLines(status, { limit })) ?? []) as StatementLine[],
+  );
   const waiting = status === "new";
   const invoiceMatches = useQuery({
     queryKey: ["db", "suggestInvoiceMatches"],
@@ -117,9 +121,9 @@ export function ReviewScreen() {
   const dismissed = useMemo(() => new Set(dismissedRead.data ?? []), [dismissedRead.data]);
   const canHide = frame.offers("dismissSuggestion");
 
-  const all = useMemo(() => shownLines(read.data ?? [], status, route.account), [read.data, status, route.account]);
+  const all = useMemo(() => shownLines(read.rows ?? [], status, route.account), [read.rows, status, route.account]);
   const rows = useMemo(() => all.slice(0, shown), [all, shown]);
-  const lineById = useMemo(() => new Map((read.data ?? []).map((line) => [line.id, line])), [read.data]);
+  const lineById = useMemo(() => new Map((read.rows ?? []).map((line) => [line.id, line])), [read.rows]);
   const matches = useMemo(
     () => matchesByLine(invoiceMatches.data ?? [], billMatches.data ?? [], entryMatches.data ?? [], dismissed),
     [invoiceMatches.data, billMatches.data, entryMatches.data, dismissed],
@@ -385,7 +389,11 @@ export function ReviewScreen() {
         </p>
       )}
       <p aria-live="polite" data-slot="review-count" className="text-sm text-muted-foreground">
-        {read.isSuccess && (all.length === 1 ? "1 line" : `${all.length.toLocaleString(money.locale)} lines`)}
+        {read.complete
+          ? all.length === 1
+            ? "1 line"
+            : `${all.length.toLocaleString(money.locale)} lines`
+          : all.length > 0 && `The first ${all.length.toLocaleString(money.locale)} shown; reading the rest…`}
       </p>
       <DataGrid
         table={table}
@@ -393,7 +401,8 @@ export function ReviewScreen() {
         height={640}
         search={false}
         viewOptions={false}
-        loading={read.isPending}
+        // An account the first page holds none of waits for the whole list rather than saying it is empty.
+        loading={read.pending || (!read.complete && !read.failed && all.length === 0)}
         estimateRowHeight={waiting ? 64 : 48}
         estimateCardHeight={waiting ? 150 : 110}
         renderCard={(row, { cell, selectable }) => (
@@ -414,7 +423,7 @@ export function ReviewScreen() {
             <div className="flex justify-end">{cell("actions")}</div>
           </DataGridCard>
         )}
-        empty={read.isError ? null : empty}
+        empty={read.failed ? null : empty}
         footer={
           all.length > rows.length && (
             <Button variant="outline" className="self-center" onClick={() => setShown((n) => n + PAGE_SIZE)}>
