@@ -97,7 +97,7 @@ const RECONCILE = {
   drawn: rowsOf("Bank match items"),
 };
 
-const harness = await startHarness({ books: { [BUSINESS]: options.book }, clock: `${lastDay}T09:00:00Z` });
+const harness = await startHarness({ motion: true, books: { [BUSINESS]: options.book }, clock: `${lastDay}T09:00:00Z` });
 const engineTimes = timeEngineCalls(harness);
 const shot = (page, name) => page.screenshot({ path: path.join(REPO_ROOT, "build", "bench", `web-sales-${name}.png`) });
 
