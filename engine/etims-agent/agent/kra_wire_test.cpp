@@ -1,0 +1,118 @@
+// The KRA client over the real HTTPS transport against the loopback stand-in of
+// KRA's device API, which checks the header set and the station's key.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "etims-agent/agent/curl_transport.hpp"
+#include "etims-agent/agent/kra_client.hpp"
+#include "etims-agent/testing/agent_fixture.hpp"
+#include "fakes/kra-etims/kra_etims_fake.hpp"
+#include "fakes/temp_dir.hpp"
+
+namespace tavoro::etims {
+namespace {
+
+class KraWireTest : public testing::AgentFixture {
+ protected:
+  void SetUp() override {
+    fakes::KraDeviceSpec spec;
+    spec.serial = "SN-1";
+    spec.tin = "P051234567X";
+    station = kra.add_device(spec);
+    kra_urls.sandbox = kra.base_url();
+    CurlTransportSettings settings;
+    settings.test_ca_file = authority.ca_cert.string();
+    auto curl = make_curl_transport(settings);
+    ASSERT_TRUE(curl);
+    reopen(*curl);
+    sql(testing::kInsertDevice);
+  }
+
+  // Set-up's first call, before the station has keys; they go to the vault.
+  void initialise() {
+    const std::string body = R"({"tin":"P051234567X","bhfId":"00","dvcSrlNo":"SN-1"})";
+    auto init =
+        kra_post(agent->transport(), agent->kra_urls(), "selectInitInfo",
+                 KraIdentity{"P051234567X", "00", std::nullopt}, KraEnvironment::Sandbox, body, {});
+    ASSERT_TRUE(init);
+    ASSERT_EQ(init->result_cd, "000");
+    const core::Json& info = init->data.value()["info"];
+    EXPECT_EQ(info["cmcKey"], station.cmc_key);
+    StationKeys keys{SecretText(info["cmcKey"].get<std::string>()),
+                     SecretText(info["signKey"].get<std::string>()),
+                     SecretText(info["intrlKey"].get<std::string>()), 1};
+    ASSERT_TRUE(vault->vault_set(device_keys_entry("dev-7"), write_vault_keys(keys).view()));
+  }
+
+  fakes::TempDir authority_folder;
+  fakes::TestAuthority authority = fakes::TestAuthority::create(authority_folder.path());
+  fakes::KraEtimsFake kra{authority};
+  fakes::KraDeviceSpec station;
+};
+
+TEST_F(KraWireTest, ARequestCarriesTheStationHeadersAndIsAnsweredAndLogged) {
+  initialise();
+  auto answer = kra_request_checked(*agent, device(), "selectServerTime", "{}");
+  ASSERT_TRUE(answer) << etims_agent_error_message(answer.error());
+  EXPECT_EQ(answer->result_cd, "000");
+  EXPECT_EQ(answer->data.value()["currentTime"].get<std::string>().size(), 14u);
+
+  const auto seen = kra.requests_to("selectServerTime");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].content_type, "application/json");
+  EXPECT_EQ(seen[0].tin, "P051234567X");
+  EXPECT_EQ(seen[0].bhf_id, "00");
+  EXPECT_EQ(seen[0].cmc_key, station.cmc_key);
+  EXPECT_EQ(seen[0].body, R"({"tin":"P051234567X","bhfId":"00"})");
+  EXPECT_EQ(count("request_log"), 1);  // the agent's request only; set-up's went unlogged
+}
+
+TEST_F(KraWireTest, KrasRefusalsAndFailuresSortAsTheirOutcomes) {
+  initialise();
+  kra.script("selectServerTime", fakes::ScriptedFailure::kra_result("910", "busy"));
+  kra.script("selectServerTime", fakes::ScriptedFailure::kra_result("955", "Invalid custTin"));
+  kra.script("selectServerTime", fakes::ScriptedFailure::http_status(503, "down"));
+  kra.script("selectServerTime", fakes::ScriptedFailure::http_status(404, "gone"));
+  kra.script("selectServerTime", fakes::ScriptedFailure::dropped());
+  kra.script("selectServerTime", fakes::ScriptedFailure::malformed());
+  const std::vector<KraSorted> expected{
+      {KraOutcome::Temporary, "KRA answered 910"},
+      {KraOutcome::Final,
+       "KRA did not accept the customer's PIN. Check it, or leave it out for a walk-in customer."},
+      {KraOutcome::Temporary, "KRA answered HTTP 503"},
+      {KraOutcome::Final, "KRA refused the request (HTTP 404)."},
+      {KraOutcome::Temporary, "KRA did not answer"},
+      {KraOutcome::Temporary, "KRA did not answer"},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(kra_result_message(kra_request(*agent, device(), "selectServerTime", "{}")),
+              expected[i])
+        << i;
+  }
+  // One request each: the client never retries.
+  EXPECT_EQ(kra.requests_to("selectServerTime").size(), expected.size());
+  EXPECT_EQ(count("request_log"), static_cast<std::int64_t>(expected.size()));
+}
+
+TEST_F(KraWireTest, AWrongKeyIsKrasFinalRefusalOfTheDevice) {
+  initialise();
+  ASSERT_TRUE(vault->vault_set(device_keys_entry("dev-7"),
+                               R"({"cmcKey":"not-the-key","signKey":"s","intrlKey":"i"})"));
+  EXPECT_EQ(kra_request_checked(*agent, device(), "selectServerTime", "{}").error(),
+            EtimsAgentError::kra_rejected(
+                "KRA did not accept this device's eTIMS key. Set the device up again."));
+}
+
+TEST_F(KraWireTest, AnUntrustedServerIsNoAnswer) {
+  auto curl = make_curl_transport(CurlTransportSettings{});  // the system's authorities only
+  ASSERT_TRUE(curl);
+  auto init =
+      kra_post(**curl, kra_urls, "selectInitInfo", KraIdentity{"P051234567X", "00", std::nullopt},
+               KraEnvironment::Sandbox, "{}", {});
+  EXPECT_EQ(init.error(), KraError{});
+  EXPECT_TRUE(kra.requests().empty());
+}
+
+}  // namespace
+}  // namespace tavoro::etims

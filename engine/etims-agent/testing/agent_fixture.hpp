@@ -1,0 +1,175 @@
+// Fixed seams for the agent's tests: a vault in memory that can be locked, a
+// transport that answers from a script and keeps every request, a clock set by
+// hand, and an agent over a fresh store in a temporary folder with them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "etims-agent/agent/etims_agent.hpp"
+#include "etims-agent/agent/transport.hpp"
+#include "etims-agent/store/agent_store.hpp"
+#include "etims-agent/vault/vault.hpp"
+#include "fakes/temp_dir.hpp"
+
+namespace tavoro::etims {
+
+// Failures name the error, not its bytes.
+inline void PrintTo(const EtimsAgentError& error, std::ostream* out) {
+  *out << etims_agent_error_code(error) << " \"" << etims_agent_error_message(error) << '"';
+}
+
+}  // namespace tavoro::etims
+
+namespace tavoro::etims::testing {
+
+class MemoryVault final : public Vault {
+ public:
+  AgentStatus vault_set(std::string_view entry, std::string_view text) override {
+    if (locked) return std::unexpected(EtimsAgentError::keychain_unavailable());
+    entries[std::string(entry)] = std::string(text);
+    return {};
+  }
+  AgentResult<std::optional<SecretText>> vault_get(std::string_view entry) override {
+    if (locked) return std::unexpected(EtimsAgentError::keychain_unavailable());
+    const auto it = entries.find(std::string(entry));
+    if (it == entries.end()) return std::optional<SecretText>();
+    return std::optional<SecretText>(SecretText(it->second));
+  }
+  AgentStatus vault_delete(std::string_view entry) override {
+    if (locked) return std::unexpected(EtimsAgentError::keychain_unavailable());
+    entries.erase(std::string(entry));
+    return {};
+  }
+
+  std::map<std::string, std::string> entries;
+  bool locked = false;
+};
+
+struct SentRequest {
+  std::string method;
+  std::string url;
+  std::vector<HttpsHeader> headers;
+  std::string body;
+  std::chrono::milliseconds timeout{0};
+
+  std::optional<std::string> header(std::string_view name) const {
+    for (const auto& h : headers) {
+      if (h.name == name) return h.value;
+    }
+    return std::nullopt;
+  }
+};
+
+// Answers in the order scripted; with none left, a transport failure.
+class ScriptedTransport final : public HttpsTransport {
+ public:
+  void answer(int status, std::string body) {
+    answers.push_back(HttpsAnswer{status, std::move(body)});
+  }
+  void fail() { answers.push_back(std::unexpected(HttpsFailure{"no route"})); }
+
+  HttpsResult https_post(std::string_view url, std::span<const HttpsHeader> headers,
+                         std::string_view body, std::chrono::milliseconds timeout) override {
+    return take(
+        {"POST", std::string(url), {headers.begin(), headers.end()}, std::string(body), timeout});
+  }
+  HttpsResult https_get(std::string_view url, std::span<const HttpsHeader> headers,
+                        std::chrono::milliseconds timeout) override {
+    return take({"GET", std::string(url), {headers.begin(), headers.end()}, {}, timeout});
+  }
+
+  std::deque<HttpsResult> answers;
+  std::vector<SentRequest> sent;
+
+ private:
+  HttpsResult take(SentRequest request) {
+    sent.push_back(std::move(request));
+    if (answers.empty()) return std::unexpected(HttpsFailure{"nothing scripted"});
+    HttpsResult next = std::move(answers.front());
+    answers.pop_front();
+    return next;
+  }
+};
+
+class ManualClock final : public AgentClock {
+ public:
+  std::int64_t now_ms() override { return now; }
+  std::int64_t now = 1'740'787'200'000;  // 2025-03-01T00:00:00Z
+};
+
+class CountingRandom final : public SecureRandom {
+ public:
+  bool fill(std::span<std::uint8_t> out) override {
+    for (auto& byte : out) byte = next++;
+    return true;
+  }
+  std::uint8_t next = 0;
+};
+
+// A device row as set-up leaves it, before any ledger state.
+inline constexpr std::string_view kInsertDevice =
+    "INSERT INTO device (id, device_id, role, install_id, api_base, environment, tin, bhf_id, "
+    "serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, created_at) "
+    "VALUES (1, 'dev-7', 'master', 'inst-1', 'https://svc.example', 'sandbox', 'P051234567X', "
+    "'00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', '31052024', 5)";
+
+class AgentFixture : public ::testing::Test {
+ protected:
+  AgentFixture() { reopen(nullptr); }
+
+  // A new agent over the same folder, with this transport (the scripted one when null).
+  void reopen(std::shared_ptr<HttpsTransport> over) {
+    auto store = AgentStore::open(folder.path());
+    EXPECT_TRUE(store);
+    agent = std::make_unique<EtimsAgent>(EtimsAgentParts{vault,
+                                                         over ? std::move(over) : transport,
+                                                         {},
+                                                         clock,
+                                                         random,
+                                                         store ? std::move(*store) : nullptr,
+                                                         kra_urls});
+  }
+
+  void sql(std::string_view statement) {
+    auto done = agent->store().write(
+        [&](AgentConnection& connection) { return connection.execute(statement); });
+    ASSERT_TRUE(done) << statement;
+  }
+
+  DeviceRow device() {
+    auto row = agent->store().require_agent_device();
+    EXPECT_TRUE(row);
+    return row ? *row : DeviceRow{};
+  }
+
+  std::int64_t count(std::string_view table) {
+    std::int64_t n = -1;
+    auto read = agent->store().read([&](AgentConnection& connection) -> AgentStatus {
+      auto rows = connection.query("SELECT COUNT(*) AS n FROM " + std::string(table));
+      if (!rows) return std::unexpected(rows.error());
+      n = (*rows)[0].integer("n").value_or(-1);
+      return {};
+    });
+    EXPECT_TRUE(read);
+    return n;
+  }
+
+  fakes::TempDir folder;
+  std::shared_ptr<MemoryVault> vault = std::make_shared<MemoryVault>();
+  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<CountingRandom> random = std::make_shared<CountingRandom>();
+  KraBaseUrls kra_urls;
+  std::unique_ptr<EtimsAgent> agent;
+};
+
+}  // namespace tavoro::etims::testing
