@@ -29,11 +29,6 @@ std::string hex_sha256(std::string_view bytes) {
   return core::to_hex_lower(core::sha256(bytes));
 }
 
-bool three_digits(std::string_view code) {
-  return code.size() == 3 &&
-         std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The member as text when it is one, trimmed; empty otherwise.
 std::string text_member(const core::Json& reply, const char* name) {
   const auto it = reply.find(name);
@@ -56,7 +51,7 @@ std::optional<std::string> result_code(const core::Json& reply) {
   } else {
     return std::nullopt;  // a fraction or exponent is never three digits
   }
-  if (!three_digits(code)) return std::nullopt;
+  if (!is_kra_result_code(code)) return std::nullopt;
   return code;
 }
 
@@ -68,6 +63,11 @@ std::int64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 }
 
 }  // namespace
+
+bool is_kra_result_code(std::string_view code) {
+  return code.size() == 3 &&
+         std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string_view kra_environment_text(KraEnvironment environment) {
   return environment == KraEnvironment::Production ? "production" : "sandbox";

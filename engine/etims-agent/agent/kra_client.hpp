@@ -36,6 +36,9 @@ AgentResult<KraEnvironment> kra_environment(std::string_view text,
 std::string kra_base_url(const KraBaseUrls& urls, KraEnvironment environment,
                          std::string_view endpoint);
 
+// Exactly three digits 0 to 9: the only result codes KRA's envelope counts as given.
+bool is_kra_result_code(std::string_view code);
+
 // What the agent keeps of KRA's reply.
 struct KraEnvelope {
   std::string result_cd;   // three digits

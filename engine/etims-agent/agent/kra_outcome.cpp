@@ -61,13 +61,8 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
-bool three_digits(std::string_view code) {
-  return code.size() == 3 &&
-         std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string final_refusal_message(const KraError& refusal) {
-  const std::string code = three_digits(refusal.result_cd) ? refusal.result_cd : "unknown";
+  const std::string code = is_kra_result_code(refusal.result_cd) ? refusal.result_cd : "unknown";
   for (const auto& fixed : kCodeMessages) {
     if (fixed.code == code) return std::string(fixed.message);
   }
