@@ -64,8 +64,8 @@ core::Result<core::Json> list_statement_lines_command(BooksContext& books, std::
     if (!status) return std::unexpected(core::fields_error());
   }
   const core::Json& paging = argument_at(args, 1);
-  const LinePage page =
-      paging.is_null() ? LinePage{} : TAVORO_TRY(core::read_checked_record<LinePage>(paging));
+  LinePage page;
+  if (!paging.is_null()) page = TAVORO_TRY(core::read_checked_record<LinePage>(paging));
   core::Json reply = core::Json::array();
   const RowHandler collect = [&reply, &page](RowMap&& row) -> core::Result<RowFlow> {
     if (page.limit && reply.size() >= *page.limit) return RowFlow::Stop;
