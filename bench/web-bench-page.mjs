@@ -136,6 +136,19 @@ export function timeEngineCalls(harness) {
   return times;
 }
 
+/** The table of each measure's engine calls (`result.engine`: method → times), slowest first. */
+export function printEngineCalls(results, runs) {
+  console.log("\nEngine calls of each measure (the engine's own time, queueing left out), slowest first:\n");
+  console.log("| measure | method | calls a run | median | worst |");
+  console.log("|---|---|---:|---:|---:|");
+  for (const result of results) {
+    const rows = [...result.engine.entries()].map(([method, times]) => ({ method, times }));
+    for (const row of rows.sort((a, b) => median(b.times) - median(a.times))) {
+      console.log(`| ${result.label} | ${row.method} | ${row.times.length / runs} | ${ms(median(row.times))} | ${ms(Math.max(...row.times))} |`);
+    }
+  }
+}
+
 /** A page whose device knows one business, the benchmark's book, watched from its next load. */
 export async function openBenchBook(harness, businessId) {
   const page = await harness.openPage("/");

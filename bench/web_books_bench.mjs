@@ -11,7 +11,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
 import { startHarness } from "../tools/web-harness/index.mjs";
-import { benchOptions, forgetReads, median, ms, openBenchBook, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
+import { benchOptions, forgetReads, median, ms, openBenchBook, printEngineCalls, settle, snapshot, timeEngineCalls } from "./web-bench-page.mjs";
 
 const BUSINESS = "benchbooksbookaa";
 const GOAL_MS = 300;
@@ -105,15 +105,7 @@ try {
   for (const result of results) {
     console.log(`| ${result.label} | ${ms(median(result.samples))} | ${ms(Math.max(...result.samples))} | ${GOAL_MS} |`);
   }
-  console.log("\nEngine calls of each measure (the engine's own time, queueing left out), slowest first:\n");
-  console.log("| measure | method | calls a run | median | worst |");
-  console.log("|---|---|---:|---:|---:|");
-  for (const result of results) {
-    const rows = [...result.engine.entries()].map(([method, times]) => ({ method, times }));
-    for (const row of rows.sort((a, b) => median(b.times) - median(a.times))) {
-      console.log(`| ${result.label} | ${row.method} | ${row.times.length / runs} | ${ms(median(row.times))} | ${ms(Math.max(...row.times))} |`);
-    }
-  }
+  printEngineCalls(results, runs);
   if (page.problems.length > 0) console.log(`\nThe page reported problems:\n${page.problems.join("\n")}`);
 } finally {
   await harness.close();
