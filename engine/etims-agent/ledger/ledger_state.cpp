@@ -91,17 +91,17 @@ Offline offline_figures(std::optional<std::int64_t> oldest_queued_at, std::int64
   Offline offline;
   if (settings != nullptr) {
     offline.days_limit = settings->offline_days;
-    offline.amount_limit_kes = static_cast<double>(settings->offline_amount_kes);
+    offline.amount_limit_kes = settings->offline_amount_kes;
   }
   if (oldest_queued_at) {
     offline.since = format_local_datetime(*oldest_queued_at);
     offline.days = std::max(0.0, static_cast<double>(now - *oldest_queued_at) / kDayMs);
   }
   offline.amount_kes = static_cast<double>(queued_cents) / 100;
+  const auto amount_limit = static_cast<double>(offline.amount_limit_kes);
   offline.warning = offline.days >= kOfflineWarningShare * offline.days_limit ||
-                    offline.amount_kes >= kOfflineWarningShare * offline.amount_limit_kes;
-  offline.blocked =
-      offline.days >= offline.days_limit || offline.amount_kes >= offline.amount_limit_kes;
+                    offline.amount_kes >= kOfflineWarningShare * amount_limit;
+  offline.blocked = offline.days >= offline.days_limit || offline.amount_kes >= amount_limit;
   return offline;
 }
 

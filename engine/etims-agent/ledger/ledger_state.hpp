@@ -15,14 +15,12 @@
 #include "etims-agent/agent_error.hpp"
 #include "etims-agent/records/ledger_records.hpp"
 #include "etims-agent/records/local_records.hpp"
+#include "etims-agent/records/status_records.hpp"
 #include "etims-agent/store/agent_store.hpp"
 
 namespace tavoro::etims {
 
 inline constexpr std::string_view kLedgerBlockedKey = "ledger_blocked";
-// The limits of offline issuing when the ledger has given none.
-inline constexpr double kDefaultOfflineDays = 10;
-inline constexpr std::int64_t kDefaultOfflineAmountKes = 20'000'000;
 // Both limits warn from this share of themselves.
 inline constexpr double kOfflineWarningShare = 0.8;
 
@@ -65,17 +63,6 @@ AgentStatus record_ledger_failure(EtimsAgent& agent, const EtimsAgentError& erro
 
 // REVOKED or DISABLED while kv `ledger_blocked` holds that word; nothing otherwise.
 AgentStatus ledger_block(AgentStore& store);
-
-struct Offline {
-  std::optional<std::string> since;  // the oldest queued document's issue, local time
-  double days = 0;
-  double days_limit = kDefaultOfflineDays;
-  double amount_kes = 0;
-  double amount_limit_kes = static_cast<double>(kDefaultOfflineAmountKes);
-  bool warning = false;
-  bool blocked = false;
-  bool operator==(const Offline&) const = default;
-};
 
 // The figures of the queue: the oldest queued issue time and the queued sum,
 // against the stored settings (the defaults without). The comparisons are
