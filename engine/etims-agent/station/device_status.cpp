@@ -1,4 +1,4 @@
-#include "etims-agent/ledger/device_status.hpp"
+#include "etims-agent/station/device_status.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "etims-agent/agent/pending_setup.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
-#include "etims-agent/setup/pending_setup.hpp"
 #include "etims-agent/time/kra_time.hpp"
 #include "etims-agent/vault/vault.hpp"
 

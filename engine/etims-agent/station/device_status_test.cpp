@@ -1,4 +1,4 @@
-#include "etims-agent/ledger/device_status.hpp"
+#include "etims-agent/station/device_status.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "etims-agent/agent/pending_setup.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/records/records.hpp"
-#include "etims-agent/setup/pending_setup.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
 
 namespace tavoro::etims {

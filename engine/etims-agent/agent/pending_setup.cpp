@@ -1,4 +1,4 @@
-#include "etims-agent/setup/pending_setup.hpp"
+#include "etims-agent/agent/pending_setup.hpp"
 
 #include "core/result.hpp"
 
