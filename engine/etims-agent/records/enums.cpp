@@ -89,7 +89,7 @@ std::string_view item_type_code(std::string_view kind_text) {
   return kItemTypeCodes[enum_index(kind.value_or(EtimsItemKind::Goods))];
 }
 
-void write_doc_kind_field(JsonWriter& out, DocKind kind) {
+void serialize_doc_kind_field(JsonWriter& out, DocKind kind) {
   out.plain_key("kind");
   out.string(doc_kind_text(kind));
 }

@@ -48,7 +48,7 @@ std::string_view item_type_code(std::string_view kind_text);
 
 // Field writers for the bodies later parts build member by member (KRA's stock
 // and import bodies): each writes its key and the value in the records' form.
-void write_doc_kind_field(JsonWriter& out, DocKind kind);       // "kind"
+void serialize_doc_kind_field(JsonWriter& out, DocKind kind);   // "kind"
 void write_tax_type_field(JsonWriter& out, EtimsTaxType type);  // "taxType"
 void write_optional_tax_type_field(JsonWriter& out, std::optional<EtimsTaxType> type);
 void write_item_kind_field(JsonWriter& out, EtimsItemKind kind);        // "kind"

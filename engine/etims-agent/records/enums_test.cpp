@@ -35,7 +35,7 @@ TEST(RecordEnums, TaxTypesCarryTheirRatesAndReadOnlyTheirLetter) {
 TEST(RecordEnums, FieldWritersPutTheirKeyAndTheRecordsForm) {
   JsonWriter out;
   out.begin_object();
-  write_doc_kind_field(out, DocKind::CreditNote);
+  serialize_doc_kind_field(out, DocKind::CreditNote);
   write_tax_type_field(out, EtimsTaxType::E);
   write_optional_tax_type_field(out, std::nullopt);
   write_item_kind_field(out, EtimsItemKind::Raw);

@@ -113,6 +113,12 @@ std::string lowered_trimmed(std::string_view text) {
 
 }  // namespace
 
+AgentResult<TrnsSalesSaveReq> read_stored_sale_body(std::string_view sale_body) {
+  auto sale = read_record_text<TrnsSalesSaveReq>(sale_body);
+  if (!sale) return std::unexpected(EtimsAgentError::storage_error());
+  return std::move(*sale);
+}
+
 std::string_view refund_reason_code(std::string_view reason) {
   const std::string text = lowered_trimmed(reason);
   for (const std::string_view code : kReasonCodes) {

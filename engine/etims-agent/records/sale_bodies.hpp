@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "etims-agent/agent_error.hpp"
 #include "etims-agent/records/receipt_records.hpp"
 #include "etims-agent/records/records.hpp"
 
@@ -137,6 +139,10 @@ const RecordSpec& record_spec(RecordTag<TrnsSalesSaveReq>);
 const RecordSpec& record_spec(RecordTag<TrnsSalesRcptSaveReq>);
 const RecordSpec& record_spec(RecordTag<Archive>);
 const RecordSpec& record_spec(RecordTag<ArchiveRequest>);
+
+// A document's stored `sale_body` read back for the journal and the day's
+// reports; a body that does not read fails the whole view with STORAGE_ERROR.
+AgentResult<TrnsSalesSaveReq> read_stored_sale_body(std::string_view sale_body);
 
 // The registrant and modifier of every record the agent sends to KRA.
 inline constexpr std::string_view kKraUserId = "tavoro";

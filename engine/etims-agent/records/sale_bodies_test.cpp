@@ -62,6 +62,22 @@ TEST(SaleBodies, TheStoredBodiesReadAndWriteBackByteForByte) {
   EXPECT_TRUE(kSaleBody.starts_with(R"({"tin":)"));
 }
 
+TEST(SaleBodies, AStoredSaleBodyReadsBackOrFailsTheViewAsTheStoresError) {
+  auto sale = read_stored_sale_body(kSaleBody);
+  ASSERT_TRUE(sale);
+  EXPECT_EQ(*sale, *read_record_text<TrnsSalesSaveReq>(kSaleBody));
+  ASSERT_EQ(sale->item_list.size(), 2u);
+  EXPECT_EQ(sale->item_list[1].item_nm, "Delivery é");
+  const std::string without_items = replaced(kSaleBody, R"("itemList":[)", R"("items":[)");
+  for (const std::string_view broken :
+       {std::string_view(without_items), kSaleBody.substr(0, kSaleBody.size() - 1),
+        std::string_view("")}) {
+    const auto read = read_stored_sale_body(broken);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), EtimsAgentError::storage_error());
+  }
+}
+
 TEST(SaleBodies, AnArchiveNestsTheThreeStoredTextsAsTheyAre) {
   const std::string archive = std::string(R"({"doc":)") + std::string(kReceiptDto) + R"(,"sale":)" +
                               std::string(kSaleBody) + R"(,"receipt":)" +
