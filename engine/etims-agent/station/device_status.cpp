@@ -105,10 +105,12 @@ AgentResult<EtimsDeviceStatus> agent_device_status(EtimsAgent& agent) {
                                    state ? &state->settings : nullptr);
   status.outbox.oldest_queued_at = status.offline.since;
 
-  if (const auto block = TAVORO_TRY(store.load_number_block())) {
+  const auto block = TAVORO_TRY(store.load_number_block());
+  if (block) {
     status.lease.block_left = std::max<std::int64_t>(0, block->size - block->used);
   }
-  if (const auto pending = TAVORO_TRY(etims_pending_setup(agent))) {
+  const auto pending = TAVORO_TRY(etims_pending_setup(agent));
+  if (pending) {
     status.pending_setup = PendingSetupView{pending->tin, pending->bhf_id, pending->serial};
   }
   if (device) status.keys_missing = keys_missing(agent.vault(), device->device_id);
