@@ -29,6 +29,41 @@ DesktopResult<std::string> CredentialGate::device_identity_task() {
   return read_or_create(kDeviceId);
 }
 
+void CredentialGate::warm_device_identity() {
+  {
+    std::lock_guard hold(warm_lock_);
+    if (warm_ != Warm::NotStarted) return;
+    warm_ = Warm::Running;
+  }
+  // The command's first call waits for this answer, so there always is one.
+  DesktopResult<std::string> answer = std::unexpected(keychain_error());
+  try {
+    answer = device_identity_task();
+  } catch (...) {
+  }
+  {
+    std::lock_guard hold(warm_lock_);
+    warm_answer_ = std::move(answer);
+    warm_ = Warm::Answered;
+  }
+  warm_answered_.notify_all();
+}
+
+DesktopResult<std::string> CredentialGate::device_identity_command() {
+  {
+    std::unique_lock hold(warm_lock_);
+    if (warm_ == Warm::NotStarted) warm_ = Warm::Taken;
+    warm_answered_.wait(hold, [this] { return warm_ != Warm::Running; });
+    if (warm_ == Warm::Answered) {
+      warm_ = Warm::Taken;
+      auto answer = std::move(*warm_answer_);
+      warm_answer_.reset();
+      return answer;
+    }
+  }
+  return device_identity_task();
+}
+
 DesktopResult<std::string> CredentialGate::device_secret_task() {
   return read_or_create(kDeviceSecret);
 }

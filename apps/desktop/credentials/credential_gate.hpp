@@ -3,7 +3,9 @@
 // so two first calls at once create one value and no call sees half a creation.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "desktop/credentials/credential_entries.hpp"
@@ -23,8 +25,22 @@ class CredentialGate {
   DesktopResult<std::string> device_identity_task();
   DesktopResult<std::string> device_secret_task();
 
+  // A first start spends a fifth of a second creating the device id in the store,
+  // and the page asks for it before its first screen: the set-up job asks on the
+  // page's behalf while the web view starts, and the command's first call takes
+  // that answer (waiting for it when it is not in yet). Every later call, and a
+  // first call that came before the set-up job ran, goes to the store.
+  void warm_device_identity();
+  DesktopResult<std::string> device_identity_command();
+
  private:
   DesktopResult<std::string> read_or_create(const DeviceEntryKind& kind);
+
+  enum class Warm { NotStarted, Running, Answered, Taken };
+  std::mutex warm_lock_;
+  std::condition_variable warm_answered_;
+  Warm warm_ = Warm::NotStarted;
+  std::optional<DesktopResult<std::string>> warm_answer_;
 
   CredentialEntries entries_;
   std::mutex lock_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -114,6 +117,108 @@ TEST_F(DeviceIdentity, AbsentIsCreatedButAFailingStoreIsKeychainUnavailable) {
   auto secret = gate_.device_secret_task();
   ASSERT_TRUE(secret.has_value());
   EXPECT_EQ(stored(kDeviceSecretEntry), *secret);
+}
+
+// The set-up job's answer and the command's first call.
+TEST_F(DeviceIdentity, TheFirstCallTakesTheSetUpJobsAnswerAndLaterCallsReadTheStore) {
+  gate_.warm_device_identity();
+  const auto made = stored(kDeviceIdEntry);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(store_.writes(), 1u);
+
+  // A store that now refuses shows which calls go to it.
+  store_.inject_fault(CredentialOp::Read, std::string(kDeviceIdEntry));
+  EXPECT_EQ(gate_.device_identity_command(), *made);
+  EXPECT_EQ(gate_.device_identity_command(), std::unexpected(keychain_error()));
+  store_.clear_faults();
+  EXPECT_EQ(gate_.device_identity_command(), *made);
+  EXPECT_EQ(store_.writes(), 1u);
+}
+
+TEST_F(DeviceIdentity, AFailedSetUpJobIsAnsweredOnceAndTheNextCallTriesAgain) {
+  store_.inject_fault(CredentialOp::Read, std::string(kDeviceIdEntry),
+                      platform::CredentialFailure::Locked, 1);
+  gate_.warm_device_identity();
+  EXPECT_EQ(gate_.device_identity_command(), std::unexpected(keychain_error()));
+  EXPECT_EQ(store_.writes(), 0u);
+
+  auto id = gate_.device_identity_command();
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(stored(kDeviceIdEntry), *id);
+}
+
+TEST_F(DeviceIdentity, ASetUpJobAfterTheFirstCallLeavesTheStoreAlone) {
+  auto id = gate_.device_identity_command();
+  ASSERT_TRUE(id.has_value());
+  store_.inject_fault(CredentialOp::Read, std::string(kDeviceIdEntry),
+                      platform::CredentialFailure::Locked, 1);
+  gate_.warm_device_identity();
+  // The fault is still there for the next call: the job never read.
+  EXPECT_EQ(gate_.device_identity_command(), std::unexpected(keychain_error()));
+  EXPECT_EQ(gate_.device_identity_command(), *id);
+}
+
+// Holds every read until opened, counting them.
+class HeldStore final : public platform::CredentialStore {
+ public:
+  platform::CredentialResult<std::optional<std::string>> read(std::string_view service,
+                                                              std::string_view entry) override {
+    {
+      std::unique_lock hold(mutex_);
+      ++reads_;
+      changed_.notify_all();
+      changed_.wait(hold, [this] { return open_; });
+    }
+    return store_.read(service, entry);
+  }
+  platform::CredentialResult<void> write(std::string_view service, std::string_view entry,
+                                         std::string_view secret) override {
+    return store_.write(service, entry, secret);
+  }
+  platform::CredentialResult<void> remove(std::string_view service,
+                                          std::string_view entry) override {
+    return store_.remove(service, entry);
+  }
+  platform::CredentialResult<std::vector<std::string>> list_entries(
+      std::string_view service) override {
+    return store_.list_entries(service);
+  }
+
+  void wait_for_reads(int count) {
+    std::unique_lock hold(mutex_);
+    changed_.wait(hold, [&] { return reads_ >= count; });
+  }
+  void open() {
+    std::lock_guard hold(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  int reads() {
+    std::lock_guard hold(mutex_);
+    return reads_;
+  }
+  MemoryCredentialStore store_;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reads_ = 0;
+  bool open_ = false;
+};
+
+TEST(DeviceIdentityWarm, AFirstCallDuringTheSetUpJobWaitsForItsAnswer) {
+  HeldStore store;
+  CredentialGate gate{CredentialEntries(store, kService)};
+  std::thread job([&] { gate.warm_device_identity(); });
+  store.wait_for_reads(1);
+  auto call = std::async(std::launch::async, [&] { return gate.device_identity_command(); });
+  store.open();
+  job.join();
+  const auto id = call.get();
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(store.store_.peek(kService, std::string(kDeviceIdEntry)), *id);
+  EXPECT_EQ(store.reads(), 1);
+  EXPECT_EQ(store.store_.writes(), 1u);
 }
 
 TEST(CredentialEntriesNaming, AnEntryNeedsAServiceAndAName) {

@@ -12,7 +12,7 @@ namespace tavoro::desktop::credentials {
 void register_credential_commands(HostCommands& commands, std::shared_ptr<CredentialGate> gate) {
   commands.add("device_identity", CommandRun::AsTask, [gate](const CommandCall&) {
     return job_reply(DesktopErrorCode::KeychainUnavailable,
-                     [&] { return gate->device_identity_task(); });
+                     [&] { return gate->device_identity_command(); });
   });
   commands.add("device_secret", CommandRun::AsTask, [gate](const CommandCall&) {
     return job_reply(DesktopErrorCode::KeychainUnavailable,
@@ -69,6 +69,11 @@ ShellModule credentials_module() {
                               CredentialEntries(services.credentials,
                                                 std::string(services.context->data->identifier)),
                               platform::secure_random()));
+          },
+      // A failure is kept for the first call, which reports it as its own.
+      .setup_job =
+          [](const ShellStates& states, const ShellServices&) {
+            states.get<CredentialGate>().warm_device_identity();
           },
   };
 }
