@@ -2,7 +2,9 @@
 # Starts the desktop program under Xvfb, as the desktop smoke test does (a private
 # session bus with a fresh keyring unlocked), with TAVORO_STARTUP_REPORT set, and
 # prints the program's own start-up report of each run: first paint and usable
-# from the process start, and the stages the report names.
+# from the process start, the stages the report names, and when the web view asked
+# for the page (first paint less the page's own time to it), before which the page
+# can do nothing.
 #   bench/desktop_startup.sh                       a new book, 3 runs
 #   BOOK=/tmp/book/books.sqlite3 bench/desktop_startup.sh
 #                                                  an existing book: a copy of BOOK
@@ -70,8 +72,8 @@ ms() {
   if [[ $value =~ ^[0-9.]+$ ]]; then printf '%.0f' "$value"; else printf -- '-'; fi
 }
 
-printf '| run | first paint | usable | outcome | setup | splash | main module | engine | keychain | report | load |\n'
-printf '|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|\n'
+printf '| run | first paint | usable | outcome | setup | splash | page asked | main module | engine | keychain | report | load |\n'
+printf '|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n'
 for ((run = 1; run <= runs; run++)); do
   home=$(fresh_home)
   if [[ -n $book ]]; then
@@ -83,9 +85,16 @@ for ((run = 1; run <= runs; run++)); do
   load=$(cut -d' ' -f1 /proc/loadavg)
   report=$(start_once "$home")
   native=$(sed -n 's/.*"native":{\([^}]*\)}.*/\1/p' <<<"$report")
-  printf '| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$run" \
+  asked=-
+  paint=$(field processToFirstPaintMs "$report")
+  own=$(field navigationToFirstPaintMs "$report")
+  if [[ $paint =~ ^[0-9.]+$ && $own =~ ^[0-9.]+$ ]]; then
+    asked=$(awk -v p="$paint" -v o="$own" 'BEGIN { printf "%.0f", p - o }')
+  fi
+  printf '| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$run" \
     "$(ms processToFirstPaintMs "$report")" "$(ms processToUsableMs "$report")" \
     "$(field outcome "$report")" "$(ms setupMs "$native")" "$(ms nativeSplashPresentedMs "$native")" \
+    "$asked" \
     "$(ms mainModuleMs "$report")" "$(ms engineMs "$report")" "$(ms keychainMs "$report")" \
     "$(ms processToReportMs "$report")" "$load"
   if [[ ${KEEP:-} == 1 ]]; then echo "desktop_startup: run $run kept in $home" >&2; else rm -rf "$home"; fi
