@@ -13,6 +13,17 @@ vi.mock("@/engine/client", () => ({
   closeBooks: vi.fn(async () => true),
 }));
 
+// Which screens' code the page asked for, and when.
+const screensLoaded = vi.hoisted(() => [] as string[]);
+vi.mock("@/onboarding/recovery-stop-page", async (original) => {
+  screensLoaded.push("recovery-stop");
+  return original();
+});
+vi.mock("@/onboarding/setup-page", async (original) => {
+  screensLoaded.push("setup");
+  return original();
+});
+
 const company = { name: "Duka", packId: "ke", currency: "KES" };
 const statusWith = (over: object) => ({
   businessId: "abcdefgh23456777",
@@ -52,6 +63,7 @@ function boot(path: string, over: Partial<BootDeps> = {}) {
     startUpdates: vi.fn(),
     joinServices: vi.fn(),
     startServiceWorker: vi.fn(),
+    notSetUp: () => false,
     ...over,
   };
   booted = startApp(container, deps);
@@ -86,8 +98,12 @@ afterEach(() => {
 
 describe("boot", () => {
   it("lands a book without a company on set-up and tells the shell it started well", async () => {
-    status.mockResolvedValue(statusWith({}));
-    const { app, deps } = boot("/invoices/?utm_source=radio&ref=AB12&tab=owed");
+    let answer: (value: unknown) => void = () => {};
+    status.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const { app, deps } = boot("/invoices/?utm_source=radio&ref=AB12&tab=owed", { notSetUp: () => true });
+    // The device has not seen the business set up: set-up's code loads beside the status read.
+    await waitFor(() => expect(screensLoaded).toContain("setup"));
+    answer(statusWith({}));
     await app.ready;
     expect(app.router.state.location.pathname).toBe("/setup");
     expect(app.router.state.location.search).toEqual({ utm_source: "radio", ref: "AB12" });
@@ -164,6 +180,17 @@ describe("boot", () => {
     await app.ready;
     expect(status).toHaveBeenCalledTimes(1);
     expect(deps.joinServices).toHaveBeenCalledTimes(1);
+    expect(outcome()).toBe("ready");
+  });
+
+  it("asks for the first screen's code while the compiled modules still load", async () => {
+    let helpersReady: () => void = () => {};
+    const helpers = new Promise<void>((resolve) => (helpersReady = resolve));
+    const { app } = boot("/recovery/stop", { loadHelpers: () => helpers, loadCoreModule: () => helpers });
+    await waitFor(() => expect(screensLoaded).toContain("recovery-stop"));
+    expect(sent).toEqual([]);
+    helpersReady();
+    await app.ready;
     expect(outcome()).toBe("ready");
   });
 

@@ -20,7 +20,7 @@ import {
 } from "@/base/telemetry";
 import { PageErrorBoundary } from "@/boot/error-boundary";
 import { StartupFailureScreen } from "@/boot/failure-screen";
-import { startFirstScreen } from "@/boot/first-screen";
+import { loadFirstScreenCode, startFirstReads } from "@/boot/first-screen";
 import { afterTwoFrames } from "@/boot/frames";
 import { joinPageServices } from "@/boot/page-services";
 import { StartupFailure } from "@/boot/startup-failure";
@@ -28,6 +28,7 @@ import { noteMainModuleRunning, reportStartup, timed, type StartupOutcome } from
 import { registerServiceWorker } from "@/boot/service-worker";
 import { defaultUpdateDeps, UpdateChecks } from "@/boot/updates";
 import { queryClient as pageQueryClient, STATUS_KEY } from "@/engine/query-client";
+import { activeBusiness } from "@/device/businesses";
 import { setTelemetrySink } from "@/engine/telemetry-events";
 import { invoke, isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
 import { ERROR_CODES, originalCode } from "@/notify/errors";
@@ -49,6 +50,9 @@ export interface BootDeps {
   startUpdates: () => void;
   joinServices: (queryClient: QueryClient) => void;
   startServiceWorker: () => void;
+  // True when this device has not seen the window's business set up (asked once
+  // the helpers run).
+  notSetUp: () => boolean;
 }
 
 export function defaultBootDeps(): BootDeps {
@@ -70,6 +74,13 @@ export function defaultBootDeps(): BootDeps {
         desktop: isDesktopHost(),
         container: navigator.serviceWorker,
       }),
+    notSetUp: () => {
+      try {
+        return activeBusiness().name === "";
+      } catch {
+        return false;
+      }
+    },
   };
 }
 
@@ -168,6 +179,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
   const boot = async () => {
     delete container.dataset.ready;
     show(<PendingScreen />);
+    loadFirstScreenCode(router);
     const helpers = deps.loadHelpers();
     const engine = timed("engineMs", () => Promise.all([helpers, deps.loadCoreModule()])).catch((cause: unknown) => {
       throw new StartupFailure("engine", cause);
@@ -182,7 +194,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     void Promise.all([helpers, keychain]).then(
       () => {
         joinServices();
-        startFirstScreen(deps.queryClient, router);
+        startFirstReads(deps.queryClient, router, deps.notSetUp);
       },
       () => undefined,
     );

@@ -8,7 +8,8 @@ import { coreModuleUrl, helpersModuleUrl } from "@/wasm/asset-urls";
 import { precompileModule } from "@/wasm/precompile";
 
 export function startBootLoads(): void {
-  precompileModule(coreModuleUrl);
+  // The helpers first: the engine client needs only them for the first read.
   precompileModule(helpersModuleUrl);
+  precompileModule(coreModuleUrl);
   if (isDesktopHost()) startTimed("keychainMs", loadDeviceIdentity);
 }

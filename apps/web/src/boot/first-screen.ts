@@ -1,20 +1,34 @@
-// What the first routed screen waits for besides the compiled modules: the
-// book's status, which the guard reads before any screen of a book, and the code
-// of the screens the address matches. Started while the core module compiles, so
-// the router finds both ready, or on their way, when it first resolves.
+// What the first routed screen waits for besides the compiled modules: the code
+// of the screens the address matches, which needs nothing but the router and is
+// loaded as soon as the main module runs, and the book's status, which the guard
+// reads before any screen of a book and which needs the engine client. Both are
+// on their way, or in, when the router first resolves.
 import type { QueryClient } from "@tanstack/react-query";
+import type { ParsedLocation } from "@tanstack/react-router";
 import type { AppRouter } from "@/app/router";
-import { isPublicPath } from "@/page/paths";
+import { isPublicPath, isSetupPath } from "@/page/paths";
 import { statusQuery } from "@/page/status";
 
 type RouteComponents = Record<string, { options: { component?: { preload?: () => Promise<void> } } } | undefined>;
 
-export function startFirstScreen(client: QueryClient, router: AppRouter): void {
-  const { pathname } = router.latestLocation;
-  // A failure stays in the cache for the guard, which reads again.
-  if (!isPublicPath(pathname)) void client.prefetchQuery(statusQuery);
-  for (const match of router.matchRoutes(router.latestLocation)) {
+function loadScreenCode(router: AppRouter, location: ParsedLocation): void {
+  for (const match of router.matchRoutes(location)) {
     const route = (router.routesById as unknown as RouteComponents)[match.routeId];
     void route?.options.component?.preload?.().catch(() => undefined);
   }
+}
+
+export function loadFirstScreenCode(router: AppRouter): void {
+  loadScreenCode(router, router.latestLocation);
+}
+
+// `notSetUp`: the device has not seen this business set up, so the guard will
+// most likely send it to set-up once the status is in; that screen's code then
+// loads beside the read instead of after it.
+export function startFirstReads(client: QueryClient, router: AppRouter, notSetUp: () => boolean): void {
+  const { pathname } = router.latestLocation;
+  if (isPublicPath(pathname)) return;
+  // A failure stays in the cache for the guard, which reads again.
+  void client.prefetchQuery(statusQuery);
+  if (!isSetupPath(pathname) && notSetUp()) loadScreenCode(router, router.buildLocation({ to: "/setup" }));
 }
