@@ -3,7 +3,9 @@
 // bottom bar of small screens.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { Link, useRouterState } from "@tanstack/react-router";
-import { BREAKPOINTS, cn, Sheet, SheetContent, SheetTitle, useMinWidth } from "@/kit";
+import { cn } from "@/kit/cn";
+import { Sheet, SheetContent, SheetTitle } from "@/kit/overlays/dialog";
+import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
 import { badgeText, capBottomItems, itemActive, type NavItem, type NavSection } from "./nav";
 import { NavIconView } from "@/page/nav-icons";
 import { initialSidebarOpen, readSidebarCookie, writeSidebarCookie } from "./sidebar-state";

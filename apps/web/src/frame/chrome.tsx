@@ -8,13 +8,8 @@ import { PRODUCT_NAME } from "@/base/constants";
 import { activeBusinessId, businessStore, type BusinessRecord } from "@/device/businesses";
 import { reportError } from "@/notify/notify";
 import { packById } from "@/packs/packs";
+import { cn } from "@/kit/cn";
 import {
-  Alert,
-  AlertAction,
-  AlertDescription,
-  AlertTitle,
-  Button,
-  cn,
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,
@@ -22,9 +17,11 @@ import {
   DropdownMenuRadioItem,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-  Kbd,
-  Tip,
-} from "@/kit";
+} from "@/kit/overlays/menu";
+import { Tip } from "@/kit/overlays/tooltip";
+import { Alert, AlertAction, AlertDescription, AlertTitle } from "@/kit/ui/alert";
+import { Button } from "@/kit/ui/button";
+import { Kbd } from "@/kit/ui/controls";
 import { SearchIcon } from "@/kit/icons";
 import { backupBannerText, backupBannerTitle, backupChipText, type BackupNudge } from "@/page/backup-nudge";
 import { initials } from "@/page/initials";

@@ -2,7 +2,8 @@
 // changed it last. The event stream's state is the cloud host's; the browser's
 // network flag comes first, since without it nothing can be reached.
 import { useSyncExternalStore } from "react";
-import { CloudStatusChip, type CloudConnection, useOnline } from "@/kit";
+import { useOnline } from "@/kit/overlays/gate";
+import { CloudStatusChip, type CloudConnection } from "@/kit/ui/cloud-status-chip";
 import { cloudConnection, subscribeCloudConnection } from "@/engine/hosts/cloud-book";
 
 function authorOf(actor: unknown): string {

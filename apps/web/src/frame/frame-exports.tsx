@@ -4,7 +4,9 @@
 import { useMemo, type ReactNode } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { ExportSettingsProvider, localeForPack, makeMoney, type ExportRecorder, type ExportSettings } from "@/kit";
+import { ExportSettingsProvider, type ExportSettings } from "@/kit/export/export-settings";
+import { type ExportRecorder } from "@/kit/export/run-export";
+import { localeForPack, makeMoney } from "@/kit/format";
 
 const bookRecorder: ExportRecorder = {
   recordExport: async (...args: unknown[]) => {

@@ -1,6 +1,7 @@
 // "Across the business": its one tab today, the branches, so the tab is the card's
 // title. A branch's row narrows the home's cards to it; choosing it again widens them.
-import { cn, type MoneyFormatter } from "@/kit";
+import { cn } from "@/kit/cn";
+import { type MoneyFormatter } from "@/kit/format";
 import { MOSTLY_UNASSIGNED, type BranchTable } from "./across";
 import { HomeCard } from "./tile";
 

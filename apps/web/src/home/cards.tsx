@@ -1,18 +1,11 @@
 // The home screen's cards, each drawn from reads the home screen has already gated.
 import { useState, type ReactNode } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
-import {
-  Button,
-  cn,
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-  formatDay,
-  formatMonth,
-  useLinkShown,
-  type MoneyFormatter,
-} from "@/kit";
+import { cn } from "@/kit/cn";
+import { formatDay, formatMonth, type MoneyFormatter } from "@/kit/format";
+import { useLinkShown } from "@/kit/overlays/gate";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/kit/overlays/menu";
+import { Button } from "@/kit/ui/button";
 import { trend } from "@/kit/trend";
 import { useEntryPoint, type MoneyDirection } from "@/page/entry-points";
 import type { StepView } from "./get-started";

@@ -1,6 +1,6 @@
 // The work queue's and "Coming up"'s rows from the reads the engine serves: each
 // kind from its own read, left out while that read is not there.
-import { formatDayText } from "@/kit";
+import { formatDayText } from "@/kit/day-format";
 import { core } from "@/wasm/core";
 import { COMING_UP_DAYS, groupByDay, plural, type ComingItem, type QueueItem } from "./home-model";
 

@@ -2,7 +2,8 @@
 // logs the failure with its name, and never takes the page down.
 import { Component, type ReactNode } from "react";
 import { useQuery, type QueryKey, type UseQueryResult } from "@tanstack/react-query";
-import { Card, CardContent, CardHeader, CardTitle, cn } from "@/kit";
+import { cn } from "@/kit/cn";
+import { Card, CardContent, CardHeader, CardTitle } from "@/kit/ui/card";
 import { gatedCall, logTileFailure } from "@/page/reads";
 
 export function useTileQuery<T>(

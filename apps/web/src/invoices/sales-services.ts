@@ -3,7 +3,7 @@
 // invoice screen shares.
 import { db } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
-import { BOOK_ZONE_META, bookToday, metaQuery } from "@/books";
+import { BOOK_ZONE_META, bookToday, metaQuery } from "@/books/book-reads";
 import { openPage, reportError, toast } from "@/notify/notify";
 import { registerRunner } from "@/page/runners";
 import { statusQuery } from "@/page/status";

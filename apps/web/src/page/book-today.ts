@@ -4,7 +4,8 @@
 // stored instants by the same zone.
 import { useEffect, useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { BOOK_ZONE_META, bookClock, bookToday, metaQuery, type BookClock } from "@/books";
+import { bookClock, type BookClock } from "@/books/book-clock";
+import { BOOK_ZONE_META, bookToday, metaQuery } from "@/books/book-reads";
 import { statusQuery } from "./status";
 
 const MINUTE_MS = 60_000;

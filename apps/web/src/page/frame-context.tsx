@@ -7,7 +7,7 @@ import { bookContext } from "./book-context";
 import { useBookToday } from "./book-today";
 import { countsQuery } from "./shared-reads";
 import { statusQuery, type BookStatus } from "./status";
-import { MethodGateProvider } from "@/kit";
+import { MethodGateProvider } from "@/kit/overlays/gate";
 import type { MoneyDirection } from "./entry-points";
 import {
   ALL_GRANTS,

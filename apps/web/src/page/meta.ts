@@ -1,7 +1,7 @@
 // Book settings the frame and the screens read from the book's meta keys, under
 // one query key per meta key so a write of that key marks its readers stale.
 import { useQueries } from "@tanstack/react-query";
-import { metaQuery } from "@/books";
+import { metaQuery } from "@/books/book-reads";
 
 /** The meta values by key: undefined while loading or when the read failed. */
 export function useMetaValues(keys: readonly string[], enabled: boolean): Record<string, string | null | undefined> {

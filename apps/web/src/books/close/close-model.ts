@@ -1,7 +1,8 @@
 // What the month-end close shows and sends, worked out from the engine's checklist, lock
 // history and chart: the dates of the close, the text and action of each check, and the
 // opening entry of a new book.
-import { formatDayText, formatLongDate, formatMonth } from "@/kit";
+import { formatDayText } from "@/kit/day-format";
+import { formatLongDate, formatMonth } from "@/kit/format";
 import { core } from "@/wasm/core";
 import type { Account } from "../record/categories";
 
