@@ -1,11 +1,16 @@
 // The books' dialogs that other parts of the page open by name (the quick add, the home
 // screen's close card and get-started list): the host holds their open state and hands
 // an opener for each to the registry it is given, so it never reaches into the frame.
-import { useEffect, useState } from "react";
-import { LockDialog } from "./close/lock-dialogs";
-import { OpeningBalancesDialog } from "./close/opening-balances-dialog";
+// The frame holds the host from the first screen on, so the lock and opening balance
+// dialogs (and the forms they are made of) load when first opened, not with the frame.
+import { lazy, Suspense, useEffect, useState } from "react";
 import type { Direction } from "./record/categories";
 import { RecordMoneyDialog, useRecordMoneyPreload } from "./record/lazy-record-money";
+
+const LockDialog = lazy(() => import("./close/lock-dialogs").then((module) => ({ default: module.LockDialog })));
+const OpeningBalancesDialog = lazy(() =>
+  import("./close/opening-balances-dialog").then((module) => ({ default: module.OpeningBalancesDialog })),
+);
 
 export interface BooksOpeners {
   /** The record form, in the direction asked. */
@@ -34,8 +39,16 @@ export function BooksDialogsHost({ register }: { register: RegisterOpener }) {
   return (
     <>
       <RecordMoneyDialog open={direction !== null} direction={direction ?? "in"} onOpenChange={(open) => !open && setDirection(null)} />
-      <LockDialog open={periodEnd !== null} fixedDate={periodEnd ?? undefined} onOpenChange={(open) => !open && setPeriodEnd(null)} />
-      <OpeningBalancesDialog open={opening} onOpenChange={setOpening} />
+      {periodEnd !== null && (
+        <Suspense fallback={null}>
+          <LockDialog open fixedDate={periodEnd} onOpenChange={(open) => !open && setPeriodEnd(null)} />
+        </Suspense>
+      )}
+      {opening && (
+        <Suspense fallback={null}>
+          <OpeningBalancesDialog open onOpenChange={setOpening} />
+        </Suspense>
+      )}
     </>
   );
 }

@@ -15,7 +15,7 @@ import { useEntryPoint } from "@/page/entry-points";
 import { balancesQuery, monthlyQuery } from "@/page/shared-reads";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
-import { metaQuery } from "@/books";
+import { metaQuery } from "@/books/book-reads";
 import { parseJsonObject, useMetaValues } from "@/page/meta";
 import { gatedCall } from "@/page/reads";
 import { core } from "@/wasm/core";
