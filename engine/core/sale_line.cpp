@@ -17,6 +17,8 @@ constexpr Wide kMilli = 1'000;
 // Long enough for the fixed form of any double: 309 whole digits at the top,
 // 1,074 decimals at the bottom of the subnormals.
 constexpr std::size_t kFixedTextSize = 1'100;
+constexpr double kMostLineQuantity = 1'000'000'000;
+constexpr std::int64_t kMostRateBps = 10'000;
 
 bool all_digits(std::string_view text) {
   for (const char c : text) {
@@ -88,6 +90,50 @@ Result<SaleLineAmounts> compute_sale_line(const SaleLinePricing& line) {
   }
   const Amount vat = TAVORO_TRY(apply_rate_bps(amount, line.tax_rate_bps));
   return SaleLineAmounts{amount, vat};
+}
+
+Status check_vat_class_rate(TaxClass tax_class, std::int64_t rate_bps) {
+  if (tax_class_carries_vat(tax_class)) {
+    if (rate_bps < 1 || rate_bps > kMostRateBps) {
+      return std::unexpected(invalid_input("Enter a VAT rate above 0% and at most 100%"));
+    }
+    return {};
+  }
+  if (rate_bps != 0) {
+    return std::unexpected(
+        invalid_input("Zero-rated, exempt and non-VAT amounts carry no VAT. Set the rate to 0%"));
+  }
+  return {};
+}
+
+Status check_sale_line_pricing(const ClassedSaleLine& line) {
+  const SaleLinePricing& pricing = line.pricing;
+  if (!std::isfinite(pricing.quantity) || pricing.quantity <= 0 ||
+      pricing.quantity > kMostLineQuantity) {
+    return std::unexpected(invalid_input("Each line needs a quantity greater than zero"));
+  }
+  if (pricing.unit_price < 0) {
+    return std::unexpected(
+        invalid_input("Prices must be whole minor units (no fractions of a cent)"));
+  }
+  if (pricing.tax_rate_bps < 0 || pricing.tax_rate_bps > kMostRateBps) {
+    return std::unexpected(invalid_input("Tax rate must be between 0% and 100%"));
+  }
+  if (line.tax_class) return check_vat_class_rate(*line.tax_class, pricing.tax_rate_bps);
+  return {};
+}
+
+Status SaleTotalsSum::add(const SaleLineAmounts& line) {
+  const Amount subtotal = TAVORO_TRY(add_amounts(subtotal_, line.net));
+  const Amount tax = TAVORO_TRY(add_amounts(tax_, line.vat));
+  subtotal_ = subtotal;
+  tax_ = tax;
+  return {};
+}
+
+Result<SaleTotals> SaleTotalsSum::totals() const {
+  const Amount total = TAVORO_TRY(add_amounts(subtotal_, tax_));
+  return SaleTotals{subtotal_, tax_, total};
 }
 
 TaxClass effective_tax_class(const ClassedSaleLine& line) {

@@ -50,10 +50,44 @@ Result<std::int64_t> quantity_milli(double quantity);
 // rate's range and the line's signs; the results are range-checked here.
 Result<SaleLineAmounts> compute_sale_line(const SaleLinePricing& line);
 
-// A line as the VAT analysis sees it: its pricing and, when it has one, its class.
+// A line as the checks and the VAT analysis see it: its pricing and, when it has one, its class.
 struct ClassedSaleLine {
   SaleLinePricing pricing;
   std::optional<TaxClass> tax_class;
+};
+
+// The rates a VAT class allows: standard and reduced 1 to 10,000 basis points,
+// zero-rated, exempt and non-VAT exactly 0; else INVALID_INPUT.
+Status check_vat_class_rate(TaxClass tax_class, std::int64_t rate_bps);
+
+// The rules every sales document's line meets on its pricing fields before it is
+// priced, in order: a quantity above 0 and at most 1,000,000,000, a price of 0 or
+// more, a rate of 0 to 10,000, and, when the line has a class, the class's rates.
+// The document's other line rules (its texts) are checked before these.
+Status check_sale_line_pricing(const ClassedSaleLine& line);
+
+// A document's sums of its priced lines: the subtotal of the nets, the tax of
+// the VATs and the total of both. Invoices, quotes, repeating invoices and the
+// document form's live totals all add their lines here.
+struct SaleTotals {
+  Amount subtotal = 0;
+  Amount tax = 0;
+  Amount total = 0;
+
+  bool operator==(const SaleTotals&) const = default;
+};
+
+// Adds lines one at a time, so a caller that checks each line before pricing it
+// meets the first failure in line order; every sum is overflow-checked.
+class SaleTotalsSum {
+ public:
+  Status add(const SaleLineAmounts& line);
+  // The subtotal and tax so far, and their total.
+  Result<SaleTotals> totals() const;
+
+ private:
+  Amount subtotal_ = 0;
+  Amount tax_ = 0;
 };
 
 // The class a line counts under: its own, else no VAT at a rate of 0 and

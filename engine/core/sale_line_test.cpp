@@ -95,5 +95,28 @@ TEST(SaleLine, AnalysesLinesByClassInClassOrder) {
   EXPECT_EQ(*rows, expected);
 }
 
+TEST(SaleLine, SumsADocumentsLinesWithEverySumChecked) {
+  SaleTotalsSum sum;
+  EXPECT_EQ(sum.totals(), (SaleTotals{0, 0, 0}));
+  ASSERT_TRUE(sum.add({4'224, 676}));
+  ASSERT_TRUE(sum.add({-500, 0}));
+  EXPECT_EQ(sum.totals(), (SaleTotals{3'724, 676, 4'400}));
+
+  // A subtotal past the safe range fails and leaves the sum as it was.
+  SaleTotalsSum nets;
+  ASSERT_TRUE(nets.add({kTopSafe, 0}));
+  const Status past = nets.add({1, 0});
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().message, kUnsafeAmount);
+  EXPECT_EQ(nets.totals(), (SaleTotals{kTopSafe, 0, kTopSafe}));
+
+  // Each of the subtotal and the tax within range, their total not.
+  SaleTotalsSum both;
+  ASSERT_TRUE(both.add({kTopSafe, 1}));
+  const auto totals = both.totals();
+  ASSERT_FALSE(totals);
+  EXPECT_EQ(totals.error().message, kUnsafeAmount);
+}
+
 }  // namespace
 }  // namespace tavoro::core

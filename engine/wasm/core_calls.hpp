@@ -46,6 +46,9 @@ Result<Json> vat_rate_choices(const Json& args);
 Result<Json> tax_workings(const Json& args);
 Result<Json> tax_working(const Json& args);
 
+// Sales documents.
+Result<Json> sale_totals(const Json& args);
+
 // The Kenyan pack's payroll and HR rules.
 Result<Json> ke_statutory_deductions(const Json& args);
 Result<Json> ke_hr_pack(const Json& args);

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::size_t kMostLineTextBytes = 4'096;
 constexpr std::size_t kMostUnitBytes = 32;
-constexpr double kMostLineQuantity = 1'000'000'000;
-constexpr std::int64_t kMostRateBps = 10'000;
 // Whole quantities below this are written as integers, exactly.
 constexpr double kExactWholeQuantity = 9'007'199'254'740'992.0;
 
@@ -48,17 +46,7 @@ core::Status check_one_line(const InvoiceLineInput& line) {
     return refuse_line(core::kTextTooLong);
   }
   if (trim_white_space(line.description).empty()) return refuse_line("Describe each invoice line");
-  if (!std::isfinite(line.quantity) || line.quantity <= 0 || line.quantity > kMostLineQuantity) {
-    return refuse_line("Each line needs a quantity greater than zero");
-  }
-  if (line.unit_price < 0) {
-    return refuse_line("Prices must be whole minor units (no fractions of a cent)");
-  }
-  if (line.tax_rate_bps < 0 || line.tax_rate_bps > kMostRateBps) {
-    return refuse_line("Tax rate must be between 0% and 100%");
-  }
-  if (line.tax_class) TAVORO_TRY(check_vat_class_rate(*line.tax_class, line.tax_rate_bps));
-  return {};
+  return core::check_sale_line_pricing(classed_sale_line(line));
 }
 
 core::Result<core::Amount> invoice_money_column(const RowMap& row, std::string_view column) {
@@ -167,33 +155,19 @@ core::ClassedSaleLine classed_sale_line(const InvoiceLineInput& line) {
       line.tax_class};
 }
 
-core::Status check_vat_class_rate(core::TaxClass tax_class, std::int64_t rate_bps) {
-  if (core::tax_class_carries_vat(tax_class)) {
-    if (rate_bps < 1 || rate_bps > kMostRateBps) {
-      return refuse_line("Enter a VAT rate above 0% and at most 100%");
-    }
-    return {};
-  }
-  if (rate_bps != 0) {
-    return refuse_line("Zero-rated, exempt and non-VAT amounts carry no VAT. Set the rate to 0%");
-  }
-  return {};
-}
-
 core::Result<DocumentTotals> check_invoice_lines(std::span<const InvoiceLineInput> lines) {
   if (lines.empty() || lines.size() > kMostInvoiceLines) {
     return std::unexpected(
         core::invalid_input("An invoice needs at least one line, and at most 1,000 lines"));
   }
-  DocumentTotals totals;
+  core::SaleTotalsSum sum;
   for (const InvoiceLineInput& line : lines) {
     TAVORO_TRY(check_one_line(line));
     const core::SaleLineAmounts amounts =
         TAVORO_TRY(core::compute_sale_line(classed_sale_line(line).pricing));
-    totals.subtotal = TAVORO_TRY(core::add_amounts(totals.subtotal, amounts.net));
-    totals.tax = TAVORO_TRY(core::add_amounts(totals.tax, amounts.vat));
+    TAVORO_TRY(sum.add(amounts));
   }
-  totals.total = TAVORO_TRY(core::add_amounts(totals.subtotal, totals.tax));
+  const DocumentTotals totals = TAVORO_TRY(sum.totals());
   if (totals.total < 1) {
     return std::unexpected(core::invalid_input("The invoice total must be more than zero"));
   }

@@ -86,16 +86,11 @@ core::Json invoice_lines_json(std::span<const InvoiceLineInput> lines);
 // The line's pricing and class, as pricing and the VAT analysis take them.
 core::ClassedSaleLine classed_sale_line(const InvoiceLineInput& line);
 
-// Standard and reduced need a rate of 1 to 10,000; the VAT-free classes 0.
-core::Status check_vat_class_rate(core::TaxClass tax_class, std::int64_t rate_bps);
+// Standard and reduced need a rate of 1 to 10,000; the VAT-free classes 0. Bills
+// check their lines' classes by the same rule.
+using core::check_vat_class_rate;
 
-struct DocumentTotals {
-  core::Amount subtotal = 0;
-  core::Amount tax = 0;
-  core::Amount total = 0;
-
-  bool operator==(const DocumentTotals&) const = default;
-};
+using DocumentTotals = core::SaleTotals;
 
 // Every rule a set of invoice lines meets before it is stored, in order, and
 // the document's totals.
