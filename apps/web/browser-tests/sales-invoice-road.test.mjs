@@ -2,8 +2,9 @@
 // through the real engine with the clocks fixed: a customer added from the form, an
 // invoice of three lines with VAT (one inclusive, one discounted, one zero-rated)
 // refused while a quantity is negative, a discount is above its line or the date is in
-// a locked period, then issued, saved as a PDF and read back, paid, the payment undone
-// and the invoice voided with a reason; then the same sale again, paid by M-PESA: the
+// a locked period, its totals shown as typed and equal to the saved invoice's, then
+// issued, saved as a PDF and read back, paid, the payment undone and the invoice
+// voided with a reason; then the same sale again, paid by M-PESA: the
 // statement imported, its line matched to the invoice from the review, what customers
 // owe and the month's VAT seen to change, and the invoice sent to KRA's eTIMS queue.
 // Screenshots of the list (empty, a few hundred invoices, a phone) and of the form's
@@ -18,6 +19,9 @@ const shot = screenshots("sales-invoice-road");
 const harness = await harnessForFile({ clock: "2026-05-20T07:00:00Z" });
 
 const line = (form, index) => form.locator("[data-slot=sale-line]").nth(index);
+
+/** The amounts of a text of money ("KSh 1,996.55"), in minor units, in order. */
+const amountsIn = (text) => [...text.matchAll(/-?[\d,]+\.\d\d/g)].map(([amount]) => Math.round(Number(amount.replace(/,/g, "")) * 100));
 
 // The M-PESA till statement of the day the customer paid, as the till's export has it.
 const MPESA = [
@@ -110,6 +114,9 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await form.getByRole("button", { name: "Add a line" }).click();
   await fillLine(form, 2, { description: "Exercise books", quantity: "10", price: "60", vat: "Zero-rated" });
   assert.match(await line(form, 1).locator("[data-slot=line-amount]").innerText(), /750\.00/, "the line's amount less its discount");
+  // The engine's refusal of a line shows as it is typed, and the totals wait for it.
+  assert.equal(await line(form, 0).locator("[data-slot=line-problem]").innerText(), "Each line needs a quantity greater than zero.");
+  assert.equal(await form.locator("[data-slot=document-totals]").count(), 0);
 
   // A negative quantity: the engine's sentence under the lines, nothing saved.
   await form.getByRole("button", { name: "Issue invoice" }).click();
@@ -135,11 +142,16 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await shot(page, "refused-locked");
   await pickDate(page, form, "Issue date", "2026-05-20");
 
+  // The totals as typed, before anything is saved: the engine's pricing in the page.
+  const typed = amountsIn(await form.locator("[data-slot=document-totals]").innerText());
+  await shot(page, "live-totals");
+
   await form.getByRole("button", { name: "Issue invoice" }).click();
   await page.waitForURL((url) => /^\/invoices\/[^/]+$/.test(url.pathname) && url.searchParams.get("sent") === "new", { timeout: 20_000 });
   const [invoice] = await call("listInvoices", [{}]);
   assert.equal(invoice.status, "issued");
   assert.deepEqual([invoice.subtotal, invoice.tax, invoice.total], [199_655, 22_345, 222_000], "the engine priced the three lines");
+  assert.deepEqual(typed, [invoice.subtotal, invoice.tax, invoice.total], "the form's totals before the save are the saved invoice's");
   assert.deepEqual(invoice.lines.map((row) => [row.taxClass, row.priceIncludesVat, row.discount ?? null]), [
     ["standard", true, null],
     ["standard", false, 5_000],

@@ -1,12 +1,14 @@
-// The sales document form on its own, over a stand-in engine: what it sends, where an
-// engine refusal is shown and when it clears, and the customer quick-add.
+// The sales document form on its own, over a stand-in engine and the real core module:
+// what it sends, the totals it shows as it is typed, where an engine refusal is shown
+// and when it clears, and the customer quick-add.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { DbError } from "@/base/db-error";
+import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import "@/kit/test/setup";
 
-vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
+vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const engine = vi.hoisted(() => ({
   contacts: [] as { id: string; name: string; kind: string; paymentTermsDays: number; phone: null; email: null; taxId: null }[],
@@ -26,6 +28,7 @@ vi.mock("@/engine/client", () => ({
   ),
 }));
 
+const { loadCoreModule } = await import("@/wasm/core");
 const { EMPTY_DIMENSIONS, makeMoney } = await import("@/kit");
 const { DocumentForm } = await import("./document-form");
 const { blankLine, vatChoices } = await import("./sales-rules");
@@ -50,6 +53,20 @@ function renderForm(onAction: (action: string, input: unknown) => Promise<void>)
     </QueryClientProvider>,
   );
   return userEvent.setup();
+}
+
+beforeAll(async () => {
+  serveBuiltModules();
+  await loadCoreModule();
+});
+afterAll(() => vi.unstubAllGlobals());
+
+function totalsShown(): Record<string, string> {
+  const list = document.querySelector("[data-slot=document-totals]");
+  if (!list) return {};
+  const terms = [...list.querySelectorAll("dt")].map((term) => term.textContent ?? "");
+  const values = [...list.querySelectorAll("dd")].map((value) => value.textContent ?? "");
+  return Object.fromEntries(terms.map((term, index) => [term, values[index] ?? ""]));
 }
 
 beforeEach(() => {
@@ -78,6 +95,31 @@ describe("the sales document form", () => {
       dueDate: "2026-06-03",
       lines: [{ description: "Sugar 2kg", quantity: 1.5, unitPrice: 25_000, taxRateBps: 1600, taxClass: "standard", priceIncludesVat: false }],
     });
+  });
+
+  it("shows the engine's line amounts and totals on each change, and its refusal beside the line", async () => {
+    const user = renderForm(async () => {});
+    expect(screen.getByText("The VAT and totals show once every line has a quantity and a price.")).toBeInTheDocument();
+    await user.clear(screen.getByLabelText("Quantity"));
+    await user.type(screen.getByLabelText("Quantity"), "2.5");
+    await user.type(screen.getByLabelText("Price"), "19.99");
+    expect(totalsShown()).toEqual({ Subtotal: "KSh 49.98", VAT: "KSh 8.00", Total: "KSh 57.98" });
+    await user.type(screen.getByLabelText(/^Discount/), "0.98");
+    expect(screen.getByText("Line amount KSh 49.00")).toBeInTheDocument();
+    expect(totalsShown()).toEqual({ Subtotal: "KSh 49.00", VAT: "KSh 7.84", Total: "KSh 56.84" });
+    await user.click(screen.getByLabelText("Price includes VAT"));
+    expect(totalsShown()).toEqual({ Subtotal: "KSh 42.24", VAT: "KSh 6.76", Total: "KSh 49.00" });
+
+    await user.click(screen.getByRole("button", { name: "Add a line" }));
+    expect(screen.getByText("The VAT and totals show once every line has a quantity and a price.")).toBeInTheDocument();
+    const [, second] = screen.getAllByLabelText("Price");
+    await user.type(second!, "5");
+    await user.type(screen.getAllByLabelText(/^Discount/)[1]!, "6");
+    expect(screen.getByText("A discount cannot be more than the line amount.")).toBeInTheDocument();
+    expect(totalsShown()).toEqual({});
+    expect(screen.getByText("The VAT and totals show once the lines above are put right.")).toBeInTheDocument();
+    await user.clear(screen.getAllByLabelText(/^Discount/)[1]!);
+    expect(totalsShown()).toEqual({ Subtotal: "KSh 47.24", VAT: "KSh 7.56", Total: "KSh 54.80" });
   });
 
   it.each([

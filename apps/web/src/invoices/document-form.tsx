@@ -1,10 +1,11 @@
 // The form of a sales document (an invoice, a quote, a repeating invoice's template):
 // the customer, the dates, the lines with their pricing, notes and dimensions, and the
-// document's own buttons. What the engine refuses is shown beside what it speaks of;
-// the totals shown are those the engine stored at the last save.
+// document's own buttons. What the engine refuses is shown beside what it speaks of.
+// The line amounts and totals are priced by the engine's core module on every change,
+// as a save would price them; a read-only document shows what the engine stored.
 import { useStore } from "@tanstack/react-form";
 import { useQuery } from "@tanstack/react-query";
-import { useRef, useState, type ReactNode } from "react";
+import { useMemo, useRef, useState, type ReactNode } from "react";
 import { toDbError } from "@/base/db-error";
 import {
   Alert,
@@ -22,12 +23,14 @@ import {
 } from "@/kit";
 import { CloseIcon } from "@/kit/icons";
 import { formMessage } from "@/notify/errors";
+import { core } from "@/wasm/core";
 import { CustomerField, customersQuery } from "./customer-field";
 import {
   blankLine,
   documentInput,
-  lineAmount,
+  liveTotals,
   problemPlace,
+  type LiveTotals,
   type DocumentInput,
   type DocumentValues,
   type FormProblem,
@@ -101,6 +104,7 @@ export function DocumentForm(props: DocumentFormProps) {
     },
   });
   const values = useStore(form.store, (state) => state.values);
+  const live = useMemo(() => liveTotals(values.lines, core.saleTotals), [values.lines]);
   const contacts = useQuery(customersQuery);
   const customer = contacts.data?.find((contact) => contact.id === values.contactId) ?? null;
 
@@ -203,9 +207,7 @@ export function DocumentForm(props: DocumentFormProps) {
                         <form.AppField name={`lines[${index}].priceIncludesVat`}>
                           {(field) => <field.CheckboxField label="Price includes VAT" disabled={props.readOnly} />}
                         </form.AppField>
-                        <span className="text-sm tabular-nums text-muted-foreground" data-slot="line-amount">
-                          {lineText(lineAmount(line), money)}
-                        </span>
+                        <LineAmount line={live.lines[index]} money={money} />
                       </div>
                       <DimensionPicker
                         value={line.dims}
@@ -229,7 +231,7 @@ export function DocumentForm(props: DocumentFormProps) {
               </fieldset>
             )}
           </form.AppField>
-          <Totals saved={props.saved} money={money} editable={!props.readOnly} />
+          <Totals live={props.readOnly ? null : live} saved={props.saved} money={money} />
           <form.AppField name="notes">
             {(field) => <field.TextareaField label="Notes" optional disabled={props.readOnly} />}
           </form.AppField>
@@ -255,23 +257,47 @@ export function DocumentForm(props: DocumentFormProps) {
   );
 }
 
-function lineText(amount: number | null, money: MoneyFormatter): string {
-  return amount === null ? "" : `Line amount ${money.exact(amount)}`;
+function LineAmount({ line, money }: { line: LiveTotals["lines"][number] | undefined; money: MoneyFormatter }) {
+  if (line?.problem) {
+    return (
+      <span className="text-sm text-destructive" data-slot="line-problem">
+        {formMessage(line.problem)}
+      </span>
+    );
+  }
+  return (
+    <span className="text-sm tabular-nums text-muted-foreground" data-slot="line-amount">
+      {line?.amount == null ? "" : `Line amount ${money.exact(line.amount)}`}
+    </span>
+  );
 }
 
-function Totals({ saved, money, editable }: { saved: SavedTotals | null; money: MoneyFormatter; editable: boolean }) {
-  if (!saved) {
-    return <p className="text-sm text-muted-foreground">Your books work out the VAT and totals when you save.</p>;
+/** The live totals of a form being edited; a read-only document's totals as the engine stored them. */
+function Totals({ live, saved, money }: { live: LiveTotals | null; saved: SavedTotals | null; money: MoneyFormatter }) {
+  const shown = live ? live.totals : saved;
+  if (live?.problem) {
+    return (
+      <p className="text-sm text-destructive" data-slot="totals-problem">
+        {formMessage(live.problem)}
+      </p>
+    );
+  }
+  if (!shown) {
+    const refused = live?.lines.some((line) => line.problem !== null);
+    return (
+      <p className="text-sm text-muted-foreground">
+        {refused ? "The VAT and totals show once the lines above are put right." : "The VAT and totals show once every line has a quantity and a price."}
+      </p>
+    );
   }
   return (
     <dl data-slot="document-totals" className="ml-auto grid w-full max-w-xs grid-cols-2 gap-y-1 text-sm tabular-nums">
       <dt className="text-muted-foreground">Subtotal</dt>
-      <dd className="text-right">{money.exact(saved.subtotal)}</dd>
+      <dd className="text-right">{money.exact(shown.subtotal)}</dd>
       <dt className="text-muted-foreground">VAT</dt>
-      <dd className="text-right">{money.exact(saved.tax)}</dd>
+      <dd className="text-right">{money.exact(shown.tax)}</dd>
       <dt className="font-medium">Total</dt>
-      <dd className="text-right font-medium">{money.exact(saved.total)}</dd>
-      {editable && <dd className="col-span-2 text-xs text-muted-foreground">As saved. Save again after a change to see new totals.</dd>}
+      <dd className="text-right font-medium">{money.exact(shown.total)}</dd>
     </dl>
   );
 }

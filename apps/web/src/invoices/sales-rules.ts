@@ -4,6 +4,7 @@
 // statement's running balance. Every rule of the books stays the engine's: these
 // functions only read, arrange and label.
 import { EMPTY_DIMENSIONS, normalizeDimensions, type BadgeVariant, type DimensionValue, type ExportDocument } from "@/kit";
+import type { EngineRefusal, SaleLinePricing, SaleTotals } from "@/wasm/core";
 import type { CreditNoteLine, Dims, Invoice, Quote, RecurringInvoice, SaleLine, StatementActivity, TaxClassWord } from "./sales-types";
 
 // The list ----------------------------------------------------------------------------
@@ -249,6 +250,61 @@ export function lineInput(line: LineValues, index: number): { line: SaleLine } |
       priceIncludesVat: line.priceIncludesVat,
       ...(line.discount !== null ? { discount: line.discount } : {}),
     },
+  };
+}
+
+/** What the form shows as it is typed: each line's amount or the engine's refusal of it, and the document's totals. */
+export interface LiveTotals {
+  lines: { amount: number | null; problem: EngineRefusal | null }[];
+  /** Null until every line reads and the engine prices them all. */
+  totals: { subtotal: number; tax: number; total: number } | null;
+  /** The engine's refusal of the sums themselves (a line's own stands beside it). */
+  problem: EngineRefusal | null;
+}
+
+/** The engine's pricing of a document's lines (the core module's saleTotals). */
+export type SalePricer = (lines: SaleLinePricing[]) => SaleTotals;
+
+/**
+ * The form's lines priced by the engine as typed. A line amount is the amount before
+ * VAT is added, or with it when the price includes VAT: what the person typed the
+ * price as. Lines that do not read yet are left out of the totals, which wait for them.
+ */
+export function liveTotals(lines: readonly LineValues[], price: SalePricer): LiveTotals {
+  const read = lines.map((line, index) => lineInput(line, index));
+  const sent = read.flatMap((one) => ("line" in one ? [pricing(one.line)] : []));
+  let priced: SaleTotals;
+  try {
+    priced = price(sent);
+  } catch {
+    return { lines: lines.map(() => ({ amount: null, problem: null })), totals: null, problem: null };
+  }
+  let next = 0;
+  const shown = read.map((one) => {
+    if (!("line" in one)) return { amount: null, problem: null };
+    const answer = priced.lines[next++];
+    if (!answer) return { amount: null, problem: null };
+    if (answer.error) return { amount: null, problem: answer.error };
+    return { amount: one.line.priceIncludesVat ? answer.net + answer.vat : answer.net, problem: null };
+  });
+  const { subtotal, tax, total } = priced;
+  const complete = sent.length === lines.length && subtotal !== null && tax !== null && total !== null;
+  const lineRefused = shown.some((line) => line.problem !== null);
+  return {
+    lines: shown,
+    totals: complete ? { subtotal, tax, total } : null,
+    problem: lineRefused ? null : priced.error,
+  };
+}
+
+function pricing(line: SaleLine): SaleLinePricing {
+  return {
+    quantity: line.quantity,
+    unitPrice: line.unitPrice,
+    ...(line.discount !== undefined ? { discount: line.discount } : {}),
+    taxRateBps: line.taxRateBps,
+    ...(line.taxClass !== undefined ? { taxClass: line.taxClass } : {}),
+    priceIncludesVat: line.priceIncludesVat === true,
   };
 }
 

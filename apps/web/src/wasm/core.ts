@@ -44,6 +44,34 @@ export interface VatRateChoice {
   rateBps: number;
 }
 
+/** The pricing fields of a sale line as the engine reads them, with the class that fixes its rates; other members are ignored. */
+export interface SaleLinePricing {
+  quantity: number;
+  unitPrice: number;
+  discount?: number;
+  taxRateBps: number;
+  taxClass?: "standard" | "reduced" | "zero_rated" | "exempt" | "non_vat";
+  priceIncludesVat?: boolean;
+}
+
+/** A refusal in the engine's words. */
+export interface EngineRefusal {
+  message: string;
+  code: string;
+}
+
+/** One line priced: its net and VAT, or the engine's refusal of it. */
+export type PricedSaleLine = { net: number; vat: number; error?: undefined } | { error: EngineRefusal };
+
+/** A sales document's lines priced and summed; the sums are null when a line or a sum is refused (`error`). */
+export interface SaleTotals {
+  lines: PricedSaleLine[];
+  subtotal: number | null;
+  tax: number | null;
+  total: number | null;
+  error: EngineRefusal | null;
+}
+
 export interface ReportRow {
   accountId: string;
   code: string;
@@ -197,6 +225,13 @@ export const core = {
   /** The rated VAT classes the pack offers on the date: its standard rate, then its reduced rate where it has one. */
   vatRateChoices(packId: string, date: string): VatRateChoice[] {
     return coreRequest("vatRateChoices", [packId, date]);
+  },
+  /**
+   * The lines of a sales document checked, priced and summed as the engine does when it
+   * saves them: each line's net and VAT or its refusal in the engine's words, and the sums.
+   */
+  saleTotals(lines: SaleLinePricing[]): SaleTotals {
+    return coreRequest("saleTotals", [lines]);
   },
   /** A ledger balance in its account's natural sign. */
   naturalBalance(type: AccountType, balance: number): number {
