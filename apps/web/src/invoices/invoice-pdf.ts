@@ -2,7 +2,8 @@
 // business, the customer, the lines, the engine's totals, what is paid and what is
 // left, the notes and KRA's signature where eTIMS signed it.
 import { A4, PRODUCT_NAME, PdfWriter, exportFileName, measure, slug, truncate, wrap, type MoneyFormatter } from "@/kit";
-import { lineAmount, lineValues } from "./sales-rules";
+import { core } from "@/wasm/core";
+import { storedLineAmounts } from "./sales-rules";
 import type { Invoice, SaleLine } from "./sales-types";
 
 export interface InvoicePaper {
@@ -78,10 +79,11 @@ export function invoicePdf(invoice: Invoice, paper: InvoicePaper): Uint8Array {
   pdf.line(MARGIN, y, right, y, 0.6);
   y -= ROW;
   const descriptionWidth = columns[0]! - 40 - MARGIN;
-  for (const line of invoice.lines) {
+  const amounts = storedLineAmounts(invoice.lines, core.saleTotals);
+  for (const [lineIndex, line] of invoice.lines.entries()) {
     const wrapped = wrap(line.description, "F1", 9, descriptionWidth).slice(0, 6);
     room(wrapped.length * 12 + 6);
-    const amount = lineAmount(lineValues(line));
+    const amount = amounts[lineIndex] ?? null;
     const cells = [String(line.quantity), money.plain(line.unitPrice), line.discount ? money.plain(line.discount) : "", vatText(line), amount === null ? "" : money.plain(amount)];
     cells.forEach((text, index) => rightText(columns[index]!, y, truncate(text, "F1", 9, 66)));
     for (const [index, text] of wrapped.entries()) pdf.text(MARGIN, y - index * 12, text);

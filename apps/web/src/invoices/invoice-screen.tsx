@@ -38,7 +38,8 @@ import { customersQuery } from "./customer-field";
 import { DocumentForm, type DocumentAction } from "./document-form";
 import { ApplyCreditDialog, CreditNoteDialog, PaymentDialog, UndoPaymentDialog, VoidDialog } from "./invoice-actions";
 import { invoiceFileName, invoicePdf, vatText } from "./invoice-pdf";
-import { blankLine, documentValues, lineAmount, lineValues, statusBadge, type DocumentInput, type DocumentValues } from "./sales-rules";
+import { core } from "@/wasm/core";
+import { blankLine, documentValues, statusBadge, storedLineAmounts, type DocumentInput, type DocumentValues } from "./sales-rules";
 import { invoiceQuery } from "./sales-queries";
 import { useSalesSetup, type SalesSetup } from "./sales-setup";
 import type { CreditNote, Invoice, InvoicePayment, PostedEntry } from "./sales-types";
@@ -338,11 +339,12 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
 
 export function LinesTable({ invoice, money }: { invoice: Pick<Invoice, "lines">; money: MoneyFormatter }) {
   const wide = useMinWidth(BREAKPOINTS.md);
+  const amounts = useMemo(() => storedLineAmounts(invoice.lines, core.saleTotals), [invoice.lines]);
   if (!wide) {
     return (
       <ul aria-label="Lines" className="flex flex-col divide-y text-sm">
         {invoice.lines.map((line, index) => {
-          const amount = lineAmount(lineValues(line));
+          const amount = amounts[index] ?? null;
           return (
             <li key={index} className="flex items-start justify-between gap-3 py-2">
               <span className="min-w-0">
@@ -373,7 +375,7 @@ export function LinesTable({ invoice, money }: { invoice: Pick<Invoice, "lines">
         </thead>
         <tbody>
           {invoice.lines.map((line, index) => {
-            const amount = lineAmount(lineValues(line));
+            const amount = amounts[index] ?? null;
             return (
               <TableRow key={index}>
                 <TableCell className="max-w-64 whitespace-normal">{line.description}</TableCell>

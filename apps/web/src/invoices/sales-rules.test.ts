@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { EMPTY_DIMENSIONS } from "@/kit";
 import {
   blankLine,
@@ -8,8 +8,8 @@ import {
   documentValues,
   inTab,
   invoiceTab,
-  lineAmount,
   lineValues,
+  liveTotals,
   problemPlace,
   statementDocument,
   statusBadge,
@@ -17,6 +17,7 @@ import {
   type LineValues,
 } from "./sales-rules";
 import type { SaleLine, StatementActivity } from "./sales-types";
+import type { PricedSaleLine, SaleLinePricing, SaleTotals } from "@/wasm/core";
 
 const VAT = vatChoices([
   { value: "standard", label: "16%", rateBps: 1600 },
@@ -51,20 +52,38 @@ describe("the list's tabs", () => {
   });
 });
 
-describe("a line's amount beside it", () => {
-  it.each([
-    ["2.5", 1_999, 98, 4_900],
-    ["0.001", 500, null, 1],
-    ["0.001", 499, null, 0],
-    ["-1.5", 333, null, -500],
-    ["1,000", 250, null, 250_000],
-    ["3", 333, null, 999],
-  ])("quantity %s at %i less %s is %i", (quantity, unitPrice, discount, amount) => {
-    expect(lineAmount({ quantity, unitPrice, discount })).toBe(amount);
+describe("the live totals beside the lines", () => {
+  const line = (over: Partial<LineValues>): LineValues => ({ ...blankLine(VAT), description: "Sugar", unitPrice: 1_000, ...over });
+  // Stands in for the engine's pricing: net is the price, VAT a tenth; a price of 13 is refused.
+  const price = vi.fn((lines: SaleLinePricing[]): SaleTotals => {
+    const priced: PricedSaleLine[] = lines.map((one) => (one.unitPrice === 13 ? { error: { message: "No", code: "INVALID_INPUT" } } : { net: one.unitPrice, vat: one.unitPrice / 10 }));
+    const refused = priced.find((one) => one.error)?.error ?? null;
+    const sum = (key: "net" | "vat") => priced.reduce((total, one) => total + (one.error ? 0 : one[key]), 0);
+    return { lines: priced, subtotal: refused ? null : sum("net"), tax: refused ? null : sum("vat"), total: refused ? null : sum("net") + sum("vat"), error: refused };
   });
 
-  it.each([["two"], [""], ["1.2345"], ["1e3"]])("shows nothing for the quantity %j", (quantity) => {
-    expect(lineAmount({ quantity, unitPrice: 100, discount: null })).toBeNull();
+  it("prices the lines that read, each answer back beside its own line, the inclusive ones with their VAT", () => {
+    const live = liveTotals([line({ unitPrice: 500 }), line({ quantity: "two" }), line({ unitPrice: 2_000, priceIncludesVat: true, discount: 100 })], price);
+    expect(price).toHaveBeenLastCalledWith([
+      { quantity: 1, unitPrice: 500, taxRateBps: 1600, taxClass: "standard", priceIncludesVat: false },
+      { quantity: 1, unitPrice: 2_000, discount: 100, taxRateBps: 1600, taxClass: "standard", priceIncludesVat: true },
+    ]);
+    expect(live.lines).toEqual([{ amount: 500, problem: null }, { amount: null, problem: null }, { amount: 2_200, problem: null }]);
+    expect(live.totals).toBeNull();
+    expect(liveTotals([line({ unitPrice: 500 }), line({ unitPrice: 2_000 })], price).totals).toEqual({ subtotal: 2_500, tax: 250, total: 2_750 });
+  });
+
+  it("keeps a refusal beside its line and shows no totals", () => {
+    const live = liveTotals([line({ unitPrice: 13 }), line({})], price);
+    expect(live.lines).toEqual([{ amount: null, problem: { message: "No", code: "INVALID_INPUT" } }, { amount: 1_000, problem: null }]);
+    expect(live).toMatchObject({ totals: null, problem: null });
+  });
+
+  it("shows nothing, rather than failing the form, when the engine cannot be asked", () => {
+    const live = liveTotals([line({})], () => {
+      throw new Error("The engine could not start. Reload the app and try again.");
+    });
+    expect(live).toEqual({ lines: [{ amount: null, problem: null }], totals: null, problem: null });
   });
 });
 

@@ -208,24 +208,6 @@ export function parseQuantity(text: string): number | null {
 export const QUANTITY_NOT_A_NUMBER = "Enter the quantity as a number, like 2 or 1.5";
 export const PRICE_MISSING = "Enter the price";
 
-/**
- * The line's amount before VAT is added or taken out (quantity times price, less the
- * discount), for the editor to show beside the line; null while it cannot be read.
- * The document's totals are the engine's, read back after each save.
- */
-export function lineAmount(line: Pick<LineValues, "quantity" | "unitPrice" | "discount">): number | null {
-  const quantity = parseQuantity(line.quantity);
-  if (quantity === null || line.unitPrice === null) return null;
-  const written = String(quantity);
-  const match = /^(-?)(\d+)(?:\.(\d{1,3}))?$/.exec(written);
-  if (!match) return null;
-  const thousandths = BigInt(`${match[2]}${(match[3] ?? "").padEnd(3, "0")}`) * (match[1] ? -1n : 1n);
-  const product = thousandths * BigInt(line.unitPrice);
-  const magnitude = product < 0n ? -product : product;
-  const rounded = (magnitude + 500n) / 1000n;
-  return Number(product < 0n ? -rounded : rounded) - (line.discount ?? 0);
-}
-
 export interface FormProblem {
   /** The form field it belongs beside; null for the form as a whole, "lines" for the lines. */
   field: string | null;
@@ -306,6 +288,11 @@ function pricing(line: SaleLine): SaleLinePricing {
     ...(line.taxClass !== undefined ? { taxClass: line.taxClass } : {}),
     priceIncludesVat: line.priceIncludesVat === true,
   };
+}
+
+/** Stored lines' amounts as the form shows them (liveTotals), for the invoice's page and its PDF. */
+export function storedLineAmounts(lines: readonly SaleLine[], price: SalePricer): (number | null)[] {
+  return liveTotals(lines.map(lineValues), price).lines.map((line) => line.amount);
 }
 
 export interface DocumentInput {
