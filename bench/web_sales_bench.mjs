@@ -8,8 +8,8 @@
 // reaches it, by its link from a settled neighbour (a tab by its own button), and
 // timed from the click until its first page of rows is drawn, and until it has
 // settled (its last engine read answered, its last change drawn). The invoice
-// form is timed from the key pressed in a quantity of its ten lines until what it
-// shows of the sum changed. Times are the page's own clock (performance.now()).
+// form is timed from the key pressed in a quantity of its ten lines until the
+// document's total it shows changed (the engine's pricing, in the page). Times are the page's own clock (performance.now()).
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
@@ -120,8 +120,8 @@ async function runClicks(page, measure, shotName) {
 
 /**
  * The new invoice with ten priced lines; then keys pressed in line five's quantity,
- * a digit and its removal in turn, each timed from its keydown until the line's
- * amount shown changed.
+ * a digit and its removal in turn, each timed from its keydown until the document's
+ * total shown changed.
  */
 async function runKeystrokes(page) {
   await page.goto("/invoices/new", { waitUntil: "load" });
@@ -135,23 +135,24 @@ async function runKeystrokes(page) {
     await card.getByLabel("Quantity", { exact: true }).fill(String(line + 2));
     await card.getByLabel("Price", { exact: true }).fill(String(1000 + line * 150));
   }
-  await settle(page, "main form [data-slot=line-amount]");
-  const amount = `main form [data-slot=sale-line]:nth-child(${5 + 1}) [data-slot=line-amount]`;
+  // The totals list is subtotal, VAT and total, each a term and its value.
+  const total = "main form [data-slot=document-totals] dd:nth-of-type(3)";
+  await settle(page, total);
   const quantity = lines.nth(4).getByLabel("Quantity", { exact: true });
   await quantity.click();
   await page.keyboard.press("End");
   const samples = [];
   for (let run = 0; run < runs * 2; run += 1) {
-    const before = await page.locator(amount).textContent();
-    await awaitDrawn(page, amount, before);
+    const before = await page.locator(total).textContent();
+    await awaitDrawn(page, total, before);
     await page.keyboard.press(run % 2 === 0 ? "7" : "Backspace");
-    await settle(page, amount);
+    await settle(page, total);
     const seen = await snapshot(page);
-    if (!seen.drawnAt) throw new Error("The line's amount did not change after a key");
+    if (!seen.drawnAt) throw new Error("The document's total did not change after a key");
     samples.push(seen.drawnAt - seen.keyAt);
   }
   await shot(page, "invoice-form");
-  return { label: `invoice form, a key in a quantity (${FORM_LINES} lines)`, samples: { drawn: samples, settled: samples }, engine: new Map() };
+  return { label: `invoice form, a key in a quantity to the total (${FORM_LINES} lines)`, samples: { drawn: samples, settled: samples }, engine: new Map() };
 }
 
 try {
