@@ -12,7 +12,7 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, next, pageOnSetUpBook, screenshots, SHOTS } from "./helpers.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
 import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const shot = screenshots("sales-invoice-road");
@@ -212,7 +212,10 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
     await undo.waitFor({ state: "detached" });
   }
   await page.getByRole("heading", { level: 1, name: /Unpaid/ }).waitFor();
-  assert.equal(await page.locator("[data-slot=invoice-payment]").filter({ hasText: "Undone" }).count(), 2);
+  // The payments' list is read again after the invoice, so its marks may come a moment later.
+  const undone = page.locator("[data-slot=invoice-payment]").filter({ hasText: "Undone" });
+  await waitUntil(async () => (await undone.count()) === 2);
+  assert.equal(await undone.count(), 2);
   assert.ok((await call("listInvoicePayments", [invoice.id])).every((payment) => payment.reversalEntryId), "both payments are reversed");
 
   // Void: a reason is asked for in the engine's words, then the invoice is void.
@@ -229,7 +232,8 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
 
   // The voided sale leaves nothing in May's VAT.
   let vat = await mayVat(page);
-  await vat.getByText("May 2026").first().waitFor();
+  // The period shows before the working's figures have come.
+  await vat.getByText("Output VAT (on sales)").first().waitFor();
   assert.match(await vat.innerText(), /Output VAT \(on sales\)\s+KSh 0\.00/);
 
   // The same sale again, copied from the voided invoice and issued: what the customer owes shows.
