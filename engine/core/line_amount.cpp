@@ -40,13 +40,20 @@ std::optional<Wide> quantity_thousandths(double quantity) {
 
 }  // namespace
 
+std::optional<double> round_quantity(double quantity) {
+  if (!std::isfinite(quantity)) return std::nullopt;
+  const std::optional<Wide> milli = quantity_thousandths(quantity);
+  if (!milli) return std::nullopt;
+  return static_cast<double>(static_cast<std::int64_t>(*milli)) / static_cast<double>(kMilliUnits);
+}
+
 Result<double> parse_quantity(double quantity) {
   if (!std::isfinite(quantity) || quantity < 0 || quantity > kMostQuantity) {
     return std::unexpected(invalid_input(kQuantityOutOfRange));
   }
-  const std::optional<Wide> milli = quantity_thousandths(quantity);
-  if (!milli) return std::unexpected(invalid_input(kQuantityOutOfRange));
-  return static_cast<double>(static_cast<std::int64_t>(*milli)) / static_cast<double>(kMilliUnits);
+  const std::optional<double> rounded = round_quantity(quantity);
+  if (!rounded) return std::unexpected(invalid_input(kQuantityOutOfRange));
+  return *rounded;
 }
 
 Result<Amount> line_amount(double quantity, Amount unit_price) {

@@ -3,6 +3,7 @@
 // stock, purchases and receipts price the same quantity alike.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -13,6 +14,11 @@ namespace tavoro::core {
 inline constexpr std::string_view kQuantityOutOfRange =
     "Enter a quantity from zero to 1,000,000,000";
 inline constexpr double kMostQuantity = 1'000'000'000;
+
+// The quantity rounded to three decimals half away from zero, as its shortest
+// decimal text reads (so 2.0005 rounds up, not as the binary fraction just
+// below it); none when it is not finite or too large to price.
+std::optional<double> round_quantity(double quantity);
 
 // A finite quantity from 0 to 1,000,000,000 inclusive, rounded to three
 // decimals half away from zero; anything else is INVALID_INPUT

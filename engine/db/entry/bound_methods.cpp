@@ -8,6 +8,7 @@
 #include "db/entry/batch.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/sales/sales.hpp"
+#include "db/stock/stock.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {
@@ -41,9 +42,9 @@ BodyIndex index_bodies() {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},           {"books", books_bindings()}, {"sales", sales_bindings()},
-      {"purchases", purchases_bindings()}, {"bank", bank_bindings()},   {"tax", tax_bindings()},
-      {"entry", entry_bindings()},
+      {"base", base_bindings()},   {"books", books_bindings()},         {"stock", stock_bindings()},
+      {"sales", sales_bindings()}, {"purchases", purchases_bindings()}, {"bank", bank_bindings()},
+      {"tax", tax_bindings()},     {"entry", entry_bindings()},
   };
   return kDomains;
 }

@@ -27,7 +27,8 @@ const std::set<std::string> kStandIns = {
     "payroll/payroll.cpp",
     "payroll/payroll_due.cpp",
     "pos/point_of_sale.cpp",
-    "stock/stock.cpp",
+    "stock/stock_sales.cpp",
+    "stock_links/stock_reversal.cpp",
     "workflows/workflows.cpp",
 };
 

@@ -1,5 +1,6 @@
 #include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/bills/issue_bill.hpp"
+#include "db/purchases/bills/stock_supplier_side.hpp"
 #include "db/purchases/csv/purchase_lines_export.hpp"
 #include "db/purchases/csv/purchase_lines_import.hpp"
 #include "db/purchases/details/supplier_payment_details.hpp"
@@ -24,6 +25,10 @@
 namespace tavoro::db {
 
 std::span<const BindingTable> purchases_bindings() {
+  // Stock recorded by hand finds or makes its supplier as a bill does; the
+  // stock ledger sits below purchases and is handed this side here, where
+  // every call the engine serves is gathered.
+  install_stock_supplier_side(purchases_stock_supplier_side());
   static const BindingTable kTables[] = {
       // Drafting, reading and supplier terms of bills.
       bill_bindings(),

@@ -19,7 +19,7 @@
 #include "db/books/company/company.hpp"
 #include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
-#include "db/stock/stock.hpp"
+#include "db/stock_links/stock_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -19,7 +19,7 @@
 #include "db/books/rules/rule_runs.hpp"
 #include "db/purchases_links/purchases_links.hpp"
 #include "db/sales_links/sales_links.hpp"
-#include "db/stock/stock.hpp"
+#include "db/stock_links/stock_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -1,0 +1,63 @@
+// stockItems, saveStockItem and stockTracked.
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "core/arg_record.hpp"
+#include "core/result.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/base/store.hpp"
+#include "db/stock/items/item_commands.hpp"
+#include "db/stock/items/save_stock_item.hpp"
+#include "db/stock/items/stock_item_reads.hpp"
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<StockItemOptions>) {
+  using R = StockItemOptions;
+  return core::fields(core::member<&R::archived, core::as_bool>("archived"),
+                      core::member<&R::search, core::as_text>("search"));
+}
+
+namespace {
+
+core::Result<core::Json> stock_items_body(BooksContext& books, std::string_view,
+                                          std::span<const core::Json> args) {
+  const core::Json& argument = argument_at(args, 0);
+  StockItemOptions options;
+  if (!argument.is_null()) {
+    options = TAVORO_TRY(core::read_checked_record<StockItemOptions>(argument));
+  }
+  const std::vector<StockItem> items = TAVORO_TRY(list_stock_items(books, options));
+  core::Json out = core::Json::array();
+  for (const StockItem& item : items) out.push_back(serialize_stock_item(item));
+  return out;
+}
+
+core::Result<core::Json> save_stock_item_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const StockItemInput input = TAVORO_TRY(read_stock_item_input(argument_at(args, 0)));
+  const StockItem item = TAVORO_TRY(save_stock_item(books, input));
+  return serialize_stock_item(item);
+}
+
+core::Result<core::Json> stock_tracked_body(BooksContext& books, std::string_view,
+                                            std::span<const core::Json>) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection,
+                      "SELECT 1 AS found FROM stock_items WHERE track_quantity=1 AND archived=0 "
+                      "LIMIT 1"));
+  return core::Json(row.has_value());
+}
+
+}  // namespace
+
+BindingTable stock_item_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"stockItems", stock_items_body},
+      {"saveStockItem", save_stock_item_body},
+      {"stockTracked", stock_tracked_body},
+  };
+  return kBindings;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,136 @@
+-- block: stock
+-- The stock items of the book. Only movements change quantity, cost and
+-- cost_known; the save changes everything the user decides.
+CREATE TABLE stock_items (
+  id TEXT PRIMARY KEY,
+  -- not UNIQUE: offline devices may clash; sync renames the later id
+  key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  unit TEXT NOT NULL DEFAULT 'U',
+  quantity REAL NOT NULL DEFAULT 0 CHECK (quantity BETWEEN -1000000000 AND 1000000000),
+  cost INTEGER NOT NULL DEFAULT 0 CHECK (cost >= 0),
+  cost_known INTEGER NOT NULL DEFAULT 0 CHECK (cost_known IN (0, 1)),
+  track_quantity INTEGER NOT NULL DEFAULT 1 CHECK (track_quantity IN (0, 1)),
+  tax_class TEXT NOT NULL DEFAULT 'non_vat'
+    CHECK (tax_class IN ('standard', 'reduced', 'zero_rated', 'exempt', 'non_vat')),
+  stock_account_id TEXT REFERENCES accounts(id),
+  cogs_account_id TEXT REFERENCES accounts(id),
+  price INTEGER CHECK (price IS NULL OR price >= 0),
+  reorder_level REAL CHECK (reorder_level IS NULL OR reorder_level >= 0),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  sku TEXT CHECK (sku IS NULL OR length(sku) BETWEEN 1 AND 64),
+  origin TEXT NOT NULL DEFAULT 'manual' CHECK (origin IN ('manual', 'import')),
+  created_by TEXT NOT NULL DEFAULT 'device-owner',
+  updated_by TEXT NOT NULL DEFAULT 'device-owner',
+  -- Batch and expiry tracking is per item; the till looks items up by PLU.
+  track_batches INTEGER NOT NULL DEFAULT 0 CHECK (track_batches IN (0, 1)),
+  plu TEXT CHECK (plu IS NULL OR length(plu) BETWEEN 1 AND 16),
+  external_ref TEXT CHECK (external_ref IS NULL OR length(external_ref) BETWEEN 1 AND 100)
+);
+CREATE UNIQUE INDEX stock_items_external_ref ON stock_items(external_ref)
+  WHERE external_ref IS NOT NULL;
+CREATE INDEX stock_items_archived ON stock_items(archived, name);
+CREATE INDEX stock_items_key ON stock_items(key);
+CREATE INDEX stock_items_plu ON stock_items(plu);
+
+-- Quantities held for approved stock requests, written once per request line
+-- by the requests domain; whether a row still holds goods is decided on reading.
+CREATE TABLE stock_reservations (
+  location_id TEXT NOT NULL REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  request_id TEXT NOT NULL,
+  submission_id TEXT NOT NULL,
+  line_no INTEGER NOT NULL,
+  item_id TEXT NOT NULL REFERENCES stock_items(id),
+  quantity REAL NOT NULL CHECK (quantity > 0),
+  claim_id TEXT NOT NULL
+);
+CREATE INDEX stock_reservations_item ON stock_reservations(item_id, request_id);
+
+-- The ledger of movements: every change of an item's quantity or unit cost is
+-- one row, never changed in substance nor deleted; a mistake is corrected by
+-- another movement.
+CREATE TABLE stock_moves (
+  location_id TEXT NOT NULL REFERENCES dimensions(id),
+  claim_id TEXT,
+  transfer_event_id TEXT,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  employee_id TEXT,
+  request_id TEXT,
+  request_claim_id TEXT,
+  seq INTEGER NOT NULL UNIQUE,
+  item_id TEXT NOT NULL REFERENCES stock_items(id),
+  date TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('issue', 'purchase', 'import', 'return_in', 'adjust_in',
+    'sale', 'return_out', 'discard', 'adjust_out', 'revalue', 'transfer_in', 'transfer_out')),
+  quantity REAL NOT NULL CHECK (quantity >= 0 AND (quantity > 0 OR kind = 'revalue')),
+  unit_cost INTEGER NOT NULL CHECK (unit_cost >= 0),
+  balance REAL NOT NULL CHECK (balance BETWEEN -1000000000 AND 1000000000),
+  invoice_id TEXT REFERENCES invoices(id),
+  entry_id TEXT REFERENCES entries(id),
+  stock_account_id TEXT REFERENCES accounts(id),
+  counter_account_id TEXT REFERENCES accounts(id),
+  note TEXT,
+  etims_state TEXT CHECK (etims_state IN ('pending', 'sent', 'failed')),
+  etims_error TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX stock_moves_item ON stock_moves(item_id, seq);
+CREATE INDEX stock_moves_item_date ON stock_moves(item_id, date);
+CREATE INDEX stock_moves_invoice ON stock_moves(invoice_id);
+CREATE INDEX stock_moves_etims ON stock_moves(etims_state, seq);
+CREATE INDEX stock_moves_location ON stock_moves(item_id, location_id, date);
+CREATE INDEX stock_moves_claim ON stock_moves(claim_id);
+CREATE TRIGGER stock_moves_kept_u BEFORE UPDATE OF location_id, claim_id, transfer_event_id,
+  branch_id, department_id, project_id, item_id, date, kind, quantity, unit_cost, balance,
+  invoice_id, entry_id, stock_account_id, counter_account_id ON stock_moves
+BEGIN
+  SELECT RAISE(ABORT, 'Stock movements are kept as they were; record another movement to correct one');
+END;
+CREATE TRIGGER stock_moves_kept_d BEFORE DELETE ON stock_moves
+BEGIN
+  SELECT RAISE(ABORT, 'Stock movements are kept as they were; record another movement to correct one');
+END;
+CREATE TRIGGER stock_custody_kept_u BEFORE UPDATE OF employee_id, request_id, request_claim_id
+  ON stock_moves
+  WHEN OLD.employee_id IS NOT NULL AND (NEW.employee_id IS NOT OLD.employee_id
+    OR NEW.request_id IS NOT OLD.request_id OR NEW.request_claim_id IS NOT OLD.request_claim_id)
+BEGIN
+  SELECT RAISE(ABORT, 'Return or reverse staff stock to change its custody');
+END;
+
+-- The book-wide movement number: a number written by any path is never handed
+-- out again.
+CREATE TABLE stock_move_counter (
+  singleton INTEGER PRIMARY KEY CHECK (singleton = 1),
+  value INTEGER NOT NULL
+);
+INSERT INTO stock_move_counter(singleton, value) VALUES (1, 0);
+CREATE TRIGGER stock_move_counter_insert AFTER INSERT ON stock_moves
+BEGIN
+  UPDATE stock_move_counter SET value = max(value, NEW.seq) WHERE singleton = 1;
+END;
+
+-- Every count of one item, the ones that matched what was on hand included.
+CREATE TABLE stock_counts (
+  location_id TEXT NOT NULL REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  item_id TEXT NOT NULL REFERENCES stock_items(id),
+  date TEXT NOT NULL,
+  quantity REAL NOT NULL CHECK (quantity BETWEEN -1000000000 AND 1000000000),
+  created_at TEXT NOT NULL
+);
+CREATE INDEX stock_counts_item_date ON stock_counts(item_id, date);
+CREATE TRIGGER stock_counts_kept_u BEFORE UPDATE ON stock_counts
+BEGIN
+  SELECT RAISE(ABORT, 'Stock counts are kept as they were; count again to correct one');
+END;
+CREATE TRIGGER stock_counts_kept_d BEFORE DELETE ON stock_counts
+BEGIN
+  SELECT RAISE(ABORT, 'Stock counts are kept as they were; count again to correct one');
+END;

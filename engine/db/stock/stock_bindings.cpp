@@ -1,0 +1,20 @@
+#include "db/stock/adjust/adjustment_commands.hpp"
+#include "db/stock/items/item_commands.hpp"
+#include "db/stock/moves/move_commands.hpp"
+#include "db/stock/stock.hpp"
+
+namespace tavoro::db {
+
+std::span<const BindingTable> stock_bindings() {
+  static const BindingTable kTables[] = {
+      // Items: the list, the save, whether any is tracked.
+      stock_item_bindings(),
+      // Movements: the list, their eTIMS state, an item's quantity on a date.
+      stock_move_bindings(),
+      // Movements recorded by hand.
+      stock_adjustment_bindings(),
+  };
+  return kTables;
+}
+
+}  // namespace tavoro::db
