@@ -30,6 +30,17 @@ TEST(LineAmount, QuantitiesAreKeptToThousandthsWithinTheRange) {
   }
 }
 
+TEST(LineAmount, SumsOfQuantitiesRoundAsTheirDecimalsRead) {
+  // Below zero too, which quantities on hand may be, and a sum whose binary
+  // value lies just off its decimal one.
+  EXPECT_EQ(round_quantity(-2.0005), -2.001);
+  EXPECT_EQ(round_quantity(-2.0004), -2.0);
+  EXPECT_EQ(round_quantity(0.1 + 0.2), 0.3);
+  EXPECT_EQ(round_quantity(-1'000'000'000.5), -1'000'000'000.5);
+  EXPECT_EQ(round_quantity(std::nan("")), std::nullopt);
+  EXPECT_EQ(round_quantity(std::numeric_limits<double>::infinity()), std::nullopt);
+}
+
 TEST(LineAmount, PricesThousandthsAndRoundsHalfAwayFromZero) {
   struct Case {
     double quantity;

@@ -1,5 +1,6 @@
 #include "db/stock/stock_rows.hpp"
 
+#include <nlohmann/json.hpp>
 #include <variant>
 
 #include "core/identifier.hpp"
@@ -57,6 +58,15 @@ core::Result<std::string> row_id(const RowMap& row, std::string_view column) {
   std::optional<std::string> id = TAVORO_TRY(row_optional_id(row, column));
   if (!id) return std::unexpected(core::storage_error());
   return std::move(*id);
+}
+
+core::Result<std::string> row_string(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
+}
+
+core::Json text_or_null(const std::optional<std::string>& text) {
+  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 }  // namespace tavoro::db

@@ -50,7 +50,8 @@ core::Result<bool> entry_of_stock_move(BooksContext& books, std::string_view ent
   const SqlValue found = TAVORO_TRY(query_scalar(
       books.connection, "SELECT EXISTS(SELECT 1 FROM stock_moves WHERE entry_id=?) AS found",
       {std::string(entry_id)}));
-  return TAVORO_TRY(count_of(found)) != 0;
+  const std::int64_t exists = TAVORO_TRY(count_of(found));
+  return exists != 0;
 }
 
 core::Result<core::Json> search_stock_items(BooksContext& books, std::string_view pattern,

@@ -24,7 +24,7 @@ constexpr std::size_t kNoteBytes = 4'096;
 constexpr std::size_t kSupplierBytes = 200;
 
 constexpr auto as_input_kind = core::as_word<StockMoveInputKind, kStockMoveInputKindWords>;
-constexpr auto as_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
+constexpr auto as_vat_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
 
 struct MoveDims {
   std::optional<std::string> branch_id;
@@ -48,7 +48,7 @@ struct VatMembers {
 
 constexpr auto record_fields(core::RecordTag<VatMembers>) {
   using R = VatMembers;
-  return core::list_fields(core::member<&R::tax_class, as_tax_class>("class"),
+  return core::list_fields(core::member<&R::tax_class, as_vat_tax_class>("class"),
                            core::member<&R::rate_bps, core::as_int<std::int32_t>>("rateBps"),
                            core::member<&R::vat, core::as_amount>("vat"),
                            core::member<&R::override_reason, core::as_text>("overrideReason"));
@@ -102,7 +102,7 @@ constexpr auto record_fields(core::RecordTag<MoveInputMembers>) {
 
 const StockSupplierSide* g_supplier_side = nullptr;
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_adjustment(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -129,11 +129,6 @@ StockMoveKind movement_kind(StockMoveInputKind kind) {
       break;
   }
   return StockMoveKind::AdjustIn;
-}
-
-core::Result<std::string> role_account(BooksContext& books, core::AccountRole role) {
-  const Account account = TAVORO_TRY(account_for_role(books, role));
-  return account.id;
 }
 
 // Everything the checks settle, handed to the write.
@@ -168,16 +163,16 @@ core::Status check_supplier_and_money(const StockMoveInput& input, const Adjustm
   if (is_supplier_kind(adjustment.kind)) {
     if (input.contact_id) return {};
     if (!adjustment.paid_from && !adjustment.supplier) {
-      return refuse(adjustment.kind == StockMoveKind::ReturnOut
-                        ? "Choose the supplier, or the account the refund went into"
-                        : "Choose where the money came from, or the supplier you owe");
+      return refuse_adjustment(adjustment.kind == StockMoveKind::ReturnOut
+                                   ? "Choose the supplier, or the account the refund went into"
+                                   : "Choose where the money came from, or the supplier you owe");
     }
     if (adjustment.paid_from_payables && !adjustment.supplier) {
-      return refuse("Choose the supplier you owe");
+      return refuse_adjustment("Choose the supplier you owe");
     }
     return {};
   }
-  if (adjustment.paid_from_payables) return refuse("Choose the supplier you owe");
+  if (adjustment.paid_from_payables) return refuse_adjustment("Choose the supplier you owe");
   return {};
 }
 
@@ -193,7 +188,8 @@ core::Result<std::optional<Adjustment>> check_adjustment(BooksContext& books,
   TAVORO_TRY(check_lock_date(books, input.date));
   adjustment.item = TAVORO_TRY(get_stock_item(books, input.item_id));
   const StockItem& item = adjustment.item;
-  if (item.archived) TAVORO_TRY(refuse("Unarchive this item before recording a movement"));
+  if (item.archived)
+    TAVORO_TRY(refuse_adjustment("Unarchive this item before recording a movement"));
   if (!item.track_quantity) return std::nullopt;
   const double quantity = TAVORO_TRY(core::parse_quantity(input.quantity));
   if (input.kind == StockMoveInputKind::Count) {
@@ -212,14 +208,14 @@ core::Result<std::optional<Adjustment>> check_adjustment(BooksContext& books,
   } else if (input.kind == StockMoveInputKind::Revalue) {
     adjustment.kind = StockMoveKind::Revalue;
     if (input.paid_from_account_id) {
-      TAVORO_TRY(refuse("Change cost always goes to Stock adjustments"));
+      TAVORO_TRY(refuse_adjustment("Change cost always goes to Stock adjustments"));
     }
   } else {
     adjustment.kind = movement_kind(input.kind);
     adjustment.quantity = quantity;
   }
   if (adjustment.kind != StockMoveKind::Revalue) {
-    if (adjustment.quantity <= 0) TAVORO_TRY(refuse("Enter a quantity above zero"));
+    if (adjustment.quantity <= 0) TAVORO_TRY(refuse_adjustment("Enter a quantity above zero"));
     const bool outbound = adjustment.kind == StockMoveKind::ReturnOut ||
                           adjustment.kind == StockMoveKind::Discard ||
                           adjustment.kind == StockMoveKind::AdjustOut;
@@ -232,7 +228,7 @@ core::Result<std::optional<Adjustment>> check_adjustment(BooksContext& books,
     }
   }
   adjustment.unit_cost = input.unit_cost.value_or(item.cost);
-  if (adjustment.unit_cost < 0) TAVORO_TRY(refuse("Enter a cost of zero or more"));
+  if (adjustment.unit_cost < 0) TAVORO_TRY(refuse_adjustment("Enter a cost of zero or more"));
   if (input.note) TAVORO_TRY(core::check_text_length(input.note->size(), kNoteBytes));
   if (input.supplier) TAVORO_TRY(core::check_text_length(input.supplier->size(), kSupplierBytes));
   if (is_supplier_kind(adjustment.kind)) adjustment.supplier = trim_optional_text(input.supplier);
@@ -248,7 +244,8 @@ core::Result<std::optional<Adjustment>> check_adjustment(BooksContext& books,
   }
   // Bought stock carries its VAT through a purchase's entry, which the bills
   // record; a movement by hand books the goods at their cost alone.
-  if (input.vat) TAVORO_TRY(refuse("VAT applies to stock you buy. Record it on the purchase"));
+  if (input.vat)
+    TAVORO_TRY(refuse_adjustment("VAT applies to stock you buy. Record it on the purchase"));
   if (item.last_move_date && *item.last_move_date > input.date) {
     adjustment.backdated_from = item.last_move_date;
   }
@@ -271,12 +268,12 @@ core::Result<std::string> post_stock_adjustment(BooksContext& books, const Stock
     counter = *adjustment.paid_from;
     owed = adjustment.paid_from_payables;
   } else if (is_supplier_kind(adjustment.kind)) {
-    counter = TAVORO_TRY(role_account(books, core::AccountRole::Payables));
+    counter = TAVORO_TRY(stock_role_account(books, core::AccountRole::Payables));
     owed = true;
   } else if (adjustment.kind == StockMoveKind::ReturnIn) {
     counter = TAVORO_TRY(cost_of_sales_account_for_item(books, adjustment.item));
   } else {
-    counter = TAVORO_TRY(role_account(books, core::AccountRole::StockAdjustments));
+    counter = TAVORO_TRY(stock_role_account(books, core::AccountRole::StockAdjustments));
   }
   NewStockMove move;
   move.dims = adjustment.dims;

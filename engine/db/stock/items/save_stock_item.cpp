@@ -32,7 +32,7 @@ constexpr std::size_t kSkuBytes = 64;
 constexpr std::size_t kUnitBytes = 5;
 constexpr std::size_t kPluBytes = 16;
 
-constexpr auto as_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
+constexpr auto as_item_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
 
 // StockItemInput as the walk reads it: a null member reads as absent, so the
 // clearable members are told apart from absence afterwards.
@@ -64,7 +64,7 @@ constexpr auto record_fields(core::RecordTag<StockItemMembers>) {
                       core::member<&R::id, core::as_identifier>("id"),
                       core::member<&R::track_quantity, core::as_bool>("trackQuantity"),
                       core::member<&R::archived, core::as_bool>("archived"),
-                      core::member<&R::tax_class, as_tax_class>("taxClass"),
+                      core::member<&R::tax_class, as_item_tax_class>("taxClass"),
                       core::member<&R::stock_account_id, core::as_identifier>("stockAccountId"),
                       core::member<&R::cogs_account_id, core::as_identifier>("cogsAccountId"),
                       core::member<&R::name, core::as_text>("name"),
@@ -92,7 +92,7 @@ std::optional<T> after_change(const StockChange<T>& change, const std::optional<
   return change ? *change : stored;
 }
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_item(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -159,12 +159,12 @@ core::Status check_item_plu(BooksContext& books, ResolvedItem& item, const Stock
       after_change(input.plu, item.stored ? item.stored->plu : std::optional<std::string>()));
   if (!plu) return {};
   const std::string upper = ascii_upper(*plu);
-  if (!is_code(upper, kPluBytes)) return refuse("A PLU is 1 to 16 letters or digits");
+  if (!is_code(upper, kPluBytes)) return refuse_item("A PLU is 1 to 16 letters or digits");
   const SqlValue holder = TAVORO_TRY(query_scalar(
       books.connection, "SELECT name FROM stock_items WHERE plu=?1 AND (?2 IS NULL OR id<>?2)",
       {upper, sql_optional_text(input.id)}));
   if (const auto* name = std::get_if<std::string>(&holder)) {
-    return refuse(*name + " already uses PLU " + upper);
+    return refuse_item(*name + " already uses PLU " + upper);
   }
   item.plu = upper;
   return {};
@@ -176,7 +176,7 @@ core::Result<ResolvedItem> resolve_item(BooksContext& books, const StockItemInpu
   item.external_ref = std::move(external_ref);
   TAVORO_TRY(core::check_text_length(input.name.size(), kItemNameBytes));
   item.name = std::string(trim_white_space(input.name));
-  if (item.name.empty()) TAVORO_TRY(refuse("Give the item a name"));
+  if (item.name.empty()) TAVORO_TRY(refuse_item("Give the item a name"));
   item.key = core::to_unicode_lower(item.name);
   if (input.id) item.stored = TAVORO_TRY(get_stock_item(books, *input.id));
   const std::optional<StockItem>& stored = item.stored;
@@ -187,7 +187,7 @@ core::Result<ResolvedItem> resolve_item(BooksContext& books, const StockItemInpu
 
   const std::string_view unit = input.unit ? trim_white_space(*input.unit) : std::string_view();
   item.unit = ascii_upper(!unit.empty() ? unit : stored ? std::string_view(stored->unit) : "U");
-  if (!is_code(item.unit, kUnitBytes)) TAVORO_TRY(refuse("Choose how the item is counted"));
+  if (!is_code(item.unit, kUnitBytes)) TAVORO_TRY(refuse_item("Choose how the item is counted"));
 
   item.stock_account_id = TAVORO_TRY(checked_account(
       books, after_change(input.stock_account_id,
@@ -198,7 +198,7 @@ core::Result<ResolvedItem> resolve_item(BooksContext& books, const StockItemInpu
 
   item.price = after_change(input.price, stored ? stored->price : std::optional<core::Amount>());
   if ((item.price && *item.price < 0) || (input.cost && *input.cost < 0)) {
-    TAVORO_TRY(refuse("Enter a price and cost of zero or more"));
+    TAVORO_TRY(refuse_item("Enter a price and cost of zero or more"));
   }
   item.reorder_level =
       after_change(input.reorder_level, stored ? stored->reorder_level : std::optional<double>());
@@ -216,14 +216,14 @@ core::Result<ResolvedItem> resolve_item(BooksContext& books, const StockItemInpu
       books.connection, "SELECT id FROM stock_items WHERE key=? ORDER BY rowid", {item.key}));
   if (const auto* holder = std::get_if<std::string>(&same_name)) {
     if (!input.id || *holder != *input.id) {
-      TAVORO_TRY(refuse("You already have an item with that name in stock"));
+      TAVORO_TRY(refuse_item("You already have an item with that name in stock"));
     }
   }
 
   item.cost = input.cost;
   if (stored) {
     if (input.cost && *input.cost != stored->cost) {
-      TAVORO_TRY(refuse("Use Change cost to record a revaluation"));
+      TAVORO_TRY(refuse_item("Use Change cost to record a revaluation"));
     }
     item.id = stored->id;
   } else if (item.external_ref) {
@@ -235,10 +235,14 @@ core::Result<ResolvedItem> resolve_item(BooksContext& books, const StockItemInpu
 
   item.track_quantity = input.track_quantity.value_or(stored ? stored->track_quantity : true);
   item.archived = input.archived.value_or(stored ? stored->archived : false);
-  item.date = input.date ? *input.date : TAVORO_TRY(books_today(books));
+  if (input.date) {
+    item.date = *input.date;
+  } else {
+    item.date = TAVORO_TRY(books_today(books));
+  }
   item.track_batches = input.track_batches.value_or(stored ? stored->track_batches : false);
   if (item.track_batches && !item.track_quantity) {
-    TAVORO_TRY(refuse("Batch tracking needs the item's quantity tracked"));
+    TAVORO_TRY(refuse_item("Batch tracking needs the item's quantity tracked"));
   }
   TAVORO_TRY(check_item_plu(books, item, input));
   item.etims = input.etims.value_or(false);
@@ -258,7 +262,8 @@ core::Result<std::vector<LocationQuantity>> item_stock_by_location(BooksContext&
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
     LocationQuantity one;
     one.location_id = TAVORO_TRY(row_id(row, "location_id"));
-    one.quantity = round3(TAVORO_TRY(row_real(row, "quantity")));
+    const double quantity = TAVORO_TRY(row_real(row, "quantity"));
+    one.quantity = round3(quantity);
     rows.push_back(std::move(one));
     return RowFlow::Continue;
   };
@@ -300,7 +305,7 @@ core::Status move_stock_value(BooksContext& books, const ResolvedItem& item) {
   if (item.stock_account_id) {
     new_account = *item.stock_account_id;
   } else {
-    new_account = TAVORO_TRY(account_for_role(books, core::AccountRole::Inventory)).id;
+    new_account = TAVORO_TRY(stock_role_account(books, core::AccountRole::Inventory));
   }
   core::JournalDraft draft;
   draft.date = item.date;
@@ -330,8 +335,10 @@ core::Status insert_new_item(BooksContext& books, const ResolvedItem& item,
        std::string(core::enum_word(core::kTaxClassWords, item.tax_class)),
        sql_optional_text(item.stock_account_id), sql_optional_text(item.cogs_account_id),
        sql_optional_text(item.sku), now, now}));
-  const double opening =
-      item.track_quantity ? TAVORO_TRY(core::parse_quantity(item.opening_quantity.value_or(0))) : 0;
+  double opening = 0;
+  if (item.track_quantity) {
+    opening = TAVORO_TRY(core::parse_quantity(item.opening_quantity.value_or(0)));
+  }
   if (opening > 0) {
     const Account counter = TAVORO_TRY(account_for_role(books, core::AccountRole::OpeningBalances));
     const StockItem fresh = TAVORO_TRY(get_stock_item(books, item.id));
@@ -363,7 +370,8 @@ core::Status write_item(BooksContext& books, const ResolvedItem& item) {
   if (item.track_quantity) {
     core::Dims dims;
     dims.branch = item.location_id;
-    location = TAVORO_TRY(stock_location_dims(books, std::move(dims))).branch;
+    const core::Dims resolved = TAVORO_TRY(stock_location_dims(books, std::move(dims)));
+    location = resolved.branch;
   }
   if (item.stored) {
     if (item.stored->track_quantity && !item.track_quantity) {

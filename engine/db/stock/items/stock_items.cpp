@@ -17,10 +17,6 @@ constexpr std::string_view kItemSelect =
     "SELECT s.*,(SELECT MAX(m.date) FROM stock_moves m WHERE m.item_id=s.id) AS last_move_date "
     "FROM stock_items s ";
 
-core::Json optional_json(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 // Holds belong to approved stock requests, which the book does not keep yet:
 // nothing is reserved until they land.
 core::Result<double> reserved_quantity(BooksContext&, std::string_view) {
@@ -37,16 +33,19 @@ core::Status fill_reserved(BooksContext& books, StockItem& item) {
 
 core::Result<StockItem> read_stock_item_row(const BooksContext& books, const RowMap& row) {
   StockItem item;
-  item.origin = std::string(TAVORO_TRY(row_str(row, "origin")));
+  item.origin = TAVORO_TRY(row_string(row, "origin"));
   const std::string actor =
       core::ai_actor_id(books.session_actor ? &*books.session_actor : nullptr);
   const std::string_view created_by = TAVORO_TRY(row_str(row, "created_by"));
   item.foreign = created_by != actor;
-  if (!item.foreign) item.foreign = TAVORO_TRY(row_str(row, "updated_by")) != actor;
+  if (!item.foreign) {
+    const std::string_view updated_by = TAVORO_TRY(row_str(row, "updated_by"));
+    item.foreign = updated_by != actor;
+  }
   item.id = TAVORO_TRY(row_id(row, "id"));
-  item.key = std::string(TAVORO_TRY(row_str(row, "key")));
-  item.name = std::string(TAVORO_TRY(row_str(row, "name")));
-  item.unit = std::string(TAVORO_TRY(row_str(row, "unit")));
+  item.key = TAVORO_TRY(row_string(row, "key"));
+  item.name = TAVORO_TRY(row_string(row, "name"));
+  item.unit = TAVORO_TRY(row_string(row, "unit"));
   item.quantity = TAVORO_TRY(row_real(row, "quantity"));
   item.cost = TAVORO_TRY(row_amount(row, "cost"));
   item.value = TAVORO_TRY(core::line_amount(item.quantity, item.cost));
@@ -63,8 +62,8 @@ core::Result<StockItem> read_stock_item_row(const BooksContext& books, const Row
   if (item.last_move_date && !core::parse_iso_date(*item.last_move_date)) {
     return std::unexpected(core::storage_error());
   }
-  item.created_at = std::string(TAVORO_TRY(row_str(row, "created_at")));
-  item.updated_at = std::string(TAVORO_TRY(row_str(row, "updated_at")));
+  item.created_at = TAVORO_TRY(row_string(row, "created_at"));
+  item.updated_at = TAVORO_TRY(row_string(row, "updated_at"));
   item.track_batches = TAVORO_TRY(row_flag(row, "track_batches"));
   item.plu = TAVORO_TRY(row_text(row, "plu"));
   item.reserved = 0;
@@ -134,17 +133,17 @@ core::Json serialize_stock_item(const StockItem& item) {
   out["costKnown"] = item.cost_known;
   out["trackQuantity"] = item.track_quantity;
   out["taxClass"] = std::string(core::enum_word(core::kTaxClassWords, item.tax_class));
-  out["stockAccountId"] = optional_json(item.stock_account_id);
-  out["cogsAccountId"] = optional_json(item.cogs_account_id);
+  out["stockAccountId"] = text_or_null(item.stock_account_id);
+  out["cogsAccountId"] = text_or_null(item.cogs_account_id);
   out["price"] = item.price ? core::Json(*item.price) : core::Json(nullptr);
   out["reorderLevel"] = item.reorder_level ? core::Json(*item.reorder_level) : core::Json(nullptr);
   out["archived"] = item.archived;
-  out["sku"] = optional_json(item.sku);
-  out["lastMoveDate"] = optional_json(item.last_move_date);
+  out["sku"] = text_or_null(item.sku);
+  out["lastMoveDate"] = text_or_null(item.last_move_date);
   out["createdAt"] = item.created_at;
   out["updatedAt"] = item.updated_at;
   out["trackBatches"] = item.track_batches;
-  out["plu"] = optional_json(item.plu);
+  out["plu"] = text_or_null(item.plu);
   return out;
 }
 

@@ -12,15 +12,11 @@
 namespace tavoro::db {
 namespace {
 
-core::Json optional_json(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Json dims_json(const core::Dims& dims) {
   core::Json out = core::Json::object();
-  out["branchId"] = optional_json(dims.branch);
-  out["departmentId"] = optional_json(dims.department);
-  out["projectId"] = optional_json(dims.project);
+  out["branchId"] = text_or_null(dims.branch);
+  out["departmentId"] = text_or_null(dims.department);
+  out["projectId"] = text_or_null(dims.project);
   return out;
 }
 
@@ -93,7 +89,8 @@ core::Result<StockMove> read_stock_move_row(const RowMap& row) {
   move.employee_id = TAVORO_TRY(row_optional_id(row, "employee_id"));
   move.seq = TAVORO_TRY(row_int(row, "seq"));
   move.item_id = TAVORO_TRY(row_id(row, "item_id"));
-  move.date = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "date"))));
+  const std::string_view date = TAVORO_TRY(row_str(row, "date"));
+  move.date = TAVORO_TRY(core::parse_iso_date(date));
   move.kind = TAVORO_TRY(row_word<StockMoveKind>(row, "kind", kStockMoveKindWords));
   move.quantity = TAVORO_TRY(row_real(row, "quantity"));
   move.unit_cost = TAVORO_TRY(row_amount(row, "unit_cost"));
@@ -106,7 +103,7 @@ core::Result<StockMove> read_stock_move_row(const RowMap& row) {
   move.etims_state =
       TAVORO_TRY(row_optional_word<StockEtimsState>(row, "etims_state", kStockEtimsStateWords));
   move.etims_error = TAVORO_TRY(row_text(row, "etims_error"));
-  move.created_at = std::string(TAVORO_TRY(row_str(row, "created_at")));
+  move.created_at = TAVORO_TRY(row_string(row, "created_at"));
   return move;
 }
 
@@ -120,11 +117,11 @@ core::Result<StockMove> get_stock_move(BooksContext& books, std::string_view id)
 core::Json serialize_stock_move(const StockMove& move) {
   core::Json out = core::Json::object();
   out["locationId"] = move.location_id;
-  out["transferEventId"] = optional_json(move.transfer_event_id);
+  out["transferEventId"] = text_or_null(move.transfer_event_id);
   out["effective"] = move.effective;
   out["dims"] = dims_json(move.dims);
   out["id"] = move.id;
-  out["employeeId"] = optional_json(move.employee_id);
+  out["employeeId"] = text_or_null(move.employee_id);
   out["seq"] = move.seq;
   out["itemId"] = move.item_id;
   out["date"] = move.date;
@@ -132,16 +129,16 @@ core::Json serialize_stock_move(const StockMove& move) {
   out["quantity"] = move.quantity;
   out["unitCost"] = move.unit_cost;
   out["balance"] = move.balance;
-  out["invoiceId"] = optional_json(move.invoice_id);
-  out["entryId"] = optional_json(move.entry_id);
-  out["stockAccountId"] = optional_json(move.stock_account_id);
-  out["counterAccountId"] = optional_json(move.counter_account_id);
-  out["note"] = optional_json(move.note);
+  out["invoiceId"] = text_or_null(move.invoice_id);
+  out["entryId"] = text_or_null(move.entry_id);
+  out["stockAccountId"] = text_or_null(move.stock_account_id);
+  out["counterAccountId"] = text_or_null(move.counter_account_id);
+  out["note"] = text_or_null(move.note);
   out["etimsState"] =
       move.etims_state
           ? core::Json(std::string(core::enum_word(kStockEtimsStateWords, *move.etims_state)))
           : core::Json(nullptr);
-  out["etimsError"] = optional_json(move.etims_error);
+  out["etimsError"] = text_or_null(move.etims_error);
   out["createdAt"] = move.created_at;
   return out;
 }

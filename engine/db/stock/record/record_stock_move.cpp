@@ -15,6 +15,7 @@
 #include "db/books/journal/entry_writer.hpp"
 #include "db/stock/moves/stock_move_rows.hpp"
 #include "db/stock/stock.hpp"
+#include "db/stock/stock_rows.hpp"
 #include "db/stock/value/stock_value.hpp"
 
 namespace tavoro::db {
@@ -22,17 +23,8 @@ namespace {
 
 constexpr std::string_view kQuantityLimit = "This movement exceeds the stock quantity limit";
 
-core::Json optional_json(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Result<core::Amount> difference(core::Amount a, core::Amount b) {
   return core::safe_amount(static_cast<core::Wide>(a) - static_cast<core::Wide>(b));
-}
-
-core::Result<std::string> role_account(BooksContext& books, core::AccountRole role) {
-  const Account account = TAVORO_TRY(account_for_role(books, role));
-  return account.id;
 }
 
 // What the movement does to the item, before anything is written.
@@ -109,11 +101,13 @@ core::Result<std::vector<core::JournalLine>> move_lines(BooksContext& books, con
   add(accounts.stock, figures.value_change, std::nullopt);
   add(accounts.counter, -figures.movement_value, move.contact_id);
   if (figures.true_up != 0) {
-    add(TAVORO_TRY(cost_of_sales_account_for_item(books, item)), figures.true_up, std::nullopt);
+    std::string cost_of_sales = TAVORO_TRY(cost_of_sales_account_for_item(books, item));
+    add(std::move(cost_of_sales), figures.true_up, std::nullopt);
   }
   if (figures.remainder != 0) {
-    add(TAVORO_TRY(role_account(books, core::AccountRole::StockAdjustments)), figures.remainder,
-        std::nullopt);
+    std::string adjustments =
+        TAVORO_TRY(stock_role_account(books, core::AccountRole::StockAdjustments));
+    add(std::move(adjustments), figures.remainder, std::nullopt);
   }
   return lines;
 }
@@ -163,15 +157,17 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
     core::Json detail = core::Json::object();
     detail["itemId"] = item.id;
     detail["kind"] = std::string(stock_move_kind_word(move.kind));
-    detail["invoiceId"] = optional_json(move.invoice_id);
+    detail["invoiceId"] = text_or_null(move.invoice_id);
     TAVORO_TRY(write_audit_log(books, "stock.archived_correction", detail));
   }
   const MoveFigures figures = TAVORO_TRY(move_figures(item, move));
   MoveAccounts accounts;
   accounts.stock = TAVORO_TRY(inventory_account_for_item(books, item));
-  accounts.counter = counter_account
-                         ? *counter_account
-                         : TAVORO_TRY(role_account(books, core::AccountRole::StockAdjustments));
+  if (counter_account) {
+    accounts.counter = *counter_account;
+  } else {
+    accounts.counter = TAVORO_TRY(stock_role_account(books, core::AccountRole::StockAdjustments));
+  }
   std::vector<core::JournalLine> lines =
       TAVORO_TRY(move_lines(books, item, move, dims, figures, accounts));
   const std::optional<std::string> entry_id =
@@ -220,7 +216,7 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
     detail["itemId"] = item.id;
     detail["locationId"] = location;
     detail["movementId"] = id;
-    detail["note"] = optional_json(move.note);
+    detail["note"] = text_or_null(move.note);
     TAVORO_TRY(write_audit_log(books, "stock.negative_location", detail));
   }
   return id;

@@ -27,6 +27,11 @@ core::Result<std::string> own_or_role_account(BooksContext& books,
 
 }  // namespace
 
+core::Result<std::string> stock_role_account(BooksContext& books, core::AccountRole role) {
+  const Account account = TAVORO_TRY(account_for_role(books, role));
+  return account.id;
+}
+
 double round3(double quantity) {
   return core::round_quantity(quantity).value_or(quantity);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/account_role.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
@@ -28,6 +29,9 @@ core::Result<core::Amount> round_to_safe_integer(double value);
 // when it fills a shortfall, else the value-weighted average.
 core::Result<core::Amount> moving_average_cost(double on_hand, core::Amount cost, double quantity,
                                                core::Amount unit_cost);
+
+// The id of the account holding the role.
+core::Result<std::string> stock_role_account(BooksContext& books, core::AccountRole role);
 
 // The item's own inventory account (which must exist and not be archived),
 // else the account of role inventory.
