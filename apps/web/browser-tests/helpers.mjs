@@ -197,11 +197,11 @@ export async function openCloudRecord(page, record) {
   }, record);
 }
 
-// Waits until a check of the harness's own state (a file written, a request
-// seen) holds, where there is no element on the page to wait for.
+// Waits until a check holds (a file written, a request seen, a count on the
+// page), where there is no one element to wait for; the check may be async.
 export async function waitUntil(check, timeout = 10_000) {
   const end = Date.now() + timeout;
-  while (!check()) {
+  while (!(await check())) {
     if (Date.now() > end) throw new Error("timed out");
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
