@@ -16,10 +16,10 @@ namespace {
 class KraWireTest : public testing::AgentFixture {
  protected:
   void SetUp() override {
-    fakes::KraDeviceSpec spec;
-    spec.serial = "SN-1";
-    spec.tin = "P051234567X";
-    station = kra.add_device(spec);
+    fakes::KraDeviceSetup setup;
+    setup.serial = "SN-1";
+    setup.tin = "P051234567X";
+    station = kra.add_device(setup);
     kra_urls.sandbox = kra.base_url();
     CurlTransportSettings settings;
     settings.test_ca_file = authority.ca_cert.string();
@@ -48,7 +48,7 @@ class KraWireTest : public testing::AgentFixture {
   fakes::TempDir authority_folder;
   fakes::TestAuthority authority = fakes::TestAuthority::create(authority_folder.path());
   fakes::KraEtimsFake kra{authority};
-  fakes::KraDeviceSpec station;
+  fakes::KraDeviceSetup station;
 };
 
 TEST_F(KraWireTest, ARequestCarriesTheStationHeadersAndIsAnsweredAndLogged) {

@@ -70,11 +70,11 @@ struct EtimsImportDecisionResult {
   bool operator==(const EtimsImportDecisionResult&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<EtimsImportItem>);
-const RecordSpec& record_spec(RecordTag<EtimsImportsPage>);
-const RecordSpec& record_spec(RecordTag<EtimsImportDecisionAs>);
-const RecordSpec& record_spec(RecordTag<EtimsImportDecision>);
-const RecordSpec& record_spec(RecordTag<EtimsImportDecisionResult>);
+const RecordShape& record_spec(RecordTag<EtimsImportItem>);
+const RecordShape& record_spec(RecordTag<EtimsImportsPage>);
+const RecordShape& record_spec(RecordTag<EtimsImportDecisionAs>);
+const RecordShape& record_spec(RecordTag<EtimsImportDecision>);
+const RecordShape& record_spec(RecordTag<EtimsImportDecisionResult>);
 
 // "<taskCode>:<declarationDate>:<itemSeq>", the sequence in its shortest
 // decimal form: 1, never 1.0.

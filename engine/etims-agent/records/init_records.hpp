@@ -51,8 +51,8 @@ struct PendingSetup {
   bool operator==(const PendingSetup&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<InitInfoVO>);
-const RecordSpec& record_spec(RecordTag<PendingSetup>);
+const RecordShape& record_spec(RecordTag<InitInfoVO>);
+const RecordShape& record_spec(RecordTag<PendingSetup>);
 
 // The record with its keys taken out: what a parked set-up may keep.
 InitInfoVO without_keys(InitInfoVO info);

@@ -66,11 +66,11 @@ struct CreditNoteInput {
   bool operator==(const CreditNoteInput&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<Issue>);
-const RecordSpec& record_spec(RecordTag<Customer>);
-const RecordSpec& record_spec(RecordTag<Line>);
-const RecordSpec& record_spec(RecordTag<SaleInput>);
-const RecordSpec& record_spec(RecordTag<CreditNoteInput>);
+const RecordShape& record_spec(RecordTag<Issue>);
+const RecordShape& record_spec(RecordTag<Customer>);
+const RecordShape& record_spec(RecordTag<Line>);
+const RecordShape& record_spec(RecordTag<SaleInput>);
+const RecordShape& record_spec(RecordTag<CreditNoteInput>);
 
 // A document line made from one item given as a JSON object (a stock line, a
 // registered item): `name` and `itemClassCode` the item's texts (empty when not

@@ -53,10 +53,10 @@ struct EtimsItemResult {
   bool operator==(const EtimsItemResult&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<EtimsCodeEntry>);
-const RecordSpec& record_spec(RecordTag<EtimsItemClass>);
-const RecordSpec& record_spec(RecordTag<EtimsCodes>);
-const RecordSpec& record_spec(RecordTag<EtimsItemInput>);
-const RecordSpec& record_spec(RecordTag<EtimsItemResult>);
+const RecordShape& record_spec(RecordTag<EtimsCodeEntry>);
+const RecordShape& record_spec(RecordTag<EtimsItemClass>);
+const RecordShape& record_spec(RecordTag<EtimsCodes>);
+const RecordShape& record_spec(RecordTag<EtimsItemInput>);
+const RecordShape& record_spec(RecordTag<EtimsItemResult>);
 
 }  // namespace tavoro::etims

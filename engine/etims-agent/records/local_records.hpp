@@ -133,17 +133,17 @@ struct EtimsPluReport {
   bool operator==(const EtimsPluReport&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<DeviceRow>);
-const RecordSpec& record_spec(RecordTag<StationProof>);
-const RecordSpec& record_spec(RecordTag<StationProofRequest>);
-const RecordSpec& record_spec(RecordTag<EtimsZReport>);
-const RecordSpec& record_spec(RecordTag<EtimsJournalRow>);
-const RecordSpec& record_spec(RecordTag<EtimsJournalPage>);
-const RecordSpec& record_spec(RecordTag<ReportTotals>);
-const RecordSpec& record_spec(RecordTag<ReportTaxBand>);
-const RecordSpec& record_spec(RecordTag<EtimsXReport>);
-const RecordSpec& record_spec(RecordTag<EtimsPluRow>);
-const RecordSpec& record_spec(RecordTag<EtimsPluReport>);
+const RecordShape& record_spec(RecordTag<DeviceRow>);
+const RecordShape& record_spec(RecordTag<StationProof>);
+const RecordShape& record_spec(RecordTag<StationProofRequest>);
+const RecordShape& record_spec(RecordTag<EtimsZReport>);
+const RecordShape& record_spec(RecordTag<EtimsJournalRow>);
+const RecordShape& record_spec(RecordTag<EtimsJournalPage>);
+const RecordShape& record_spec(RecordTag<ReportTotals>);
+const RecordShape& record_spec(RecordTag<ReportTaxBand>);
+const RecordShape& record_spec(RecordTag<EtimsXReport>);
+const RecordShape& record_spec(RecordTag<EtimsPluRow>);
+const RecordShape& record_spec(RecordTag<EtimsPluReport>);
 
 // The member `name` of a stored signed receipt's text when it is a string; none
 // when the text is not JSON, lacks the member or holds another kind there. The

@@ -86,11 +86,11 @@ struct EtimsPurchaseAcceptResult {
   bool operator==(const EtimsPurchaseAcceptResult&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<EtimsPurchaseLine>);
-const RecordSpec& record_spec(RecordTag<EtimsPurchase>);
-const RecordSpec& record_spec(RecordTag<EtimsPurchasesPage>);
-const RecordSpec& record_spec(RecordTag<EtimsPurchaseAcceptInputPurchase>);
-const RecordSpec& record_spec(RecordTag<EtimsPurchaseAcceptInput>);
-const RecordSpec& record_spec(RecordTag<EtimsPurchaseAcceptResult>);
+const RecordShape& record_spec(RecordTag<EtimsPurchaseLine>);
+const RecordShape& record_spec(RecordTag<EtimsPurchase>);
+const RecordShape& record_spec(RecordTag<EtimsPurchasesPage>);
+const RecordShape& record_spec(RecordTag<EtimsPurchaseAcceptInputPurchase>);
+const RecordShape& record_spec(RecordTag<EtimsPurchaseAcceptInput>);
+const RecordShape& record_spec(RecordTag<EtimsPurchaseAcceptResult>);
 
 }  // namespace tavoro::etims

@@ -40,8 +40,8 @@ struct EtimsReceiptDto {
   bool operator==(const EtimsReceiptDto&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<TaxSummaryItem>);
-const RecordSpec& record_spec(RecordTag<EtimsReceiptDto>);
+const RecordShape& record_spec(RecordTag<TaxSummaryItem>);
+const RecordShape& record_spec(RecordTag<EtimsReceiptDto>);
 
 // "<sdcId>/<curRcptNo>", the number in decimal without leading zeros.
 std::string cu_invoice_number(std::string_view sdc_id, std::int64_t cur_rcpt_no);

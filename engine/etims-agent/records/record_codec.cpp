@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::size_t kNotAMember = std::numeric_limits<std::size_t>::max();
 
-bool refuse_record(const RecordSpec& spec, std::string_view inner, std::string& why) {
+bool refuse_record(const RecordShape& shape, std::string_view inner, std::string& why) {
   why = "struct ";
-  why += spec.type_name;
+  why += shape.type_name;
   why += ": ";
   why += inner;
   return false;
@@ -30,106 +30,108 @@ std::string member_why(std::string_view name, std::string_view inner) {
 
 // Records are mostly written in member order, so the member after the last one
 // found is tried first.
-std::size_t find_member(const RecordSpec& spec, std::string_view name, std::size_t hint) {
-  const std::size_t count = spec.fields.size();
-  if (hint < count && spec.fields[hint].name == name) return hint;
+std::size_t find_member(const RecordShape& shape, std::string_view name, std::size_t hint) {
+  const std::size_t count = shape.fields.size();
+  if (hint < count && shape.fields[hint].name == name) return hint;
   for (std::size_t i = 0; i < count; ++i) {
-    if (spec.fields[i].name == name) return i;
+    if (shape.fields[i].name == name) return i;
   }
   return kNotAMember;
 }
 
-bool read_one(const FieldCodec& field, const RecordSpec& spec, const core::Json& value,
+bool read_one(const FieldCodec& field, const RecordShape& shape, const core::Json& value,
               void* record, std::string& why) {
   if (value.is_null() && !field.null_is_value) {
     if (field.optional) return true;
-    return refuse_record(spec, member_why(field.name, "invalid null"), why);
+    return refuse_record(shape, member_why(field.name, "invalid null"), why);
   }
   std::string inner;
   if (!field.read(value, record, inner))
-    return refuse_record(spec, member_why(field.name, inner), why);
+    return refuse_record(shape, member_why(field.name, inner), why);
   return true;
 }
 
 }  // namespace
 
-bool read_fields(const core::Json& value, const RecordSpec& spec, void* record, std::string& why) {
-  const std::size_t count = spec.fields.size();
+bool read_fields(const core::Json& value, const RecordShape& shape, void* record,
+                 std::string& why) {
+  const std::size_t count = shape.fields.size();
   if (value.is_array()) {
     if (value.size() != count) {
-      return refuse_record(spec, "expected an array of " + std::to_string(count) + " values", why);
+      return refuse_record(shape, "expected an array of " + std::to_string(count) + " values", why);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      if (!read_one(spec.fields[i], spec, value[i], record, why)) return false;
+      if (!read_one(shape.fields[i], shape, value[i], record, why)) return false;
     }
     return true;
   }
   if (!value.is_object())
-    return refuse_record(spec, "expected an object, found " + describe(value), why);
+    return refuse_record(shape, "expected an object, found " + describe(value), why);
   std::bitset<kMaxRecordMembers> seen;
   std::size_t hint = 0;
   for (auto member = value.begin(); member != value.end(); ++member) {
     const std::string& name = member.key();
-    const std::size_t index = find_member(spec, name, hint);
+    const std::size_t index = find_member(shape, name, hint);
     if (index == kNotAMember) {
-      if (spec.unknown == UnknownMembers::Refused) {
-        return refuse_record(spec, "unknown member `" + name + "`", why);
+      if (shape.unknown == UnknownMembers::Refused) {
+        return refuse_record(shape, "unknown member `" + name + "`", why);
       }
       continue;
     }
-    if (seen[index]) return refuse_record(spec, "member `" + name + "` given twice", why);
+    if (seen[index]) return refuse_record(shape, "member `" + name + "` given twice", why);
     seen[index] = true;
     hint = index + 1;
-    if (!read_one(spec.fields[index], spec, member.value(), record, why)) return false;
+    if (!read_one(shape.fields[index], shape, member.value(), record, why)) return false;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!seen[i] && !spec.fields[i].optional) {
-      return refuse_record(spec, "missing member `" + std::string(spec.fields[i].name) + "`", why);
+    if (!seen[i] && !shape.fields[i].optional) {
+      return refuse_record(shape, "missing member `" + std::string(shape.fields[i].name) + "`",
+                           why);
     }
   }
   return true;
 }
 
-bool read_fields_text(std::string_view text, const RecordSpec& spec, void* record,
+bool read_fields_text(std::string_view text, const RecordShape& shape, void* record,
                       std::string& why) {
   JsonCursor in(text, kMaxRecordDepth);
-  const bool read = read_fields_cursor(in, spec, record, why);
+  const bool read = read_fields_cursor(in, shape, record, why);
   if (in.broken())
-    return refuse_record(spec, "the text does not read: not one valid JSON value", why);
+    return refuse_record(shape, "the text does not read: not one valid JSON value", why);
   if (!read) return false;
   if (!in.at_end())
-    return refuse_record(spec, "the text does not read: text after the record", why);
+    return refuse_record(shape, "the text does not read: text after the record", why);
   return true;
 }
 
 namespace {
 
-bool read_one_text(const FieldCodec& field, const RecordSpec& spec, JsonCursor& in, void* record,
+bool read_one_text(const FieldCodec& field, const RecordShape& shape, JsonCursor& in, void* record,
                    std::string& why) {
   if (in.peek() == 'n' && !field.null_is_value) {
     if (!in.read_literal("null")) return false;
     if (field.optional) return true;
-    return refuse_record(spec, member_why(field.name, "invalid null"), why);
+    return refuse_record(shape, member_why(field.name, "invalid null"), why);
   }
   std::string inner;
   if (!field.read_text(in, record, inner)) {
-    return refuse_record(spec, member_why(field.name, inner), why);
+    return refuse_record(shape, member_why(field.name, inner), why);
   }
   return true;
 }
 
-bool read_list_form_text(JsonCursor& in, const RecordSpec& spec, void* record, std::string& why) {
-  const std::size_t count = spec.fields.size();
+bool read_list_form_text(JsonCursor& in, const RecordShape& shape, void* record, std::string& why) {
+  const std::size_t count = shape.fields.size();
   const std::string wrong_length = "expected an array of " + std::to_string(count) + " values";
-  if (in.take(']')) return refuse_record(spec, wrong_length, why);
+  if (in.take(']')) return refuse_record(shape, wrong_length, why);
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 && !in.take(',')) {
-      if (in.peek() == ']') return refuse_record(spec, wrong_length, why);
+      if (in.peek() == ']') return refuse_record(shape, wrong_length, why);
       return in.fail();
     }
-    if (!read_one_text(spec.fields[i], spec, in, record, why)) return false;
+    if (!read_one_text(shape.fields[i], shape, in, record, why)) return false;
   }
-  if (in.peek() == ',') return refuse_record(spec, wrong_length, why);
+  if (in.peek() == ',') return refuse_record(shape, wrong_length, why);
   return in.expect(']');
 }
 
@@ -137,17 +139,17 @@ bool read_list_form_text(JsonCursor& in, const RecordSpec& spec, void* record, s
 
 bool refuse_kind(JsonCursor& in, std::string_view expected, std::string& why);
 
-bool read_fields_cursor(JsonCursor& in, const RecordSpec& spec, void* record, std::string& why) {
+bool read_fields_cursor(JsonCursor& in, const RecordShape& shape, void* record, std::string& why) {
   const char next = in.peek();
   if (next != '{' && next != '[') {
     std::string inner;
     refuse_kind(in, "an object", inner);
-    return refuse_record(spec, inner, why);
+    return refuse_record(shape, inner, why);
   }
   in.take(next);
   if (!in.enter()) return false;
   if (next == '[') {
-    if (!read_list_form_text(in, spec, record, why)) return false;
+    if (!read_list_form_text(in, shape, record, why)) return false;
     in.leave();
     return true;
   }
@@ -158,10 +160,10 @@ bool read_fields_cursor(JsonCursor& in, const RecordSpec& spec, void* record, st
   if (!in.take('}')) {
     do {
       if (!in.read_string(name) || !in.expect(':')) return false;
-      const std::size_t index = find_member(spec, name, hint);
+      const std::size_t index = find_member(shape, name, hint);
       if (index == kNotAMember) {
-        if (spec.unknown == UnknownMembers::Refused) {
-          return refuse_record(spec, "unknown member `" + name + "`", why);
+        if (shape.unknown == UnknownMembers::Refused) {
+          return refuse_record(shape, "unknown member `" + name + "`", why);
         }
         for (const std::string& skipped : unknown) {
           if (skipped == name) return in.fail();
@@ -173,14 +175,15 @@ bool read_fields_cursor(JsonCursor& in, const RecordSpec& spec, void* record, st
       if (seen[index]) return in.fail();  // a member named twice is no record's text
       seen[index] = true;
       hint = index + 1;
-      if (!read_one_text(spec.fields[index], spec, in, record, why)) return false;
+      if (!read_one_text(shape.fields[index], shape, in, record, why)) return false;
     } while (in.take(','));
     if (!in.expect('}')) return false;
   }
   in.leave();
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (!seen[i] && !spec.fields[i].optional) {
-      return refuse_record(spec, "missing member `" + std::string(spec.fields[i].name) + "`", why);
+  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    if (!seen[i] && !shape.fields[i].optional) {
+      return refuse_record(shape, "missing member `" + std::string(shape.fields[i].name) + "`",
+                           why);
     }
   }
   return true;
@@ -355,11 +358,11 @@ bool read_members_text(JsonCursor& in, void* target, TextMemberReader read, std:
   return true;
 }
 
-void write_fields(JsonWriter& out, const RecordSpec& spec, const void* record) {
+void write_fields(JsonWriter& out, const RecordShape& shape, const void* record) {
   out.begin_object();
-  for (const FieldCodec& field : spec.fields) {
+  for (const FieldCodec& field : shape.fields) {
     if (!field.present(record)) {
-      if (spec.absent == AbsentMembers::LeftOut) continue;
+      if (shape.absent == AbsentMembers::LeftOut) continue;
       out.plain_key(field.name);
       out.null();
       continue;

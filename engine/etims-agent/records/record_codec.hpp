@@ -56,7 +56,7 @@ struct FieldCodec {
 
 inline constexpr std::size_t kMaxRecordMembers = 64;
 
-struct RecordSpec {
+struct RecordShape {
   std::string_view type_name;
   std::span<const FieldCodec> fields;
   AbsentMembers absent = AbsentMembers::WrittenNull;
@@ -66,10 +66,10 @@ struct RecordSpec {
 namespace codec {
 
 // The parts that touch the complete JSON type, compiled once (record_codec.cpp).
-bool read_fields(const core::Json& value, const RecordSpec& spec, void* record, std::string& why);
-bool read_fields_text(std::string_view text, const RecordSpec& spec, void* record,
+bool read_fields(const core::Json& value, const RecordShape& shape, void* record, std::string& why);
+bool read_fields_text(std::string_view text, const RecordShape& shape, void* record,
                       std::string& why);
-void write_fields(JsonWriter& out, const RecordSpec& spec, const void* record);
+void write_fields(JsonWriter& out, const RecordShape& shape, const void* record);
 
 const std::string* as_string(const core::Json& value);
 std::optional<std::int64_t> as_integer(const core::Json& value);
@@ -90,7 +90,7 @@ bool read_members(const core::Json& value, void* target, MemberReader read, std:
 bool refuse_word(std::string_view word, std::span<const std::string_view> texts, std::string& why);
 
 // ---- the same from text ------------------------------------------------------
-bool read_fields_cursor(JsonCursor& in, const RecordSpec& spec, void* record, std::string& why);
+bool read_fields_cursor(JsonCursor& in, const RecordShape& shape, void* record, std::string& why);
 std::string describe_next(JsonCursor& in);
 bool read_string_text(JsonCursor& in, std::string& out, std::string& why);
 bool read_integer_text(JsonCursor& in, std::int64_t& out, std::string& why);
@@ -399,12 +399,12 @@ constexpr FieldCodec field(std::string_view name) {
 }
 
 // The member table of a record, in declaration order (which is also the written order).
-#define TAVORO_ETIMS_SPEC(Type, absent_members, unknown_members, ...)                   \
-  const RecordSpec& record_spec(RecordTag<Type>) {                                      \
-    static constexpr FieldCodec kFields[] = {__VA_ARGS__};                              \
-    static constexpr RecordSpec kSpec{#Type, kFields, absent_members, unknown_members}; \
-    return kSpec;                                                                       \
-  }                                                                                     \
+#define TAVORO_ETIMS_SPEC(Type, absent_members, unknown_members, ...)                     \
+  const RecordShape& record_spec(RecordTag<Type>) {                                       \
+    static constexpr FieldCodec kFields[] = {__VA_ARGS__};                                \
+    static constexpr RecordShape kShape{#Type, kFields, absent_members, unknown_members}; \
+    return kShape;                                                                        \
+  }                                                                                       \
   TAVORO_ETIMS_RECORD_ENTRIES(Type)
 
 template <class R>

@@ -48,6 +48,6 @@ inline constexpr std::size_t kMaxRecordDepth = 128;
 // The tag by which a record type finds its member table.
 template <class R>
 struct RecordTag {};
-struct RecordSpec;
+struct RecordShape;
 
 }  // namespace tavoro::etims

@@ -134,11 +134,11 @@ struct ArchiveRequest {
   bool operator==(const ArchiveRequest&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<TrnsSalesSaveItem>);
-const RecordSpec& record_spec(RecordTag<TrnsSalesSaveReq>);
-const RecordSpec& record_spec(RecordTag<TrnsSalesRcptSaveReq>);
-const RecordSpec& record_spec(RecordTag<Archive>);
-const RecordSpec& record_spec(RecordTag<ArchiveRequest>);
+const RecordShape& record_spec(RecordTag<TrnsSalesSaveItem>);
+const RecordShape& record_spec(RecordTag<TrnsSalesSaveReq>);
+const RecordShape& record_spec(RecordTag<TrnsSalesRcptSaveReq>);
+const RecordShape& record_spec(RecordTag<Archive>);
+const RecordShape& record_spec(RecordTag<ArchiveRequest>);
 
 // A document's stored `sale_body` read back for the journal and the day's
 // reports; a body that does not read fails the whole view with STORAGE_ERROR.

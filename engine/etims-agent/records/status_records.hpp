@@ -71,10 +71,10 @@ struct EtimsDeviceStatus {
   bool operator==(const EtimsDeviceStatus&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<StatusLease>);
-const RecordSpec& record_spec(RecordTag<StatusOutbox>);
-const RecordSpec& record_spec(RecordTag<Offline>);
-const RecordSpec& record_spec(RecordTag<PendingSetupView>);
-const RecordSpec& record_spec(RecordTag<EtimsDeviceStatus>);
+const RecordShape& record_spec(RecordTag<StatusLease>);
+const RecordShape& record_spec(RecordTag<StatusOutbox>);
+const RecordShape& record_spec(RecordTag<Offline>);
+const RecordShape& record_spec(RecordTag<PendingSetupView>);
+const RecordShape& record_spec(RecordTag<EtimsDeviceStatus>);
 
 }  // namespace tavoro::etims

@@ -59,9 +59,9 @@ struct EtimsStockMoveResult {
   bool operator==(const EtimsStockMoveResult&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<EtimsStockLine>);
-const RecordSpec& record_spec(RecordTag<EtimsStockMoveInput>);
-const RecordSpec& record_spec(RecordTag<EtimsStockMoveResult>);
+const RecordShape& record_spec(RecordTag<EtimsStockLine>);
+const RecordShape& record_spec(RecordTag<EtimsStockMoveInput>);
+const RecordShape& record_spec(RecordTag<EtimsStockMoveResult>);
 
 // One document line per item, in order, each by line_from_item_value; the first
 // item that makes no line fails the whole list, and nothing after it is looked at.

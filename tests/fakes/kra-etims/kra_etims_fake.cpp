@@ -121,7 +121,7 @@ void KraEtimsFake::serve(const httplib::Request& request, httplib::Response& res
   changed_.notify_all();
 }
 
-KraDeviceSpec KraEtimsFake::add_device(KraDeviceSpec device) {
+KraDeviceSetup KraEtimsFake::add_device(KraDeviceSetup device) {
   if (device.dvc_id.empty()) device.dvc_id = "DVC" + device.serial;
   if (device.sdc_id.empty()) device.sdc_id = "KRACU0" + device.serial;
   if (device.mrc_no.empty()) device.mrc_no = "MRC" + device.serial;

@@ -32,7 +32,7 @@ inline constexpr const char* kKraInvalidRequest = "955";
 
 // A device serial KRA has issued, and what `selectInitInfo` answers for it.
 // Empty identifiers and keys are made up from the serial when it is added.
-struct KraDeviceSpec {
+struct KraDeviceSetup {
   std::string serial;
   std::string tin;
   std::string bhf_id = "00";  // KRA's branch id, answered whatever branch was asked
@@ -88,8 +88,8 @@ class KraEtimsFake {
   std::string base_url() const { return server_.origin() + "/etims-api"; }
   std::uint16_t port() const { return server_.port(); }
 
-  // Returns the spec as KRA holds it, identifiers and keys filled in.
-  KraDeviceSpec add_device(KraDeviceSpec device);
+  // Returns the device as KRA holds it, identifiers and keys filled in.
+  KraDeviceSetup add_device(KraDeviceSetup device);
   // KRA resets the serial: it can be initialised again (what it declared stays).
   void reset_device(const std::string& serial);
 

@@ -21,12 +21,12 @@ using Headers = std::map<std::string, std::string>;
 class KraEtimsFakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    KraDeviceSpec spec;
-    spec.serial = "SN-0001";
-    spec.tin = "P051234567X";
-    spec.bhf_id = "01";
-    spec.last_sale_invc_no = 10;
-    device = kra.add_device(spec);
+    KraDeviceSetup setup;
+    setup.serial = "SN-0001";
+    setup.tin = "P051234567X";
+    setup.bhf_id = "01";
+    setup.last_sale_invc_no = 10;
+    device = kra.add_device(setup);
   }
 
   RawAnswer post(const std::string& endpoint, const std::string& body, const Headers& headers) {
@@ -84,7 +84,7 @@ class KraEtimsFakeTest : public ::testing::Test {
   TempDir dir;
   TestAuthority authority = TestAuthority::create(dir.path());
   KraEtimsFake kra{authority};
-  KraDeviceSpec device;
+  KraDeviceSetup device;
 };
 
 TEST_F(KraEtimsFakeTest, InitialisesEachSerialOnceWithKrasDataInItsOrder) {
@@ -215,10 +215,10 @@ TEST_F(KraEtimsFakeTest, AnswersInKraTimeAndItsSoftwareVersionToAFormRequest) {
 }
 
 TEST_F(KraEtimsFakeTest, ReadsAFormEncodedSerialByteForByte) {
-  KraDeviceSpec spec;
-  spec.serial = "AB 12/3";
-  spec.tin = "A012345678Z";
-  const KraDeviceSpec other = kra.add_device(spec);
+  KraDeviceSetup setup;
+  setup.serial = "AB 12/3";
+  setup.tin = "A012345678Z";
+  const KraDeviceSetup other = kra.add_device(setup);
   const Headers json = {{"Content-Type", "application/json"}, {"tin", other.tin}, {"bhfId", "00"}};
   ASSERT_EQ(
       core::parse_json(

@@ -67,7 +67,7 @@ std::map<std::string, std::string> form_pairs(const std::string& body) {
   return pairs;
 }
 
-Json init_info(const KraDeviceSpec& device) {
+Json init_info(const KraDeviceSetup& device) {
   Json info = Json::object();
   info["tin"] = device.tin;
   info["taxprNm"] = device.taxpayer_name;
@@ -104,20 +104,20 @@ KraReply select_init_info(KraEtimsFake::State& state, const Json& body) {
   if (device == state.devices.end()) {
     return refusal("901", "It is not a valid device serial number");
   }
-  const KraDeviceSpec& spec = device->second;
-  if (!body.contains("tin") || body["tin"] != spec.tin) {
+  const KraDeviceSetup& setup = device->second;
+  if (!body.contains("tin") || body["tin"] != setup.tin) {
     return refusal("903", "This device type is not allowed for this tin and branch");
   }
-  if (state.initialised.contains(spec.serial)) {
+  if (state.initialised.contains(setup.serial)) {
     return refusal("902", "This device is installed already");
   }
-  state.initialised.insert(spec.serial);
-  KraStation& station = state.stations[kra_branch_key(spec.tin, spec.bhf_id)];
-  station.serial = spec.serial;
-  station.cmc_key = spec.cmc_key;
-  station.last_sale_invc_no = spec.last_sale_invc_no;
+  state.initialised.insert(setup.serial);
+  KraStation& station = state.stations[kra_branch_key(setup.tin, setup.bhf_id)];
+  station.serial = setup.serial;
+  station.cmc_key = setup.cmc_key;
+  station.last_sale_invc_no = setup.last_sale_invc_no;
   Json data = Json::object();
-  data["info"] = init_info(spec);
+  data["info"] = init_info(setup);
   KraReply reply;
   reply.data = data.dump();
   return reply;

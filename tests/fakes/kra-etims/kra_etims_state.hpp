@@ -34,9 +34,9 @@ struct KraEtimsFake::State {
   std::string software_version = "1.0.0";
   bool check_item_codes = true;
   bool consecutive_invoices = false;
-  std::map<std::string, KraDeviceSpec> devices;  // by serial
-  std::set<std::string> initialised;             // serials
-  std::map<std::string, KraStation> stations;    // by kra_branch_key
+  std::map<std::string, KraDeviceSetup> devices;  // by serial
+  std::set<std::string> initialised;              // serials
+  std::map<std::string, KraStation> stations;     // by kra_branch_key
   std::vector<std::string> notices;
   std::string cls_list;
   std::string item_cls_list;

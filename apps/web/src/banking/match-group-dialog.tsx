@@ -59,7 +59,7 @@ export function MatchGroupDialog({
 
   return (
     <FormDialog title="Match these together" submitLabel="Match" savingLabel="Matching…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
-      <ul className="flex flex-col gap-3" aria-label="Parts matched">
+      <ul className="flex flex-col gap-3" aria-label="Items in the match">
         {items.map((item, n) => (
           <li key={`${item.side}:${item.id}`} className="flex flex-col gap-1 text-sm">
             <label className="flex flex-col gap-1">
