@@ -134,5 +134,10 @@ TAVORO_ETIMS_SPEC(TillRevokeRequest, kNoneAsNull, kUnknownSkipped,
                   field<&TillRevokeRequest::install_id>("installId"));
 TAVORO_ETIMS_SPEC(ZReportRequest, kNoneAsNull, kUnknownSkipped,
                   field<&ZReportRequest::date>("date"));
+TAVORO_ETIMS_SPEC(SeriesRequest, kNoneAsNull, kUnknownSkipped,
+                  field<&SeriesRequest::series>("series"), field<&SeriesRequest::ref>("ref"));
+TAVORO_ETIMS_SPEC(SeriesValue, kNoneAsNull, kUnknownSkipped, field<&SeriesValue::value>("value"));
+TAVORO_ETIMS_SPEC(DaysRequest, kNoneAsNull, kUnknownSkipped, field<&DaysRequest::before>("before"));
+TAVORO_ETIMS_SPEC(LedgerDays, kNoneAsNull, kUnknownSkipped, field<&LedgerDays::days>("days"));
 
 }  // namespace tavoro::etims

@@ -248,6 +248,29 @@ struct ZReportRequest {
   bool operator==(const ZReportRequest&) const = default;
 };
 
+struct SeriesRequest {
+  std::string series;
+  std::string ref;
+  bool operator==(const SeriesRequest&) const = default;
+};
+
+struct SeriesValue {
+  std::int64_t value = 0;
+  bool operator==(const SeriesValue&) const = default;
+};
+
+// The KRA days before `before` on which the ledger numbered documents of the
+// device, from any of its computers.
+struct DaysRequest {
+  std::string before;
+  bool operator==(const DaysRequest&) const = default;
+};
+
+struct LedgerDays {
+  std::vector<std::string> days;
+  bool operator==(const LedgerDays&) const = default;
+};
+
 const RecordShape& record_spec(RecordTag<Numbers>);
 const RecordShape& record_spec(RecordTag<RunningTotals>);
 const RecordShape& record_spec(RecordTag<Allocation>);
@@ -277,5 +300,9 @@ const RecordShape& record_spec(RecordTag<SettleRequest>);
 const RecordShape& record_spec(RecordTag<LeaseRequest>);
 const RecordShape& record_spec(RecordTag<TillRevokeRequest>);
 const RecordShape& record_spec(RecordTag<ZReportRequest>);
+const RecordShape& record_spec(RecordTag<SeriesRequest>);
+const RecordShape& record_spec(RecordTag<SeriesValue>);
+const RecordShape& record_spec(RecordTag<DaysRequest>);
+const RecordShape& record_spec(RecordTag<LedgerDays>);
 
 }  // namespace tavoro::etims

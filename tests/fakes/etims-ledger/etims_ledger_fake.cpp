@@ -16,8 +16,9 @@ namespace {
 constexpr std::string_view kLedgerBasePath = "/api/etims/ledger/";
 
 const std::set<std::string>& numbering_paths() {
-  static const std::set<std::string> paths = {"heartbeat", "allocate", "cloud/allocate", "block",
-                                              "settle",    "lease",    "counter",        "zreport"};
+  static const std::set<std::string> paths = {"heartbeat", "allocate", "cloud/allocate",
+                                              "block",     "settle",   "lease",
+                                              "counter",   "zreport",  "zreport/days"};
   return paths;
 }
 

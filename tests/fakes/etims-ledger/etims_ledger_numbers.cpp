@@ -463,6 +463,7 @@ LedgerReply ledger_numbering(EtimsLedgerFake::State& state, const std::string& p
   if (path == "settle") return settle(state, device, caller, body);
   if (path == "lease") return take_lease(state, device, caller, body, now);
   if (path == "counter") return next_series(device, body);
+  if (path == "zreport/days") return ledger_days_with_documents(device, body);
   return close_day(device, body, now);
 }
 

@@ -122,6 +122,8 @@ LedgerReply ledger_register(EtimsLedgerFake::State& state, const core::Json& bod
                             std::int64_t now);
 LedgerReply ledger_numbering(EtimsLedgerFake::State& state, const std::string& path,
                              LedgerInstall& caller, const core::Json& body, std::int64_t now);
+// "zreport/days": the KRA days before `before` with documents of the device.
+LedgerReply ledger_days_with_documents(const LedgerDevice& device, const core::Json& body);
 LedgerReply ledger_pair_join(EtimsLedgerFake::State& state, const core::Json& body,
                              std::int64_t now);
 LedgerReply ledger_devices_and_cloud(EtimsLedgerFake::State& state, const std::string& path,
