@@ -49,22 +49,22 @@ std::unexpected<EtimsAgentError> refuse(std::string_view message, std::size_t nu
   return std::unexpected(EtimsAgentError::invalid_input(std::move(text)));
 }
 
-bool is_space(char c) {
+bool is_check_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
-bool is_digit(char c) {
+bool is_check_digit(char c) {
   return c >= '0' && c <= '9';
 }
-bool is_upper(char c) {
+bool is_check_upper(char c) {
   return c >= 'A' && c <= 'Z';
 }
-bool is_letter(char c) {
-  return is_upper(c) || (c >= 'a' && c <= 'z');
+bool is_check_letter(char c) {
+  return is_check_upper(c) || (c >= 'a' && c <= 'z');
 }
 
 std::string_view trim_blank(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_check_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_check_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -74,7 +74,7 @@ bool all_of(std::string_view text, bool (*test)(char)) {
 
 bool is_unit_code(std::string_view code) {
   return !code.empty() && code.size() <= kMaxUnitBytes &&
-         all_of(code, [](char c) { return is_upper(c) || is_digit(c); });
+         all_of(code, [](char c) { return is_check_upper(c) || is_check_digit(c); });
 }
 
 int digits_value(std::string_view digits) {
@@ -88,7 +88,7 @@ AgentStatus check_line(const Line& line, std::size_t number) {
   if (name.empty() || char_count(name) > kMaxLineNameChars) return refuse(kLineName, number);
   const std::string_view class_code = line.item_class_code;
   if (class_code.size() < kMinClassCodeBytes || class_code.size() > kMaxClassCodeBytes ||
-      !all_of(class_code, is_digit)) {
+      !all_of(class_code, is_check_digit)) {
     return refuse(kLineClass, number);
   }
   if (!is_unit_code(line.packaging_unit) || !is_unit_code(line.quantity_unit)) {
@@ -124,7 +124,7 @@ DocumentInput document_of(std::string trader_invoice_number, std::string date,
 
 AgentStatus check_reference(std::string_view ref) {
   const bool fits = !ref.empty() && ref.size() <= kMaxReferenceBytes && all_of(ref, [](char c) {
-    return is_letter(c) || is_digit(c) || c == '_' || c == '.' || c == '-';
+    return is_check_letter(c) || is_check_digit(c) || c == '_' || c == '.' || c == '-';
   });
   if (!fits) return refuse(kBadReference);
   return {};
@@ -137,8 +137,8 @@ std::optional<std::string> parse_document_date(std::string_view text) {
     return std::nullopt;
   }
   const std::string_view day = text.substr(0, kDateBytes);
-  if (day[4] != '-' || day[7] != '-' || !all_of(day.substr(0, 4), is_digit) ||
-      !all_of(day.substr(5, 2), is_digit) || !all_of(day.substr(8, 2), is_digit)) {
+  if (day[4] != '-' || day[7] != '-' || !all_of(day.substr(0, 4), is_check_digit) ||
+      !all_of(day.substr(5, 2), is_check_digit) || !all_of(day.substr(8, 2), is_check_digit)) {
     return std::nullopt;
   }
   const std::chrono::year_month_day date{
@@ -161,7 +161,7 @@ std::string normalize_kra_pin(std::string_view text) {
   std::string pin;
   pin.reserve(text.size());
   for (const char c : text) {
-    if (is_space(c)) continue;
+    if (is_check_space(c)) continue;
     pin += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return pin;
@@ -169,7 +169,7 @@ std::string normalize_kra_pin(std::string_view text) {
 
 bool is_kra_pin(std::string_view text) {
   return text.size() == kPinBytes && (text.front() == 'P' || text.front() == 'A') &&
-         all_of(text.substr(1, 9), is_digit) && is_upper(text.back());
+         all_of(text.substr(1, 9), is_check_digit) && is_check_upper(text.back());
 }
 
 AgentStatus check_document_input(const DocumentInput& document) {

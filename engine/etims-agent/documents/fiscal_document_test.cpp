@@ -11,7 +11,7 @@
 #include "core/json.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
 
-namespace tavoro::etims {
+namespace tavoro::etims::fiscal_document_test {
 namespace {
 
 std::string message_of(const EtimsAgentError& error) {
@@ -348,4 +348,4 @@ TEST(FiscalDocumentTest, BandTotalsSumEachBandAndRefuseOverflow) {
 }
 
 }  // namespace
-}  // namespace tavoro::etims
+}  // namespace tavoro::etims::fiscal_document_test

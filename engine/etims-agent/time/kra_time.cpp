@@ -14,7 +14,18 @@ struct CivilTime {
   int year, month, day, hour, minute, second;
 };
 
+// The instants the calendar can name; any other is read as 1970-01-01T00:00Z.
+constexpr std::int64_t kFirstCivilMs =
+    std::chrono::duration_cast<milliseconds>(
+        sys_days{std::chrono::year::min() / 1 / 1}.time_since_epoch())
+        .count();
+constexpr std::int64_t kLastCivilMs =
+    std::chrono::duration_cast<milliseconds>(
+        sys_days{std::chrono::year::max() / 1 / 1}.time_since_epoch())
+        .count();
+
 CivilTime kenya_civil(std::int64_t ms) {
+  if (ms < kFirstCivilMs || ms >= kLastCivilMs) ms = 0;
   const milliseconds local{ms + kKenyaOffsetMs};
   const auto day = std::chrono::floor<days>(local);
   const std::chrono::year_month_day date{sys_days{day}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace tavoro::etims {
@@ -16,6 +17,12 @@ TEST(KraTime, DatesAndTimesAreWrittenInKenyanTime) {
   EXPECT_EQ(format_local_datetime(kMarch1Utc + 999), "2025-03-01T03:00:00");
   EXPECT_EQ(format_kra_datetime(0), "19700101030000");
   EXPECT_EQ(format_kra_datetime(-1), "19700101025959");  // before 1970 rounds down, not up
+  // An instant past the calendar is read as the epoch rather than overflowing.
+  for (const std::int64_t far : {std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min(), 1'100'000'000'000'000}) {
+    EXPECT_EQ(format_kra_datetime(far), "19700101030000") << far;
+    EXPECT_EQ(format_local_datetime(far), "1970-01-01T03:00:00") << far;
+  }
 }
 
 TEST(KraTime, OnlyFourteenDigitsOfARealTimeParse) {
