@@ -65,6 +65,8 @@ TAVORO_ETIMS_SPEC(Registration, kNoneAsNull, kUnknownSkipped,
 TAVORO_ETIMS_SPEC(PairStart, kNoneAsNull, kUnknownSkipped,
                   field<&PairStart::pairing_id>("pairingId"),
                   field<&PairStart::expires_at>("expiresAt"));
+TAVORO_ETIMS_SPEC(PairCode, kNoneAsNull, kUnknownSkipped, field<&PairCode::code>("code"),
+                  field<&PairCode::expires_at>("expiresAt"));
 TAVORO_ETIMS_SPEC(PairJoin, kNoneAsNull, kUnknownSkipped, field<&PairJoin::sealed>("sealed"),
                   field<&PairJoin::install_id>("installId"),
                   field<&PairJoin::install_token>("installToken"),

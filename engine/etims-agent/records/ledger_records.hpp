@@ -113,6 +113,13 @@ struct PairStart {
   bool operator==(const PairStart&) const = default;
 };
 
+// The answer of a pairing start on the master: the code as shown, in groups.
+struct PairCode {
+  std::string code;
+  std::int64_t expires_at = 0;
+  bool operator==(const PairCode&) const = default;
+};
+
 struct PairJoin {
   std::string sealed;
   std::string install_id;
@@ -283,6 +290,7 @@ const RecordShape& record_spec(RecordTag<Settings>);
 const RecordShape& record_spec(RecordTag<LedgerState>);
 const RecordShape& record_spec(RecordTag<Registration>);
 const RecordShape& record_spec(RecordTag<PairStart>);
+const RecordShape& record_spec(RecordTag<PairCode>);
 const RecordShape& record_spec(RecordTag<PairJoin>);
 const RecordShape& record_spec(RecordTag<DayNormal>);
 const RecordShape& record_spec(RecordTag<DayReturns>);
