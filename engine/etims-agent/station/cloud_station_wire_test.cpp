@@ -1,0 +1,103 @@
+// The cloud station over the real HTTPS transport against the loopback
+// stand-in of the ledger: a document numbered by the ledger and archived there
+// comes back into a store that lost it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "etims-agent/agent/curl_transport.hpp"
+#include "etims-agent/ledger/cloud_ledger.hpp"
+#include "etims-agent/station/cloud_station.hpp"
+#include "etims-agent/station/numbering.hpp"
+#include "etims-agent/testing/agent_fixture.hpp"
+#include "fakes/etims-ledger/etims_ledger_fake.hpp"
+
+namespace tavoro::etims::cloud_station_wire_test {
+namespace {
+
+class CloudStationWireTest : public testing::AgentFixture {
+ protected:
+  void SetUp() override {
+    CurlTransportSettings settings;
+    settings.test_ca_file = authority.ca_cert.string();
+    auto made = make_curl_transport(settings);
+    ASSERT_TRUE(made);
+    reopen(*made);
+
+    RegisterRequest request;
+    request.environment = "sandbox";
+    request.tin = "P051234567X";
+    request.bhf_id = "00";
+    request.serial = "SN-1";
+    request.sdc_id = "KRACU01";
+    request.mrc_no = "WIS01";
+    request.dvc_id = "dvc";
+    request.taxpayer_name = "Duka";
+    request.branch_name = "HQ";
+    request.last = RegisterLast{100, 40, 6, 9};
+    request.install_date = "31052024";
+    request.device_name = "Front desk";
+    auto registration =
+        new_cloud_ledger(*made, ledger.api_base(), "", SecretText())->register_with_ledger(request);
+    ASSERT_TRUE(registration) << etims_agent_error_message(registration.error());
+    sql("INSERT INTO device (id, device_id, role, install_id, api_base, environment, tin, bhf_id, "
+        "serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, created_at) "
+        "VALUES (1, '" +
+        registration->ledger.device_id + "', 'master', '" + registration->install_id + "', '" +
+        ledger.api_base() +
+        "', 'sandbox', 'P051234567X', '00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', "
+        "'31052024', 5)");
+    vault->entries["etims-install:" + registration->ledger.device_id] =
+        std::string(registration->install_token.view());
+  }
+
+  fakes::TempDir authority_folder;
+  fakes::TestAuthority authority = fakes::TestAuthority::create(authority_folder.path());
+  fakes::EtimsLedgerFake ledger{authority};
+};
+
+TEST_F(CloudStationWireTest, AnArchivedDocumentComesBackIntoAStoreThatLostIt) {
+  const DeviceRow station = device();
+  const auto client = open_cloud_ledger(*agent, station);
+  ASSERT_TRUE(client);
+
+  FiscalDocument fiscal;
+  fiscal.ref = "cloud_" + std::string(40, 'e');
+  fiscal.document.trader_invoice_number = "INV-1";
+  fiscal.document.date = "2025-03-01";
+  fiscal.document.payment_type = "CASH";
+  Line line;
+  line.name = "Tea";
+  line.item_class_code = "5020110100";
+  line.packaging_unit = "NT";
+  line.quantity_unit = "U";
+  line.tax_type = "B";
+  line.quantity = 2;
+  line.unit_price = 5'800;
+  fiscal.document.lines = {line};
+  fiscal.issued_at = clock->now;
+  StationKeys keys;
+  keys.sign_key = SecretText(std::string("AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ"));
+  keys.intrl_key = SecretText(std::string("EAQSEIZEEUTCOKBJFIVSYLJOF4YDCMRTGQ2TMNZYHE5DWPB5HY7Q"));
+  const KraPortals portals;
+  const auto issued = issue_fiscal_document(agent->store(), {std::nullopt, ledger_numbers(*client)},
+                                            {station, keys, portals}, fiscal);
+  ASSERT_TRUE(issued) << etims_agent_error_message(issued.error());
+  ASSERT_TRUE(*issued);
+  EXPECT_EQ((*issued)->numbers.invc_no, 101) << "the ledger goes on from the device's last";
+  const auto original = doc_by_ref(agent->store(), fiscal.ref);
+  ASSERT_TRUE(original && *original);
+
+  ASSERT_TRUE(archive_cloud_doc(*agent, station, **original));
+  EXPECT_TRUE(ledger.archive_of(fiscal.ref));
+
+  sql("DELETE FROM docs");
+  const auto looked_up = cloud_receipt(*agent, fiscal.ref, std::nullopt);
+  ASSERT_TRUE(looked_up) << etims_agent_error_message(looked_up.error());
+  const auto restored = doc_by_ref(agent->store(), fiscal.ref);
+  ASSERT_TRUE(restored && *restored);
+  EXPECT_EQ(**restored, **original);
+}
+
+}  // namespace
+}  // namespace tavoro::etims::cloud_station_wire_test
