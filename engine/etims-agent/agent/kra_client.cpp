@@ -96,8 +96,8 @@ std::string kra_base_url(const KraBaseUrls& urls, KraEnvironment environment,
 
 KraExchange kra_post(HttpsTransport& transport, const KraBaseUrls& urls, std::string_view endpoint,
                      const KraIdentity& identity, KraEnvironment environment, std::string_view body,
-                     const KraLogger& logger) {
-  std::vector<HttpsHeader> headers{{"Content-Type", "application/json"},
+                     const KraLogger& logger, std::string_view content_type) {
+  std::vector<HttpsHeader> headers{{"Content-Type", std::string(content_type)},
                                    {"tin", std::string(identity.tin)},
                                    {"bhfId", std::string(identity.bhf_id)}};
   if (identity.cmc_key) headers.push_back({"cmcKey", std::string(*identity.cmc_key)});

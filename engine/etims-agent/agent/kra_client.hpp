@@ -71,10 +71,14 @@ struct KraIdentity {
   std::optional<std::string_view> cmc_key;  // sent only when known
 };
 
-// One POST of `body` (compact JSON text) to the endpoint.
+inline constexpr std::string_view kKraJson = "application/json";
+// The one endpoint KRA reads as a form: selectSwVersion.
+inline constexpr std::string_view kKraForm = "application/x-www-form-urlencoded";
+
+// One POST of `body` (compact JSON text, or a form for the endpoint that takes one).
 KraExchange kra_post(HttpsTransport& transport, const KraBaseUrls& urls, std::string_view endpoint,
                      const KraIdentity& identity, KraEnvironment environment, std::string_view body,
-                     const KraLogger& logger);
+                     const KraLogger& logger, std::string_view content_type = kKraJson);
 
 // The body with its top-level `tin` and `bhfId` set: a member already there
 // keeps its place, one missing goes last. None when the body is not a JSON object.

@@ -235,6 +235,17 @@ TEST_F(KraEtimsFakeTest, ReadsAFormEncodedSerialByteForByte) {
       "000");
 }
 
+TEST_F(KraEtimsFakeTest, RefusesAVersionFormOfAnotherBranchThanItsHeaders) {
+  ASSERT_EQ(initialise()["resultCd"], "000");
+  Headers form = station_headers();
+  form["Content-Type"] = "application/x-www-form-urlencoded";
+  EXPECT_EQ(
+      core::parse_json(post("selectSwVersion",
+                            "tin=P051234567X&bhfId=00&dvcSrlNo=SN-0001&fnlIntlVer=1.0.7", form)
+                           .body)["resultCd"],
+      kKraInvalidRequest);
+}
+
 TEST_F(KraEtimsFakeTest, TakesEachInvoiceOnceAndItsReceiptOnlyAfterTheSale) {
   ASSERT_EQ(initialise()["resultCd"], "000");
   register_item("KE2NTU0000001");

@@ -130,6 +130,10 @@ KraReply select_sw_version(const KraEtimsFake::State& state, const KraCall& call
       return refusal(kKraInvalidRequest, std::string(name) + " is required");
     }
   }
+  // The form names the same taxpayer branch as the headers, as a JSON body must.
+  if (pairs.at("tin") != call.tin || pairs.at("bhfId") != call.bhf_id) {
+    return refusal(kKraInvalidRequest, "The tin or bhfId of the body differs from the header");
+  }
   const auto station = state.stations.find(kra_branch_key(pairs.at("tin"), pairs.at("bhfId")));
   if (station == state.stations.end() || station->second.serial != pairs.at("dvcSrlNo")) {
     return refusal("901", "It is not a valid device serial number");
