@@ -113,6 +113,62 @@ char32_t simple_lower(char32_t code_point) {
   return static_cast<char32_t>(static_cast<std::int32_t>(code_point) + r.shift);
 }
 
+// The capital of a letter that one of kLowerRules lowers; itself otherwise.
+char32_t simple_upper(char32_t code_point) {
+  for (const LowerRule& r : kLowerRules) {
+    if (r.kind == LowerKind::Pairs) {
+      if (code_point > r.first && code_point <= r.last && (code_point - r.first) % 2 == 1) {
+        return code_point - 1;
+      }
+      continue;
+    }
+    const auto lowered_first = static_cast<char32_t>(static_cast<std::int32_t>(r.first) + r.shift);
+    const auto lowered_last = static_cast<char32_t>(static_cast<std::int32_t>(r.last) + r.shift);
+    if (code_point >= lowered_first && code_point <= lowered_last && r.first != 0x1E9E) {
+      return static_cast<char32_t>(static_cast<std::int32_t>(code_point) - r.shift);
+    }
+  }
+  return code_point;
+}
+
+// Letters whose capital is not the inverse of a lowering: several letters, or
+// a capital the lowering leaves alone. Sorted by the letter.
+struct UpperSpecial {
+  char32_t letter;
+  std::string_view upper;  // UTF-8
+};
+constexpr std::array kUpperSpecials = std::to_array<UpperSpecial>({
+    {0x00B5, "\xCE\x9C"},          // micro sign: Greek capital mu
+    {0x00DF, "SS"},                // sharp s
+    {0x0131, "I"},                 // dotless i
+    {0x0149, "\xCA\xBCN"},         // n preceded by apostrophe
+    {0x017F, "S"},                 // long s
+    {0x0390, "\xCE\xAA\xCC\x81"},  // iota with dialytika and tonos
+    {0x03B0, "\xCE\xAB\xCC\x81"},  // upsilon with dialytika and tonos
+    {0x03C2, "\xCE\xA3"},          // final sigma
+    {0x0587, "\xD4\xB5\xD5\x92"},  // Armenian ligature ech yiwn
+    {0x1E96, "H\xCC\xB1"},         // h with line below
+    {0x1E97, "T\xCC\x88"},         // t with diaeresis
+    {0x1E98, "W\xCC\x8A"},         // w with ring above
+    {0x1E99, "Y\xCC\x8A"},         // y with ring above
+    {0x1E9A, "A\xCA\xBE"},         // a with right half ring
+    {0x1E9B, "\xE1\xB9\xA0"},      // long s with dot above
+    {0xFB00, "FF"},
+    {0xFB01, "FI"},
+    {0xFB02, "FL"},
+    {0xFB03, "FFI"},
+    {0xFB04, "FFL"},
+    {0xFB05, "ST"},
+    {0xFB06, "ST"},
+});
+
+const UpperSpecial* upper_special(char32_t code_point) {
+  const auto found =
+      std::lower_bound(kUpperSpecials.begin(), kUpperSpecials.end(), code_point,
+                       [](const UpperSpecial& s, char32_t value) { return s.letter < value; });
+  return found != kUpperSpecials.end() && found->letter == code_point ? &*found : nullptr;
+}
+
 // Calls visit(decoded, offset) for each character in order.
 template <class Visit>
 void for_each_char(std::string_view text, Visit&& visit) {
@@ -227,6 +283,24 @@ std::string to_unicode_lower(std::string_view text) {
       out.append(text.substr(offset, c.length_bytes));  // invalid bytes stay as they were
     } else {
       append_utf8(out, lower);
+    }
+  });
+  return out;
+}
+
+std::string to_unicode_upper(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for_each_char(text, [&](const DecodedChar& c, std::size_t offset) {
+    if (const UpperSpecial* special = upper_special(c.code_point)) {
+      out.append(special->upper);
+      return;
+    }
+    const char32_t upper = simple_upper(c.code_point);
+    if (upper == c.code_point) {
+      out.append(text.substr(offset, c.length_bytes));  // invalid bytes stay as they were
+    } else {
+      append_utf8(out, upper);
     }
   });
   return out;

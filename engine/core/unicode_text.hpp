@@ -44,6 +44,13 @@ std::string collapse_white_space(std::string_view text);
 // letters; other characters are kept as they are (see the .cpp).
 std::string to_unicode_lower(std::string_view text);
 
+// Upper case with Unicode's full mappings, so one letter may become several
+// (ß gives SS, the ligature ﬁ gives FI). The inverse of to_unicode_lower over
+// the same scripts, plus the lower-case letters that have no capital of their
+// own there (ß, ŉ, ſ, ı, µ, final σ, the Latin and Armenian ligatures); other
+// characters are kept as they are.
+std::string to_unicode_upper(std::string_view text);
+
 std::size_t code_point_count(std::string_view text);
 
 // Characters outside the Basic Multilingual Plane count two.

@@ -74,6 +74,25 @@ TEST(UnicodeText, LowerCasesCoveredScriptsAndKeepsEverythingElse) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(to_unicode_lower(text), expected) << text;
 }
 
+TEST(UnicodeText, UpperCasesWithFullMappingsAndKeepsEverythingElse) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"sugar 1kg-/x", "SUGAR 1KG-/X"},
+      {"Stra\u00DFe", "STRASSE"},
+      {"\uFB01n \uFB03", "FIN FFI"},
+      {"\u00E0\u00E9\u00FE\u00FF\u00D7\u00F7", "\u00C0\u00C9\u00DE\u0178\u00D7\u00F7"},
+      {"\u0142\u00F3d\u017A \u0131 \u017F", "\u0141\u00D3D\u0179 I S"},
+      {"\u03B1\u03C3\u03C2 \u03AC\u03CE \u00B5", "\u0391\u03A3\u03A3 \u0386\u038F \u039C"},
+      {"\u043C\u0430 \u0451 \u0491", "\u041C\u0410 \u0401 \u0490"},
+      {"\u1EA1\uFF41", "\u1EA0\uFF21"},
+      {"\u4E2D\u6587 \U0001F600", "\u4E2D\u6587 \U0001F600"},
+      {"a\xFF"
+       "b",
+       "A\xFF"
+       "B"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(to_unicode_upper(text), expected) << text;
+}
+
 TEST(UnicodeText, CountsCodePointsAndUtf16Units) {
   EXPECT_EQ(code_point_count("a\u00E9\u20AC\U0001F600"), 4u);
   EXPECT_EQ(utf16_length("a\u00E9\u20AC\U0001F600"), 5u);
