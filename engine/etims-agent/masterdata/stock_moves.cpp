@@ -197,7 +197,8 @@ AgentResult<EtimsStockMoveResult> report_stock_move(MasterDataContext& context,
   TAVORO_TRY(keep_first_input(store, input_key, kept));
 
   const std::string result_key = std::string(kStockResultPrefix) + movement.ref;
-  if (auto done = TAVORO_TRY(kept_result<EtimsStockMoveResult>(store, result_key))) return *done;
+  const auto done = TAVORO_TRY(kept_result<EtimsStockMoveResult>(store, result_key));
+  if (done) return *done;
 
   const RecordNumber record = TAVORO_TRY(
       store.record_number(kStockRecordKind, movement.ref, context.next_series, kStockSeries));
