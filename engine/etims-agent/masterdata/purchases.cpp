@@ -39,7 +39,7 @@ bool ascii_digits(std::string_view text) {
   return true;
 }
 
-std::optional<std::string> filled(std::string text) {
+std::optional<std::string> unless_empty(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -69,10 +69,10 @@ AgentResult<EtimsPurchaseLine> purchase_line(const core::Json& item) {
   EtimsPurchaseLine line;
   line.name = kra_field_text(item, "itemNm");
   if (line.name.empty()) line.name = kPurchaseLineName;
-  line.item_code = filled(kra_field_text(item, "itemCd"));
-  line.item_class_code = filled(kra_field_text(item, "itemClsCd"));
-  line.packaging_unit = filled(kra_field_text(item, "pkgUnitCd"));
-  line.quantity_unit = filled(kra_field_text(item, "qtyUnitCd"));
+  line.item_code = unless_empty(kra_field_text(item, "itemCd"));
+  line.item_class_code = unless_empty(kra_field_text(item, "itemClsCd"));
+  line.packaging_unit = unless_empty(kra_field_text(item, "pkgUnitCd"));
+  line.quantity_unit = unless_empty(kra_field_text(item, "qtyUnitCd"));
   const std::string tax_text = kra_field_text(item, "taxTyCd");
   if (tax_text.size() == 1 && parse_etims_tax_type(tax_text)) {
     // The letter test reads the trimmed text, the record the value itself: a
@@ -112,9 +112,9 @@ AgentResult<EtimsPurchase> purchase_from_sale(const core::Json& sale) {
   purchase.receipt_type =
       receipt && receipt->is_string() && *receipt == "R" ? ReceiptType::R : ReceiptType::S;
   purchase.lines = std::move(lines);
-  purchase.supplier_name = filled(kra_field_text(sale, "spplrNm"));
-  purchase.supplier_pin = filled(pin);
-  purchase.invoice_number = filled(invoice);
+  purchase.supplier_name = unless_empty(kra_field_text(sale, "spplrNm"));
+  purchase.supplier_pin = unless_empty(pin);
+  purchase.invoice_number = unless_empty(invoice);
   purchase.date = purchase_date(kra_field_text(sale, "salesDt"));
   purchase.payment_type = payment_type_of_code(kra_field_text(sale, "pmtTyCd"));
   return purchase;
