@@ -11,6 +11,7 @@
 #include "etims-agent/documents/fiscal_document.hpp"
 #include "etims-agent/json/ordered_writer.hpp"
 #include "etims-agent/json/text_chars.hpp"
+#include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/masterdata/kra_fields.hpp"
 #include "etims-agent/records/enums.hpp"
 #include "etims-agent/records/records.hpp"
@@ -149,6 +150,12 @@ std::string save_item_body(const core::Json& description, const std::string& ite
 }
 
 }  // namespace
+
+NextSeriesNumber ledger_series_counter(std::shared_ptr<CloudLedger> ledger) {
+  return [ledger = std::move(ledger)](std::string_view series, std::string_view ref) {
+    return ledger_next_series(*ledger, series, ref);
+  };
+}
 
 void write_registrant_fields(JsonWriter& out) {
   out.plain_key("regrId");

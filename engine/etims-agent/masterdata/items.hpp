@@ -6,6 +6,7 @@
 // code wherever it was first met.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 
 namespace tavoro::etims {
 
+class CloudLedger;
 class JsonWriter;
 
 // What item registration, stock movements, purchases and imports work with:
@@ -31,6 +33,9 @@ struct MasterDataContext {
   const DeviceRow& device;
   NextSeriesNumber next_series;
 };
+
+// The series counter of a device's cloud ledger client (`ledger_next_series`).
+NextSeriesNumber ledger_series_counter(std::shared_ptr<CloudLedger> ledger);
 
 // Online: a missing code is made and KRA is asked to register it. Offline: the
 // store is only read.

@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json.hpp"
+#include "etims-agent/ledger/cloud_ledger.hpp"
+#include "etims-agent/masterdata/stock_moves.hpp"
 #include "etims-agent/testing/kra_station_fixture.hpp"
+#include "fakes/etims-ledger/etims_ledger_fake.hpp"
 
 namespace tavoro::etims {
 namespace {
@@ -211,6 +214,58 @@ TEST_F(ItemRegistrationTest, RegisteringAnItemChecksItAsAOneLineSaleFirst) {
   EXPECT_EQ(saved[0]["orgnNatCd"], "UG");
   EXPECT_EQ(saved[0]["itemTyCd"], "3");
   EXPECT_EQ(saved[0]["dftPrc"], 0.0);
+}
+
+// Item codes and movement numbers drawn from the loopback cloud ledger's series.
+class LedgerSeriesTest : public testing::KraStationFixture {
+ protected:
+  void SetUp() override {
+    KraStationFixture::SetUp();
+    RegisterRequest request;
+    request.environment = "sandbox";
+    request.tin = "P051234567X";
+    request.bhf_id = "00";
+    request.serial = "SN-1";
+    request.sdc_id = "KRACU01";
+    request.mrc_no = "WIS01";
+    request.install_date = "31052024";
+    request.device_name = "Front desk";
+    auto registration =
+        new_cloud_ledger(agent->shared_transport(), ledger.api_base(), "", SecretText())
+            ->register_with_ledger(request);
+    ASSERT_TRUE(registration);
+    client = new_cloud_ledger(agent->shared_transport(), ledger.api_base(),
+                              registration->install_id, registration->install_token);
+  }
+
+  MasterDataContext ledger_context() {
+    return MasterDataContext{*agent, row, ledger_series_counter(client)};
+  }
+
+  fakes::EtimsLedgerFake ledger{authority};
+  std::shared_ptr<CloudLedger> client;
+};
+
+TEST_F(LedgerSeriesTest, EachItemTakesTheNextNumberOfTheItemSeriesOnce) {
+  MasterDataContext md = ledger_context();
+  const std::string_view tea =
+      R"({"name":"Tea","itemClassCode":"50201700","packagingUnit":"BG","quantityUnit":"KG","taxType":"B"})";
+  EXPECT_EQ(register_item_code(md, item(kWater), RegisterWithKra::Yes), "KE2NTU0000001");
+  EXPECT_EQ(register_item_code(md, item(tea), RegisterWithKra::Yes), "KE2BGKG0000002");
+
+  // A store that lost its codes asks the ledger again and gets the same numbers.
+  sql("DELETE FROM item_codes");
+  EXPECT_EQ(register_item_code(md, item(tea), RegisterWithKra::Yes), "KE2BGKG0000002");
+
+  EtimsStockMoveInput move;
+  move.ref = "MV-1";
+  move.kind = EtimsStockMoveKind::AdjustIn;
+  move.date = "2025-03-01";
+  move.lines = {EtimsStockLine{"Tea", "50201700", "BG", "KG", EtimsTaxType::B, 1, 100, {}, 4}};
+  const auto reported = report_stock_move(md, move);
+  ASSERT_TRUE(reported) << etims_agent_error_message(reported.error());
+  EXPECT_EQ(reported->stock_move_number, "1");
+  EXPECT_EQ(reported->item_codes, std::vector<std::string>{"KE2BGKG0000002"});
 }
 
 }  // namespace
