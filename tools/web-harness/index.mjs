@@ -114,6 +114,17 @@ async function fulfil(route, answer) {
  * the harness starts it) start there and move on as usual; `setClock(instant)`
  * moves them all.
  */
+// Runs in the page before its own scripts, on every load: the first load
+// finds the business on the device; later loads keep what the page made of it.
+function knownDeviceBusiness(id) {
+  if (localStorage.getItem("tavoro.businesses") === null) {
+    const record = { id, mode: "device", name: "", packId: null, createdAt: "", openedAt: "", lastBackupAt: null };
+    localStorage.setItem("tavoro.businesses", JSON.stringify([record]));
+    localStorage.setItem("tavoro.business.last", id);
+  }
+  if (sessionStorage.getItem("tavoro.business") === null) sessionStorage.setItem("tavoro.business", id);
+}
+
 export async function startHarness(options = {}) {
   const dist = ensureWebBuild(options.distDir);
   const root = await mkdtemp(path.join(tmpdir(), "tavoro-browser-"));
@@ -198,8 +209,11 @@ export async function startHarness(options = {}) {
    * A full address on the fake service's origin opens the interface as the
    * web service serves it to a browser (no desktop host); `cookies` go into
    * the context first (e.g. a session cookie from the fake's `signIn`).
+   * `business` (a business id) makes that device book the one the page finds
+   * on the device and opens, as a second window on a book would: the page
+   * boots once, straight into it, instead of first picking a business of its own.
    */
-  async function openPage(pathname = "/", { cookies = [] } = {}) {
+  async function openPage(pathname = "/", { cookies = [], business } = {}) {
     // Reduced motion, as a person can ask of their system, unless `motion`: the
     // interface then ends its animations at once, so a test waits for no
     // transition and Chromium draws no frames of a spinner nobody watches.
@@ -210,6 +224,7 @@ export async function startHarness(options = {}) {
       // over the page's /ipc/ transport, which the harness routes.
       if (location.origin === desktopOrigin) window.tavoroHost = {};
     }, ORIGIN);
+    if (business !== undefined) await context.addInitScript(knownDeviceBusiness, business);
     if (cookies.length > 0) await context.addCookies(cookies);
     // The real service is on the internet; its stand-in listens on loopback,
     // which Chromium guards from pages of other origins unless allowed.

@@ -16,15 +16,8 @@ const harness = await harnessForFile({ clock: "2026-03-16T06:00:00Z" });
 
 /** A second window on the same book as `page`. */
 async function secondWindow(page, pathname) {
-  const storage = await page.evaluate(() => ({ list: localStorage.getItem("tavoro.businesses"), last: localStorage.getItem("tavoro.business.last"), id: JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id }));
-  const other = await harness.openPage("/");
-  await other.evaluate(({ list, id }) => {
-    localStorage.setItem("tavoro.businesses", list);
-    localStorage.setItem("tavoro.business.last", id);
-    sessionStorage.setItem("tavoro.business", id);
-  }, storage);
-  await other.goto(pathname);
-  return other;
+  const id = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
+  return harness.openPage(pathname, { business: id });
 }
 
 async function fillLine(page, { quantity = "1", price }) {

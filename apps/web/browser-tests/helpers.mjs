@@ -21,30 +21,21 @@ export function screenshots(prefix) {
 const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
 
 /**
- * A fresh page picks its own business; once it has asked for its status, the
- * book behind it is set up from the Kenyan pack (books from 1 January 2026) and
- * the page goes to `pathname`. Answers the page, the business and a call to its engine.
+ * A device book set up from the Kenyan pack (books from 1 January 2026), then a
+ * fresh page that finds it on the device and opens at `pathname`. Answers the
+ * page, the business and a call to its engine.
  */
 export async function pageOnSetUpBook(harness, pathname) {
-  const page = await harness.openPage("/");
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  const status = harness.host.calls.findLast((call) => call.command === "db_request" && call.args?.method === "status");
-  const businessId = status.args.businessId;
-  const reply = await harness.books.request(businessId, "setupCompany", [
-    {
-      name: "Mama Mboga Stores",
-      packId: KE.id,
-      packVersion: KE.version,
-      currency: KE.currency.code,
-      fiscalYearStart: KE.fiscalYearStart,
-      startDate: "2026-01-01",
-      accounts: KE.chartOfAccounts,
-      rules: KE.defaultRules,
-    },
-  ]);
-  assert.ok(reply.ok, reply.message);
-  await page.goto(pathname);
+  const businessId = newBusinessId();
+  await engineCall(harness, businessId, "setupCompany", [kenyanBook("Mama Mboga Stores")]);
+  const page = await harness.openPage(pathname, { business: businessId });
   return { page, businessId, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
+}
+
+/** A business id as the interface makes one: 16 characters of its alphabet. */
+export function newBusinessId() {
+  const alphabet = "abcdefghijklmnopqrstuvwxyz234567";
+  return Array.from(randomBytes(16), (byte) => alphabet[byte % 32]).join("");
 }
 
 /** The wizard's Next, once the step with `heading` shows. */
