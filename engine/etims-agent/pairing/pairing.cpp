@@ -10,6 +10,7 @@
 #include "core/base32.hpp"
 #include "core/base64.hpp"
 #include "core/result.hpp"
+#include "etims-agent/agent/device_setup.hpp"
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/json/json_cursor.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"
@@ -22,22 +23,8 @@
 namespace tavoro::etims {
 namespace {
 
-constexpr std::string_view kInsertJoinedDevice =
-    "INSERT INTO device (id, device_id, role, install_id, api_base, environment, tin, bhf_id, "
-    "serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, ledger_json, "
-    "server_offset_ms, kra_version, last_sync_at, last_error, created_at) VALUES (1, ?1, ?2, ?3, "
-    "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)";
-
 EtimsAgentError invalid_code() {
   return EtimsAgentError::invalid_input(std::string(kInvalidPairingCode));
-}
-
-SqlValue optional_text(const std::optional<std::string>& text) {
-  return text ? SqlValue(*text) : SqlValue(std::monostate{});
-}
-
-SqlValue optional_integer(const std::optional<std::int64_t>& value) {
-  return value ? SqlValue(*value) : SqlValue(std::monostate{});
 }
 
 // {"device":<row>,"keys":<keys>}: the row without its ledger state and error.
@@ -149,7 +136,7 @@ AgentResult<EtimsDeviceStatus> join_locked(EtimsAgent& agent, std::string_view a
 
   const std::int64_t synced_at = agent.clock().now_ms();
   const DeviceRow row = till_row(std::move(opened->device), joined, api_base, synced_at);
-  TAVORO_TRY(write_joined_device(agent.store(), row, agent.clock().now_ms()));
+  TAVORO_TRY(reset_agent_device(agent, row, agent.clock().now_ms()));
   agent.set_ledger_online(true);
   return agent_device_status(agent);
 }
@@ -202,36 +189,6 @@ AgentResult<EtimsDeviceStatus> join_by_pairing_code(EtimsAgent& agent, std::stri
                                                     std::string_view device_name) {
   const std::lock_guard issuing(agent.issuing_lock());
   return join_locked(agent, api_base, code, device_name);
-}
-
-AgentStatus write_joined_device(AgentStore& store, const DeviceRow& row, std::int64_t created_at) {
-  return store.write([&](AgentConnection& connection) -> AgentStatus {
-    for (const std::string_view table : {"DELETE FROM device", "DELETE FROM block",
-                                         "DELETE FROM item_codes", "DELETE FROM records"}) {
-      TAVORO_TRY(connection.execute(table));
-    }
-    const std::array<SqlValue, 20> params{row.device_id,
-                                          row.role,
-                                          row.install_id,
-                                          row.api_base,
-                                          row.environment,
-                                          row.tin,
-                                          row.bhf_id,
-                                          row.serial,
-                                          row.sdc_id,
-                                          row.mrc_no,
-                                          row.dvc_id,
-                                          row.taxpayer_name,
-                                          row.branch_name,
-                                          row.install_date,
-                                          optional_text(row.ledger_json),
-                                          row.server_offset_ms,
-                                          optional_text(row.kra_version),
-                                          optional_integer(row.last_sync_at),
-                                          optional_text(row.last_error),
-                                          created_at};
-    return connection.execute(kInsertJoinedDevice, params);
-  });
 }
 
 }  // namespace tavoro::etims

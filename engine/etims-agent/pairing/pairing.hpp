@@ -37,9 +37,4 @@ AgentResult<EtimsDeviceStatus> join_by_pairing_code(EtimsAgent& agent, std::stri
 AgentResult<std::string> seal_pairing_data(EtimsAgent& agent, std::string_view secret_text,
                                            std::string_view plaintext);
 
-// The device row of a computer that joined as a till, written in one
-// transaction that empties `device`, `block`, `item_codes` and `records`
-// first; documents and closed days stay.
-AgentStatus write_joined_device(AgentStore& store, const DeviceRow& row, std::int64_t created_at);
-
 }  // namespace tavoro::etims

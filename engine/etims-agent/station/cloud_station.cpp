@@ -6,6 +6,7 @@
 
 #include "core/json.hpp"
 #include "core/result.hpp"
+#include "etims-agent/json/ordered_writer.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"
 #include "etims-agent/records/issue_records.hpp"
 #include "etims-agent/records/records.hpp"
