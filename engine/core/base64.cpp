@@ -79,4 +79,10 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return bytes;
 }
 
+std::optional<std::string> base64_decode_text(std::string_view text) {
+  auto bytes = base64_decode(text);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
 }  // namespace tavoro::core

@@ -19,5 +19,7 @@ std::string base64_encode(std::string_view bytes);
 // unused are zero, so every byte string has exactly one accepted text. Empty
 // on any breach.
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+// The same, with the bytes held in a string, for callers that treat them as such.
+std::optional<std::string> base64_decode_text(std::string_view text);
 
 }  // namespace tavoro::core

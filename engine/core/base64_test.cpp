@@ -46,6 +46,10 @@ TEST(Base64, DecodeIsStrict) {
            "Zm9-",      // URL-safe alphabet
            "Zm9_",      //
            "Zm 9v",     // white space
+           "Zm9v\n",    //
+           " Zm9v",     //
+           "Zg===",     // padding past the block
+           "=Zm9",      // padding first
            "Zh==",      // unused bits under the padding set
            "Zm9=",      //
        }) {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base64.hpp"
 #include "db/base/text_util.hpp"
-#include "desktop/screens/base64.hpp"
 
 namespace tavoro::desktop::credentials {
 namespace {
@@ -55,15 +55,6 @@ std::string key_to_hex(std::string_view key) {
     hex += kSealHexDigits[byte & 15U];
   }
   return hex;
-}
-
-std::string encode_base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
-  return out;
 }
 
 const unsigned char* as_uchars(std::string_view text) {
@@ -183,7 +174,7 @@ DesktopResult<std::string> SecretSealer::seal_task(std::string_view business_id,
   auto sealed =
       gcm_seal(key_bytes.bytes, nonce, seal_associated_data(business_id, meta_key), plain);
   if (!sealed) return std::unexpected(keychain_error());
-  return encode_base64(nonce + *sealed);
+  return core::base64_encode(nonce + *sealed);
 }
 
 DesktopResult<std::optional<std::string>> SecretSealer::open_task(std::string_view business_id,
@@ -192,7 +183,7 @@ DesktopResult<std::optional<std::string>> SecretSealer::open_task(std::string_vi
   if (auto names = check_seal_names(business_id, meta_key); !names) {
     return std::unexpected(names.error());
   }
-  const auto bytes = screens::base64_decode(sealed);
+  const auto bytes = core::base64_decode_text(sealed);
   if (!bytes || bytes->size() < kSealNonceBytes + kSealTagBytes) {
     return std::optional<std::string>();
   }

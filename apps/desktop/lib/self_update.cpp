@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "core/base64.hpp"
 #include "desktop/lib/command_table.hpp"
 #include "desktop/lib/job_replies.hpp"
 #include "desktop/platform/http_client.hpp"
 #include "desktop/platform/temp_file.hpp"
 #include "desktop/platform/url.hpp"
-#include "desktop/screens/base64.hpp"
 #include "desktop/screens/minisign.hpp"
 
 namespace tavoro::desktop {
@@ -74,7 +74,7 @@ std::optional<AvailableUpdate> parse_manifest(std::string_view text, std::string
   const auto url = text_member(*entry, "url");
   const auto signature_b64 = text_member(*entry, "signature");
   if (!url || !signature_b64 || !on_download_service(*url, service)) return std::nullopt;
-  auto signature = screens::base64_decode(*signature_b64);
+  auto signature = core::base64_decode_text(*signature_b64);
   if (!signature || !screens::parse_minisign_signature(*signature)) return std::nullopt;
   return AvailableUpdate{*version, text_member(json, "notes").value_or(""),
                          text_member(json, "pub_date").value_or(""), *url, std::move(*signature)};
@@ -82,7 +82,7 @@ std::optional<AvailableUpdate> parse_manifest(std::string_view text, std::string
 
 bool signed_by_publisher(std::string_view public_key_b64, std::string_view signature_file,
                          std::string_view package) {
-  const auto key_file = screens::base64_decode(public_key_b64);
+  const auto key_file = core::base64_decode_text(public_key_b64);
   const auto key = key_file ? screens::parse_minisign_public_key(*key_file) : std::nullopt;
   const auto signature = screens::parse_minisign_signature(signature_file);
   return key && signature && screens::minisign_verify(*key, *signature, package).has_value();

@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "desktop/screens/base64.hpp"
+#include "core/base64.hpp"
 #include "desktop/screens/minisign.hpp"
 
 namespace tavoro::desktop::screens {
@@ -87,10 +87,10 @@ EnvelopeFault fault_of(MinisignFault fault) {
 std::expected<void, EnvelopeFault> check_signature(std::string_view manifest_text,
                                                    std::string_view signature_base64,
                                                    std::string_view public_key_base64) {
-  const auto key_file = base64_decode(public_key_base64);
+  const auto key_file = core::base64_decode_text(public_key_base64);
   const auto key = key_file ? parse_minisign_public_key(*key_file) : std::nullopt;
   if (!key) return std::unexpected(EnvelopeFault::BadPublicKey);
-  const auto signature_file = base64_decode(signature_base64);
+  const auto signature_file = core::base64_decode_text(signature_base64);
   const auto signature = signature_file ? parse_minisign_signature(*signature_file) : std::nullopt;
   if (!signature) return std::unexpected(EnvelopeFault::BadSignatureFile);
   if (auto verified = minisign_verify(*key, *signature, manifest_text); !verified) {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "desktop/screens/base64.hpp"
+#include "core/base64.hpp"
 
 namespace tavoro::desktop::screens {
 namespace {
@@ -79,7 +79,7 @@ std::optional<std::array<unsigned char, kBlake2b512Bytes>> blake2b512(std::strin
 std::optional<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text) {
   const std::vector<std::string_view> lines = file_lines(file_text);
   if (lines.size() != 2 || !lines[0].starts_with(kUntrustedCommentPrefix)) return std::nullopt;
-  const std::optional<std::string> raw = base64_decode(lines[1]);
+  const std::optional<std::string> raw = core::base64_decode_text(lines[1]);
   if (!raw || raw->size() != kAlgorithmBytes + kMinisignKeyIdBytes + kEd25519PublicKeyBytes ||
       std::string_view(*raw).substr(0, kAlgorithmBytes) != kKeyAlgorithm) {
     return std::nullopt;
@@ -97,8 +97,8 @@ std::optional<MinisignSignature> parse_minisign_signature(std::string_view file_
       !lines[2].starts_with(kTrustedCommentPrefix)) {
     return std::nullopt;
   }
-  const std::optional<std::string> raw = base64_decode(lines[1]);
-  const std::optional<std::string> global = base64_decode(lines[3]);
+  const std::optional<std::string> raw = core::base64_decode_text(lines[1]);
+  const std::optional<std::string> global = core::base64_decode_text(lines[3]);
   if (!raw || raw->size() != kAlgorithmBytes + kMinisignKeyIdBytes + kEd25519SignatureBytes ||
       !global || global->size() != kEd25519SignatureBytes) {
     return std::nullopt;
