@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,14 @@ class JsonWriter {
   void number(double value);
   void boolean(bool value);
   void null();
+  // The text, or null when there is none.
+  void string_or_null(const std::optional<std::string>& value) {
+    if (value) {
+      string(*value);
+    } else {
+      null();
+    }
+  }
   // A value kept as it was given, objects in their stored member order.
   void value(const core::Json& value);
 

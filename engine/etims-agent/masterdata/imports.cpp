@@ -79,16 +79,6 @@ EtimsItemInput import_as_item(const EtimsImportDecisionAs& as) {
   return input;
 }
 
-void import_text_member(JsonWriter& out, std::string_view key,
-                        const std::optional<std::string>& text) {
-  out.plain_key(key);
-  if (text) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
-}
-
 // Approved as the registered item of its class, or cancelled with neither.
 std::string update_import_body(const EtimsImportItem& item,
                                const std::optional<EtimsImportDecisionResult>& approved_as,
@@ -103,8 +93,10 @@ std::string update_import_body(const EtimsImportItem& item,
   out.number(item.item_seq);
   out.plain_key("hsCd");
   out.string(item.hs_code);
-  import_text_member(out, "itemClsCd", item_class_code);
-  import_text_member(out, "itemCd", approved_as ? approved_as->item_code : std::nullopt);
+  out.plain_key("itemClsCd");
+  out.string_or_null(item_class_code);
+  out.plain_key("itemCd");
+  out.string_or_null(approved_as ? approved_as->item_code : std::nullopt);
   out.plain_key("imptItemSttsCd");
   out.string(approved_as ? kImportApproved : kImportCancelled);
   out.plain_key("remark");

@@ -160,16 +160,6 @@ std::optional<std::int64_t> supplier_invoice_integer(std::string_view text) {
   return value;
 }
 
-void optional_text_member(JsonWriter& out, std::string_view key,
-                          const std::optional<std::string>& text) {
-  out.plain_key(key);
-  if (text) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
-}
-
 struct PurchaseAnswerParts {
   std::int64_t number = 0;
   std::string purchase_day;  // yyyyMMdd
@@ -188,9 +178,12 @@ AgentResult<std::string> purchase_body(const EtimsPurchaseAcceptInput& answer,
   out.integer(parts.number);
   out.plain_key("orgInvcNo");
   out.integer(0);
-  optional_text_member(out, "spplrTin", purchase.supplier_pin);
-  optional_text_member(out, "spplrBhfId", purchase.supplier_branch);
-  optional_text_member(out, "spplrNm", purchase.supplier_name);
+  out.plain_key("spplrTin");
+  out.string_or_null(purchase.supplier_pin);
+  out.plain_key("spplrBhfId");
+  out.string_or_null(purchase.supplier_branch);
+  out.plain_key("spplrNm");
+  out.string_or_null(purchase.supplier_name);
   out.plain_key("spplrInvcNo");
   if (const auto invoice = supplier_invoice_integer(
           trim_unicode_white_space(purchase.invoice_number.value_or("")))) {
@@ -212,10 +205,12 @@ AgentResult<std::string> purchase_body(const EtimsPurchaseAcceptInput& answer,
   out.string(now);
   out.plain_key("pchsDt");
   out.string(parts.purchase_day);
-  optional_text_member(out, "wrhsDt", answer.accept ? std::optional(now) : std::nullopt);
+  out.plain_key("wrhsDt");
+  out.string_or_null(answer.accept ? std::optional(now) : std::nullopt);
   out.plain_key("cnclReqDt");
   out.null();
-  optional_text_member(out, "cnclDt", answer.accept ? std::nullopt : std::optional(now));
+  out.plain_key("cnclDt");
+  out.string_or_null(answer.accept ? std::nullopt : std::optional(now));
   out.plain_key("rfdDt");
   out.null();
   out.plain_key("totItemCnt");

@@ -58,11 +58,7 @@ AgentResult<std::string> stock_io_body(const EtimsStockMoveInput& movement,
     out.null();
   }
   out.plain_key("custNm");
-  if (movement.counterparty_name) {
-    out.string(*movement.counterparty_name);
-  } else {
-    out.null();
-  }
+  out.string_or_null(movement.counterparty_name);
   out.plain_key("custBhfId");
   out.null();
   out.plain_key("sarTyCd");
@@ -161,11 +157,7 @@ AgentStatus write_kra_item_list(JsonWriter& out, std::span<const Line> lines,
       out.plain_key("spplrItemClsCd");
       out.string(line.item_class_code);
       out.plain_key("spplrItemCd");
-      if (line.item_code) {
-        out.string(*line.item_code);
-      } else {
-        out.null();
-      }
+      out.string_or_null(line.item_code);
       out.plain_key("spplrItemNm");
       out.string(line.name);
     }
