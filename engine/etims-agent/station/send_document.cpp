@@ -1,0 +1,103 @@
+#include "etims-agent/station/send_document.hpp"
+
+#include <string>
+
+#include "core/json.hpp"
+#include "core/result.hpp"
+#include "etims-agent/ledger/ledger_state.hpp"
+#include "etims-agent/records/issue_records.hpp"
+#include "etims-agent/station/outbox_rows.hpp"
+#include "etims-agent/station/retry_schedule.hpp"
+#include "etims-agent/station/sync_neighbours.hpp"
+
+namespace tavoro::etims {
+namespace {
+
+// A stored request is written by the agent itself; one that does not parse
+// means the store was damaged, and sending it would only earn a refusal.
+AgentStatus check_stored_body(std::string_view body) {
+  if (core::parse_json(body).is_discarded()) {
+    return std::unexpected(EtimsAgentError::storage_error());
+  }
+  return {};
+}
+
+std::string message_of(const KraSorted& sorted) {
+  return sorted.message.value_or(std::string());
+}
+
+}  // namespace
+
+AgentStatus send_doc_to_kra(EtimsAgent& agent, const DeviceRow& device, const DocRow& doc,
+                            std::int64_t now) {
+  if (is_cloud_ref(doc.ref)) TAVORO_TRY(archive_cloud_doc(agent, device, doc));
+  if (doc.state == "sent") return {};
+  if (!doc.sale_sent) {
+    TAVORO_TRY(check_stored_body(doc.sale_body));
+    const KraSorted sale =
+        kra_result_message(kra_request(agent, device, "saveTrnsSales", doc.sale_body));
+    if (sale.outcome != KraOutcome::Accepted) {
+      return record_kra_send_result(agent, doc, sale, now);
+    }
+    TAVORO_TRY(set_sale_sent(agent.store(), doc.ref, true));
+  }
+  TAVORO_TRY(check_stored_body(doc.receipt_body));
+  const KraSorted receipt =
+      kra_result_message(kra_request(agent, device, "saveTrnsSalesReceipt", doc.receipt_body));
+  return record_kra_send_result(agent, doc, receipt, now);
+}
+
+AgentStatus record_kra_send_result(EtimsAgent& agent, const DocRow& doc, const KraSorted& sorted,
+                                   std::int64_t now) {
+  switch (sorted.outcome) {
+    case KraOutcome::Accepted:
+      return set_doc_state(agent.store(), doc.ref, "sent", std::nullopt);
+    case KraOutcome::SaleMissing:
+      TAVORO_TRY(set_sale_sent(agent.store(), doc.ref, false));
+      return schedule_doc_retry(agent, doc, now, kSaleMissingMessage);
+    case KraOutcome::Temporary:
+      return schedule_doc_retry(agent, doc, now, message_of(sorted));
+    case KraOutcome::Final:
+      return set_doc_state(agent.store(), doc.ref, "rejected", message_of(sorted));
+  }
+  return std::unexpected(EtimsAgentError::storage_error());
+}
+
+AgentStatus schedule_doc_retry(EtimsAgent& agent, const DocRow& doc, std::int64_t now,
+                               std::string_view message) {
+  TAVORO_TRY(update_device_row(agent.store(), ErrorTextChange{std::string(message)}));
+  const std::int64_t next = now + retry_delay_ms(doc.attempts, agent.random());
+  TAVORO_TRY(book_doc_attempt(agent.store(), doc.ref, next, message));
+  if (doc.attempts + 1 >= kMaxSendAttempts) {
+    return set_doc_state(agent.store(), doc.ref, "rejected", std::string(kDocGivenUpMessage));
+  }
+  return {};
+}
+
+AgentStatus send_zreport_to_kra(EtimsAgent& agent, const DeviceRow& device,
+                                const ZReportRow& report, std::int64_t now) {
+  TAVORO_TRY(check_stored_body(report.body));
+  const KraSorted sorted =
+      kra_result_message(kra_request(agent, device, "saveReportZ", report.body));
+  switch (sorted.outcome) {
+    case KraOutcome::Accepted:
+      return set_zreport_state(agent.store(), report.date, "sent", std::nullopt);
+    case KraOutcome::Final:
+      return set_zreport_state(agent.store(), report.date, "rejected", message_of(sorted));
+    case KraOutcome::SaleMissing:
+    case KraOutcome::Temporary:
+      break;
+  }
+  const std::string message = sorted.outcome == KraOutcome::SaleMissing
+                                  ? std::string(kZReportNotYetMessage)
+                                  : message_of(sorted);
+  const std::int64_t next = now + retry_delay_ms(report.attempts, agent.random());
+  TAVORO_TRY(book_zreport_attempt(agent.store(), report.date, next, message));
+  if (report.attempts + 1 >= kMaxSendAttempts) {
+    return set_zreport_state(agent.store(), report.date, "rejected",
+                             std::string(kZReportGivenUpMessage));
+  }
+  return {};
+}
+
+}  // namespace tavoro::etims
