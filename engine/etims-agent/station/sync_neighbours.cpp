@@ -32,6 +32,10 @@ AgentStatus archive_cloud_doc(EtimsAgent&, const DeviceRow&, const DocRow&) {
   return std::unexpected(EtimsAgentError::ledger_unavailable());
 }
 
+AgentStatus cloud_receipt_lookup(EtimsAgent&, std::string_view, const std::optional<std::string>&) {
+  return std::unexpected(EtimsAgentError::ledger_unavailable());
+}
+
 AgentStatus close_past_days(EtimsAgent&, const DeviceRow&, CloudLedger&, std::string_view,
                             std::int64_t) {
   return {};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ AgentResult<LedgerState> settle_block_with_ledger(CloudLedger& ledger, std::stri
 // before it goes to KRA; until the archive is served here, a cloud document
 // waits in the queue (LEDGER_UNAVAILABLE) rather than reaching KRA unarchived.
 AgentStatus archive_cloud_doc(EtimsAgent& agent, const DeviceRow& device, const DocRow& doc);
+
+// What the ledger holds of a cloud reference: one held under another digest
+// is refused, and an archived document this computer lost is restored into the
+// store. Until the lookup is served here, a cloud station issue is refused as
+// the ledger unreachable, before anything is numbered.
+AgentStatus cloud_receipt_lookup(EtimsAgent& agent, std::string_view ref,
+                                 const std::optional<std::string>& digest);
 
 // Closes every past KRA day before `today` that has documents and no Z report,
 // in ascending order, each queuing its Z report; no day is closed while the

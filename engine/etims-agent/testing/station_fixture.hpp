@@ -117,6 +117,23 @@ inline LedgerState station_ledger_state() {
   return state;
 }
 
+// The `docs` row of the reference, which the test expects to be there.
+inline DocRow stored_doc(AgentStore& store, std::string_view ref) {
+  DocRow out;
+  auto read = store.read([&](AgentConnection& connection) -> AgentStatus {
+    const std::array<SqlValue, 1> params{std::string(ref)};
+    auto rows = connection.query("SELECT * FROM docs WHERE ref = ?1", params);
+    if (!rows) return std::unexpected(rows.error());
+    if (rows->size() != 1) return std::unexpected(EtimsAgentError::storage_error());
+    auto row = read_doc_row((*rows)[0]);
+    if (!row) return std::unexpected(row.error());
+    out = std::move(*row);
+    return {};
+  });
+  EXPECT_TRUE(read) << ref;
+  return out;
+}
+
 class StationFixture : public AgentFixture {
  protected:
   StationFixture() {
@@ -134,21 +151,7 @@ class StationFixture : public AgentFixture {
     ASSERT_TRUE(stored);
   }
 
-  DocRow stored(std::string_view ref) {
-    DocRow out;
-    auto read = agent->store().read([&](AgentConnection& connection) -> AgentStatus {
-      const std::array<SqlValue, 1> params{std::string(ref)};
-      auto rows = connection.query("SELECT * FROM docs WHERE ref = ?1", params);
-      if (!rows) return std::unexpected(rows.error());
-      if (rows->size() != 1) return std::unexpected(EtimsAgentError::storage_error());
-      auto row = read_doc_row((*rows)[0]);
-      if (!row) return std::unexpected(row.error());
-      out = std::move(*row);
-      return {};
-    });
-    EXPECT_TRUE(read) << ref;
-    return out;
-  }
+  DocRow stored(std::string_view ref) { return stored_doc(agent->store(), ref); }
 
   std::optional<std::string> kv(std::string_view key) {
     auto value = agent->store().agent_kv_get(key);
