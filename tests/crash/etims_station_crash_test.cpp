@@ -1,0 +1,98 @@
+// Kills the eTIMS station's writer in the middle of its sync passes, again and
+// again, against the loopback KRA and cloud ledger, then lets it finish: every
+// queued document reaches KRA, sale and receipt, exactly once in content (a
+// repeat is KRA's "already there", never a second declaration), and none is
+// booked as failed. Bounded in rounds and in time; the kill moments come from
+// a fixed seed, so a failure repeats.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+
+#include "etims-agent/testing/station_fixture.hpp"
+#include "etims-agent/testing/wire_station_fixture.hpp"
+#include "killed_writer.hpp"
+
+namespace tavoro::test_paths {
+const char* etims_station_writer();
+}  // namespace tavoro::test_paths
+
+namespace tavoro::crash {
+namespace {
+
+constexpr int kDocs = 100;
+constexpr int kRounds = 10;
+constexpr std::uint32_t kSeed = 20'261'229;
+constexpr int kMinKillDelayMs = 30;
+constexpr int kMaxKillDelayMs = 400;
+constexpr auto kFinishBudget = std::chrono::seconds(120);
+
+class EtimsStationCrash : public etims::testing::WireStationFixture {
+ protected:
+  // The child's credential store: the entries this test's vault holds.
+  void hand_over_vault() {
+    std::ofstream out(folder.path() / "vault.tsv");
+    for (const auto& [entry, text] : vault->entries) out << entry << '\t' << text << '\n';
+  }
+
+  Writer start_sync_writer() {
+    return start_writer({test_paths::etims_station_writer(), "sync", folder.path().string(),
+                         kra.base_url(), authority.ca_cert.string()});
+  }
+};
+
+TEST_F(EtimsStationCrash, KilledSyncPassesLoseNothingAndDeclareNothingTwice) {
+  for (int n = 1; n <= kDocs; ++n) {
+    sql(etims::testing::insert_doc_sql(
+        {.ref = "s" + std::to_string(n),
+         .invc_no = n,
+         .sale_body = R"({"invcNo":)" + std::to_string(n) + R"(,"itemList":[]})"}));
+  }
+  hand_over_vault();
+
+  std::mt19937 kill_moments(kSeed);
+  int rounds = 0;
+  bool finished = false;
+  for (; rounds < kRounds && !finished; ++rounds) {
+    Writer writer = start_sync_writer();
+    ASSERT_GT(writer.pid, 0);
+    const int delay_ms =
+        std::uniform_int_distribution<int>(kMinKillDelayMs, kMaxKillDelayMs)(kill_moments);
+    drain_until(writer, Clock::now() + std::chrono::milliseconds(delay_ms), false);
+    finished = writer.ended;
+    kill_writer(writer);
+  }
+  const std::size_t delivered_under_kills =
+      kra.records(station.tin, station.bhf_id).receipts.size();
+  EXPECT_GT(delivered_under_kills, 0u) << "no pass got anywhere before its kill";
+  EXPECT_LT(delivered_under_kills, static_cast<std::size_t>(kDocs)) << "no pass was cut short";
+
+  Writer last = start_sync_writer();
+  drain_until(last, Clock::now() + kFinishBudget, false);
+  const bool ended = last.ended;
+  kill_writer(last);
+  ASSERT_TRUE(ended) << "the last writer did not finish";
+  EXPECT_EQ(last_ack(last.received), 0u) << last.received;
+
+  for (int n = 1; n <= kDocs; ++n) {
+    const auto row = etims::testing::stored_doc(agent->store(), "s" + std::to_string(n));
+    EXPECT_EQ(row.state, "sent") << row.ref;
+    EXPECT_EQ(row.attempts, 0) << row.ref << ": " << row.error.value_or("");
+  }
+  const auto held = kra.records(station.tin, station.bhf_id);
+  EXPECT_EQ(held.sales.size(), static_cast<std::size_t>(kDocs));
+  EXPECT_EQ(held.receipts.size(), static_cast<std::size_t>(kDocs));
+  std::set<std::string> answers;
+  for (const auto& request : kra.requests()) answers.insert(request.result_cd);
+  for (const std::string code : {"921", "922", "955"}) {
+    EXPECT_FALSE(answers.contains(code)) << code;
+  }
+  std::printf("%d killed rounds\n", rounds);
+}
+
+}  // namespace
+}  // namespace tavoro::crash

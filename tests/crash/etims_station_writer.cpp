@@ -1,0 +1,116 @@
+// The eTIMS station's crash-test writer: opens the agent over the store under
+// FOLDER, with the vault entries the test left in FOLDER/vault.tsv and HTTPS
+// trusting only CA_FILE, KRA's sandbox at KRA_URL, then runs sync passes,
+// acknowledging after each the number of documents still queued, and ends
+// once none is.
+//   tavoro_etims_station_writer sync FOLDER KRA_URL CA_FILE
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "acknowledged_writes.hpp"
+#include "etims-agent/agent/curl_transport.hpp"
+#include "etims-agent/agent/etims_agent.hpp"
+#include "etims-agent/ledger/cloud_ledger.hpp"
+#include "etims-agent/station/outbox_rows.hpp"
+#include "etims-agent/station/sync_pass.hpp"
+
+namespace {
+
+using namespace tavoro::etims;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// The entries the test put in the credential store, read once.
+class FileVault final : public Vault {
+ public:
+  explicit FileVault(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos) entries_[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+  }
+  AgentStatus vault_set(std::string_view entry, std::string_view text) override {
+    entries_[std::string(entry)] = std::string(text);
+    return {};
+  }
+  AgentResult<std::optional<SecretText>> vault_get(std::string_view entry) override {
+    const auto it = entries_.find(std::string(entry));
+    if (it == entries_.end()) return std::optional<SecretText>();
+    return std::optional<SecretText>(SecretText(it->second));
+  }
+  AgentStatus vault_delete(std::string_view entry) override {
+    entries_.erase(std::string(entry));
+    return {};
+  }
+
+ private:
+  std::map<std::string, std::string> entries_;
+};
+
+int fail(const EtimsAgentError& error) {
+  const auto payload = agent_error_payload(error);
+  std::fprintf(stderr, "%s: %s\n", payload.code.c_str(), payload.message.c_str());
+  return kExitFailure;
+}
+
+AgentResult<std::int64_t> queued_count(AgentStore& store) {
+  std::int64_t queued = 0;
+  auto read = store.read([&](AgentConnection& connection) -> AgentStatus {
+    auto rows = connection.query("SELECT COUNT(*) AS n FROM docs WHERE state = 'queued'");
+    if (!rows) return std::unexpected(rows.error());
+    auto n = rows->at(0).integer("n");
+    if (!n) return std::unexpected(n.error());
+    queued = *n;
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
+  return queued;
+}
+
+int sync_until_delivered(EtimsAgent& agent) {
+  for (;;) {
+    if (auto pass = run_agent_sync_pass(agent, agent.clock().now_ms()); !pass) {
+      return fail(pass.error());
+    }
+    auto queued = queued_count(agent.store());
+    if (!queued) return fail(queued.error());
+    if (!tavoro::crash::acknowledge(static_cast<std::uint64_t>(*queued))) return kExitFailure;
+    if (*queued == 0) return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view mode = argc >= 5 ? argv[1] : "";
+  if (mode != "sync" || argc != 5) {
+    std::fputs("usage: tavoro_etims_station_writer sync FOLDER KRA_URL CA_FILE\n", stderr);
+    return kExitUsage;
+  }
+  const std::string folder = argv[2];
+  auto store = AgentStore::open(folder);
+  if (!store) return fail(store.error());
+  CurlTransportSettings settings;
+  settings.test_ca_file = argv[4];
+  auto transport = make_curl_transport(settings);
+  if (!transport) return fail(transport.error());
+  KraBaseUrls urls;
+  urls.sandbox = argv[3];
+  EtimsAgent agent(EtimsAgentParts{std::make_shared<FileVault>(folder + "/vault.tsv"),
+                                   *transport,
+                                   {},
+                                   shared_system_clock(),
+                                   shared_system_random(),
+                                   std::move(*store),
+                                   urls});
+  return sync_until_delivered(agent);
+}
