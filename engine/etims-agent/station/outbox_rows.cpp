@@ -76,14 +76,6 @@ AgentStatus book_doc_attempt(AgentStore& store, std::string_view ref, std::int64
                      params);
 }
 
-AgentStatus set_zreport_state(AgentStore& store, std::string_view date, std::string_view state,
-                              const std::optional<std::string>& error) {
-  const std::array<SqlValue, 3> params{std::string(date), std::string(state), optional_text(error)};
-  return execute_one(
-      store, "UPDATE zreports SET state = ?2, error = ?3, next_attempt_at = NULL WHERE date = ?1",
-      params);
-}
-
 AgentStatus book_zreport_attempt(AgentStore& store, std::string_view date,
                                  std::int64_t next_attempt_at, std::string_view error) {
   const std::array<SqlValue, 3> params{std::string(date), next_attempt_at, std::string(error)};

@@ -29,8 +29,6 @@ AgentStatus set_sale_sent(AgentStore& store, std::string_view ref, bool sent);
 AgentStatus book_doc_attempt(AgentStore& store, std::string_view ref, std::int64_t next_attempt_at,
                              std::string_view error);
 
-AgentStatus set_zreport_state(AgentStore& store, std::string_view date, std::string_view state,
-                              const std::optional<std::string>& error);
 AgentStatus book_zreport_attempt(AgentStore& store, std::string_view date,
                                  std::int64_t next_attempt_at, std::string_view error);
 

@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/records/issue_records.hpp"
+#include "etims-agent/station/day_close.hpp"
 #include "etims-agent/station/outbox_rows.hpp"
 #include "etims-agent/station/retry_schedule.hpp"
 #include "etims-agent/station/sync_neighbours.hpp"

@@ -1,31 +1,20 @@
-// The few operations of the cloud ledger, the cloud station archive, the day
-// close and the daily KRA checks that delivering and issuing rely on, each in
-// the narrow form the sync pass and the issue call them in. They sit behind
-// these names so that the pass and the issue read the same whichever code
-// serves them.
+// The few operations of the cloud station archive and the daily KRA checks
+// that delivering and issuing rely on, each in the narrow form the sync pass
+// and the issue call them in. They sit behind these names so that the pass
+// and the issue read the same whichever code serves them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "etims-agent/agent/etims_agent.hpp"
 #include "etims-agent/agent_error.hpp"
-#include "etims-agent/ledger/cloud_ledger.hpp"
-#include "etims-agent/records/ledger_records.hpp"
 #include "etims-agent/records/local_records.hpp"
 #include "etims-agent/store/agent_store.hpp"
 
 namespace tavoro::etims {
-
-// "block" {size}: the fresh block of numbers for the lease holder.
-AgentResult<NumberBlock> request_block_for_lease(CloudLedger& ledger, std::int64_t size);
-// "settle" {blockId, used}: the ledger takes the block's documents and answers
-// the device's state.
-AgentResult<LedgerState> settle_block_with_ledger(CloudLedger& ledger, std::string_view block_id,
-                                                  const std::vector<SettleItem>& used);
 
 // Posts the stored document of a cloud reference to the ledger's archive
 // before it goes to KRA; until the archive is served here, a cloud document
@@ -38,12 +27,6 @@ AgentStatus archive_cloud_doc(EtimsAgent& agent, const DeviceRow& device, const 
 // the ledger unreachable, before anything is numbered.
 AgentStatus cloud_receipt_lookup(EtimsAgent& agent, std::string_view ref,
                                  const std::optional<std::string>& digest);
-
-// Closes every past KRA day before `today` that has documents and no Z report,
-// in ascending order, each queuing its Z report; no day is closed while the
-// day close is not served here.
-AgentStatus close_past_days(EtimsAgent& agent, const DeviceRow& device, CloudLedger& ledger,
-                            std::string_view today, std::int64_t now);
 
 // KRA's time offset and software version, checked once a KRA day; its
 // outcome is the caller's to ignore. Nothing is checked while the check is

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
+#include "etims-agent/station/day_close.hpp"
 #include "etims-agent/station/outbox_rows.hpp"
 #include "etims-agent/station/sync_neighbours.hpp"
 #include "etims-agent/time/kra_time.hpp"
@@ -51,12 +53,12 @@ AgentStatus pass_ledger_duties(EtimsAgent& agent, const DeviceRow& device, Cloud
         settle_number_block(agent, ledger, *held, now, SettleFailure::RecordLedgerFailure));
   }
   if (state.role == "master") {
-    TAVORO_TRY(close_past_days(agent, device, ledger, format_kra_day(now), now));
+    TAVORO_TRY(close_completed_days(agent, device, ledger, now));
   }
   if (state.lease.mine && state.settings.block_size > 0) {
     const auto still_held = TAVORO_TRY(agent.store().load_number_block());
     if (!still_held) {
-      auto block = request_block_for_lease(ledger, state.settings.block_size);
+      auto block = ledger_request_block(ledger, state.settings.block_size);
       if (!block) {
         TAVORO_TRY(record_ledger_failure(agent, block.error()));
         return std::unexpected(std::move(block).error());
@@ -120,7 +122,7 @@ AgentResult<LedgerState> settle_number_block(EtimsAgent& agent, CloudLedger& led
   std::vector<SettleItem> items;
   items.reserve(docs.size());
   for (const DocRow& doc : docs) items.push_back(settle_item_of(doc));
-  auto state = settle_block_with_ledger(ledger, block.id, items);
+  auto state = ledger_settle(ledger, block.id, items);
   if (!state) {
     if (on_failure == SettleFailure::RecordLedgerFailure) {
       TAVORO_TRY(record_ledger_failure(agent, state.error()));

@@ -248,13 +248,12 @@ TEST_F(SyncPassTest, TheHeldBlockIsSettledAndTheLeaseHolderTakesAFreshOne) {
 
   ASSERT_TRUE(pass());
   ASSERT_EQ(routed->count("settle"), 1u);
-  const auto settle = std::find(routed->routes.begin(), routed->routes.end(), "settle");
-  const auto& body = routed->sent[static_cast<std::size_t>(settle - routed->routes.begin())].body;
-  EXPECT_EQ(body, R"({"blockId":"blk-1","used":[)"
-                  R"({"ref":"b1","kind":"credit_note","invcNo":2,"curRcptNo":2,"totRcptNo":2,)"
-                  R"("amountCents":11600,"taxCents":1600,"issuedAt":1740787200000},)"
-                  R"({"ref":"b2","kind":"sale","invcNo":3,"curRcptNo":3,"totRcptNo":3,)"
-                  R"("amountCents":11600,"taxCents":1600,"issuedAt":1740787200000}]})");
+  EXPECT_EQ(routed->last_body("settle"),
+            R"({"blockId":"blk-1","used":[)"
+            R"({"ref":"b1","kind":"credit_note","invcNo":2,"curRcptNo":2,"totRcptNo":2,)"
+            R"("amountCents":11600,"taxCents":1600,"issuedAt":1740787200000},)"
+            R"({"ref":"b2","kind":"sale","invcNo":3,"curRcptNo":3,"totRcptNo":3,)"
+            R"("amountCents":11600,"taxCents":1600,"issuedAt":1740787200000}]})");
   EXPECT_TRUE(stored("b1").settled);
   EXPECT_TRUE(stored("b2").settled);
   const auto block = agent->store().load_number_block();
@@ -264,7 +263,7 @@ TEST_F(SyncPassTest, TheHeldBlockIsSettledAndTheLeaseHolderTakesAFreshOne) {
   EXPECT_EQ((*block)->size, 25);
   EXPECT_EQ((*block)->used, 0);
   EXPECT_EQ((*block)->first_json, R"({"invcNo":101,"curRcptNo":101,"totRcptNo":101,"rptNo":4})");
-  EXPECT_EQ(routed->sent.back().body, R"({"size":50})") << "the ledger's block size is asked";
+  EXPECT_EQ(routed->last_body("block"), R"({"size":50})") << "the ledger's block size is asked";
 }
 
 TEST_F(SyncPassTest, AnUnusedBlockIsStillSettledAndAFailedSettleKeepsIt) {
@@ -282,10 +281,26 @@ TEST_F(SyncPassTest, AnUnusedBlockIsStillSettledAndAFailedSettleKeepsIt) {
   routed->answer("settle", 200, ledger_body(leased_state()));
   routed->answer("block", 200, block_reply("blk-2", 50));
   ASSERT_TRUE(pass());
-  EXPECT_EQ(routed->sent[routed->sent.size() - 2].body, R"({"blockId":"blk-1","used":[]})");
+  EXPECT_EQ(routed->last_body("settle"), R"({"blockId":"blk-1","used":[]})");
   auto block = agent->store().load_number_block();
   ASSERT_TRUE(block && *block);
   EXPECT_EQ((*block)->id, "blk-2");
+}
+
+TEST_F(SyncPassTest, OnlyTheMasterClosesDaysAndAFailedCloseEndsThePass) {
+  LedgerState till = testing::station_ledger_state();
+  till.role = "till";
+  routed->answer("heartbeat", 200, ledger_body(till));
+  ASSERT_TRUE(pass());
+  EXPECT_EQ(routed->count("zreport/days"), 0u);
+
+  clock->now += 60'000;
+  routed->answer("heartbeat", 200, ledger_body(testing::station_ledger_state()));
+  routed->answer("zreport/days", 503, "{}");
+  auto failed = pass();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), EtimsAgentError::ledger_unavailable());
+  EXPECT_EQ(routed->count("zreport/days"), 1u);
 }
 
 TEST_F(SyncPassTest, AFailedBlockRequestIsAFailedLedgerExchange) {

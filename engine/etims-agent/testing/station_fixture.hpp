@@ -74,6 +74,13 @@ class RoutedTransport final : public HttpsTransport {
     }
     return out;
   }
+  // The body of the last request to the route; empty when there was none.
+  std::string last_body(std::string_view route) const {
+    for (std::size_t i = routes.size(); i-- > 0;) {
+      if (routes[i] == route) return sent[i].body;
+    }
+    return {};
+  }
   std::size_t count(std::string_view route) const {
     std::size_t n = 0;
     for (const auto& r : routes)
@@ -138,6 +145,7 @@ class StationFixture : public AgentFixture {
  protected:
   StationFixture() {
     reopen(routed);
+    routed->always("zreport/days", 200, R"({"days":[]})");
     sql(kInsertDevice);
     store_state(station_ledger_state());
     const StationKeys keys{SecretText("CMCKEY"), SecretText("SIGNKEY"), SecretText("INTRLKEY"), 1};
