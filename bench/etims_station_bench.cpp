@@ -100,7 +100,10 @@ void BM_SyncPassDeliversTenThousandQueuedDocuments(benchmark::State& state) {
   }
   state.SetItemsProcessed(kQueuedDocs);
 }
-BENCHMARK(BM_SyncPassDeliversTenThousandQueuedDocuments)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SyncPassDeliversTenThousandQueuedDocuments)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tavoro::etims

@@ -16,6 +16,9 @@ LoopbackHttpsServer::~LoopbackHttpsServer() {
 }
 
 void LoopbackHttpsServer::start() {
+  // Answers go out at once: with Nagle's wait against the client's delayed
+  // acknowledgement, every small answer would idle some 40 ms on loopback.
+  server_.set_tcp_nodelay(true);
   const int port = server_.bind_to_any_port("127.0.0.1");
   if (port <= 0) throw std::runtime_error("loopback server: cannot bind");
   port_ = static_cast<std::uint16_t>(port);
