@@ -6,10 +6,10 @@
 #include "core/result.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/records/issue_records.hpp"
+#include "etims-agent/station/cloud_station.hpp"
 #include "etims-agent/station/day_close.hpp"
 #include "etims-agent/station/outbox_rows.hpp"
 #include "etims-agent/station/retry_schedule.hpp"
-#include "etims-agent/station/sync_neighbours.hpp"
 
 namespace tavoro::etims {
 namespace {
@@ -35,21 +35,31 @@ AgentStatus send_doc_to_kra(EtimsAgent& agent, const DeviceRow& device, const Do
   if (doc.state == "sent") return {};
   if (!doc.sale_sent) {
     TAVORO_TRY(check_stored_body(doc.sale_body));
-    const KraSorted sale =
-        kra_result_message(kra_request(agent, device, "saveTrnsSales", doc.sale_body));
+    const KraExchange sale_exchange = kra_request(agent, device, "saveTrnsSales", doc.sale_body);
+    const KraSorted sale = kra_result_message(sale_exchange);
     if (sale.outcome != KraOutcome::Accepted) {
-      return record_kra_send_result(agent, doc, sale, now);
+      return record_kra_send_result(agent, doc, sale, now, kra_reach(sale_exchange));
     }
     TAVORO_TRY(set_sale_sent(agent.store(), doc.ref, true));
   }
   TAVORO_TRY(check_stored_body(doc.receipt_body));
-  const KraSorted receipt =
-      kra_result_message(kra_request(agent, device, "saveTrnsSalesReceipt", doc.receipt_body));
-  return record_kra_send_result(agent, doc, receipt, now);
+  const KraExchange receipt_exchange =
+      kra_request(agent, device, "saveTrnsSalesReceipt", doc.receipt_body);
+  return record_kra_send_result(agent, doc, kra_result_message(receipt_exchange), now,
+                                kra_reach(receipt_exchange));
+}
+
+KraReach kra_reach(const KraExchange& exchange) {
+  if (exchange) return KraReach::Answered;
+  const KraError& error = exchange.error();
+  const bool out_of_reach =
+      error.kind == KraError::Kind::NoAnswer ||
+      (error.kind == KraError::Kind::HttpStatus && (error.status == 429 || error.status >= 500));
+  return out_of_reach ? KraReach::OutOfReach : KraReach::Answered;
 }
 
 AgentStatus record_kra_send_result(EtimsAgent& agent, const DocRow& doc, const KraSorted& sorted,
-                                   std::int64_t now) {
+                                   std::int64_t now, KraReach reach) {
   switch (sorted.outcome) {
     case KraOutcome::Accepted:
       return set_doc_state(agent.store(), doc.ref, "sent", std::nullopt);
@@ -57,7 +67,7 @@ AgentStatus record_kra_send_result(EtimsAgent& agent, const DocRow& doc, const K
       TAVORO_TRY(set_sale_sent(agent.store(), doc.ref, false));
       return schedule_doc_retry(agent, doc, now, kSaleMissingMessage);
     case KraOutcome::Temporary:
-      return schedule_doc_retry(agent, doc, now, message_of(sorted));
+      return schedule_doc_retry(agent, doc, now, message_of(sorted), reach);
     case KraOutcome::Final:
       return set_doc_state(agent.store(), doc.ref, "rejected", message_of(sorted));
   }
@@ -65,11 +75,11 @@ AgentStatus record_kra_send_result(EtimsAgent& agent, const DocRow& doc, const K
 }
 
 AgentStatus schedule_doc_retry(EtimsAgent& agent, const DocRow& doc, std::int64_t now,
-                               std::string_view message) {
+                               std::string_view message, KraReach reach) {
   TAVORO_TRY(update_device_row(agent.store(), ErrorTextChange{std::string(message)}));
   const std::int64_t next = now + retry_delay_ms(doc.attempts, agent.random());
   TAVORO_TRY(book_doc_attempt(agent.store(), doc.ref, next, message));
-  if (doc.attempts + 1 >= kMaxSendAttempts) {
+  if (reach == KraReach::Answered && doc.attempts + 1 >= kMaxSendAttempts) {
     return set_doc_state(agent.store(), doc.ref, "rejected", std::string(kDocGivenUpMessage));
   }
   return {};

@@ -31,15 +31,23 @@ inline constexpr std::string_view kZReportGivenUpMessage =
 AgentStatus send_doc_to_kra(EtimsAgent& agent, const DeviceRow& device, const DocRow& doc,
                             std::int64_t now);
 
+// Whether a failed send reached KRA at all. A document is given up after its
+// twelfth failure only while KRA answers: while KRA is out of reach (no answer,
+// HTTP 429 or 500 and above) the document keeps its place in the queue on the
+// retry schedule, so it still counts against the offline limits and reaches
+// KRA once it answers, however long the outage.
+enum class KraReach : std::uint8_t { Answered, OutOfReach };
+KraReach kra_reach(const KraExchange& exchange);
+
 // Applies the outcome of one send of the document (its sale or its receipt).
 AgentStatus record_kra_send_result(EtimsAgent& agent, const DocRow& doc, const KraSorted& sorted,
-                                   std::int64_t now);
+                                   std::int64_t now, KraReach reach = KraReach::Answered);
 
 // Books one failed attempt of the document: the device's last error, the next
 // attempt on the schedule of the attempts read with the row, and rejection at
-// the twelfth.
+// the twelfth while KRA answers.
 AgentStatus schedule_doc_retry(EtimsAgent& agent, const DocRow& doc, std::int64_t now,
-                               std::string_view message);
+                               std::string_view message, KraReach reach = KraReach::Answered);
 
 // Sends the queued Z report and books KRA's answer on its row; it never
 // touches the device's last error.

@@ -190,8 +190,8 @@ TEST_F(SendDocTest, AReceiptKraCannotPlaceSendsItsSaleAgainNextTime) {
 TEST_F(SendDocTest, TheTwelfthFailedSendRejectsTheDocument) {
   sql(testing::insert_doc_sql({.ref = "r11", .invc_no = 1, .attempts = 10}));
   sql(testing::insert_doc_sql({.ref = "r12", .invc_no = 2, .sale_sent = true, .attempts = 11}));
-  routed->fail("saveTrnsSales");
-  routed->fail("saveTrnsSalesReceipt");
+  routed->kra("saveTrnsSales", "910");
+  routed->kra("saveTrnsSalesReceipt", "922");
   ASSERT_TRUE(send("r11"));
   ASSERT_TRUE(send("r12"));
 
@@ -207,6 +207,26 @@ TEST_F(SendDocTest, TheTwelfthFailedSendRejectsTheDocument) {
   EXPECT_EQ(twelfth.attempts, 12);
   EXPECT_EQ(twelfth.error, std::string(kDocGivenUpMessage));
   EXPECT_EQ(twelfth.next_attempt_at, std::nullopt);
+}
+
+TEST_F(SendDocTest, ADocumentIsNeverGivenUpWhileKraIsOutOfReach) {
+  const std::vector<std::function<void(testing::RoutedTransport&)>> outages{
+      [](auto& t) { t.fail("saveTrnsSales"); },
+      [](auto& t) { t.answer("saveTrnsSales", 503, "down"); },
+      [](auto& t) { t.answer("saveTrnsSales", 429, "slow"); },
+  };
+  std::int64_t invc_no = 1;
+  for (const auto& outage : outages) {
+    const std::string ref = "far-" + std::to_string(invc_no);
+    sql(testing::insert_doc_sql({.ref = ref, .invc_no = invc_no++, .attempts = 11}));
+    outage(*routed);
+    ASSERT_TRUE(send(ref));
+    const DocRow row = stored(ref);
+    EXPECT_EQ(row.state, "queued") << ref;
+    EXPECT_EQ(row.attempts, 12) << ref;
+    ASSERT_TRUE(row.next_attempt_at) << ref;
+    EXPECT_GE(*row.next_attempt_at, clock->now + 1'800'000) << ref;
+  }
 }
 
 TEST_F(SendDocTest, SentRowsAndDamagedBodiesGoNowhere) {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "etims-agent/agent/device_setup.hpp"
 #include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/station/day_close.hpp"
 #include "etims-agent/station/outbox_rows.hpp"
-#include "etims-agent/station/sync_neighbours.hpp"
 #include "etims-agent/time/kra_time.hpp"
 
 namespace tavoro::etims {
@@ -67,7 +67,7 @@ AgentStatus pass_ledger_duties(EtimsAgent& agent, const DeviceRow& device, Cloud
       TAVORO_TRY(store_ledger_state(agent, state, now));
     }
   }
-  (void)run_daily_kra_checks(agent, device, state.settings.client_version, now);
+  (void)daily_kra_checks(agent, device, state.settings.client_version, now);
   return {};
 }
 
