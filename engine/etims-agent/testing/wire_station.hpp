@@ -107,6 +107,7 @@ struct WireStation {
         !stored) {
       return std::unexpected(stored.error());
     }
+    agent.set_ledger_online(true);  // as set-up leaves it, having just reached the ledger
     return device_id;
   }
 

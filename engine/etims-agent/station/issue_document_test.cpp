@@ -1,0 +1,293 @@
+// Issuing over the real HTTPS transport against the loopback KRA and cloud
+// ledger: a reference is issued once whatever repeats it, a document KRA
+// cannot take yet waits in the queue, offline numbering from the leased block
+// asks the ledger nothing and is settled by the next pass, and each refusal
+// before the numbering stores nothing and calls no one.
+#include "etims-agent/station/issue_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "etims-agent/ledger/ledger_operations.hpp"
+#include "etims-agent/ledger/ledger_state.hpp"
+#include "etims-agent/station/offline_issuing.hpp"
+#include "etims-agent/station/sync_pass.hpp"
+#include "etims-agent/testing/station_fixture.hpp"
+#include "etims-agent/testing/wire_station_fixture.hpp"
+
+namespace tavoro::etims {
+namespace {
+
+std::string sale_input(std::string_view trader_no, std::string_view item = "Tea",
+                       std::int64_t unit_price = 11'600) {
+  return R"({"traderInvoiceNumber":")" + std::string(trader_no) +
+         R"(","date":"2025-03-01","paymentType":"CASH","lines":[{"name":")" + std::string(item) +
+         R"(","itemClassCode":"5020110100","packagingUnit":"NT","quantityUnit":"U",)"
+         R"("taxType":"B","quantity":1,"unitPrice":)" +
+         std::to_string(unit_price) + "}]}";
+}
+
+Issue issue_of(std::string_view ref, std::string_view kind, const std::string& input,
+               std::optional<std::string> original_ref = std::nullopt) {
+  Issue issue;
+  issue.ref = std::string(ref);
+  issue.kind = kind == "sale" ? DocKind::Sale : DocKind::CreditNote;
+  issue.original_ref = std::move(original_ref);
+  issue.input = core::RawJson(core::parse_json(input));
+  return issue;
+}
+
+Issue sale(std::string_view ref) {
+  return issue_of(ref, "sale", sale_input(ref));
+}
+
+class IssueDocumentTest : public testing::WireStationFixture {
+ protected:
+  IssueDocumentTest() { kra.set_check_item_codes(true); }
+
+  AgentResult<EtimsReceiptDto> issue(const Issue& asked,
+                                     const std::optional<CloudAccess>& cloud = std::nullopt) {
+    return station_issue(*agent, asked, cloud);
+  }
+  std::size_t ledger_calls(const std::string& path) { return ledger.requests_to(path).size(); }
+
+  // This computer takes the offline lease and, through a pass, its first block.
+  void take_lease_and_block() {
+    auto client = open_cloud_ledger(*agent, device());
+    ASSERT_TRUE(client);
+    auto leased = ledger_take_lease(**client, true);
+    ASSERT_TRUE(leased) << etims_agent_error_message(leased.error());
+    ASSERT_TRUE(store_ledger_state(*agent, *leased, clock->now));
+    ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now));
+    auto block = agent->store().load_number_block();
+    ASSERT_TRUE(block && *block);
+  }
+};
+
+TEST_F(IssueDocumentTest, ANewSaleIsNumberedSignedStoredAndSentAtOnce) {
+  auto receipt = issue(sale("s1"));
+  ASSERT_TRUE(receipt) << etims_agent_error_message(receipt.error());
+  EXPECT_EQ(receipt->ref, "s1");
+  EXPECT_EQ(receipt->delivery, "sent");
+  EXPECT_EQ(receipt->error, std::nullopt);
+  EXPECT_EQ(receipt->invc_no, 1);
+  EXPECT_FALSE(receipt->rcpt_sign.empty());
+  EXPECT_EQ(ledger_calls("allocate"), 1u);
+  const auto held = kra.records(station.tin, station.bhf_id);
+  EXPECT_EQ(held.sales.size(), 1u);
+  EXPECT_EQ(held.receipts.size(), 1u);
+  EXPECT_TRUE(testing::stored_doc(agent->store(), "s1").settled);
+  EXPECT_TRUE(agent->ledger_online()) << "the allocation recorded the ledger as reachable";
+}
+
+TEST_F(IssueDocumentTest, AReferenceIsIssuedOnceAndRepeatsSignNothing) {
+  auto first = issue(sale("s1"));
+  ASSERT_TRUE(first) << etims_agent_error_message(first.error());
+  kra.clear_requests();
+  ledger.clear_requests();
+
+  auto again = issue(sale("s1"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *first);
+  EXPECT_TRUE(kra.requests().empty());
+  EXPECT_TRUE(ledger.requests().empty());
+
+  auto other = issue(issue_of("s1", "sale", sale_input("s1", "Sugar")));
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error(), EtimsAgentError::invalid_input(std::string(kReferenceTaken)));
+  EXPECT_EQ(count("docs"), 1);
+}
+
+TEST_F(IssueDocumentTest, TwoThreadsIssuingOneReferenceGetOneReceipt) {
+  AgentResult<EtimsReceiptDto> left = std::unexpected(EtimsAgentError::storage_error());
+  AgentResult<EtimsReceiptDto> right = std::unexpected(EtimsAgentError::storage_error());
+  std::thread a([&] { left = issue(sale("twice")); });
+  std::thread b([&] { right = issue(sale("twice")); });
+  a.join();
+  b.join();
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(*left, *right);
+  EXPECT_EQ(count("docs"), 1);
+  EXPECT_EQ(ledger_calls("allocate"), 1u);
+  EXPECT_EQ(kra.requests_to("saveTrnsSales").size(), 1u);
+}
+
+TEST_F(IssueDocumentTest, AReceiptKraCannotPlaceWaitsAndItsSaleGoesAgain) {
+  kra.script("saveTrnsSalesReceipt", fakes::ScriptedFailure::kra_result("922"));
+  auto receipt = issue(sale("s1"));
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ(receipt->delivery, "queued");
+  EXPECT_EQ(receipt->error, std::string(kSaleMissingMessage));
+  const auto row = testing::stored_doc(agent->store(), "s1");
+  EXPECT_FALSE(row.sale_sent);
+  EXPECT_EQ(row.attempts, 1);
+
+  clock->now += 65'000;
+  ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now));
+  std::vector<std::string> seen;
+  for (const auto& request : kra.requests()) {
+    if (request.endpoint.starts_with("saveTrnsSales")) {
+      seen.push_back(request.endpoint + " " + request.result_cd);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"saveTrnsSales 000", "saveTrnsSalesReceipt 922",
+                                            "saveTrnsSales 994", "saveTrnsSalesReceipt 000"}));
+  EXPECT_EQ(testing::stored_doc(agent->store(), "s1").state, "sent");
+}
+
+TEST_F(IssueDocumentTest, KraOutOfReachLeavesTheSaleQueuedAndTwelveRefusalsRejectIt) {
+  kra.script("saveTrnsSales", fakes::ScriptedFailure::dropped());
+  auto receipt = issue(sale("s1"));
+  ASSERT_TRUE(receipt) << "a local issue succeeds while KRA is away";
+  EXPECT_EQ(receipt->delivery, "queued");
+
+  kra.script("saveTrnsSales", fakes::ScriptedFailure::kra_result("910"), -1);
+  for (int pass = 2; pass <= 12; ++pass) {
+    clock->now += 1'805'000;
+    ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now));
+    const auto row = testing::stored_doc(agent->store(), "s1");
+    ASSERT_EQ(row.attempts, pass);
+    ASSERT_EQ(row.state, pass < 12 ? "queued" : "rejected");
+  }
+  auto read = issue(sale("s1"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->delivery, "rejected");
+  EXPECT_EQ(read->error, std::string(kDocGivenUpMessage));
+}
+
+TEST_F(IssueDocumentTest, TheLeasedBlockNumbersOfflineAndTheNextPassSettlesIt) {
+  ASSERT_TRUE(issue(sale("online")));  // the item's code is known from here on
+  take_lease_and_block();
+  const auto block = agent->store().load_number_block();
+  ASSERT_TRUE(block && *block);
+  ledger.clear_requests();
+
+  auto receipt = issue(sale("offline"));
+  ASSERT_TRUE(receipt) << etims_agent_error_message(receipt.error());
+  EXPECT_TRUE(ledger.requests().empty()) << "offline numbering asks the ledger nothing";
+  EXPECT_EQ(receipt->invc_no, core::parse_json((*block)->first_json)["invcNo"].get<std::int64_t>());
+  EXPECT_EQ(receipt->delivery, "sent");
+  const auto row = testing::stored_doc(agent->store(), "offline");
+  EXPECT_FALSE(row.settled);
+  EXPECT_EQ(row.block_id, (*block)->id);
+  auto used = agent->store().load_number_block();
+  ASSERT_TRUE(used && *used);
+  EXPECT_EQ((*used)->used, 1);
+
+  clock->now += 65'000;
+  ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now));
+  EXPECT_TRUE(testing::stored_doc(agent->store(), "offline").settled);
+  auto fresh = agent->store().load_number_block();
+  ASSERT_TRUE(fresh && *fresh);
+  EXPECT_NE((*fresh)->id, (*block)->id) << "the settled block made way for a new one";
+  const auto settled = core::parse_json(ledger.requests_to("settle").at(0).body);
+  EXPECT_EQ(settled["used"].size(), 1u);
+  EXPECT_EQ(settled["used"][0]["ref"], "offline");
+}
+
+TEST_F(IssueDocumentTest, ACloudReferenceHeldForOtherContentIsRefused) {
+  const std::string ref = "cloud_" + std::string(40, 'b');
+  const CloudAccess access{"book-1", "doc-1", "ticket-1"};
+  ledger.add_cloud_document(
+      "book-1", "doc-1", "ticket-1",
+      R"({"ref":")" + ref + R"(","kind":"sale","originalRef":null,"payload":{}})");
+  auto first = issue(issue_of(ref, "sale", sale_input("C-1")), access);
+  ASSERT_TRUE(first) << etims_agent_error_message(first.error());
+  EXPECT_EQ(first->delivery, "sent");
+  ASSERT_TRUE(ledger.archive_of(ref));
+
+  sql("DELETE FROM docs");
+  auto other = issue(issue_of(ref, "sale", sale_input("C-2")), access);
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error(), EtimsAgentError::invalid_input(
+                               "This cloud reference already belongs to another fiscal document."));
+  EXPECT_EQ(count("docs"), 0);
+  EXPECT_EQ(ledger_calls("cloud/allocate"), 1u);
+}
+
+TEST_F(IssueDocumentTest, EachRefusalBeforeTheNumberingStoresNothingAndCallsNoOne) {
+  ASSERT_TRUE(issue(sale("s1")));
+  ASSERT_TRUE(issue(issue_of("c1", "credit_note",
+                             R"({"traderInvoiceNumber":"CN-1","originalTraderInvoiceNumber":"s1",)"
+                             R"("date":"2025-03-01","reason":"Goodwill","lines":)" +
+                                 core::parse_json(sale_input("x"))["lines"].dump() + "}",
+                             "s1")));
+  const std::string credit_input =
+      R"({"traderInvoiceNumber":"CN-2","originalTraderInvoiceNumber":"s1","date":"2025-03-01",)"
+      R"("reason":"Goodwill","lines":)" +
+      core::parse_json(sale_input("x"))["lines"].dump() + "}";
+  LedgerState over_limit = testing::station_ledger_state();
+  over_limit.settings.offline_amount_kes = 0;
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Issue asked;
+    EtimsAgentError error;
+  };
+  const std::vector<Case> cases{
+      {"reference", [] {}, sale("no spaces allowed"),
+       EtimsAgentError::invalid_input(
+           "A reference is 1 to 50 letters, digits, dashes, dots or underscores.")},
+      {"revoked", [&] { ASSERT_TRUE(agent->store().agent_kv_set("ledger_blocked", "REVOKED")); },
+       sale("n1"), EtimsAgentError::revoked()},
+      {"disabled", [&] { ASSERT_TRUE(agent->store().agent_kv_set("ledger_blocked", "DISABLED")); },
+       sale("n1"), EtimsAgentError::disabled()},
+      {"offline limit, before the input's own fault",
+       [&] { ASSERT_TRUE(store_ledger_state(*agent, over_limit, clock->now)); },
+       issue_of("n1", "sale", "{}"),
+       EtimsAgentError::offline_limit(std::string(kOfflineLimitMessage))},
+      {"input", [] {}, issue_of("n1", "sale", R"({"lines":[]})"),
+       EtimsAgentError::invalid_input(
+           "The eTIMS details are incomplete. Check them and try again.")},
+      {"credit note without its sale", [] {}, issue_of("n1", "credit_note", credit_input),
+       EtimsAgentError::invalid_input(std::string(kChooseOriginalSale))},
+      {"credit note of an unknown sale", [] {},
+       issue_of("n1", "credit_note", credit_input, "nowhere"),
+       EtimsAgentError::invalid_input(std::string(kOriginalSaleNotHere))},
+      {"credit note of a credit note", [] {}, issue_of("n1", "credit_note", credit_input, "c1"),
+       EtimsAgentError::invalid_input(std::string(kOriginalSaleNotHere))},
+      {"not set up", [&] { sql("DELETE FROM device"); }, sale("n1"),
+       EtimsAgentError::not_configured()},
+  };
+  const std::string state_text = *device().ledger_json;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    kra.clear_requests();
+    ledger.clear_requests();
+    auto refused = issue(c.asked);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), c.error);
+    EXPECT_EQ(count("docs"), 2);
+    EXPECT_TRUE(kra.requests().empty());
+    EXPECT_TRUE(ledger.requests().empty());
+    sql("DELETE FROM kv WHERE key = 'ledger_blocked'");
+    if (count("device") == 1)
+      sql("UPDATE device SET ledger_json = " + testing::sql_text(state_text));
+  }
+  sql("DELETE FROM device");
+  auto stored = issue(sale("s1"));
+  ASSERT_TRUE(stored) << "a stored receipt is still answered once the device is gone";
+}
+
+TEST_F(IssueDocumentTest, ARevokedDeviceIsRecordedAndRefusedFromThenOn) {
+  ledger.script("allocate", fakes::ScriptedFailure::http_status(401, R"({"error":"revoked"})"));
+  auto refused = issue(sale("s1"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), EtimsAgentError::revoked());
+  EXPECT_EQ(count("docs"), 0);
+  EXPECT_FALSE(agent->ledger_online());
+  EXPECT_EQ(device().last_error, std::string(etims_agent_error_message(refused.error())));
+
+  ledger.clear_requests();
+  auto again = issue(sale("s2"));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), EtimsAgentError::revoked());
+  EXPECT_TRUE(ledger.requests().empty());
+}
+
+}  // namespace
+}  // namespace tavoro::etims
