@@ -291,3 +291,62 @@ TEST_F(IssueDocumentTest, ARevokedDeviceIsRecordedAndRefusedFromThenOn) {
 
 }  // namespace
 }  // namespace tavoro::etims
+
+namespace tavoro::etims {
+namespace {
+
+// A day of trading with KRA away: sales numbered from the leased block while
+// passes settle each used block with the ledger and take the next, then KRA
+// answers again and the queue drains.
+TEST_F(IssueDocumentTest, ADayWithoutKraLosesNoSaleAndLeavesNoGap) {
+  constexpr int kSales = 200;
+  constexpr std::int64_t kBetweenSalesMs = 7 * 60'000;  // 200 sales over some 23 hours
+  constexpr int kBlockSize = 50;                        // the ledger's default
+  kra.set_require_consecutive_invoices(true);
+  ASSERT_TRUE(issue(sale("warm-up")));  // the item is registered while KRA answers
+  take_lease_and_block();
+
+  kra.script("saveTrnsSales", fakes::ScriptedFailure::dropped(), -1);
+  for (int n = 1; n <= kSales; ++n) {
+    clock->now += kBetweenSalesMs;
+    auto receipt = issue(sale("day-" + std::to_string(n)));
+    ASSERT_TRUE(receipt) << n << ": " << etims_agent_error_message(receipt.error());
+    ASSERT_EQ(receipt->delivery, "queued") << n;
+    // A pass as each block is used up: a block settled early leaves its unused
+    // numbers to the ledger, which does not give them out again.
+    if (n % kBlockSize == 0) {
+      ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now)) << n;
+    }
+  }
+  EXPECT_EQ(kra.records(station.tin, station.bhf_id).sales.size(), 1u) << "only the warm-up";
+
+  kra.clear_scripts();
+  kra.clear_requests();
+  for (int pass = 0; pass < 4 && count("docs WHERE state = 'queued'") > 0; ++pass) {
+    clock->now += 1'805'000;
+    ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now));
+  }
+
+  std::vector<std::int64_t> accepted;
+  for (const auto& request : kra.requests_to("saveTrnsSales")) {
+    if (request.result_cd == "000") {
+      accepted.push_back(core::parse_json(request.body)["invcNo"].get<std::int64_t>());
+    }
+  }
+  ASSERT_EQ(accepted.size(), static_cast<std::size_t>(kSales));
+  const auto warm_up = testing::stored_doc(agent->store(), "warm-up");
+  for (int n = 1; n <= kSales; ++n) {
+    const auto row = testing::stored_doc(agent->store(), "day-" + std::to_string(n));
+    EXPECT_EQ(row.state, "sent") << row.ref;
+    EXPECT_EQ(row.invc_no, warm_up.invc_no + n) << row.ref;
+    EXPECT_EQ(row.cur_rcpt_no, warm_up.cur_rcpt_no + n) << row.ref;
+    EXPECT_EQ(row.tot_rcpt_no, warm_up.tot_rcpt_no + n) << row.ref;
+    EXPECT_EQ(accepted[static_cast<std::size_t>(n - 1)], row.invc_no) << "delivered in order";
+  }
+  const auto held = kra.records(station.tin, station.bhf_id);
+  EXPECT_EQ(held.sales.size(), static_cast<std::size_t>(kSales + 1));
+  EXPECT_EQ(held.receipts.size(), static_cast<std::size_t>(kSales + 1));
+}
+
+}  // namespace
+}  // namespace tavoro::etims
