@@ -1,9 +1,11 @@
-// Kills the eTIMS station's writer in the middle of its sync passes, again and
-// again, against the loopback KRA and cloud ledger, then lets it finish: every
-// queued document reaches KRA, sale and receipt, exactly once in content (a
-// repeat is KRA's "already there", never a second declaration), and none is
-// booked as failed. Bounded in rounds and in time; the kill moments come from
-// a fixed seed, so a failure repeats.
+// Kills the eTIMS station's writer again and again against the loopback KRA
+// and cloud ledger, in the middle of its sync passes and of its issues, then
+// lets it finish. Delivering: every queued document reaches KRA, sale and
+// receipt, exactly once in content (a repeat is KRA's "already there", never a
+// second declaration), and none is booked as failed. Issuing: every reference
+// the writer was told of is stored once, under one set of numbers the ledger
+// gave it once, with no gap, and reaches KRA once. Bounded in rounds and in
+// time; the kill moments come from a fixed seed, so a failure repeats.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,6 +32,9 @@ constexpr std::uint32_t kSeed = 20'261'229;
 constexpr int kMinKillDelayMs = 30;
 constexpr int kMaxKillDelayMs = 400;
 constexpr auto kFinishBudget = std::chrono::seconds(120);
+constexpr auto kFirstAckTimeout = std::chrono::seconds(30);
+constexpr std::uint64_t kIssuesPerRoundCap = 100'000;
+constexpr std::uint64_t kLastIssues = 3;
 
 class EtimsStationCrash : public etims::testing::WireStationFixture {
  protected:
@@ -37,6 +42,12 @@ class EtimsStationCrash : public etims::testing::WireStationFixture {
   void hand_over_vault() {
     std::ofstream out(folder.path() / "vault.tsv");
     for (const auto& [entry, text] : vault->entries) out << entry << '\t' << text << '\n';
+  }
+
+  Writer start_issue_writer(std::uint64_t first, std::uint64_t count) {
+    return start_writer({test_paths::etims_station_writer(), "issue", folder.path().string(),
+                         kra.base_url(), authority.ca_cert.string(), std::to_string(first),
+                         std::to_string(count)});
   }
 
   Writer start_sync_writer() {
@@ -92,6 +103,57 @@ TEST_F(EtimsStationCrash, KilledSyncPassesLoseNothingAndDeclareNothingTwice) {
     EXPECT_FALSE(answers.contains(code)) << code;
   }
   std::printf("%d killed rounds\n", rounds);
+}
+
+TEST_F(EtimsStationCrash, KilledIssuesIssueEachReferenceOnceWithoutGaps) {
+  hand_over_vault();
+  std::mt19937 kill_moments(kSeed);
+  std::uint64_t next = 0;  // the references below it were all answered
+  for (int round = 0; round < kRounds; ++round) {
+    Writer writer = start_issue_writer(next, kIssuesPerRoundCap);
+    ASSERT_GT(writer.pid, 0);
+    drain_until(writer, Clock::now() + kFirstAckTimeout, true);
+    const int delay_ms =
+        std::uniform_int_distribution<int>(kMinKillDelayMs, kMaxKillDelayMs)(kill_moments);
+    drain_until(writer, Clock::now() + std::chrono::milliseconds(delay_ms), false);
+    const bool ended_by_itself = writer.ended;
+    kill_writer(writer);
+    ASSERT_FALSE(ended_by_itself) << writer.received;
+    if (const auto acked = last_ack(writer.received)) next = *acked + 1;
+  }
+  Writer last = start_issue_writer(next, kLastIssues);
+  drain_until(last, Clock::now() + kFinishBudget, false);
+  ASSERT_TRUE(last.ended);
+  kill_writer(last);
+  ASSERT_EQ(last_ack(last.received), next + kLastIssues - 1) << last.received;
+  const std::uint64_t issued = next + kLastIssues;
+
+  Writer deliver = start_sync_writer();
+  drain_until(deliver, Clock::now() + kFinishBudget, false);
+  ASSERT_TRUE(deliver.ended);
+  kill_writer(deliver);
+
+  EXPECT_EQ(count("docs"), static_cast<std::int64_t>(issued)) << "no reference issued twice";
+  std::set<std::int64_t> invoices;
+  for (std::uint64_t index = 0; index < issued; ++index) {
+    const auto row = etims::testing::stored_doc(agent->store(), "crash-" + std::to_string(index));
+    EXPECT_EQ(row.state, "sent") << row.ref;
+    invoices.insert(row.invc_no);
+  }
+  ASSERT_EQ(invoices.size(), issued);
+  EXPECT_EQ(*invoices.rbegin() - *invoices.begin() + 1, static_cast<std::int64_t>(issued))
+      << "the numbers run without a gap";
+  const auto held = kra.records(station.tin, station.bhf_id);
+  EXPECT_EQ(held.sales.size(), issued);
+  EXPECT_EQ(held.receipts.size(), issued);
+  for (const auto& request : kra.requests()) {
+    EXPECT_NE(request.result_cd, "921") << "a number declared twice with other content";
+  }
+  const auto device_view = ledger.device(device_id);
+  ASSERT_TRUE(device_view);
+  EXPECT_EQ(device_view->refs.size(), issued) << "the ledger numbered each reference once";
+  std::printf("%d killed rounds, %llu references issued\n", kRounds,
+              static_cast<unsigned long long>(issued));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The eTIMS station's crash-test writer: opens the agent over the store under
 // FOLDER, with the vault entries the test left in FOLDER/vault.tsv and HTTPS
-// trusting only CA_FILE, KRA's sandbox at KRA_URL, then runs sync passes,
-// acknowledging after each the number of documents still queued, and ends
-// once none is.
+// trusting only CA_FILE, KRA's sandbox at KRA_URL, then works until killed:
+//   sync:  runs sync passes, acknowledging after each the number of documents
+//          still queued, and ends once none is;
+//   issue: after one pass (which reaches the ledger), issues the sales
+//          "crash-FIRST", "crash-FIRST+1", ... (COUNT of them), acknowledging
+//          each number once its receipt is answered.
 //   tavoro_etims_station_writer sync FOLDER KRA_URL CA_FILE
+//   tavoro_etims_station_writer issue FOLDER KRA_URL CA_FILE FIRST COUNT
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -17,7 +21,7 @@
 #include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/agent/etims_agent.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"
-#include "etims-agent/station/outbox_rows.hpp"
+#include "etims-agent/station/issue_document.hpp"
 #include "etims-agent/station/sync_pass.hpp"
 
 namespace {
@@ -88,12 +92,44 @@ int sync_until_delivered(EtimsAgent& agent) {
   }
 }
 
+Issue crash_sale(std::uint64_t index) {
+  const std::string ref = "crash-" + std::to_string(index);
+  Issue issue;
+  issue.ref = ref;
+  issue.kind = DocKind::Sale;
+  issue.input = tavoro::core::RawJson(tavoro::core::parse_json(
+      R"({"traderInvoiceNumber":")" + ref +
+      R"(","date":"2025-03-01","paymentType":"CASH","lines":[{"name":"Tea",)"
+      R"("itemClassCode":"5020110100","packagingUnit":"NT","quantityUnit":"U","taxType":"B",)"
+      R"("quantity":1,"unitPrice":11600}]})"));
+  return issue;
+}
+
+int issue_sales(EtimsAgent& agent, std::uint64_t first, std::uint64_t count) {
+  if (auto pass = run_agent_sync_pass(agent, agent.clock().now_ms()); !pass) {
+    return fail(pass.error());
+  }
+  for (std::uint64_t index = first; index - first < count; ++index) {
+    auto receipt = station_issue(agent, crash_sale(index), std::nullopt);
+    if (!receipt) return fail(receipt.error());
+    if (!tavoro::crash::acknowledge(index)) return kExitFailure;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc >= 5 ? argv[1] : "";
-  if (mode != "sync" || argc != 5) {
-    std::fputs("usage: tavoro_etims_station_writer sync FOLDER KRA_URL CA_FILE\n", stderr);
+  const bool sync = mode == "sync" && argc == 5;
+  const bool issue = mode == "issue" && argc == 7;
+  const auto first = issue ? tavoro::crash::read_number(argv[5]) : std::nullopt;
+  const auto count = issue ? tavoro::crash::read_number(argv[6]) : std::nullopt;
+  if (!sync && !(issue && first && count)) {
+    std::fputs(
+        "usage: tavoro_etims_station_writer sync FOLDER KRA_URL CA_FILE\n"
+        "       tavoro_etims_station_writer issue FOLDER KRA_URL CA_FILE FIRST COUNT\n",
+        stderr);
     return kExitUsage;
   }
   const std::string folder = argv[2];
@@ -112,5 +148,6 @@ int main(int argc, char** argv) {
                                    shared_system_random(),
                                    std::move(*store),
                                    urls});
-  return sync_until_delivered(agent);
+  if (sync) return sync_until_delivered(agent);
+  return issue_sales(agent, *first, *count);
 }
