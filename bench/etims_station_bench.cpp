@@ -1,6 +1,8 @@
 // The eTIMS station against the loopback KRA and cloud ledger over the real
-// HTTPS transport: one sync pass delivering 10,000 queued documents, the sale
-// and then the receipt of each (the goal is 60 s for the whole queue).
+// HTTPS transport: issuing a 10-line sale from the leased block, sent to KRA at
+// once (the goal is 200 a second), and one sync pass delivering 10,000 queued
+// documents, the sale and then the receipt of each (the goal is 60 s for the
+// whole queue).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "core/result.hpp"
+
+#include "etims-agent/ledger/ledger_operations.hpp"
+#include "etims-agent/ledger/ledger_state.hpp"
+#include "etims-agent/station/issue_document.hpp"
 #include "etims-agent/station/sync_pass.hpp"
 #include "etims-agent/testing/wire_station.hpp"
 
@@ -63,6 +70,86 @@ AgentStatus queue_sales(AgentStore& store, int count) {
     return connection.execute(sql);
   });
 }
+
+constexpr int kIssues = 2'000;
+constexpr std::int64_t kLeasedBlock = 10'000;
+constexpr int kSaleLines = 10;
+
+Issue ten_line_sale(std::int64_t number) {
+  const std::string ref = "bench-" + std::to_string(number);
+  std::string lines;
+  for (int line = 0; line < kSaleLines; ++line) {
+    if (line > 0) lines += ",";
+    lines += R"({"name":"Item )" + std::to_string(line) +
+             R"(","itemClassCode":"5020110100","packagingUnit":"NT","quantityUnit":"U",)"
+             R"("taxType":"B","quantity":2,"unitPrice":)" +
+             std::to_string(1'000 + line) + "}";
+  }
+  Issue issue;
+  issue.ref = ref;
+  issue.kind = DocKind::Sale;
+  issue.input = core::RawJson(core::parse_json(R"({"traderInvoiceNumber":")" + ref +
+                                               R"(","date":"2025-03-01","paymentType":"CASH",)"
+                                               R"("lines":[)" +
+                                               lines + "]}"));
+  return issue;
+}
+
+// The station holds the lease and a block large enough for every issue, and
+// the sale's items are registered, so an issue asks the ledger nothing.
+AgentStatus hold_lease_and_block(EtimsAgent& agent, testing::WireStation& wire,
+                                 const std::string& device_id) {
+  fakes::LedgerSettings settings;
+  settings.block_size = kLeasedBlock;
+  wire.ledger.set_settings(device_id, settings);
+  const DeviceRow device = TAVORO_TRY(agent.store().require_agent_device());
+  const auto ledger = TAVORO_TRY(open_cloud_ledger(agent, device));
+  const LedgerState leased = TAVORO_TRY(ledger_take_lease(*ledger, true));
+  TAVORO_TRY(store_ledger_state(agent, leased, agent.clock().now_ms()));
+  TAVORO_TRY(station_issue(agent, ten_line_sale(0), std::nullopt));
+  return run_agent_sync_pass(agent, agent.clock().now_ms());
+}
+
+void BM_StationIssueOfATenLineSaleFromTheLease(benchmark::State& state) {
+  BenchFolder authority_folder;
+  BenchFolder store_folder;
+  if (authority_folder.path.empty() || store_folder.path.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  testing::WireStation wire(authority_folder.path);
+  wire.kra.set_check_item_codes(true);
+  auto transport = wire.transport();
+  auto store = AgentStore::open(store_folder.path);
+  if (!transport || !store) {
+    state.SkipWithError("the transport or the store did not open");
+    return;
+  }
+  KraBaseUrls urls;
+  urls.sandbox = wire.kra.base_url();
+  EtimsAgent agent(EtimsAgentParts{std::make_shared<NoVault>(),
+                                   *transport,
+                                   {},
+                                   shared_system_clock(),
+                                   shared_system_random(),
+                                   std::move(*store),
+                                   urls});
+  auto device_id = wire.set_up(agent);
+  if (!device_id || !hold_lease_and_block(agent, wire, *device_id)) {
+    state.SkipWithError("the station did not take its lease and block");
+    return;
+  }
+  std::int64_t number = 1;
+  for (auto _ : state) {
+    auto receipt = station_issue(agent, ten_line_sale(number++), std::nullopt);
+    if (!receipt || receipt->delivery != "sent") state.SkipWithError("the sale was not issued");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StationIssueOfATenLineSaleFromTheLease)
+    ->Iterations(kIssues)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SyncPassDeliversTenThousandQueuedDocuments(benchmark::State& state) {
   BenchFolder authority_folder;
