@@ -273,6 +273,41 @@ TEST_F(IssueDocumentTest, EachRefusalBeforeTheNumberingStoresNothingAndCallsNoOn
   ASSERT_TRUE(stored) << "a stored receipt is still answered once the device is gone";
 }
 
+TEST_F(IssueDocumentTest, ALedgerRefusingTheNumbersIsRecordedButAnotherLeaseIsNot) {
+  struct Case {
+    const char* name;
+    fakes::ScriptedFailure answer;
+    EtimsAgentError error;
+    bool recorded;                       // the ledger offline, the sentence the last error
+    std::optional<std::string> blocked;  // kv ledger_blocked afterwards
+  };
+  const std::vector<Case> cases{
+      {"unreachable", fakes::ScriptedFailure::dropped(), EtimsAgentError::ledger_unavailable(),
+       true, ""},
+      {"another computer issues offline",
+       fakes::ScriptedFailure::http_status(409, R"({"error":"lease_offline","message":"held"})"),
+       EtimsAgentError::lease_offline(), false, ""},
+      {"disabled", fakes::ScriptedFailure::http_status(403, R"({"error":"disabled"})"),
+       EtimsAgentError::disabled(), true, "DISABLED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(agent->store().agent_kv_set("ledger_blocked", ""));
+    sql("UPDATE device SET last_error = NULL");
+    agent->set_ledger_online(true);
+    ledger.script("allocate", c.answer);
+    auto refused = issue(sale("s1"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), c.error);
+    EXPECT_EQ(count("docs"), 0);
+    EXPECT_EQ(agent->ledger_online(), !c.recorded);
+    EXPECT_EQ(
+        device().last_error,
+        c.recorded ? std::optional<std::string>(etims_agent_error_message(c.error)) : std::nullopt);
+    EXPECT_EQ(agent->store().agent_kv_get("ledger_blocked").value_or(std::nullopt), c.blocked);
+  }
+}
+
 TEST_F(IssueDocumentTest, ARevokedDeviceIsRecordedAndRefusedFromThenOn) {
   ledger.script("allocate", fakes::ScriptedFailure::http_status(401, R"({"error":"revoked"})"));
   auto refused = issue(sale("s1"));
@@ -287,6 +322,50 @@ TEST_F(IssueDocumentTest, ARevokedDeviceIsRecordedAndRefusedFromThenOn) {
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), EtimsAgentError::revoked());
   EXPECT_TRUE(ledger.requests().empty());
+}
+
+TEST_F(IssueDocumentTest, AUsedUpBlockFallsBackToTheLedgerAndACloudIssueNeverUsesTheBlock) {
+  ASSERT_TRUE(issue(sale("online")));
+  take_lease_and_block();
+  sql("UPDATE block SET used = size");
+  ledger.clear_requests();
+  auto from_ledger = issue(sale("after-block"));
+  ASSERT_TRUE(from_ledger) << etims_agent_error_message(from_ledger.error());
+  EXPECT_EQ(ledger_calls("allocate"), 1u);
+  EXPECT_TRUE(testing::stored_doc(agent->store(), "after-block").settled);
+
+  sql("UPDATE block SET used = 0");
+  const std::string ref = "cloud_" + std::string(40, 'c');
+  ledger.add_cloud_document(
+      "book-1", "doc-1", "ticket-1",
+      R"({"ref":")" + ref + R"(","kind":"sale","originalRef":null,"payload":{}})");
+  auto cloud =
+      issue(issue_of(ref, "sale", sale_input("C-1")), CloudAccess{"book-1", "doc-1", "ticket-1"});
+  ASSERT_TRUE(cloud) << etims_agent_error_message(cloud.error());
+  EXPECT_EQ(ledger_calls("cloud/allocate"), 1u);
+  const auto block = agent->store().load_number_block();
+  ASSERT_TRUE(block && *block);
+  EXPECT_EQ((*block)->used, 0);
+  EXPECT_TRUE(testing::stored_doc(agent->store(), ref).settled);
+}
+
+TEST_F(IssueDocumentTest, ACloudRepeatArchivesAgainAndSendsWhatKraLacks) {
+  const std::string ref = "cloud_" + std::string(40, 'd');
+  const CloudAccess access{"book-1", "doc-1", "ticket-1"};
+  ledger.add_cloud_document(
+      "book-1", "doc-1", "ticket-1",
+      R"({"ref":")" + ref + R"(","kind":"sale","originalRef":null,"payload":{}})");
+  kra.script("saveTrnsSalesReceipt", fakes::ScriptedFailure::dropped());
+  auto first = issue(issue_of(ref, "sale", sale_input("C-1")), access);
+  ASSERT_TRUE(first) << "a failed first send is only a queued cloud receipt";
+  EXPECT_EQ(first->delivery, "queued");
+
+  auto again = issue(issue_of(ref, "sale", sale_input("C-1")), access);
+  ASSERT_TRUE(again) << etims_agent_error_message(again.error());
+  EXPECT_EQ(again->delivery, "sent");
+  EXPECT_EQ(ledger_calls("cloud/archive"), 2u);
+  EXPECT_EQ(ledger_calls("cloud/allocate"), 1u);
+  EXPECT_EQ(kra.requests_to("saveTrnsSalesReceipt").size(), 2u);
 }
 
 }  // namespace
