@@ -82,6 +82,15 @@ TEST_F(IssueDocumentTest, ANewSaleIsNumberedSignedStoredAndSentAtOnce) {
   EXPECT_TRUE(agent->ledger_online()) << "the allocation recorded the ledger as reachable";
 }
 
+TEST_F(IssueDocumentTest, AnItemKraCannotRegisterNowTakesItsCodeOfflineAndTheSaleIsIssued) {
+  kra.set_check_item_codes(false);
+  kra.script("saveItem", fakes::ScriptedFailure::dropped());
+  auto receipt = issue(sale("s1"));
+  ASSERT_TRUE(receipt) << etims_agent_error_message(receipt.error());
+  EXPECT_EQ(kra.requests_to("saveItem").size(), 1u);
+  EXPECT_EQ(count("docs"), 1);
+}
+
 TEST_F(IssueDocumentTest, AReferenceIsIssuedOnceAndRepeatsSignNothing) {
   auto first = issue(sale("s1"));
   ASSERT_TRUE(first) << etims_agent_error_message(first.error());
