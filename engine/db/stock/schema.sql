@@ -134,3 +134,40 @@ CREATE TRIGGER stock_counts_kept_d BEFORE DELETE ON stock_counts
 BEGIN
   SELECT RAISE(ABORT, 'Stock counts are kept as they were; count again to correct one');
 END;
+
+-- block: stock (batches)
+-- A batch's id comes from its item and number, so devices that receive the
+-- same batch offline write the same row. Rows change only to fill a missing
+-- expiry date. A batch's quantity is never stored: it is summed from the
+-- effective movements of stock_batch_moves.
+CREATE TABLE stock_batches (
+  id TEXT PRIMARY KEY,
+  item_id TEXT NOT NULL REFERENCES stock_items(id),
+  batch_no TEXT NOT NULL CHECK (length(batch_no) BETWEEN 1 AND 64),
+  expiry_date TEXT CHECK (expiry_date IS NULL OR
+    expiry_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  created_at TEXT NOT NULL
+);
+CREATE INDEX stock_batches_item ON stock_batches(item_id, expiry_date);
+CREATE INDEX stock_batches_expiry ON stock_batches(expiry_date);
+
+-- What each movement took from or added to each batch: positive into the
+-- batch, negative out of it.
+CREATE TABLE stock_batch_moves (
+  id TEXT PRIMARY KEY,
+  move_id TEXT NOT NULL REFERENCES stock_moves(id),
+  batch_id TEXT NOT NULL REFERENCES stock_batches(id),
+  quantity REAL NOT NULL CHECK (quantity <> 0 AND quantity BETWEEN -1000000000 AND 1000000000),
+  note TEXT CHECK (note IS NULL OR length(note) <= 4096),
+  created_at TEXT NOT NULL
+);
+CREATE INDEX stock_batch_moves_batch ON stock_batch_moves(batch_id);
+CREATE INDEX stock_batch_moves_move ON stock_batch_moves(move_id);
+CREATE TRIGGER stock_batch_moves_kept_u BEFORE UPDATE ON stock_batch_moves
+BEGIN
+  SELECT RAISE(ABORT, 'Batch history cannot be changed. Record another movement.');
+END;
+CREATE TRIGGER stock_batch_moves_kept_d BEFORE DELETE ON stock_batch_moves
+BEGIN
+  SELECT RAISE(ABORT, 'Batch history cannot be deleted.');
+END;

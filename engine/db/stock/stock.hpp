@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/dims.hpp"
@@ -190,6 +191,144 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
 // before `date`, rounded to three decimals.
 core::Result<double> quantity_at_location(BooksContext& books, std::string_view item_id,
                                           std::string_view location_id, std::string_view date);
+
+// Batches: an item that tracks batches splits its quantity over batches of
+// one number and, usually, one expiry date. A batch's quantity is the sum of
+// its effective batch movements; nothing stores it.
+
+// The SQL of a batch's quantity, for a batch aliased `b`.
+const std::string& batch_quantity_expression();
+
+// One batch a pick would take goods from.
+struct BatchTake {
+  std::string batch_id;
+  std::string batch_no;
+  std::optional<std::string> expiry_date;
+  double quantity = 0;
+
+  bool operator==(const BatchTake&) const = default;
+};
+
+// The batches `quantity` would come from on `date`, earliest expiry first
+// (undated batches last), allocated in thousandths; with `skip_expired`,
+// batches that expired before `date` are passed over. What the batches cannot
+// cover is left out.
+core::Result<std::vector<BatchTake>> pick_batches(BooksContext& books, std::string_view item_id,
+                                                  double quantity, std::string_view date,
+                                                  bool skip_expired);
+
+// The batch number trimmed; INVALID_INPUT "Enter a batch number of 1 to 64
+// characters" when empty, longer than 64 bytes or holding a control character.
+core::Result<std::string> check_batch_number(std::string_view text);
+
+// Goods coming in under a batch number (the batch is made when new).
+struct BatchByNumber {
+  std::string batch_no;
+  std::optional<std::string> expiry_date;
+};
+// Goods taken from, or added to, a chosen batch.
+struct BatchById {
+  std::string batch_id;
+  std::optional<std::string> note;
+};
+// The batch split of an earlier movement, undone.
+struct BatchReverseOf {
+  std::string move_id;
+};
+using BatchChoice = std::variant<BatchByNumber, BatchById, BatchReverseOf>;
+
+struct PendingBatchChoice {
+  std::string item_id;
+  BatchChoice choice;
+};
+
+// The batch choices the recorder takes, for the duration of one call: the
+// first choice of a movement's item is taken out when it is recorded.
+std::vector<PendingBatchChoice>& pending_batch_choices(BooksContext& books);
+
+// Makes `choices` the whole of the pending batch choices while it lives, and
+// puts back what was pending before.
+class PendingBatchScope {
+ public:
+  PendingBatchScope(BooksContext& books, std::vector<PendingBatchChoice> choices);
+  PendingBatchScope(const PendingBatchScope&) = delete;
+  PendingBatchScope& operator=(const PendingBatchScope&) = delete;
+  ~PendingBatchScope();
+
+ private:
+  BooksContext& books_;
+  std::vector<PendingBatchChoice> before_;
+};
+
+// The batch instruction of a stock line: a number for goods coming in, a
+// chosen batch, or none (the recorder picks by itself). Refuses batch fields
+// on an item without batches, a note over 4,096 bytes, both a number and a
+// batch, and a new number on goods going out.
+core::Result<std::optional<PendingBatchChoice>> batch_choice_for_line(
+    const StockItem& item, StockMoveKind kind, const std::optional<std::string>& batch_no,
+    const std::optional<std::string>& expiry_date, const std::optional<std::string>& batch_id,
+    const std::optional<std::string>& note);
+
+// One listed batch, with its value at the item's cost and its days left from
+// the as-at date (none without an expiry date).
+struct StockBatch {
+  std::string id;
+  std::string item_id;
+  std::string item_name;
+  std::string batch_no;
+  std::optional<std::string> expiry_date;
+  double quantity = 0;
+  core::Amount value = 0;
+  bool expired = false;
+  std::optional<std::int64_t> days_left;
+
+  bool operator==(const StockBatch&) const = default;
+};
+
+// The batches meeting `condition` (SQL over the alias `b` of stock_batches
+// and `s` of stock_items, with the numbered `params`), dated batches first,
+// earliest first, then by item name without regard to case and by number.
+core::Result<std::vector<StockBatch>> list_batches(BooksContext& books, std::string_view condition,
+                                                   const std::vector<SqlValue>& params,
+                                                   std::string_view as_at);
+core::Result<StockBatch> read_stock_batch_row(const RowMap& row, std::string_view as_at);
+// The sum of the batches' values, held to the safe range.
+core::Result<core::Amount> total_batch_value(const std::vector<StockBatch>& batches);
+// The item's batches of the list, in list order; empty ones only when asked.
+std::vector<StockBatch> item_batches(std::string_view item_id,
+                                     const std::vector<StockBatch>& batches, bool include_empty);
+core::Json serialize_stock_batches(const std::vector<StockBatch>& batches);
+core::Json serialize_batch_takes(const std::vector<BatchTake>& takes);
+
+// One batch an invoice's sales took.
+struct InvoiceBatchRow {
+  std::string item_id;
+  std::string batch_id;
+  std::string batch_no;
+  std::optional<std::string> expiry_date;
+  double quantity = 0;
+
+  bool operator==(const InvoiceBatchRow&) const = default;
+};
+core::Result<InvoiceBatchRow> read_invoice_batch_row(const RowMap& row);
+// What the invoice's effective sale movements took, per item and batch, in
+// the order of the first such movement.
+core::Result<std::vector<InvoiceBatchRow>> invoice_batch_rows(BooksContext& books,
+                                                              std::string_view invoice_id);
+core::Json serialize_invoice_batch_rows(const std::vector<InvoiceBatchRow>& rows);
+
+struct BatchWriteOffInput {
+  std::string batch_id;
+  std::string date;
+  std::optional<double> quantity;
+  std::optional<std::string> reason;
+  std::optional<std::string> location_id;
+};
+
+// Writes off a batch's goods (all it holds when no quantity is given) as a
+// discard at the item's cost, in a write of its own nested in the caller's,
+// through the stock_adjustment approval gate; answers the movement.
+core::Result<StockMove> write_off_batch(BooksContext& books, const BatchWriteOffInput& input);
 
 // A supplier of stock bought by hand, as the purchases domain finds or makes it.
 struct StockSupplier {

@@ -145,6 +145,7 @@ struct Adjustment {
   bool paid_from_payables = false;
   std::optional<std::string> note;
   std::optional<std::string> backdated_from;  // the latest movement date before this one
+  std::optional<PendingBatchChoice> batch;
 };
 
 core::Status insert_stock_count(BooksContext& books, std::string_view location,
@@ -249,6 +250,8 @@ core::Result<std::optional<Adjustment>> check_adjustment(BooksContext& books,
   if (item.last_move_date && *item.last_move_date > input.date) {
     adjustment.backdated_from = item.last_move_date;
   }
+  adjustment.batch = TAVORO_TRY(batch_choice_for_line(
+      item, adjustment.kind, input.batch_no, input.expiry_date, input.batch_id, input.batch_note));
   return adjustment;
 }
 
@@ -348,6 +351,9 @@ core::Result<std::optional<StockMove>> record_stock_adjustment(BooksContext& boo
   if (!adjustment) return std::nullopt;
   std::string id;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    std::vector<PendingBatchChoice> choices;
+    if (adjustment->batch) choices.push_back(*adjustment->batch);
+    const PendingBatchScope scope(inner, std::move(choices));
     id = TAVORO_TRY(post_stock_adjustment(inner, input, *adjustment));
     return {};
   }));

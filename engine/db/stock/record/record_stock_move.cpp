@@ -13,6 +13,7 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/stock/batches/batch_moves.hpp"
 #include "db/stock/moves/stock_move_rows.hpp"
 #include "db/stock/stock.hpp"
 #include "db/stock/stock_rows.hpp"
@@ -219,6 +220,7 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
     detail["note"] = text_or_null(move.note);
     TAVORO_TRY(write_audit_log(books, "stock.negative_location", detail));
   }
+  TAVORO_TRY(apply_move_batches(books, item, move, id));
   return id;
 }
 
