@@ -76,7 +76,8 @@ core::Result<std::vector<BatchPick>> returned_picks(BooksContext& books, const S
     const double open = round3(sold - back);
     if (remaining <= 0 || open <= 0) continue;
     const double take = std::min(remaining, open);
-    picks.push_back(BatchPick{TAVORO_TRY(row_string(row, "batch_id")), take, std::nullopt});
+    std::string batch_id = TAVORO_TRY(row_string(row, "batch_id"));
+    picks.push_back(BatchPick{std::move(batch_id), take, std::nullopt});
     remaining = round3(remaining - take);
   }
   return picks;
@@ -121,7 +122,8 @@ core::Result<std::vector<BatchPick>> picks_by_batch(BooksContext& books, const S
                           " AS quantity FROM stock_batches b WHERE b.id=?",
                       {choice.batch_id}));
   if (!batch) TAVORO_TRY(refuse_batch("That batch is not in stock"));
-  if (TAVORO_TRY(row_string(*batch, "item_id")) != item.id) {
+  const std::string owner = TAVORO_TRY(row_string(*batch, "item_id"));
+  if (owner != item.id) {
     TAVORO_TRY(refuse_batch("That batch is not a batch of " + item.name));
   }
   if (is_inbound_move(move.kind)) {
@@ -133,7 +135,8 @@ core::Result<std::vector<BatchPick>> picks_by_batch(BooksContext& books, const S
     TAVORO_TRY(refuse_batch("Batch " + batch_no + " expired on " + *expiry +
                             ". Write it off instead of selling it"));
   }
-  const double held = round3(TAVORO_TRY(row_real(*batch, "quantity")));
+  const double stored = TAVORO_TRY(row_real(*batch, "quantity"));
+  const double held = round3(stored);
   if (held < round3(move.quantity)) {
     TAVORO_TRY(refuse_batch("Batch " + batch_no + " has only " + quantity_text(held) +
                             " left. Sell the rest from another batch"));
@@ -165,7 +168,8 @@ core::Result<std::vector<BatchPick>> picks_reversing(BooksContext& books,
   std::vector<BatchPick> picks;
   for (const RowMap& row : rows) {
     const double quantity = TAVORO_TRY(row_real(row, "quantity"));
-    picks.push_back(BatchPick{TAVORO_TRY(row_string(row, "batch_id")), -quantity, "Reversal"});
+    std::string batch_id = TAVORO_TRY(row_string(row, "batch_id"));
+    picks.push_back(BatchPick{std::move(batch_id), -quantity, "Reversal"});
   }
   return picks;
 }

@@ -25,9 +25,10 @@ core::Result<StockMove> write_off_batch(BooksContext& books, const BatchWriteOff
                                    {input.batch_id}));
     if (!batch) return std::unexpected(core::invalid_input("That batch is not in stock"));
     const std::string batch_no = TAVORO_TRY(row_string(*batch, "batch_no"));
-    const double held = round3(TAVORO_TRY(row_real(*batch, "quantity")));
-    const double quantity =
-        input.quantity ? TAVORO_TRY(core::parse_quantity(*input.quantity)) : held;
+    const double stored = TAVORO_TRY(row_real(*batch, "quantity"));
+    const double held = round3(stored);
+    double quantity = held;
+    if (input.quantity) quantity = TAVORO_TRY(core::parse_quantity(*input.quantity));
     if (quantity <= 0) {
       return std::unexpected(core::invalid_input("Nothing is left in this batch to write off"));
     }

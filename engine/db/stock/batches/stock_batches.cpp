@@ -88,15 +88,17 @@ core::Result<std::vector<BatchTake>> pick_batches(BooksContext& books, std::stri
   // another does not drift.
   double remaining = std::round(quantity * 1000);
   for (const RowMap& row : rows) {
-    const double held = round3(TAVORO_TRY(row_real(row, "quantity")));
+    const double stored = TAVORO_TRY(row_real(row, "quantity"));
+    const double held = round3(stored);
     if (held <= 0) continue;
     const std::optional<std::string> expiry = TAVORO_TRY(row_expiry(row));
     const double left = remaining / 1000;
     if (left <= 0) break;
     if (skip_expired && expiry && *expiry < date) continue;
     const double take = std::min(held, left);
-    takes.push_back(BatchTake{TAVORO_TRY(row_string(row, "id")),
-                              TAVORO_TRY(row_string(row, "batch_no")), expiry, take});
+    std::string id = TAVORO_TRY(row_string(row, "id"));
+    std::string batch_no = TAVORO_TRY(row_string(row, "batch_no"));
+    takes.push_back(BatchTake{std::move(id), std::move(batch_no), expiry, take});
     remaining = std::round((left - take) * 1000);
   }
   return takes;
@@ -136,7 +138,8 @@ core::Result<std::optional<PendingBatchChoice>> batch_choice_for_line(
 
 core::Result<StockBatch> read_stock_batch_row(const RowMap& row, std::string_view as_at) {
   StockBatch batch;
-  batch.quantity = round3(TAVORO_TRY(row_real(row, "quantity")));
+  const double stored = TAVORO_TRY(row_real(row, "quantity"));
+  batch.quantity = round3(stored);
   batch.expiry_date = TAVORO_TRY(row_expiry(row));
   batch.id = TAVORO_TRY(row_string(row, "id"));
   batch.item_id = TAVORO_TRY(row_string(row, "item_id"));
@@ -164,7 +167,10 @@ core::Result<std::vector<StockBatch>> list_batches(BooksContext& books, std::str
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   std::vector<StockBatch> batches;
   batches.reserve(rows.size());
-  for (const RowMap& row : rows) batches.push_back(TAVORO_TRY(read_stock_batch_row(row, as_at)));
+  for (const RowMap& row : rows) {
+    StockBatch batch = TAVORO_TRY(read_stock_batch_row(row, as_at));
+    batches.push_back(std::move(batch));
+  }
   return batches;
 }
 
@@ -238,7 +244,10 @@ core::Result<std::vector<InvoiceBatchRow>> invoice_batch_rows(BooksContext& book
           " GROUP BY m.item_id,bm.batch_id ORDER BY MIN(m.seq),MIN(bm.rowid)",
       {std::string(invoice_id)}));
   std::vector<InvoiceBatchRow> out;
-  for (const RowMap& row : rows) out.push_back(TAVORO_TRY(read_invoice_batch_row(row)));
+  for (const RowMap& row : rows) {
+    InvoiceBatchRow read = TAVORO_TRY(read_invoice_batch_row(row));
+    out.push_back(std::move(read));
+  }
   return out;
 }
 
