@@ -336,9 +336,30 @@ struct StockSupplier {
   std::string name;
 };
 
-// Finding or making the supplier of stock recorded by hand is the purchases
-// domain's, which sits above this one. It installs its side once per process
-// when its methods are gathered (purchases_bindings), before any call is served.
+// Stock bought (or returned to its supplier) by hand with VAT, posted as a
+// purchase of one stock line: the net at `unit_cost` into stock, the VAT on
+// input VAT, the gross against `counter_account_id`.
+struct StockPurchaseLine {
+  std::string date;
+  std::string memo;
+  std::optional<std::string> note;
+  core::Dims dims;
+  std::string counter_account_id;
+  std::optional<std::string> contact_id;
+  bool etims = false;
+  StockMoveKind kind = StockMoveKind::Purchase;
+  std::string item_id;
+  double quantity = 0;
+  core::Amount unit_cost = 0;
+  core::Amount net = 0;
+  core::Amount vat = 0;
+  std::int64_t rate_bps = 0;
+  core::TaxClass tax_class = core::TaxClass::Standard;
+};
+
+// Finding or making the supplier of stock recorded by hand, and posting stock
+// bought with VAT, are the purchases domain's, which sits above this one. It installs its side once
+// per process when its methods are gathered (purchases_bindings), before any call is served.
 class StockSupplierSide {
  public:
   // The contact of `contact_id`, else the oldest contact of the name, else a
@@ -346,6 +367,10 @@ class StockSupplierSide {
   virtual core::Result<std::optional<StockSupplier>> find_or_create_supplier(
       BooksContext& books, const std::optional<std::string>& contact_id,
       const std::optional<std::string>& name) const = 0;
+  // Posts the line's entry and records its movement inside the caller's
+  // write; answers the entry's id.
+  virtual core::Result<std::string> post_stock_purchase(BooksContext& books,
+                                                        const StockPurchaseLine& line) const = 0;
 
  protected:
   StockSupplierSide() = default;

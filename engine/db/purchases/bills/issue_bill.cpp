@@ -17,12 +17,15 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/chart/account.hpp"
+#include "db/books/journal/entry_writer.hpp"
 #include "db/purchases/bills/create_bill.hpp"
 #include "db/purchases/bills/post_bill.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
 #include "db/purchases/matching/bill_match.hpp"
 #include "db/purchases/withholding/bill_withholding.hpp"
 #include "db/sales/contacts/contacts.hpp"
+#include "db/stock/stock.hpp"
+#include "db/stock/value/stock_value.hpp"
 
 namespace tavoro::db {
 
@@ -60,22 +63,88 @@ core::Result<double> receipt_row_quantity(const RowMap& row, std::string_view co
   return std::unexpected(core::storage_error());
 }
 
-// What the bill's lines post: journal drafts (stock lines come with the stock
-// ledger) and each line's tax, in line order.
+// What the bill's lines post: goods into stock, journal drafts, each line's
+// tax in line order, and the batches the goods come in under.
 struct BillPostingLines {
   std::vector<StockLine> stock;
   std::vector<JournalLineDraft> journal;
   std::vector<LineTax> taxes;
+  std::vector<PendingBatchChoice> batches;
 };
 
 // The quantity of each receipt line that earlier lines of the bill took.
 using ReceiptAccumulator = std::map<std::string, double, std::less<>>;
 
+core::Result<std::string> role_account_id(BooksContext& books, core::AccountRole role) {
+  const Account account = TAVORO_TRY(account_for_role(books, role));
+  return account.id;
+}
+
+// A supplier's price that differs from the price the goods were received at:
+// the share of the difference on goods still held re-prices the item (a
+// revaluation), the share already sold goes to cost of sales, in an entry of
+// its own that the bill's stock adjustments debit cancels.
+core::Status post_cost_correction(BooksContext& books, const Bill& bill, std::string_view item_id,
+                                  double matched, core::Amount difference, const core::Dims& dims) {
+  const StockItem item = TAVORO_TRY(get_stock_item(books, item_id));
+  const double on_hand = item.quantity;
+  const double held = std::min(matched, std::max(on_hand, 0.0));
+  const core::Amount portion =
+      TAVORO_TRY(round_to_safe_integer(static_cast<double>(difference) * held / matched));
+  core::Amount cost = item.cost;
+  if (on_hand > 0) {
+    const core::Amount raised = TAVORO_TRY(core::add_amounts(item.value, portion));
+    cost = TAVORO_TRY(round_to_safe_integer(static_cast<double>(raised) / on_hand));
+  }
+  if (cost < 0) return refuse_bill_issue("The price correction would make stock cost negative");
+  const core::Amount value_after = TAVORO_TRY(core::line_amount(on_hand, cost));
+  const core::Amount stock_change =
+      TAVORO_TRY(core::safe_amount(core::Wide{value_after} - item.value));
+  const core::Amount sold_part =
+      TAVORO_TRY(core::safe_amount(core::Wide{difference} - stock_change));
+  const std::string memo = "Item " + item.id;
+  const std::string adjustments =
+      TAVORO_TRY(role_account_id(books, core::AccountRole::StockAdjustments));
+  EntryDraft draft;
+  draft.date = bill.input.issue_date;
+  draft.memo = "Supplier cost adjustment: " + item.name;
+  draft.source = core::EntrySource::Stock;
+  if (stock_change != 0) {
+    const std::string stock = TAVORO_TRY(inventory_account_for_item(books, item));
+    draft.lines.push_back({stock, stock_change, memo, std::nullopt, dims});
+  }
+  if (sold_part != 0) {
+    const std::string sold = TAVORO_TRY(cost_of_sales_account_for_item(books, item));
+    draft.lines.push_back({sold, sold_part, memo, std::nullopt, dims});
+  }
+  const core::Amount credit = TAVORO_TRY(core::safe_amount(-core::Wide{difference}));
+  draft.lines.push_back({adjustments, credit, memo, std::nullopt, dims});
+  const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
+  NewStockMove move;
+  move.dims = dims;
+  move.date = bill.input.issue_date;
+  move.quantity = 0;
+  move.unit_cost = cost;
+  move.note = "Supplier cost adjustment";
+  move.kind = StockMoveKind::Revalue;
+  // The entry above carries the revaluation's value; its own lines are
+  // gathered only to be dropped.
+  std::vector<core::JournalLine> carried;
+  TAVORO_TRY(
+      record_stock_move(books, item, move, adjustments, SharedStockLines{carried, entry.meta.id}));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "INSERT INTO bill_adjustments(bill_id,entry_id) VALUES(?,?)",
+                         {bill.id, entry.meta.id}));
+  return {};
+}
+
 // A line billing goods already received: the received value at the receipt's
-// cost clears account 2095 up to the quantity still unbilled, and whatever the
-// bill charges beyond it goes to the line's account.
+// cost clears account 2095 up to the quantity still unbilled; whatever the
+// bill charges beyond it corrects a tracked item's cost, or goes to the
+// line's account.
 core::Status add_received_line(BooksContext& books, const Bill& bill, const PurchaseLineInput& line,
-                               core::Amount net, const core::Dims& dims, ReceiptAccumulator& taken,
+                               const std::optional<StockItem>& item, core::Amount net,
+                               const core::Dims& dims, ReceiptAccumulator& taken,
                                BillPostingLines& posting) {
   const std::string& receipt_line_id = *line.receipt_line_id;
   const auto row = TAVORO_TRY(query_first_row(
@@ -92,10 +161,27 @@ core::Status add_received_line(BooksContext& books, const Bill& bill, const Purc
   const core::Amount difference = TAVORO_TRY(core::safe_amount(core::Wide{net} - matched_amount));
   const std::string cleared = TAVORO_TRY(received_not_billed_account(books));
   posting.journal.push_back({cleared, "Goods received, now billed", matched_amount, dims});
+  const bool tracked = item && item->track_quantity;
   if (difference != 0) {
-    // Tracked items correct their stock cost here, with the stock ledger.
-    if (!line.account_id) TAVORO_TRY(refuse_bill_issue("Choose an account"));
-    posting.journal.push_back({*line.account_id, line.description, difference, dims});
+    if (tracked && matched > 0) {
+      TAVORO_TRY(post_cost_correction(books, bill, item->id, matched, difference, dims));
+      const std::string adjustments =
+          TAVORO_TRY(role_account_id(books, core::AccountRole::StockAdjustments));
+      posting.journal.push_back(
+          {adjustments, "Supplier price or quantity adjustment", difference, dims});
+    } else if (tracked) {
+      std::string account;
+      if (line.account_id) {
+        account = *line.account_id;
+      } else {
+        account = TAVORO_TRY(role_account_id(books, core::AccountRole::CostOfSales));
+      }
+      posting.journal.push_back(
+          {std::move(account), "Supplier charge without additional goods", difference, dims});
+    } else {
+      if (!line.account_id) TAVORO_TRY(refuse_bill_issue("Choose an account"));
+      posting.journal.push_back({*line.account_id, line.description, difference, dims});
+    }
   }
   taken[receipt_line_id] += line.quantity;
   return {};
@@ -105,14 +191,23 @@ core::Result<BillPostingLines> bill_posting_lines(BooksContext& books, const Bil
   BillPostingLines posting;
   ReceiptAccumulator taken;
   for (const PurchaseLineInput& line : bill.input.lines) {
+    std::optional<StockItem> item;
+    if (line.item_id) item = TAVORO_TRY(get_stock_item(books, *line.item_id));
     const CheckedPurchaseLine checked = TAVORO_TRY(check_purchase_line(line));
     const core::Dims dims = bill_line_dims(line.dims, bill.input.dims);
     posting.taxes.push_back({checked.net, checked.vat, checked.rate_bps, checked.tax_class, dims});
-    // No stock item exists until the stock ledger lands, so a line naming one
-    // never gets this far: the line checks refuse it.
-    if (line.item_id) TAVORO_TRY(refuse_bill_issue("Stock item not found"));
     if (line.receipt_line_id) {
-      TAVORO_TRY(add_received_line(books, bill, line, checked.net, dims, taken, posting));
+      TAVORO_TRY(add_received_line(books, bill, line, item, checked.net, dims, taken, posting));
+      continue;
+    }
+    if (item && item->track_quantity) {
+      const core::Amount unit_cost =
+          TAVORO_TRY(round_to_safe_integer(static_cast<double>(checked.net) / line.quantity));
+      posting.stock.push_back({item->id, line.quantity, unit_cost, checked.net, dims});
+      const std::optional<PendingBatchChoice> batch =
+          TAVORO_TRY(batch_choice_for_line(*item, StockMoveKind::Purchase, line.batch_no,
+                                           line.expiry_date, std::nullopt, std::nullopt));
+      if (batch) posting.batches.push_back(*batch);
       continue;
     }
     if (!line.account_id) TAVORO_TRY(refuse_bill_issue("Choose an account"));
@@ -257,7 +352,11 @@ core::Result<Bill> issue_bill(BooksContext& books, const Bill& bill,
   }
   TAVORO_TRY(claim_linked_purchase_documents(books, bill));
   const BillPostingLines lines = TAVORO_TRY(bill_posting_lines(books, bill));
-  const std::string entry_id = TAVORO_TRY(post_bill_entry(books, bill, lines));
+  std::string entry_id;
+  {
+    const PendingBatchScope batches(books, lines.batches);
+    entry_id = TAVORO_TRY(post_bill_entry(books, bill, lines));
+  }
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE bills SET status='open',entry_id=?,override_note=? WHERE id=?",
                          {entry_id, sql_optional_text(override_note), bill.id}));

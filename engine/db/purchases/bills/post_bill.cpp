@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/account_role.hpp"
+#include "core/line_amount.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/money/vat_lines.hpp"
@@ -27,13 +29,68 @@ core::Json dims_key_id_json(const std::optional<std::string>& id) {
   return id ? core::Json(*id) : core::Json(nullptr);
 }
 
-// The journal lines the stock moves of the posting would make. No stock item
-// can exist before the stock ledger lands (every line naming one is refused by
-// the line checks), so a posting that still carries stock lines is refused the
-// same way; the trial in a rolled-back savepoint comes with the ledger.
-core::Result<std::vector<core::JournalLine>> stock_trial_lines(std::span<const StockLine> stock) {
-  if (!stock.empty()) return std::unexpected(core::invalid_input("Stock item not found"));
-  return std::vector<core::JournalLine>{};
+bool mirrors_posting(StockMoveKind kind) {
+  return kind != StockMoveKind::Purchase && !is_inbound_move(kind);
+}
+
+core::Result<core::Amount> signed_amount(core::Amount amount, bool mirrored) {
+  if (!mirrored) return amount;
+  return core::safe_amount(-core::Wide{amount});
+}
+
+// Records every stock line as a movement whose lines go to `lines`, carrying
+// `entry_id`.
+core::Status record_stock_lines(BooksContext& books, const PurchasePosting& posting,
+                                std::span<const StockLine> stock,
+                                const std::optional<std::string>& entry_id,
+                                std::vector<core::JournalLine>& lines) {
+  for (const StockLine& line : stock) {
+    const StockItem item = TAVORO_TRY(get_stock_item(books, line.item_id));
+    NewStockMove move;
+    move.dims = line.dims;
+    move.date = posting.date;
+    move.quantity = line.quantity;
+    move.unit_cost = line.unit_cost;
+    move.note = posting.note;
+    move.contact_id = posting.contact_id;
+    move.etims = posting.stock_flag;
+    move.kind = posting.kind;
+    const std::size_t first = lines.size();
+    TAVORO_TRY(record_stock_move(books, item, move, posting.payables_account_id,
+                                 SharedStockLines{lines, entry_id}));
+    // The entry carries each stock line's own dims; the movement keeps its
+    // location.
+    for (std::size_t i = first; i < lines.size(); ++i) lines[i].dims = line.dims;
+  }
+  return {};
+}
+
+// The lines the stock lines' movements would post, learnt in a savepoint that
+// is always rolled back. The pending batch choices are put back afterwards,
+// so the real recording sees the same ones.
+core::Result<std::vector<core::JournalLine>> stock_trial_lines(BooksContext& books,
+                                                               const PurchasePosting& posting,
+                                                               std::span<const StockLine> stock) {
+  std::vector<core::JournalLine> lines;
+  if (stock.empty()) return lines;
+  const std::vector<PendingBatchChoice> pending = pending_batch_choices(books);
+  bool tried = false;
+  const core::Status trial = write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(record_stock_lines(inner, posting, stock, std::nullopt, lines));
+    tried = true;
+    return std::unexpected(core::storage_error());
+  });
+  pending_batch_choices(books) = pending;
+  if (!tried) return std::unexpected(trial.error());
+  return lines;
+}
+
+bool same_lines(const std::vector<core::JournalLine>& a, const std::vector<core::JournalLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].account_id != b[i].account_id || a[i].amount != b[i].amount) return false;
+  }
+  return true;
 }
 
 // Minus the sum of each dims group's lines, one payables line per group that
@@ -66,20 +123,28 @@ core::Result<std::string> post_bill_lines(BooksContext& books, const PurchasePos
                                           std::span<const StockLine> stock,
                                           std::span<const JournalLineDraft> journal,
                                           std::span<const LineTax> taxes) {
+  const bool mirrored = mirrors_posting(posting.kind);
   EntryDraft draft;
   draft.date = posting.date;
   draft.memo = posting.memo;
-  std::vector<core::JournalLine> trial = TAVORO_TRY(stock_trial_lines(stock));
+  const std::vector<core::JournalLine> trial = TAVORO_TRY(stock_trial_lines(books, posting, stock));
   core::Amount total = 0;
-  for (const StockLine& line : stock) total = TAVORO_TRY(core::add_amounts(total, line.net));
-  for (core::JournalLine& line : trial) {
+  core::Amount rounding = 0;
+  for (const StockLine& line : stock) {
+    total = TAVORO_TRY(core::add_amounts(total, line.net));
+    const core::Amount at_cost = TAVORO_TRY(core::line_amount(line.quantity, line.unit_cost));
+    rounding = TAVORO_TRY(core::add_amounts(rounding, line.net));
+    rounding = TAVORO_TRY(core::safe_amount(core::Wide{rounding} - at_cost));
+  }
+  for (core::JournalLine line : trial) {
     if (line.account_id == posting.payables_account_id) line.contact_id = posting.contact_id;
     draft.lines.push_back(std::move(line));
   }
   for (const JournalLineDraft& line : journal) {
     total = TAVORO_TRY(core::add_amounts(total, line.amount));
     if (line.amount == 0) continue;
-    draft.lines.push_back({line.account_id, line.amount, line.memo, std::nullopt, line.dims});
+    const core::Amount amount = TAVORO_TRY(signed_amount(line.amount, mirrored));
+    draft.lines.push_back({line.account_id, amount, line.memo, std::nullopt, line.dims});
   }
   std::optional<std::string> vat_input;
   for (const LineTax& tax : taxes) {
@@ -89,11 +154,19 @@ core::Result<std::string> post_bill_lines(BooksContext& books, const PurchasePos
       const Account account = TAVORO_TRY(account_for_role(books, core::AccountRole::VatInput));
       vat_input = account.id;
     }
+    const core::Amount amount = TAVORO_TRY(signed_amount(tax.vat, mirrored));
     draft.lines.push_back(
-        {*vat_input, tax.vat, purchase_vat_memo(tax.tax_class), std::nullopt, tax.dims});
+        {*vat_input, amount, purchase_vat_memo(tax.tax_class), std::nullopt, tax.dims});
   }
-  // The "VAT rounding" line of stock bought at a rounded unit cost goes here,
-  // with the stock ledger: until then there are no stock lines to round.
+  // Stock is booked at the unit cost rounded to whole minor units; what that
+  // leaves of the nets goes to stock adjustments.
+  if (rounding != 0) {
+    const Account adjustments =
+        TAVORO_TRY(account_for_role(books, core::AccountRole::StockAdjustments));
+    const core::Amount amount = TAVORO_TRY(signed_amount(rounding, mirrored));
+    draft.lines.push_back({adjustments.id, amount, "VAT rounding", std::nullopt,
+                           posting.detail ? posting.detail->document_dims : core::Dims{}});
+  }
   if (posting.detail) {
     TAVORO_TRY(add_payables_by_dims(draft, posting));
   } else {
@@ -115,10 +188,17 @@ core::Result<std::string> post_bill_lines(BooksContext& books, const PurchasePos
     draft.source = stock.empty() ? core::EntrySource::Quick : core::EntrySource::Stock;
   }
   const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
+  if (!stock.empty()) {
+    std::vector<core::JournalLine> recorded;
+    TAVORO_TRY(record_stock_lines(books, posting, stock, entry.meta.id, recorded));
+    if (!same_lines(recorded, trial)) return std::unexpected(core::storage_error());
+  }
   std::vector<core::CheckedVat> rows;
   rows.reserve(taxes.size());
   for (const LineTax& tax : taxes) {
-    rows.push_back(core::CheckedVat{tax.net, tax.vat, tax.rate_bps, tax.tax_class});
+    const core::Amount net = TAVORO_TRY(signed_amount(tax.net, mirrored));
+    const core::Amount vat = TAVORO_TRY(signed_amount(tax.vat, mirrored));
+    rows.push_back(core::CheckedVat{net, vat, tax.rate_bps, tax.tax_class});
   }
   TAVORO_TRY(insert_entry_vat(books, entry.meta.id, VatKind::Purchase, rows));
   return entry.meta.id;

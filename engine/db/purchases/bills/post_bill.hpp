@@ -15,6 +15,7 @@
 #include "core/money.hpp"
 #include "core/vat_amount.hpp"
 #include "db/base/books_context.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 
@@ -70,6 +71,8 @@ struct PurchasePosting {
   std::optional<std::string> contact_id;  // carried by every payables line
   std::optional<std::string> note;        // the stock moves' note
   bool stock_flag = false;                // the stock moves are reported to eTIMS
+  // Goods going out (a return to the supplier) mirror the whole posting.
+  StockMoveKind kind = StockMoveKind::Purchase;
   std::optional<PostingDetail> detail;
 };
 
@@ -78,6 +81,10 @@ struct PurchasePosting {
 // that carries VAT, then payables (per dims group, in ascending key order, when
 // a document gives its detail). A system posting, never held for approval.
 // Lines whose nets and VAT sum below 1 are refused with kPurchaseTotalTooSmall.
+// The stock lines are first recorded in a savepoint that is always rolled
+// back, to learn the lines their movements post; then recorded for real
+// against the entry, their lines held to the trial's, the pending batch
+// choices seen alike by both.
 core::Result<std::string> post_bill_lines(BooksContext& books, const PurchasePosting& posting,
                                           std::span<const StockLine> stock,
                                           std::span<const JournalLineDraft> journal,

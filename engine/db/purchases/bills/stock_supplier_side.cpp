@@ -2,6 +2,7 @@
 
 #include "core/result.hpp"
 #include "db/purchases/bills/bill_record.hpp"
+#include "db/purchases/bills/post_bill.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -16,6 +17,22 @@ class PurchasesStockSupplierSide final : public StockSupplierSide {
         name ? std::optional<std::string_view>(*name) : std::nullopt));
     if (!contact) return std::nullopt;
     return StockSupplier{contact->id, contact->name};
+  }
+
+  core::Result<std::string> post_stock_purchase(BooksContext& books,
+                                                const StockPurchaseLine& line) const override {
+    PurchasePosting posting;
+    posting.date = line.date;
+    posting.memo = line.memo;
+    posting.payables_account_id = line.counter_account_id;
+    posting.contact_id = line.contact_id;
+    posting.note = line.note;
+    posting.stock_flag = line.etims;
+    posting.kind = line.kind;
+    const StockLine stock{line.item_id, line.quantity, line.unit_cost, line.net, line.dims};
+    const LineTax tax{line.net, line.vat, line.rate_bps, line.tax_class, line.dims};
+    return post_bill_lines(books, posting, std::span<const StockLine>(&stock, 1), {},
+                           std::span<const LineTax>(&tax, 1));
   }
 };
 

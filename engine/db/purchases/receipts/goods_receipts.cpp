@@ -147,18 +147,32 @@ core::Result<std::string> post_goods_receipt(BooksContext& books,
                                              const PurchaseOrder& order,
                                              std::span<const ReceiptLineCost> costs) {
   const std::string account = TAVORO_TRY(received_not_billed_account(books));
+  std::vector<StockLine> stock;
   std::vector<JournalLineDraft> journal;
+  std::vector<PendingBatchChoice> batches;
   bool priced = false;
   for (const ReceiptLineCost& cost : costs) {
     const PurchaseOrderLine& line = *receipt_order_line(order, cost.request->po_line_id);
     const core::Amount value =
         TAVORO_TRY(core::line_amount(cost.request->quantity, cost.unit_cost));
-    if (!line.input.account_id) TAVORO_TRY(refuse_receipt("Choose an account"));
     const PurchaseDims& own = line.input.dims;
     const PurchaseDims& doc = order.input.dims;
     core::Dims dims{own.branch_id ? own.branch_id : doc.branch_id,
                     own.department_id ? own.department_id : doc.department_id,
                     own.project_id ? own.project_id : doc.project_id};
+    std::optional<StockItem> item;
+    if (line.input.item_id) item = TAVORO_TRY(get_stock_item(books, *line.input.item_id));
+    if (item && item->track_quantity) {
+      stock.push_back(
+          StockLine{item->id, cost.request->quantity, cost.unit_cost, value, std::move(dims)});
+      const std::optional<PendingBatchChoice> batch =
+          TAVORO_TRY(batch_choice_for_line(*item, StockMoveKind::Purchase, cost.request->batch_no,
+                                           cost.request->expiry_date, std::nullopt, std::nullopt));
+      if (batch) batches.push_back(*batch);
+      priced = true;
+      continue;
+    }
+    if (!line.input.account_id) TAVORO_TRY(refuse_receipt("Choose an account"));
     journal.push_back(
         JournalLineDraft{*line.input.account_id, line.input.description, value, std::move(dims)});
     priced = priced || value > 0;
@@ -171,7 +185,8 @@ core::Result<std::string> post_goods_receipt(BooksContext& books,
   posting.note = request.note;
   posting.detail =
       PostingDetail{order.number, purchase_order_dims(order.input.dims), core::EntrySource::Stock};
-  return post_bill_lines(books, posting, {}, journal, {});
+  const PendingBatchScope scope(books, std::move(batches));
+  return post_bill_lines(books, posting, stock, journal, {});
 }
 
 // The write of a receipt: claim, lock, posting, rows.
@@ -192,8 +207,6 @@ core::Result<std::string> insert_goods_receipt(BooksContext& books,
   for (const ReceivePoLine& line : request.lines) {
     const PurchaseOrderLine& ordered = *receipt_order_line(order, line.po_line_id);
     const core::Amount unit_cost = TAVORO_TRY(order_line_unit_cost(ordered.input));
-    // No stock item is kept yet: the seam refuses every line that names one.
-    if (ordered.input.item_id) TAVORO_TRY(get_stock_item(books, *ordered.input.item_id));
     costs.push_back(ReceiptLineCost{&line, unit_cost});
   }
   const std::string entry_id = TAVORO_TRY(post_goods_receipt(books, request, order, costs));

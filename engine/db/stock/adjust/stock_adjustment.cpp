@@ -14,7 +14,9 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/lock_in_force.hpp"
+#include "db/books/money/vat_lines.hpp"
 #include "db/stock/stock_args.hpp"
+#include "db/stock/stock_rows.hpp"
 #include "db/stock/value/stock_value.hpp"
 
 namespace tavoro::db {
@@ -146,7 +148,32 @@ struct Adjustment {
   std::optional<std::string> note;
   std::optional<std::string> backdated_from;  // the latest movement date before this one
   std::optional<PendingBatchChoice> batch;
+  // The VAT the goods carry, and whether the unit cost includes it; `own_vat`
+  // when the input gave it rather than the item's latest purchase.
+  std::optional<core::VatIncluded> vat;
+  bool cost_includes_vat = false;
+  bool own_vat = false;
 };
+
+// The VAT of the item's latest purchase that carried VAT, which goods returned
+// to the supplier without a VAT of their own carry back.
+core::Result<std::optional<core::VatIncluded>> latest_purchase_vat(BooksContext& books,
+                                                                   std::string_view item_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection,
+                      "SELECT v.tax_class,v.rate_bps FROM stock_moves m JOIN entry_vat v ON "
+                      "v.entry_id=m.entry_id AND v.kind='purchase' WHERE m.item_id=? AND m.kind IN "
+                      "('purchase','import') AND v.vat>0 ORDER BY m.seq DESC LIMIT 1",
+                      {std::string(item_id)}));
+  if (!row) return std::nullopt;
+  const std::string word = TAVORO_TRY(row_string(*row, "tax_class"));
+  const std::optional<core::TaxClass> tax_class = core::parse_tax_class(word);
+  if (!tax_class) return std::unexpected(core::storage_error());
+  core::VatIncluded vat;
+  vat.tax_class = *tax_class;
+  vat.rate_bps = TAVORO_TRY(row_int(*row, "rate_bps"));
+  return vat;
+}
 
 core::Status insert_stock_count(BooksContext& books, std::string_view location,
                                 std::string_view item_id, std::string_view date, double counted) {
@@ -243,16 +270,66 @@ core::Result<std::optional<Adjustment>> check_adjustment(BooksContext& books,
   if (adjustment.kind == StockMoveKind::Revalue && !adjustment.note) {
     adjustment.note = "Cost changed";
   }
-  // Bought stock carries its VAT through a purchase's entry, which the bills
-  // record; a movement by hand books the goods at their cost alone.
-  if (input.vat)
-    TAVORO_TRY(refuse_adjustment("VAT applies to stock you buy. Record it on the purchase"));
+  if (input.vat) {
+    if (!is_supplier_kind(adjustment.kind)) {
+      TAVORO_TRY(refuse_adjustment("VAT applies to stock you buy. Record it on the purchase"));
+    }
+    adjustment.vat = core::VatIncluded{input.vat->tax_class, input.vat->rate_bps.value_or(0),
+                                       input.vat->vat, input.vat->override_reason};
+    adjustment.cost_includes_vat = input.cost_includes_vat.value_or(input.unit_cost.has_value());
+    adjustment.own_vat = true;
+  } else if (adjustment.kind == StockMoveKind::ReturnOut) {
+    adjustment.vat = TAVORO_TRY(latest_purchase_vat(books, item.id));
+  }
   if (item.last_move_date && *item.last_move_date > input.date) {
     adjustment.backdated_from = item.last_move_date;
   }
   adjustment.batch = TAVORO_TRY(batch_choice_for_line(
       item, adjustment.kind, input.batch_no, input.expiry_date, input.batch_id, input.batch_note));
   return adjustment;
+}
+
+// Goods bought or returned with VAT post as a purchase of one stock line: the
+// gross splits into the net, which prices the goods, and the VAT.
+core::Result<std::string> post_stock_with_vat(BooksContext& books, const Adjustment& adjustment,
+                                              const NewStockMove& move,
+                                              const std::string& counter) {
+  if (!g_supplier_side) return std::unexpected(core::storage_error());
+  const core::VatIncluded& vat = *adjustment.vat;
+  const std::int64_t rate = vat.rate_bps.value_or(0);
+  const double q = move.quantity;
+  core::Amount gross = TAVORO_TRY(core::line_amount(q, move.unit_cost));
+  if (!adjustment.cost_includes_vat) {
+    const core::Amount added = TAVORO_TRY(core::apply_rate_bps(gross, rate));
+    gross = TAVORO_TRY(core::add_amounts(gross, added));
+  }
+  const core::CheckedVat checked = TAVORO_TRY(core::check_vat_amount(gross, vat, rate));
+  StockPurchaseLine line;
+  line.date = move.date;
+  line.memo = "Stock: " + adjustment.item.name + (move.note ? ": " + *move.note : "");
+  line.note = move.note;
+  line.dims = move.dims;
+  line.counter_account_id = counter;
+  line.contact_id = move.contact_id;
+  line.etims = move.etims;
+  line.kind = move.kind;
+  line.item_id = adjustment.item.id;
+  line.quantity = q;
+  line.unit_cost = TAVORO_TRY(round_to_safe_integer(static_cast<double>(checked.net) / q));
+  line.net = checked.net;
+  line.vat = checked.vat;
+  line.rate_bps = checked.rate_bps;
+  line.tax_class = checked.tax_class;
+  const std::string entry_id = TAVORO_TRY(g_supplier_side->post_stock_purchase(books, line));
+  const SqlValue id = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT id FROM stock_moves WHERE entry_id=? ORDER BY seq LIMIT 1", {entry_id}));
+  const auto* text = std::get_if<std::string>(&id);
+  if (!text) return std::unexpected(core::storage_error());
+  if (adjustment.own_vat) {
+    TAVORO_TRY(record_vat_override(books, entry_id, gross, vat, rate, checked.vat));
+  }
+  return *text;
 }
 
 core::Result<std::string> post_stock_adjustment(BooksContext& books, const StockMoveInput& input,
@@ -287,7 +364,12 @@ core::Result<std::string> post_stock_adjustment(BooksContext& books, const Stock
   if (owed && supplier) move.contact_id = supplier->id;
   move.etims = input.etims.value_or(false);
   move.kind = adjustment.kind;
-  const std::string id = TAVORO_TRY(record_stock_move(books, adjustment.item, move, counter));
+  std::string id;
+  if (adjustment.vat) {
+    id = TAVORO_TRY(post_stock_with_vat(books, adjustment, move, counter));
+  } else {
+    id = TAVORO_TRY(record_stock_move(books, adjustment.item, move, counter));
+  }
   if (adjustment.counted) {
     TAVORO_TRY(insert_stock_count(books, adjustment.location, adjustment.item.id, input.date,
                                   *adjustment.counted));
