@@ -769,7 +769,7 @@ const POLICY_ROWS = {
   "saveStockItem": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
   "recordStockMove": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
   "stockSetEtims": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
-  "importStockItems": { kind: "Write", module: "stock", permission: "stock.edit", served: false },
+  "importStockItems": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
   "requestStockMove": { kind: "Write", module: "stock", permission: "stock.edit", served: false },
   "discardStockAdjustmentRequest": { kind: "Write", module: "stock", permission: "stock.edit", served: false },
   "writeOffBatch": { kind: "Write", module: "stock", permission: "stock.edit", served: false },

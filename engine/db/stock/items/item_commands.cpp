@@ -1,4 +1,4 @@
-// stockItems, saveStockItem and stockTracked.
+// stockItems, saveStockItem, stockTracked and importStockItems.
 #include <nlohmann/json.hpp>
 #include <variant>
 
@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
+#include "db/stock/items/import_stock_items.hpp"
 #include "db/stock/items/item_commands.hpp"
 #include "db/stock/items/save_stock_item.hpp"
 #include "db/stock/items/stock_item_reads.hpp"
@@ -49,6 +50,13 @@ core::Result<core::Json> stock_tracked_body(BooksContext& books, std::string_vie
   return core::Json(row.has_value());
 }
 
+core::Result<core::Json> import_stock_items_body(BooksContext& books, std::string_view,
+                                                 std::span<const core::Json> args) {
+  const StockImportInput input = TAVORO_TRY(read_stock_import_input(argument_at(args, 0)));
+  const StockImportResult result = TAVORO_TRY(import_stock_items(books, input));
+  return serialize_stock_import_result(result);
+}
+
 }  // namespace
 
 BindingTable stock_item_bindings() {
@@ -56,6 +64,7 @@ BindingTable stock_item_bindings() {
       {"stockItems", stock_items_body},
       {"saveStockItem", save_stock_item_body},
       {"stockTracked", stock_tracked_body},
+      {"importStockItems", import_stock_items_body},
   };
   return kBindings;
 }
