@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/purchases/testing/bill_issue_fixture.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -99,6 +100,29 @@ TEST_F(BillStockTest, TheStockAccountFollowsTheItemsAcrossPricesAndBatches) {
             "L1 2024-03-01 4");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='stock.batch_unassigned'"), 1);
   EXPECT_EQ(stock_books(), "2550 2550");
+
+  // A second batch that expires later; goods going out take the first to
+  // expire, and what is left of it is written off once it has expired.
+  Json later = item_line(milk, 3, 50);
+  later["batchNo"] = "L2";
+  later["expiryDate"] = "2024-04-01";
+  Json second = bill_input({later});
+  second["issueDate"] = "2024-02-04";
+  issued(second);
+  answered("recordStockMove",
+           {{{"itemId", milk}, {"date", "2024-02-20"}, {"kind", "discard"}, {"quantity", 1}}});
+  const std::string first_batch =
+      rows_text("SELECT id AS a FROM stock_batches WHERE batch_no='L1'");
+  const auto written = write_off_batch(
+      books(),
+      BatchWriteOffInput{first_batch, "2024-03-02", std::nullopt, "expired", std::nullopt});
+  ASSERT_TRUE(written) << written.error().message;
+  EXPECT_EQ(written->quantity, 3);
+  EXPECT_EQ(rows_text("SELECT b.batch_no || ' ' || printf('%g'," + batch_quantity_expression() +
+                      ") AS a FROM stock_batches b ORDER BY b.batch_no"),
+            "L1 0; L2 3");
+  EXPECT_EQ(standing(milk), "4.000 50");
+  EXPECT_EQ(stock_books(), "2500 2500");
 }
 
 TEST_F(BillStockTest, ABatchNumberOnAnItemWithoutBatchesStopsTheIssue) {
