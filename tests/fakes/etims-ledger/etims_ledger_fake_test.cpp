@@ -320,9 +320,11 @@ TEST_F(EtimsLedgerFakeTest, TheLeaseHoldersBlockHoldsOthersBackUntilSettled) {
   EXPECT_TRUE(ok(till, "settle", settle)["lease"]["block"].is_null())
       << "settling again is answered, and counts nothing twice (below)";
 
-  // The unused numbers of the block are gone; the settled documents count.
+  // The unused numbers of the block come back, so the next document follows the
+  // last one settled; the settled documents count.
   const Json after = ok(master, "allocate", allocation("A-2"));
-  EXPECT_EQ(after["numbers"]["invcNo"], 107);
+  EXPECT_EQ(after["numbers"]["invcNo"], 104);
+  EXPECT_EQ(after["numbers"]["curRcptNo"], 44);
   EXPECT_EQ(after["totals"]["normalCents"], 12600);
   EXPECT_EQ(after["totals"]["returnCents"], 1000);
   const Json handed_back = ok(till, "lease", R"({"take":false})");

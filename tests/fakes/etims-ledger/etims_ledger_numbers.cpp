@@ -209,6 +209,22 @@ LedgerReply settle(EtimsLedgerFake::State& state, LedgerDevice& device, LedgerIn
       (doc.kind == "sale" ? device.normal_cents : device.return_cents) += doc.amount_cents;
       device.docs.emplace(item["ref"].get<std::string>(), doc);
     }
+    // A block is the device's last numbering while nothing came after it: its
+    // unused numbers go back, so the next document follows the last one used
+    // without a gap, as KRA expects. Once another computer numbered after the
+    // block, its unused numbers are gone.
+    const bool last_numbered = device.last_invc_no == block.first.invc_no + block.size - 1 &&
+                               device.last_rcpt_no == block.first.cur_rcpt_no + block.size - 1;
+    if (last_numbered) {
+      std::int64_t last_invc_no = block.first.invc_no - 1;
+      std::int64_t last_rcpt_no = block.first.cur_rcpt_no - 1;
+      for (const Json& item : body["used"]) {
+        last_invc_no = std::max(last_invc_no, item["invcNo"].get<std::int64_t>());
+        last_rcpt_no = std::max(last_rcpt_no, item["curRcptNo"].get<std::int64_t>());
+      }
+      device.last_invc_no = last_invc_no;
+      device.last_rcpt_no = last_rcpt_no;
+    }
     block.open = false;
   }
   return answer_json(ledger_state_of(state, device, caller));
