@@ -171,3 +171,24 @@ CREATE TRIGGER stock_batch_moves_kept_d BEFORE DELETE ON stock_batch_moves
 BEGIN
   SELECT RAISE(ABORT, 'Batch history cannot be deleted.');
 END;
+
+-- block: locations
+-- One row per recording of a location document; two devices that recorded the
+-- same document offline each keep theirs, and reads prefer the one whose claim
+-- did not lose.
+CREATE TABLE location_documents (
+  id TEXT PRIMARY KEY,
+  document_id TEXT NOT NULL,
+  claim_id TEXT NOT NULL,
+  data_json TEXT NOT NULL,
+  result_json TEXT NOT NULL
+);
+CREATE INDEX location_documents_doc ON location_documents(document_id);
+CREATE TRIGGER location_documents_kept_u BEFORE UPDATE ON location_documents
+BEGIN
+  SELECT RAISE(ABORT, 'Stock documents are kept; record a reversal');
+END;
+CREATE TRIGGER location_documents_kept_d BEFORE DELETE ON location_documents
+BEGIN
+  SELECT RAISE(ABORT, 'Stock documents are kept; record a reversal');
+END;

@@ -1,5 +1,6 @@
 #include "db/stock/adjust/adjustment_commands.hpp"
 #include "db/stock/items/item_commands.hpp"
+#include "db/stock/locations/location_commands.hpp"
 #include "db/stock/moves/move_commands.hpp"
 #include "db/stock/stock.hpp"
 
@@ -13,6 +14,8 @@ std::span<const BindingTable> stock_bindings() {
       stock_move_bindings(),
       // Movements recorded by hand.
       stock_adjustment_bindings(),
+      // Stock by location and location documents.
+      stock_location_bindings(),
   };
   return kTables;
 }
