@@ -192,3 +192,33 @@ CREATE TRIGGER location_documents_kept_d BEFORE DELETE ON location_documents
 BEGIN
   SELECT RAISE(ABORT, 'Stock documents are kept; record a reversal');
 END;
+
+-- Transfers: the row holds the draft as last saved; what happened since is the
+-- append-only stream of its events, each with the whole transfer as it left it.
+CREATE TABLE stock_transfers (
+  id TEXT PRIMARY KEY,
+  data_json TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TRIGGER stock_transfers_kept_d BEFORE DELETE ON stock_transfers
+BEGIN
+  SELECT RAISE(ABORT, 'Cancel a transfer to keep its history');
+END;
+CREATE TABLE stock_transfer_events (
+  id TEXT PRIMARY KEY,
+  transfer_id TEXT NOT NULL REFERENCES stock_transfers(id),
+  claim_id TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('sent', 'received', 'reversed', 'cancelled')),
+  date TEXT NOT NULL,
+  data_json TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX stock_transfer_events_doc ON stock_transfer_events(transfer_id);
+CREATE TRIGGER stock_transfer_events_kept_u BEFORE UPDATE ON stock_transfer_events
+BEGIN
+  SELECT RAISE(ABORT, 'Transfer events are kept; record a reversal');
+END;
+CREATE TRIGGER stock_transfer_events_kept_d BEFORE DELETE ON stock_transfer_events
+BEGIN
+  SELECT RAISE(ABORT, 'Transfer events are kept; record a reversal');
+END;

@@ -3,6 +3,7 @@
 #include "db/stock/locations/location_commands.hpp"
 #include "db/stock/moves/move_commands.hpp"
 #include "db/stock/stock.hpp"
+#include "db/stock/transfers/transfer_commands.hpp"
 
 namespace tavoro::db {
 
@@ -16,6 +17,8 @@ std::span<const BindingTable> stock_bindings() {
       stock_adjustment_bindings(),
       // Stock by location and location documents.
       stock_location_bindings(),
+      // Transfers between locations through the in-transit location.
+      stock_transfer_bindings(),
   };
   return kTables;
 }
