@@ -1,4 +1,5 @@
 #include "db/stock/adjust/adjustment_commands.hpp"
+#include "db/stock/export/stock_export.hpp"
 #include "db/stock/items/item_commands.hpp"
 #include "db/stock/locations/location_commands.hpp"
 #include "db/stock/moves/move_commands.hpp"
@@ -19,6 +20,8 @@ std::span<const BindingTable> stock_bindings() {
       stock_location_bindings(),
       // Transfers between locations through the in-transit location.
       stock_transfer_bindings(),
+      // The stock CSV export of items or movements.
+      stock_export_bindings(),
   };
   return kTables;
 }

@@ -754,7 +754,7 @@ const POLICY_ROWS = {
   "metricStock": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockAlerts": { kind: "Read", module: "stock", permission: "stock.view", served: false },
   "stockSalePreview": { kind: "Read", module: "stock", permission: "stock.view", served: false },
-  "stockExportCsv": { kind: "Read", module: "stock", permission: "stock.view", served: false },
+  "stockExportCsv": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockItems": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockMoves": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockTracked": { kind: "Read", module: "stock", permission: "stock.view", served: true },

@@ -17,7 +17,7 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::size_t kMostDocumentLines = 500;
-constexpr std::size_t kNoteBytes = 4'096;
+constexpr std::size_t kDocumentNoteBytes = 4'096;
 
 struct DocumentDims {
   std::optional<std::string> branch_id;
@@ -68,7 +68,7 @@ constexpr auto record_fields(core::RecordTag<LocationDocumentInput>) {
 
 namespace {
 
-core::Json optional_text(const std::optional<std::string>& text) {
+core::Json document_text_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
@@ -85,7 +85,7 @@ core::Result<std::optional<std::string>> recorded_text(BooksContext& books,
   return *text;
 }
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_document(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -108,21 +108,22 @@ core::Result<std::string> record_line(BooksContext& books, const LocationDocumen
   return recorded->id;
 }
 
-core::Result<LocationDocumentResult> record_in_write(BooksContext& books,
-                                                     const LocationDocumentInput& input,
-                                                     const std::string& text) {
+core::Result<LocationDocumentResult> record_document_in_write(BooksContext& books,
+                                                              const LocationDocumentInput& input,
+                                                              const std::string& text) {
   const std::optional<std::string> earlier = TAVORO_TRY(recorded_text(books, input.id));
   if (earlier) {
     if (*earlier != text) {
-      TAVORO_TRY(refuse("This receipt or issue id already has different details"));
+      TAVORO_TRY(refuse_document("This receipt or issue id already has different details"));
     }
     return get_location_document(books, input.id);
   }
   if (input.lines.empty() || input.lines.size() > kMostDocumentLines) {
-    TAVORO_TRY(refuse("Enter between 1 and 500 stock lines"));
+    TAVORO_TRY(refuse_document("Enter between 1 and 500 stock lines"));
   }
-  TAVORO_TRY(core::check_text_length(input.note.size(), kNoteBytes));
-  if (trim_white_space(input.note).empty()) TAVORO_TRY(refuse("Add a document reference or note"));
+  TAVORO_TRY(core::check_text_length(input.note.size(), kDocumentNoteBytes));
+  if (trim_white_space(input.note).empty())
+    TAVORO_TRY(refuse_document("Add a document reference or note"));
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::LocationDoc, input.id));
   TAVORO_TRY(claim_documents(books, {key}, "stock.document", core::Json{{"id", input.id}}));
   TAVORO_TRY(set_sync_claim_doc(books, input.date));
@@ -154,13 +155,13 @@ core::Result<std::string> location_document_text(const LocationDocumentInput& in
   out["kind"] = std::string(kLocationDocumentKindWords[static_cast<std::size_t>(input.kind)]);
   out["date"] = input.date;
   if (input.dims) {
-    out["dims"] = core::Json{{"branchId", optional_text(input.dims->branch)},
-                             {"departmentId", optional_text(input.dims->department)},
-                             {"projectId", optional_text(input.dims->project)}};
+    out["dims"] = core::Json{{"branchId", document_text_or_null(input.dims->branch)},
+                             {"departmentId", document_text_or_null(input.dims->department)},
+                             {"projectId", document_text_or_null(input.dims->project)}};
   } else {
     out["dims"] = nullptr;
   }
-  out["locationId"] = optional_text(input.location_id);
+  out["locationId"] = document_text_or_null(input.location_id);
   core::Json lines = core::Json::array();
   for (const LocationDocumentLine& line : input.lines) {
     core::Json one = core::Json::object();
@@ -171,7 +172,7 @@ core::Result<std::string> location_document_text(const LocationDocumentInput& in
   }
   out["lines"] = std::move(lines);
   out["counterAccountId"] = input.counter_account_id;
-  out["contactId"] = optional_text(input.contact_id);
+  out["contactId"] = document_text_or_null(input.contact_id);
   out["note"] = input.note;
   return compact_json_text(out);
 }
@@ -181,7 +182,7 @@ core::Result<LocationDocumentResult> record_location_document(BooksContext& book
   const std::string text = TAVORO_TRY(location_document_text(input));
   LocationDocumentResult result;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    result = TAVORO_TRY(record_in_write(inner, input, text));
+    result = TAVORO_TRY(record_document_in_write(inner, input, text));
     return {};
   }));
   return result;

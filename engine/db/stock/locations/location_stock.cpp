@@ -31,8 +31,9 @@ core::Result<double> reserved_at_location(BooksContext&, std::string_view, std::
 }
 
 // The item's rows at every location, before the filters.
-core::Result<std::vector<LocationStock>> item_rows(BooksContext& books, const StockItem& item,
-                                                   std::span<const Dimension> locations) {
+core::Result<std::vector<LocationStock>> location_item_rows(BooksContext& books,
+                                                            const StockItem& item,
+                                                            std::span<const Dimension> locations) {
   std::vector<LocationStock> rows;
   for (const Dimension& location : locations) {
     const double on_hand =
@@ -99,7 +100,7 @@ core::Result<std::vector<LocationStock>> list_location_stock(BooksContext& books
   for (const StockItem& item : items) {
     if (!item.track_quantity) continue;
     if (query.item_id && item.id != *query.item_id) continue;
-    std::vector<LocationStock> rows = TAVORO_TRY(item_rows(books, item, locations));
+    std::vector<LocationStock> rows = TAVORO_TRY(location_item_rows(books, item, locations));
     for (LocationStock& row : rows) {
       if (query.location_id && row.location_id != *query.location_id) continue;
       if (query.low_only.value_or(false) && !row.low_stock) continue;

@@ -20,9 +20,9 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::size_t kMostTransferLines = 500;
-constexpr std::size_t kNoteBytes = 4'096;
+constexpr std::size_t kTransferNoteBytes = 4'096;
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_transfer(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -37,11 +37,11 @@ core::Result<StockTransfer> save_stock_transfer(BooksContext& books,
                                                 const SaveStockTransfer& input) {
   TAVORO_TRY(check_transfer_lines(books, input.lines));
   if (input.from_location_id == input.to_location_id) {
-    TAVORO_TRY(refuse("Choose two different locations"));
+    TAVORO_TRY(refuse_transfer("Choose two different locations"));
   }
   TAVORO_TRY(check_transfer_location(books, input.from_location_id));
   TAVORO_TRY(check_transfer_location(books, input.to_location_id));
-  if (input.note) TAVORO_TRY(core::check_text_length(input.note->size(), kNoteBytes));
+  if (input.note) TAVORO_TRY(core::check_text_length(input.note->size(), kTransferNoteBytes));
   std::string id;
   if (input.id) {
     id = *input.id;
@@ -53,7 +53,7 @@ core::Result<StockTransfer> save_stock_transfer(BooksContext& books,
   if (existing) {
     const StockTransfer current = TAVORO_TRY(get_stock_transfer(books, id));
     if (current.status != StockTransferStatus::Draft) {
-      TAVORO_TRY(refuse("Reverse the shipment before changing this transfer"));
+      TAVORO_TRY(refuse_transfer("Reverse the shipment before changing this transfer"));
     }
   }
   StockTransfer draft;
@@ -118,17 +118,17 @@ core::Status add_source_warnings(BooksContext& books, StockTransfer& view) {
 
 core::Status check_transfer_lines(BooksContext& books, const std::vector<TransferQuantity>& lines) {
   if (lines.empty() || lines.size() > kMostTransferLines) {
-    return refuse("Enter between 1 and 500 transfer lines");
+    return refuse_transfer("Enter between 1 and 500 transfer lines");
   }
   std::set<std::string, std::less<>> seen;
   for (const TransferQuantity& line : lines) {
     const double rounded = TAVORO_TRY(core::parse_quantity(line.quantity));
     if (rounded <= 0 || rounded != line.quantity) {
-      return refuse("Enter a positive quantity with at most three decimals");
+      return refuse_transfer("Enter a positive quantity with at most three decimals");
     }
-    if (!seen.insert(line.item_id).second) return refuse("Use one line per item");
+    if (!seen.insert(line.item_id).second) return refuse_transfer("Use one line per item");
     const StockItem item = TAVORO_TRY(get_stock_item(books, line.item_id));
-    if (!item.track_quantity) return refuse("Choose an item with quantity tracking");
+    if (!item.track_quantity) return refuse_transfer("Choose an item with quantity tracking");
   }
   return {};
 }

@@ -25,9 +25,9 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kNoteBytes = 4'096;
+constexpr std::size_t kActionNoteBytes = 4'096;
 
-core::Status refuse(std::string_view message) {
+core::Status refuse_action(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
@@ -74,15 +74,15 @@ const std::string kInTransit(kStockInTransitId);
 core::Result<std::vector<TransferQuantity>> send(BooksContext& books, StockTransfer& view,
                                                  const StockTransferAction& action) {
   if (view.status != StockTransferStatus::Draft) {
-    TAVORO_TRY(refuse("Only a draft transfer can be sent"));
+    TAVORO_TRY(refuse_action("Only a draft transfer can be sent"));
   }
   if (!action.lines.empty() || action.reverses_id) {
-    TAVORO_TRY(refuse("Sending uses the draft's quantities"));
+    TAVORO_TRY(refuse_action("Sending uses the draft's quantities"));
   }
   for (StockTransferLine& line : view.lines) {
     const StockItem item = TAVORO_TRY(get_stock_item(books, line.item_id));
     if (item.archived || !item.track_quantity) {
-      TAVORO_TRY(refuse("Choose an active tracked item"));
+      TAVORO_TRY(refuse_action("Choose an active tracked item"));
     }
     line.unit_cost = item.cost;
     line.in_transit = line.quantity;
@@ -96,15 +96,15 @@ core::Result<std::vector<TransferQuantity>> send(BooksContext& books, StockTrans
 core::Result<std::vector<TransferQuantity>> receive(BooksContext& books, StockTransfer& view,
                                                     const StockTransferAction& action) {
   if (view.status != StockTransferStatus::Sent) {
-    TAVORO_TRY(refuse("Receive goods from a sent transfer"));
+    TAVORO_TRY(refuse_action("Receive goods from a sent transfer"));
   }
   TAVORO_TRY(check_transfer_lines(books, action.lines));
-  if (action.reverses_id) TAVORO_TRY(refuse("A receipt cannot reverse another event"));
+  if (action.reverses_id) TAVORO_TRY(refuse_action("A receipt cannot reverse another event"));
   for (const TransferQuantity& receipt : action.lines) {
     StockTransferLine* line = line_of(view, receipt.item_id);
-    if (!line) TAVORO_TRY(refuse("This item is not on the transfer"));
+    if (!line) TAVORO_TRY(refuse_action("This item is not on the transfer"));
     if (receipt.quantity > line->in_transit) {
-      TAVORO_TRY(refuse("Receive no more than the quantity in transit"));
+      TAVORO_TRY(refuse_action("Receive no more than the quantity in transit"));
     }
     line->received = TAVORO_TRY(core::parse_quantity(line->received + receipt.quantity));
     line->in_transit = TAVORO_TRY(core::parse_quantity(line->quantity - line->received));
@@ -121,22 +121,23 @@ core::Result<std::vector<TransferQuantity>> receive(BooksContext& books, StockTr
 core::Result<std::vector<TransferQuantity>> reverse(BooksContext& books, StockTransfer& view,
                                                     const StockTransferAction& action) {
   if (!action.note || trim_white_space(*action.note).empty()) {
-    TAVORO_TRY(refuse("Add a reason for the reversal"));
+    TAVORO_TRY(refuse_action("Add a reason for the reversal"));
   }
-  if (!action.reverses_id) TAVORO_TRY(refuse("Choose the event to reverse"));
-  if (!action.lines.empty()) TAVORO_TRY(refuse("A reversal uses the original quantities"));
+  if (!action.reverses_id) TAVORO_TRY(refuse_action("Choose the event to reverse"));
+  if (!action.lines.empty()) TAVORO_TRY(refuse_action("A reversal uses the original quantities"));
   const std::string& target_id = *action.reverses_id;
   const StockTransferEvent* target = nullptr;
   for (const StockTransferEvent& event : view.events) {
     if (!event.effective) continue;
-    if (event.reverses_id == target_id) TAVORO_TRY(refuse("This event has already been reversed"));
+    if (event.reverses_id == target_id)
+      TAVORO_TRY(refuse_action("This event has already been reversed"));
   }
   for (const StockTransferEvent& event : view.events) {
     if (event.effective && event.id == target_id) target = &event;
   }
-  if (!target) TAVORO_TRY(refuse("Transfer event not found"));
+  if (!target) TAVORO_TRY(refuse_action("Transfer event not found"));
   if (action.date < target->date) {
-    TAVORO_TRY(refuse("Date the reversal on or after the original event"));
+    TAVORO_TRY(refuse_action("Date the reversal on or after the original event"));
   }
   if (target->kind == TransferEventKind::Received) {
     for (const TransferQuantity& taken : target->lines) {
@@ -154,7 +155,8 @@ core::Result<std::vector<TransferQuantity>> reverse(BooksContext& books, StockTr
     const bool any_received =
         std::any_of(view.lines.begin(), view.lines.end(),
                     [](const StockTransferLine& line) { return line.received != 0; });
-    if (any_received) TAVORO_TRY(refuse("Reverse the receipts before reversing the shipment"));
+    if (any_received)
+      TAVORO_TRY(refuse_action("Reverse the receipts before reversing the shipment"));
     for (StockTransferLine& line : view.lines) {
       TAVORO_TRY(insert_transfer_moves(books, action, line.item_id, line.quantity, line.unit_cost,
                                        kInTransit, view.from_location_id));
@@ -163,7 +165,7 @@ core::Result<std::vector<TransferQuantity>> reverse(BooksContext& books, StockTr
     view.status = StockTransferStatus::Draft;
     return full_quantities(view);
   }
-  TAVORO_TRY(refuse("Reverse a shipment or receipt"));
+  TAVORO_TRY(refuse_action("Reverse a shipment or receipt"));
   return std::vector<TransferQuantity>{};
 }
 
@@ -181,7 +183,7 @@ core::Result<StockTransfer> post_stock_transfer_event(BooksContext& books,
                          "INSERT OR IGNORE INTO dimensions(id,kind,code,name,archived,is_default) "
                          "VALUES(?,'branch','STOCK-TRANSIT','In transit',1,0)",
                          {kInTransit}));
-  if (!known) TAVORO_TRY(refuse("Unknown transfer action"));
+  if (!known) TAVORO_TRY(refuse_action("Unknown transfer action"));
   const TransferEventKind kind = *known;
   std::vector<TransferQuantity> lines;
   switch (kind) {
@@ -193,7 +195,7 @@ core::Result<StockTransfer> post_stock_transfer_event(BooksContext& books,
       break;
     case TransferEventKind::Cancelled:
       if (view.status != StockTransferStatus::Draft) {
-        TAVORO_TRY(refuse("Reverse the shipment before cancelling"));
+        TAVORO_TRY(refuse_action("Reverse the shipment before cancelling"));
       }
       view.status = StockTransferStatus::Cancelled;
       lines = action.lines;
@@ -205,7 +207,7 @@ core::Result<StockTransfer> post_stock_transfer_event(BooksContext& books,
   if (kind == TransferEventKind::Received) {
     for (const StockTransferEvent& event : view.events) {
       if (event.effective && event.kind == TransferEventKind::Sent && event.date > action.date) {
-        TAVORO_TRY(refuse("Date the receipt on or after the shipment"));
+        TAVORO_TRY(refuse_action("Date the receipt on or after the shipment"));
       }
     }
   }
@@ -253,15 +255,15 @@ core::Result<std::optional<StockTransfer>> replayed(BooksContext& books, std::st
   const std::string_view stored_kind =
       kTransferEventKindWords[static_cast<std::size_t>(stored.kind)];
   if (stored_kind != kind_word || stored_action != given_action) {
-    TAVORO_TRY(refuse("This action id was already used with different details"));
+    TAVORO_TRY(refuse_action("This action id was already used with different details"));
   }
   StockTransfer transfer = TAVORO_TRY(get_stock_transfer(books, action.transfer_id));
   return transfer;
 }
 
-core::Result<StockTransfer> record_in_write(BooksContext& books, std::string_view kind_word,
-                                            const StockTransferAction& action) {
-  if (action.note) TAVORO_TRY(core::check_text_length(action.note->size(), kNoteBytes));
+core::Result<StockTransfer> record_action_in_write(BooksContext& books, std::string_view kind_word,
+                                                   const StockTransferAction& action) {
+  if (action.note) TAVORO_TRY(core::check_text_length(action.note->size(), kActionNoteBytes));
   std::optional<StockTransfer> again = TAVORO_TRY(replayed(books, kind_word, action));
   if (again) return std::move(*again);
   TAVORO_TRY(check_lock_date(books, action.date));
@@ -278,7 +280,7 @@ core::Result<StockTransfer> record_transfer_event(BooksContext& books, std::stri
                                                   const StockTransferAction& action) {
   StockTransfer result;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    result = TAVORO_TRY(record_in_write(inner, kind, action));
+    result = TAVORO_TRY(record_action_in_write(inner, kind, action));
     return {};
   }));
   return result;
