@@ -4,6 +4,8 @@
 //   lock     locks the books to 2024-05-31, then reopens them, COUNT times
 //   reverse  reverses every entry whose memo is "Target", in seq order (a refusal
 //            because another writer reversed it first is expected)
+//   stock    buys one unit of the stock item named "Raced" at 10, paid from the
+//            account of code 1000
 // A STORAGE_ERROR is counted and the run goes on; the count is printed last, as
 // "storage N". Any other failure is printed as CODE: message and ends the run
 // with status 1.
@@ -121,13 +123,28 @@ int reverse(tavoro::db::BooksContext& books, std::uint64_t count) {
   return 0;
 }
 
+int stock(tavoro::db::BooksContext& books, std::uint64_t count) {
+  const std::optional<std::string> item =
+      first_text(books, "SELECT id FROM stock_items WHERE name='Raced'");
+  const std::optional<std::string> cash =
+      first_text(books, "SELECT id FROM accounts WHERE code='1000'");
+  if (!item || !cash) return kExitFailure;
+  const Json move{{"itemId", *item}, {"date", "2024-06-10"}, {"kind", "purchase"},
+                  {"quantity", 1},   {"unitCost", 10},       {"paidFromAccountId", *cash}};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto reply = tavoro::db::dispatch(books, "recordStockMove", std::vector<Json>{move});
+    if (!reply && !counted(reply.error())) return fail(reply.error());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<std::uint64_t> count = argc == 4 ? read_count(argv[3]) : std::nullopt;
   const std::string_view mode = argc == 4 ? argv[2] : "";
-  if (!count || (mode != "post" && mode != "lock" && mode != "reverse")) {
-    std::fputs("usage: tavoro_race_writer BOOK post|lock|reverse COUNT\n", stderr);
+  if (!count || (mode != "post" && mode != "lock" && mode != "reverse" && mode != "stock")) {
+    std::fputs("usage: tavoro_race_writer BOOK post|lock|reverse|stock COUNT\n", stderr);
     return kExitUsage;
   }
   auto books = tavoro::db::open_books_file(argv[1], tavoro::tools::utc_now_rfc3339,
@@ -142,8 +159,10 @@ int main(int argc, char** argv) {
     status = post(*books, *count);
   } else if (mode == "lock") {
     status = lock(*books, *count);
-  } else {
+  } else if (mode == "reverse") {
     status = reverse(*books, *count);
+  } else {
+    status = stock(*books, *count);
   }
   std::printf("storage %llu\n", static_cast<unsigned long long>(storage_errors));
   return status;

@@ -39,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kPosts = 150;
 constexpr std::uint64_t kLockRounds = 75;
 constexpr std::uint64_t kTargets = 150;
+constexpr std::uint64_t kStockBuys = 150;
 constexpr auto kWritersBudget = std::chrono::seconds(120);
 
 struct RaceWriter {
@@ -186,6 +187,34 @@ TEST_F(TwoWritersTest, AnEntryReversedByTwoWritersAtOnceIsReversedOnce) {
                      "t.id=e.reverses_id WHERE t.memo='Target'"),
             static_cast<std::int64_t>(kTargets));
   EXPECT_EQ(call(*books, "verifyChain", Json::array())["ok"], true);
+}
+
+TEST_F(TwoWritersTest, MovementsOfOneItemFromTwoWritersLoseNoUpdate) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    call(*books, "saveStockItem", Json::array({Json{{"name", "Raced"}}}));
+  }
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "stock", kStockBuys, 0),
+                                  start_race_writer(dir, book, "stock", kStockBuys, 1)};
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  const auto bought = static_cast<std::int64_t>(2 * kStockBuys);
+  EXPECT_EQ(count_of(*books, "SELECT COUNT(*) FROM stock_moves"), bought);
+  EXPECT_EQ(count_of(*books, "SELECT CAST(quantity AS INTEGER) FROM stock_items"), bought);
+  // Each movement saw the one before it: the numbers run without a gap or a
+  // repeat, and each balance is the quantity after exactly that many units.
+  EXPECT_EQ(count_of(*books, "SELECT COUNT(DISTINCT seq) FROM stock_moves"), bought);
+  EXPECT_EQ(count_of(*books, "SELECT MAX(seq)-MIN(seq)+1 FROM stock_moves"), bought);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COUNT(*) FROM (SELECT balance,ROW_NUMBER() OVER (ORDER BY seq) AS n "
+                     "FROM stock_moves) WHERE balance<>n"),
+            0);
+  EXPECT_EQ(count_of(*books, "SELECT value FROM stock_move_counter"),
+            count_of(*books, "SELECT MAX(seq) FROM stock_moves"));
+  EXPECT_EQ(count_of(*books, "SELECT cost FROM stock_items"), 10);
 }
 
 }  // namespace
