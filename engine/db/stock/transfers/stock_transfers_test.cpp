@@ -252,6 +252,13 @@ TEST_F(StockTransferTest, RefusedActionsLeaveTheBookAsItWas) {
     EXPECT_EQ(refusal(c.method, {c.action}), c.refusal) << c.name;
     EXPECT_EQ(events(), before) << c.name;
   }
+  // A locked period takes no action, replayed ones aside.
+  ok("setLockDate", {"2024-03-05", nullptr});
+  EXPECT_EQ(refusal("receiveStockTransfer", {action(id, "x4", {{"lines", receipt(salt, 1)}})}),
+            "PERIOD_LOCKED: Books are locked up to 2024-03-05; this transaction cannot be changed");
+  EXPECT_EQ(lines(ok("sendStockTransfer", {action(id, "ship", {{"date", "2024-03-05"}})})),
+            "sent r1 0.0/10.0@50 0.0/4.0@20");
+  ok("setLockDate", {nullptr, "Receipts to record"});
   // Archived goods are not shipped, though a draft may hold them.
   const std::string third = saved();
   ok("saveStockItem", {Json{{"id", rice}, {"name", "Rice"}, {"archived", true}}});
@@ -349,6 +356,7 @@ TEST_F(StockTransferTest, AReceiptWhoseClaimLostStopsCounting) {
   EXPECT_EQ(read["events"][1]["effective"], false);
   EXPECT_EQ(read["events"][1]["pending"], false);
   EXPECT_EQ(read["events"][0]["effective"], true);
+  EXPECT_EQ(read["events"][0]["pending"], false);
   EXPECT_EQ(at("stock-in-transit"), "Rice 0.0; Salt 0.0");
   EXPECT_EQ(ok("stockQuantityAtLocation", {salt, "stock-in-transit", "2024-03-05"}), 10.0);
   EXPECT_EQ(ok("stockQuantityAtLocation", {salt, "b", "2024-03-05"}), 0);
