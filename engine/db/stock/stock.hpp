@@ -392,6 +392,43 @@ core::Result<std::vector<core::JournalLine>> return_invoice_sale_stock(BooksCont
                                                                        std::string_view date,
                                                                        std::string_view note);
 
+// Rebuilds the item's on-hand quantity, average cost and cost_known from its
+// effective movements in recording order, transfers aside, after device sync
+// or a lost claim changed which movements count; nothing for a missing item.
+core::Status recompute_item_cost(BooksContext& books, std::string_view item_id);
+
+// Merges the lines by account and dims (memos and contacts dropped), leaves
+// out those that come to nothing and posts the rest as one entry whose lines
+// read "Item <source_ref>"; nothing when everything cancels.
+core::Status post_merged_stock_entry(BooksContext& books, std::string_view date,
+                                     std::string_view memo, std::string_view source_ref,
+                                     std::span<const core::JournalLine> lines,
+                                     core::EntrySource source);
+
+// The two lines that move the cost of `quantity` of the sale, whose item no
+// longer tracks quantity, from its counter account to stock adjustments.
+core::Result<std::vector<core::JournalLine>> untracked_return_lines(BooksContext& books,
+                                                                    const StockMove& sale,
+                                                                    double quantity);
+
+// The part of the sale's true-up (what later receipts booked to cost of sales
+// for the units it sold below zero) that belongs to its units after the first
+// `handled`, up to `handled + now`.
+core::Result<core::Amount> sale_true_up_share(BooksContext& books, const StockMove& sale,
+                                              double handled, double now);
+
+// Appends to `lines` what moves `amount` from the item's cost of sales back
+// into its value: a revaluation of the goods on hand where it changes their
+// average, stock adjustments for the rest.
+core::Status restock_true_up(BooksContext& books, std::string_view item_id, core::Amount amount,
+                             std::string_view date, std::string_view note,
+                             std::string_view invoice_id, std::vector<core::JournalLine>& lines);
+
+// The invoice's sale moves of the item, oldest first.
+core::Result<std::vector<StockMove>> invoice_sale_moves(BooksContext& books,
+                                                        std::string_view invoice_id,
+                                                        std::optional<std::string_view> item_id);
+
 // Marks, inside the caller's write, the invoice's sale moves that carry no
 // eTIMS state yet as due for reporting to KRA, once KRA signed the sale;
 // moves already marked keep their mark.
