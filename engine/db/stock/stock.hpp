@@ -429,6 +429,25 @@ core::Result<std::vector<StockMove>> invoice_sale_moves(BooksContext& books,
                                                         std::string_view invoice_id,
                                                         std::optional<std::string_view> item_id);
 
+// What the cost of sales reads of one invoice line.
+struct InvoiceStockLine {
+  core::Dims dims;
+  std::optional<std::string> item_id;
+  double quantity = 0;
+  bool confirm_oversell = false;
+  std::optional<std::string> override_note;
+  std::optional<core::Amount> unit_cost;
+};
+
+// Inside the issuing write: takes every line that sells a quantity-tracked
+// item out of stock as a sale move dated `issue_date` (refusing an archived
+// item, and an oversold line the business does not allow without its
+// confirmation), and posts the cost of what was sold as one entry, kept as the
+// invoice's cogs_entry_id; no entry when the lines net to nothing.
+core::Status post_invoice_cogs(BooksContext& books, std::string_view invoice_id,
+                               std::string_view number, std::string_view issue_date,
+                               std::span<const InvoiceStockLine> lines);
+
 // Marks, inside the caller's write, the invoice's sale moves that carry no
 // eTIMS state yet as due for reporting to KRA, once KRA signed the sale;
 // moves already marked keep their mark.

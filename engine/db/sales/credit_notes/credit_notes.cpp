@@ -513,25 +513,6 @@ core::Result<CreditNote> find_credit_note_by_ref(BooksContext& books, CreditNote
   return stored_credit_note(books, id);
 }
 
-core::Status restock_credited_lines(BooksContext& books, const Invoice& invoice, std::string_view,
-                                    std::string_view, const std::vector<RestockLine>& lines, bool) {
-  // Grouped by item, then branch (none first), as the returns are made.
-  std::map<std::pair<std::string, std::optional<std::string>>, double> groups;
-  for (const RestockLine& line : lines) {
-    if (!std::isfinite(line.quantity) || line.quantity <= 0) continue;
-    double& quantity = groups[{line.item_id, line.branch}];
-    quantity = round_stock_quantity(std::min(quantity + line.quantity, kMostStockQuantity));
-  }
-  for (const auto& [group, quantity] : groups) {
-    const bool took = TAVORO_TRY(invoice_has_sale_moves(books, invoice.id, group.first));
-    // Nothing left stock for it, so nothing comes back.
-    if (!took) continue;
-    // Sale moves come with the stock ledger, and their returns with it.
-    return std::unexpected(core::storage_error());
-  }
-  return {};
-}
-
 BindingTable credit_note_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"listCreditNotes", list_credit_notes_command},

@@ -191,10 +191,6 @@ core::Result<PreparedInvoice> prepare_invoice(BooksContext& books, const Invoice
         resolve_document_dimensions(books, line_dims_over(line.dims, prepared.dims), fallback));
   }
   prepared.totals = TAVORO_TRY(check_invoice_lines(prepared.lines));
-  for (const InvoiceLineInput& line : prepared.lines) {
-    // Stock items are not kept yet, so no line can name one.
-    if (line.item_id) TAVORO_TRY(refuse_invoice("Stock item not found"));
-  }
   const CustomerChoice customer =
       TAVORO_TRY(find_or_create_customer(books, input.contact_id, input.customer_name));
   prepared.contact_id = customer.contact.id;
@@ -286,6 +282,7 @@ core::Result<Invoice> insert_invoice(BooksContext& books, const PreparedInvoice&
     TAVORO_TRY(sql_execute(books.connection, "UPDATE invoices SET external_ref=? WHERE id=?",
                            {*invoice.external_ref, id}));
   }
+  if (!draft) TAVORO_TRY(post_invoice_stock(books, id, number, invoice.issue_date, invoice.lines));
   const core::Json detail = {{"number", number}};
   TAVORO_TRY(write_audit_log(books, draft ? "invoice.draft" : "invoice.issue", detail));
   return get_invoice(books, id);

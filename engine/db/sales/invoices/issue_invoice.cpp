@@ -97,9 +97,7 @@ core::Result<Invoice> set_invoice_issued(BooksContext& books, const Invoice& dra
                          "UPDATE invoices SET status='issued',entry_id=?,issued_at=? "
                          "WHERE id=? AND status='draft'",
                          {entry.meta.id, issued_at, draft.id}));
-  // Stock effects of the sale: no line can name a stock item while the stock
-  // ledger is not kept (the preparation refuses one), so a sale moves nothing
-  // and can oversell nothing yet.
+  TAVORO_TRY(post_invoice_stock(books, draft.id, draft.number, draft.issue_date, draft.lines));
   return get_invoice(books, draft.id);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/ordering.hpp"
 #include "core/result.hpp"
@@ -9,6 +10,7 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/money/vat_lines.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -116,6 +118,24 @@ core::Result<JournalEntry> post_invoice(BooksContext& books, std::string_view nu
   JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
   TAVORO_TRY(insert_entry_vat(books, entry.meta.id, VatKind::Sale, analysis));
   return entry;
+}
+
+core::Status post_invoice_stock(BooksContext& books, std::string_view invoice_id,
+                                std::string_view number, std::string_view issue_date,
+                                std::span<const InvoiceLineInput> lines) {
+  std::vector<InvoiceStockLine> stock_lines;
+  stock_lines.reserve(lines.size());
+  for (const InvoiceLineInput& line : lines) {
+    InvoiceStockLine stock_line;
+    stock_line.dims = line.dims;
+    stock_line.item_id = line.item_id;
+    stock_line.quantity = line.quantity;
+    stock_line.confirm_oversell = line.confirm_oversell.value_or(false);
+    stock_line.override_note = line.stock_override_note;
+    stock_line.unit_cost = line.stock_unit_cost;
+    stock_lines.push_back(std::move(stock_line));
+  }
+  return post_invoice_cogs(books, invoice_id, number, issue_date, stock_lines);
 }
 
 }  // namespace tavoro::db

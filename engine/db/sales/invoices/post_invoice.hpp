@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,11 @@ struct PreparedInvoice {
 // receivables debit carrying the contact, then revenue and VAT credits by class.
 core::Result<JournalEntry> post_invoice(BooksContext& books, std::string_view number,
                                         const PreparedInvoice& invoice);
+
+// The stock effects of issuing the stored invoice, inside the caller's write:
+// its lines' sale moves and its cost-of-sales entry.
+core::Status post_invoice_stock(BooksContext& books, std::string_view invoice_id,
+                                std::string_view number, std::string_view issue_date,
+                                std::span<const InvoiceLineInput> lines);
 
 }  // namespace tavoro::db

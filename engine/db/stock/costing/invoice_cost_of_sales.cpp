@@ -1,0 +1,113 @@
+// The cost side of an issued invoice: each line that sells a tracked item
+// takes it out of stock, and the cost of all of them is posted as one entry
+// that belongs to the invoice.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <tuple>
+
+#include "core/line_amount.hpp"
+#include "core/ordering.hpp"
+#include "core/result.hpp"
+#include "db/base/audit.hpp"
+#include "db/books/company/business_profile.hpp"
+#include "db/books/journal/entry_writer.hpp"
+#include "db/stock/stock.hpp"
+#include "db/stock/stock_rows.hpp"
+#include "db/stock/value/stock_value.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kThreeDecimals = "Stock quantities use at most three decimals";
+
+// Lines of one account, memo and dims added together, contacts dropped, those
+// that come to nothing left out, in account, memo then dims order.
+core::Result<std::vector<core::JournalLine>> gather_cost_lines(
+    std::span<const core::JournalLine> lines) {
+  std::vector<core::JournalLine> gathered;
+  for (const core::JournalLine& line : lines) {
+    const auto same =
+        std::find_if(gathered.begin(), gathered.end(), [&](const core::JournalLine& g) {
+          return g.account_id == line.account_id && g.memo == line.memo && g.dims == line.dims;
+        });
+    if (same == gathered.end()) {
+      gathered.push_back({line.account_id, line.amount, line.memo, std::nullopt, line.dims});
+    } else {
+      same->amount = TAVORO_TRY(core::add_amounts(same->amount, line.amount));
+    }
+  }
+  std::erase_if(gathered, [](const core::JournalLine& line) { return line.amount == 0; });
+  std::stable_sort(gathered.begin(), gathered.end(),
+                   [](const core::JournalLine& a, const core::JournalLine& b) {
+                     if (a.account_id != b.account_id) return a.account_id < b.account_id;
+                     if (a.memo != b.memo) return a.memo < b.memo;
+                     return core::dims_less(a.dims, b.dims);
+                   });
+  return gathered;
+}
+
+core::Status write_override(BooksContext& books, std::string_view invoice_id,
+                            const std::string& item_id, const InvoiceStockLine& line) {
+  core::Json detail = core::Json::object();
+  detail["invoiceId"] = std::string(invoice_id);
+  detail["itemId"] = item_id;
+  detail["note"] = text_or_null(line.override_note);
+  detail["unitCost"] = line.unit_cost ? core::Json(*line.unit_cost) : core::Json(nullptr);
+  return write_audit_log(books, "stock.invoice_override", detail);
+}
+
+}  // namespace
+
+core::Status post_invoice_cogs(BooksContext& books, std::string_view invoice_id,
+                               std::string_view number, std::string_view issue_date,
+                               std::span<const InvoiceStockLine> lines) {
+  const BusinessProfile profile = TAVORO_TRY(get_business_profile(books));
+  std::vector<core::JournalLine> shared;
+  for (const InvoiceStockLine& line : lines) {
+    if (!line.item_id) continue;
+    // Read again for every line, so a later line of the same item sees what
+    // the earlier ones left.
+    const StockItem item = TAVORO_TRY(get_stock_item(books, *line.item_id));
+    if (!item.track_quantity) continue;
+    if (item.archived) {
+      return std::unexpected(
+          core::invalid_input(item.name + " is archived. Unarchive it before selling it"));
+    }
+    const double quantity = TAVORO_TRY(core::parse_quantity(line.quantity));
+    if (quantity == 0) return std::unexpected(core::invalid_input(kThreeDecimals));
+    const bool oversells = quantity > item.quantity;
+    if (oversells && !profile.allow_negative_stock && !line.confirm_oversell) {
+      return std::unexpected(core::stock_confirmation_required());
+    }
+    std::string note(number);
+    if (oversells) note += ": oversold; " + line.override_note.value_or("");
+    if (line.confirm_oversell || line.override_note || line.unit_cost) {
+      TAVORO_TRY(write_override(books, invoice_id, item.id, line));
+    }
+    const std::string cost_of_sales = TAVORO_TRY(cost_of_sales_account_for_item(books, item));
+    NewStockMove sale;
+    sale.kind = StockMoveKind::Sale;
+    sale.dims = line.dims;
+    sale.date = std::string(issue_date);
+    sale.quantity = quantity;
+    sale.unit_cost = line.unit_cost.value_or(item.cost);
+    sale.note = std::move(note);
+    sale.invoice_id = std::string(invoice_id);
+    TAVORO_TRY(record_stock_move(books, item, sale, cost_of_sales,
+                                 SharedStockLines{shared, std::nullopt}));
+  }
+  std::vector<core::JournalLine> gathered = TAVORO_TRY(gather_cost_lines(shared));
+  if (gathered.empty()) return {};
+  core::JournalDraft draft;
+  draft.date = std::string(issue_date);
+  draft.memo = "Cost of goods sold: " + std::string(number);
+  draft.source = core::EntrySource::Invoice;
+  draft.source_ref = std::string(number);
+  draft.lines = std::move(gathered);
+  const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
+  TAVORO_TRY(sql_execute(books.connection, "UPDATE invoices SET cogs_entry_id=? WHERE id=?",
+                         {entry.meta.id, std::string(invoice_id)}));
+  return {};
+}
+
+}  // namespace tavoro::db
