@@ -3,12 +3,14 @@
 #include "db/stock/items/item_commands.hpp"
 #include "db/stock/locations/location_commands.hpp"
 #include "db/stock/moves/move_commands.hpp"
+#include "db/stock/reversal/entry_stock_reversal.hpp"
 #include "db/stock/stock.hpp"
 #include "db/stock/transfers/transfer_commands.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> stock_bindings() {
+  install_stock_reversal_side(ledger_stock_reversal_side());
   static const BindingTable kTables[] = {
       // Items: the list, the save, whether any is tracked.
       stock_item_bindings(),

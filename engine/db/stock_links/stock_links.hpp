@@ -36,9 +36,29 @@ core::Result<std::optional<StockCountStatus>> stock_count_status(BooksContext& b
 core::Result<bool> entry_of_stock_move(BooksContext& books, std::string_view entry_id);
 
 // Records, inside the caller's write, the stock moves that undo those the
-// reversed entry carried.
+// reversed entry carried, at the items' cost now, and posts what that
+// valuation differs from the plain reversal by; refuses a stock entry that
+// carries no moves.
 core::Status reverse_entry_stock_moves(BooksContext& books, const core::SealedEntry& reversed,
                                        const core::SealedEntry& reversal);
+
+// Recording movements is the stock ledger's, which sits above the books. It
+// installs its side once per process when its methods are gathered
+// (stock_bindings), before any call is served.
+class StockReversalSide {
+ public:
+  virtual core::Status reverse_entry_stock(BooksContext& books, const core::SealedEntry& reversed,
+                                           const core::SealedEntry& reversal) const = 0;
+
+ protected:
+  StockReversalSide() = default;
+  StockReversalSide(const StockReversalSide&) = default;
+  StockReversalSide& operator=(const StockReversalSide&) = default;
+  ~StockReversalSide() = default;
+};
+
+// Kept for the life of the process; a later install replaces it.
+void install_stock_reversal_side(const StockReversalSide& side);
 
 // The global search's hits among items ({id, name, sku, archived}, archived
 // last, then by name): `pattern` is the LIKE pattern of the text (escaped

@@ -92,12 +92,14 @@ TEST_F(ReversalTest, TheManualRoadRefusesEntriesThatDocumentsOwn) {
       {"bill", "", "This entry belongs to a document. Reverse it from that document instead"},
       {"payment", "", "This entry belongs to a document. Reverse it from that document instead"},
       {"conflict", "", "This entry belongs to a document. Reverse it from that document instead"},
+      // A stock entry without movements is a valuation the stock ledger made.
+      {"stock", "", "This entry belongs to stock. Correct it from the stock item"},
   };
   for (const auto& c : cases) {
     const std::string id = posted_as(c.source, c.extra);
     EXPECT_EQ(reverse(id).error().message, c.message) << c.source;
   }
-  for (std::string_view source : {"import", "quick", "transfer", "opening", "stock"}) {
+  for (std::string_view source : {"import", "quick", "transfer", "opening"}) {
     EXPECT_TRUE(reverse(posted_as(source))) << source;
   }
 }

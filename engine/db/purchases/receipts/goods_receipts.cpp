@@ -241,8 +241,10 @@ core::Status reverse_goods_receipt(BooksContext& books, const GoodsReceipt& rece
   EntryDraft draft =
       TAVORO_TRY(core::reversal_entry(entry, std::string(date), std::string(reason)));
   const JournalEntry reversal = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
-  // The stock domain undoes whatever moves the receipt's entry carried.
-  TAVORO_TRY(reverse_entry_stock_moves(books, entry, reversal));
+  // The stock domain undoes whatever moves the receipt's entry carried; a
+  // receipt of services alone carries none and has nothing to undo there.
+  const bool moved = TAVORO_TRY(entry_of_stock_move(books, entry.meta.id));
+  if (moved) TAVORO_TRY(reverse_entry_stock_moves(books, entry, reversal));
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE goods_receipts SET reversal_entry_id=? WHERE id=?",
                          {reversal.meta.id, receipt.id}));

@@ -3,7 +3,6 @@
 // that belongs to the invoice.
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <tuple>
 
 #include "core/line_amount.hpp"
 #include "core/ordering.hpp"
@@ -11,6 +10,7 @@
 #include "db/base/audit.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/stock/costing/cost_lines.hpp"
 #include "db/stock/stock.hpp"
 #include "db/stock/stock_rows.hpp"
 #include "db/stock/value/stock_value.hpp"
@@ -20,8 +20,18 @@ namespace {
 
 constexpr std::string_view kThreeDecimals = "Stock quantities use at most three decimals";
 
-// Lines of one account, memo and dims added together, contacts dropped, those
-// that come to nothing left out, in account, memo then dims order.
+core::Status write_override(BooksContext& books, std::string_view invoice_id,
+                            const std::string& item_id, const InvoiceStockLine& line) {
+  core::Json detail = core::Json::object();
+  detail["invoiceId"] = std::string(invoice_id);
+  detail["itemId"] = item_id;
+  detail["note"] = text_or_null(line.override_note);
+  detail["unitCost"] = line.unit_cost ? core::Json(*line.unit_cost) : core::Json(nullptr);
+  return write_audit_log(books, "stock.invoice_override", detail);
+}
+
+}  // namespace
+
 core::Result<std::vector<core::JournalLine>> gather_cost_lines(
     std::span<const core::JournalLine> lines) {
   std::vector<core::JournalLine> gathered;
@@ -45,18 +55,6 @@ core::Result<std::vector<core::JournalLine>> gather_cost_lines(
                    });
   return gathered;
 }
-
-core::Status write_override(BooksContext& books, std::string_view invoice_id,
-                            const std::string& item_id, const InvoiceStockLine& line) {
-  core::Json detail = core::Json::object();
-  detail["invoiceId"] = std::string(invoice_id);
-  detail["itemId"] = item_id;
-  detail["note"] = text_or_null(line.override_note);
-  detail["unitCost"] = line.unit_cost ? core::Json(*line.unit_cost) : core::Json(nullptr);
-  return write_audit_log(books, "stock.invoice_override", detail);
-}
-
-}  // namespace
 
 core::Status post_invoice_cogs(BooksContext& books, std::string_view invoice_id,
                                std::string_view number, std::string_view issue_date,
