@@ -27,8 +27,6 @@ const std::set<std::string> kStandIns = {
     "payroll/payroll.cpp",
     "payroll/payroll_due.cpp",
     "pos/point_of_sale.cpp",
-    "stock/stock_sales.cpp",
-    "stock_links/stock_reversal.cpp",
     "workflows/workflows.cpp",
 };
 
