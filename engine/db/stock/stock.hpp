@@ -448,6 +448,12 @@ core::Status post_invoice_cogs(BooksContext& books, std::string_view invoice_id,
                                std::string_view number, std::string_view issue_date,
                                std::span<const InvoiceStockLine> lines);
 
+// The lines selling `lines` would post for stock, writing nothing: per
+// tracked line the cost of sale, the change of the stock value from what the
+// lines before it left and any difference on stock adjustments.
+core::Result<std::vector<core::JournalLine>> preview_invoice_stock_lines(
+    BooksContext& books, std::span<const InvoiceStockLine> lines);
+
 // Marks, inside the caller's write, the invoice's sale moves that carry no
 // eTIMS state yet as due for reporting to KRA, once KRA signed the sale;
 // moves already marked keep their mark.

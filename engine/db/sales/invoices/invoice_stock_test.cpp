@@ -373,5 +373,48 @@ TEST_F(InvoiceStockTest, GoodsNoLongerTrackedComeBackAsValueOnly) {
             "1300 -100; 5100 100");
 }
 
+TEST_F(InvoiceStockTest, ThePreviewShowsWhatSellingWouldPostAndWritesNothing) {
+  const std::string beans = item("Beans");
+  buy(beans, 3, 100);
+  const std::string service = item("Delivery", Json{{"trackQuantity", false}});
+  Json own_cost = sale_line(beans, 1);
+  own_cost["stockUnitCost"] = 90;
+  const std::string written = rows_text(
+      "SELECT (SELECT COUNT(*) FROM stock_moves)||' '||(SELECT COUNT(*) FROM entries) AS a");
+  // "<code> <amount>" of the previewed lines.
+  const auto preview = [&](Json lines) {
+    const Json answer = ok("stockSalePreview", {std::move(lines)});
+    std::string out;
+    for (const Json& line : answer) {
+      if (!out.empty()) out += "; ";
+      out += rows_text("SELECT code AS a FROM accounts WHERE id=?",
+                       {line["accountId"].get<std::string>()}) +
+             " " + line["amount"].dump();
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Json lines;
+    std::string preview;
+  };
+  const std::vector<Case> cases = {
+      // The second line starts from what the first left, and goes below zero.
+      {"two lines of one item",
+       {sale_line(beans, 2), sale_line(beans, 2)},
+       "5000 200; 1300 -200; 5000 200; 1300 -200"},
+      {"a cost of its own", {own_cost}, "5000 90; 1300 -100; 5100 10"},
+      {"an untracked item", {sale_line(service, 1)}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(preview(c.lines), c.preview) << c.name;
+  EXPECT_EQ(refusal("stockSalePreview", {Json::array({sale_line("nope", 1)})}),
+            "INVALID_INPUT: Stock item not found");
+  EXPECT_EQ(refusal("stockSalePreview", {Json::array()}),
+            "INVALID_INPUT: An invoice needs at least one line, and at most 1,000 lines");
+  EXPECT_EQ(rows_text("SELECT (SELECT COUNT(*) FROM stock_moves)||' '||(SELECT COUNT(*) FROM "
+                      "entries) AS a"),
+            written);
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -120,9 +120,7 @@ core::Result<JournalEntry> post_invoice(BooksContext& books, std::string_view nu
   return entry;
 }
 
-core::Status post_invoice_stock(BooksContext& books, std::string_view invoice_id,
-                                std::string_view number, std::string_view issue_date,
-                                std::span<const InvoiceLineInput> lines) {
+std::vector<InvoiceStockLine> invoice_stock_lines(std::span<const InvoiceLineInput> lines) {
   std::vector<InvoiceStockLine> stock_lines;
   stock_lines.reserve(lines.size());
   for (const InvoiceLineInput& line : lines) {
@@ -135,7 +133,13 @@ core::Status post_invoice_stock(BooksContext& books, std::string_view invoice_id
     stock_line.unit_cost = line.stock_unit_cost;
     stock_lines.push_back(std::move(stock_line));
   }
-  return post_invoice_cogs(books, invoice_id, number, issue_date, stock_lines);
+  return stock_lines;
+}
+
+core::Status post_invoice_stock(BooksContext& books, std::string_view invoice_id,
+                                std::string_view number, std::string_view issue_date,
+                                std::span<const InvoiceLineInput> lines) {
+  return post_invoice_cogs(books, invoice_id, number, issue_date, invoice_stock_lines(lines));
 }
 
 }  // namespace tavoro::db

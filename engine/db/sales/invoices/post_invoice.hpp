@@ -13,6 +13,7 @@
 #include "db/base/books_context.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 
@@ -39,6 +40,9 @@ struct PreparedInvoice {
 // receivables debit carrying the contact, then revenue and VAT credits by class.
 core::Result<JournalEntry> post_invoice(BooksContext& books, std::string_view number,
                                         const PreparedInvoice& invoice);
+
+// What the stock ledger reads of each line.
+std::vector<InvoiceStockLine> invoice_stock_lines(std::span<const InvoiceLineInput> lines);
 
 // The stock effects of issuing the stored invoice, inside the caller's write:
 // its lines' sale moves and its cost-of-sales entry.

@@ -2,8 +2,11 @@
 // takes it out of stock, and the cost of all of them is posted as one entry
 // that belongs to the invoice.
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/account_role.hpp"
 #include "core/line_amount.hpp"
 #include "core/ordering.hpp"
 #include "core/result.hpp"
@@ -19,6 +22,7 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kThreeDecimals = "Stock quantities use at most three decimals";
+constexpr std::string_view kQuantityLimit = "This movement exceeds the stock quantity limit";
 
 core::Status write_override(BooksContext& books, std::string_view invoice_id,
                             const std::string& item_id, const InvoiceStockLine& line) {
@@ -106,6 +110,48 @@ core::Status post_invoice_cogs(BooksContext& books, std::string_view invoice_id,
   TAVORO_TRY(sql_execute(books.connection, "UPDATE invoices SET cogs_entry_id=? WHERE id=?",
                          {entry.meta.id, std::string(invoice_id)}));
   return {};
+}
+
+core::Result<std::vector<core::JournalLine>> preview_invoice_stock_lines(
+    BooksContext& books, std::span<const InvoiceStockLine> lines) {
+  std::vector<core::JournalLine> preview;
+  std::map<std::string, double> on_hand;
+  for (const InvoiceStockLine& line : lines) {
+    if (!line.item_id) continue;
+    const StockItem item = TAVORO_TRY(get_stock_item(books, *line.item_id));
+    if (!item.track_quantity) continue;
+    const double quantity = TAVORO_TRY(core::parse_quantity(line.quantity));
+    if (quantity == 0) return std::unexpected(core::invalid_input(kThreeDecimals));
+    const auto standing = on_hand.try_emplace(item.id, item.quantity).first;
+    const double before = standing->second;
+    const double remaining = round3(before - quantity);
+    if (!(std::fabs(remaining) <= kMostStockQuantity)) {
+      return std::unexpected(core::invalid_input(kQuantityLimit));
+    }
+    const core::Amount value_after = TAVORO_TRY(core::line_amount(remaining, item.cost));
+    const core::Amount value_before = TAVORO_TRY(core::line_amount(before, item.cost));
+    const core::Amount change =
+        TAVORO_TRY(core::safe_amount(core::Wide{value_after} - core::Wide{value_before}));
+    const core::Amount cost =
+        TAVORO_TRY(core::line_amount(quantity, line.unit_cost.value_or(item.cost)));
+    const core::Amount rest = TAVORO_TRY(core::safe_amount(-core::Wide{cost} - core::Wide{change}));
+    const std::string memo = "Item " + item.id;
+    if (cost != 0) {
+      std::string account = TAVORO_TRY(cost_of_sales_account_for_item(books, item));
+      preview.push_back({std::move(account), cost, memo, std::nullopt, line.dims});
+    }
+    if (change != 0) {
+      std::string account = TAVORO_TRY(inventory_account_for_item(books, item));
+      preview.push_back({std::move(account), change, memo, std::nullopt, line.dims});
+    }
+    if (rest != 0) {
+      std::string account =
+          TAVORO_TRY(stock_role_account(books, core::AccountRole::StockAdjustments));
+      preview.push_back({std::move(account), rest, memo, std::nullopt, line.dims});
+    }
+    standing->second = remaining;
+  }
+  return preview;
 }
 
 }  // namespace tavoro::db
