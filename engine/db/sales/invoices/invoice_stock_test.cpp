@@ -416,5 +416,20 @@ TEST_F(InvoiceStockTest, ThePreviewShowsWhatSellingWouldPostAndWritesNothing) {
             written);
 }
 
+TEST_F(InvoiceStockTest, AQuoteOfStockBecomesAnInvoiceThatSellsIt) {
+  const std::string tea = item("Tea");
+  buy(tea, 5, 100);
+  const Json quote = ok("createQuote", {Json{{"customerName", "Example Traders"},
+                                             {"issueDate", "2024-02-01"},
+                                             {"expiryDate", "2024-02-29"},
+                                             {"status", "sent"},
+                                             {"lines", Json::array({sale_line(tea, 2)})}}});
+  const Json draft = ok("convertQuote", {quote["id"], {{"today", "2024-02-02"}, {"dueDays", 30}}});
+  EXPECT_EQ(draft["lines"][0]["itemId"], tea);
+  EXPECT_EQ(moves(draft), "");
+  ok("issueInvoice", {draft["id"]});
+  EXPECT_EQ(moves(draft), "sale 2.0 100 INV-0001");
+}
+
 }  // namespace
 }  // namespace tavoro::db
