@@ -341,4 +341,12 @@ std::string_view trim_non_alphanumeric(std::string_view text) {
   return trim_non_alphanumeric_end(trim_non_alphanumeric_start(text));
 }
 
+std::string to_ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 }  // namespace tavoro::core

@@ -51,6 +51,9 @@ std::string to_unicode_lower(std::string_view text);
 // characters are kept as they are.
 std::string to_unicode_upper(std::string_view text);
 
+// Only the ASCII letters a to z upper-cased; every other byte kept as it is.
+std::string to_ascii_upper(std::string_view text);
+
 std::size_t code_point_count(std::string_view text);
 
 // Characters outside the Basic Multilingual Plane count two.

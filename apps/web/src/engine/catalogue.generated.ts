@@ -753,7 +753,7 @@ const POLICY_ROWS = {
   "resolveItems": { kind: "Read", module: "stock", permission: "stock.view", served: false },
   "metricStock": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockAlerts": { kind: "Read", module: "stock", permission: "stock.view", served: false },
-  "stockSalePreview": { kind: "Read", module: "stock", permission: "stock.view", served: false },
+  "stockSalePreview": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockExportCsv": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockItems": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockMoves": { kind: "Read", module: "stock", permission: "stock.view", served: true },

@@ -7,6 +7,7 @@
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
 #include "core/sha256.hpp"
+#include "core/unicode_text.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/text_util.hpp"
 #include "db/stock/stock_rows.hpp"
@@ -26,17 +27,9 @@ core::Status refuse_batch(std::string message) {
   return std::unexpected(core::invalid_input(message));
 }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The same item and number give the same id on every device.
 std::string batch_id_of(std::string_view item_id, std::string_view batch_no) {
-  const std::string text = std::string(item_id) + '\x1F' + ascii_upper(batch_no);
+  const std::string text = std::string(item_id) + '\x1F' + core::to_ascii_upper(batch_no);
   const core::Sha256Digest digest = core::sha256(text);
   return "batch_" + core::to_hex_lower(digest).substr(0, 40);
 }

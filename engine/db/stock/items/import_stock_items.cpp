@@ -16,6 +16,7 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/stock/items/stock_item_limits.hpp"
 #include "db/stock/items/stock_item_reads.hpp"
 #include "db/stock/stock.hpp"
 #include "db/stock/stock_args.hpp"
@@ -47,10 +48,6 @@ constexpr auto record_fields(core::RecordTag<StockImportInput>) {
 }
 
 namespace {
-
-constexpr std::size_t kItemNameBytes = 200;
-constexpr std::size_t kSkuBytes = 64;
-constexpr std::size_t kUnitBytes = 5;
 
 // A row as the checks leave it for the write.
 struct PreparedRow {
@@ -85,14 +82,6 @@ bool is_unit(std::string_view unit) {
   return true;
 }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Whether the row is checked (none: it was skipped).
 core::Result<std::optional<PreparedRow>> check_row(BooksContext& books, const StockImportRow& row,
                                                    std::uint64_t number,
@@ -116,7 +105,7 @@ core::Result<std::optional<PreparedRow>> check_row(BooksContext& books, const St
     return std::nullopt;
   }
   const std::string_view unit = row.unit ? trim_white_space(*row.unit) : std::string_view();
-  prepared.unit = unit.empty() ? std::string("U") : ascii_upper(unit);
+  prepared.unit = unit.empty() ? std::string("U") : core::to_ascii_upper(unit);
   if (!is_unit(prepared.unit)) {
     TAVORO_TRY(refuse_row(number, "a unit is up to 5 letters or digits, like U, KG or BOX"));
   }

@@ -18,6 +18,7 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/stock/items/stock_item_limits.hpp"
 #include "db/stock/items/stock_item_reads.hpp"
 #include "db/stock/moves/stock_move_rows.hpp"
 #include "db/stock/stock_args.hpp"
@@ -27,9 +28,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kItemNameBytes = 200;
-constexpr std::size_t kSkuBytes = 64;
-constexpr std::size_t kUnitBytes = 5;
 constexpr std::size_t kPluBytes = 16;
 
 constexpr auto as_item_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
@@ -109,14 +107,6 @@ bool is_code(std::string_view text, std::size_t most) {
   return true;
 }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Trimmed; nothing left is none.
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
   return trim_optional_text(text);
@@ -158,7 +148,7 @@ core::Status check_item_plu(BooksContext& books, ResolvedItem& item, const Stock
   const std::optional<std::string> plu = trimmed_or_none(
       after_change(input.plu, item.stored ? item.stored->plu : std::optional<std::string>()));
   if (!plu) return {};
-  const std::string upper = ascii_upper(*plu);
+  const std::string upper = core::to_ascii_upper(*plu);
   if (!is_code(upper, kPluBytes)) return refuse_item("A PLU is 1 to 16 letters or digits");
   const SqlValue holder = TAVORO_TRY(query_scalar(
       books.connection, "SELECT name FROM stock_items WHERE plu=?1 AND (?2 IS NULL OR id<>?2)",
@@ -186,7 +176,9 @@ core::Result<ResolvedItem> resolve_item(BooksContext& books, const StockItemInpu
   if (item.sku) TAVORO_TRY(core::check_text_length(item.sku->size(), kSkuBytes));
 
   const std::string_view unit = input.unit ? trim_white_space(*input.unit) : std::string_view();
-  item.unit = ascii_upper(!unit.empty() ? unit : stored ? std::string_view(stored->unit) : "U");
+  item.unit = core::to_ascii_upper(!unit.empty() ? unit
+                                   : stored      ? std::string_view(stored->unit)
+                                                 : "U");
   if (!is_code(item.unit, kUnitBytes)) TAVORO_TRY(refuse_item("Choose how the item is counted"));
 
   item.stock_account_id = TAVORO_TRY(checked_account(
