@@ -4,7 +4,7 @@
 
 #include "desktop/credentials/credentials_module.hpp"
 #include "desktop/db/books_module.hpp"
-#include "desktop/etims/etims_state.hpp"
+#include "desktop/etims/etims_module.hpp"
 #include "desktop/files/files_module.hpp"
 #include "desktop/native_auth/native_auth_module.hpp"
 #include "desktop/screens/screens_module.hpp"
