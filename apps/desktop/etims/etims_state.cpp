@@ -6,14 +6,15 @@
 
 #include "desktop/etims/https_transport.hpp"
 #include "desktop/platform/thread_name.hpp"
-#include "etims-agent/ledger/ledger_state.hpp"
-#include "etims-agent/store/agent_store.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 
 namespace agent = tavoro::etims;
 
-EtimsState::EtimsState(EtimsHostSettings settings) : settings_(std::move(settings)) {}
+EtimsState::EtimsState(EtimsHostSettings settings) : settings_(std::move(settings)) {
+  if (!settings_.pass) settings_.pass = agent_sync_pass();
+}
 
 EtimsState::~EtimsState() {
   stop();
@@ -82,10 +83,8 @@ void etims_worker_loop(const std::shared_ptr<std::atomic<bool>>& stop,
                        const std::shared_ptr<agent::EtimsAgent>& agent, const EtimsSyncPass& pass) {
   const auto stopping = [&] { return stop->load(std::memory_order_acquire); };
   while (!stopping()) {
-    if (pass) {
-      if (auto done = pass(*agent, agent->clock().now_ms()); !done) {
-        (void)record_pass_failure(*agent, done.error());
-      }
+    if (auto done = pass(*agent, agent->clock().now_ms()); !done) {
+      (void)agent::record_pass_failure(*agent, done.error());
     }
     for (int slice = 0; slice < kWorkerWaitSlices; ++slice) {
       if (stopping()) return;
@@ -94,10 +93,10 @@ void etims_worker_loop(const std::shared_ptr<std::atomic<bool>>& stop,
   }
 }
 
-agent::AgentStatus record_pass_failure(agent::EtimsAgent& agent,
-                                       const agent::EtimsAgentError& error) {
-  return agent::update_device_row(
-      agent.store(), agent::ErrorTextChange{std::string(agent::etims_agent_error_message(error))});
+EtimsSyncPass agent_sync_pass() {
+  return [](agent::EtimsAgent& opened, std::int64_t now) {
+    return agent::run_agent_sync_pass(opened, now);
+  };
 }
 
 }  // namespace tavoro::desktop::etims

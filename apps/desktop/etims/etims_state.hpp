@@ -43,7 +43,7 @@ struct EtimsHostSettings {
   std::shared_ptr<tavoro::etims::HttpsTransport> transport;
   std::shared_ptr<tavoro::etims::AgentClock> clock;
   std::shared_ptr<tavoro::etims::SecureRandom> random;
-  // The worker's pass; empty: the agent's sync pass.
+  // The worker's pass; empty: the agent's sync pass (agent_sync_pass).
   EtimsSyncPass pass;
 };
 
@@ -79,16 +79,13 @@ class EtimsState {
 };
 
 // The worker thread's body: a pass at once, then one every 15 seconds after
-// the last one ended, until the stop flag is set.
+// the last one ended, until the stop flag is set. A failed pass leaves its
+// sentence in the device row's `last_error`.
 void etims_worker_loop(const std::shared_ptr<std::atomic<bool>>& stop,
                        const std::shared_ptr<tavoro::etims::EtimsAgent>& agent,
                        const EtimsSyncPass& pass);
 
 // The agent's sync pass, as the worker runs it.
 EtimsSyncPass agent_sync_pass();
-
-// A failed pass leaves its sentence in the device row's `last_error`.
-tavoro::etims::AgentStatus record_pass_failure(tavoro::etims::EtimsAgent& agent,
-                                               const tavoro::etims::EtimsAgentError& error);
 
 }  // namespace tavoro::desktop::etims

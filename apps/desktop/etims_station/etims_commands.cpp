@@ -15,12 +15,18 @@ struct CommandEntry {
   EtimsCommandBodyFn body;
 };
 
-constexpr std::array<CommandEntry, 24> kCommands{{
+constexpr std::array<CommandEntry, 31> kCommands{{
     {"etims_status", etims_status_task},
     {"etims_setup", etims_setup_task},
     {"etims_station_proof", etims_station_proof_task},
+    {"etims_cloud_issue", etims_cloud_issue_task},
+    {"etims_cloud_receipt", etims_cloud_receipt_task},
+    {"etims_issue", etims_issue_task},
     {"etims_receipt", etims_receipt_task},
     {"etims_outbox", etims_outbox_task},
+    {"etims_retry", etims_retry_task},
+    {"etims_reconcile", etims_reconcile_task},
+    {"etims_z_report", etims_z_report_task},
     {"etims_z_reports", etims_z_reports_task},
     {"etims_x_report", etims_x_report_task},
     {"etims_plu_report", etims_plu_report_task},
@@ -36,6 +42,7 @@ constexpr std::array<CommandEntry, 24> kCommands{{
     {"etims_pair_join", etims_pair_join_task},
     {"etims_tills", etims_tills_task},
     {"etims_revoke_till", etims_revoke_till_task},
+    {"etims_lease", etims_lease_task},
     {"etims_import_paypoint", etims_import_paypoint_task},
     {"etims_notices", etims_notices_task},
     {"etims_cancel_setup", etims_cancel_setup_task},

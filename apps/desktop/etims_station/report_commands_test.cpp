@@ -78,8 +78,10 @@ TEST_F(ReportCommands, AnXReportCountsSalesAndReturnsAndTheirTaxBands) {
   EXPECT_EQ(report.json["receipts"], 2);
   EXPECT_EQ(report.json["firstRcptNo"], 1);
   EXPECT_EQ(report.json["lastRcptNo"], 2);
-  EXPECT_EQ(report.json["sales"], core::Json::parse(R"({"count":1,"amountCents":1160,"taxCents":160})"));
-  EXPECT_EQ(report.json["returns"], core::Json::parse(R"({"count":1,"amountCents":580,"taxCents":80})"));
+  EXPECT_EQ(report.json["sales"],
+            core::Json::parse(R"({"count":1,"amountCents":1160,"taxCents":160})"));
+  EXPECT_EQ(report.json["returns"],
+            core::Json::parse(R"({"count":1,"amountCents":580,"taxCents":80})"));
   EXPECT_EQ(report.json["netCents"], 580);
   EXPECT_EQ(report.json["taxes"],
             core::Json::parse(R"([{"taxType":"B","salesTaxableCents":1000,"salesTaxCents":160,
@@ -101,15 +103,17 @@ TEST_F(ReportCommands, AnXReportOfAnEmptyDayShowsItsZReportNumberOnceClosed) {
   EXPECT_EQ(call("etims_x_report", R"({"date":"2025-02-30"})").message(), "Choose a valid date.");
 
   const Answer listed = call("etims_z_reports");
-  EXPECT_EQ(listed.text,
-            R"([{"date":"20250227","rptNo":7,"state":"sent","receipts":0,"salesCents":0,"returnsCents":0}])");
+  EXPECT_EQ(
+      listed.text,
+      R"([{"date":"20250227","rptNo":7,"state":"sent","receipts":0,"salesCents":0,"returnsCents":0}])");
 }
 
 TEST_F(ReportCommands, APluReportListsItemsByNetSalesThenName) {
   add_doc("S-1", "sale", 1, 0, 0, today(),
           {{"KE1", "Sugar", "B", 0.1, 5.0, 0.5}, {"KE2", "Flour", "B", 1, 9.0, 1.0}});
   add_doc("S-2", "sale", 2, 0, 0, today(),
-          {{"KE1", "Sugar", "B", 0.1, 5.0, 0.5}, {"KE3", "Bread", "B", 1, 3.0, 0.2},
+          {{"KE1", "Sugar", "B", 0.1, 5.0, 0.5},
+           {"KE3", "Bread", "B", 1, 3.0, 0.2},
            {"KE4", "Apples", "B", 1, 3.0, 0.2}});
   add_doc("S-3", "sale", 3, 0, 0, today(), {{"KE1", "Sugar", "B", 0.1, 5.0, 0.5}});
   add_doc("C-1", "credit_note", 4, 0, 0, today(), {{"KE1", "Sugar", "B", 0.1, 10.0, 0.5}});
@@ -219,10 +223,11 @@ TEST_F(ReportCommands, TheOutboxListsDocumentsThenZReports) {
   add_doc("S-1", "sale", 1, 100, 0, today());
   add_doc("C-2", "credit_note", 2, 100, 0, today());
   sql("UPDATE docs SET state = 'rejected', attempts = 12, error = 'KRA said no', "
-      "next_attempt_at = " + std::to_string(today() + 60'000) + " WHERE ref = 'S-1'");
+      "next_attempt_at = " +
+      std::to_string(today() + 60'000) + " WHERE ref = 'S-1'");
   sql("INSERT INTO zreports (date, rpt_no, receipts, sales_cents, returns_cents, body, state, "
-      "created_at) VALUES ('20250228', 3, 0, 0, 0, '{}', 'queued', " + std::to_string(today()) +
-      ")");
+      "created_at) VALUES ('20250228', 3, 0, 0, 0, '{}', 'queued', " +
+      std::to_string(today()) + ")");
   const Answer outbox = call("etims_outbox");
   ASSERT_TRUE(outbox.ok) << outbox.text;
   EXPECT_EQ(outbox.json, core::Json::parse(R"([

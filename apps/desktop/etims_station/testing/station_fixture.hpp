@@ -1,7 +1,8 @@
 // The eTIMS commands as the shell serves them, on an agent over a temporary
 // store whose KRA and cloud ledger are the loopback counterparts, reached over
 // the shell's real HTTPS client. The vault is in memory and the clock is set
-// by hand; the worker runs no pass unless a test gives it one.
+// by hand. The worker's pass does nothing, so only the commands themselves
+// talk to the counterparts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,6 +54,9 @@ class StationFixture : public ::testing::Test {
     made.test_ca_file = authority.ca_cert.string();
     made.clock = clock;
     made.random = random;
+    made.pass = [](tavoro::etims::EtimsAgent&, std::int64_t) -> tavoro::etims::AgentStatus {
+      return {};
+    };
     return made;
   }
 
