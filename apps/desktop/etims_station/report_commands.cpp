@@ -227,14 +227,15 @@ agent::AgentResult<agent::EtimsJournalPage> read_journal(agent::EtimsAgent& open
   const agent::DeviceRow device = TAVORO_TRY(opened.store().require_agent_device());
   std::int64_t end = 0;
   if (query.to) {
-    end = TAVORO_TRY(report_day_start(*query.to)) + agent::kDayMs;
+    const std::int64_t last_day = TAVORO_TRY(report_day_start(*query.to));
+    end = last_day + agent::kDayMs;
   } else {
     const std::string today =
         agent::format_kra_day(opened.clock().now_ms() + device.server_offset_ms);
     end = agent::kra_day_range(today).value().first + agent::kDayMs;
   }
-  const std::int64_t start =
-      query.from ? TAVORO_TRY(report_day_start(*query.from)) : end - kJournalDefaultSpanMs;
+  std::int64_t start = end - kJournalDefaultSpanMs;
+  if (query.from) start = TAVORO_TRY(report_day_start(*query.from));
   if (start >= end) {
     return std::unexpected(
         agent::EtimsAgentError::invalid_input("The first day must be on or before the last day."));
@@ -266,13 +267,19 @@ agent::AgentResult<agent::EtimsJournalPage> read_journal(agent::EtimsAgent& open
         "receipt_json || ' ' || sale_body), lower(?4)) > 0) "
         "ORDER BY cur_rcpt_no DESC LIMIT ?5",
         params));
-    for (const auto& row : rows) docs.push_back(TAVORO_TRY(agent::read_doc_row(row)));
+    for (const auto& row : rows) {
+      auto doc = TAVORO_TRY(agent::read_doc_row(row));
+      docs.push_back(std::move(doc));
+    }
     return {};
   }));
   agent::EtimsJournalPage page;
   const bool more = static_cast<std::int64_t>(docs.size()) > limit;
   if (more) docs.resize(static_cast<std::size_t>(limit));
-  for (const auto& doc : docs) page.rows.push_back(TAVORO_TRY(journal_row(doc)));
+  for (const auto& doc : docs) {
+    auto row = TAVORO_TRY(journal_row(doc));
+    page.rows.push_back(std::move(row));
+  }
   if (more) page.next = docs.back().cur_rcpt_no;
   return page;
 }

@@ -46,7 +46,8 @@ std::string_view trimmed_setup_text(std::string_view text) {
 // bad number never hides an earlier fault; set-up itself makes them again.
 agent::AgentStatus setup_checks_before_mobile(agent::EtimsAgent& opened,
                                               const agent::Setup& setup) {
-  if (TAVORO_TRY(opened.store().load_agent_device())) {
+  const auto existing = TAVORO_TRY(opened.store().load_agent_device());
+  if (existing) {
     return std::unexpected(
         agent::EtimsAgentError::invalid_input("eTIMS is already set up on this computer."));
   }
@@ -115,7 +116,8 @@ EtimsReply etims_import_paypoint_task(EtimsState& state, const EtimsCommandBody&
       return std::unexpected(agent::EtimsAgentError::invalid_input(
           "Allow Tavoro to read the KRA Client installation first."));
     }
-    if (TAVORO_TRY(opened->store().load_agent_device())) {
+    const auto existing = TAVORO_TRY(opened->store().load_agent_device());
+    if (existing) {
       return std::unexpected(
           agent::EtimsAgentError::invalid_input("eTIMS is already set up on this computer."));
     }

@@ -80,7 +80,10 @@ agent::AgentResult<std::vector<agent::DocRow>> all_docs(agent::AgentStore& store
     const std::array<agent::SqlValue, 1> limit{std::numeric_limits<std::int64_t>::max()};
     const auto rows =
         TAVORO_TRY(connection.query("SELECT * FROM docs ORDER BY invc_no DESC LIMIT ?1", limit));
-    for (const auto& row : rows) docs.push_back(TAVORO_TRY(agent::read_doc_row(row)));
+    for (const auto& row : rows) {
+      auto doc = TAVORO_TRY(agent::read_doc_row(row));
+      docs.push_back(std::move(doc));
+    }
     return {};
   }));
   return docs;

@@ -102,7 +102,8 @@ EtimsReply etims_lease_task(EtimsState& state, const EtimsCommandBody& body) {
   const LockedDevice locked = TAVORO_TRY(lock_device(*opened));
   // A held block is settled first, whatever `take` says; it stays settled when
   // the lease call then fails.
-  if (const auto block = TAVORO_TRY(opened->store().load_number_block())) {
+  const auto block = TAVORO_TRY(opened->store().load_number_block());
+  if (block) {
     TAVORO_TRY(agent::settle_number_block(*opened, *locked.ledger, *block, opened->clock().now_ms(),
                                           agent::SettleFailure::ReturnOnly));
   }
@@ -134,7 +135,8 @@ EtimsReply etims_z_report_task(EtimsState& state, const EtimsCommandBody& body) 
     return std::unexpected(agent::EtimsAgentError::invalid_input(
         "Close a completed day. Today's receipts are still open."));
   }
-  if (const auto block = TAVORO_TRY(opened->store().load_number_block())) {
+  const auto block = TAVORO_TRY(opened->store().load_number_block());
+  if (block) {
     TAVORO_TRY(agent::settle_number_block(*opened, *locked.ledger, *block, now,
                                           agent::SettleFailure::ReturnOnly));
   }

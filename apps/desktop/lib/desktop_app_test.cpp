@@ -295,10 +295,10 @@ TEST_F(App, TheSevenStatesAreRegisteredInTheirOrder) {
   EXPECT_EQ(states.shared<startup::Startup>(), startup) << "the one taken at start";
 }
 
-TEST_F(App, EveryCommandOfTheTableIsServedButTheEtimsOnes) {
+TEST_F(App, EveryCommandOfTheTableIsServed) {
   const HostCommands& commands = make().commands();
   for (std::string_view name : kHostCommandTable) {
-    EXPECT_EQ(commands.find(name) != nullptr, !name.starts_with("etims_")) << name;
+    EXPECT_NE(commands.find(name), nullptr) << name;
   }
 }
 
