@@ -1,0 +1,157 @@
+// tavoro-etims-host --data DIR
+// The eTIMS commands of the desktop for browser tests: the same command bodies
+// the shell serves, on an agent over DIR, whose KRA and cloud ledger are the
+// loopback counterparts started inside this process. The harness drives it as
+// the interface drives the shell, one request per line of standard input:
+//
+//   {"command": NAME, "args": BODY}  a JSON body (no "args": a call without one)
+//   {"command": NAME, "raw": TEXT}   a raw body of bytes
+//   {"kra": {"addDevice": {"serial", "tin", "bhfId"?}}}  a device serial KRA issued
+//
+// with one reply line each: {"ok":true,"result":…} or {"ok":false,"code","message"}.
+// The first line it writes, once serving, is {"ready":true,"apiBase","kraBase"}:
+// the cloud ledger's service address to set up with, and KRA's base address.
+// The station keys live in memory for the life of the process.
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "core/json.hpp"
+#include "desktop/etims/etims_state.hpp"
+#include "desktop/etims_station/etims_commands.hpp"
+#include "etims-agent/etims.hpp"
+#include "fakes/etims-ledger/etims_ledger_fake.hpp"
+#include "fakes/kra-etims/kra_etims_fake.hpp"
+#include "fakes/temp_dir.hpp"
+#include "fakes/test_authority.hpp"
+
+namespace {
+
+namespace agent = tavoro::etims;
+using tavoro::core::Json;
+
+class ProcessVault final : public agent::Vault {
+ public:
+  agent::AgentStatus vault_set(std::string_view entry, std::string_view text) override {
+    const std::lock_guard<std::mutex> held(lock_);
+    entries_[std::string(entry)] = std::string(text);
+    return {};
+  }
+  agent::AgentResult<std::optional<agent::SecretText>> vault_get(std::string_view entry) override {
+    const std::lock_guard<std::mutex> held(lock_);
+    const auto found = entries_.find(std::string(entry));
+    if (found == entries_.end()) return std::optional<agent::SecretText>();
+    return std::optional<agent::SecretText>(agent::SecretText(found->second));
+  }
+  agent::AgentStatus vault_delete(std::string_view entry) override {
+    const std::lock_guard<std::mutex> held(lock_);
+    entries_.erase(std::string(entry));
+    return {};
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, std::string> entries_;
+};
+
+void print_line(const Json& value) {
+  const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+Json failure(std::string_view code, std::string_view message) {
+  return Json{{"ok", false}, {"code", code}, {"message", message}};
+}
+
+Json add_kra_device(tavoro::fakes::KraEtimsFake& kra, const Json& device) {
+  if (!device.is_object() || !device.value("serial", Json()).is_string() ||
+      !device.value("tin", Json()).is_string()) {
+    return failure("INVALID_INPUT", "addDevice takes a serial and a tin.");
+  }
+  tavoro::fakes::KraDeviceSetup setup;
+  setup.serial = device["serial"].get<std::string>();
+  setup.tin = device["tin"].get<std::string>();
+  if (device.contains("bhfId") && device["bhfId"].is_string()) {
+    setup.bhf_id = device["bhfId"].get<std::string>();
+  }
+  kra.add_device(setup);
+  return Json{{"ok", true}};
+}
+
+Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFake& kra,
+           const Json& request) {
+  if (!request.is_object()) return failure("INVALID_INPUT", "A request is a JSON object.");
+  if (request.contains("kra")) {
+    const Json& control = request["kra"];
+    if (control.is_object() && control.contains("addDevice")) {
+      return add_kra_device(kra, control["addDevice"]);
+    }
+    return failure("INVALID_INPUT", "Unknown KRA control.");
+  }
+  if (!request.value("command", Json()).is_string()) {
+    return failure("INVALID_INPUT", "A request names its command.");
+  }
+  const std::string name = request["command"].get<std::string>();
+  tavoro::desktop::etims::EtimsCommandBody body;
+  if (request.contains("raw")) {
+    body.raw = true;
+  } else if (request.contains("args")) {
+    body.arguments = &request["args"];
+  }
+  const auto names = tavoro::desktop::etims::etims_command_names();
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    return failure("INVALID_INPUT", "Unknown command " + name + ".");
+  }
+  const auto reply = tavoro::desktop::etims::run_etims_command(state, name, body);
+  if (!reply) {
+    const agent::ErrorPayload payload = agent::agent_error_payload(reply.error());
+    return failure(payload.code, payload.message);
+  }
+  return Json{{"ok", true}, {"result", Json::parse(*reply, nullptr, false)}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--data") data = argv[i + 1];
+  }
+  if (data.empty()) {
+    std::fputs("usage: tavoro-etims-host --data DIR\n", stderr);
+    return 2;
+  }
+  tavoro::fakes::TempDir authority_folder;
+  const auto authority = tavoro::fakes::TestAuthority::create(authority_folder.path());
+  tavoro::fakes::KraEtimsFake kra(authority);
+  tavoro::fakes::EtimsLedgerFake ledger(authority);
+
+  tavoro::desktop::etims::EtimsHostSettings settings;
+  settings.app_data_folder = data;
+  settings.vault = std::make_shared<ProcessVault>();
+  settings.kra.production = kra.base_url();
+  settings.kra.sandbox = kra.base_url();
+  settings.test_ca_file = authority.ca_cert.string();
+  auto state = std::make_unique<tavoro::desktop::etims::EtimsState>(std::move(settings));
+
+  print_line(Json{{"ready", true}, {"apiBase", ledger.api_base()}, {"kraBase", kra.base_url()}});
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.empty()) continue;
+    const Json request = Json::parse(line, nullptr, false);
+    if (request.is_discarded()) {
+      print_line(failure("INVALID_INPUT", "A request is one line of JSON."));
+      continue;
+    }
+    print_line(serve(*state, kra, request));
+  }
+  state.reset();  // the worker ends before the counterparts do
+  return 0;
+}

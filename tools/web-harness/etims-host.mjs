@@ -1,0 +1,110 @@
+// The desktop's real eTIMS commands for browser tests: one `tavoro-etims-host`
+// process serves every `etims_*` command through the same bodies the desktop
+// shell runs, on an agent whose KRA and cloud ledger are the loopback
+// counterparts started inside that process. A test that wants the real agent
+// in place of the scripted stand-in (etims-fake.mjs) starts one, registers the
+// device serial with KRA, and routes the interface's eTIMS calls to `run`.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { REPO_ROOT } from "./paths.mjs";
+import { ReplyReader } from "./engine.mjs";
+
+/** $TAVORO_ETIMS_HOST, else the most recently built of build/dev and build/ci. */
+export function findEtimsHostBinary() {
+  const fromEnv = process.env.TAVORO_ETIMS_HOST;
+  if (fromEnv) {
+    if (!existsSync(fromEnv)) throw new Error(`TAVORO_ETIMS_HOST names ${fromEnv}, which does not exist.`);
+    return fromEnv;
+  }
+  const built = ["dev", "ci"]
+    .map((flavour) => path.join(REPO_ROOT, "build", flavour, "apps", "desktop", "tavoro-etims-host"))
+    .filter((candidate) => existsSync(candidate))
+    .sort((a, b) => statSync(b).mtimeMs - statSync(a).mtimeMs);
+  return built[0] ?? null;
+}
+
+/** The error of a failed command: its `code` and the interface's `message`. */
+export class EtimsCommandError extends Error {
+  constructor({ code, message }) {
+    super(message);
+    this.code = code;
+  }
+}
+
+export class EtimsHost {
+  /** Starts the host over a fresh agent store; resolves once it serves. */
+  static async start(binary = findEtimsHostBinary()) {
+    if (!binary) throw new Error("tavoro-etims-host is not built: run scripts/build.sh ci (or dev).");
+    const host = new EtimsHost(binary);
+    const greeting = await host.next;
+    if (greeting.ready !== true) throw new Error(`tavoro-etims-host did not start: ${host.stderr}`);
+    host.apiBase = greeting.apiBase;
+    host.kraBase = greeting.kraBase;
+    return host;
+  }
+
+  constructor(binary) {
+    this.folder = mkdtempSync(path.join(tmpdir(), "tavoro-etims-"));
+    this.stderr = "";
+    this.waiting = [];
+    this.child = spawn(binary, ["--data", this.folder], { stdio: ["pipe", "pipe", "pipe"] });
+    this.child.stderr.setEncoding("utf8");
+    this.child.stderr.on("data", (text) => {
+      this.stderr += text;
+    });
+    this.next = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
+    const reader = new ReplyReader((error, reply) => {
+      const next = this.waiting.shift();
+      if (!next) return;
+      if (error) next.reject(error);
+      else next.resolve(reply);
+    });
+    this.child.stdout.on("data", (chunk) => reader.push(chunk));
+    this.child.on("exit", (code, signal) => {
+      this.exited = true;
+      const failure = new Error(`tavoro-etims-host ended (${signal ?? `exit ${code}`}).\n${this.stderr}`);
+      for (const next of this.waiting.splice(0)) next.reject(failure);
+    });
+  }
+
+  send(line) {
+    if (this.exited) return Promise.reject(new Error(`tavoro-etims-host is not running.\n${this.stderr}`));
+    const reply = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
+    this.child.stdin.write(`${JSON.stringify(line)}\n`);
+    return reply;
+  }
+
+  /** KRA issued this device serial to the taxpayer, so a set-up can find it. */
+  async addKraDevice({ serial, tin, bhfId }) {
+    const reply = await this.send({ kra: { addDevice: { serial, tin, ...(bhfId ? { bhfId } : {}) } } });
+    if (!reply.ok) throw new EtimsCommandError(reply);
+  }
+
+  /**
+   * One command as the interface calls it: `args` is its JSON body (undefined:
+   * none), or a Buffer for a raw body. Resolves with the reply, rejects with an
+   * EtimsCommandError.
+   */
+  async run(command, args) {
+    const line = Buffer.isBuffer(args)
+      ? { command, raw: args.toString("latin1") }
+      : args === undefined
+        ? { command }
+        : { command, args };
+    const reply = await this.send(line);
+    if (!reply.ok) throw new EtimsCommandError(reply);
+    return reply.result;
+  }
+
+  async close() {
+    if (!this.exited) {
+      await new Promise((resolve) => {
+        this.child.once("exit", resolve);
+        this.child.stdin.end();
+      });
+    }
+    rmSync(this.folder, { recursive: true, force: true });
+  }
+}
