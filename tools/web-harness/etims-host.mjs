@@ -11,6 +11,17 @@ import path from "node:path";
 import { REPO_ROOT } from "./paths.mjs";
 import { ReplyReader } from "./engine.mjs";
 
+/** Every eTIMS command of the desktop, as its permission list names them. */
+export const ETIMS_HOST_COMMANDS = [
+  "etims_status", "etims_setup", "etims_station_proof", "etims_cloud_issue", "etims_cloud_receipt",
+  "etims_issue", "etims_receipt", "etims_outbox", "etims_retry", "etims_reconcile", "etims_z_report",
+  "etims_z_reports", "etims_x_report", "etims_plu_report", "etims_journal", "etims_codes",
+  "etims_register_item", "etims_stock_move", "etims_purchases", "etims_accept_purchase",
+  "etims_imports", "etims_decide_import", "etims_pair_start", "etims_pair_join", "etims_tills",
+  "etims_revoke_till", "etims_lease", "etims_import_paypoint", "etims_notices",
+  "etims_cancel_setup", "etims_reset",
+];
+
 /** $TAVORO_ETIMS_HOST, else the most recently built of build/dev and build/ci. */
 export function findEtimsHostBinary() {
   const fromEnv = process.env.TAVORO_ETIMS_HOST;

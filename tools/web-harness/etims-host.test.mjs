@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { EtimsCommandError, EtimsHost, findEtimsHostBinary } from "./etims-host.mjs";
+import { createHostCommands } from "./host.mjs";
 
 const binary = findEtimsHostBinary();
 
@@ -67,5 +68,23 @@ describe("tavoro-etims-host", { skip: binary ? false : "tavoro-etims-host is not
       code: "INVALID_INPUT",
       message: "This receipt is not on this computer.",
     });
+  });
+
+  test("the harness's host answers every eTIMS command through the agent it is given", async () => {
+    const harness = createHostCommands({ books: null, booksDirectory: "/nowhere", agent: host });
+    const call = (command, body, type = "application/json") =>
+      harness.handle({ method: "POST", path: `/ipc/${command}`, headers: { "content-type": type }, body });
+    const status = await call("etims_status", Buffer.from("{}"));
+    assert.equal(status.status, 200);
+    assert.equal(JSON.parse(status.body.toString()).configured, true);
+    const raw = await call("etims_lease", Buffer.from([1]), "application/octet-stream");
+    assert.equal(raw.status, 400);
+    assert.deepEqual(JSON.parse(raw.body.toString()), {
+      message: "Send the eTIMS details as JSON.",
+      code: "INVALID_INPUT",
+    });
+    const tills = await call("etims_tills", Buffer.from("{}"));
+    assert.equal(tills.status, 200);
+    assert.equal(JSON.parse(tills.body.toString()).length, 1);
   });
 });

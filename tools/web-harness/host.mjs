@@ -7,6 +7,7 @@
 // tests to look at.
 import { randomUUID } from "node:crypto";
 import { ETIMS_COMMANDS, EtimsFake } from "./etims-fake.mjs";
+import { ETIMS_HOST_COMMANDS } from "./etims-host.mjs";
 import { NativeAuth } from "./native-auth.mjs";
 import { createSecretSealer } from "./secret-sealer.mjs";
 
@@ -86,15 +87,18 @@ async function commandReply(run) {
  * cancels); written files land in `files.written` by name. `auth` is the
  * desktop's session, programmed per test (see native-auth.mjs). `secrets`
  * seals and opens book secrets as the shell does (see secret-sealer.mjs).
- * `etims` answers the eTIMS commands as each test scripts them (see etims-fake.mjs).
+ * `etims` answers the eTIMS commands as each test scripts them (see etims-fake.mjs);
+ * a test given `agent`, a started EtimsHost (etims-host.mjs), has every eTIMS
+ * command answered by the desktop's own command bodies instead.
  */
-export function createHostCommands({ books, booksDirectory }) {
+export function createHostCommands({ books, booksDirectory, agent = null }) {
   const calls = [];
   const grants = new Map();
   const files = { nextChoice: null, written: new Map() };
   const auth = new NativeAuth();
   const sealer = createSecretSealer();
-  const etims = new EtimsFake();
+  const etims = agent ?? new EtimsFake();
+  const etimsCommands = agent ? ETIMS_HOST_COMMANDS : ETIMS_COMMANDS;
 
   const fixed = {
     app_version: () => json(APP_VERSION),
@@ -117,7 +121,13 @@ export function createHostCommands({ books, booksDirectory }) {
     open_external: () => json(null),
     secret_seal: (args) => commandReply(() => sealer.seal(args)),
     secret_open: (args) => commandReply(() => sealer.open(args)),
-    ...Object.fromEntries(ETIMS_COMMANDS.map((command) => [command, (args) => commandReply(() => etims.run(command, args))])),
+    ...Object.fromEntries(
+      etimsCommands.map((command) => [
+        command,
+        // The desktop's bodies read a raw body themselves; the stand-in takes only JSON.
+        (args, request) => commandReply(() => etims.run(command, agent && request?.rawBody ? request.rawBody : args)),
+      ]),
+    ),
     "plugin:updater|check": () => json(null),
     "plugin:process|restart": () => json(null),
     choose_file: (args) => {
