@@ -112,7 +112,9 @@ async function fulfil(route, answer) {
  * page's clock (Playwright's, installed before the page loads) and the
  * engines' (tavoro-call's TAVORO_CALL_CLOCK, the fake's own engines too when
  * the harness starts it) start there and move on as usual; `setClock(instant)`
- * moves them all.
+ * moves them all. `etimsAgent` (an EtimsHost of etims-host.mjs the test
+ * started and closes) answers every eTIMS command with the desktop's own
+ * bodies in place of the scripted stand-in.
  */
 // Runs in the page before its own scripts, on every load: the first load
 // finds the business on the device; later loads keep what the page made of it.
@@ -147,7 +149,7 @@ export async function startHarness(options = {}) {
     files: options.books,
     clockFile,
   });
-  const host = createHostCommands({ books, booksDirectory });
+  const host = createHostCommands({ books, booksDirectory, agent: options.etimsAgent ?? null });
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
   // Routed, every file would reach Chromium again as base64 through the
   // DevTools pipe for every page.
