@@ -65,8 +65,9 @@ agent::AgentResult<std::shared_ptr<agent::EtimsAgent>> EtimsState::open_etims_ag
 
   std::thread worker;
   try {
-    worker = std::thread(
-        [stop = stop_, opened, pass = settings_.pass] { etims_worker_loop(stop, opened, pass); });
+    worker = std::thread([stop = stop_, opened, pass = settings_.pass] {
+      agent::etims_worker_loop(*stop, *opened, pass);
+    });
   } catch (const std::system_error&) {
     return std::unexpected(agent::EtimsAgentError::storage_error());
   }
@@ -77,20 +78,6 @@ agent::AgentResult<std::shared_ptr<agent::EtimsAgent>> EtimsState::open_etims_ag
   }
   agent_ = opened;
   return opened;
-}
-
-void etims_worker_loop(const std::shared_ptr<std::atomic<bool>>& stop,
-                       const std::shared_ptr<agent::EtimsAgent>& agent, const EtimsSyncPass& pass) {
-  const auto stopping = [&] { return stop->load(std::memory_order_acquire); };
-  while (!stopping()) {
-    if (auto done = pass(*agent, agent->clock().now_ms()); !done) {
-      (void)agent::record_pass_failure(*agent, done.error());
-    }
-    for (int slice = 0; slice < kWorkerWaitSlices; ++slice) {
-      if (stopping()) return;
-      std::this_thread::sleep_for(kWorkerWaitSlice);
-    }
-  }
 }
 
 EtimsSyncPass agent_sync_pass() {

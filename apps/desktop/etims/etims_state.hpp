@@ -15,19 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "etims-agent/agent/etims_agent.hpp"
-#include "etims-agent/agent/transport.hpp"
-#include "etims-agent/agent_error.hpp"
-#include "etims-agent/vault/vault.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 
-// One background pass of the agent at the given time.
-using EtimsSyncPass = std::function<tavoro::etims::AgentStatus(tavoro::etims::EtimsAgent& agent,
-                                                               std::int64_t now_ms)>;
-
-inline constexpr int kWorkerWaitSlices = 150;  // 150 waits of 100 ms: 15 s between passes
-inline constexpr std::chrono::milliseconds kWorkerWaitSlice{100};
+using EtimsSyncPass = tavoro::etims::SyncPass;
 
 // What the agent is opened with. The defaults are the real ones; tests point
 // KRA at the loopback counterpart and may give their own seams.
@@ -77,13 +69,6 @@ class EtimsState {
   mutable std::mutex worker_lock_;
   std::optional<std::thread> worker_;
 };
-
-// The worker thread's body: a pass at once, then one every 15 seconds after
-// the last one ended, until the stop flag is set. A failed pass leaves its
-// sentence in the device row's `last_error`.
-void etims_worker_loop(const std::shared_ptr<std::atomic<bool>>& stop,
-                       const std::shared_ptr<tavoro::etims::EtimsAgent>& agent,
-                       const EtimsSyncPass& pass);
 
 // The agent's sync pass, as the worker runs it.
 EtimsSyncPass agent_sync_pass();

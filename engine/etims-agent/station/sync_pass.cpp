@@ -139,13 +139,13 @@ AgentStatus record_pass_failure(EtimsAgent& agent, const EtimsAgentError& error)
                            ErrorTextChange{std::string(etims_agent_error_message(error))});
 }
 
-void etims_worker_loop(const std::atomic<bool>& stop, EtimsAgent& agent) {
-  while (!stop.load()) {
-    if (auto pass = run_agent_sync_pass(agent, agent.clock().now_ms()); !pass) {
-      (void)record_pass_failure(agent, pass.error());
+void etims_worker_loop(const std::atomic<bool>& stop, EtimsAgent& agent, const SyncPass& pass) {
+  while (!stop.load(std::memory_order_acquire)) {
+    if (auto done = pass(agent, agent.clock().now_ms()); !done) {
+      (void)record_pass_failure(agent, done.error());
     }
     for (int step = 0; step < kWorkerWaitSteps; ++step) {
-      if (stop.load()) return;
+      if (stop.load(std::memory_order_acquire)) return;
       std::this_thread::sleep_for(kWorkerWaitStep);
     }
   }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "etims-agent/agent/etims_agent.hpp"
 #include "etims-agent/agent_error.hpp"
@@ -38,10 +39,15 @@ AgentResult<LedgerState> settle_number_block(EtimsAgent& agent, CloudLedger& led
                                              const BlockRow& block, std::int64_t now,
                                              SettleFailure on_failure);
 
+// One background pass of the agent at the given time.
+using SyncPass = std::function<AgentStatus(EtimsAgent& agent, std::int64_t now_ms)>;
+
 // The body of the worker thread: a pass with the clock's time, its failure's
 // sentence written to the device's last error, then 150 waits of 100 ms, the
-// stop flag looked at before each; until the stop flag is set.
-void etims_worker_loop(const std::atomic<bool>& stop, EtimsAgent& agent);
+// stop flag looked at before each; until the stop flag is set. Tests hand in
+// a pass of their own.
+void etims_worker_loop(const std::atomic<bool>& stop, EtimsAgent& agent,
+                       const SyncPass& pass = run_agent_sync_pass);
 AgentStatus record_pass_failure(EtimsAgent& agent, const EtimsAgentError& error);
 
 }  // namespace tavoro::etims
