@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "desktop/platform/credential_store.hpp"
-#include "etims-agent/vault/vault.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

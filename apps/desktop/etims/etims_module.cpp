@@ -7,7 +7,7 @@
 #include "desktop/etims/credential_vault.hpp"
 #include "desktop/etims/etims_state.hpp"
 #include "desktop/etims_station/etims_commands.hpp"
-#include "etims-agent/agent_error.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

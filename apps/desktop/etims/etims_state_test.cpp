@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "etims-agent/ledger/ledger_state.hpp"
+#include "etims-agent/etims.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
 #include "fakes/temp_dir.hpp"
 

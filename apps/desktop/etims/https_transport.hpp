@@ -11,8 +11,7 @@
 #include <string_view>
 
 #include "desktop/platform/http_client.hpp"
-#include "etims-agent/agent/transport.hpp"
-#include "etims-agent/agent_error.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

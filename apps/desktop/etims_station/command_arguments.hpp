@@ -14,7 +14,7 @@
 
 #include "core/json.hpp"
 #include "desktop/etims_station/etims_commands.hpp"
-#include "etims-agent/agent_error.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

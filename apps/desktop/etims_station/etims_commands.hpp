@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/json.hpp"
-#include "etims-agent/agent_error.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

@@ -11,7 +11,7 @@
 
 #include "desktop/etims_station/testing/station_fixture.hpp"
 #include "desktop/lib/command_table.hpp"
-#include "etims-agent/agent_error.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 namespace {

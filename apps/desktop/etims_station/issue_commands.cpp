@@ -9,14 +9,6 @@
 #include "desktop/etims_station/command_bodies.hpp"
 #include "desktop/etims_station/station_common.hpp"
 #include "etims-agent/etims.hpp"
-#include "etims-agent/json/ordered_writer.hpp"
-#include "etims-agent/records/issue_records.hpp"
-#include "etims-agent/records/local_records.hpp"
-#include "etims-agent/records/receipt_records.hpp"
-#include "etims-agent/records/records.hpp"
-#include "etims-agent/station/cloud_station.hpp"
-#include "etims-agent/station/numbering.hpp"
-#include "etims-agent/station/send_document.hpp"
 
 namespace tavoro::desktop::etims {
 

@@ -8,17 +8,7 @@
 #include "desktop/etims_station/command_arguments.hpp"
 #include "desktop/etims_station/command_bodies.hpp"
 #include "desktop/etims_station/station_common.hpp"
-#include "etims-agent/masterdata/code_lists.hpp"
-#include "etims-agent/masterdata/imports.hpp"
-#include "etims-agent/masterdata/items.hpp"
-#include "etims-agent/masterdata/notices.hpp"
-#include "etims-agent/masterdata/purchases.hpp"
-#include "etims-agent/masterdata/stock_moves.hpp"
-#include "etims-agent/records/import_records.hpp"
-#include "etims-agent/records/item_records.hpp"
-#include "etims-agent/records/purchase_records.hpp"
-#include "etims-agent/records/records.hpp"
-#include "etims-agent/records/stock_records.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

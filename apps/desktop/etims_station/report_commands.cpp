@@ -16,13 +16,7 @@
 #include "desktop/etims_station/command_arguments.hpp"
 #include "desktop/etims_station/command_bodies.hpp"
 #include "desktop/etims_station/station_common.hpp"
-#include "etims-agent/json/ordered_writer.hpp"
-#include "etims-agent/records/enums.hpp"
-#include "etims-agent/records/records.hpp"
-#include "etims-agent/records/sale_bodies.hpp"
-#include "etims-agent/station/day_close.hpp"
-#include "etims-agent/store/agent_store.hpp"
-#include "etims-agent/time/kra_time.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "desktop/etims_station/testing/station_fixture.hpp"
-#include "etims-agent/records/records.hpp"
-#include "etims-agent/records/sale_bodies.hpp"
-#include "etims-agent/time/kra_time.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 namespace {

@@ -8,16 +8,7 @@
 #include "desktop/etims_station/command_arguments.hpp"
 #include "desktop/etims_station/command_bodies.hpp"
 #include "desktop/etims_station/station_common.hpp"
-#include "etims-agent/agent/device_setup.hpp"
-#include "etims-agent/agent/kra_client.hpp"
-#include "etims-agent/agent/pending_setup.hpp"
-#include "etims-agent/agent/takeover.hpp"
-#include "etims-agent/documents/fiscal_document.hpp"
-#include "etims-agent/ledger/cloud_ledger.hpp"
-#include "etims-agent/pairing/pairing.hpp"
-#include "etims-agent/records/ledger_records.hpp"
-#include "etims-agent/records/records.hpp"
-#include "etims-agent/vault/vault.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "desktop/etims_station/testing/station_fixture.hpp"
-#include "etims-agent/vault/vault.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 namespace {

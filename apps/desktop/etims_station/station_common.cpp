@@ -2,8 +2,7 @@
 #include "desktop/etims_station/station_common.hpp"
 
 #include "core/result.hpp"
-#include "etims-agent/records/records.hpp"
-#include "etims-agent/station/device_status.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

@@ -7,11 +7,7 @@
 #include <string>
 
 #include "desktop/etims/etims_state.hpp"
-#include "etims-agent/agent/etims_agent.hpp"
-#include "etims-agent/agent_error.hpp"
-#include "etims-agent/ledger/cloud_ledger.hpp"
-#include "etims-agent/records/local_records.hpp"
-#include "etims-agent/records/status_records.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

@@ -11,11 +11,7 @@
 #include "desktop/etims_station/command_arguments.hpp"
 #include "desktop/etims_station/command_bodies.hpp"
 #include "desktop/etims_station/station_common.hpp"
-#include "etims-agent/agent/pending_setup.hpp"
-#include "etims-agent/json/ordered_writer.hpp"
-#include "etims-agent/store/agent_store.hpp"
-#include "etims-agent/time/kra_time.hpp"
-#include "etims-agent/vault/vault.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 

@@ -10,7 +10,6 @@
 #include "desktop/etims_station/command_bodies.hpp"
 #include "desktop/etims_station/station_common.hpp"
 #include "etims-agent/etims.hpp"
-#include "etims-agent/time/kra_time.hpp"
 
 namespace tavoro::desktop::etims {
 

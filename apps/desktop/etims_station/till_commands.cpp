@@ -9,11 +9,7 @@
 #include "desktop/etims_station/command_arguments.hpp"
 #include "desktop/etims_station/command_bodies.hpp"
 #include "desktop/etims_station/station_common.hpp"
-#include "etims-agent/json/ordered_writer.hpp"
-#include "etims-agent/ledger/ledger_operations.hpp"
-#include "etims-agent/ledger/ledger_state.hpp"
-#include "etims-agent/records/ledger_records.hpp"
-#include "etims-agent/records/records.hpp"
+#include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
 
