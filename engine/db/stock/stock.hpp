@@ -437,6 +437,10 @@ struct InvoiceStockLine {
   bool confirm_oversell = false;
   std::optional<std::string> override_note;
   std::optional<core::Amount> unit_cost;
+  // The batch the line is sold from, and why it goes before the first to
+  // expire; none lets the recorder take the first to expire.
+  std::optional<std::string> batch_id;
+  std::optional<std::string> batch_note;
 };
 
 // Inside the issuing write: takes every line that sells a quantity-tracked

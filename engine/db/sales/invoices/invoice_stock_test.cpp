@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -294,6 +295,96 @@ TEST_F(InvoiceStockTest, RefusedSalesLeaveNothingBehind) {
   const Json sold = ok("createInvoice", {invoice_input({sale_line(rice, 5)})});
   EXPECT_EQ(moves(sold), "sale 5.0 100 INV-0001: oversold; ");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='stock.invoice_override'"), 0);
+}
+
+TEST_F(InvoiceStockTest, ASaleLineDrawsFromTheBatchItNames) {
+  const std::string milk = item("Milk", {{"trackBatches", true}});
+  const std::string cheese = item("Cheese", {{"trackBatches", true}});
+  const auto bought = [&](const std::string& item_id, std::string_view number,
+                          std::string_view expiry) {
+    ok("recordStockMove", {Json{{"itemId", item_id},
+                                {"date", "2024-01-10"},
+                                {"kind", "purchase"},
+                                {"quantity", 5},
+                                {"unitCost", 100},
+                                {"supplier", "Unga Ltd"},
+                                {"batchNo", number},
+                                {"expiryDate", expiry}}});
+    return rows_text("SELECT id AS a FROM stock_batches WHERE item_id=? AND batch_no=?",
+                     {item_id, std::string(number)});
+  };
+  const std::string soon = bought(milk, "SOON", "2024-02-10");
+  const std::string later = bought(milk, "LATER", "2024-06-30");
+  const std::string other = bought(cheese, "C1", "2024-06-30");
+  const auto from = [&](const std::string& batch_id, double quantity, Json note = nullptr) {
+    Json line = sale_line(milk, quantity);
+    line["batchId"] = batch_id;
+    if (!note.is_null()) line["batchNote"] = note;
+    return line;
+  };
+  const auto batches = [&] {
+    return rows_text("SELECT b.batch_no || ' ' || printf('%g'," + batch_quantity_expression() +
+                         ") AS a FROM stock_batches b WHERE b.item_id=? ORDER BY b.batch_no",
+                     {milk});
+  };
+  const auto written = [&] {
+    return rows_text(
+        "SELECT (SELECT COUNT(*) FROM invoices)||' '||(SELECT COUNT(*) FROM stock_moves)||' '||"
+        "(SELECT COUNT(*) FROM stock_batch_moves)||' '||(SELECT COUNT(*) FROM entries)||' '||"
+        "(SELECT COUNT(*) FROM audit_log WHERE action LIKE 'stock.%') AS a");
+  };
+
+  // A bad choice refuses the invoice and leaves nothing of it.
+  const std::string before = written();
+  struct Refused {
+    const char* name;
+    Json line;
+    std::string issue_date;
+    std::string refusal;
+  };
+  const std::vector<Refused> refused = {
+      {"no such batch", from("batch_none", 1), "2024-02-01",
+       "INVALID_INPUT: That batch is not in stock"},
+      {"another item's batch", from(other, 1), "2024-02-01",
+       "INVALID_INPUT: That batch is not a batch of Milk"},
+      {"more than the batch holds", from(later, 6, "Long date"), "2024-02-01",
+       "INVALID_INPUT: Batch LATER has only 5 left. Sell the rest from another batch"},
+      {"passing over the first to expire without a reason", from(later, 1, "  "), "2024-02-01",
+       "INVALID_INPUT: Say why this batch goes before the one that expires first"},
+      {"an expired batch", from(soon, 1), "2024-02-11",
+       "INVALID_INPUT: Batch SOON expired on 2024-02-10. Write it off instead of selling it"},
+  };
+  for (const Refused& c : refused) {
+    Json input = invoice_input({c.line});
+    input["issueDate"] = c.issue_date;
+    EXPECT_EQ(refusal("createInvoice", {input}), c.refusal) << c.name;
+  }
+  EXPECT_EQ(written(), before);
+
+  // The later batch, with its reason on the record; then a line naming none
+  // takes the first to expire, and one naming that batch needs no reason.
+  const Json chosen = ok("createInvoice", {invoice_input({from(later, 2, " Long date ")})});
+  EXPECT_EQ(chosen["lines"][0]["batchId"], later);
+  EXPECT_EQ(batches(), "LATER 3; SOON 5");
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.batchNo')||' '||json_extract(detail,'$.note')"
+                      " AS a FROM audit_log WHERE action='stock.batch_override'"),
+            "LATER Long date");
+  ok("createInvoice", {invoice_input({sale_line(milk, 1), from(soon, 2)})});
+  EXPECT_EQ(batches(), "LATER 3; SOON 2");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='stock.batch_override'"), 1);
+
+  // The goods a credit note takes back go into the batch they were sold from.
+  ok("createCreditNote", {Json{{"invoiceId", chosen["id"]},
+                               {"date", "2024-02-05"},
+                               {"reason", "Returned"},
+                               {"lines", Json::array({{{"invoiceLine", 0},
+                                                       {"description", "Milk"},
+                                                       {"itemId", milk},
+                                                       {"quantity", 2},
+                                                       {"unitPrice", 20'000},
+                                                       {"taxRateBps", 0}}})}}});
+  EXPECT_EQ(batches(), "LATER 5; SOON 2");
+  EXPECT_EQ(inventory_balance(), items_value());
 }
 
 TEST_F(InvoiceStockTest, CreditNotesReturnTheSaleMovesOldestFirst) {

@@ -131,6 +131,8 @@ std::vector<InvoiceStockLine> invoice_stock_lines(std::span<const InvoiceLineInp
     stock_line.confirm_oversell = line.confirm_oversell.value_or(false);
     stock_line.override_note = line.stock_override_note;
     stock_line.unit_cost = line.stock_unit_cost;
+    stock_line.batch_id = line.batch_id;
+    stock_line.batch_note = line.batch_note;
     stock_lines.push_back(std::move(stock_line));
   }
   return stock_lines;

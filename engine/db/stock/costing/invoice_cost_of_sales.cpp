@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/account_role.hpp"
 #include "core/line_amount.hpp"
@@ -95,6 +96,13 @@ core::Status post_invoice_cogs(BooksContext& books, std::string_view invoice_id,
     sale.unit_cost = line.unit_cost.value_or(item.cost);
     sale.note = std::move(note);
     sale.invoice_id = std::string(invoice_id);
+    // A named batch is this one movement's to draw from; the scope withdraws
+    // it again once the movement is recorded.
+    std::optional<PendingBatchScope> batch;
+    if (line.batch_id) {
+      batch.emplace(books, std::vector<PendingBatchChoice>{
+                               {item.id, BatchById{*line.batch_id, line.batch_note}}});
+    }
     TAVORO_TRY(record_stock_move(books, item, sale, cost_of_sales,
                                  SharedStockLines{shared, std::nullopt}));
   }
