@@ -117,6 +117,9 @@ core::Status reverse_tracked(BooksContext& books, Reversing& r, const StockItem&
   const std::string note = "Reverse stock entry " + std::to_string(r.reversed.meta.seq);
   for (const StockMove& move : moves) {
     if (move.kind == StockMoveKind::Revalue) continue;
+    // The opposite movement undoes the batch split this one made, rather
+    // than picking batches afresh.
+    const PendingBatchScope batches(books, {{item.id, BatchReverseOf{move.id}}});
     TAVORO_TRY(rerecord_move_reversed(books, r, move, note));
   }
   const StockItem now = TAVORO_TRY(get_stock_item(books, item.id));

@@ -130,6 +130,45 @@ TEST_F(EntryStockReversalTest, AReportedSaleComesBackToBeReportedAgain) {
   expect_books_hold_the_stock();
 }
 
+TEST_F(EntryStockReversalTest, AReversedMovementUndoesItsOwnBatchSplit) {
+  // Goods going out would otherwise be taken first expiry first, and goods
+  // coming back would fall into no batch at all.
+  const std::string milk = item("Milk", {{"trackBatches", true}});
+  const auto record = [&](std::string_view kind, double quantity, Json batch) {
+    Json input = {{"itemId", milk},       {"date", "2024-03-05"}, {"kind", kind},
+                  {"quantity", quantity}, {"unitCost", 100},      {"supplier", "Unga Ltd"}};
+    if (kind == "discard") {
+      input.erase("unitCost");
+      input.erase("supplier");
+    }
+    input.update(batch);
+    return ok("recordStockMove", {input});
+  };
+  const auto batches = [&] {
+    return rows_text("SELECT b.batch_no || ' ' || printf('%g'," + batch_quantity_expression() +
+                     ") AS a FROM stock_batches b ORDER BY b.batch_no");
+  };
+  const Json late = record("purchase", 10, {{"batchNo", "LATE"}, {"expiryDate", "2025-06-30"}});
+  record("purchase", 5, {{"batchNo", "EARLY"}, {"expiryDate", "2024-12-31"}});
+  record("purchase", 3, {{"batchNo", "MID"}, {"expiryDate", "2025-01-31"}});
+
+  ASSERT_TRUE(reverse(late["entryId"]));
+  EXPECT_EQ(batches(), "EARLY 5; LATE 0; MID 3");
+
+  // Six thrown away: five of the first to expire and one of the next; its
+  // reversal puts each back where it came from.
+  const Json thrown = record("discard", 6, Json::object());
+  EXPECT_EQ(batches(), "EARLY 0; LATE 0; MID 2");
+  ASSERT_TRUE(reverse(thrown["entryId"]));
+  EXPECT_EQ(batches(), "EARLY 5; LATE 0; MID 3");
+  EXPECT_EQ(rows_text("SELECT DISTINCT bm.note AS a FROM stock_batch_moves bm JOIN stock_moves m "
+                      "ON m.id=bm.move_id WHERE m.date='2024-03-10'"),
+            "Reversal");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='stock.batch_unassigned'"), 0);
+  EXPECT_EQ(figures(milk), "8.0 100");
+  expect_books_hold_the_stock();
+}
+
 TEST_F(EntryStockReversalTest, EntriesWithoutMovementsDependOnTheirSource) {
   struct Case {
     core::EntrySource source;
