@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/json.hpp"
 #include "core/result.hpp"
-
 #include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/station/issue_document.hpp"

@@ -13,11 +13,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "acknowledged_writes.hpp"
+#include "core/json.hpp"
 #include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/agent/etims_agent.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"

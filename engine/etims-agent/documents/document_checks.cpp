@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view kBadReference =
     "A reference is 1 to 50 letters, digits, dashes, dots or underscores.";
-constexpr std::string_view kNeedsDate = "The document needs a date.";
 constexpr std::string_view kLineCount = "A document needs 1 to {} lines.";
 constexpr std::string_view kBadTaxType = "Each line needs a KRA tax type (A to E).";
 constexpr std::string_view kLineName = "Line {} needs an item name.";
@@ -49,9 +48,6 @@ std::unexpected<EtimsAgentError> refuse(std::string_view message, std::size_t nu
   return std::unexpected(EtimsAgentError::invalid_input(std::move(text)));
 }
 
-bool is_check_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 bool is_check_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -60,12 +56,6 @@ bool is_check_upper(char c) {
 }
 bool is_check_letter(char c) {
   return is_check_upper(c) || (c >= 'a' && c <= 'z');
-}
-
-std::string_view trim_blank(std::string_view text) {
-  while (!text.empty() && is_check_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_check_space(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 bool all_of(std::string_view text, bool (*test)(char)) {
@@ -84,7 +74,7 @@ int digits_value(std::string_view digits) {
 }
 
 AgentStatus check_line(const Line& line, std::size_t number) {
-  const std::string_view name = trim_blank(line.name);
+  const std::string_view name = trim_ascii_space(line.name);
   if (name.empty() || char_count(name) > kMaxLineNameChars) return refuse(kLineName, number);
   const std::string_view class_code = line.item_class_code;
   if (class_code.size() < kMinClassCodeBytes || class_code.size() > kMaxClassCodeBytes ||
@@ -161,7 +151,7 @@ std::string normalize_kra_pin(std::string_view text) {
   std::string pin;
   pin.reserve(text.size());
   for (const char c : text) {
-    if (is_check_space(c)) continue;
+    if (is_ascii_space(c)) continue;
     pin += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return pin;
@@ -174,7 +164,7 @@ bool is_kra_pin(std::string_view text) {
 
 AgentStatus check_document_input(const DocumentInput& document) {
   TAVORO_TRY(check_reference(document.trader_invoice_number));
-  if (!parse_document_date(document.date)) return refuse(kNeedsDate);
+  if (!parse_document_date(document.date)) return refuse(kDocumentNeedsDate);
   TAVORO_TRY(parse_payment_type(document.payment_type));
   if (document.lines.empty() || document.lines.size() > kMaxDocumentLines) {
     return refuse(kLineCount, kMaxDocumentLines);
@@ -197,7 +187,7 @@ AgentResult<DocumentInput> check_sale_input(const SaleInput& sale) {
 
 AgentResult<DocumentInput> check_credit_note_input(const CreditNoteInput& credit) {
   if (!credit.lines) return refuse(kCreditLines);
-  const std::string_view reason = trim_blank(credit.reason);
+  const std::string_view reason = trim_ascii_space(credit.reason);
   if (reason.empty() || char_count(reason) > kMaxCreditReasonChars) return refuse(kCreditReason);
   if (credit.trader_invoice_number == credit.original_trader_invoice_number) {
     return refuse(kCreditOwnNumber);

@@ -21,6 +21,7 @@
 namespace tavoro::etims {
 
 inline constexpr std::size_t kMaxReferenceBytes = 50;
+inline constexpr std::string_view kDocumentNeedsDate = "The document needs a date.";
 inline constexpr std::size_t kMaxDocumentLines = 500;
 inline constexpr std::size_t kMaxLineNameChars = 200;
 inline constexpr std::size_t kMaxCreditReasonChars = 200;

@@ -4,15 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "etims-agent/json/text_chars.hpp"
 #include "etims-agent/records/records.hpp"
 #include "etims-agent/vault/vault.hpp"
 
 namespace tavoro::etims {
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 // The paths a computer calls before it holds a credential.
 bool without_credential(std::string_view path) {
@@ -76,7 +73,7 @@ class HttpsCloudLedger final : public CloudLedger {
 AgentStatus check_api_base(std::string_view address) {
   const bool fine = address.starts_with("https://") &&
                     address.find_first_of("?#@") == std::string_view::npos &&
-                    !is_blank(address.front()) && !is_blank(address.back());
+                    !is_ascii_space(address.front()) && !is_ascii_space(address.back());
   if (fine) return {};
   return std::unexpected(
       EtimsAgentError::invalid_input("Use the HTTPS address of the Tavoro service."));

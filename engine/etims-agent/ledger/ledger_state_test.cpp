@@ -10,9 +10,6 @@
 namespace tavoro::etims {
 namespace {
 
-constexpr std::int64_t kNow = 1'740'787'200'000;  // 2025-03-01T00:00:00Z
-constexpr std::int64_t kHour = 3'600'000;
-
 struct OfflineCase {
   const char* name;
   std::optional<std::int64_t> oldest_age_ms;  // none: nothing queued
@@ -29,35 +26,37 @@ Settings limits(double days, std::int64_t kes) {
 TEST(OfflineFigures, WarnAtEightyPercentAndBlockAtTheLimitOfEither) {
   const std::vector<OfflineCase> cases{
       {"nothing queued", std::nullopt, 0, std::nullopt, false, false},
-      {"young and small", 1 * kHour, 100'00, std::nullopt, false, false},
-      {"just under 80 % of the days", 192 * kHour - 1, 0, std::nullopt, false, false},
-      {"80 % of the days", 192 * kHour, 0, std::nullopt, true, false},
-      {"exactly the days", 240 * kHour, 0, std::nullopt, true, true},
+      {"young and small", 1 * testing::kHourMs, 100'00, std::nullopt, false, false},
+      {"just under 80 % of the days", 192 * testing::kHourMs - 1, 0, std::nullopt, false, false},
+      {"80 % of the days", 192 * testing::kHourMs, 0, std::nullopt, true, false},
+      {"exactly the days", 240 * testing::kHourMs, 0, std::nullopt, true, true},
       {"80 % of the amount", 0, 16'000'000'00, std::nullopt, true, false},
       {"just under the amount", 0, 20'000'000'00 - 1, std::nullopt, true, false},
       {"exactly the amount", 0, 20'000'000'00, std::nullopt, true, true},
-      {"2.5 days, at 60 hours", 60 * kHour, 0, limits(2.5, 1'000), true, true},
-      {"2.5 days, before", 60 * kHour - 1, 0, limits(2.5, 1'000), true, false},
+      {"2.5 days, at 60 hours", 60 * testing::kHourMs, 0, limits(2.5, 1'000), true, true},
+      {"2.5 days, before", 60 * testing::kHourMs - 1, 0, limits(2.5, 1'000), true, false},
       {"amount limit from the state", 0, 800'00, limits(10, 1'000), true, false},
       {"a zero limit blocks an empty queue", std::nullopt, 0, limits(0, 1'000), true, true},
       {"a negative amount limit blocks", std::nullopt, 0, limits(10, -5), true, true},
-      {"a queue in the future counts 0 days", -kHour, 0, std::nullopt, false, false},
+      {"a queue in the future counts 0 days", -testing::kHourMs, 0, std::nullopt, false, false},
   };
   for (const auto& c : cases) {
     const std::optional<std::int64_t> oldest =
-        c.oldest_age_ms ? std::optional<std::int64_t>(kNow - *c.oldest_age_ms) : std::nullopt;
-    const Offline offline =
-        offline_figures(oldest, c.queued_cents, kNow, c.settings ? &*c.settings : nullptr);
+        c.oldest_age_ms ? std::optional<std::int64_t>(testing::kFixtureNow - *c.oldest_age_ms)
+                        : std::nullopt;
+    const Offline offline = offline_figures(oldest, c.queued_cents, testing::kFixtureNow,
+                                            c.settings ? &*c.settings : nullptr);
     EXPECT_EQ(offline.warning, c.warning) << c.name;
     EXPECT_EQ(offline.blocked, c.blocked) << c.name;
   }
 }
 
 TEST(OfflineFigures, CarryTheQueuesFiguresAndTheLimits) {
-  const Offline none = offline_figures(std::nullopt, 0, kNow, nullptr);
+  const Offline none = offline_figures(std::nullopt, 0, testing::kFixtureNow, nullptr);
   EXPECT_EQ(none, (Offline{std::nullopt, 0, 10, 0, 20'000'000, false, false}));
   const Settings settings = limits(2.5, 5'000);
-  const Offline queued = offline_figures(kNow - 36 * kHour, 1'234'56, kNow, &settings);
+  const Offline queued = offline_figures(testing::kFixtureNow - 36 * testing::kHourMs, 1'234'56,
+                                         testing::kFixtureNow, &settings);
   EXPECT_EQ(queued.since, "2025-02-27T15:00:00");  // Kenyan time, no zone
   EXPECT_DOUBLE_EQ(queued.days, 1.5);
   EXPECT_DOUBLE_EQ(queued.amount_kes, 1234.56);
@@ -65,7 +64,7 @@ TEST(OfflineFigures, CarryTheQueuesFiguresAndTheLimits) {
   EXPECT_EQ(queued.amount_limit_kes, 5'000);
 }
 
-const char* const kStateText =
+const char* const kLeaseHolderStateText =
     R"({"deviceId":"dev-7","role":"till","installId":"inst-1","environment":"sandbox",)"
     R"("tin":"P051234567X","bhfId":"00","serial":"SN-1","sdcId":"KRACU01","mrcNo":"WIS01",)"
     R"("installDate":"31052024","lease":{"holder":"inst-1","mine":true,"block":null,)"
@@ -86,13 +85,13 @@ class LedgerStateTest : public testing::AgentFixture {
 
 TEST_F(LedgerStateTest, AStoredStateReadsBackAsItWasWritten) {
   EXPECT_EQ(read_ledger_state(device()).error(), EtimsAgentError::not_configured());
-  auto state = read_record_text<LedgerState>(kStateText);
+  auto state = read_record_text<LedgerState>(kLeaseHolderStateText);
   ASSERT_TRUE(state);
   sql("UPDATE device SET last_error = 'was down'");
-  ASSERT_TRUE(store_ledger_state(*agent, *state, kNow));
+  ASSERT_TRUE(store_ledger_state(*agent, *state, testing::kFixtureNow));
   const DeviceRow row = device();
-  EXPECT_EQ(row.ledger_json, kStateText);  // compact, members in their order, block null
-  EXPECT_EQ(row.last_sync_at, kNow);
+  EXPECT_EQ(row.ledger_json, kLeaseHolderStateText);  // compact, members in their order, block null
+  EXPECT_EQ(row.last_sync_at, testing::kFixtureNow);
   EXPECT_EQ(row.last_error, std::nullopt);
   EXPECT_EQ(row.role, "till");  // the ledger decides the role
   EXPECT_EQ(blocked(), "");
@@ -108,13 +107,13 @@ TEST_F(LedgerStateTest, RevokedAndDisabledBlockUntilTheNextStoredState) {
     EtimsAgentError error;
     std::optional<std::string> blocked_after;
   };
-  auto state = read_record_text<LedgerState>(kStateText);
+  auto state = read_record_text<LedgerState>(kLeaseHolderStateText);
   ASSERT_TRUE(state);
   for (const Case& c :
        {Case{EtimsAgentError::revoked(), "REVOKED"}, Case{EtimsAgentError::disabled(), "DISABLED"},
         Case{EtimsAgentError::ledger_unavailable(), ""},
         Case{EtimsAgentError::lease_offline(), ""}}) {
-    ASSERT_TRUE(store_ledger_state(*agent, *state, kNow));
+    ASSERT_TRUE(store_ledger_state(*agent, *state, testing::kFixtureNow));
     ASSERT_TRUE(record_ledger_failure(*agent, c.error));
     EXPECT_FALSE(agent->ledger_online());
     EXPECT_EQ(blocked(), c.blocked_after) << etims_agent_error_code(c.error);
@@ -129,7 +128,7 @@ TEST_F(LedgerStateTest, RevokedAndDisabledBlockUntilTheNextStoredState) {
   ASSERT_TRUE(record_ledger_failure(*agent, EtimsAgentError::revoked()));
   ASSERT_TRUE(record_ledger_failure(*agent, EtimsAgentError::ledger_unavailable()));
   EXPECT_EQ(ledger_block(agent->store()).error(), EtimsAgentError::revoked());
-  ASSERT_TRUE(store_ledger_state(*agent, *state, kNow));
+  ASSERT_TRUE(store_ledger_state(*agent, *state, testing::kFixtureNow));
   EXPECT_TRUE(ledger_block(agent->store()));
 }
 
@@ -142,9 +141,9 @@ TEST_F(LedgerStateTest, EachDeviceChangeTouchesOnlyItsColumns) {
   EXPECT_EQ(row.server_offset_ms, -1500);
   EXPECT_EQ(row.kra_version, "2.1.0");
   EXPECT_EQ(row.last_sync_at, std::nullopt);
-  ASSERT_TRUE(update_device_row(agent->store(), SuccessChange{kNow}));
+  ASSERT_TRUE(update_device_row(agent->store(), SuccessChange{testing::kFixtureNow}));
   row = device();
-  EXPECT_EQ(row.last_sync_at, kNow);
+  EXPECT_EQ(row.last_sync_at, testing::kFixtureNow);
   EXPECT_EQ(row.last_error, std::nullopt);
   EXPECT_EQ(row.kra_version, "2.1.0");
   EXPECT_EQ(row.ledger_json, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "etims-agent/json/text_chars.hpp"
 #include "etims-agent/records/record_codec.hpp"
 
 namespace tavoro::etims {
@@ -97,13 +98,8 @@ constexpr std::array<ReasonRule, 5> kReasonRules{{
 constexpr std::array<std::string_view, 6> kReasonCodes{"01", "02", "03", "04", "05", "06"};
 constexpr std::string_view kOtherReason = "06";
 
-bool is_reason_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 std::string lowered_trimmed(std::string_view text) {
-  while (!text.empty() && is_reason_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_reason_space(text.back())) text.remove_suffix(1);
+  text = trim_ascii_space(text);
   std::string lowered(text);
   for (char& c : lowered) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

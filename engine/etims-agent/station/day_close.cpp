@@ -8,6 +8,7 @@
 
 #include "core/result.hpp"
 #include "etims-agent/json/ordered_writer.hpp"
+#include "etims-agent/json/text_chars.hpp"
 #include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/time/kra_time.hpp"
 
@@ -65,10 +66,6 @@ AgentResult<std::vector<std::string>> without_rows(AgentStore& store,
   });
   if (!read) return std::unexpected(read.error());
   return open;
-}
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 bool all_digits(std::string_view text) {
@@ -211,8 +208,7 @@ AgentStatus set_zreport_state(AgentStore& store, std::string_view day, std::stri
 }
 
 AgentResult<std::string> parse_report_day(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  text = trim_ascii_space(text);
   // A UTF-8 continuation byte after the tenth would cut a character in two.
   const bool ten_then_boundary =
       text.size() == 10 ||

@@ -14,11 +14,8 @@
 namespace tavoro::etims {
 namespace {
 
-constexpr std::int64_t kNow = 1'740'787'200'000;  // 2025-03-01T00:00:00Z, the fixture's clock
-constexpr std::int64_t kHour = 3'600'000;
-
 // Held by the back office, which the ledger lists; offline for 2.5 days or 1,000 KES.
-const char* const kStateText =
+const char* const kHeldElsewhereStateText =
     R"({"deviceId":"dev-7","role":"till","installId":"inst-1","environment":"sandbox",)"
     R"("tin":"P051234567X","bhfId":"00","serial":"SN-1","sdcId":"KRACU01","mrcNo":"WIS01",)"
     R"("installDate":"31052024","lease":{"holder":"inst-2","mine":false,"block":null,)"
@@ -50,11 +47,11 @@ struct ZReport {
 
 class DeviceStatusTest : public testing::AgentFixture {
  protected:
-  void set_up_device(std::string_view ledger_text = kStateText) {
+  void set_up_device(std::string_view ledger_text = kHeldElsewhereStateText) {
     sql(testing::kInsertDevice);
     auto state = read_record_text<LedgerState>(ledger_text);
     ASSERT_TRUE(state);
-    ASSERT_TRUE(store_ledger_state(*agent, *state, kNow - kHour));
+    ASSERT_TRUE(store_ledger_state(*agent, *state, testing::kFixtureNow - testing::kHourMs));
     vault->entries["etims-device:dev-7"] = R"({"cmcKey":"c","signKey":"s","intrlKey":"i"})";
     vault->entries["etims-install:dev-7"] = "token";
   }
@@ -66,8 +63,9 @@ class DeviceStatusTest : public testing::AgentFixture {
       sql("INSERT INTO docs (ref, kind, invc_no, cur_rcpt_no, tot_rcpt_no, amount_cents, "
           "tax_cents, issued_at, receipt_json, sale_body, receipt_body, state) VALUES ('D-" +
           n + "', '" + doc.kind + "', " + n + ", " + n + ", " + n + ", " +
-          std::to_string(doc.amount_cents) + ", 0, " + std::to_string(kNow - doc.age_ms) +
-          ", '{}', '{}', '{}', '" + doc.state + "')");
+          std::to_string(doc.amount_cents) + ", 0, " +
+          std::to_string(testing::kFixtureNow - doc.age_ms) + ", '{}', '{}', '{}', '" + doc.state +
+          "')");
     }
   }
 
@@ -93,7 +91,8 @@ TEST_F(DeviceStatusTest, WithoutADeviceItShowsTheQueueThePendingSetupAndTheDefau
   sql("INSERT INTO kv (key, value) VALUES ('pending_setup', '" + std::string(kPendingText) + "')");
   sql("INSERT INTO block (id, size, used, first_json, totals_json, created_at) "
       "VALUES ('b-1', 50, 45, '{}', '{}', 1)");
-  add_docs({{"sale", "queued", 36 * kHour, 1'234'56}, {"sale", "rejected", kHour, 99}});
+  add_docs({{"sale", "queued", 36 * testing::kHourMs, 1'234'56},
+            {"sale", "rejected", testing::kHourMs, 99}});
   EXPECT_EQ(write_record_text(status()),
             R"({"configured":false,"role":null,"environment":null,"tin":null,"bhfId":null,)"
             R"("serial":null,"sdcId":null,"mrcNo":null,"taxpayerName":null,"branchName":null,)"
@@ -135,7 +134,7 @@ TEST_F(DeviceStatusTest, ADeviceShowsItsRowTheLedgersLeaseAndItsLimits) {
 
   auto state = read_ledger_state(device());
   ASSERT_TRUE(state);
-  ASSERT_TRUE(store_ledger_state(*agent, *state, kNow));
+  ASSERT_TRUE(store_ledger_state(*agent, *state, testing::kFixtureNow));
   EXPECT_TRUE(status().online);
 }
 
@@ -155,12 +154,12 @@ TEST_F(DeviceStatusTest, TheLeaseViewNamesOnlyAListedHolderAndNeverShowsANegativ
       {"used up", "inst-1", true, std::pair{50, 50}, {true, "Front", 0}},
   };
   sql(testing::kInsertDevice);
-  auto state = read_record_text<LedgerState>(kStateText);
+  auto state = read_record_text<LedgerState>(kHeldElsewhereStateText);
   ASSERT_TRUE(state);
   for (const Case& c : cases) {
     state->lease.holder = c.holder;
     state->lease.mine = c.mine;
-    ASSERT_TRUE(store_ledger_state(*agent, *state, kNow));
+    ASSERT_TRUE(store_ledger_state(*agent, *state, testing::kFixtureNow));
     sql("DELETE FROM block");
     if (c.block) {
       sql("INSERT INTO block (id, size, used, first_json, totals_json, created_at) VALUES "
@@ -187,7 +186,7 @@ TEST_F(DeviceStatusTest, TheQueueCountsDocumentsAndClosedDaysButOnlyDocumentsAge
   };
   const std::vector<Case> cases{
       {"nothing queued",
-       {{"sale", "sent", 100 * kHour, 500'00}},
+       {{"sale", "sent", 100 * testing::kHourMs, 500'00}},
        {},
        0,
        0,
@@ -197,9 +196,9 @@ TEST_F(DeviceStatusTest, TheQueueCountsDocumentsAndClosedDaysButOnlyDocumentsAge
        false,
        false},
       {"the oldest queued document sets the age",
-       {{"sale", "queued", 12 * kHour, 100'00},
-        {"sale", "queued", 24 * kHour, 50'00},
-        {"sale", "sent", 50 * kHour, 10'00}},
+       {{"sale", "queued", 12 * testing::kHourMs, 100'00},
+        {"sale", "queued", 24 * testing::kHourMs, 50'00},
+        {"sale", "sent", 50 * testing::kHourMs, 10'00}},
        {},
        2,
        0,
@@ -209,7 +208,8 @@ TEST_F(DeviceStatusTest, TheQueueCountsDocumentsAndClosedDaysButOnlyDocumentsAge
        false,
        false},
       {"a credit note adds its amount like a sale",
-       {{"sale", "queued", kHour, 500'00}, {"credit_note", "queued", kHour, 350'00}},
+       {{"sale", "queued", testing::kHourMs, 500'00},
+        {"credit_note", "queued", testing::kHourMs, 350'00}},
        {},
        2,
        0,
@@ -219,7 +219,7 @@ TEST_F(DeviceStatusTest, TheQueueCountsDocumentsAndClosedDaysButOnlyDocumentsAge
        true,
        false},
       {"rejected documents fail but neither age nor weigh",
-       {{"sale", "rejected", 100 * kHour, 5'000'00}},
+       {{"sale", "rejected", 100 * testing::kHourMs, 5'000'00}},
        {},
        0,
        1,
@@ -239,7 +239,7 @@ TEST_F(DeviceStatusTest, TheQueueCountsDocumentsAndClosedDaysButOnlyDocumentsAge
        false,
        false},
       {"2.5 days block at 60 hours",
-       {{"sale", "queued", 60 * kHour, 1'00}},
+       {{"sale", "queued", 60 * testing::kHourMs, 1'00}},
        {},
        1,
        0,
@@ -304,7 +304,7 @@ TEST_F(DeviceStatusTest, AStateOrSetupThatDoesNotReadBackFailsTheStatus) {
   EXPECT_EQ(agent_device_status(*agent).error(), EtimsAgentError::not_configured());
   sql("UPDATE device SET ledger_json = '{\"deviceId\":\"dev-7\"}'");
   EXPECT_EQ(agent_device_status(*agent).error(), EtimsAgentError::storage_error());
-  sql("UPDATE device SET ledger_json = '" + std::string(kStateText) + "'");
+  sql("UPDATE device SET ledger_json = '" + std::string(kHeldElsewhereStateText) + "'");
   ASSERT_TRUE(agent_device_status(*agent));
   sql("INSERT INTO kv (key, value) VALUES ('pending_setup', '{\"vaultId\":\"0b1c\"}')");
   EXPECT_EQ(agent_device_status(*agent).error(), EtimsAgentError::storage_error());

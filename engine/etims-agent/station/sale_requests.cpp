@@ -18,21 +18,10 @@ constexpr std::string_view kRefundReceipt = "R";
 constexpr std::string_view kApprovedSale = "02";
 constexpr std::string_view kNotAccepted = "N";
 constexpr std::string_view kServiceKind = "service";
-constexpr std::string_view kNeedsDate = "The document needs a date.";
 constexpr std::array<std::int64_t, kTaxBands> kBandRatesPercent{0, 16, 0, 0, 8};
 
 double shillings(std::int64_t cents) {
   return static_cast<double>(cents) / 100.0;
-}
-
-bool is_request_blank(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trim_request_text(std::string_view text) {
-  while (!text.empty() && is_request_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_request_blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // discount / gross as a percentage with two decimals, the hundredths rounded half up.
@@ -58,7 +47,7 @@ TrnsSalesSaveItem sale_item(const Line& line, const LineAmounts& amounts, std::s
   item.item_seq = static_cast<std::int64_t>(index + 1);
   item.item_cd = index < item_codes.size() ? item_codes[index] : line.item_code.value_or("");
   item.item_cls_cd = line.item_class_code;
-  item.item_nm = take_chars(trim_request_text(line.name), kMaxItemNameChars);
+  item.item_nm = take_chars(trim_ascii_space(line.name), kMaxItemNameChars);
   item.pkg_unit_cd = line.packaging_unit;
   item.pkg = line.quantity;
   item.qty_unit_cd = line.quantity_unit;
@@ -84,7 +73,8 @@ std::string customer_pin_of(const DocumentInput& document) {
 AgentResult<TrnsSalesSaveReq> build_sale_request(const SaleRequestInput& input) {
   const DocumentInput& document = input.document;
   const auto sales_dt = parse_document_date(document.date);
-  if (!sales_dt) return std::unexpected(EtimsAgentError::invalid_input(std::string(kNeedsDate)));
+  if (!sales_dt)
+    return std::unexpected(EtimsAgentError::invalid_input(std::string(kDocumentNeedsDate)));
   const std::string_view payment_code = TAVORO_TRY(parse_payment_type(document.payment_type));
   const DocumentTotals totals = TAVORO_TRY(document_band_totals(document.lines));
   const bool credit = input.kind == DocKind::CreditNote;
@@ -96,7 +86,7 @@ AgentResult<TrnsSalesSaveReq> build_sale_request(const SaleRequestInput& input) 
   sale.org_invc_no = input.original_invc_no;
   sale.cust_tin = customer_pin_of(document);
   sale.cust_nm =
-      take_chars(trim_request_text(document.customer_name.value_or("")), kMaxCustomerNameChars);
+      take_chars(trim_ascii_space(document.customer_name.value_or("")), kMaxCustomerNameChars);
   sale.sales_ty_cd = kNormalSale;
   sale.rcpt_ty_cd = credit ? kRefundReceipt : kSaleReceipt;
   sale.pmt_ty_cd = payment_code;

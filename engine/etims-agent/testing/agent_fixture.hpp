@@ -31,6 +31,10 @@ inline void PrintTo(const EtimsAgentError& error, std::ostream* out) {
 
 namespace tavoro::etims::testing {
 
+// The fixed clock's instant, 2025-03-01T00:00:00Z, and an hour, in milliseconds.
+inline constexpr std::int64_t kFixtureNow = 1'740'787'200'000;
+inline constexpr std::int64_t kHourMs = 3'600'000;
+
 class MemoryVault final : public Vault {
  public:
   AgentStatus vault_set(std::string_view entry, std::string_view text) override {
@@ -103,7 +107,7 @@ class ScriptedTransport final : public HttpsTransport {
 class ManualClock final : public AgentClock {
  public:
   std::int64_t now_ms() override { return now; }
-  std::int64_t now = 1'740'787'200'000;  // 2025-03-01T00:00:00Z
+  std::int64_t now = kFixtureNow;
 };
 
 class CountingRandom final : public SecureRandom {

@@ -119,7 +119,7 @@ core::Status check_invoice_settlement(BooksContext& books, const Invoice& invoic
   return {};
 }
 
-core::Status check_money_account(BooksContext& books, std::string_view account_id) {
+core::Status check_settlement_money_account(BooksContext& books, std::string_view account_id) {
   const Account account = TAVORO_TRY(get_active_account(books, account_id));
   const bool money = account.role && (*account.role == core::AccountRole::Cash ||
                                       *account.role == core::AccountRole::Bank ||
@@ -210,7 +210,7 @@ core::Result<Invoice> record_customer_withholding(BooksContext& books,
     checked.total = TAVORO_TRY(core::add_amounts(input.cash, checked.withheld));
     TAVORO_TRY(check_invoice_settlement(inner, checked.invoice, input, checked.total));
     TAVORO_TRY(check_posting_allowed(inner, input.money_account_id, input.date));
-    TAVORO_TRY(check_money_account(inner, input.money_account_id));
+    TAVORO_TRY(check_settlement_money_account(inner, input.money_account_id));
     return write_settlement(inner, input, checked);
   };
   TAVORO_TRY(write_transaction(books, body));

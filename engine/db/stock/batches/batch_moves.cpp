@@ -23,10 +23,6 @@ struct BatchPick {
   std::optional<std::string> note;
 };
 
-core::Status refuse_batch(std::string message) {
-  return std::unexpected(core::invalid_input(message));
-}
-
 // The same item and number give the same id on every device.
 std::string batch_id_of(std::string_view item_id, std::string_view batch_no) {
   const std::string text = std::string(item_id) + '\x1F' + core::to_ascii_upper(batch_no);
@@ -222,6 +218,10 @@ core::Status apply_move_batches(BooksContext& books, const StockItem& item,
     TAVORO_TRY(write_audit_log(books, "stock.batch_unassigned", detail));
   }
   return {};
+}
+
+core::Status refuse_batch(std::string message) {
+  return std::unexpected(core::invalid_input(message));
 }
 
 }  // namespace tavoro::db

@@ -3,6 +3,7 @@
 // expiry first, written as batch movements; what no batch covers is reported.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -10,6 +11,9 @@
 #include "db/stock/stock.hpp"
 
 namespace tavoro::db {
+
+// A batch choice or batch number refused: an input error with the sentence.
+core::Status refuse_batch(std::string message);
 
 // Inside the caller's write, after the movement's row is in.
 core::Status apply_move_batches(BooksContext& books, const StockItem& item,

@@ -9,6 +9,7 @@
 #include "core/line_amount.hpp"
 #include "core/result.hpp"
 #include "db/base/text_util.hpp"
+#include "db/stock/batches/batch_moves.hpp"
 #include "db/stock/stock.hpp"
 #include "db/stock/stock_rows.hpp"
 #include "db/stock/value/stock_value.hpp"
@@ -23,10 +24,6 @@ constexpr std::string_view kBatchNumberRule = "Enter a batch number of 1 to 64 c
 struct PendingBatchState {
   std::vector<PendingBatchChoice> choices;
 };
-
-core::Status refuse_batch(std::string message) {
-  return std::unexpected(core::invalid_input(message));
-}
 
 // U+0000 to U+001F and U+007F to U+009F (the last two-byte in UTF-8: C2 80-9F).
 bool holds_control_character(std::string_view text) {

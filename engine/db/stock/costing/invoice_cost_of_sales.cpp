@@ -23,7 +23,6 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kThreeDecimals = "Stock quantities use at most three decimals";
-constexpr std::string_view kQuantityLimit = "This movement exceeds the stock quantity limit";
 
 core::Status write_override(BooksContext& books, std::string_view invoice_id,
                             const std::string& item_id, const InvoiceStockLine& line) {
@@ -134,7 +133,7 @@ core::Result<std::vector<core::JournalLine>> preview_invoice_stock_lines(
     const double before = standing->second;
     const double remaining = round3(before - quantity);
     if (!(std::fabs(remaining) <= kMostStockQuantity)) {
-      return std::unexpected(core::invalid_input(kQuantityLimit));
+      return std::unexpected(core::invalid_input(kStockQuantityLimit));
     }
     const core::Amount value_after = TAVORO_TRY(core::line_amount(remaining, item.cost));
     const core::Amount value_before = TAVORO_TRY(core::line_amount(before, item.cost));

@@ -22,10 +22,6 @@
 namespace tavoro::db {
 namespace {
 
-core::Result<core::Amount> difference(core::Amount a, core::Amount b) {
-  return core::safe_amount(static_cast<core::Wide>(a) - static_cast<core::Wide>(b));
-}
-
 // What the replay carries from one movement to the next.
 struct Figures {
   double quantity = 0;
@@ -163,7 +159,7 @@ core::Result<core::Amount> sale_true_up_share(BooksContext& books, const StockMo
         if (front.move_id == sale.id) {
           const core::Amount at_incoming = TAVORO_TRY(core::line_amount(filled, move.unit_cost));
           const core::Amount at_sale = TAVORO_TRY(core::line_amount(filled, front.unit_cost));
-          const core::Amount gained = TAVORO_TRY(difference(at_incoming, at_sale));
+          const core::Amount gained = TAVORO_TRY(amount_difference(at_incoming, at_sale));
           true_up = TAVORO_TRY(core::add_amounts(true_up, gained));
         }
         front.quantity = round3(front.quantity - filled);
@@ -189,7 +185,7 @@ core::Result<core::Amount> sale_true_up_share(BooksContext& books, const StockMo
   };
   const core::Amount before = TAVORO_TRY(part(handled));
   const core::Amount after = TAVORO_TRY(part(handled + now));
-  return difference(after, before);
+  return amount_difference(after, before);
 }
 
 core::Status restock_true_up(BooksContext& books, std::string_view item_id, core::Amount amount,
@@ -219,11 +215,11 @@ core::Status restock_true_up(BooksContext& books, std::string_view item_id, core
   core::Amount absorbed = 0;
   for (const core::JournalLine& line : local) {
     if (line.account_id == cost_of_sales) {
-      absorbed = TAVORO_TRY(difference(absorbed, line.amount));
+      absorbed = TAVORO_TRY(amount_difference(absorbed, line.amount));
     }
   }
   for (core::JournalLine& line : local) lines.push_back(std::move(line));
-  const core::Amount rest = TAVORO_TRY(difference(amount, absorbed));
+  const core::Amount rest = TAVORO_TRY(amount_difference(amount, absorbed));
   if (rest != 0) {
     const std::string adjustments =
         TAVORO_TRY(stock_role_account(books, core::AccountRole::StockAdjustments));

@@ -22,12 +22,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kQuantityLimit = "This movement exceeds the stock quantity limit";
-
-core::Result<core::Amount> difference(core::Amount a, core::Amount b) {
-  return core::safe_amount(static_cast<core::Wide>(a) - static_cast<core::Wide>(b));
-}
-
 // What the movement does to the item, before anything is written.
 struct MoveFigures {
   double on_hand = 0;               // Q1
@@ -48,7 +42,7 @@ core::Result<MoveFigures> move_figures(const StockItem& item, const NewStockMove
   MoveFigures figures;
   const double q1 = revalue ? q0 : inbound ? q0 + q : q0 - q;
   if (!std::isfinite(q1) || std::fabs(q1) > kMostStockQuantity) {
-    return std::unexpected(core::invalid_input(kQuantityLimit));
+    return std::unexpected(core::invalid_input(kStockQuantityLimit));
   }
   figures.on_hand = round3(q1);
   // The goods sold while the item stood below zero, which this movement fills.
@@ -62,7 +56,7 @@ core::Result<MoveFigures> move_figures(const StockItem& item, const NewStockMove
   }
   const core::Amount value_after = TAVORO_TRY(core::line_amount(figures.on_hand, figures.cost));
   const core::Amount value_before = TAVORO_TRY(core::line_amount(q0, c0));
-  figures.value_change = TAVORO_TRY(difference(value_after, value_before));
+  figures.value_change = TAVORO_TRY(amount_difference(value_after, value_before));
   if (revalue) {
     figures.movement_value = figures.value_change;
   } else {
@@ -72,11 +66,11 @@ core::Result<MoveFigures> move_figures(const StockItem& item, const NewStockMove
   if (filled > 0) {
     const core::Amount at_incoming = TAVORO_TRY(core::line_amount(filled, u));
     const core::Amount at_average = TAVORO_TRY(core::line_amount(filled, c0));
-    figures.true_up = TAVORO_TRY(difference(at_incoming, at_average));
+    figures.true_up = TAVORO_TRY(amount_difference(at_incoming, at_average));
   }
   const core::Amount unbooked =
-      TAVORO_TRY(difference(figures.movement_value, figures.value_change));
-  figures.remainder = TAVORO_TRY(difference(unbooked, figures.true_up));
+      TAVORO_TRY(amount_difference(figures.movement_value, figures.value_change));
+  figures.remainder = TAVORO_TRY(amount_difference(unbooked, figures.true_up));
   return figures;
 }
 

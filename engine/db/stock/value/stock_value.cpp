@@ -36,6 +36,10 @@ double round3(double quantity) {
   return core::round_quantity(quantity).value_or(quantity);
 }
 
+core::Result<core::Amount> amount_difference(core::Amount a, core::Amount b) {
+  return core::safe_amount(static_cast<core::Wide>(a) - static_cast<core::Wide>(b));
+}
+
 core::Result<core::Amount> round_to_safe_integer(double value) {
   if (!std::isfinite(value) || std::fabs(value) > kMostSafeAmount) {
     return std::unexpected(core::unsafe_amount());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/account_role.hpp"
 #include "core/error.hpp"
@@ -14,6 +15,8 @@
 namespace tavoro::db {
 
 inline constexpr double kMostStockQuantity = 1'000'000'000;
+inline constexpr std::string_view kStockQuantityLimit =
+    "This movement exceeds the stock quantity limit";
 
 // Three decimals, half away from zero (a value that is not finite passes
 // through for the checks that refuse it). Every sum or difference of stock
@@ -23,6 +26,9 @@ double round3(double quantity);
 // A finite value within the safe range, rounded half away from zero; else
 // INVALID_AMOUNT.
 core::Result<core::Amount> round_to_safe_integer(double value);
+
+// a - b, refused when the difference leaves the safe range of amounts.
+core::Result<core::Amount> amount_difference(core::Amount a, core::Amount b);
 
 // The unit cost after `quantity` comes in at `unit_cost` onto `on_hand` at
 // `cost`: unchanged when nothing is left on hand afterwards, the incoming cost
