@@ -2,8 +2,8 @@
 // stand-in of the ledger, which checks the installation's credential.
 #include <gtest/gtest.h>
 
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 #include "fakes/temp_dir.hpp"
 
@@ -11,45 +11,32 @@ namespace tavoro::etims {
 namespace {
 
 RegisterRequest master_registration() {
-  RegisterRequest request;
-  request.environment = "sandbox";
-  request.tin = "P051234567X";
-  request.bhf_id = "00";
-  request.serial = "SN-1";
-  request.sdc_id = "KRACU01";
-  request.mrc_no = "WIS01";
-  request.dvc_id = "dvc";
-  request.taxpayer_name = "Duka";
-  request.branch_name = "HQ";
+  RegisterRequest request = testing::sample_master_registration();
   request.last = RegisterLast{100, 40, 6, 9};
-  request.install_date = "31052024";
-  request.device_name = "Front desk";
   return request;
 }
 
 class CloudLedgerWireTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto made = make_curl_transport(settings);
+    auto made = testing::authority_transport(authority);
     ASSERT_TRUE(made);
     transport = *made;
   }
 
   std::shared_ptr<CloudLedger> client(std::string_view install_id = {},
                                       const SecretText& token = SecretText()) {
-    return new_cloud_ledger(transport, ledger.api_base() + "/", install_id, token);
+    return testing::ledger_client(transport, ledger.api_base() + "/", install_id, token);
   }
 
   // A master registered at the ledger, and its own client.
   std::shared_ptr<CloudLedger> registered(Registration* out = nullptr) {
-    auto registration = client()->register_with_ledger(master_registration());
-    EXPECT_TRUE(registration) << etims_agent_error_message(registration.error());
-    if (!registration) return nullptr;
-    auto mine = client(registration->install_id, registration->install_token);
-    if (out != nullptr) *out = std::move(*registration);
-    return mine;
+    auto master =
+        testing::register_master(transport, ledger.api_base() + "/", master_registration());
+    EXPECT_TRUE(master) << etims_agent_error_message(master.error());
+    if (!master) return nullptr;
+    if (out != nullptr) *out = std::move(master->registration);
+    return master->client;
   }
 
   fakes::TempDir authority_folder;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/records/records.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 #include "fakes/kenya_time.hpp"
 #include "fakes/temp_dir.hpp"
@@ -162,25 +162,12 @@ TEST(LedgerOperations, ARefusalIsMaskedWithTheOperationsOwnBody) {
 class LedgerOperationsWireTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto made = make_curl_transport(settings);
+    auto made = testing::authority_transport(authority);
     ASSERT_TRUE(made);
     transport = *made;
-    RegisterRequest request;
-    request.environment = "sandbox";
-    request.tin = "P051234567X";
-    request.bhf_id = "00";
-    request.serial = "SN-1";
-    request.sdc_id = "KRACU01";
-    request.mrc_no = "WIS01";
-    request.install_date = "31052024";
-    request.device_name = "Front desk";
-    auto registration = new_cloud_ledger(transport, ledger.api_base(), "", SecretText())
-                            ->register_with_ledger(request);
-    ASSERT_TRUE(registration);
-    master = new_cloud_ledger(transport, ledger.api_base(), registration->install_id,
-                              registration->install_token);
+    auto registered = testing::register_master(transport, ledger.api_base());
+    ASSERT_TRUE(registered);
+    master = registered->client;
   }
 
   fakes::TempDir authority_folder;

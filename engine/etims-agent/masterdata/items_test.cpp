@@ -8,6 +8,7 @@
 #include "etims-agent/ledger/cloud_ledger.hpp"
 #include "etims-agent/masterdata/stock_moves.hpp"
 #include "etims-agent/testing/kra_station_fixture.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 
 namespace tavoro::etims {
@@ -221,21 +222,9 @@ class LedgerSeriesTest : public testing::KraStationFixture {
  protected:
   void SetUp() override {
     KraStationFixture::SetUp();
-    RegisterRequest request;
-    request.environment = "sandbox";
-    request.tin = "P051234567X";
-    request.bhf_id = "00";
-    request.serial = "SN-1";
-    request.sdc_id = "KRACU01";
-    request.mrc_no = "WIS01";
-    request.install_date = "31052024";
-    request.device_name = "Front desk";
-    auto registration =
-        new_cloud_ledger(agent->shared_transport(), ledger.api_base(), "", SecretText())
-            ->register_with_ledger(request);
-    ASSERT_TRUE(registration);
-    client = new_cloud_ledger(agent->shared_transport(), ledger.api_base(),
-                              registration->install_id, registration->install_token);
+    auto registered = testing::register_master(agent->shared_transport(), ledger.api_base());
+    ASSERT_TRUE(registered);
+    client = registered->client;
   }
 
   MasterDataContext ledger_context() {

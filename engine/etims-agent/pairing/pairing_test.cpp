@@ -7,11 +7,11 @@
 
 #include "core/base64.hpp"
 #include "core/json.hpp"
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"
 #include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/pairing/pairing_key.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "etims-agent/vault/vault.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 #include "fakes/temp_dir.hpp"
@@ -54,41 +54,24 @@ struct Computer {
 class PairingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto made = make_curl_transport(settings);
+    auto made = testing::authority_transport(authority);
     ASSERT_TRUE(made);
     https = *made;
     master = std::make_unique<Computer>(https);
     till = std::make_unique<Computer>(https);
 
-    RegisterRequest request;
-    request.environment = "sandbox";
-    request.tin = "P051234567X";
-    request.bhf_id = "00";
-    request.serial = "SN-1";
-    request.sdc_id = "KRACU01";
-    request.mrc_no = "WIS01";
-    request.dvc_id = "dvc";
-    request.taxpayer_name = "Duka";
-    request.branch_name = "HQ";
-    request.install_date = "31052024";
-    request.device_name = "Front desk";
-    auto registration =
-        new_cloud_ledger(https, fake.api_base(), "", SecretText())->register_with_ledger(request);
-    ASSERT_TRUE(registration);
-    device_id = registration->ledger.device_id;
+    auto registered = testing::register_master(https, fake.api_base());
+    ASSERT_TRUE(registered);
+    const Registration& registration = registered->registration;
+    device_id = registration.ledger.device_id;
+    master->sql(testing::registered_device_sql(registration, fake.api_base()));
     master->sql(
-        "INSERT INTO device (id, device_id, role, install_id, api_base, environment, tin, bhf_id, "
-        "serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, ledger_json, "
-        "server_offset_ms, kra_version, last_sync_at, last_error, created_at) VALUES (1, '" +
-        device_id + "', 'master', '" + registration->install_id + "', '" + fake.api_base() +
-        "', 'sandbox', 'P051234567X', '00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', "
-        "'31052024', '{}', 1234, '1.0.8', 5, 'old error', 5)");
+        "UPDATE device SET ledger_json = '{}', server_offset_ms = 1234, kra_version = '1.0.8', "
+        "last_sync_at = 5, last_error = 'old error'");
     ASSERT_TRUE(master->vault->vault_set(device_keys_entry(device_id),
                                          write_vault_keys(kMasterKeys).view()));
     ASSERT_TRUE(master->vault->vault_set(install_token_entry(device_id),
-                                         registration->install_token.view()));
+                                         registration.install_token.view()));
   }
 
   AgentResult<PairCode> start() {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"
 #include "etims-agent/station/cloud_station.hpp"
 #include "etims-agent/station/numbering.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 
 namespace tavoro::etims::cloud_station_wire_test {
@@ -18,37 +18,18 @@ namespace {
 class CloudStationWireTest : public testing::AgentFixture {
  protected:
   void SetUp() override {
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto made = make_curl_transport(settings);
+    auto made = testing::authority_transport(authority);
     ASSERT_TRUE(made);
     reopen(*made);
 
-    RegisterRequest request;
-    request.environment = "sandbox";
-    request.tin = "P051234567X";
-    request.bhf_id = "00";
-    request.serial = "SN-1";
-    request.sdc_id = "KRACU01";
-    request.mrc_no = "WIS01";
-    request.dvc_id = "dvc";
-    request.taxpayer_name = "Duka";
-    request.branch_name = "HQ";
+    RegisterRequest request = testing::sample_master_registration();
     request.last = RegisterLast{100, 40, 6, 9};
-    request.install_date = "31052024";
-    request.device_name = "Front desk";
-    auto registration =
-        new_cloud_ledger(*made, ledger.api_base(), "", SecretText())->register_with_ledger(request);
-    ASSERT_TRUE(registration) << etims_agent_error_message(registration.error());
-    sql("INSERT INTO device (id, device_id, role, install_id, api_base, environment, tin, bhf_id, "
-        "serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, created_at) "
-        "VALUES (1, '" +
-        registration->ledger.device_id + "', 'master', '" + registration->install_id + "', '" +
-        ledger.api_base() +
-        "', 'sandbox', 'P051234567X', '00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', "
-        "'31052024', 5)");
-    vault->entries["etims-install:" + registration->ledger.device_id] =
-        std::string(registration->install_token.view());
+    auto registered = testing::register_master(*made, ledger.api_base(), request);
+    ASSERT_TRUE(registered) << etims_agent_error_message(registered.error());
+    const Registration& registration = registered->registration;
+    sql(testing::registered_device_sql(registration, ledger.api_base()));
+    vault->entries["etims-install:" + registration.ledger.device_id] =
+        std::string(registration.install_token.view());
   }
 
   fakes::TempDir authority_folder;

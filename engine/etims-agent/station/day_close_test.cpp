@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 #include "fakes/kenya_time.hpp"
 
@@ -180,34 +180,20 @@ TEST_F(DayCloseTest, TheDocumentsOfADayInReceiptOrder) {
 class DayCloseWireTest : public testing::AgentFixture {
  protected:
   void SetUp() override {
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto made = make_curl_transport(settings);
+    auto made = testing::authority_transport(authority);
     ASSERT_TRUE(made);
     https = *made;
-    RegisterRequest request;
-    request.environment = "sandbox";
-    request.tin = "P051234567X";
-    request.bhf_id = "00";
-    request.serial = "SN-1";
-    request.sdc_id = "KRACU01";
-    request.mrc_no = "WIS01";
-    request.install_date = "31052024";
-    request.device_name = "Front desk";
-    auto registration = anonymous()->register_with_ledger(request);
-    ASSERT_TRUE(registration);
-    master = new_cloud_ledger(https, fake.api_base(), registration->install_id,
-                              registration->install_token);
+    auto registered = testing::register_master(https, fake.api_base());
+    ASSERT_TRUE(registered);
+    master = registered->client;
     auto started = ledger_pair_start(*master, "c2VhbGVk");
     ASSERT_TRUE(started);
-    auto joined = ledger_pair_join(*anonymous(), {started->pairing_id, "Till 2"});
+    auto joined = ledger_pair_join(*testing::ledger_client(https, fake.api_base()),
+                                   {started->pairing_id, "Till 2"});
     ASSERT_TRUE(joined);
-    till = new_cloud_ledger(https, fake.api_base(), joined->install_id, joined->install_token);
+    till =
+        testing::ledger_client(https, fake.api_base(), joined->install_id, joined->install_token);
     sql(testing::kInsertDevice);
-  }
-
-  std::shared_ptr<CloudLedger> anonymous() {
-    return new_cloud_ledger(https, fake.api_base(), "", SecretText());
   }
 
   fakes::TempDir authority_folder;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/agent/etims_agent.hpp"
@@ -31,6 +32,70 @@ inline std::string sql_text(std::string_view text) {
   return out + "'";
 }
 
+// The real transport, trusting only the test authority.
+inline AgentResult<std::shared_ptr<HttpsTransport>> authority_transport(
+    const fakes::TestAuthority& authority) {
+  CurlTransportSettings settings;
+  settings.test_ca_file = authority.ca_cert.string();
+  return make_curl_transport(settings);
+}
+
+// A client of the ledger at the address: without an installation (what
+// registers and joins), or with an installation's credential.
+inline std::shared_ptr<CloudLedger> ledger_client(std::shared_ptr<HttpsTransport> transport,
+                                                  std::string_view api_base,
+                                                  std::string_view install_id = {},
+                                                  const SecretText& install_token = SecretText()) {
+  return new_cloud_ledger(std::move(transport), api_base, install_id, install_token);
+}
+
+// The master of the device the tests' device row describes, as set-up
+// registers it with the ledger.
+inline RegisterRequest sample_master_registration() {
+  RegisterRequest request;
+  request.environment = "sandbox";
+  request.tin = "P051234567X";
+  request.bhf_id = "00";
+  request.serial = "SN-1";
+  request.sdc_id = "KRACU01";
+  request.mrc_no = "WIS01";
+  request.dvc_id = "dvc";
+  request.taxpayer_name = "Duka";
+  request.branch_name = "HQ";
+  request.install_date = "31052024";
+  request.device_name = "Front desk";
+  return request;
+}
+
+// A master registered at the ledger, and the client of its installation.
+struct RegisteredMaster {
+  Registration registration;
+  std::shared_ptr<CloudLedger> client;
+};
+
+inline AgentResult<RegisteredMaster> register_master(
+    const std::shared_ptr<HttpsTransport>& transport, std::string_view api_base,
+    const RegisterRequest& request = sample_master_registration()) {
+  auto registration = ledger_client(transport, api_base)->register_with_ledger(request);
+  if (!registration) return std::unexpected(registration.error());
+  auto client =
+      ledger_client(transport, api_base, registration->install_id, registration->install_token);
+  return RegisteredMaster{std::move(*registration), std::move(client)};
+}
+
+// The tests' device row (the sample master's), under the ledger's device id
+// and installation of a registration at the address.
+inline std::string registered_device_sql(const Registration& registration,
+                                         std::string_view api_base) {
+  return "INSERT INTO device (id, device_id, role, install_id, api_base, environment, tin, "
+         "bhf_id, serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, "
+         "created_at) VALUES (1, " +
+         sql_text(registration.ledger.device_id) + ", 'master', " +
+         sql_text(registration.install_id) + ", " + sql_text(api_base) +
+         ", 'sandbox', 'P051234567X', '00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', "
+         "'31052024', 5)";
+}
+
 struct WireStation {
   explicit WireStation(const std::filesystem::path& authority_folder)
       : authority(fakes::TestAuthority::create(authority_folder)),
@@ -45,9 +110,7 @@ struct WireStation {
 
   // The real transport, trusting only the test authority.
   AgentResult<std::shared_ptr<HttpsTransport>> transport() const {
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    return make_curl_transport(settings);
+    return authority_transport(authority);
   }
 
   // Initialises the serial at KRA, registers the device with the ledger and
@@ -61,8 +124,7 @@ struct WireStation {
     if (!init || init->result_cd != "000") {
       return std::unexpected(EtimsAgentError::kra_unavailable());
     }
-    auto unregistered =
-        new_cloud_ledger(agent.shared_transport(), ledger.api_base(), "", SecretText(""));
+    auto unregistered = ledger_client(agent.shared_transport(), ledger.api_base());
     RegisterRequest request;
     request.environment = "sandbox";
     request.tin = station.tin;
