@@ -205,11 +205,6 @@ class DailyChecksTest : public testing::AgentFixture {
   AgentStatus check(std::string_view version = "1.0.7") {
     return daily_kra_checks(*agent, device(), version, clock->now);
   }
-  std::optional<std::string> kv(std::string_view key) {
-    auto value = agent->store().agent_kv_get(key);
-    EXPECT_TRUE(value);
-    return value ? *value : std::nullopt;
-  }
 };
 
 TEST_F(DailyChecksTest, EachCheckAsksKraOnceADayAndTheVersionFollowsKrasNewerOne) {

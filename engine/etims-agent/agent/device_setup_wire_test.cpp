@@ -4,14 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/agent/device_setup.hpp"
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/agent/pending_setup.hpp"
 #include "etims-agent/masterdata/code_lists.hpp"
 #include "etims-agent/masterdata/notices.hpp"
 #include "etims-agent/station/device_status.hpp"
-#include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/kra_station_fixture.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 #include "fakes/kra-etims/kra_etims_fake.hpp"
 #include "fakes/temp_dir.hpp"
@@ -19,37 +18,20 @@
 namespace tavoro::etims {
 namespace {
 
-class DeviceSetupWireTest : public testing::AgentFixture {
+class DeviceSetupWireTest : public testing::KraWireFixture {
  protected:
   void SetUp() override {
-    fakes::KraDeviceSetup setup;
-    setup.serial = "SN-1";
-    setup.tin = "P051234567X";
+    fakes::KraDeviceSetup setup = testing::sample_kra_device();
     setup.bhf_id = "01";  // KRA's branch, whatever the user typed
     setup.last_sale_invc_no = 120;
-    station = kra.add_device(setup);
-    kra_urls.sandbox = kra.base_url();
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto curl = make_curl_transport(settings);
-    ASSERT_TRUE(curl);
-    reopen(*curl);
+    connect_to_kra(setup);
   }
 
   etims::Setup typed() const {
     return {ledger.api_base(), "sandbox", " p051 234567x ", " 00 ", " SN-1 ", "Front desk"};
   }
-  std::optional<std::string> kv(std::string_view key) {
-    auto value = agent->store().agent_kv_get(key);
-    EXPECT_TRUE(value);
-    return value ? *value : std::nullopt;
-  }
 
-  fakes::TempDir authority_folder;
-  fakes::TestAuthority authority = fakes::TestAuthority::create(authority_folder.path());
-  fakes::KraEtimsFake kra{authority};
   fakes::EtimsLedgerFake ledger{authority};
-  fakes::KraDeviceSetup station;
 };
 
 TEST_F(DeviceSetupWireTest, ASetUpMakesAWorkingDeviceFromWhatKraAndTheLedgerAnswer) {

@@ -6,53 +6,23 @@
 
 #include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/agent/kra_client.hpp"
-#include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/kra_station_fixture.hpp"
 #include "fakes/kra-etims/kra_etims_fake.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace tavoro::etims {
 namespace {
 
-class KraWireTest : public testing::AgentFixture {
+class KraWireTest : public testing::KraWireFixture {
  protected:
   void SetUp() override {
-    fakes::KraDeviceSetup setup;
-    setup.serial = "SN-1";
-    setup.tin = "P051234567X";
-    station = kra.add_device(setup);
-    kra_urls.sandbox = kra.base_url();
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto curl = make_curl_transport(settings);
-    ASSERT_TRUE(curl);
-    reopen(*curl);
+    connect_to_kra();
     sql(testing::kInsertDevice);
   }
-
-  // Set-up's first call, before the station has keys; they go to the vault.
-  void initialise() {
-    const std::string body = R"({"tin":"P051234567X","bhfId":"00","dvcSrlNo":"SN-1"})";
-    auto init =
-        kra_post(agent->transport(), agent->kra_urls(), "selectInitInfo",
-                 KraIdentity{"P051234567X", "00", std::nullopt}, KraEnvironment::Sandbox, body, {});
-    ASSERT_TRUE(init);
-    ASSERT_EQ(init->result_cd, "000");
-    const core::Json& info = init->data.value()["info"];
-    EXPECT_EQ(info["cmcKey"], station.cmc_key);
-    StationKeys keys{SecretText(info["cmcKey"].get<std::string>()),
-                     SecretText(info["signKey"].get<std::string>()),
-                     SecretText(info["intrlKey"].get<std::string>()), 1};
-    ASSERT_TRUE(vault->vault_set(device_keys_entry("dev-7"), write_vault_keys(keys).view()));
-  }
-
-  fakes::TempDir authority_folder;
-  fakes::TestAuthority authority = fakes::TestAuthority::create(authority_folder.path());
-  fakes::KraEtimsFake kra{authority};
-  fakes::KraDeviceSetup station;
 };
 
 TEST_F(KraWireTest, ARequestCarriesTheStationHeadersAndIsAnsweredAndLogged) {
-  initialise();
+  initialise_station();
   auto answer = kra_request_checked(*agent, device(), "selectServerTime", "{}");
   ASSERT_TRUE(answer) << etims_agent_error_message(answer.error());
   EXPECT_EQ(answer->result_cd, "000");
@@ -69,7 +39,7 @@ TEST_F(KraWireTest, ARequestCarriesTheStationHeadersAndIsAnsweredAndLogged) {
 }
 
 TEST_F(KraWireTest, KrasRefusalsAndFailuresSortAsTheirOutcomes) {
-  initialise();
+  initialise_station();
   kra.script("selectServerTime", fakes::ScriptedFailure::kra_result("910", "busy"));
   kra.script("selectServerTime", fakes::ScriptedFailure::kra_result("955", "Invalid custTin"));
   kra.script("selectServerTime", fakes::ScriptedFailure::http_status(503, "down"));
@@ -96,7 +66,7 @@ TEST_F(KraWireTest, KrasRefusalsAndFailuresSortAsTheirOutcomes) {
 }
 
 TEST_F(KraWireTest, AWrongKeyIsKrasFinalRefusalOfTheDevice) {
-  initialise();
+  initialise_station();
   ASSERT_TRUE(vault->vault_set(device_keys_entry("dev-7"),
                                R"({"cmcKey":"not-the-key","signKey":"s","intrlKey":"i"})"));
   EXPECT_EQ(kra_request_checked(*agent, device(), "selectServerTime", "{}").error(),

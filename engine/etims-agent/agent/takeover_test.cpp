@@ -8,11 +8,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/agent/device_setup.hpp"
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/agent/pending_setup.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 #include "fakes/kra-etims/kra_etims_fake.hpp"
 #include "fakes/temp_dir.hpp"
@@ -292,9 +292,7 @@ class TakeoverWireTest : public TakeoverTest {
     station = kra.add_device(setup);
     kra_urls.production = kra.base_url();
     kra_urls.sandbox = "https://127.0.0.1:9/unused";
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto curl = make_curl_transport(settings);
+    auto curl = testing::authority_transport(authority);
     ASSERT_TRUE(curl);
     reopen(*curl);
     // KRA's own client initialised the device; KRA now refuses anyone else.

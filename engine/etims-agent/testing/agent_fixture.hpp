@@ -155,6 +155,13 @@ class AgentFixture : public ::testing::Test {
     return row ? *row : DeviceRow{};
   }
 
+  // The value under the key of the agent's key-value table; none when unset.
+  std::optional<std::string> kv(std::string_view key) {
+    auto value = agent->store().agent_kv_get(key);
+    EXPECT_TRUE(value);
+    return value ? *value : std::nullopt;
+  }
+
   std::int64_t count(std::string_view table) {
     std::int64_t n = -1;
     auto read = agent->store().read([&](AgentConnection& connection) -> AgentStatus {

@@ -1,7 +1,7 @@
-// An agent whose device is a station of the loopback KRA stand-in, reached over
-// real HTTPS with its keys in the vault, and a series counter that answers as
-// the cloud ledger does: one number per (series, reference), asked again the
-// same. The master-data operations run against it.
+// An agent that reaches the loopback KRA stand-in over real HTTPS; and one
+// whose device is a station of it, with its keys in the vault and a series
+// counter that answers as the cloud ledger does: one number per (series,
+// reference), asked again the same. The master-data operations run against it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,39 +13,66 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "etims-agent/agent/curl_transport.hpp"
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/masterdata/items.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/wire_station.hpp"
 #include "fakes/kra-etims/kra_etims_fake.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace tavoro::etims::testing {
 
-class KraStationFixture : public AgentFixture {
+// The tests' station at KRA: the serial issued under the tests' TIN.
+inline fakes::KraDeviceSetup sample_kra_device() {
+  fakes::KraDeviceSetup setup;
+  setup.serial = "SN-1";
+  setup.tin = "P051234567X";
+  return setup;
+}
+
+// An agent that reaches the loopback KRA stand-in over real HTTPS, trusting
+// only the test authority.
+class KraWireFixture : public AgentFixture {
  protected:
-  void SetUp() override {
-    fakes::KraDeviceSetup setup;
-    setup.serial = "SN-1";
-    setup.tin = "P051234567X";
+  // KRA issues the device; the agent, reopened over the real transport, finds
+  // KRA's sandbox at the stand-in.
+  void connect_to_kra(const fakes::KraDeviceSetup& setup = sample_kra_device()) {
     station = kra.add_device(setup);
     kra_urls.sandbox = kra.base_url();
-    CurlTransportSettings settings;
-    settings.test_ca_file = authority.ca_cert.string();
-    auto curl = make_curl_transport(settings);
+    auto curl = authority_transport(authority);
     ASSERT_TRUE(curl);
     reopen(*curl);
-    sql(kInsertDevice);
+  }
+
+  // Set-up's first call, before the station has keys, unlogged; the keys KRA
+  // answers go to the vault under the tests' device row.
+  void initialise_station() {
     const std::string body = R"({"tin":"P051234567X","bhfId":"00","dvcSrlNo":"SN-1"})";
     auto init =
         kra_post(agent->transport(), agent->kra_urls(), "selectInitInfo",
                  KraIdentity{"P051234567X", "00", std::nullopt}, KraEnvironment::Sandbox, body, {});
     ASSERT_TRUE(init);
+    ASSERT_EQ(init->result_cd, "000");
     const core::Json& info = init->data.value()["info"];
+    EXPECT_EQ(info["cmcKey"], station.cmc_key);
     StationKeys keys{SecretText(info["cmcKey"].get<std::string>()),
                      SecretText(info["signKey"].get<std::string>()),
                      SecretText(info["intrlKey"].get<std::string>()), 1};
     ASSERT_TRUE(vault->vault_set(device_keys_entry("dev-7"), write_vault_keys(keys).view()));
+  }
+
+  fakes::TempDir authority_folder;
+  fakes::TestAuthority authority = fakes::TestAuthority::create(authority_folder.path());
+  fakes::KraEtimsFake kra{authority};
+  fakes::KraDeviceSetup station;
+};
+
+class KraStationFixture : public KraWireFixture {
+ protected:
+  void SetUp() override {
+    connect_to_kra();
+    sql(kInsertDevice);
+    initialise_station();
     row = device();
     kra.clear_requests();  // set-up's own call is not what a test looks at
   }
@@ -75,16 +102,6 @@ class KraStationFixture : public AgentFixture {
     return bodies;
   }
 
-  std::optional<std::string> kv(std::string_view key) {
-    auto value = agent->store().agent_kv_get(key);
-    EXPECT_TRUE(value);
-    return value ? *value : std::nullopt;
-  }
-
-  fakes::TempDir authority_folder;
-  fakes::TestAuthority authority = fakes::TestAuthority::create(authority_folder.path());
-  fakes::KraEtimsFake kra{authority};
-  fakes::KraDeviceSetup station;
   DeviceRow row;
   bool ledger_down = false;
   std::vector<std::pair<std::string, std::string>> series_calls;

@@ -161,12 +161,6 @@ class StationFixture : public AgentFixture {
 
   DocRow stored(std::string_view ref) { return stored_doc(agent->store(), ref); }
 
-  std::optional<std::string> kv(std::string_view key) {
-    auto value = agent->store().agent_kv_get(key);
-    EXPECT_TRUE(value);
-    return value ? *value : std::nullopt;
-  }
-
   std::shared_ptr<RoutedTransport> routed = std::make_shared<RoutedTransport>();
 };
 
