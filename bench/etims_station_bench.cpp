@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "core/json.hpp"
@@ -18,6 +19,7 @@
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/station/issue_document.hpp"
 #include "etims-agent/station/sync_pass.hpp"
+#include "etims-agent/testing/memory_vault.hpp"
 #include "etims-agent/testing/wire_station.hpp"
 
 namespace tavoro::etims {
@@ -38,25 +40,40 @@ struct BenchFolder {
   std::filesystem::path path;
 };
 
-class NoVault final : public Vault {
- public:
-  AgentStatus vault_set(std::string_view entry, std::string_view text) override {
-    entries_[std::string(entry)] = std::string(text);
-    return {};
-  }
-  AgentResult<std::optional<SecretText>> vault_get(std::string_view entry) override {
-    const auto it = entries_.find(std::string(entry));
-    if (it == entries_.end()) return std::optional<SecretText>();
-    return std::optional<SecretText>(SecretText(it->second));
-  }
-  AgentStatus vault_delete(std::string_view entry) override {
-    entries_.erase(std::string(entry));
-    return {};
-  }
-
- private:
-  std::map<std::string, std::string> entries_;
+// The station's agent over its own store, reaching the loopback KRA and ledger
+// over the real transport; set up by each benchmark as it needs.
+struct BenchStation {
+  BenchFolder authority_folder;
+  BenchFolder store_folder;
+  std::optional<testing::WireStation> wire;
+  std::optional<EtimsAgent> agent;
 };
+
+// The station, or null once the benchmark is told why it cannot run.
+std::unique_ptr<BenchStation> open_bench_station(benchmark::State& state) {
+  auto bench = std::make_unique<BenchStation>();
+  if (bench->authority_folder.path.empty() || bench->store_folder.path.empty()) {
+    state.SkipWithError("no temporary folder");
+    return nullptr;
+  }
+  testing::WireStation& wire = bench->wire.emplace(bench->authority_folder.path);
+  auto transport = wire.transport();
+  auto store = AgentStore::open(bench->store_folder.path);
+  if (!transport || !store) {
+    state.SkipWithError("the transport or the store did not open");
+    return nullptr;
+  }
+  KraBaseUrls urls;
+  urls.sandbox = wire.kra.base_url();
+  bench->agent.emplace(EtimsAgentParts{std::make_shared<testing::MemoryVault>(),
+                                       *transport,
+                                       {},
+                                       shared_system_clock(),
+                                       shared_system_random(),
+                                       std::move(*store),
+                                       urls});
+  return bench;
+}
 
 // The queue: sales numbered 1 .. count, as numbering leaves them.
 AgentStatus queue_sales(AgentStore& store, int count) {
@@ -112,29 +129,11 @@ AgentStatus hold_lease_and_block(EtimsAgent& agent, testing::WireStation& wire,
 }
 
 void BM_StationIssueOfATenLineSaleFromTheLease(benchmark::State& state) {
-  BenchFolder authority_folder;
-  BenchFolder store_folder;
-  if (authority_folder.path.empty() || store_folder.path.empty()) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  testing::WireStation wire(authority_folder.path);
+  const auto bench = open_bench_station(state);
+  if (!bench) return;
+  testing::WireStation& wire = *bench->wire;
+  EtimsAgent& agent = *bench->agent;
   wire.kra.set_check_item_codes(true);
-  auto transport = wire.transport();
-  auto store = AgentStore::open(store_folder.path);
-  if (!transport || !store) {
-    state.SkipWithError("the transport or the store did not open");
-    return;
-  }
-  KraBaseUrls urls;
-  urls.sandbox = wire.kra.base_url();
-  EtimsAgent agent(EtimsAgentParts{std::make_shared<NoVault>(),
-                                   *transport,
-                                   {},
-                                   shared_system_clock(),
-                                   shared_system_random(),
-                                   std::move(*store),
-                                   urls});
   auto device_id = wire.set_up(agent);
   if (!device_id || !hold_lease_and_block(agent, wire, *device_id)) {
     state.SkipWithError("the station did not take its lease and block");
@@ -153,28 +152,10 @@ BENCHMARK(BM_StationIssueOfATenLineSaleFromTheLease)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SyncPassDeliversTenThousandQueuedDocuments(benchmark::State& state) {
-  BenchFolder authority_folder;
-  BenchFolder store_folder;
-  if (authority_folder.path.empty() || store_folder.path.empty()) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  testing::WireStation wire(authority_folder.path);
-  auto transport = wire.transport();
-  auto store = AgentStore::open(store_folder.path);
-  if (!transport || !store) {
-    state.SkipWithError("the transport or the store did not open");
-    return;
-  }
-  KraBaseUrls urls;
-  urls.sandbox = wire.kra.base_url();
-  EtimsAgent agent(EtimsAgentParts{std::make_shared<NoVault>(),
-                                   *transport,
-                                   {},
-                                   shared_system_clock(),
-                                   shared_system_random(),
-                                   std::move(*store),
-                                   urls});
+  const auto bench = open_bench_station(state);
+  if (!bench) return;
+  testing::WireStation& wire = *bench->wire;
+  EtimsAgent& agent = *bench->agent;
   if (!wire.set_up(agent) || !queue_sales(agent.store(), kQueuedDocs)) {
     state.SkipWithError("the station was not set up");
     return;

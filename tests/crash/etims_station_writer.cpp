@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "etims-agent/ledger/cloud_ledger.hpp"
 #include "etims-agent/station/issue_document.hpp"
 #include "etims-agent/station/sync_pass.hpp"
+#include "etims-agent/testing/memory_vault.hpp"
 
 namespace {
 
@@ -34,33 +34,16 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 // The entries the test put in the credential store, read once.
-class FileVault final : public Vault {
- public:
-  explicit FileVault(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto tab = line.find('\t');
-      if (tab != std::string::npos) entries_[line.substr(0, tab)] = line.substr(tab + 1);
-    }
+std::shared_ptr<testing::MemoryVault> read_vault(const std::string& file) {
+  auto vault = std::make_shared<testing::MemoryVault>();
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto tab = line.find('\t');
+    if (tab != std::string::npos) vault->entries[line.substr(0, tab)] = line.substr(tab + 1);
   }
-  AgentStatus vault_set(std::string_view entry, std::string_view text) override {
-    entries_[std::string(entry)] = std::string(text);
-    return {};
-  }
-  AgentResult<std::optional<SecretText>> vault_get(std::string_view entry) override {
-    const auto it = entries_.find(std::string(entry));
-    if (it == entries_.end()) return std::optional<SecretText>();
-    return std::optional<SecretText>(SecretText(it->second));
-  }
-  AgentStatus vault_delete(std::string_view entry) override {
-    entries_.erase(std::string(entry));
-    return {};
-  }
-
- private:
-  std::map<std::string, std::string> entries_;
-};
+  return vault;
+}
 
 int fail(const EtimsAgentError& error) {
   const auto payload = agent_error_payload(error);
@@ -143,7 +126,7 @@ int main(int argc, char** argv) {
   if (!transport) return fail(transport.error());
   KraBaseUrls urls;
   urls.sandbox = argv[3];
-  EtimsAgent agent(EtimsAgentParts{std::make_shared<FileVault>(folder + "/vault.tsv"),
+  EtimsAgent agent(EtimsAgentParts{read_vault(folder + "/vault.tsv"),
                                    *transport,
                                    {},
                                    shared_system_clock(),

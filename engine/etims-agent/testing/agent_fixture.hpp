@@ -17,6 +17,7 @@
 #include "etims-agent/agent/etims_agent.hpp"
 #include "etims-agent/agent/transport.hpp"
 #include "etims-agent/store/agent_store.hpp"
+#include "etims-agent/testing/memory_vault.hpp"
 #include "etims-agent/vault/vault.hpp"
 #include "fakes/temp_dir.hpp"
 
@@ -34,29 +35,6 @@ namespace tavoro::etims::testing {
 // The fixed clock's instant, 2025-03-01T00:00:00Z, and an hour, in milliseconds.
 inline constexpr std::int64_t kFixtureNow = 1'740'787'200'000;
 inline constexpr std::int64_t kHourMs = 3'600'000;
-
-class MemoryVault final : public Vault {
- public:
-  AgentStatus vault_set(std::string_view entry, std::string_view text) override {
-    if (locked) return std::unexpected(EtimsAgentError::keychain_unavailable());
-    entries[std::string(entry)] = std::string(text);
-    return {};
-  }
-  AgentResult<std::optional<SecretText>> vault_get(std::string_view entry) override {
-    if (locked) return std::unexpected(EtimsAgentError::keychain_unavailable());
-    const auto it = entries.find(std::string(entry));
-    if (it == entries.end()) return std::optional<SecretText>();
-    return std::optional<SecretText>(SecretText(it->second));
-  }
-  AgentStatus vault_delete(std::string_view entry) override {
-    if (locked) return std::unexpected(EtimsAgentError::keychain_unavailable());
-    entries.erase(std::string(entry));
-    return {};
-  }
-
-  std::map<std::string, std::string> entries;
-  bool locked = false;
-};
 
 struct SentRequest {
   std::string method;
