@@ -26,15 +26,7 @@ std::string failure(const AgentResult<T>& result) {
 }
 
 Line goods_line() {
-  Line line;
-  line.name = "Sugar 1kg";
-  line.item_class_code = "5020110100";
-  line.packaging_unit = "NT";
-  line.quantity_unit = "U";
-  line.tax_type = "B";
-  line.quantity = 2;
-  line.unit_price = 500;
-  return line;
+  return testing::band_b_line("Sugar 1kg", 2, 500);
 }
 
 DocumentInput valid_document() {

@@ -15,8 +15,6 @@ namespace tavoro::etims::cloud_station_test {
 namespace {
 
 const std::string kRef = "cloud_" + std::string(40, 'a');
-constexpr std::string_view kSignKey = "AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ";
-constexpr std::string_view kIntrlKey = "EAQSEIZEEUTCOKBJFIVSYLJOF4YDCMRTGQ2TMNZYHE5DWPB5HY7Q";
 
 std::string json_string(std::string_view text) {
   return core::Json(std::string(text)).dump();
@@ -40,19 +38,9 @@ class CloudStationTest : public testing::AgentFixture {
     fiscal.document.date = "2025-03-01";
     fiscal.document.payment_type = "CASH";
     fiscal.document.reason = "Wrong size";
-    Line line;
-    line.name = "Shoes";
-    line.item_class_code = "5020110100";
-    line.packaging_unit = "NT";
-    line.quantity_unit = "U";
-    line.tax_type = "B";
-    line.quantity = 1;
-    line.unit_price = 5'800;
-    fiscal.document.lines = {line};
+    fiscal.document.lines = {testing::band_b_line("Shoes", 1, 5'800)};
     fiscal.issued_at = clock->now;
-    StationKeys keys;
-    keys.sign_key = SecretText(std::string(kSignKey));
-    keys.intrl_key = SecretText(std::string(kIntrlKey));
+    const StationKeys keys = testing::signing_keys();
     const DeviceRow station = device();
     const KraPortals portals;
     NumberingSource source;

@@ -47,19 +47,9 @@ TEST_F(CloudStationWireTest, AnArchivedDocumentComesBackIntoAStoreThatLostIt) {
   fiscal.document.trader_invoice_number = "INV-1";
   fiscal.document.date = "2025-03-01";
   fiscal.document.payment_type = "CASH";
-  Line line;
-  line.name = "Tea";
-  line.item_class_code = "5020110100";
-  line.packaging_unit = "NT";
-  line.quantity_unit = "U";
-  line.tax_type = "B";
-  line.quantity = 2;
-  line.unit_price = 5'800;
-  fiscal.document.lines = {line};
+  fiscal.document.lines = {testing::band_b_line("Tea", 2, 5'800)};
   fiscal.issued_at = clock->now;
-  StationKeys keys;
-  keys.sign_key = SecretText(std::string("AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ"));
-  keys.intrl_key = SecretText(std::string("EAQSEIZEEUTCOKBJFIVSYLJOF4YDCMRTGQ2TMNZYHE5DWPB5HY7Q"));
+  const StationKeys keys = testing::signing_keys();
   const KraPortals portals;
   const auto issued = issue_fiscal_document(agent->store(), {std::nullopt, ledger_numbers(*client)},
                                             {station, keys, portals}, fiscal);

@@ -14,22 +14,13 @@ namespace tavoro::etims::numbering_test {
 namespace {
 
 constexpr std::int64_t kIssuedAt = 1'740'864'600'000;  // 2025-03-01T21:30:00Z, 00:30 in Kenya
-// Key bytes 00..1f and 20..3f: echo -n 000102…1f | xxd -r -p | base32 -w0
-constexpr std::string_view kSignKey = "AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ====";
-constexpr std::string_view kIntrlKey = "EAQSEIZEEUTCOKBJFIVSYLJOF4YDCMRTGQ2TMNZYHE5DWPB5HY7Q====";
 constexpr std::string_view kInsertBlock =
     "INSERT INTO block (id, size, used, first_json, totals_json, created_at) VALUES ('blk-1', 50, "
     "3, '{\"invcNo\":100,\"curRcptNo\":40,\"totRcptNo\":90,\"rptNo\":7}', "
     "'{\"normalCents\":1050,\"returnCents\":0}', 1)";
 
 Line band_b_line(std::int64_t total, std::int64_t tax) {
-  Line line;
-  line.name = "Sugar";
-  line.item_class_code = "5020110100";
-  line.packaging_unit = "NT";
-  line.quantity_unit = "U";
-  line.tax_type = "B";
-  line.quantity = 1;
+  Line line = testing::band_b_line("Sugar", 1, 0);
   line.line_total = total;
   line.line_tax = tax;
   return line;
@@ -59,8 +50,7 @@ class NumberingTest : public testing::AgentFixture {
   NumberingTest() {
     sql(testing::kInsertDevice);
     sql(kInsertBlock);
-    keys.sign_key = SecretText(std::string(kSignKey));
-    keys.intrl_key = SecretText(std::string(kIntrlKey));
+    keys = testing::signing_keys();
     station = device();
   }
 
@@ -264,7 +254,7 @@ TEST_F(NumberingTest, AFailureLeavesNoRowAndTheBlockAsItWas) {
     SCOPED_TRACE(c.name);
     sql("UPDATE block SET first_json = '" + before.first_json + "', totals_json = '" +
         before.totals_json + "'");
-    keys.sign_key = SecretText(std::string(kSignKey));
+    keys.sign_key = SecretText(std::string(testing::kSignKey));
     allocation_error.reset();
     asked.clear();
     FiscalDocument document = fiscal("INV-9", DocKind::Sale, 11'600, 1'600);

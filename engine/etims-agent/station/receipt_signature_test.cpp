@@ -10,11 +10,9 @@
 namespace tavoro::etims::receipt_signature_test {
 namespace {
 
-// Key bytes 00..1f and 20..3f, in base32 as KRA issues them:
-//   echo -n 000102…1f | xxd -r -p | base32 -w0
-constexpr std::string_view kSignKey = "AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ====";
-//   echo -n 202122…3f | xxd -r -p | base32 -w0
-constexpr std::string_view kIntrlKey = "EAQSEIZEEUTCOKBJFIVSYLJOF4YDCMRTGQ2TMNZYHE5DWPB5HY7Q====";
+using testing::kIntrlKey;
+using testing::kSignKey;
+
 constexpr std::int64_t kMarch1Utc = 1'740'787'200'000;  // 2025-03-01T00:00:00Z
 constexpr std::int64_t kHourMs = 3'600'000;
 constexpr std::int64_t kIssuedAt =

@@ -24,17 +24,7 @@ DeviceRow station() {
   return device;
 }
 
-Line line(std::string name, double quantity, std::int64_t unit_price) {
-  Line made;
-  made.name = std::move(name);
-  made.item_class_code = "5020110100";
-  made.packaging_unit = "NT";
-  made.quantity_unit = "U";
-  made.tax_type = "B";
-  made.quantity = quantity;
-  made.unit_price = unit_price;
-  return made;
-}
+using testing::band_b_line;
 
 // An exact line of 10.00 (VAT 1.38) over four units, and a priced line of two
 // at 5.00 less 1.25.
@@ -43,10 +33,10 @@ DocumentInput sale() {
   document.trader_invoice_number = "INV-7";
   document.date = "2025-03-01T08:30:00+03:00";
   document.payment_type = "MOBILE_MONEY";
-  Line exact = line(" Sugar 1kg ", 4, 0);
+  Line exact = band_b_line(" Sugar 1kg ", 4, 0);
   exact.line_total = 1000;
   exact.line_tax = 138;
-  Line priced = line("Tea", 2, 500);
+  Line priced = band_b_line("Tea", 2, 500);
   priced.discount = 125;
   priced.item_code = "KE2NTU0000002";
   document.lines = {exact, priced};

@@ -16,6 +16,7 @@
 
 #include "etims-agent/agent/etims_agent.hpp"
 #include "etims-agent/agent/transport.hpp"
+#include "etims-agent/records/issue_records.hpp"
 #include "etims-agent/store/agent_store.hpp"
 #include "etims-agent/testing/memory_vault.hpp"
 #include "etims-agent/vault/vault.hpp"
@@ -96,6 +97,36 @@ class CountingRandom final : public SecureRandom {
   }
   std::uint8_t next = 0;
 };
+
+// A line of goods in VAT band B, as the tests' documents carry them.
+inline Line band_b_line(std::string name, double quantity, std::int64_t unit_price) {
+  Line line;
+  line.name = std::move(name);
+  line.item_class_code = "5020110100";
+  line.packaging_unit = "NT";
+  line.quantity_unit = "U";
+  line.tax_type = "B";
+  line.quantity = quantity;
+  line.unit_price = unit_price;
+  return line;
+}
+
+// Station keys of the bytes 00..1f (signing) and 20..3f (internal), in base32
+// as KRA issues them:
+//   echo -n 000102…1f | xxd -r -p | base32 -w0
+//   echo -n 202122…3f | xxd -r -p | base32 -w0
+inline constexpr std::string_view kSignKey =
+    "AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ====";
+inline constexpr std::string_view kIntrlKey =
+    "EAQSEIZEEUTCOKBJFIVSYLJOF4YDCMRTGQ2TMNZYHE5DWPB5HY7Q====";
+
+// The keys a station signs with: the two above, without a communication key.
+inline StationKeys signing_keys() {
+  StationKeys keys;
+  keys.sign_key = SecretText(std::string(kSignKey));
+  keys.intrl_key = SecretText(std::string(kIntrlKey));
+  return keys;
+}
 
 // A device row as set-up leaves it, before any ledger state.
 inline constexpr std::string_view kInsertDevice =
