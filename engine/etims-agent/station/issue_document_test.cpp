@@ -53,6 +53,16 @@ class IssueDocumentTest : public testing::WireStationFixture {
   }
   std::size_t ledger_calls(const std::string& path) { return ledger.requests_to(path).size(); }
 
+  // A sale of book-1's doc-1 under a cloud reference of the letter, which the
+  // ledger holds for ticket-1.
+  std::string held_cloud_sale(char letter) {
+    const std::string ref = "cloud_" + std::string(40, letter);
+    ledger.add_cloud_document(
+        "book-1", "doc-1", "ticket-1",
+        R"({"ref":")" + ref + R"(","kind":"sale","originalRef":null,"payload":{}})");
+    return ref;
+  }
+
   // This computer takes the offline lease and, through a pass, its first block.
   void take_lease_and_block() {
     auto client = open_cloud_ledger(*agent, device());
@@ -197,11 +207,8 @@ TEST_F(IssueDocumentTest, TheLeasedBlockNumbersOfflineAndTheNextPassSettlesIt) {
 }
 
 TEST_F(IssueDocumentTest, ACloudReferenceHeldForOtherContentIsRefused) {
-  const std::string ref = "cloud_" + std::string(40, 'b');
+  const std::string ref = held_cloud_sale('b');
   const CloudAccess access{"book-1", "doc-1", "ticket-1"};
-  ledger.add_cloud_document(
-      "book-1", "doc-1", "ticket-1",
-      R"({"ref":")" + ref + R"(","kind":"sale","originalRef":null,"payload":{}})");
   auto first = issue(issue_of(ref, "sale", sale_input("C-1")), access);
   ASSERT_TRUE(first) << etims_agent_error_message(first.error());
   EXPECT_EQ(first->delivery, "sent");
@@ -344,10 +351,7 @@ TEST_F(IssueDocumentTest, AUsedUpBlockFallsBackToTheLedgerAndACloudIssueNeverUse
   EXPECT_TRUE(testing::stored_doc(agent->store(), "after-block").settled);
 
   sql("UPDATE block SET used = 0");
-  const std::string ref = "cloud_" + std::string(40, 'c');
-  ledger.add_cloud_document(
-      "book-1", "doc-1", "ticket-1",
-      R"({"ref":")" + ref + R"(","kind":"sale","originalRef":null,"payload":{}})");
+  const std::string ref = held_cloud_sale('c');
   auto cloud =
       issue(issue_of(ref, "sale", sale_input("C-1")), CloudAccess{"book-1", "doc-1", "ticket-1"});
   ASSERT_TRUE(cloud) << etims_agent_error_message(cloud.error());
@@ -359,11 +363,8 @@ TEST_F(IssueDocumentTest, AUsedUpBlockFallsBackToTheLedgerAndACloudIssueNeverUse
 }
 
 TEST_F(IssueDocumentTest, ACloudRepeatArchivesAgainAndSendsWhatKraLacks) {
-  const std::string ref = "cloud_" + std::string(40, 'd');
+  const std::string ref = held_cloud_sale('d');
   const CloudAccess access{"book-1", "doc-1", "ticket-1"};
-  ledger.add_cloud_document(
-      "book-1", "doc-1", "ticket-1",
-      R"({"ref":")" + ref + R"(","kind":"sale","originalRef":null,"payload":{}})");
   kra.script("saveTrnsSalesReceipt", fakes::ScriptedFailure::dropped());
   auto first = issue(issue_of(ref, "sale", sale_input("C-1")), access);
   ASSERT_TRUE(first) << "a failed first send is only a queued cloud receipt";
