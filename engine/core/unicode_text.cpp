@@ -306,6 +306,18 @@ std::string to_unicode_upper(std::string_view text) {
   return out;
 }
 
+bool holds_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
 std::size_t code_point_count(std::string_view text) {
   std::size_t count = 0;
   for_each_char(text, [&](const DecodedChar&, std::size_t) { ++count; });

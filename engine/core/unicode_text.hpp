@@ -56,6 +56,10 @@ std::string to_ascii_upper(std::string_view text);
 
 std::size_t code_point_count(std::string_view text);
 
+// Whether the text holds a control character: U+0000 to U+001F or U+007F to
+// U+009F, the last written in UTF-8 as C2 80 to C2 9F.
+bool holds_control_character(std::string_view text);
+
 // Characters outside the Basic Multilingual Plane count two.
 std::size_t utf16_length(std::string_view text);
 

@@ -124,5 +124,26 @@ TEST(UnicodeText, TrimsNonAlphanumericCharactersAtTheEnds) {
   EXPECT_EQ(trim_non_alphanumeric("--/--"), "");
 }
 
+TEST(UnicodeText, FindsControlCharactersOfTheC0AndC1Blocks) {
+  const struct {
+    std::string_view text;
+    bool held;
+  } cases[] = {
+      {"", false},
+      {"Batch 7/A", false},
+      {std::string_view("a\0b", 3), true},
+      {"a\x1F", true},
+      {"\x7F", true},
+      {"x\xC2\x80", true},          // U+0080
+      {"\xC2\x9F", true},           // U+009F
+      {"\xC2\xA0", false},          // no-break space, just past the block
+      {"caf\u00E9 \u2028", false},  // control-like but not C0 or C1
+      {"end\xC2", false},           // a lead byte with nothing after it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(holds_control_character(c.text), c.held) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::core

@@ -48,19 +48,6 @@ constexpr std::array<DetailText, 7> kDetailTexts = {{
     {"accountReference", &SupplierPaymentDetails::account_reference},
 }};
 
-// C0, DEL and the C1 block, the last written in UTF-8 as C2 80 to C2 9F.
-bool holds_payment_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 core::Json serialize_supplier_payment_details(const SupplierPaymentDetails& details) {
@@ -130,7 +117,7 @@ core::Status save_supplier_payment_details(BooksContext& books,
   for (const DetailText& text : kDetailTexts) {
     const std::string& value = details.*text.text;
     TAVORO_TRY(check_text_limit(value, kMostPaymentDetailTextBytes));
-    if (holds_payment_control_character(value)) {
+    if (core::holds_control_character(value)) {
       return std::unexpected(core::invalid_input(kPaymentDetailsControlCharacters));
     }
   }

@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/line_amount.hpp"
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "db/base/text_util.hpp"
 #include "db/stock/batches/batch_moves.hpp"
 #include "db/stock/stock.hpp"
@@ -24,19 +25,6 @@ constexpr std::string_view kBatchNumberRule = "Enter a batch number of 1 to 64 c
 struct PendingBatchState {
   std::vector<PendingBatchChoice> choices;
 };
-
-// U+0000 to U+001F and U+007F to U+009F (the last two-byte in UTF-8: C2 80-9F).
-bool holds_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
 
 core::Result<std::optional<std::string>> row_expiry(const RowMap& row) {
   const std::optional<std::string> text = TAVORO_TRY(row_text(row, "expiry_date"));
@@ -103,7 +91,8 @@ core::Result<std::vector<BatchTake>> pick_batches(BooksContext& books, std::stri
 
 core::Result<std::string> check_batch_number(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
-  if (trimmed.empty() || trimmed.size() > kBatchNumberBytes || holds_control_character(trimmed)) {
+  if (trimmed.empty() || trimmed.size() > kBatchNumberBytes ||
+      core::holds_control_character(trimmed)) {
     return std::unexpected(core::invalid_input(kBatchNumberRule));
   }
   return std::string(trimmed);
