@@ -7,6 +7,8 @@ import { queryOptions, useQuery } from "@tanstack/react-query";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invoke, isDesktopHost } from "@/host/desktop";
+import { createAgentClient, type AgentClient } from "./agent";
+import { AGENT_MESSAGES, LocalEtimsError } from "./errors";
 
 export type EtimsTaxType = "A" | "B" | "C" | "D" | "E";
 export type EtimsItemKind = "goods" | "service" | "raw";
@@ -89,10 +91,10 @@ const INVALID_ANSWER = "The eTIMS device didn't answer. Restart Tavoro and try a
 
 // An unknown command (a desktop without the agent) and an agent that is not set up
 // or is switched off leave eTIMS inactive; any other failure is the agent speaking.
-const INACTIVE_CODES = new Set(["NOT_FOUND", "NOT_CONFIGURED", "DISABLED", "REVOKED", "UNAVAILABLE"]);
+const INACTIVE_CODES = new Set(["NOT_CONFIGURED", "DISABLED", "REVOKED"]);
 
 export function isInactiveFailure(error: unknown): boolean {
-  return error instanceof DbError && INACTIVE_CODES.has(error.code ?? "");
+  return error instanceof LocalEtimsError && INACTIVE_CODES.has(error.code);
 }
 
 export interface EtimsDeps {
@@ -149,14 +151,19 @@ export function codesFresh(codes: EtimsCodes, now: number): boolean {
   return Number.isFinite(at) && now - at < CODES_FRESH_MS;
 }
 
+/** The agent's operations over `deps`: outside the desktop every call is eTIMS not set up. */
+export function agentOver(deps: Pick<EtimsDeps, "available" | "invoke">): AgentClient {
+  return createAgentClient((command, body) => {
+    if (!deps.available()) return Promise.reject(new LocalEtimsError("NOT_CONFIGURED", AGENT_MESSAGES.NOT_CONFIGURED));
+    return deps.invoke(command, body);
+  });
+}
+
 export function createEtimsClient(deps: EtimsDeps): EtimsClient {
-  const call = (command: string, args?: Record<string, unknown>) => {
-    if (!deps.available()) return Promise.reject(new DbError("eTIMS isn't set up on this computer yet.", "UNAVAILABLE"));
-    return deps.invoke(command, args);
-  };
+  const agent = agentOver(deps);
   // A fresh answer replaces the kept lists only when it holds item classes.
   const fetchCodes = async (): Promise<EtimsCodes | null> => {
-    const answer = readCodes(await call("etims_codes"));
+    const answer = readCodes(await agent.codes());
     if (!answer || answer.itemClasses.length === 0) return null;
     await deps.setMeta(CODES_META, JSON.stringify(answer)).catch(() => {});
     return answer;
@@ -173,13 +180,13 @@ export function createEtimsClient(deps: EtimsDeps): EtimsClient {
       }
     },
     async purchases(cursor) {
-      return readPage(await call("etims_purchases", cursor === undefined ? {} : { cursor }));
+      return readPage(await agent.purchases(cursor));
     },
     async acceptPurchase(input) {
-      return readAcceptResult(await call("etims_accept_purchase", { ...input }));
+      return readAcceptResult(await agent.acceptPurchase({ ...input }));
     },
     async registerItem(input) {
-      return readItemCode(await call("etims_register_item", { ...input }));
+      return readItemCode(await agent.registerItem({ ...input }));
     },
     async codes() {
       const kept = parseCodes(await deps.getMeta(CODES_META).catch(() => null));
@@ -193,9 +200,16 @@ export function createEtimsClient(deps: EtimsDeps): EtimsClient {
   };
 }
 
-export const etims: EtimsClient = createEtimsClient({
+const hostDeps = {
   available: isDesktopHost,
-  invoke: (command, args) => invoke(command, args ?? {}),
+  invoke: (command: string, args?: Record<string, unknown>) => invoke(command, args ?? {}),
+};
+
+/** The one client of the agent's commands for the whole interface. */
+export const etimsAgent: AgentClient = agentOver(hostDeps);
+
+export const etims: EtimsClient = createEtimsClient({
+  ...hostDeps,
   getMeta: async (key) => {
     const value: unknown = await db.getMeta(key);
     return typeof value === "string" ? value : null;
