@@ -9,6 +9,16 @@ const BAD_DETAILS = { code: "INVALID_INPUT", message: "Check the eTIMS details a
 const BAD_CURSOR = { code: "INVALID_INPUT", message: "The purchase cursor is not valid." };
 const CURSOR = /^\d{14}$/;
 
+// What etims_status answers on a computer that is not set up.
+export const NOT_SET_UP_STATUS = {
+  configured: false, role: null, environment: null, tin: null, bhfId: null, serial: null, sdcId: null, mrcNo: null,
+  taxpayerName: null, branchName: null, online: false,
+  lease: { mine: false, holderName: null, blockLeft: 0 },
+  outbox: { queued: 0, failed: 0, oldestQueuedAt: null },
+  offline: { since: null, days: 0, daysLimit: 10, amountKes: 0, amountLimitKes: 20000000, warning: false, blocked: false },
+  lastSyncAt: null, lastError: null, pendingSetup: null, keysMissing: false,
+};
+
 export const DEFAULT_CODES = {
   itemClasses: [
     { code: "50161800", name: "Sugar and sugar products", level: 4, taxType: "B" },
@@ -57,6 +67,7 @@ export class EtimsFake {
 
   reset() {
     this.scripted = null;
+    this.answers = new Map();
     this.failures = new Map();
     this.accepted = new Map();
     this.registered = [];
@@ -70,13 +81,34 @@ export class EtimsFake {
     this.failures.set(command, failure);
   }
 
+  /**
+   * `answer(command, reply)`: the command answers `reply`, or `reply(args)` when it
+   * is a function (which may throw `{code, message}` as the command's failure), in
+   * place of its scripted answer. Lets a test put the device in a standing the
+   * agent reaches only over days (keys gone, the offline limit near).
+   */
+  answer(command, reply) {
+    this.answers.set(command, reply);
+  }
+
   run(command, args) {
     const failure = this.failures.get(command);
     if (failure) {
       this.failures.delete(command);
       throw new CommandFailure(failure);
     }
-    if (!this.scripted) throw new CommandFailure(NOT_CONFIGURED);
+    if (this.answers.has(command)) {
+      const reply = this.answers.get(command);
+      if (typeof reply !== "function") return reply;
+      try {
+        return reply(args ?? {});
+      } catch (error) {
+        if (error && typeof error.code === "string") throw new CommandFailure(error);
+        throw error;
+      }
+    }
+    if (command === "etims_status") return NOT_SET_UP_STATUS;
+    if (!this.scripted || !this[command]) throw new CommandFailure(NOT_CONFIGURED);
     return this[command](args ?? {});
   }
 
@@ -117,4 +149,14 @@ export class EtimsFake {
   }
 }
 
-export const ETIMS_COMMANDS = ["etims_purchases", "etims_accept_purchase", "etims_register_item", "etims_codes"];
+// The eTIMS commands of the desktop for this computer's own device (the cloud
+// station's are not served); those without a scripted answer answer as a
+// computer that is not set up.
+export const ETIMS_COMMANDS = [
+  "etims_status", "etims_setup", "etims_cancel_setup", "etims_import_paypoint", "etims_pair_start", "etims_pair_join",
+  "etims_lease", "etims_tills", "etims_revoke_till", "etims_reset", "etims_notices", "etims_issue", "etims_receipt",
+  "etims_outbox", "etims_retry", "etims_reconcile", "etims_z_report", "etims_z_reports", "etims_x_report",
+  "etims_plu_report", "etims_journal",
+  "etims_codes", "etims_register_item", "etims_stock_move", "etims_purchases", "etims_accept_purchase",
+  "etims_imports", "etims_decide_import",
+];

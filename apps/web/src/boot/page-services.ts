@@ -15,6 +15,7 @@ import { STATUS_KEY } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
 import { installSalesServices } from "@/invoices/sales-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
+import { installEtimsServices } from "@/settings/etims/etims-slot";
 import { installRewardsServices } from "@/settings/rewards/rewards-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
@@ -40,4 +41,5 @@ export function joinPageServices(queryClient: QueryClient): void {
   installBackupServices();
   installRewardsServices();
   installSalesServices();
+  installEtimsServices();
 }

@@ -62,7 +62,7 @@ describe("the book's eTIMS status", () => {
     const away = await readBookEtimsStatus(deps(() => Promise.reject(new LocalEtimsError("STORAGE_ERROR", "x"))));
     expect(away).toEqual(first);
     const off = await readBookEtimsStatus(deps(() => Promise.reject(new LocalEtimsError("DISABLED", "x"))));
-    expect(off).toEqual({ enabled: true, state: "off" });
+    expect(off).toEqual({ enabled: false, state: "off" });
     meta[STATUS_META] = "not json";
     expect(await readBookEtimsStatus(deps(() => Promise.reject(new Error("gone"))))).toEqual({ enabled: true, state: "off" });
   });

@@ -84,7 +84,8 @@ export async function readBookEtimsStatus(deps: BookStatusDeps): Promise<BookEti
     status = workOutStatus(device, { claimedPin, taxId: profile.taxId, vatRegistered: profile.vatRegistered, businessCount: deps.businessCount() });
     if (status.enabled && status.business && !claimedPin) await deps.setMeta(PIN_META, normalizePin(status.business.pin)).catch(() => {});
   } catch (failure) {
-    if (failure instanceof LocalEtimsError && failure.code === "DISABLED") return OFF;
+    // Switched off (or a host without the agent): nothing on this computer can set it up.
+    if (failure instanceof LocalEtimsError && failure.code === "DISABLED") return NOT_OURS;
     return readKept(await deps.getMeta(STATUS_META).catch(() => null));
   }
   await deps.setMeta(STATUS_META, JSON.stringify(status)).catch(() => {});

@@ -7,6 +7,7 @@ import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
+import { kickEtimsOutbox } from "@/etims/etims-services";
 import type { ItemMapping } from "@/etims/items";
 import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle } from "@/kit";
 import { formMessage } from "@/notify/errors";
@@ -84,14 +85,20 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
       const built = await build(invoice.id);
       if (!built.ok) throw new Unmapped(built.unmapped);
       await db.etimsEnqueue(built.document);
+      kickEtimsOutbox();
     }, "Queued for KRA");
   const resend = () =>
     act(async () => {
       const built = await build(saleDoc!.ref);
       if (!built.ok) throw new Unmapped(built.unmapped);
       await db.etimsUpdateDoc(saleDoc!.id, resendPatch(built.payload));
+      kickEtimsOutbox();
     }, "Queued for KRA again");
-  const retry = () => act(async () => void (await db.etimsUpdateDoc(saleDoc!.id, { nextAttemptAt: null })), "KRA is asked again at the next try");
+  const retry = () =>
+    act(async () => {
+      await db.etimsUpdateDoc(saleDoc!.id, { nextAttemptAt: null });
+      kickEtimsOutbox();
+    }, "KRA is asked again at the next try");
 
   return (
     <Card data-slot="invoice-etims">

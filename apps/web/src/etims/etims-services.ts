@@ -1,0 +1,123 @@
+// The page's eTIMS services over the real engine and host: the book's eTIMS status
+// query, the queries of the local device under one key, and the one outbox runner
+// with its start and kick, which the screens that create fiscal or stock work call.
+import { queryOptions, useQuery } from "@tanstack/react-query";
+import { db } from "@/engine/client";
+import { invalidateBooks, queryClient } from "@/engine/query-client";
+import { businessStore } from "@/device/businesses";
+import { isDesktopHost } from "@/host/desktop";
+import type { EtimsDeviceStatus } from "./agent-records";
+import { isActive, isVisible, readBookEtimsStatus, type BookEtimsStatus } from "./book-status";
+import { etimsAgent } from "./client";
+import { createSignFacade } from "./facade";
+import type { DocPatch, OutboxDoc } from "./outbox-pass";
+import { createEtimsRunner, type EtimsRunner } from "./runner";
+import type { PendingMove, StockItemRow, StockMapping } from "./stock-pass";
+
+/** Every query of the local device (status, tills, reports, journal, notices) sits under this key. */
+export const LOCAL_ETIMS_KEY = ["etims", "local"] as const;
+export const BOOK_ETIMS_KEY = ["etims", "book-status"] as const;
+const BOOK_STATUS_STALE_MS = 5 * 60_000;
+const DEVICE_POLL_MS = 30_000;
+
+export const bookEtimsStatusQuery = queryOptions({
+  queryKey: BOOK_ETIMS_KEY,
+  queryFn: (): Promise<BookEtimsStatus> =>
+    readBookEtimsStatus({
+      deviceStatus: () => etimsAgent.status(),
+      getMeta: async (key) => {
+        const value: unknown = await db.getMeta(key);
+        return typeof value === "string" ? value : null;
+      },
+      setMeta: async (key, value) => void (await db.setMeta(key, value)),
+      taxId: async () => {
+        const profile = ((await db.getBusinessProfile()) ?? {}) as { taxId?: string | null; vatRegistered?: boolean };
+        return { taxId: profile.taxId ?? null, vatRegistered: profile.vatRegistered === true };
+      },
+      businessCount: () => businessStore.list().length,
+    }),
+  staleTime: BOOK_STATUS_STALE_MS,
+  refetchOnWindowFocus: true,
+  refetchOnReconnect: true,
+  meta: { inlineError: true },
+});
+
+export function useBookEtimsStatus(enabled = true) {
+  return useQuery({ ...bookEtimsStatusQuery, enabled: enabled && isDesktopHost() });
+}
+
+export const deviceStatusQuery = queryOptions({
+  queryKey: [...LOCAL_ETIMS_KEY, "status"],
+  queryFn: () => etimsAgent.status(),
+  refetchInterval: DEVICE_POLL_MS,
+  refetchOnWindowFocus: true,
+  meta: { inlineError: true },
+});
+
+/** A command answered the device status: it stands at once, and every local eTIMS view and the book's status are read again. */
+export function putDeviceStatus(status?: EtimsDeviceStatus): void {
+  if (status) queryClient.setQueryData(deviceStatusQuery.queryKey, status);
+  void queryClient.invalidateQueries({ queryKey: LOCAL_ETIMS_KEY, predicate: (query) => !status || query.queryKey[2] !== "status" });
+  void queryClient.invalidateQueries({ queryKey: BOOK_ETIMS_KEY });
+}
+
+export { isActive, isVisible };
+
+const facade = createSignFacade(etimsAgent);
+
+async function bookReady(): Promise<boolean> {
+  const status = (await db.status()) as { ready?: boolean; lockedByOtherTab?: boolean; company?: { packId?: string } | null } | null;
+  return status?.ready === true && status.lockedByOtherTab !== true && status.company?.packId === "ke";
+}
+
+const runner: EtimsRunner = createEtimsRunner(
+  {
+    now: () => Date.now(),
+    setTimer: (run, ms) => setTimeout(run, ms),
+    clearTimer: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>),
+    bookReady,
+    etimsEnabled: async () => isVisible(await queryClient.fetchQuery(bookEtimsStatusQuery)),
+    online: () => navigator.onLine,
+    nativeHost: isDesktopHost(),
+    stock: {
+      now: () => Date.now(),
+      pendingMoves: async () => ((await db.stockMoves({ pendingEtims: true })) ?? []) as PendingMove[],
+      items: async () => ((await db.stockItems({ archived: true })) ?? []) as StockItemRow[],
+      mappings: async () => ((await db.etimsItems()) ?? []) as StockMapping[],
+      setEtims: async (id, state, error) => void (await db.stockSetEtims(id, { state, error })),
+      setItemCode: async (key, code) => void (await db.etimsSetItemCode(key, code)),
+      stockMove: (input) => etimsAgent.stockMove(input),
+    },
+    openDocs: async () => ((await db.etimsDocs({ open: true })) ?? []) as OutboxDoc[],
+    outbox: {
+      now: () => Date.now(),
+      postSale: facade.postSale,
+      postCreditNote: facade.postCreditNote,
+      getDoc: facade.getDoc,
+      update: (id: string, patch: DocPatch) => db.etimsUpdateDoc(id, patch),
+      complete: (id, done) => db.etimsCompleteDoc(id, done),
+    },
+    deviceStatus: () => etimsAgent.status(),
+    retryAll: () => etimsAgent.retry(),
+    refreshStock: () => void queryClient.invalidateQueries({ predicate: (query) => query.queryKey[0] === "db" && String(query.queryKey[1]).startsWith("stock") }),
+    refreshBooks: () => void invalidateBooks(),
+    refreshEtims: (status) => putDeviceStatus(status),
+    fail: () => {},
+  },
+  (kick) => {
+    window.addEventListener("online", kick);
+    document.addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "visible") kick();
+    });
+  },
+);
+
+/** Starts the runner once (later calls do nothing): its listeners, and a pass at once. */
+export function startEtimsOutbox(): void {
+  runner.start();
+}
+
+/** A pass now, or right after the running one: screens call it after creating fiscal or stock work. */
+export function kickEtimsOutbox(): void {
+  runner.kick();
+}
