@@ -19,6 +19,13 @@ export const NOT_SET_UP_STATUS = {
   lastSyncAt: null, lastError: null, pendingSetup: null, keysMissing: false,
 };
 
+// What it answers once a test has scripted the computer as set up; `device` in the
+// script gives its own fields (its `tin` decides which book the device is for).
+const SET_UP_STATUS = {
+  ...NOT_SET_UP_STATUS, configured: true, role: "master", environment: "production", bhfId: "00", serial: "SN-1",
+  sdcId: "KRACU0100000001", mrcNo: "WIS00000001", taxpayerName: "Test Traders Ltd", branchName: "Head office", online: true,
+};
+
 export const DEFAULT_CODES = {
   itemClasses: [
     { code: "50161800", name: "Sugar and sugar products", level: 4, taxType: "B" },
@@ -56,7 +63,8 @@ class CommandFailure extends Error {
  * purchase pages in order (the first answers a call without a cursor, each next one
  * the cursor its page before named as `nextCursor`), `accept(input)` may answer an
  * answer's result (default: accepted or rejected as asked), `itemCode` is the code
- * registration answers (a function of the input, or a text), `codes` KRA's lists.
+ * registration answers (a function of the input, or a text), `codes` KRA's lists,
+ * `device` the fields of the set-up device that etims_status answers.
  * `failNext(command, {code, message})` fails that command's next call. `accepted`
  * holds the answers KRA got, first answer per invoice; `registered` the items.
  */
@@ -73,8 +81,8 @@ export class EtimsFake {
     this.registered = [];
   }
 
-  script({ pages = [{ items: [] }], accept = null, itemCode = "KE2NTU0000001", codes = DEFAULT_CODES } = {}) {
-    this.scripted = { pages, accept, itemCode, codes };
+  script({ pages = [{ items: [] }], accept = null, itemCode = "KE2NTU0000001", codes = DEFAULT_CODES, device = {} } = {}) {
+    this.scripted = { pages, accept, itemCode, codes, status: { ...SET_UP_STATUS, ...device } };
   }
 
   failNext(command, failure) {
@@ -107,7 +115,7 @@ export class EtimsFake {
         throw error;
       }
     }
-    if (command === "etims_status") return NOT_SET_UP_STATUS;
+    if (command === "etims_status") return this.scripted?.status ?? NOT_SET_UP_STATUS;
     if (!this.scripted || !this[command]) throw new CommandFailure(NOT_CONFIGURED);
     return this[command](args ?? {});
   }

@@ -89,8 +89,19 @@ async function commandReply(run) {
  * seals and opens book secrets as the shell does (see secret-sealer.mjs).
  * `etims` answers the eTIMS commands as each test scripts them (see etims-fake.mjs);
  * a test given `agent`, a started EtimsHost (etims-host.mjs), has every eTIMS
- * command answered by the desktop's own command bodies instead.
+ * command answered by the desktop's own command bodies instead, a set-up's
+ * service address replaced by the agent host's ledger counterpart.
  */
+// The built interface sends the maker's service address with a set-up; in tests the
+// cloud ledger counterpart stands at its own loopback address instead.
+const SERVICE_ADDRESSED = new Set(["etims_setup", "etims_pair_join", "etims_import_paypoint"]);
+
+function agentBody(agent, command, args, request) {
+  if (request?.rawBody) return request.rawBody;
+  if (SERVICE_ADDRESSED.has(command) && typeof args?.apiBase === "string" && agent.apiBase) return { ...args, apiBase: agent.apiBase };
+  return args;
+}
+
 export function createHostCommands({ books, booksDirectory, agent = null }) {
   const calls = [];
   const grants = new Map();
@@ -125,7 +136,7 @@ export function createHostCommands({ books, booksDirectory, agent = null }) {
       etimsCommands.map((command) => [
         command,
         // The desktop's bodies read a raw body themselves; the stand-in takes only JSON.
-        (args, request) => commandReply(() => etims.run(command, agent && request?.rawBody ? request.rawBody : args)),
+        (args, request) => commandReply(() => etims.run(command, agent ? agentBody(agent, command, args, request) : args)),
       ]),
     ),
     "plugin:updater|check": () => json(null),

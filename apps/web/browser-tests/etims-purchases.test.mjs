@@ -151,7 +151,7 @@ test("an item sold is mapped to KRA's class and registered, its code kept in the
   const served = (await harness.books.request(businessId, "etimsItems", [])).ok;
   if (!served) return t.skip("the books do not keep the item catalogue yet");
   await call("setBusinessProfile", [{ taxId: "P000111222Q", vatRegistered: true }]);
-  etims.script({ itemCode: "KE2NTKG0000001" });
+  etims.script({ itemCode: "KE2NTKG0000001", device: { tin: "P000111222Q" } });
   const invoice = await call("createInvoice", [
     { customerName: "Wanjiru Kamau", issueDate: day, dueDate: day, lines: [{ description: "Sugar 2kg", quantity: 1, unitPrice: 23_200, taxRateBps: 1600 }] },
   ]);

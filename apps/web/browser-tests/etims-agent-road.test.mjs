@@ -1,0 +1,68 @@
+// The interface against the desktop's own eTIMS command bodies over a real agent,
+// whose KRA and cloud ledger are the loopback counterparts: this computer is set up
+// as the fiscal device against KRA's initialisation, an issued invoice handed to
+// the outbox is signed by the agent and its receipt lands on the invoice, and the
+// day is closed with a Z report. Needs the eTIMS host program
+// (tavoro-etims-host, or $TAVORO_ETIMS_HOST); without it the road is skipped.
+// Screenshots go to build/web-screenshots/etims-agent-*.png.
+import assert from "node:assert/strict";
+import { after, test } from "node:test";
+import { EtimsHost, findEtimsHostBinary } from "../../../tools/web-harness/etims-host.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+
+const hostBinary = findEtimsHostBinary();
+const shot = screenshots("etims-agent");
+
+const PIN = "P051234567X";
+const SERIAL = "SN-100";
+
+test("a station set up against KRA signs an issued invoice and closes the day", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
+  const agent = await EtimsHost.start(hostBinary);
+  after(() => agent.close());
+  const harness = await harnessForFile({ etimsAgent: agent });
+  await agent.addKraDevice({ serial: SERIAL, tin: PIN });
+  const { page, call } = await pageOnSetUpBook(harness, "/settings/etims");
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await call("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
+
+  const form = page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
+  await form.getByLabel("KRA PIN").fill(PIN);
+  await form.getByLabel("Branch ID").fill("00");
+  await form.getByLabel("Device serial").fill(SERIAL);
+  await form.getByLabel("Name of this computer").fill("Front desk");
+  await form.getByLabel("Business mobile number").fill("0712 345 678");
+  await form.getByRole("button", { name: "Set up this computer" }).click();
+  const confirm = page.locator("[data-slot=etims-confirm]");
+  await confirm.getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
+  await shot(page, "confirm");
+  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  const device = page.locator("[data-slot=etims-device]");
+  await device.getByText("Main device").waitFor({ timeout: 20_000 });
+  const status = await agent.run("etims_status");
+  assert.equal(status.configured, true);
+  assert.ok(status.sdcId, "KRA gave the device its CU id");
+
+  // An issued invoice, its item mapped, handed to the outbox from its card: the
+  // runner issues it through the agent and the books keep the signed receipt.
+  await call("etimsSaveItems", [[{ key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" }]]);
+  const day = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
+  const draft = await call("createInvoice", [{ customerName: "Wanjiru Kamau", issueDate: day, dueDate: day, lines: [{ description: "Maize flour 2kg", quantity: 2, unitPrice: 23_200, taxRateBps: 1600 }] }]);
+  await call("issueInvoice", [draft.id]);
+  await page.goto(`/invoices/${draft.id}`);
+  const fiscal = page.locator("[data-slot=invoice-etims]");
+  await fiscal.getByRole("button", { name: "Send to KRA" }).click();
+  await fiscal.getByText(/Signed by KRA · /).waitFor({ timeout: 30_000 });
+  const [doc] = await call("etimsDocs", [{ invoiceId: draft.id }]);
+  assert.equal(doc.state, "COMPLETED");
+  const receipt = await agent.run("etims_receipt", { ref: doc.ref });
+  assert.ok(receipt.rcptSign && receipt.qrUrl, "the receipt carries KRA's signature and QR link");
+  await shot(page, "invoice-signed");
+
+  // Today's receipts stay open: the close names the day it cannot close yet.
+  await page.goto("/settings/etims");
+  const close = page.locator("[data-slot=etims-daily-close]");
+  await close.getByRole("button", { name: "Close the day" }).click();
+  await waitUntil(async () => (await agent.run("etims_z_reports")).length > 0 || (await page.getByText(/Day closed|Close a completed day/).count()) > 0, 20_000);
+  await shot(page, "close");
+  await page.close();
+});
