@@ -45,3 +45,26 @@ describe("the scripted eTIMS commands", () => {
     assert.ok((await call(host, "etims_codes")).body.itemClasses.length > 0);
   });
 });
+
+describe("the eTIMS commands routed to the desktop's command bodies", () => {
+  test("reach the given host with its body, the ledger's address in place of the service's, and answer its failures as payloads", async () => {
+    const seen = [];
+    const agent = {
+      apiBase: "https://127.0.0.1:4443",
+      run: async (command, body) => {
+        seen.push([command, body]);
+        if (command === "etims_lease") throw { code: "NOT_CONFIGURED", message: "eTIMS is not set up on this device yet." };
+        return { configured: true };
+      },
+    };
+    const host = createHostCommands({ books: null, booksDirectory: "/nowhere", agent });
+    assert.deepEqual((await call(host, "etims_setup", { apiBase: "https://app.tavoro.example", tin: "P051234567X" })).body, { configured: true });
+    assert.deepEqual(await call(host, "etims_lease", { take: true }), { status: 400, body: { code: "NOT_CONFIGURED", message: "eTIMS is not set up on this device yet." } });
+    await call(host, "etims_retry", {});
+    assert.deepEqual(seen, [
+      ["etims_setup", { apiBase: "https://127.0.0.1:4443", tin: "P051234567X" }],
+      ["etims_lease", { take: true }],
+      ["etims_retry", {}],
+    ]);
+  });
+});

@@ -52,6 +52,7 @@ test("a station set up against KRA signs an issued invoice and closes the day", 
   const fiscal = page.locator("[data-slot=invoice-etims]");
   await fiscal.getByRole("button", { name: "Send to KRA" }).click();
   await fiscal.getByText(/Signed by KRA · /).waitFor({ timeout: 30_000 });
+  await fiscal.getByRole("img", { name: "KRA receipt QR code" }).waitFor();
   const [doc] = await call("etimsDocs", [{ invoiceId: draft.id }]);
   assert.equal(doc.state, "COMPLETED");
   const receipt = await agent.run("etims_receipt", { ref: doc.ref });

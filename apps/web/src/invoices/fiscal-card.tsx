@@ -9,7 +9,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import type { ItemMapping } from "@/etims/items";
-import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle } from "@/kit";
+import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle, ReceiptQr } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
@@ -115,6 +115,7 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
         ) : (
           <p className="text-muted-foreground">Not sent to KRA.</p>
         )}
+        {sale?.state === "signed" && sale.qrUrl && <ReceiptQr url={sale.qrUrl} label="KRA receipt QR code" />}
         {problem?.kind === "unmapped" && (
           <Alert variant="warning" data-slot="etims-unmapped">
             <AlertDescription>

@@ -54,6 +54,7 @@ export * from "./ui/alert";
 export * from "./ui/loading";
 export * from "./ui/stats";
 export * from "./ui/copy-field";
+export * from "./ui/receipt-qr";
 export * from "./ui/cloud-status-chip";
 export * from "./ui/controls";
 export * from "./pickers/dimensions";
