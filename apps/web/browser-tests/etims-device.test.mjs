@@ -180,3 +180,23 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
   await shot(page, "device-390");
   await page.close();
 });
+
+test("a device whose keys left the keychain offers only to set up again, and clears once confirmed", async () => {
+  etims.reset();
+  etims.answer("etims_status", { ...SET_UP, keysMissing: true, outbox: { queued: 3, failed: 0, oldestQueuedAt: null } });
+  etims.answer("etims_reset", () => {
+    etims.answer("etims_status", NOT_SET_UP_STATUS);
+    return NOT_SET_UP_STATUS;
+  });
+  const { page } = await pageOnSetUpBook(harness, "/settings/etims");
+  const keys = page.locator("[data-slot=etims-keys]");
+  await keys.getByText("The eTIMS keys aren't on this computer").waitFor();
+  await keys.getByText("3 receipts are still waiting for KRA. Send them from the old device first.").waitFor();
+  assert.equal(await page.locator("[data-slot=etims-device]").count(), 0, "the device card stays away");
+  await shot(page, "keys");
+  await keys.getByRole("button", { name: "Set up again" }).click();
+  await page.getByRole("dialog", { name: "Set eTIMS up again?" }).getByRole("button", { name: "Set up again" }).click();
+  await page.getByText("Cleared. Set eTIMS up again.").waitFor();
+  await page.locator("[data-slot=etims-setup]").getByText("Sign eTIMS receipts on this computer").waitFor();
+  await page.close();
+});

@@ -43,10 +43,11 @@ test("the settings list shows the areas a signed-out device owner may open, with
   });
   await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="rewards"]', { timeout: 20_000 });
   const titles = (await listTitles(page)).map((text) => text.split("\n")[0].trim());
-  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Rewards", "Locations", "Display", "Help & app info"]) {
+  // eTIMS invoices is listed on a desktop not set up yet: it is where the computer is set up.
+  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Rewards", "Locations", "Display", "Help & app info", "eTIMS invoices"]) {
     assert.ok(titles.includes(shown), `${shown} is listed`);
   }
-  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "Features", "KRA", "eTIMS invoices"]) {
+  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "Features", "KRA"]) {
     assert.ok(!titles.includes(hidden), `${hidden} is not listed`);
   }
   assert.equal(await page.locator('li[data-area="businesses"] [data-slot="badge"]').innerText(), "2");
@@ -69,9 +70,9 @@ test("the settings list shows the areas a signed-out device owner may open, with
   assert.deepEqual(page.problems, []);
 });
 
-test("eTIMS invoices, opened where eTIMS isn't set up, says so where it stands", async () => {
+test("eTIMS invoices, opened where eTIMS isn't set up, offers to set this computer up where it stands", async () => {
   const { page } = await openBook("/settings/etims");
-  await page.getByText("eTIMS isn't set up on this computer yet.").waitFor({ timeout: 20_000 });
+  await page.getByText("Sign eTIMS receipts on this computer").waitFor({ timeout: 20_000 });
   assert.equal(new URL(page.url()).pathname, "/settings/etims");
   assert.equal(await page.getByRole("heading", { level: 1, name: "eTIMS invoices" }).count(), 1);
   await shot(page, "etims-not-set-up");

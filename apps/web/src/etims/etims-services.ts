@@ -58,7 +58,10 @@ export const deviceStatusQuery = queryOptions({
 export function putDeviceStatus(status?: EtimsDeviceStatus): void {
   if (status) queryClient.setQueryData(deviceStatusQuery.queryKey, status);
   void queryClient.invalidateQueries({ queryKey: LOCAL_ETIMS_KEY, predicate: (query) => !status || query.queryKey[2] !== "status" });
-  void queryClient.invalidateQueries({ queryKey: BOOK_ETIMS_KEY });
+  // Work that waited for a device goes as soon as the book's status says it is on.
+  void queryClient.invalidateQueries({ queryKey: BOOK_ETIMS_KEY }).then(() => {
+    if (status?.configured) runner.kick();
+  });
 }
 
 export { isActive, isVisible };
@@ -76,7 +79,12 @@ const runner: EtimsRunner = createEtimsRunner(
     setTimer: (run, ms) => setTimeout(run, ms),
     clearTimer: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>),
     bookReady,
-    etimsEnabled: async () => isVisible(await queryClient.fetchQuery(bookEtimsStatusQuery)),
+    // With no device on this computer every send would only be stamped not_active
+    // (losing a re-sent document's marker), so the work waits for a set-up instead.
+    etimsEnabled: async () => {
+      const status = await queryClient.fetchQuery(bookEtimsStatusQuery);
+      return isVisible(status) && status.state !== "off";
+    },
     online: () => navigator.onLine,
     nativeHost: isDesktopHost(),
     stock: {
