@@ -1,14 +1,15 @@
 // The interface against the desktop's own eTIMS command bodies over a real agent,
 // whose KRA and cloud ledger are the loopback counterparts: this computer is set up
 // as the fiscal device against KRA's initialisation, an issued invoice handed to
-// the outbox is signed by the agent and its receipt lands on the invoice, and the
-// day is closed with a Z report. Needs the eTIMS host program
-// (tavoro-etims-host, or $TAVORO_ETIMS_HOST); without it the road is skipped.
+// the outbox is signed by the agent and its receipt lands on the invoice, the
+// sale's stock movement reaches KRA through the runner, and the day is closed with
+// a Z report. Needs the eTIMS host program (tavoro-etims-host, or
+// $TAVORO_ETIMS_HOST); without it the road is skipped.
 // Screenshots go to build/web-screenshots/etims-agent-*.png.
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 import { EtimsHost, findEtimsHostBinary } from "../../../tools/web-harness/etims-host.mjs";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const hostBinary = findEtimsHostBinary();
 const shot = screenshots("etims-agent");
@@ -16,12 +17,13 @@ const shot = screenshots("etims-agent");
 const PIN = "P051234567X";
 const SERIAL = "SN-100";
 
-test("a station set up against KRA signs an issued invoice and closes the day", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
+test("a station set up against KRA signs an issued invoice, reports its stock and closes the day", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
   const agent = await EtimsHost.start(hostBinary);
   after(() => agent.close());
   const harness = await harnessForFile({ etimsAgent: agent });
   await agent.addKraDevice({ serial: SERIAL, tin: PIN });
-  const { page, call } = await pageOnSetUpBook(harness, "/settings/etims");
+  const { page, businessId } = await pageOnSetUpBook(harness, "/settings/etims");
+  const call = (method, args = []) => engineCall(harness, businessId, method, args);
   await page.setViewportSize({ width: 1360, height: 900 });
   await call("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
 
@@ -42,11 +44,15 @@ test("a station set up against KRA signs an issued invoice and closes the day", 
   assert.equal(status.configured, true);
   assert.ok(status.sdcId, "KRA gave the device its CU id");
 
-  // An issued invoice, its item mapped, handed to the outbox from its card: the
-  // runner issues it through the agent and the books keep the signed receipt.
+  // An issued invoice of a stock item, its item mapped, handed to the outbox from
+  // its card: the runner issues it through the agent and the books keep the signed
+  // receipt; the sale's movement then goes to KRA and its item code is kept.
   await call("etimsSaveItems", [[{ key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" }]]);
   const day = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
-  const draft = await call("createInvoice", [{ customerName: "Wanjiru Kamau", issueDate: day, dueDate: day, lines: [{ description: "Maize flour 2kg", quantity: 2, unitPrice: 23_200, taxRateBps: 1600 }] }]);
+  await call("setModuleEnabled", ["stock", true]);
+  const flour = await call("saveStockItem", [{ name: "Maize flour 2kg", taxClass: "standard" }]);
+  await call("recordStockMove", [{ itemId: flour.id, date: day, kind: "purchase", quantity: 10, unitCost: 15_000, supplier: "Unga Ltd" }]);
+  const draft = await call("createInvoice", [{ draft: true, customerName: "Wanjiru Kamau", issueDate: day, dueDate: day, lines: [{ description: "Maize flour 2kg", itemId: flour.id, quantity: 2, unitPrice: 23_200, taxRateBps: 1600, taxClass: "standard" }] }]);
   await call("issueInvoice", [draft.id]);
   await page.goto(`/invoices/${draft.id}`);
   const fiscal = page.locator("[data-slot=invoice-etims]");
@@ -58,12 +64,23 @@ test("a station set up against KRA signs an issued invoice and closes the day", 
   const receipt = await agent.run("etims_receipt", { ref: doc.ref });
   assert.ok(receipt.rcptSign && receipt.qrUrl, "the receipt carries KRA's signature and QR link");
   await shot(page, "invoice-signed");
+  await waitUntil(async () => (await call("stockMoves", [{ itemId: flour.id }])).some((move) => move.kind === "sale" && move.etimsState === "sent"), 20_000);
+  const [mapping] = await call("etimsItems");
+  assert.ok(mapping.itemCode, "the item code KRA's first report answered is kept on the mapping");
 
-  // Today's receipts stay open: the close names the day it cannot close yet.
+  // Closing the day closes the last completed one, which the agent keeps once.
   await page.goto("/settings/etims");
   const close = page.locator("[data-slot=etims-daily-close]");
   await close.getByRole("button", { name: "Close the day" }).click();
-  await waitUntil(async () => (await agent.run("etims_z_reports")).length > 0 || (await page.getByText(/Day closed|Close a completed day/).count()) > 0, 20_000);
+  await page.getByText("Day closed. Z-report 1.").waitFor({ timeout: 20_000 });
+  await close.getByText("Z1").waitFor();
+  const [z] = await agent.run("etims_z_reports");
+  assert.equal(z.rptNo, 1);
+  await close.getByRole("button", { name: "Close the day" }).click();
+  await page.getByText("Day closed. Z-report 1.").nth(1).waitFor({ timeout: 20_000 });
+  assert.equal((await agent.run("etims_z_reports")).length, 1, "the day's first Z report stands");
+  // Today's X report holds the signed invoice.
+  await page.locator("[data-slot=etims-x-report]").getByText("Day still open").first().waitFor();
   await shot(page, "close");
   await page.close();
 });

@@ -92,7 +92,7 @@ const runner: EtimsRunner = createEtimsRunner(
       pendingMoves: async () => ((await db.stockMoves({ pendingEtims: true })) ?? []) as PendingMove[],
       items: async () => ((await db.stockItems({ archived: true })) ?? []) as StockItemRow[],
       mappings: async () => ((await db.etimsItems()) ?? []) as StockMapping[],
-      setEtims: async (id, state, error) => void (await db.stockSetEtims(id, { state, error })),
+      setEtims: async (id, state, error) => void (await db.stockSetEtims(id, error === null ? { state } : { state, error })),
       setItemCode: async (key, code) => void (await db.etimsSetItemCode(key, code)),
       stockMove: (input) => etimsAgent.stockMove(input),
     },
