@@ -192,7 +192,8 @@ export function SetupCard({ device }: { device: EtimsDeviceStatus | undefined })
         <CardDescription>Use the device KRA approved for your eTIMS Client.</CardDescription>
       </CardHeader>
       <CardContent>
-        <Tabs items={tabs} selectedId={tab} onSelect={setTab} listLabel="How to set up" />
+        {/* On a narrow window the three tabs go on to a second row rather than break their words. */}
+        <Tabs items={tabs} selectedId={tab} onSelect={setTab} listLabel="How to set up" className="[&_[role=tab]]:py-1 [&_[role=tab]]:whitespace-nowrap [&_[role=tablist]]:h-auto [&_[role=tablist]]:max-w-full [&_[role=tablist]]:flex-wrap" />
       </CardContent>
     </Card>
   );
