@@ -93,6 +93,12 @@ export class EtimsHost {
     if (!reply.ok) throw new EtimsCommandError(reply);
   }
 
+  /** KRA answers the next `times` requests to `endpoint` (such as "saveTrnsSales") with `resultCd`. */
+  async failKra({ endpoint, resultCd = "999", times = 1 }) {
+    const reply = await this.send({ kra: { fail: { endpoint, resultCd, times } } });
+    if (!reply.ok) throw new EtimsCommandError(reply);
+  }
+
   /**
    * One command as the interface calls it: `args` is its JSON body (undefined:
    * none), or a Buffer for a raw body. Resolves with the reply, rejects with an

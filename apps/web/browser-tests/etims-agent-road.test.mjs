@@ -17,7 +17,8 @@ const shot = screenshots("etims-agent");
 const PIN = "P051234567X";
 const SERIAL = "SN-100";
 
-test("a station set up against KRA signs an issued invoice, reports its stock and closes the day", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
+/** A page on a Kenyan book whose computer is set up, through the set-up form, as the station of KRA's device SERIAL. */
+async function station() {
   const agent = await EtimsHost.start(hostBinary);
   after(() => agent.close());
   const harness = await harnessForFile({ etimsAgent: agent });
@@ -26,7 +27,6 @@ test("a station set up against KRA signs an issued invoice, reports its stock an
   const call = (method, args = []) => engineCall(harness, businessId, method, args);
   await page.setViewportSize({ width: 1360, height: 900 });
   await call("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
-
   const form = page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
   await form.getByLabel("KRA PIN").fill(PIN);
   await form.getByLabel("Branch ID").fill("00");
@@ -36,6 +36,29 @@ test("a station set up against KRA signs an issued invoice, reports its stock an
   await form.getByRole("button", { name: "Set up this computer" }).click();
   const confirm = page.locator("[data-slot=etims-confirm]");
   await confirm.getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
+  return { agent, page, call, confirm };
+}
+
+const day = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
+
+/** An issued invoice of two bags of flour, sent to KRA from its card until the books hold its signed receipt. */
+async function signedInvoice(page, call, itemId) {
+  const line = { description: "Maize flour 2kg", quantity: 2, unitPrice: 23_200, taxRateBps: 1600, taxClass: "standard", ...(itemId ? { itemId } : {}) };
+  const draft = await call("createInvoice", [{ draft: true, customerName: "Wanjiru Kamau", issueDate: day, dueDate: day, lines: [line] }]);
+  await call("issueInvoice", [draft.id]);
+  await page.goto(`/invoices/${draft.id}`);
+  const fiscal = page.locator("[data-slot=invoice-etims]");
+  await fiscal.getByRole("button", { name: "Send to KRA" }).click();
+  await fiscal.getByText(/Signed by KRA · /).waitFor({ timeout: 30_000 });
+  const [doc] = await call("etimsDocs", [{ invoiceId: draft.id }]);
+  assert.equal(doc.state, "COMPLETED");
+  return { fiscal, doc };
+}
+
+const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" };
+
+test("a station set up against KRA signs an issued invoice, reports its stock and closes the day", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
+  const { agent, page, call, confirm } = await station();
   await shot(page, "confirm");
   await confirm.getByRole("button", { name: "Fiscal device" }).click();
   const device = page.locator("[data-slot=etims-device]");
@@ -47,20 +70,12 @@ test("a station set up against KRA signs an issued invoice, reports its stock an
   // An issued invoice of a stock item, its item mapped, handed to the outbox from
   // its card: the runner issues it through the agent and the books keep the signed
   // receipt; the sale's movement then goes to KRA and its item code is kept.
-  await call("etimsSaveItems", [[{ key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" }]]);
-  const day = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
+  await call("etimsSaveItems", [[FLOUR]]);
   await call("setModuleEnabled", ["stock", true]);
   const flour = await call("saveStockItem", [{ name: "Maize flour 2kg", taxClass: "standard" }]);
   await call("recordStockMove", [{ itemId: flour.id, date: day, kind: "purchase", quantity: 10, unitCost: 15_000, supplier: "Unga Ltd" }]);
-  const draft = await call("createInvoice", [{ draft: true, customerName: "Wanjiru Kamau", issueDate: day, dueDate: day, lines: [{ description: "Maize flour 2kg", itemId: flour.id, quantity: 2, unitPrice: 23_200, taxRateBps: 1600, taxClass: "standard" }] }]);
-  await call("issueInvoice", [draft.id]);
-  await page.goto(`/invoices/${draft.id}`);
-  const fiscal = page.locator("[data-slot=invoice-etims]");
-  await fiscal.getByRole("button", { name: "Send to KRA" }).click();
-  await fiscal.getByText(/Signed by KRA · /).waitFor({ timeout: 30_000 });
+  const { fiscal, doc } = await signedInvoice(page, call, flour.id);
   await fiscal.getByRole("img", { name: "KRA receipt QR code" }).waitFor();
-  const [doc] = await call("etimsDocs", [{ invoiceId: draft.id }]);
-  assert.equal(doc.state, "COMPLETED");
   const receipt = await agent.run("etims_receipt", { ref: doc.ref });
   assert.ok(receipt.rcptSign && receipt.qrUrl, "the receipt carries KRA's signature and QR link");
   await shot(page, "invoice-signed");
@@ -82,5 +97,33 @@ test("a station set up against KRA signs an issued invoice, reports its stock an
   // Today's X report holds the signed invoice.
   await page.locator("[data-slot=etims-x-report]").getByText("Day still open").first().waitFor();
   await shot(page, "close");
+  await page.close();
+});
+
+test("a sale KRA refuses with 999 for a while waits in the queue and reaches KRA once it answers", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
+  const { agent, page, call, confirm } = await station();
+  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  await call("etimsSaveItems", [[FLOUR]]);
+  await agent.failKra({ endpoint: "saveTrnsSales", resultCd: "999", times: 4 });
+  // The books hold the signed receipt at once: the agent signs it and keeps it for KRA.
+  const { doc } = await signedInvoice(page, call);
+  const queued = (await agent.run("etims_outbox")).find((row) => row.ref === doc.ref);
+  assert.equal(queued.state, "queued", "KRA's refusal leaves the sale queued");
+  assert.ok(queued.attempts >= 1, "the refused send is counted");
+
+  await page.goto("/settings/etims");
+  const device = page.locator("[data-slot=etims-device]");
+  await device.getByText("1 receipt waiting for KRA").or(device.getByText("Everything is with KRA")).waitFor({ timeout: 20_000 });
+  await shot(page, "kra-away");
+  // Sent again from the card until KRA answers; then it is with KRA, once.
+  await waitUntil(async () => {
+    if ((await device.getByText("Everything is with KRA").count()) > 0) return true;
+    await device.getByRole("button", { name: "Send now" }).click();
+    await page.getByText("Sent to KRA.").last().waitFor({ timeout: 10_000 }).catch(() => {});
+    return false;
+  }, 30_000);
+  const rows = (await agent.run("etims_outbox")).filter((row) => row.ref === doc.ref);
+  assert.deepEqual(rows.map((row) => row.state), ["sent"], "the sale is listed once, with KRA");
+  await shot(page, "kra-back");
   await page.close();
 });

@@ -7,6 +7,7 @@
 //   {"command": NAME, "args": BODY}  a JSON body (no "args": a call without one)
 //   {"command": NAME, "raw": TEXT}   a raw body of bytes
 //   {"kra": {"addDevice": {"serial", "tin", "bhfId"?}}}  a device serial KRA issued
+//   {"kra": {"fail": {"endpoint", "resultCd", "times"}}}  KRA refuses the next requests there
 //
 // with one reply line each: {"ok":true,"result":…} or {"ok":false,"code","message"}.
 // The first line it writes, once serving, is {"ready":true,"apiBase","kraBase"}:
@@ -85,6 +86,21 @@ Json add_kra_device(tavoro::fakes::KraEtimsFake& kra, const Json& device) {
   return Json{{"ok", true}};
 }
 
+// KRA refuses the next `times` requests to `endpoint` with `resultCd` (999: its own
+// fault), as it does for a while when its service is unwell.
+Json fail_kra(tavoro::fakes::KraEtimsFake& kra, const Json& given) {
+  if (!given.is_object() || !given.value("endpoint", Json()).is_string() ||
+      !given.value("resultCd", Json()).is_string() ||
+      !given.value("times", Json()).is_number_integer()) {
+    return failure("INVALID_INPUT", "fail takes an endpoint, a resultCd and times.");
+  }
+  kra.script(given["endpoint"].get<std::string>(),
+             tavoro::fakes::ScriptedFailure::kra_result(given["resultCd"].get<std::string>(),
+                                                        "System error"),
+             given["times"].get<int>());
+  return Json{{"ok", true}};
+}
+
 Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFake& kra,
            const Json& request) {
   if (!request.is_object()) return failure("INVALID_INPUT", "A request is a JSON object.");
@@ -93,6 +109,7 @@ Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFak
     if (control.is_object() && control.contains("addDevice")) {
       return add_kra_device(kra, control["addDevice"]);
     }
+    if (control.is_object() && control.contains("fail")) return fail_kra(kra, control["fail"]);
     return failure("INVALID_INPUT", "Unknown KRA control.");
   }
   if (!request.value("command", Json()).is_string()) {
