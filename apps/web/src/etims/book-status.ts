@@ -88,7 +88,10 @@ export async function readBookEtimsStatus(deps: BookStatusDeps): Promise<BookEti
     if (failure instanceof LocalEtimsError && failure.code === "DISABLED") return NOT_OURS;
     return readKept(await deps.getMeta(STATUS_META).catch(() => null));
   }
-  await deps.setMeta(STATUS_META, JSON.stringify(status)).catch(() => {});
+  // Written only when it changed: the status is read every few minutes.
+  const text = JSON.stringify(status);
+  const kept = await deps.getMeta(STATUS_META).catch(() => null);
+  if (kept !== text) await deps.setMeta(STATUS_META, text).catch(() => {});
   return status;
 }
 
