@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { NOT_SET_UP_STATUS } from "../../../tools/web-harness/etims-fake.mjs";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("etims-device");
 const harness = await harnessForFile();
@@ -174,6 +174,15 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
   const asked = harness.host.calls.filter((call) => call.command === "etims_journal").at(-1);
   assert.equal(asked.args.search, undefined, "an empty search is not sent");
   await shot(page, "journal");
+  // The export reads every page anew, 500 at a time, and saves the rows as CSV.
+  harness.host.files.nextChoice = { name: "journal.csv" };
+  await page.getByRole("button", { name: "Export CSV" }).click();
+  await waitUntil(() => harness.host.files.written.has("journal.csv"));
+  const csv = harness.host.files.written.get("journal.csv").toString("utf8");
+  assert.equal(csv.split("\r\n")[0], "Receipt no.,CU invoice no.,Date and time,Kind,Reference,Original,Amount,VAT,KRA,Items");
+  assert.ok(csv.includes("41,KRACU0100000001/41,"), csv);
+  assert.ok(csv.endsWith("With KRA,Maize flour 2kg; Cooking oil 1L\r\n"), csv);
+  assert.equal(harness.host.calls.filter((call) => call.command === "etims_journal").at(-1).args.limit, 500);
   await page.keyboard.press("Escape");
 
   await page.setViewportSize({ width: 390, height: 844 });
