@@ -149,6 +149,24 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
   await tills.getByText("Shop till").waitFor();
   await tills.getByText("Seen 3 hours ago").waitFor();
   assert.equal(await tills.getByText("Old laptop").count(), 0, "a removed till is not listed");
+  // Pairing: the code in fours, counted down, and a new one once it lapsed.
+  let codes = 0;
+  etims.answer("etims_pair_start", () => ({ code: `${"ABCD".repeat(9)}WXY${++codes}`, expiresAt: Date.now() + 2_500 }));
+  await tills.getByRole("button", { name: "Add a till" }).click();
+  const pairing = page.locator("[data-slot=etims-pairing]");
+  await pairing.getByText("ABCD ABCD ABCD ABCD ABCD ABCD ABCD ABCD ABCD WXY1").waitFor();
+  await pairing.getByText(/Expires in 0:0\d/).waitFor();
+  await shot(page, "pairing");
+  await pairing.getByText("This code has expired. Make a new one.").waitFor({ timeout: 5_000 });
+  await pairing.getByRole("button", { name: "New code" }).click();
+  await pairing.getByText("ABCD ABCD ABCD ABCD ABCD ABCD ABCD ABCD ABCD WXY2").waitFor();
+  await page.keyboard.press("Escape");
+  // Removing a till answers the list without it.
+  etims.answer("etims_revoke_till", (args) => (args.installId === "i-2" ? [] : null));
+  await tills.getByRole("button", { name: "Remove Shop till" }).click();
+  await page.getByRole("dialog", { name: "Remove Shop till?" }).getByRole("button", { name: "Remove" }).click();
+  await tills.getByText("No tills yet.").waitFor();
+
   const close = page.locator("[data-slot=etims-daily-close]");
   await close.getByText("Z12").waitFor();
   await close.getByText("Ksh 45,240").waitFor();

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import type { PairCode } from "@/etims/agent-records";
 import { etimsAgent } from "@/etims/client";
 import { LOCAL_ETIMS_KEY } from "@/etims/etims-services";
-import { Alert, AlertDescription, Button, Card, CardAction, CardContent, CardHeader, CardTitle, CopyField, ResponsiveDialog, Skeleton, useConfirm } from "@/kit";
+import { Alert, AlertDescription, Button, Card, CardAction, CardContent, CardHeader, CardTitle, ResponsiveDialog, Skeleton, useConfirm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { countdown, groupCode, seenAgo } from "./device-rules";
 import { failureText } from "./device-parts";
@@ -41,7 +41,12 @@ function PairingDialog({ onClose }: { onClose: () => void }) {
         {!code && !failure && <Skeleton className="h-10 w-full" />}
         {code && left && (
           <>
-            <CopyField value={groupCode(code.code)} label="Pairing code" copiedMessage="Code copied" />
+            <p className="font-mono text-lg tracking-wide break-words tabular-nums" data-slot="etims-pairing-code" aria-label="Pairing code">
+              {groupCode(code.code)}
+            </p>
+            <Button variant="outline" size="sm" className="w-fit" onClick={() => void copyCode(code.code)}>
+              Copy
+            </Button>
             <p className="text-sm text-muted-foreground tabular-nums">Expires in {left}</p>
           </>
         )}
@@ -56,6 +61,16 @@ function PairingDialog({ onClose }: { onClose: () => void }) {
       </div>
     </ResponsiveDialog>
   );
+}
+
+// Copied without the spaces, as the other computer's form takes it either way.
+async function copyCode(code: string) {
+  try {
+    await navigator.clipboard.writeText(code);
+    toast.success("Code copied");
+  } catch {
+    toast.error("Couldn't copy. Select the code and copy it yourself.");
+  }
 }
 
 export function TillsCard() {
