@@ -318,6 +318,13 @@ bool holds_control_character(std::string_view text) {
   return false;
 }
 
+std::string_view trim_ascii_blanks(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
 std::size_t code_point_count(std::string_view text) {
   std::size_t count = 0;
   for_each_char(text, [&](const DecodedChar&, std::size_t) { ++count; });

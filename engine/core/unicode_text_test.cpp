@@ -145,5 +145,13 @@ TEST(UnicodeText, FindsControlCharactersOfTheC0AndC1Blocks) {
   }
 }
 
+TEST(UnicodeText, TrimsAsciiBlanksOnlyAtTheEnds) {
+  EXPECT_EQ(trim_ascii_blanks(" \t\r\n\f\vSN 1 \t"), "SN 1");
+  EXPECT_EQ(trim_ascii_blanks(" \t\r\n\f\v"), "");
+  EXPECT_EQ(trim_ascii_blanks(""), "");
+  // Unicode blanks are not ASCII ones and stay.
+  EXPECT_EQ(trim_ascii_blanks("\u00A0a\u2003 "), "\u00A0a\u2003");
+}
+
 }  // namespace
 }  // namespace tavoro::core

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/agent/device_setup.hpp"
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
@@ -12,13 +13,6 @@
 
 namespace tavoro::etims {
 namespace {
-
-std::string_view trim_version_text(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
 
 // A date-time member of `data` as KRA writes them; none when absent or unreadable.
 std::optional<std::int64_t> kra_time_member(const core::Json& data, const char* name) {
@@ -130,7 +124,7 @@ std::string kra_form_encode(std::string_view value) {
 }
 
 std::optional<std::vector<std::uint64_t>> parse_kra_version(std::string_view text) {
-  text = trim_version_text(text);
+  text = core::trim_ascii_blanks(text);
   std::vector<std::uint64_t> parts;
   std::size_t start = 0;
   while (true) {
@@ -152,15 +146,15 @@ std::optional<std::vector<std::uint64_t>> parse_kra_version(std::string_view tex
 
 std::string newer_kra_version(std::optional<std::string_view> a, std::string_view b) {
   const auto left = a ? parse_kra_version(*a) : std::nullopt;
-  if (!left) return std::string(trim_version_text(b));
+  if (!left) return std::string(core::trim_ascii_blanks(b));
   const auto right = parse_kra_version(b);
-  if (!right) return std::string(trim_version_text(*a));
+  if (!right) return std::string(core::trim_ascii_blanks(*a));
   for (std::size_t i = 0; i < left->size() && i < right->size(); ++i) {
     if ((*left)[i] != (*right)[i]) {
-      return std::string(trim_version_text((*left)[i] > (*right)[i] ? *a : b));
+      return std::string(core::trim_ascii_blanks((*left)[i] > (*right)[i] ? *a : b));
     }
   }
-  return std::string(trim_version_text(left->size() > right->size() ? *a : b));
+  return std::string(core::trim_ascii_blanks(left->size() > right->size() ? *a : b));
 }
 
 AgentStatus daily_kra_checks(EtimsAgent& agent, const DeviceRow& device, std::string_view version,

@@ -7,6 +7,7 @@
 
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/agent/pending_setup.hpp"
 #include "etims-agent/documents/fiscal_document.hpp"
@@ -29,13 +30,6 @@ constexpr std::string_view kInsertDeviceRow =
     "serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, ledger_json, "
     "server_offset_ms, kra_version, last_sync_at, last_error, created_at) VALUES (1, ?1, ?2, ?3, "
     "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)";
-
-std::string trim_setup_text(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kBlank) - first + 1));
-}
 
 bool is_branch_id(std::string_view text) {
   return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
@@ -233,12 +227,13 @@ AgentResult<EtimsDeviceStatus> setup_with_kra(EtimsAgent& agent, const Setup& se
   }
   Setup details = setup;
   details.tin = normalize_kra_pin(setup.tin);
-  details.bhf_id = trim_setup_text(setup.bhf_id);
-  details.serial = trim_setup_text(setup.serial);
+  details.bhf_id = std::string(core::trim_ascii_blanks(setup.bhf_id));
+  details.serial = std::string(core::trim_ascii_blanks(setup.serial));
   TAVORO_TRY(check_api_base(details.api_base));
   const KraEnvironment environment = TAVORO_TRY(kra_environment(details.environment));
   if (!is_kra_pin(details.tin) || !is_branch_id(details.bhf_id) || details.serial.empty() ||
-      details.serial.size() > kMaxSerialBytes || trim_setup_text(details.device_name).empty()) {
+      details.serial.size() > kMaxSerialBytes ||
+      core::trim_ascii_blanks(details.device_name).empty()) {
     return std::unexpected(EtimsAgentError::invalid_input(
         "Check the KRA PIN, branch ID, serial number and computer name."));
   }

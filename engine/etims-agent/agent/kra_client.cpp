@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/sha256.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/json/json_cursor.hpp"
 #include "etims-agent/json/ordered_writer.hpp"
 #include "etims-agent/records/records.hpp"
@@ -18,13 +19,6 @@
 namespace tavoro::etims {
 namespace {
 
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kBlank) - first + 1));
-}
-
 std::string hex_sha256(std::string_view bytes) {
   return core::to_hex_lower(core::sha256(bytes));
 }
@@ -32,8 +26,9 @@ std::string hex_sha256(std::string_view bytes) {
 // The member as text when it is one, trimmed; empty otherwise.
 std::string text_member(const core::Json& reply, const char* name) {
   const auto it = reply.find(name);
-  return it != reply.end() && it->is_string() ? trimmed(it->get_ref<const std::string&>())
-                                              : std::string();
+  return it != reply.end() && it->is_string()
+             ? std::string(core::trim_ascii_blanks(it->get_ref<const std::string&>()))
+             : std::string();
 }
 
 // `resultCd` when it is valid: a text trimmed, a number as its decimal text.
@@ -43,7 +38,7 @@ std::optional<std::string> result_code(const core::Json& reply) {
   if (it == reply.end()) return std::nullopt;
   std::string code;
   if (it->is_string()) {
-    code = trimmed(it->get_ref<const std::string&>());
+    code = std::string(core::trim_ascii_blanks(it->get_ref<const std::string&>()));
   } else if (it->is_number_unsigned()) {
     code = std::to_string(it->get<std::uint64_t>());
   } else if (it->is_number_integer()) {

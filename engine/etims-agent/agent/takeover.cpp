@@ -99,13 +99,6 @@ std::optional<std::string> pos_install_day(std::string_view text) {
   return std::string(text.substr(0, 8));
 }
 
-std::string_view trim_install_text(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
 // The installation's own date, none without one; the incomplete-file error
 // for a value of another kind or a text that does not read.
 AgentResult<std::optional<std::string>> settings_install_date(const core::Json& settings) {
@@ -113,7 +106,7 @@ AgentResult<std::optional<std::string>> settings_install_date(const core::Json& 
   const auto it = settings.find("PosInstallDate");
   if (it == settings.end() || it->is_null()) return std::optional<std::string>();
   if (!it->is_string()) return std::unexpected(incomplete_kra_client_file());
-  const std::string_view text = trim_install_text(it->get_ref<const std::string&>());
+  const std::string_view text = core::trim_ascii_blanks(it->get_ref<const std::string&>());
   if (text.empty()) return std::optional<std::string>();
   auto day = pos_install_day(text);
   if (!day) return std::unexpected(incomplete_kra_client_file());

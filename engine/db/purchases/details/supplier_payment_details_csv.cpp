@@ -9,6 +9,7 @@
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/purchases/details/supplier_payment_details.hpp"
@@ -41,13 +42,6 @@ using DetailsCsvRow = std::vector<std::string>;
 
 core::EngineError details_csv_too_large() {
   return core::invalid_input(kDetailsCsvTooLarge);
-}
-
-std::string_view trim_details_cell(std::string_view cell) {
-  constexpr std::string_view kBlank = " \t\r\n\f\v";
-  const std::size_t first = cell.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return cell.substr(first, cell.find_last_not_of(kBlank) - first + 1);
 }
 
 // Lines as the limits count them: up to each line feed, the last one only when
@@ -122,7 +116,7 @@ class DetailsCsvReader {
 
   core::Status end_cell() {
     if (row_.size() >= kMostDetailsCsvRowCells) return std::unexpected(details_csv_too_large());
-    row_.emplace_back(trim_details_cell(cell_));
+    row_.emplace_back(core::trim_ascii_blanks(cell_));
     cell_.clear();
     cell_started_ = false;
     return {};
