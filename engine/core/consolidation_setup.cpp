@@ -9,6 +9,7 @@
 
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 
 namespace tavoro::core {
 namespace {
@@ -74,16 +75,9 @@ std::optional<std::size_t> printable_length(std::string_view text) {
   return count;
 }
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 bool valid_name(std::string_view text) {
   if (!printable_length(text)) return false;
-  const auto length = printable_length(trim(text));
+  const auto length = printable_length(trim_ascii_blanks(text));
   return length && *length >= 1 && *length <= kMaxNameCharacters;
 }
 
@@ -106,7 +100,7 @@ bool valid_currency(std::string_view text) {
 }
 
 bool valid_group_code(std::string_view code) {
-  return !trim(code).empty() && code.size() <= kMaxGroupCodeBytes &&
+  return !trim_ascii_blanks(code).empty() && code.size() <= kMaxGroupCodeBytes &&
          code.find('~') == std::string_view::npos && printable_length(code);
 }
 
