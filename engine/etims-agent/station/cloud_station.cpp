@@ -38,24 +38,6 @@ bool belongs_here(const Archive& archive, std::string_view ref, const DeviceRow&
          archive.sale.tin == device.tin && archive.sale.bhf_id == device.bhf_id;
 }
 
-DocRow restored_row(std::string_view ref, const Archive& archive) {
-  DocRow row;
-  row.ref = std::string(ref);
-  row.kind = doc_kind_text(archive.doc.kind);
-  row.original_ref = archive.original_ref;
-  row.invc_no = archive.doc.invc_no;
-  row.cur_rcpt_no = archive.doc.cur_rcpt_no;
-  row.tot_rcpt_no = archive.doc.tot_rcpt_no;
-  row.amount_cents = archive.amount_cents;
-  row.tax_cents = archive.tax_cents;
-  row.issued_at = archive.issued_at;
-  row.receipt_json = write_record_text(archive.doc);
-  row.sale_body = write_record_text(archive.sale);
-  row.receipt_body = write_record_text(archive.receipt);
-  row.settled = true;
-  return row;
-}
-
 }  // namespace
 
 AgentStatus cloud_receipt(EtimsAgent& agent, std::string_view ref,
@@ -77,7 +59,7 @@ AgentStatus cloud_receipt(EtimsAgent& agent, std::string_view ref,
   const auto archive = read_record_text<Archive>(*archive_text);
   if (!archive || !belongs_here(*archive, ref, device)) return ledger_unavailable();
 
-  const DocRow row = restored_row(ref, *archive);
+  const DocRow row = archived_doc_row(ref, *archive);
   // Checked and inserted in one transaction, so a row that arrived meanwhile is kept as it is.
   return agent.store().write([&](AgentConnection& connection) -> AgentStatus {
     const std::array<SqlValue, 1> params{std::string(ref)};

@@ -121,29 +121,24 @@ AgentStatus number_and_store(AgentConnection& connection, const NumberingSource&
   const SaleRequestInput request{
       signer.device,   fiscal.kind,       numbered.numbers, fiscal.original_invc_no,
       fiscal.document, fiscal.item_codes, rcpt_pbct_dt};
-  const TrnsSalesSaveReq sale = TAVORO_TRY(build_sale_request(request));
+  TrnsSalesSaveReq sale = TAVORO_TRY(build_sale_request(request));
   const Signed signature =
       TAVORO_TRY(sign_document(signer, fiscal, numbered, totals, rcpt_pbct_dt));
-  const TrnsSalesRcptSaveReq receipt =
+  TrnsSalesRcptSaveReq receipt =
       build_receipt_request(request, signature.intrl_data, signature.rcpt_sign);
   const std::string qr_url = receipt_qr_url(signer.portals, signer.device, signature.rcpt_sign);
-  const EtimsReceiptDto record = build_receipt_record(
+  Archive issued;
+  issued.doc = build_receipt_record(
       ReceiptRecordInput{fiscal.ref, fiscal.kind, numbered.numbers, signer.device, fiscal.issued_at,
                          signature.rcpt_sign, signature.intrl_data, qr_url, totals});
+  issued.sale = std::move(sale);
+  issued.receipt = std::move(receipt);
+  issued.original_ref = fiscal.original_ref;
+  issued.amount_cents = totals.amount;
+  issued.tax_cents = totals.tax;
+  issued.issued_at = fiscal.issued_at;
 
-  DocRow row;
-  row.ref = fiscal.ref;
-  row.kind = doc_kind_text(fiscal.kind);
-  row.original_ref = fiscal.original_ref;
-  row.invc_no = numbered.numbers.invc_no;
-  row.cur_rcpt_no = numbered.numbers.cur_rcpt_no;
-  row.tot_rcpt_no = numbered.numbers.tot_rcpt_no;
-  row.amount_cents = totals.amount;
-  row.tax_cents = totals.tax;
-  row.issued_at = fiscal.issued_at;
-  row.receipt_json = write_record_text(record);
-  row.sale_body = write_record_text(sale);
-  row.receipt_body = write_record_text(receipt);
+  DocRow row = archived_doc_row(fiscal.ref, issued);
   row.block_id = numbered.block ? std::optional(numbered.block->id) : std::nullopt;
   row.settled = !numbered.block;
   TAVORO_TRY(insert_doc_row(connection, row));
@@ -173,6 +168,24 @@ AllocateNumbers cloud_ledger_numbers(std::shared_ptr<CloudLedger> ledger,
     asked.tax_cents = request.tax_cents;
     return ledger_cloud_allocate(*ledger, asked);
   };
+}
+
+DocRow archived_doc_row(std::string_view ref, const Archive& archive) {
+  DocRow row;
+  row.ref = std::string(ref);
+  row.kind = doc_kind_text(archive.doc.kind);
+  row.original_ref = archive.original_ref;
+  row.invc_no = archive.doc.invc_no;
+  row.cur_rcpt_no = archive.doc.cur_rcpt_no;
+  row.tot_rcpt_no = archive.doc.tot_rcpt_no;
+  row.amount_cents = archive.amount_cents;
+  row.tax_cents = archive.tax_cents;
+  row.issued_at = archive.issued_at;
+  row.receipt_json = write_record_text(archive.doc);
+  row.sale_body = write_record_text(archive.sale);
+  row.receipt_body = write_record_text(archive.receipt);
+  row.settled = true;
+  return row;
 }
 
 AgentStatus insert_doc_row(AgentConnection& connection, const DocRow& row) {

@@ -22,6 +22,7 @@
 #include "etims-agent/records/ledger_records.hpp"
 #include "etims-agent/records/local_records.hpp"
 #include "etims-agent/records/receipt_records.hpp"
+#include "etims-agent/records/sale_bodies.hpp"
 #include "etims-agent/station/receipt_signature.hpp"
 #include "etims-agent/store/agent_store.hpp"
 #include "etims-agent/vault/vault.hpp"
@@ -81,6 +82,10 @@ AgentResult<std::optional<DocRow>> doc_by_ref(AgentStore& store, std::string_vie
 // The stored receipt with its delivery and error as the row has them now;
 // INVALID_INPUT "This receipt is not on this computer." without a row.
 AgentResult<EtimsReceiptDto> require_local_receipt(AgentStore& store, std::string_view ref);
+// The `docs` row of a numbered document as its archive holds it: the receipt
+// record, both KRA requests, the amounts and the time of issue; settled and in
+// no block.
+DocRow archived_doc_row(std::string_view ref, const Archive& archive);
 // The insert of a new `docs` row, for the one transaction that holds it.
 AgentStatus insert_doc_row(AgentConnection& connection, const DocRow& row);
 
