@@ -32,10 +32,6 @@ core::Result<std::optional<std::string>> row_expiry(const RowMap& row) {
   return core::parse_iso_date(*text);
 }
 
-core::Json expiry_json(const std::optional<std::string>& expiry) {
-  return expiry ? core::Json(*expiry) : core::Json(nullptr);
-}
-
 }  // namespace
 
 const std::string& batch_quantity_expression() {
@@ -185,7 +181,7 @@ core::Json serialize_stock_batches(const std::vector<StockBatch>& batches) {
     json["itemId"] = batch.item_id;
     json["itemName"] = batch.item_name;
     json["batchNo"] = batch.batch_no;
-    json["expiryDate"] = expiry_json(batch.expiry_date);
+    json["expiryDate"] = text_or_null(batch.expiry_date);
     json["quantity"] = batch.quantity;
     json["value"] = batch.value;
     json["expired"] = batch.expired;
@@ -201,7 +197,7 @@ core::Json serialize_batch_takes(const std::vector<BatchTake>& takes) {
     core::Json json = core::Json::object();
     json["batchId"] = take.batch_id;
     json["batchNo"] = take.batch_no;
-    json["expiryDate"] = expiry_json(take.expiry_date);
+    json["expiryDate"] = text_or_null(take.expiry_date);
     json["quantity"] = take.quantity;
     out.push_back(std::move(json));
   }
@@ -244,7 +240,7 @@ core::Json serialize_invoice_batch_rows(const std::vector<InvoiceBatchRow>& rows
     json["itemId"] = row.item_id;
     json["batchId"] = row.batch_id;
     json["batchNo"] = row.batch_no;
-    json["expiryDate"] = expiry_json(row.expiry_date);
+    json["expiryDate"] = text_or_null(row.expiry_date);
     json["quantity"] = row.quantity;
     out.push_back(std::move(json));
   }

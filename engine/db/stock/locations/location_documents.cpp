@@ -68,10 +68,6 @@ constexpr auto record_fields(core::RecordTag<LocationDocumentInput>) {
 
 namespace {
 
-core::Json document_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Result<std::optional<std::string>> recorded_text(BooksContext& books,
                                                        std::string_view document_id) {
   const SqlValue found = TAVORO_TRY(query_scalar(
@@ -155,13 +151,13 @@ core::Result<std::string> location_document_text(const LocationDocumentInput& in
   out["kind"] = std::string(kLocationDocumentKindWords[static_cast<std::size_t>(input.kind)]);
   out["date"] = input.date;
   if (input.dims) {
-    out["dims"] = core::Json{{"branchId", document_text_or_null(input.dims->branch)},
-                             {"departmentId", document_text_or_null(input.dims->department)},
-                             {"projectId", document_text_or_null(input.dims->project)}};
+    out["dims"] = core::Json{{"branchId", text_or_null(input.dims->branch)},
+                             {"departmentId", text_or_null(input.dims->department)},
+                             {"projectId", text_or_null(input.dims->project)}};
   } else {
     out["dims"] = nullptr;
   }
-  out["locationId"] = document_text_or_null(input.location_id);
+  out["locationId"] = text_or_null(input.location_id);
   core::Json lines = core::Json::array();
   for (const LocationDocumentLine& line : input.lines) {
     core::Json one = core::Json::object();
@@ -172,7 +168,7 @@ core::Result<std::string> location_document_text(const LocationDocumentInput& in
   }
   out["lines"] = std::move(lines);
   out["counterAccountId"] = input.counter_account_id;
-  out["contactId"] = document_text_or_null(input.contact_id);
+  out["contactId"] = text_or_null(input.contact_id);
   out["note"] = input.note;
   return compact_json_text(out);
 }

@@ -5,6 +5,7 @@
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/stock/stock_args.hpp"
+#include "db/stock/stock_rows.hpp"
 
 namespace tavoro::db {
 
@@ -91,10 +92,6 @@ constexpr auto record_fields(core::RecordTag<ReverseStockTransfer>) {
 
 namespace {
 
-core::Json transfer_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 template <class Record>
 core::Result<Record> read_stored(std::string_view text) {
   const core::Json value = core::parse_json(text);
@@ -131,9 +128,9 @@ core::Json transfer_action_json(const StockTransferAction& action) {
   out["transferId"] = action.transfer_id;
   out["eventId"] = action.event_id;
   out["date"] = action.date;
-  out["note"] = transfer_text_or_null(action.note);
+  out["note"] = text_or_null(action.note);
   out["lines"] = transfer_quantities_json(action.lines);
-  out["reversesId"] = transfer_text_or_null(action.reverses_id);
+  out["reversesId"] = text_or_null(action.reverses_id);
   return out;
 }
 
@@ -142,7 +139,7 @@ core::Json stock_transfer_to_json(const StockTransfer& transfer) {
   out["id"] = transfer.id;
   out["fromLocationId"] = transfer.from_location_id;
   out["toLocationId"] = transfer.to_location_id;
-  out["note"] = transfer_text_or_null(transfer.note);
+  out["note"] = text_or_null(transfer.note);
   out["status"] = std::string(kStockTransferStatusWords[static_cast<std::size_t>(transfer.status)]);
   out["revision"] = transfer.revision;
   core::Json lines = core::Json::array();
@@ -162,8 +159,8 @@ core::Json stock_transfer_to_json(const StockTransfer& transfer) {
     one["kind"] = std::string(kTransferEventKindWords[static_cast<std::size_t>(event.kind)]);
     one["date"] = event.date;
     one["lines"] = transfer_quantities_json(event.lines);
-    one["reversesId"] = transfer_text_or_null(event.reverses_id);
-    one["note"] = transfer_text_or_null(event.note);
+    one["reversesId"] = text_or_null(event.reverses_id);
+    one["note"] = text_or_null(event.note);
     one["effective"] = event.effective;
     one["pending"] = event.pending;
     events.push_back(std::move(one));
