@@ -40,6 +40,25 @@ inline core::Json bench_call(BooksContext& books, std::string_view method,
   return std::move(*reply);
 }
 
+// A company with every account role the stock ledger posts to.
+inline constexpr std::string_view kStockCompany = R"({
+  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
+  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
+  "accounts": [
+    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
+    {"code": "1300", "name": "Inventory", "type": "asset", "role": "inventory"},
+    {"code": "2000", "name": "Payables", "type": "liability", "role": "payables"},
+    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"},
+    {"code": "5000", "name": "Cost of sales", "type": "expense", "role": "costOfSales"},
+    {"code": "5100", "name": "Stock adjustments", "type": "expense", "role": "stockAdjustments"}
+  ],
+  "rules": []
+})";
+
+inline void set_up_stock_company(BooksContext& books) {
+  bench_call(books, "setupCompany", {core::parse_json(kStockCompany)});
+}
+
 // The id of the account of that code, which the benchmark's own set-up made.
 inline std::string bench_account(BooksContext& books, std::string_view code) {
   auto value =

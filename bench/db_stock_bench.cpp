@@ -27,24 +27,10 @@ using core::Json;
 constexpr std::int64_t kItems = 10'000;
 constexpr std::int64_t kMovements = 1'000'000;
 
-constexpr std::string_view kStockSetup = R"([{
-  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
-  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
-  "accounts": [
-    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
-    {"code": "1300", "name": "Inventory", "type": "asset", "role": "inventory"},
-    {"code": "2000", "name": "Payables", "type": "liability", "role": "payables"},
-    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"},
-    {"code": "5000", "name": "Cost of sales", "type": "expense", "role": "costOfSales"},
-    {"code": "5100", "name": "Stock adjustments", "type": "expense", "role": "stockAdjustments"}
-  ],
-  "rules": []
-}])";
-
 // The items "item-0" to "item-9999", each bought 100 times a unit at 50 over
 // 100 days at the branch "main", movement numbers 1 to 1,000,000.
 void fill_stock_ledger(BooksContext& books) {
-  bench_call(books, "setupCompany", {core::parse_json(kStockSetup)[0]});
+  set_up_stock_company(books);
   exec_or_abort(books, "PRAGMA cache_size=-2000000; PRAGMA temp_store=MEMORY");
   exec_or_abort(books,
                 "INSERT INTO dimensions(id,kind,code,name,archived,is_default) VALUES "

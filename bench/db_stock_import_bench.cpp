@@ -20,20 +20,6 @@ using core::Json;
 
 constexpr std::int64_t kImportRows = 20'000;
 
-constexpr std::string_view kStockSetup = R"([{
-  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
-  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
-  "accounts": [
-    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
-    {"code": "1300", "name": "Inventory", "type": "asset", "role": "inventory"},
-    {"code": "2000", "name": "Payables", "type": "liability", "role": "payables"},
-    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"},
-    {"code": "5000", "name": "Cost of sales", "type": "expense", "role": "costOfSales"},
-    {"code": "5100", "name": "Stock adjustments", "type": "expense", "role": "stockAdjustments"}
-  ],
-  "rules": []
-}])";
-
 // The rows of a shop's item list: every other item with opening stock.
 Json import_rows() {
   Json rows = Json::array();
@@ -55,7 +41,7 @@ void BM_ImportStockItems(benchmark::State& state) {
     state.PauseTiming();
     auto file = std::make_unique<TempBook>();
     auto books = std::make_unique<BooksContext>(open_or_abort(file->path()));
-    bench_call(*books, "setupCompany", {core::parse_json(kStockSetup)[0]});
+    set_up_stock_company(*books);
     state.ResumeTiming();
     Json reply = bench_call(*books, "importStockItems", {input});
     created = reply["created"].get<std::int64_t>();
