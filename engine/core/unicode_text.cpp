@@ -318,6 +318,10 @@ bool holds_control_character(std::string_view text) {
   return false;
 }
 
+bool is_ascii_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 std::string_view trim_ascii_blanks(std::string_view text) {
   constexpr std::string_view kBlank = " \t\r\n\f\v";
   const auto first = text.find_first_not_of(kBlank);

@@ -60,7 +60,9 @@ std::size_t code_point_count(std::string_view text);
 // U+009F, the last written in UTF-8 as C2 80 to C2 9F.
 bool holds_control_character(std::string_view text);
 
-// Without the ASCII blanks (space, tab, CR, LF, FF, VT) at either end.
+// The ASCII blanks: space, tab, CR, LF, FF, VT.
+bool is_ascii_blank(char c);
+// Without the ASCII blanks at either end.
 std::string_view trim_ascii_blanks(std::string_view text);
 
 // Characters outside the Basic Multilingual Plane count two.

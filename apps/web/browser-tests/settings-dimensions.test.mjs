@@ -177,8 +177,9 @@ test("locations: switched on, added with offered codes, made default, archived",
       ["WESTLANDS-2", false, true],
     ],
   );
-  // The stock report by location is not served yet: no holdings at all, not broken ones.
-  assert.equal(await page.getByText("Nothing held").count(), 0);
+  // What each location holds comes from the stock report by location: the one
+  // location in the list holds nothing yet.
+  assert.equal(await page.getByText("Nothing held").count(), 1);
   await shot(page, "locations");
 
   // With every branch archived, the next location is the default whatever the switch would say.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/documents/fiscal_document.hpp"
 #include "etims-agent/json/text_chars.hpp"
 #include "etims-agent/records/records.hpp"
@@ -74,7 +75,7 @@ int digits_value(std::string_view digits) {
 }
 
 AgentStatus check_line(const Line& line, std::size_t number) {
-  const std::string_view name = trim_ascii_space(line.name);
+  const std::string_view name = core::trim_ascii_blanks(line.name);
   if (name.empty() || char_count(name) > kMaxLineNameChars) return refuse(kLineName, number);
   const std::string_view class_code = line.item_class_code;
   if (class_code.size() < kMinClassCodeBytes || class_code.size() > kMaxClassCodeBytes ||
@@ -151,7 +152,7 @@ std::string normalize_kra_pin(std::string_view text) {
   std::string pin;
   pin.reserve(text.size());
   for (const char c : text) {
-    if (is_ascii_space(c)) continue;
+    if (core::is_ascii_blank(c)) continue;
     pin += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return pin;
@@ -187,7 +188,7 @@ AgentResult<DocumentInput> check_sale_input(const SaleInput& sale) {
 
 AgentResult<DocumentInput> check_credit_note_input(const CreditNoteInput& credit) {
   if (!credit.lines) return refuse(kCreditLines);
-  const std::string_view reason = trim_ascii_space(credit.reason);
+  const std::string_view reason = core::trim_ascii_blanks(credit.reason);
   if (reason.empty() || char_count(reason) > kMaxCreditReasonChars) return refuse(kCreditReason);
   if (credit.trader_invoice_number == credit.original_trader_invoice_number) {
     return refuse(kCreditOwnNumber);

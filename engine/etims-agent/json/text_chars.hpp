@@ -13,9 +13,4 @@ std::size_t char_count(std::string_view text);
 // The first `count` characters of the text; the whole text when it is shorter.
 std::string take_chars(std::string_view text, std::size_t count);
 
-// ASCII white space: the space and tab to carriage return.
-bool is_ascii_space(char c);
-// The text without ASCII white space at either end.
-std::string_view trim_ascii_space(std::string_view text);
-
 }  // namespace tavoro::etims

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "etims-agent/json/text_chars.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/records/records.hpp"
 #include "etims-agent/vault/vault.hpp"
 
@@ -73,7 +73,7 @@ class HttpsCloudLedger final : public CloudLedger {
 AgentStatus check_api_base(std::string_view address) {
   const bool fine = address.starts_with("https://") &&
                     address.find_first_of("?#@") == std::string_view::npos &&
-                    !is_ascii_space(address.front()) && !is_ascii_space(address.back());
+                    !core::is_ascii_blank(address.front()) && !core::is_ascii_blank(address.back());
   if (fine) return {};
   return std::unexpected(
       EtimsAgentError::invalid_input("Use the HTTPS address of the Tavoro service."));

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "etims-agent/json/text_chars.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/records/record_codec.hpp"
 
 namespace tavoro::etims {
@@ -99,7 +99,7 @@ constexpr std::array<std::string_view, 6> kReasonCodes{"01", "02", "03", "04", "
 constexpr std::string_view kOtherReason = "06";
 
 std::string lowered_trimmed(std::string_view text) {
-  text = trim_ascii_space(text);
+  text = core::trim_ascii_blanks(text);
   std::string lowered(text);
   for (char& c : lowered) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

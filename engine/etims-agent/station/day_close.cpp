@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/json/ordered_writer.hpp"
-#include "etims-agent/json/text_chars.hpp"
 #include "etims-agent/ledger/ledger_operations.hpp"
 #include "etims-agent/time/kra_time.hpp"
 
@@ -208,7 +208,7 @@ AgentStatus set_zreport_state(AgentStore& store, std::string_view day, std::stri
 }
 
 AgentResult<std::string> parse_report_day(std::string_view text) {
-  text = trim_ascii_space(text);
+  text = core::trim_ascii_blanks(text);
   // A UTF-8 continuation byte after the tenth would cut a character in two.
   const bool ten_then_boundary =
       text.size() == 10 ||

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 #include "etims-agent/json/text_chars.hpp"
 #include "etims-agent/time/kra_time.hpp"
 
@@ -47,7 +48,7 @@ TrnsSalesSaveItem sale_item(const Line& line, const LineAmounts& amounts, std::s
   item.item_seq = static_cast<std::int64_t>(index + 1);
   item.item_cd = index < item_codes.size() ? item_codes[index] : line.item_code.value_or("");
   item.item_cls_cd = line.item_class_code;
-  item.item_nm = take_chars(trim_ascii_space(line.name), kMaxItemNameChars);
+  item.item_nm = take_chars(core::trim_ascii_blanks(line.name), kMaxItemNameChars);
   item.pkg_unit_cd = line.packaging_unit;
   item.pkg = line.quantity;
   item.qty_unit_cd = line.quantity_unit;
@@ -85,8 +86,8 @@ AgentResult<TrnsSalesSaveReq> build_sale_request(const SaleRequestInput& input) 
   sale.invc_no = input.numbers.invc_no;
   sale.org_invc_no = input.original_invc_no;
   sale.cust_tin = customer_pin_of(document);
-  sale.cust_nm =
-      take_chars(trim_ascii_space(document.customer_name.value_or("")), kMaxCustomerNameChars);
+  sale.cust_nm = take_chars(core::trim_ascii_blanks(document.customer_name.value_or("")),
+                            kMaxCustomerNameChars);
   sale.sales_ty_cd = kNormalSale;
   sale.rcpt_ty_cd = credit ? kRefundReceipt : kSaleReceipt;
   sale.pmt_ty_cd = payment_code;
