@@ -6,6 +6,8 @@
 #include <charconv>
 #include <vector>
 
+#include "core/unicode_text.hpp"
+
 namespace tavoro::desktop {
 namespace {
 
@@ -124,7 +126,7 @@ bool mail_query_admitted(std::string_view query) {
     const std::string value =
         equals == std::string_view::npos ? "" : percent_decode(parameter.substr(equals + 1));
     return (name == "subject" || name == "body") && value.size() <= kMaxMailParameterBytes &&
-           !has_control_chars(value);
+           !core::holds_control_character(value);
   });
 }
 
@@ -160,19 +162,6 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   return url;
 }
 
-bool has_control_chars(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 bool allow_navigation(const ParsedUrl& target) {
   if (!target.user.empty() || target.password) return false;
   return target.has_authority && target.scheme == kAssetScheme && target.host == kAssetHost &&
@@ -185,7 +174,7 @@ bool allow_navigation(std::string_view target) {
 }
 
 bool link_admitted(std::string_view link) {
-  if (link.size() > kMaxLinkBytes || has_control_chars(link)) return false;
+  if (link.size() > kMaxLinkBytes || core::holds_control_character(link)) return false;
   const auto url = parse_url(link);
   if (!url) return false;
   if (url->scheme == "https") {

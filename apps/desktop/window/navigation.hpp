@@ -40,9 +40,6 @@ struct ParsedUrl {
 // character, a port that is not a number up to 65535).
 std::optional<ParsedUrl> parse_url(std::string_view text);
 
-// U+0000 to U+001F and U+007F to U+009F, in UTF-8 text.
-bool has_control_chars(std::string_view text);
-
 // True for the program's own origin only.
 bool allow_navigation(const ParsedUrl& target);
 bool allow_navigation(std::string_view target);
