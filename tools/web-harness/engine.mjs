@@ -86,19 +86,21 @@ export class ReplyReader {
   }
 }
 
-/** One open book: requests go in as lines and replies come back in order. */
-class EngineProcess {
-  constructor(binary, bookPath, clockFile) {
-    this.bookPath = bookPath;
+/**
+ * A child that answers one JSON line per line it is sent, in order: its first
+ * line is its greeting (`greeting`). `ended(code, signal, stderr)` words the
+ * failure of every reply still waiting when it exits.
+ */
+export class LineProcess {
+  constructor(binary, args, { env = process.env, ended }) {
     this.stderr = "";
     this.waiting = [];
-    const env = clockFile ? { ...process.env, TAVORO_CALL_CLOCK: clockFile } : process.env;
-    this.child = spawn(binary, ["--book", bookPath, "--lines"], { stdio: ["pipe", "pipe", "pipe"], env });
+    this.child = spawn(binary, args, { stdio: ["pipe", "pipe", "pipe"], env });
     this.child.stderr.setEncoding("utf8");
     this.child.stderr.on("data", (text) => {
       this.stderr += text;
     });
-    this.ready = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
+    this.greeting = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
     const reader = new ReplyReader((error, reply) => {
       const next = this.waiting.shift();
       if (!next) return;
@@ -108,23 +110,50 @@ class EngineProcess {
     this.child.stdout.on("data", (chunk) => reader.push(chunk));
     this.child.on("exit", (code, signal) => {
       this.exited = true;
-      const failure = new Error(
-        `The engine for ${bookPath} ended (${signal ?? `exit ${code}`}) with requests waiting.` +
-          (this.stderr ? `\n${this.stderr}` : "") +
-          (code === 2 ? "\nIts tavoro-call may predate --lines: rebuild it." : ""),
-      );
+      const failure = new Error(ended(code, signal, this.stderr));
       for (const next of this.waiting.splice(0)) next.reject(failure);
     });
+  }
+
+  /** Writes the line (and a raw body after it) and answers its reply. */
+  write(line, body) {
+    const reply = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
+    this.child.stdin.write(`${JSON.stringify(line)}\n`);
+    if (body) this.child.stdin.write(body);
+    return reply;
+  }
+
+  /** Ends its input and waits for it to exit. */
+  close() {
+    if (this.exited) return Promise.resolve();
+    return new Promise((resolve) => {
+      this.child.once("exit", resolve);
+      this.child.stdin.end();
+    });
+  }
+}
+
+/** One open book: requests go in as lines and replies come back in order. */
+class EngineProcess {
+  constructor(binary, bookPath, clockFile) {
+    this.bookPath = bookPath;
+    const env = clockFile ? { ...process.env, TAVORO_CALL_CLOCK: clockFile } : process.env;
+    this.process = new LineProcess(binary, ["--book", bookPath, "--lines"], {
+      env,
+      ended: (code, signal, stderr) =>
+        `The engine for ${bookPath} ended (${signal ?? `exit ${code}`}) with requests waiting.` +
+        (stderr ? `\n${stderr}` : "") +
+        (code === 2 ? "\nIts tavoro-call may predate --lines: rebuild it." : ""),
+    });
+    this.child = this.process.child;
+    this.ready = this.process.greeting;
   }
 
   async send(line, body) {
     const greeting = await this.ready;
     if (greeting.ready !== true) throw new Error(`The engine could not open ${this.bookPath}: ${greeting.message}`);
-    if (this.exited) throw new Error(`The engine for ${this.bookPath} is not running.\n${this.stderr}`);
-    const reply = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
-    this.child.stdin.write(`${JSON.stringify(line)}\n`);
-    if (body) this.child.stdin.write(body);
-    return reply;
+    if (this.process.exited) throw new Error(`The engine for ${this.bookPath} is not running.\n${this.process.stderr}`);
+    return this.process.write(line, body);
   }
 
   /**
@@ -153,11 +182,7 @@ class EngineProcess {
   }
 
   close() {
-    if (this.exited) return Promise.resolve();
-    return new Promise((resolve) => {
-      this.child.once("exit", resolve);
-      this.child.stdin.end();
-    });
+    return this.process.close();
   }
 }
 

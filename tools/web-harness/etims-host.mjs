@@ -4,12 +4,11 @@
 // counterparts started inside that process. A test that wants the real agent
 // in place of the scripted stand-in (etims-fake.mjs) starts one, registers the
 // device serial with KRA, and routes the interface's eTIMS calls to `run`.
-import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { REPO_ROOT } from "./paths.mjs";
-import { ReplyReader } from "./engine.mjs";
+import { LineProcess } from "./engine.mjs";
 
 /** Every eTIMS command of the desktop, as its permission list names them. */
 export const ETIMS_HOST_COMMANDS = [
@@ -58,33 +57,19 @@ export class EtimsHost {
 
   constructor(binary) {
     this.folder = mkdtempSync(path.join(tmpdir(), "tavoro-etims-"));
-    this.stderr = "";
-    this.waiting = [];
-    this.child = spawn(binary, ["--data", this.folder], { stdio: ["pipe", "pipe", "pipe"] });
-    this.child.stderr.setEncoding("utf8");
-    this.child.stderr.on("data", (text) => {
-      this.stderr += text;
+    this.process = new LineProcess(binary, ["--data", this.folder], {
+      ended: (code, signal, stderr) => `tavoro-etims-host ended (${signal ?? `exit ${code}`}).\n${stderr}`,
     });
-    this.next = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
-    const reader = new ReplyReader((error, reply) => {
-      const next = this.waiting.shift();
-      if (!next) return;
-      if (error) next.reject(error);
-      else next.resolve(reply);
-    });
-    this.child.stdout.on("data", (chunk) => reader.push(chunk));
-    this.child.on("exit", (code, signal) => {
-      this.exited = true;
-      const failure = new Error(`tavoro-etims-host ended (${signal ?? `exit ${code}`}).\n${this.stderr}`);
-      for (const next of this.waiting.splice(0)) next.reject(failure);
-    });
+    this.next = this.process.greeting;
+  }
+
+  get stderr() {
+    return this.process.stderr;
   }
 
   send(line) {
-    if (this.exited) return Promise.reject(new Error(`tavoro-etims-host is not running.\n${this.stderr}`));
-    const reply = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
-    this.child.stdin.write(`${JSON.stringify(line)}\n`);
-    return reply;
+    if (this.process.exited) return Promise.reject(new Error(`tavoro-etims-host is not running.\n${this.process.stderr}`));
+    return this.process.write(line);
   }
 
   /** KRA issued this device serial to the taxpayer, so a set-up can find it. */
@@ -116,12 +101,7 @@ export class EtimsHost {
   }
 
   async close() {
-    if (!this.exited) {
-      await new Promise((resolve) => {
-        this.child.once("exit", resolve);
-        this.child.stdin.end();
-      });
-    }
+    await this.process.close();
     rmSync(this.folder, { recursive: true, force: true });
   }
 }
