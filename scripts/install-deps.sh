@@ -29,7 +29,8 @@ packages=(
   # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
   libclang-rt-19-dev
   # the web interface's browser tests, and readers of the files it exports
-  chromium poppler-utils unzip
+  # (the QR codes printed on them too)
+  chromium poppler-utils unzip zbar-tools
 )
 
 # Node's package manager comes with some Node installations and not with Debian's.

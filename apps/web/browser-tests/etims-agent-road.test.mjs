@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { after, test } from "node:test";
 import { EtimsHost, findEtimsHostBinary } from "../../../tools/web-harness/etims-host.mjs";
 import { engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { pdfQrCodes, pdfText, savedFile } from "./sales-helpers.mjs";
 
 const hostBinary = findEtimsHostBinary();
 const shot = screenshots("etims-agent");
@@ -36,7 +37,7 @@ async function station() {
   await form.getByRole("button", { name: "Set up this computer" }).click();
   const confirm = page.locator("[data-slot=etims-confirm]");
   await confirm.getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
-  return { agent, page, call, confirm };
+  return { agent, harness, page, call, confirm };
 }
 
 const day = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
@@ -58,7 +59,7 @@ async function signedInvoice(page, call, itemId) {
 const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" };
 
 test("a station set up against KRA signs an issued invoice, reports its stock and closes the day", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
-  const { agent, page, call, confirm } = await station();
+  const { agent, harness, page, call, confirm } = await station();
   await shot(page, "confirm");
   await confirm.getByRole("button", { name: "Fiscal device" }).click();
   const device = page.locator("[data-slot=etims-device]");
@@ -79,6 +80,21 @@ test("a station set up against KRA signs an issued invoice, reports its stock an
   const receipt = await agent.run("etims_receipt", { ref: doc.ref });
   assert.ok(receipt.rcptSign && receipt.qrUrl, "the receipt carries KRA's signature and QR link");
   await shot(page, "invoice-signed");
+  // The invoice on paper carries the same receipt, its QR code reading as KRA's link.
+  const paper = await savedFile(harness, page.getByRole("button", { name: "Download PDF" }), "signed-invoice.pdf");
+  const words = pdfText(paper).replace(/\s+/g, " ");
+  for (const [label, value] of [
+    ["KRA eTIMS invoice", receipt.cuInvoiceNumber],
+    ["Receipt no.", `${receipt.curRcptNo}/${receipt.totRcptNo}`],
+    ["SCU ID", receipt.sdcId],
+    ["Internal data", receipt.intrlData],
+    ["Receipt signature", receipt.rcptSign],
+  ]) {
+    assert.ok(words.includes(`${label} ${value}`), `the PDF shows ${label} ${value}`);
+  }
+  const { images, codes } = pdfQrCodes(paper);
+  assert.deepEqual(images.map(({ type, color, bpc }) => [type, color, bpc]), [["image", "gray", 1]], "the QR code is one black-and-white picture");
+  assert.deepEqual(codes, [receipt.qrUrl]);
   await waitUntil(async () => (await call("stockMoves", [{ itemId: flour.id }])).some((move) => move.kind === "sale" && move.etimsState === "sent"), 20_000);
   const [mapping] = await call("etimsItems");
   assert.ok(mapping.itemCode, "the item code KRA's first report answered is kept on the mapping");

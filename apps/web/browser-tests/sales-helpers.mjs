@@ -1,8 +1,9 @@
 // What the sales screens' browser tests share: picking a date in the kit's date
-// picker, a file the page saves through the desktop's dialog, a PDF read as text and
-// a clean screen without the toasts of the steps before.
+// picker, a file the page saves through the desktop's dialog, a PDF read as text or
+// for the QR codes printed on it, and a clean screen without the toasts of the steps
+// before.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { waitUntil } from "./helpers.mjs";
@@ -42,3 +43,32 @@ export function pdfText(bytes) {
   }
 }
 
+
+/**
+ * The PDF's pictures (from `pdfimages -list`) and what the QR codes on its pages
+ * read as, the pages drawn at 200 dpi as a phone would see them printed.
+ */
+export function pdfQrCodes(bytes) {
+  const folder = mkdtempSync(path.join(tmpdir(), "sales-pdf-"));
+  const file = path.join(folder, "doc.pdf");
+  writeFileSync(file, bytes);
+  try {
+    const list = execFileSync("pdfimages", ["-list", file], { encoding: "utf8" }).split("\n").slice(2).filter(Boolean);
+    const images = list.map((row) => {
+      const [page, , type, width, height, color, , bpc] = row.trim().split(/\s+/);
+      return { page: Number(page), type, width: Number(width), height: Number(height), color, bpc: Number(bpc) };
+    });
+    execFileSync("pdftoppm", ["-r", "200", "-png", file, path.join(folder, "page")]);
+    const pages = readdirSync(folder).filter((name) => name.startsWith("page")).map((name) => path.join(folder, name));
+    let read = "";
+    try {
+      read = execFileSync("zbarimg", ["-q", "--raw", "-Sdisable", "-Sqrcode.enable", ...pages], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    } catch (error) {
+      // zbarimg ends with 4 when it found no code at all.
+      if (error.status !== 4) throw error;
+    }
+    return { images, codes: read.split("\n").filter(Boolean) };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}

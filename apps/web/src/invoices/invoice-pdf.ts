@@ -1,7 +1,7 @@
 // The invoice on paper: one A4 document drawn with the kit's PDF writer, with the
 // business, the customer, the lines, the engine's totals, what is paid and what is
-// left, the notes and KRA's signature where eTIMS signed it.
-import { A4, PRODUCT_NAME, PdfWriter, exportFileName, measure, slug, truncate, wrap, type MoneyFormatter } from "@/kit";
+// left, the notes and KRA's receipt (numbers, signature, QR code) where eTIMS signed it.
+import { A4, PRODUCT_NAME, PdfWriter, exportFileName, measure, qrModules, slug, truncate, wrap, type MoneyFormatter } from "@/kit";
 import { core } from "@/wasm/core";
 import { storedLineAmounts } from "./sales-rules";
 import type { Invoice, SaleLine } from "./sales-types";
@@ -17,6 +17,28 @@ export interface InvoicePaper {
 
 const MARGIN = 48;
 const ROW = 15;
+// About 34 mm: large enough for a phone to read a receipt link's code off paper.
+const QR_SIZE = 96;
+
+function text(value: unknown): string | null {
+  return typeof value === "string" && value.trim() ? value : null;
+}
+
+function receiptCounter(receipt: unknown, total: unknown): string | null {
+  const current = text(receipt);
+  const running = text(total);
+  return current && running ? `${current}/${running}` : current;
+}
+
+/** The link's QR code with the border scanners expect, or null when it cannot be encoded. */
+function qrOf(url: string | null | undefined): boolean[][] | null {
+  if (!url) return null;
+  try {
+    return qrModules(url, "M", 4);
+  } catch {
+    return null;
+  }
+}
 
 export function invoiceFileName(invoice: Pick<Invoice, "number" | "customerName">): string {
   return `${exportFileName(slug(`invoice ${invoice.number}`), slug(invoice.customerName) || "customer")}.pdf`;
@@ -125,11 +147,35 @@ export function invoicePdf(invoice: Invoice, paper: InvoicePaper): Uint8Array {
     y -= ROW;
   }
   if (invoice.etims?.invoiceNumber) {
+    const signed = invoice.etims;
+    // KRA's receipt as the invoice screen shows it: the control unit's numbers and
+    // signature beside the QR code of the link at which a customer checks it.
+    const rows: [string, string | null | undefined][] = [
+      ["Receipt no.", receiptCounter(signed.receiptNumber, signed.totalReceiptNumber)],
+      ["SCU ID", text(signed.serialNumber)],
+      ["Date", text(signed.cuDateTime)],
+      ["Internal data", text(signed.internalData)],
+      ["Receipt signature", text(signed.receiptSignature)],
+      ["Signed", signed.signedAt],
+    ];
+    const shown = rows.filter((row): row is [string, string] => !!row[1]);
+    const modules = qrOf(signed.etimsUrl);
     y -= 10;
-    room(ROW * 2);
-    pdf.text(MARGIN, y, `KRA eTIMS invoice ${invoice.etims.invoiceNumber}`, { font: "F2" });
+    room(Math.max(ROW * (shown.length + 1), modules ? QR_SIZE + 4 : 0));
+    const top = y;
+    pdf.text(MARGIN, y, `KRA eTIMS invoice ${signed.invoiceNumber}`, { font: "F2" });
     y -= ROW;
-    if (invoice.etims.signedAt) pdf.text(MARGIN, y, `Signed ${invoice.etims.signedAt}`, { color: "grey" });
+    const valueX = MARGIN + 96;
+    const valueWidth = right - (modules ? QR_SIZE + 16 : 0) - valueX;
+    for (const [label, value] of shown) {
+      pdf.text(MARGIN, y, label, { color: "grey" });
+      pdf.text(valueX, y, truncate(value, "F3", 9, valueWidth), { font: "F3" });
+      y -= ROW;
+    }
+    if (modules) {
+      pdf.bitmap(right - QR_SIZE, top - QR_SIZE + 9, QR_SIZE, modules);
+      y = Math.min(y, top - QR_SIZE - 4);
+    }
   }
   pdf.text(MARGIN, MARGIN / 2, `Made with ${PRODUCT_NAME}`, { size: 7, color: "grey" }, 0);
   return pdf.toBytes({ title: `Invoice ${invoice.number}`, author: paper.business });

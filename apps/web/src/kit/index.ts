@@ -55,6 +55,7 @@ export * from "./ui/loading";
 export * from "./ui/stats";
 export * from "./ui/copy-field";
 export * from "./ui/receipt-qr";
+export { qrModules } from "./ui/qr-code";
 export * from "./ui/cloud-status-chip";
 export * from "./ui/controls";
 export * from "./pickers/dimensions";

@@ -6,7 +6,7 @@ import { guardFormula, sheetRow } from "./cells";
 import { buildCsv } from "./csv";
 import { countedRows, exportFileNameFor, initialExportRange, isValidSpan, windowEnd, type ExportDocument } from "./document";
 import { renderTablesPdf } from "./pdf-tables";
-import { toCodePage, wrap } from "./pdf-writer";
+import { PdfWriter, toCodePage, wrap } from "./pdf-writer";
 import { runExport, TOO_MANY_ROWS, WINDOW_MESSAGE, workbookSheets } from "./run-export";
 import { sheetNames, writeWorkbook } from "./xlsx";
 
@@ -177,5 +177,23 @@ describe("PDF", () => {
     expect(latin1(renderTablesPdf(wide, { business: "Duka", money, locale: "en-KE", today: "2024-04-01" }))).toContain(
       "/MediaBox [0 0 841.89 595.28]",
     );
+  });
+
+  it("keeps a picture's cells where they were drawn, each row padded to whole bytes", () => {
+    // Ten columns take two bytes a row; a dark cell is a clear bit of the grey image
+    // and the padding is light.
+    const rows = [
+      [true, false, false, false, false, false, false, false, false, true],
+      [false, true, true, true, true, true, true, true, true, false],
+    ];
+    const writer = new PdfWriter();
+    writer.bitmap(100, 200, 50, rows);
+    const pdf = latin1(writer.toBytes());
+    expect(pdf).toContain("q 50 0 0 50 100 200 cm /Im1 Do Q");
+    expect(pdf).toMatch(/\/XObject << \/Im1 \d+ 0 R >>/);
+    const image = /\/Width (\d+) \/Height (\d+) [^>]*\/Length (\d+) >>\nstream\n([0-9a-f]*)>\nendstream/.exec(pdf)!;
+    expect([image[1], image[2]]).toEqual(["10", "2"]);
+    expect(image[4]).toBe("7fbf" + "807f");
+    expect(Number(image[3])).toBe(image[4]!.length + 1);
   });
 });

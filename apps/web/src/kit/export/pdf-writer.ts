@@ -1,5 +1,6 @@
 // A small PDF writer for the interface's documents (report tables, the accountant pack,
-// certificates): A4 pages, the three standard fonts, text, rules, measuring and wrapping.
+// certificates): A4 pages, the three standard fonts, text, rules, black-and-white
+// pictures (a receipt's QR code), measuring and wrapping.
 import { COURIER_WIDTH, HELVETICA_BOLD_WIDTHS, HELVETICA_WIDTHS } from "./pdf-fonts";
 
 export const A4 = { width: 595.28, height: 841.89 } as const;
@@ -107,6 +108,8 @@ export class PdfWriter {
   readonly width: number;
   readonly height: number;
   private pages: string[][] = [];
+  // One-bit pictures, each an image object of the file; the page draws it by name.
+  private bitmaps: { width: number; height: number; hex: string }[] = [];
 
   constructor(size: { width: number; height: number } = A4) {
     this.width = size.width;
@@ -139,6 +142,28 @@ export class PdfWriter {
     this.ops().push(`${num(GREY_LEVEL[color])} G ${num(lineWidth)} w ${num(x1)} ${num(y1)} m ${num(x2)} ${num(y2)} l S`);
   }
 
+  /**
+   * A black-and-white picture, `rows` from the top with true for black, drawn as a
+   * square of `size` points whose lower left corner is at (x, y). Each cell stays a
+   * sharp square when printed or scaled, so a scanner reads it as drawn.
+   */
+  bitmap(x: number, y: number, size: number, rows: boolean[][]): void {
+    const height = rows.length;
+    const width = rows[0]?.length ?? 0;
+    if (width === 0) return;
+    let hex = "";
+    for (const row of rows) {
+      // Rows are padded to whole bytes; a set bit is white in a grey image.
+      for (let start = 0; start < width; start += 8) {
+        let byte = 0;
+        for (let bit = 0; bit < 8; bit += 1) byte = (byte << 1) | (start + bit < width && row[start + bit] ? 0 : 1);
+        hex += byte.toString(16).padStart(2, "0");
+      }
+    }
+    this.bitmaps.push({ width, height, hex });
+    this.ops().push(`q ${num(size)} 0 0 ${num(size)} ${num(x)} ${num(y)} cm /Im${this.bitmaps.length} Do Q`);
+  }
+
   toBytes(info: { title?: string; author?: string } = {}): Uint8Array {
     if (this.pages.length === 0) this.addPage();
     const objects: string[] = [];
@@ -150,7 +175,13 @@ export class PdfWriter {
       add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>"),
       add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"),
     ];
-    const resources = `<< /Font << /F1 ${fonts[0]} 0 R /F2 ${fonts[1]} 0 R /F3 ${fonts[2]} 0 R >> >>`;
+    const images = this.bitmaps.map(({ width, height, hex }) =>
+      add(
+        `<< /Type /XObject /Subtype /Image /Width ${width} /Height ${height} /ColorSpace /DeviceGray /BitsPerComponent 1 /Interpolate false /Filter /ASCIIHexDecode /Length ${hex.length + 1} >>\nstream\n${hex}>\nendstream`,
+      ),
+    );
+    const xobjects = images.length > 0 ? ` /XObject << ${images.map((ref, index) => `/Im${index + 1} ${ref} 0 R`).join(" ")} >>` : "";
+    const resources = `<< /Font << /F1 ${fonts[0]} 0 R /F2 ${fonts[1]} 0 R /F3 ${fonts[2]} 0 R >>${xobjects} >>`;
     const kids: number[] = [];
     for (const ops of this.pages) {
       const stream = ops.join("\n");

@@ -15,19 +15,30 @@ export interface QrCodeProps {
   className?: string;
 }
 
-/** The dark modules of the code as SVG path data, and the size of its side with the border. */
-export function qrPath(value: string, level: "L" | "M" | "Q" | "H", border: number): { d: string; side: number } {
+/** The code's modules, row by row from the top, true where dark, with `border` light modules all round. */
+export function qrModules(value: string, level: "L" | "M" | "Q" | "H", border: number): boolean[][] {
   const code = qrcode(0, level);
   code.addData(value, "Byte");
   code.make();
   const count = code.getModuleCount();
+  const side = count + 2 * border;
+  return Array.from({ length: side }, (_, row) =>
+    Array.from({ length: side }, (_, col) => {
+      const r = row - border;
+      const c = col - border;
+      return r >= 0 && c >= 0 && r < count && c < count && code.isDark(r, c);
+    }),
+  );
+}
+
+/** The dark modules of the code as SVG path data, and the size of its side with the border. */
+export function qrPath(value: string, level: "L" | "M" | "Q" | "H", border: number): { d: string; side: number } {
+  const modules = qrModules(value, level, border);
   const parts: string[] = [];
-  for (let row = 0; row < count; row += 1) {
-    for (let col = 0; col < count; col += 1) {
-      if (code.isDark(row, col)) parts.push(`M${col + border} ${row + border}h1v1h-1z`);
-    }
+  for (const [row, cells] of modules.entries()) {
+    for (const [col, dark] of cells.entries()) if (dark) parts.push(`M${col} ${row}h1v1h-1z`);
   }
-  return { d: parts.join(""), side: count + 2 * border };
+  return { d: parts.join(""), side: modules.length };
 }
 
 export function QrCode({ value, level = "M", border = 2, label, className }: QrCodeProps) {
