@@ -3,7 +3,8 @@
 import { DbError } from "@/base/db-error";
 import { resetReporterForTests } from "@/notify/notify";
 import { currentToasts, mountToaster, resetToastsForTests } from "@/notify/toasts";
-import { createQueryClient } from "./query-client";
+import { QueryObserver } from "@tanstack/react-query";
+import { createQueryClient, invalidateFiscalFirst } from "./query-client";
 
 beforeEach(() => {
   resetReporterForTests();
@@ -27,5 +28,30 @@ describe("query failures", () => {
     const unserved = () => Promise.reject(new DbError("Unknown database request", "INVALID_INPUT"));
     await client.fetchQuery({ queryKey: ["db", "unserved"], queryFn: unserved }).catch(() => {});
     expect(currentToasts()).toEqual([]);
+  });
+});
+
+describe("invalidateFiscalFirst", () => {
+  it.each([
+    ["refetch", ["fiscal", "fiscal", "books", "status"], []],
+    ["stale", ["fiscal", "fiscal"], ["books", "status"]],
+  ] as const)("with the rest %s, reads the fiscal queries before the others", async (rest, read, leftStale) => {
+    const client = createQueryClient();
+    const reads: string[] = [];
+    const keys = [
+      [["db", "etims", "invoiceFiscal", "inv-1"], "fiscal"],
+      [["db", "getInvoice", "inv-1"], "books"],
+      [["db", "etims", "docs", "inv-1"], "fiscal"],
+      [["status"], "status"],
+    ] as const;
+    const observers = keys.map(([queryKey, name]) => new QueryObserver(client, { queryKey: [...queryKey], queryFn: async () => (reads.push(name), name) }));
+    const stops = observers.map((observer) => observer.subscribe(() => {}));
+    await Promise.all(keys.map(([queryKey]) => client.fetchQuery({ queryKey: [...queryKey] })));
+    reads.length = 0;
+    await invalidateFiscalFirst(rest, client);
+    expect(reads).toEqual(read);
+    const stale = keys.filter(([queryKey]) => client.getQueryState([...queryKey])?.isInvalidated).map(([, name]) => name);
+    expect(stale).toEqual(leftStale);
+    stops.forEach((stop) => stop());
   });
 });

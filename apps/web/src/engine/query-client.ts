@@ -3,7 +3,7 @@
 // unless the screen shows the failure itself or the engine does not serve the
 // method. It sits with the engine client so the hosts and the client can mark
 // reads stale without reaching up to the routing layer.
-import { QueryCache, QueryClient } from "@tanstack/react-query";
+import { QueryCache, QueryClient, type Query } from "@tanstack/react-query";
 import { reportError } from "@/notify/notify";
 import { isUnservedError } from "./method-policy";
 
@@ -47,4 +47,20 @@ export function invalidateBooks(client: QueryClient = queryClient): Promise<void
 
 export function markStatusStale(client: QueryClient = queryClient): Promise<void> {
   return client.invalidateQueries({ queryKey: STATUS_KEY, exact: true });
+}
+
+const isFiscal = (query: Query) => query.queryKey[0] === "db" && query.queryKey[1] === "etims";
+const isBooks = (query: Query) => query.queryKey[0] === "db" || query.queryKey[0] === "status";
+
+/**
+ * After a fiscal write: the fiscal reads are read again first and the rest of the
+ * books after them (`rest` "refetch"), or are only marked stale ("stale") when the
+ * queue's own pass reads them all again soon. The engine answers one call at a time,
+ * so the receipt a user waits for does not queue behind every read of the screen.
+ */
+export async function invalidateFiscalFirst(rest: "refetch" | "stale", client: QueryClient = queryClient): Promise<void> {
+  const others = (query: Query) => isBooks(query) && !isFiscal(query);
+  if (rest === "stale") void client.invalidateQueries({ predicate: others, refetchType: "none" });
+  await client.invalidateQueries({ predicate: isFiscal });
+  if (rest === "refetch") await client.invalidateQueries({ predicate: others });
 }

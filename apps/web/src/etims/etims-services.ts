@@ -3,7 +3,7 @@
 // with its start and kick, which the screens that create fiscal or stock work call.
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import { invalidateBooks, queryClient } from "@/engine/query-client";
+import { invalidateFiscalFirst, queryClient } from "@/engine/query-client";
 import { businessStore } from "@/device/businesses";
 import { isDesktopHost } from "@/host/desktop";
 import type { EtimsDeviceStatus } from "./agent-records";
@@ -108,7 +108,7 @@ const runner: EtimsRunner = createEtimsRunner(
     deviceStatus: () => etimsAgent.status(),
     retryAll: () => etimsAgent.retry(),
     refreshStock: () => void queryClient.invalidateQueries({ predicate: (query) => query.queryKey[0] === "db" && String(query.queryKey[1]).startsWith("stock") }),
-    refreshBooks: () => void invalidateBooks(),
+    refreshBooks: () => void invalidateFiscalFirst("refetch"),
     refreshEtims: (status) => putDeviceStatus(status),
     fail: () => {},
   },

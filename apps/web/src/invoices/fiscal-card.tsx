@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
+import { invalidateFiscalFirst } from "@/engine/query-client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import type { ItemMapping } from "@/etims/items";
 import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle, ReceiptQr } from "@/kit";
@@ -67,7 +67,8 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
     try {
       await work();
       toast.success(done);
-      await invalidateBooks();
+      // The queue's pass, kicked already, reads the whole books again once it is done.
+      await invalidateFiscalFirst("stale");
     } catch (error) {
       setProblem(error instanceof Unmapped ? { kind: "unmapped", names: error.names } : { kind: "refused", message: formMessage(error) });
       // A refusal often means the queue changed elsewhere (another window sent it): show it as it stands.
