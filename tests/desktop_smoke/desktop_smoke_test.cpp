@@ -3,7 +3,9 @@
 // drives its window over WebDriver: the embedded interface boots to its first
 // routed screen (a new book lands on set-up), and host commands make the round
 // trip (an answer, a failure payload, the shell's refusals, a raw body), engine
-// requests among them reaching a real book on disk. Started on its own under Xvfb
+// requests among them reaching a real book on disk. A Kenyan book's settings open
+// the eTIMS page, whose set-up card stands on the device status the program's own
+// eTIMS agent answered through its host command. Started on its own under Xvfb
 // with TAVORO_STARTUP_REPORT set, the program writes the report of the
 // interface's boot. The program alone without a display ends with status 1.
 #include <arpa/inet.h>
@@ -29,8 +31,10 @@
 #include "fakes/temp_dir.hpp"
 
 // The desktop program as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
+// The Kenyan country pack the interface sets a book up from.
 namespace tavoro::test_paths {
 const char* desktop_program();
+const char* kenya_pack();
 }  // namespace tavoro::test_paths
 
 namespace {
@@ -269,6 +273,27 @@ class DesktopSmoke : public ::testing::Test {
     return answer ? Json::parse(answer->body)["value"] : Json();
   }
 
+  // Waits until the script `condition` returns true, at most `limit`; its last answer.
+  Json await_script(const std::string& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Json seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+      seen = script(condition);
+      if (seen == true) break;
+      std::this_thread::sleep_for(250ms);
+    }
+    return seen;
+  }
+
+  void await_ready() {
+    ASSERT_EQ(await_script("const root = document.getElementById('root');"
+                           "return !!root && root.dataset.ready === 'true';",
+                           60s),
+              true)
+        << "the interface never reached its first routed screen: "
+        << script("return document.body.innerText;").dump();
+  }
+
   int port_ = 0;
   std::string home_;
   std::string base_;
@@ -341,6 +366,60 @@ TEST_F(DesktopSmoke, BootsTheInterfaceAndAnswersHostCommands) {
   const Json link = invoke("'open_external', {url: 'file:///etc/passwd'}");
   EXPECT_EQ(link["payload"], (Json{{"code", "INVALID_INPUT"},
                                    {"message", "Choose a supported file name and try again."}}));
+}
+
+// The set-up as the interface sends it from the Kenyan pack, as the book's first call.
+Json kenyan_book() {
+  std::FILE* file = std::fopen(tavoro::test_paths::kenya_pack(), "r");
+  EXPECT_NE(file, nullptr) << tavoro::test_paths::kenya_pack();
+  if (file == nullptr) return Json();
+  const Json pack = Json::parse(file);
+  std::fclose(file);
+  return {{"name", "Mama Mboga Stores"},
+          {"packId", pack["id"]},
+          {"packVersion", pack["version"]},
+          {"currency", pack["currency"]["code"]},
+          {"fiscalYearStart", pack["fiscalYearStart"]},
+          {"startDate", "2026-01-01"},
+          {"accounts", pack["chartOfAccounts"]},
+          {"rules", pack["defaultRules"]}};
+}
+
+TEST_F(DesktopSmoke, OpensTheEtimsSetUpCardOfAKenyanBook) {
+  await_ready();
+  const Json business =
+      script("return JSON.parse(localStorage.getItem('tavoro.businesses'))[0].id;");
+  ASSERT_TRUE(business.is_string()) << business.dump();
+  const std::string id = business.get<std::string>();
+  const auto db = [&](const std::string& method, const Json& args) {
+    return invoke("'db_request', " +
+                  Json{{"businessId", id}, {"method", method}, {"args", args}}.dump());
+  };
+  ASSERT_TRUE(db("setupCompany", Json::array({kenyan_book()})).contains("ok"));
+  ASSERT_TRUE(
+      db("setBusinessProfile", Json::array({{{"taxId", "P051234567X"}, {"vatRegistered", true}}}))
+          .contains("ok"));
+
+  // A fresh program's agent holds no device yet.
+  const Json device = invoke("'etims_status'");
+  ASSERT_TRUE(device["ok"].is_object()) << device.dump();
+  EXPECT_EQ(device["ok"]["configured"], false);
+
+  ASSERT_TRUE(
+      http("POST", session_ + "/url", Json{{"url", "tavoro://localhost/settings/etims"}}.dump()));
+  await_ready();
+  EXPECT_EQ(await_script("const card = document.querySelector('[data-slot=etims-setup]');"
+                         "return !!card && card.innerText.includes("
+                         "'Sign eTIMS receipts on this computer');",
+                         30s),
+            true)
+      << script("return document.body.innerText;").dump();
+  EXPECT_EQ(script("return [...document.querySelectorAll('[data-slot=etims-setup] button')]"
+                   ".some(b => b.textContent.trim() === 'Set up this computer');"),
+            true);
+  EXPECT_EQ(script("return [...document.querySelectorAll('[data-slot=etims-setup] label')]"
+                   ".map(l => l.textContent.trim()).includes('KRA PIN');"),
+            true);
 }
 
 TEST(DesktopStart, WritesItsStartupReportWhenAsked) {
