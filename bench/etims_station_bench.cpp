@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/json.hpp"
 #include "core/result.hpp"
@@ -65,6 +66,7 @@ std::unique_ptr<BenchStation> open_bench_station(benchmark::State& state) {
   }
   KraBaseUrls urls;
   urls.sandbox = wire.kra.base_url();
+  urls.production = wire.kra.base_url();
   bench->agent.emplace(EtimsAgentParts{std::make_shared<testing::MemoryVault>(),
                                        *transport,
                                        {},
@@ -73,6 +75,24 @@ std::unique_ptr<BenchStation> open_bench_station(benchmark::State& state) {
                                        std::move(*store),
                                        urls});
   return bench;
+}
+
+// What went wrong, with the agent's own code and message (the benchmark
+// library copies the text).
+std::string failure(std::string_view what, const EtimsAgentError& error) {
+  return std::string(what) + ": " + std::string(etims_agent_error_code(error)) + " " +
+         std::string(etims_agent_error_message(error));
+}
+
+// The station as set-up leaves it, on KRA's production address: a release
+// build refuses the sandbox, so the benchmark points both addresses at the
+// loopback KRA and measures the code a shop runs.
+AgentResult<std::string> set_up_station(EtimsAgent& agent, testing::WireStation& wire) {
+  const std::string device_id = TAVORO_TRY(wire.set_up(agent));
+  TAVORO_TRY(agent.store().write([](AgentConnection& connection) {
+    return connection.execute("UPDATE device SET environment='production'");
+  }));
+  return device_id;
 }
 
 // The queue: sales numbered 1 .. count, as numbering leaves them.
@@ -134,15 +154,27 @@ void BM_StationIssueOfATenLineSaleFromTheLease(benchmark::State& state) {
   testing::WireStation& wire = *bench->wire;
   EtimsAgent& agent = *bench->agent;
   wire.kra.set_check_item_codes(true);
-  auto device_id = wire.set_up(agent);
-  if (!device_id || !hold_lease_and_block(agent, wire, *device_id)) {
-    state.SkipWithError("the station did not take its lease and block");
+  auto device_id = set_up_station(agent, wire);
+  if (!device_id) {
+    state.SkipWithError(failure("the station was not set up", device_id.error()).c_str());
+    return;
+  }
+  if (auto held = hold_lease_and_block(agent, wire, *device_id); !held) {
+    state.SkipWithError(
+        failure("the station did not take its lease and block", held.error()).c_str());
     return;
   }
   std::int64_t number = 1;
   for (auto _ : state) {
     auto receipt = station_issue(agent, ten_line_sale(number++), std::nullopt);
-    if (!receipt || receipt->delivery != "sent") state.SkipWithError("the sale was not issued");
+    if (!receipt) {
+      state.SkipWithError(failure("the sale was not issued", receipt.error()).c_str());
+      break;
+    }
+    if (receipt->delivery != "sent") {
+      state.SkipWithError(("the sale was issued but not sent: " + receipt->delivery).c_str());
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -156,8 +188,12 @@ void BM_SyncPassDeliversTenThousandQueuedDocuments(benchmark::State& state) {
   if (!bench) return;
   testing::WireStation& wire = *bench->wire;
   EtimsAgent& agent = *bench->agent;
-  if (!wire.set_up(agent) || !queue_sales(agent.store(), kQueuedDocs)) {
-    state.SkipWithError("the station was not set up");
+  if (auto set_up = set_up_station(agent, wire); !set_up) {
+    state.SkipWithError(failure("the station was not set up", set_up.error()).c_str());
+    return;
+  }
+  if (auto queued = queue_sales(agent.store(), kQueuedDocs); !queued) {
+    state.SkipWithError(failure("the queue was not written", queued.error()).c_str());
     return;
   }
   for (auto _ : state) {
