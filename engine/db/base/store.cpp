@@ -285,6 +285,12 @@ Result<std::int64_t> ColumnRow::integer(int column) const {
   return static_cast<std::int64_t>(sqlite3_value_int64(cell));
 }
 
+Result<double> ColumnRow::real(int column) const {
+  sqlite3_value* const cell = value(column);
+  if (sqlite3_value_type(cell) != SQLITE_FLOAT) return std::unexpected(core::storage_error());
+  return sqlite3_value_double(cell);
+}
+
 RowCursor::RowCursor(StatementLease statement)
     : statement_(std::move(statement)), row_(statement_.get()) {}
 

@@ -87,6 +87,8 @@ class ColumnRow {
   Result<std::optional<std::string_view>> optional_text(int column) const;
   // An integer; null or another type is STORAGE_ERROR.
   Result<std::int64_t> integer(int column) const;
+  // A REAL; null or another type is STORAGE_ERROR.
+  Result<double> real(int column) const;
 
  private:
   sqlite3_value* value(int column) const;

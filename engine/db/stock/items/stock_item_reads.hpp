@@ -22,9 +22,10 @@ struct StockItemOptions {
   std::optional<std::string> search;
 };
 
-// A `SELECT s.*` row (with last_move_date) as the record, `foreign` against the
-// acting id; reserved 0 and available the quantity.
-core::Result<StockItem> read_stock_item_row(const BooksContext& books, const RowMap& row);
+// A row of the item select (its columns in their places, with last_move_date)
+// read in place as the record, `foreign` against the acting id; reserved 0 and
+// available the quantity.
+core::Result<StockItem> read_stock_item_row(const BooksContext& books, const ColumnRow& row);
 
 // Live items first, each group by name without regard to case; a search
 // matches a name or SKU containing it or a PLU equal to it.

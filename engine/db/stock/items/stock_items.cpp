@@ -4,6 +4,7 @@
 #include "core/actor.hpp"
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
+#include "core/identifier.hpp"
 #include "core/line_amount.hpp"
 #include "core/result.hpp"
 #include "db/books/company/business_profile.hpp"
@@ -13,9 +14,59 @@
 namespace tavoro::db {
 namespace {
 
+// The columns read_stock_item_row reads, by these positions.
 constexpr std::string_view kItemSelect =
-    "SELECT s.*,(SELECT MAX(m.date) FROM stock_moves m WHERE m.item_id=s.id) AS last_move_date "
+    "SELECT s.origin,s.created_by,s.updated_by,s.id,s.key,s.name,s.unit,s.quantity,s.cost,"
+    "s.cost_known,s.track_quantity,s.tax_class,s.stock_account_id,s.cogs_account_id,s.price,"
+    "s.reorder_level,s.archived,s.sku,(SELECT MAX(m.date) FROM stock_moves m WHERE "
+    "m.item_id=s.id) AS last_move_date,s.created_at,s.updated_at,s.track_batches,s.plu "
     "FROM stock_items s ";
+
+// A number stored as REAL or INTEGER, nothing for null; another type is
+// STORAGE_ERROR.
+core::Result<std::optional<double>> column_optional_number(const ColumnRow& row, int column) {
+  if (row.is_null(column)) return std::nullopt;
+  if (const auto whole = row.integer(column)) return static_cast<double>(*whole);
+  const double real = TAVORO_TRY(row.real(column));
+  return real;
+}
+
+core::Result<double> column_number(const ColumnRow& row, int column) {
+  const std::optional<double> value = TAVORO_TRY(column_optional_number(row, column));
+  if (!value) return std::unexpected(core::storage_error());
+  return *value;
+}
+
+core::Result<std::optional<core::Amount>> column_optional_amount(const ColumnRow& row, int column) {
+  if (row.is_null(column)) return std::nullopt;
+  const std::int64_t whole = TAVORO_TRY(row.integer(column));
+  const core::Amount amount = TAVORO_TRY(core::safe_amount(whole));
+  return amount;
+}
+
+core::Result<std::optional<std::string>> column_optional_id(const ColumnRow& row, int column) {
+  const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
+  if (!text) return std::nullopt;
+  std::string id(*text);
+  TAVORO_TRY(core::check_identifier(id));
+  return id;
+}
+
+core::Result<std::optional<std::string>> column_optional_text(const ColumnRow& row, int column) {
+  const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+core::Result<std::string> column_text(const ColumnRow& row, int column) {
+  const std::string_view text = TAVORO_TRY(row.text(column));
+  return std::string(text);
+}
+
+core::Result<bool> column_flag(const ColumnRow& row, int column) {
+  const std::int64_t value = TAVORO_TRY(row.integer(column));
+  return value != 0;
+}
 
 // Holds belong to approved stock requests, which the book does not keep yet:
 // nothing is reserved until they land.
@@ -31,53 +82,65 @@ core::Status fill_reserved(BooksContext& books, StockItem& item) {
 
 }  // namespace
 
-core::Result<StockItem> read_stock_item_row(const BooksContext& books, const RowMap& row) {
+core::Result<StockItem> read_stock_item_row(const BooksContext& books, const ColumnRow& row) {
   StockItem item;
-  item.origin = TAVORO_TRY(row_string(row, "origin"));
+  item.origin = TAVORO_TRY(column_text(row, 0));
   const std::string actor =
       core::ai_actor_id(books.session_actor ? &*books.session_actor : nullptr);
-  const std::string_view created_by = TAVORO_TRY(row_str(row, "created_by"));
+  const std::string_view created_by = TAVORO_TRY(row.text(1));
   item.foreign = created_by != actor;
   if (!item.foreign) {
-    const std::string_view updated_by = TAVORO_TRY(row_str(row, "updated_by"));
+    const std::string_view updated_by = TAVORO_TRY(row.text(2));
     item.foreign = updated_by != actor;
   }
-  item.id = TAVORO_TRY(row_id(row, "id"));
-  item.key = TAVORO_TRY(row_string(row, "key"));
-  item.name = TAVORO_TRY(row_string(row, "name"));
-  item.unit = TAVORO_TRY(row_string(row, "unit"));
-  item.quantity = TAVORO_TRY(row_real(row, "quantity"));
-  item.cost = TAVORO_TRY(row_amount(row, "cost"));
+  const std::optional<std::string> id = TAVORO_TRY(column_optional_id(row, 3));
+  if (!id) return std::unexpected(core::storage_error());
+  item.id = *id;
+  item.key = TAVORO_TRY(column_text(row, 4));
+  item.name = TAVORO_TRY(column_text(row, 5));
+  item.unit = TAVORO_TRY(column_text(row, 6));
+  item.quantity = TAVORO_TRY(column_number(row, 7));
+  const std::optional<core::Amount> cost = TAVORO_TRY(column_optional_amount(row, 8));
+  if (!cost) return std::unexpected(core::storage_error());
+  item.cost = *cost;
   item.value = TAVORO_TRY(core::line_amount(item.quantity, item.cost));
-  item.cost_known = TAVORO_TRY(row_flag(row, "cost_known"));
-  item.track_quantity = TAVORO_TRY(row_flag(row, "track_quantity"));
-  item.tax_class = TAVORO_TRY(row_word<core::TaxClass>(row, "tax_class", core::kTaxClassWords));
-  item.stock_account_id = TAVORO_TRY(row_optional_id(row, "stock_account_id"));
-  item.cogs_account_id = TAVORO_TRY(row_optional_id(row, "cogs_account_id"));
-  item.price = TAVORO_TRY(row_optional_amount(row, "price"));
-  item.reorder_level = TAVORO_TRY(row_optional_real(row, "reorder_level"));
-  item.archived = TAVORO_TRY(row_flag(row, "archived"));
-  item.sku = TAVORO_TRY(row_text(row, "sku"));
-  item.last_move_date = TAVORO_TRY(row_text(row, "last_move_date"));
+  item.cost_known = TAVORO_TRY(column_flag(row, 9));
+  item.track_quantity = TAVORO_TRY(column_flag(row, 10));
+  const std::string_view tax_class = TAVORO_TRY(row.text(11));
+  const std::optional<core::TaxClass> parsed =
+      core::parse_enum_word<core::TaxClass>(core::kTaxClassWords, tax_class);
+  if (!parsed) return std::unexpected(core::storage_error());
+  item.tax_class = *parsed;
+  item.stock_account_id = TAVORO_TRY(column_optional_id(row, 12));
+  item.cogs_account_id = TAVORO_TRY(column_optional_id(row, 13));
+  item.price = TAVORO_TRY(column_optional_amount(row, 14));
+  item.reorder_level = TAVORO_TRY(column_optional_number(row, 15));
+  item.archived = TAVORO_TRY(column_flag(row, 16));
+  item.sku = TAVORO_TRY(column_optional_text(row, 17));
+  item.last_move_date = TAVORO_TRY(column_optional_text(row, 18));
   if (item.last_move_date && !core::parse_iso_date(*item.last_move_date)) {
     return std::unexpected(core::storage_error());
   }
-  item.created_at = TAVORO_TRY(row_string(row, "created_at"));
-  item.updated_at = TAVORO_TRY(row_string(row, "updated_at"));
-  item.track_batches = TAVORO_TRY(row_flag(row, "track_batches"));
-  item.plu = TAVORO_TRY(row_text(row, "plu"));
+  item.created_at = TAVORO_TRY(column_text(row, 19));
+  item.updated_at = TAVORO_TRY(column_text(row, 20));
+  item.track_batches = TAVORO_TRY(column_flag(row, 21));
+  item.plu = TAVORO_TRY(column_optional_text(row, 22));
   item.reserved = 0;
   item.available = item.quantity;
   return item;
 }
 
 core::Result<StockItem> get_stock_item(BooksContext& books, std::string_view id) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, std::string(kItemSelect) + "WHERE s.id=?", {std::string(id)}));
-  if (!row) return std::unexpected(core::invalid_input(kStockItemNotFound));
-  StockItem item = TAVORO_TRY(read_stock_item_row(books, *row));
-  TAVORO_TRY(fill_reserved(books, item));
-  return item;
+  std::optional<StockItem> found;
+  TAVORO_TRY(query_each_column_row(books.connection, std::string(kItemSelect) + "WHERE s.id=?",
+                                   {std::string(id)},
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     found = TAVORO_TRY(read_stock_item_row(books, row));
+                                     return RowFlow::Stop;
+                                   }));
+  if (!found) return std::unexpected(core::invalid_input(kStockItemNotFound));
+  TAVORO_TRY(fill_reserved(books, *found));
+  return std::move(*found);
 }
 
 core::Result<std::vector<StockItem>> list_stock_items(BooksContext& books,
@@ -86,13 +149,13 @@ core::Result<std::vector<StockItem>> list_stock_items(BooksContext& books,
     TAVORO_TRY(core::check_text_length(options.search->size(), kStockSearchBytes));
   }
   std::vector<StockItem> items;
-  const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
+  const auto add = [&](const ColumnRow& row) -> core::Result<RowFlow> {
     StockItem item = TAVORO_TRY(read_stock_item_row(books, row));
     TAVORO_TRY(fill_reserved(books, item));
     items.push_back(std::move(item));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(
+  TAVORO_TRY(query_each_column_row(
       books.connection,
       std::string(kItemSelect) +
           "WHERE (s.archived=0 OR ?1) AND (?2 IS NULL OR instr(lower(s.name),lower(?2))>0 OR "
@@ -119,6 +182,8 @@ core::Result<core::TaxClass> etims_tax_class_for_key(BooksContext& books, std::s
 
 core::Json serialize_stock_item(const StockItem& item) {
   core::Json out = core::Json::object();
+  // Room for every member at once: the list answers thousands of these.
+  out.get_ref<core::Json::object_t&>().reserve(25);
   out["origin"] = item.origin;
   out["foreign"] = item.foreign;
   out["id"] = item.id;
