@@ -4,11 +4,13 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import { invalidateFiscalFirst, queryClient } from "@/engine/query-client";
-import { businessStore } from "@/device/businesses";
-import { isDesktopHost } from "@/host/desktop";
+import { activeBusiness, businessStore, isCloudBook } from "@/device/businesses";
+import { cloudTicket, ticketCanSign } from "@/engine/hosts/cloud-tickets";
+import { isDesktopHost, isMobileHost } from "@/host/desktop";
 import type { EtimsDeviceStatus } from "./agent-records";
 import { isActive, isVisible, readBookEtimsStatus, type BookEtimsStatus } from "./book-status";
 import { etimsAgent } from "./client";
+import { linkCloudStation, runCloudStationPass, unlinkCloudStation } from "./cloud-station";
 import { createSignFacade } from "./facade";
 import type { DocPatch, OutboxDoc } from "./outbox-pass";
 import { createEtimsRunner, type EtimsRunner } from "./runner";
@@ -73,6 +75,9 @@ async function bookReady(): Promise<boolean> {
   return status?.ready === true && status.lockedByOtherTab !== true && status.company?.packId === "ke";
 }
 
+/** The open cloud book's access ticket, asked for with this computer's station proof. */
+const bookTicket = (force: boolean) => cloudTicket(activeBusiness().bookId ?? "", force);
+
 const runner: EtimsRunner = createEtimsRunner(
   {
     now: () => Date.now(),
@@ -87,6 +92,22 @@ const runner: EtimsRunner = createEtimsRunner(
     },
     online: () => navigator.onLine,
     nativeHost: isDesktopHost(),
+    phone: isMobileHost(),
+    cloudBook: isCloudBook(),
+    cloudPass: () =>
+      runCloudStationPass({
+        now: () => Date.now(),
+        online: () => navigator.onLine,
+        bookId: activeBusiness().bookId ?? "",
+        ticket: bookTicket,
+        canSign: ticketCanSign,
+        heartbeat: () => db.etimsStationHeartbeat(),
+        openDocs: async () => ((await db.etimsDocs({ open: true })) ?? []) as OutboxDoc[],
+        claim: async (id) => (await db.etimsStationClaim(id)) as OutboxDoc,
+        update: (id, patch) => db.etimsUpdateDoc(id, patch),
+        complete: (id, done) => db.etimsCompleteDoc(id, done),
+        agent: etimsAgent,
+      }),
     stock: {
       now: () => Date.now(),
       pendingMoves: async () => ((await db.stockMoves({ pendingEtims: true })) ?? []) as PendingMove[],
@@ -128,4 +149,17 @@ export function startEtimsOutbox(): void {
 /** A pass now, or right after the running one: screens call it after creating fiscal or stock work. */
 export function kickEtimsOutbox(): void {
   runner.kick();
+}
+
+/** Makes this computer the open cloud book's signing station, and starts signing. */
+export async function linkThisComputer(): Promise<unknown> {
+  const status = await linkCloudStation({ ticket: bookTicket, link: () => db.etimsStationLink() });
+  runner.start();
+  runner.kick();
+  return status;
+}
+
+/** Removes the open cloud book's signing station. */
+export function unlinkStation(): Promise<unknown> {
+  return unlinkCloudStation({ ticket: bookTicket, unlink: () => db.etimsStationUnlink() });
 }

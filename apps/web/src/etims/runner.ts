@@ -4,6 +4,7 @@
 // is remembered and runs exactly one more pass after it; the end of a pass sets one
 // timer for the earliest next time its steps asked for.
 import type { EtimsDeviceStatus } from "./agent-records";
+import type { CloudPassReport } from "./cloud-station";
 import { HALTING_WORDS } from "./errors";
 import { runOutboxPass, type OutboxDoc, type OutboxPassDeps, type OutboxPassReport } from "./outbox-pass";
 import { runStockPass, type StockPassDeps, type StockPassReport } from "./stock-pass";
@@ -24,6 +25,11 @@ export interface RunnerDeps {
   etimsEnabled(): Promise<boolean>;
   online(): boolean;
   nativeHost: boolean;
+  /** The interface runs on a phone, which never serves as a cloud book's station. */
+  phone: boolean;
+  /** The open book is a cloud book: its pass is the station pass, not the local one. */
+  cloudBook: boolean;
+  cloudPass(): Promise<CloudPassReport | null>;
   stock: StockPassDeps;
   openDocs(): Promise<OutboxDoc[]>;
   outbox: OutboxPassDeps;
@@ -71,6 +77,16 @@ export async function runLocalPass(deps: RunnerDeps): Promise<PassReport | null>
   return { stock, outbox, nextRunAt: times.length > 0 ? Math.min(...times) : null };
 }
 
+/** One station pass over the open cloud book, with the views refreshed as for a local book. */
+export async function runCloudBookPass(deps: RunnerDeps): Promise<{ nextRunAt: number | null } | null> {
+  const report = await deps.cloudPass();
+  if (report?.outbox) {
+    deps.refreshBooks();
+    if (report.outbox.halted && HALTING_WORDS.has(report.outbox.halted)) deps.refreshEtims();
+  }
+  return report;
+}
+
 export interface EtimsRunner {
   start(): void;
   kick(): void;
@@ -96,7 +112,7 @@ export function createEtimsRunner(deps: RunnerDeps, listen: (kick: () => void) =
 
   const pass = async () => {
     try {
-      const report = await runLocalPass(deps);
+      const report = deps.cloudBook ? await runCloudBookPass(deps) : await runLocalPass(deps);
       schedule(report?.nextRunAt ?? null);
     } catch (error) {
       deps.fail(error);
@@ -104,7 +120,11 @@ export function createEtimsRunner(deps: RunnerDeps, listen: (kick: () => void) =
     }
   };
 
+  // Only a computer's native host signs for a cloud book.
+  const serves = !deps.cloudBook || (deps.nativeHost && !deps.phone);
+
   const kick = () => {
+    if (!serves) return;
     if (running) {
       kickedDuring = true;
       return;
@@ -120,7 +140,7 @@ export function createEtimsRunner(deps: RunnerDeps, listen: (kick: () => void) =
 
   return {
     start() {
-      if (started) return;
+      if (started || !serves) return;
       started = true;
       listen(kick);
       kick();

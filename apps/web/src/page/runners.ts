@@ -32,7 +32,8 @@ interface RunnerSlot {
 export const RUNNER_SLOTS: readonly RunnerSlot[] = [
   { id: "recurringInvoices", delayMs: 1_500, applies: (b) => !b.isCloud && b.hasCompany && b.recurringOn },
   { id: "deviceSync", delayMs: 2_500, applies: (b) => b.hasCompany && b.syncActive },
-  { id: "etimsOutbox", delayMs: 3_000, applies: (b) => !b.isCloud && b.packId === "ke" },
+  // On a cloud book the runner is the book's eTIMS station; it itself keeps phones and browsers out.
+  { id: "etimsOutbox", delayMs: 3_000, applies: (b) => b.isCloud || b.packId === "ke" },
   // Switched on and off from the backups page, and on by protecting the books.
   { id: "cloudBackups", delayMs: 4_000, applies: (b) => !b.isCloud && b.cloudBackupsOn, follows: true },
 ];

@@ -6,6 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { deviceStatusQuery, isVisible, useBookEtimsStatus } from "@/etims/etims-services";
 import { useEtimsVisible } from "@/etims/etims-visible";
+import { isCloudBook } from "@/device/businesses";
 import { isDesktopHost } from "@/host/desktop";
 import { EmptyState, RetryAlert, Skeleton } from "@/kit";
 import { useFrame } from "@/page/frame-context";
@@ -16,6 +17,7 @@ import { DeviceCard, KeysCard } from "./device-card";
 import { failureText } from "./device-parts";
 import { ItemMappingCard } from "./item-mapping-card";
 import { SetupCard } from "./setup-card";
+import { SigningComputerCard } from "./signing-card";
 import { TillsCard } from "./tills-card";
 
 export const ETIMS_NOT_KENYAN = "eTIMS is KRA's: it is for businesses in Kenya.";
@@ -71,7 +73,10 @@ export function EtimsPage() {
   const frame = useFrame();
   return (
     <SettingsFrame title={area.title} description={area.description}>
-      <div className="flex flex-col gap-4">{frame.status === undefined ? <Skeleton className="h-32 w-full" /> : isDesktopHost() ? <DesktopPage packId={frame.packId} /> : <BrowserPage packId={frame.packId} />}</div>
+      <div className="flex flex-col gap-4">
+        {isCloudBook() && frame.packId === "ke" && <SigningComputerCard />}
+        {frame.status === undefined ? <Skeleton className="h-32 w-full" /> : isDesktopHost() ? <DesktopPage packId={frame.packId} /> : <BrowserPage packId={frame.packId} />}
+      </div>
     </SettingsFrame>
   );
 }
