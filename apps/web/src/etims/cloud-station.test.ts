@@ -128,7 +128,7 @@ function runnerDeps(over: Partial<RunnerDeps> = {}): RunnerDeps {
     online: () => true,
     nativeHost: true,
     phone: false,
-    cloudBook: true,
+    cloudBook: () => true,
     cloudPass: async () => null,
     stock: {} as RunnerDeps["stock"],
     openDocs: async () => [],

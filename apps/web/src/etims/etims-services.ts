@@ -93,7 +93,7 @@ const runner: EtimsRunner = createEtimsRunner(
     online: () => navigator.onLine,
     nativeHost: isDesktopHost(),
     phone: isMobileHost(),
-    cloudBook: isCloudBook(),
+    cloudBook: isCloudBook,
     cloudPass: () =>
       runCloudStationPass({
         now: () => Date.now(),

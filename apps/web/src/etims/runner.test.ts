@@ -167,7 +167,7 @@ describe("the runner", () => {
       online: () => true,
       nativeHost: true,
       phone: false,
-      cloudBook: false,
+      cloudBook: () => false,
       cloudPass: async () => null,
       stock: stockDeps([], async () => ({ ref: "", status: "", stockMoveNumber: null, itemCodes: [] })).deps,
       openDocs: async () => [],

@@ -28,7 +28,7 @@ export interface RunnerDeps {
   /** The interface runs on a phone, which never serves as a cloud book's station. */
   phone: boolean;
   /** The open book is a cloud book: its pass is the station pass, not the local one. */
-  cloudBook: boolean;
+  cloudBook(): boolean;
   cloudPass(): Promise<CloudPassReport | null>;
   stock: StockPassDeps;
   openDocs(): Promise<OutboxDoc[]>;
@@ -112,7 +112,7 @@ export function createEtimsRunner(deps: RunnerDeps, listen: (kick: () => void) =
 
   const pass = async () => {
     try {
-      const report = deps.cloudBook ? await runCloudBookPass(deps) : await runLocalPass(deps);
+      const report = deps.cloudBook() ? await runCloudBookPass(deps) : await runLocalPass(deps);
       schedule(report?.nextRunAt ?? null);
     } catch (error) {
       deps.fail(error);
@@ -121,10 +121,10 @@ export function createEtimsRunner(deps: RunnerDeps, listen: (kick: () => void) =
   };
 
   // Only a computer's native host signs for a cloud book.
-  const serves = !deps.cloudBook || (deps.nativeHost && !deps.phone);
+  const serves = () => !deps.cloudBook() || (deps.nativeHost && !deps.phone);
 
   const kick = () => {
-    if (!serves) return;
+    if (!serves()) return;
     if (running) {
       kickedDuring = true;
       return;
@@ -140,7 +140,7 @@ export function createEtimsRunner(deps: RunnerDeps, listen: (kick: () => void) =
 
   return {
     start() {
-      if (started || !serves) return;
+      if (started || !serves()) return;
       started = true;
       listen(kick);
       kick();
