@@ -44,20 +44,25 @@ export class EtimsCommandError extends Error {
 }
 
 export class EtimsHost {
-  /** Starts the host over a fresh agent store; resolves once it serves. */
-  static async start(binary = findEtimsHostBinary()) {
+  /**
+   * Starts the host over a fresh agent store; resolves once it serves. With
+   * `peer` (another started host) it is a second computer of the same business:
+   * its agent talks to the peer's KRA and cloud ledger.
+   */
+  static async start(binary = findEtimsHostBinary(), { peer } = {}) {
     if (!binary) throw new Error("tavoro-etims-host is not built: run scripts/build.sh ci (or dev).");
-    const host = new EtimsHost(binary);
+    const host = new EtimsHost(binary, peer ? ["--peer-ledger", peer.apiBase, "--peer-kra", peer.kraBase, "--peer-ca", peer.caFile] : []);
     const greeting = await host.next;
     if (greeting.ready !== true) throw new Error(`tavoro-etims-host did not start: ${host.stderr}`);
     host.apiBase = greeting.apiBase;
     host.kraBase = greeting.kraBase;
+    host.caFile = greeting.caFile;
     return host;
   }
 
-  constructor(binary) {
+  constructor(binary, extra = []) {
     this.folder = mkdtempSync(path.join(tmpdir(), "tavoro-etims-"));
-    this.process = new LineProcess(binary, ["--data", this.folder], {
+    this.process = new LineProcess(binary, ["--data", this.folder, ...extra], {
       ended: (code, signal, stderr) => `tavoro-etims-host ended (${signal ?? `exit ${code}`}).\n${stderr}`,
     });
     this.next = this.process.greeting;

@@ -1,4 +1,4 @@
-// tavoro-etims-host --data DIR
+// tavoro-etims-host --data DIR [--peer-ledger URL --peer-kra URL --peer-ca FILE]
 // The eTIMS commands of the desktop for browser tests: the same command bodies
 // the shell serves, on an agent over DIR, whose KRA and cloud ledger are the
 // loopback counterparts started inside this process. The harness drives it as
@@ -12,7 +12,11 @@
 // with one reply line each: {"ok":true,"result":…} or {"ok":false,"code","message"}.
 // The first line it writes, once serving, is {"ready":true,"apiBase","kraBase"}:
 // the cloud ledger's service address to set up with, and KRA's base address.
-// The station keys live in memory for the life of the process.
+// The station keys live in memory for the life of the process. With the peer
+// options the agent talks to another host's KRA and cloud ledger instead (a second
+// computer of the same business), trusting that host's authority; the greeting
+// then names the peer's ledger. Every greeting also gives "caFile", the
+// authority a peer must trust.
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -137,12 +141,13 @@ Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFak
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string_view(argv[i]) == "--data") data = argv[i + 1];
-  }
+  std::map<std::string, std::string> options;
+  for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
+  const std::string data = options["--data"];
   if (data.empty()) {
-    std::fputs("usage: tavoro-etims-host --data DIR\n", stderr);
+    std::fputs(
+        "usage: tavoro-etims-host --data DIR [--peer-ledger URL --peer-kra URL --peer-ca FILE]\n",
+        stderr);
     return 2;
   }
   tavoro::fakes::TempDir authority_folder;
@@ -153,12 +158,17 @@ int main(int argc, char** argv) {
   tavoro::desktop::etims::EtimsHostSettings settings;
   settings.app_data_folder = data;
   settings.vault = std::make_shared<ProcessVault>();
-  settings.kra.production = kra.base_url();
-  settings.kra.sandbox = kra.base_url();
-  settings.test_ca_file = authority.ca_cert.string();
+  const bool peer = options.contains("--peer-ledger");
+  const std::string kra_base = peer ? options["--peer-kra"] : kra.base_url();
+  settings.kra.production = kra_base;
+  settings.kra.sandbox = kra_base;
+  settings.test_ca_file = peer ? options["--peer-ca"] : authority.ca_cert.string();
   auto state = std::make_unique<tavoro::desktop::etims::EtimsState>(std::move(settings));
 
-  print_line(Json{{"ready", true}, {"apiBase", ledger.api_base()}, {"kraBase", kra.base_url()}});
+  print_line(Json{{"ready", true},
+                  {"apiBase", peer ? options["--peer-ledger"] : ledger.api_base()},
+                  {"kraBase", kra_base},
+                  {"caFile", authority.ca_cert.string()}});
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;

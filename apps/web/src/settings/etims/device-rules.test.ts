@@ -65,6 +65,7 @@ describe("the device card's words", () => {
 
   it("shows the pairing code in fours and counts down to the second it lapses", () => {
     expect(groupCode("ABCDEFGHIJ")).toBe("ABCD EFGH IJ");
+    expect(groupCode("ABCD-EFGH-IJ")).toBe("ABCD EFGH IJ");
     expect(countdown(NOW + 125_000, NOW)).toBe("2:05");
     expect(countdown(NOW + 1, NOW)).toBe("0:01");
     expect(countdown(NOW, NOW)).toBeNull();

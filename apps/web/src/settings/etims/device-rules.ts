@@ -125,7 +125,8 @@ export function issuesOffline(lease: EtimsDeviceStatus["lease"]): string {
 }
 
 /** The pairing code as shown: groups of four. */
-export const groupCode = (code: string) => (code.replace(/\s+/g, "").match(/.{1,4}/g) ?? []).join(" ");
+// The agent gives the code already grouped with hyphens; the groups are made afresh.
+export const groupCode = (code: string) => (code.replace(/[\s-]+/g, "").match(/.{1,4}/g) ?? []).join(" ");
 
 /** What is left until `expiresAt` (ms), as m:ss; null once lapsed. */
 export function countdown(expiresAt: number, now: number): string | null {
