@@ -154,7 +154,7 @@ export function kickEtimsOutbox(): void {
 /** Makes this computer the open cloud book's signing station, and starts signing. */
 export async function linkThisComputer(): Promise<unknown> {
   const status = await linkCloudStation({ ticket: bookTicket, link: () => db.etimsStationLink() });
-  runner.start();
+  // The renewed ticket carries the signing right: the documents waiting go now.
   runner.kick();
   return status;
 }

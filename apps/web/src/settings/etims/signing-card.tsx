@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { linkThisComputer, unlinkStation } from "@/etims/etims-services";
-import { isDesktopHost } from "@/host/desktop";
+import { isDesktopHost, isMobileHost } from "@/host/desktop";
 import { Alert, AlertDescription, Badge, Button, Card, CardContent, CardHeader, CardTitle, useConfirm, useWriteGate } from "@/kit";
 import { Select } from "@/kit/pickers/select";
 import { toast } from "@/notify/notify";
@@ -49,6 +49,8 @@ export function SigningComputerCard() {
     await act(unlinkStation);
   };
   const warning = status ? stationWarning(status) : null;
+  // A phone never runs the station pass, so only a computer's desktop app is offered the link.
+  const canSignHere = isDesktopHost() && !isMobileHost();
 
   return (
     <Card data-slot="etims-signing-computer">
@@ -92,12 +94,12 @@ export function SigningComputerCard() {
         )}
         {status && (
           <div className="flex flex-wrap gap-2">
-            {isDesktopHost() && linkGate !== "hidden" && (
+            {canSignHere && linkGate !== "hidden" && (
               <Button disabled={linkGate !== "ready" || busy} onClick={() => void act(linkThisComputer)}>
                 {link ? "Sign on this computer" : "Link this computer"}
               </Button>
             )}
-            {!isDesktopHost() && !link && <p className="text-sm text-muted-foreground">Open the desktop app on the computer that should sign.</p>}
+            {!canSignHere && !link && <p className="text-sm text-muted-foreground">Open the desktop app on the computer that should sign.</p>}
             {link && unlinkGate !== "hidden" && (
               <Button variant="outline" disabled={unlinkGate !== "ready" || busy} onClick={() => void unlink()}>
                 Unlink
