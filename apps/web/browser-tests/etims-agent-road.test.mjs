@@ -96,6 +96,8 @@ test("a station set up against KRA signs an issued invoice, reports its stock an
   assert.deepEqual(images.map(({ type, color, bpc }) => [type, color, bpc]), [["image", "gray", 1]], "the QR code is one black-and-white picture");
   assert.deepEqual(codes, [receipt.qrUrl]);
   await waitUntil(async () => (await call("stockMoves", [{ itemId: flour.id }])).some((move) => move.kind === "sale" && move.etimsState === "sent"), 20_000);
+  // The runner keeps the item code once the movement is recorded as sent: wait for both.
+  await waitUntil(async () => Boolean((await call("etimsItems"))[0]?.itemCode), 20_000);
   const [mapping] = await call("etimsItems");
   assert.ok(mapping.itemCode, "the item code KRA's first report answered is kept on the mapping");
 

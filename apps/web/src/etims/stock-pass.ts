@@ -89,12 +89,15 @@ export async function runStockPass(deps: StockPassDeps, etimsOn: () => Promise<b
           },
         ],
       });
-      await deps.setEtims(move.id, "sent", null);
+      // The item code is kept before the movement is marked sent: were the page to
+      // close between the two, the movement goes again (the agent answers it once per
+      // reference) and the code is not lost.
       const first = result.itemCodes?.[0];
       if (!mapping.itemCode && first) {
         await deps.setItemCode(item.key, first);
         mapping.itemCode = first;
       }
+      await deps.setEtims(move.id, "sent", null);
       report.sent += 1;
     } catch (failure) {
       const error = toEtimsApiError(failure);
