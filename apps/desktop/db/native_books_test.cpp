@@ -49,11 +49,15 @@ class Holder : public ::testing::Test {
       EXPECT_EQ(reply.error().message, message);
     }
   }
-  // A second connection to a business's book file, beside the holder's.
+  // A second connection to a business's book file, beside the holder's. It waits
+  // for the file's lock as another writer would: the holder's check of a book it
+  // has just opened may still be writing its result on a slow machine.
   void exec_in_file(std::string_view business, std::string_view sql) {
     std::filesystem::create_directories(book_path(business).parent_path());
     auto connection = db::Connection::open_file(book_path(business).string());
     ASSERT_TRUE(connection);
+    const auto waits = db::sql_execute_batch(*connection, "PRAGMA busy_timeout=5000");
+    ASSERT_TRUE(waits) << waits.error().message;
     const auto done = db::sql_execute_batch(*connection, sql);
     ASSERT_TRUE(done) << done.error().message;
   }
