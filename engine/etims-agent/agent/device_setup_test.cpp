@@ -292,7 +292,7 @@ TEST_F(DailyChecksTest, TheVersionFormEncodesTheSerialByteByByte) {
   EXPECT_EQ(kra_form_encode("Az09*-._ ~+&=%/\xC3\xA9"), "Az09*-._+%7E%2B%26%3D%25%2F%C3%A9");
 }
 
-TEST(KraVersions, AreComparedPartByPartAsNumbers) {
+TEST(KraVersions, AreComparedFieldByFieldAsNumbers) {
   const struct {
     std::optional<std::string_view> a;
     std::string_view b;
@@ -307,9 +307,9 @@ TEST(KraVersions, AreComparedPartByPartAsNumbers) {
     EXPECT_EQ(newer_kra_version(c.a, c.b), c.newer) << c.a.value_or("none") << " / " << c.b;
   }
 
-  using Parts = std::vector<std::uint64_t>;
-  EXPECT_EQ(parse_kra_version(" 1.0.8\n"), (Parts{1, 0, 8}));
-  EXPECT_EQ(parse_kra_version("1.2.3.4.5.6"), (Parts{1, 2, 3, 4, 5, 6}));
+  using VersionFields = std::vector<std::uint64_t>;
+  EXPECT_EQ(parse_kra_version(" 1.0.8\n"), (VersionFields{1, 0, 8}));
+  EXPECT_EQ(parse_kra_version("1.2.3.4.5.6"), (VersionFields{1, 2, 3, 4, 5, 6}));
   for (const char* bad : {"", "1.2.3.4.5.6.7", "1..2", "1.", ".1", "1.-2", "1.2a", "v1", "1 .2",
                           "18446744073709551616"}) {
     EXPECT_EQ(parse_kra_version(bad), std::nullopt) << bad;

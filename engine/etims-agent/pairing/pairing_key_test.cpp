@@ -44,8 +44,8 @@ TEST(PairingKey, TheKeyIsSha256OfTheLabelAndTheSecretBytes) {
 }
 
 TEST(PairingKey, TheCipherIsAes256GcmWithoutAssociatedData) {
-  // The AES-256 cases of the GCM specification's test vectors: key, nonce and
-  // (for the second) plaintext all zero.
+  // The published AES-256 GCM test vectors whose key, nonce and
+  // (for the second) plaintext are all zero.
   const PairingCipher cipher(std::array<std::uint8_t, 32>{});
   const std::vector<std::uint8_t> nonce(12, 0);
   EXPECT_EQ(pairing_hex(*cipher.seal(nonce, "")).substr(24), "530f8afbc74536b9a963b4f1c4cb738b");
