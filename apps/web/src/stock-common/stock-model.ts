@@ -3,7 +3,9 @@
 // Screens compute only these; every figure itself comes from the engine.
 import { DEFAULT_LOCALE } from "@/kit/format";
 
-export const QUANTITY_HINT = "Enter a number like 12 or 2.5";
+import { DIALOG_WORDS } from "./stock-words";
+
+export const QUANTITY_HINT = DIALOG_WORDS.quantityHint;
 
 // Typed quantities may carry spaces ("1 250") and a decimal comma ("2,5").
 export function readQuantity(text: string): number | null {
