@@ -16,6 +16,15 @@ export const TRANSFER_WORDS = {
 
 export const LOCATION_WORDS = {
   title: "Locations",
+  inTransit: "In transit",
+  unknown: "Unknown location",
+  allLocations: "All locations",
+  choose: "Choose a location",
+  documentLabel: "Location",
+  documentHint: "Where the goods are.",
+  issuedHint: "Where the goods are issued from and returned to.",
+  receivedHint: "Where received goods go.",
+  defaultPlaceholder: (name: string) => `Default: ${name}`,
 } as const;
 
 export const IMPORT_WORDS = {
