@@ -4,7 +4,7 @@
 // sending; this card only hands the sale to it, in the books' words when they refuse.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateFiscalFirst } from "@/engine/query-client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
@@ -51,6 +51,15 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
   });
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState<Problem | null>(null);
+  // "Queued for KRA" is news only until KRA answers: the signed receipt replaces it.
+  const queuedToast = useRef<string | null>(null);
+  const signed = fiscal.data?.sale?.state === "signed";
+  useEffect(() => {
+    if (signed && queuedToast.current) {
+      toast.dismiss(queuedToast.current);
+      queuedToast.current = null;
+    }
+  }, [signed]);
   if (!fiscal.data) return null;
 
   const sale = fiscal.data.sale;
@@ -66,7 +75,7 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
     setProblem(null);
     try {
       await work();
-      toast.success(done);
+      queuedToast.current = toast.success(done);
       // The queue's pass, kicked already, reads the whole books again once it is done.
       await invalidateFiscalFirst("stale");
     } catch (error) {
