@@ -24,12 +24,6 @@ class SalesRoadTest : public test_support::SalesTest {
                      R"([{"code":"1010","name":"M-PESA","type":"asset","role":"mobileMoney"}])"));
   }
 
-  Json ok(std::string_view method, std::vector<Json> args) {
-    const auto reply = dispatch(books(), method, args);
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : Json();
-  }
-
   std::string account(std::string_view code) {
     return rows_text("SELECT id AS a FROM accounts WHERE code=?", {std::string(code)});
   }

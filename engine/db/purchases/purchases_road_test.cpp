@@ -28,16 +28,6 @@ class PurchasesRoadTest : public test_support::PurchaseTest {
     set_module("withholding", true);
   }
 
-  core::Result<Json> run(std::string_view method, std::vector<Json> args) {
-    return dispatch(books(), method, args);
-  }
-
-  Json ok(std::string_view method, std::vector<Json> args) {
-    const auto reply = run(method, std::move(args));
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : Json();
-  }
-
   // A standard-rated line at 16% on the account of that code.
   Json bought(std::string_view code, std::string_view what, double quantity,
               std::int64_t unit_price) {

@@ -21,21 +21,6 @@ using core::Json;
 
 class SalesShareRoadTest : public test_support::SalesTest {
  public:
-  core::Result<Json> run(std::string_view method, std::vector<Json> args) {
-    return dispatch(books(), method, args);
-  }
-
-  Json ok(std::string_view method, std::vector<Json> args) {
-    const auto reply = run(method, std::move(args));
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : Json();
-  }
-
-  std::string refusal(std::string_view method, std::vector<Json> args) {
-    const auto reply = run(method, std::move(args));
-    return reply ? "answered" : reply.error().code + ": " + reply.error().message;
-  }
-
   std::string account(std::string_view code) {
     return rows_text("SELECT id AS a FROM accounts WHERE code=?", {std::string(code)});
   }

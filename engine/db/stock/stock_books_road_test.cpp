@@ -51,17 +51,6 @@ class StockBooksRoadTest : public test_support::DispatchTest {
         "('main','branch','MAIN','Main shop',0,1),('town','branch','TOWN','Town shop',0,0)");
   }
 
-  Json ok(std::string_view method, std::vector<Json> args) {
-    const auto reply = dispatch(books(), method, args);
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : Json();
-  }
-
-  std::string refusal(std::string_view method, std::vector<Json> args) {
-    const auto reply = dispatch(books(), method, args);
-    return reply ? "answered" : reply.error().code + ": " + reply.error().message;
-  }
-
   // An issued bill from the supplier of these item lines, without VAT.
   Json bill(std::string_view date, Json lines) {
     if (supplier_.empty()) {

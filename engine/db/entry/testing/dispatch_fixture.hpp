@@ -60,6 +60,23 @@ class DispatchTest : public BooksTest {
     return dispatch(*ctx, method, json_args(args));
   }
 
+  core::Result<core::Json> run(std::string_view method, std::vector<core::Json> args) {
+    return dispatch(*ctx, method, args);
+  }
+
+  // The answer, with the refusal's message as the test's failure when there is one.
+  core::Json ok(std::string_view method, std::vector<core::Json> args) {
+    const auto reply = run(method, std::move(args));
+    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
+    return reply ? *reply : core::Json();
+  }
+
+  // "<CODE>: <message>" of a refusal, or "answered".
+  std::string refusal(std::string_view method, std::vector<core::Json> args) {
+    const auto reply = run(method, std::move(args));
+    return reply ? "answered" : reply.error().code + ": " + reply.error().message;
+  }
+
   void exec(std::string_view sql) {
     const auto done = sql_execute_batch(db(), sql);
     ASSERT_TRUE(done) << done.error().message;

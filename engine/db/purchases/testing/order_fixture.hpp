@@ -80,16 +80,6 @@ class OrderTest : public DispatchTest {
     return {{"contactId", supplier_id}, {"date", date}, {"lines", std::move(lines)}};
   }
 
-  core::Result<core::Json> run(std::string_view method, std::vector<core::Json> args) {
-    return dispatch(books(), method, args);
-  }
-
-  core::Json ok(std::string_view method, std::vector<core::Json> args) {
-    const auto answer = run(method, std::move(args));
-    EXPECT_TRUE(answer) << method << ": " << answer.error().message;
-    return answer ? *answer : core::Json();
-  }
-
   // The refusal's message, or "ok".
   std::string refusal(std::string_view method, std::vector<core::Json> args) {
     const auto answer = run(method, std::move(args));

@@ -39,21 +39,6 @@ class InvoiceStockTest : public test_support::DispatchTest {
     ASSERT_TRUE(call("setupCompany", kShopSetup));
   }
 
-  core::Result<Json> run(std::string_view method, std::vector<Json> args) {
-    return dispatch(books(), method, args);
-  }
-
-  Json ok(std::string_view method, std::vector<Json> args) {
-    const auto reply = run(method, std::move(args));
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : Json();
-  }
-
-  std::string refusal(std::string_view method, std::vector<Json> args) {
-    const auto reply = run(method, std::move(args));
-    return reply ? "answered" : reply.error().code + ": " + reply.error().message;
-  }
-
   std::string item(std::string_view name, Json members = Json::object()) {
     members["name"] = name;
     const Json saved = ok("saveStockItem", {members});

@@ -19,12 +19,6 @@ using core::Json;
 
 class VoidInvoiceTest : public test_support::SalesTest {
  public:
-  Json ok(std::string_view method, std::vector<Json> args) {
-    const auto reply = dispatch(books(), method, args);
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : Json();
-  }
-
   std::string refusal(std::vector<Json> args) {
     const auto reply = dispatch(books(), "voidInvoice", args);
     return reply ? "done" : reply.error().code + " " + reply.error().message;

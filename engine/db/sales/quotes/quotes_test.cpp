@@ -26,17 +26,7 @@ class QuotesTest : public SalesTest {
     return input;
   }
 
-  core::Result<core::Json> run(std::string_view method, std::vector<core::Json> args) {
-    return dispatch(books(), method, args);
-  }
-
   // The answer, failing the test when the call is refused.
-  core::Json ok(std::string_view method, std::vector<core::Json> args) {
-    const auto answer = run(method, std::move(args));
-    EXPECT_TRUE(answer) << method << ": " << answer.error().message;
-    return answer ? *answer : core::Json();
-  }
-
   // "<code> <message>" of a refusal, or "answered".
   std::string refusal(std::string_view method, std::vector<core::Json> args) {
     const auto answer = run(method, std::move(args));

@@ -37,22 +37,6 @@ class StockTest : public DispatchTest {
     ASSERT_TRUE(call("setupCompany", kStockSetup));
   }
 
-  core::Result<core::Json> run(std::string_view method, std::vector<core::Json> args) {
-    return dispatch(books(), method, args);
-  }
-
-  core::Json ok(std::string_view method, std::vector<core::Json> args) {
-    const auto reply = run(method, std::move(args));
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : core::Json();
-  }
-
-  // "<CODE>: <message>" of a refusal, or "answered".
-  std::string refusal(std::string_view method, std::vector<core::Json> args) {
-    const auto reply = run(method, std::move(args));
-    return reply ? "answered" : reply.error().code + ": " + reply.error().message;
-  }
-
   std::string account(std::string_view code) {
     return rows_text("SELECT id AS a FROM accounts WHERE code=?", {std::string(code)});
   }

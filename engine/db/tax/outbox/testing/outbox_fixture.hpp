@@ -30,18 +30,8 @@ class OutboxTest : public SalesTest {
   }
 
   // The method's answer, or its error as "CODE: sentence".
-  core::Result<core::Json> run(std::string_view method, std::vector<core::Json> args) {
-    return dispatch(books(), method, args);
-  }
-
   static std::string outcome(const core::Result<core::Json>& reply) {
     return reply ? std::string("ok") : reply.error().code + ": " + reply.error().message;
-  }
-
-  core::Json ok(std::string_view method, std::vector<core::Json> args) {
-    const auto reply = run(method, std::move(args));
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : core::Json();
   }
 
   // An issued invoice of one 1,000 line at 16% (total 1,160) unless told otherwise.
