@@ -24,7 +24,7 @@ constexpr std::array kCommandGroups{
     CommandGroup{"HR time and self-service", serves_no_method_yet},
     CommandGroup{"HR cases, performance, training, safety and contracts", serves_no_method_yet},
     CommandGroup{"HR recruitment and exits", serves_no_method_yet},
-    CommandGroup{"point of sale", serves_no_method_yet},
+    CommandGroup{"point of sale", serve_till_commands},
     CommandGroup{"extension install and records", serves_no_method_yet},
     CommandGroup{"workflow runs", serves_no_method_yet},
 };

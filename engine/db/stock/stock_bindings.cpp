@@ -1,4 +1,5 @@
 #include "db/stock/adjust/adjustment_commands.hpp"
+#include "db/stock/batches/batch_commands.hpp"
 #include "db/stock/export/stock_export.hpp"
 #include "db/stock/items/item_commands.hpp"
 #include "db/stock/locations/location_commands.hpp"
@@ -24,6 +25,8 @@ std::span<const BindingTable> stock_bindings() {
       stock_transfer_bindings(),
       // The stock CSV export of items or movements.
       stock_export_bindings(),
+      // Batches: listings, picks, expiry, recall, an invoice's batches, write-offs.
+      stock_batch_bindings(),
   };
   return kTables;
 }

@@ -35,17 +35,18 @@ TEST(MethodIndex, ListedNamesTakeTheirBoundBodyAndOnlyExactNamesMatch) {
 namespace tavoro::db {
 namespace {
 
-TEST(GroupTables, BooksAndPurchasesListTheirRegistryMethodsOnceInOrder) {
+TEST(GroupTables, BooksPurchasesAndTheTillListTheirRegistryMethodsOnceInOrder) {
   struct Case {
     std::span<const MethodNames> order;
     std::size_t count;
     std::string_view first;
     std::string_view last;
   };
-  for (const Case& c : {Case{purchases_assets_payments_method_order(), 117,
-                             "exportSupplierPaymentDetailsCsv", "payBillFromLine"},
-                        Case{books_tax_sales_payroll_method_order(), 109, "etimsStationStatus",
-                             "exportPayrollCsv"}}) {
+  for (const Case& c :
+       {Case{purchases_assets_payments_method_order(), 117, "exportSupplierPaymentDetailsCsv",
+             "payBillFromLine"},
+        Case{books_tax_sales_payroll_method_order(), 109, "etimsStationStatus", "exportPayrollCsv"},
+        Case{till_method_order(), 26, "stockBatches", "posDropHeld"}}) {
     const std::vector<std::string_view> names = names_in_order(c.order);
     ASSERT_EQ(names.size(), c.count);
     EXPECT_EQ(names.front(), c.first);

@@ -14,15 +14,20 @@
 #include "db/stock/value/stock_value.hpp"
 
 namespace tavoro::db {
+namespace {
+
+constexpr std::size_t kReasonBytes = 1'000;
+
+}  // namespace
 
 core::Result<StockMove> write_off_batch(BooksContext& books, const BatchWriteOffInput& input) {
   std::optional<StockMove> written;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    const std::optional<RowMap> batch =
-        TAVORO_TRY(query_first_row(inner.connection,
-                                   "SELECT b.item_id,b.batch_no," + batch_quantity_expression() +
-                                       " AS quantity FROM stock_batches b WHERE b.id=?",
-                                   {input.batch_id}));
+    const std::optional<RowMap> batch = TAVORO_TRY(
+        query_first_row(inner.connection,
+                        "SELECT b.item_id,b.batch_no,b.expiry_date," + batch_quantity_expression() +
+                            " AS quantity FROM stock_batches b WHERE b.id=?",
+                        {input.batch_id}));
     if (!batch) return std::unexpected(core::invalid_input("That batch is not in stock"));
     const std::string batch_no = TAVORO_TRY(row_string(*batch, "batch_no"));
     const double stored = TAVORO_TRY(row_real(*batch, "quantity"));
@@ -37,9 +42,15 @@ core::Result<StockMove> write_off_batch(BooksContext& books, const BatchWriteOff
                                                  core::shortest_decimal_text(held).value_or("0") +
                                                  " left"));
     }
+    if (input.reason) TAVORO_TRY(core::check_text_length(input.reason->size(), kReasonBytes));
     std::string note = "Batch " + batch_no + " written off";
     const std::optional<std::string> reason = trim_optional_text(input.reason);
-    if (reason) note += ": " + *reason;
+    const std::optional<std::string> expiry = TAVORO_TRY(row_text(*batch, "expiry_date"));
+    if (reason) {
+      note += ": " + *reason;
+    } else if (expiry && *expiry < input.date) {
+      note += ": expired " + *expiry;
+    }
     StockMoveInput move;
     move.location_id = input.location_id;
     move.item_id = TAVORO_TRY(row_string(*batch, "item_id"));
