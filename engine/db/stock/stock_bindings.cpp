@@ -1,4 +1,5 @@
 #include "db/stock/adjust/adjustment_commands.hpp"
+#include "db/stock/alerts/stock_alerts.hpp"
 #include "db/stock/batches/batch_commands.hpp"
 #include "db/stock/export/stock_export.hpp"
 #include "db/stock/items/item_commands.hpp"
@@ -27,6 +28,8 @@ std::span<const BindingTable> stock_bindings() {
       stock_export_bindings(),
       // Batches: listings, picks, expiry, recall, an invoice's batches, write-offs.
       stock_batch_bindings(),
+      // The stock glance of the home screen.
+      stock_alert_bindings(),
   };
   return kTables;
 }

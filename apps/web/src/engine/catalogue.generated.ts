@@ -752,7 +752,7 @@ const POLICY_ROWS = {
   "checkMarginDrop": { kind: "Read", module: "stock", permission: "stock.view", served: false },
   "resolveItems": { kind: "Read", module: "stock", permission: "stock.view", served: false },
   "metricStock": { kind: "Read", module: "stock", permission: "stock.view", served: true },
-  "stockAlerts": { kind: "Read", module: "stock", permission: "stock.view", served: false },
+  "stockAlerts": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockSalePreview": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockExportCsv": { kind: "Read", module: "stock", permission: "stock.view", served: true },
   "stockItems": { kind: "Read", module: "stock", permission: "stock.view", served: true },
