@@ -116,7 +116,12 @@ core::Result<core::Json> stock_batches_body(BooksContext& books, std::string_vie
   const core::Json& argument = argument_at(args, 0);
   StockBatchQuery query;
   if (!argument.is_null()) query = TAVORO_TRY(core::read_checked_record<StockBatchQuery>(argument));
-  const std::string as_at = query.as_at ? *query.as_at : TAVORO_TRY(books_today(books));
+  std::string as_at;
+  if (query.as_at) {
+    as_at = *query.as_at;
+  } else {
+    as_at = TAVORO_TRY(books_today(books));
+  }
   const std::vector<StockBatch> batches = TAVORO_TRY(list_batches(
       books, "(?1 IS NULL OR b.item_id=?1)", {sql_optional_text(query.item_id)}, as_at));
   std::vector<StockItem> items;
@@ -126,7 +131,8 @@ core::Result<core::Json> stock_batches_body(BooksContext& books, std::string_vie
   } else {
     StockItemOptions options;
     options.archived = true;
-    for (StockItem& item : TAVORO_TRY(list_stock_items(books, options))) {
+    std::vector<StockItem> listed = TAVORO_TRY(list_stock_items(books, options));
+    for (StockItem& item : listed) {
       if (item.track_batches) items.push_back(std::move(item));
     }
   }
