@@ -19,6 +19,7 @@ const std::set<std::string> kStandIns = {
     "approvals/approvals.cpp",
     "approvals/credit_note_requests.cpp",
     "approvals/journal_approvals.cpp",
+    "approvals/stock_adjustment_requests.cpp",
     "assets/assets.cpp",
     "ext/ext_record_types.cpp",
     "ext/extension_services.cpp",

@@ -5,6 +5,7 @@
 #include "db/stock/items/item_commands.hpp"
 #include "db/stock/locations/location_commands.hpp"
 #include "db/stock/moves/move_commands.hpp"
+#include "db/stock/requests/stock_move_requests.hpp"
 #include "db/stock/reversal/entry_stock_reversal.hpp"
 #include "db/stock/stock.hpp"
 #include "db/stock/transfers/transfer_commands.hpp"
@@ -30,6 +31,8 @@ std::span<const BindingTable> stock_bindings() {
       stock_batch_bindings(),
       // The stock glance of the home screen.
       stock_alert_bindings(),
+      // Movements that an approval policy may hold.
+      stock_move_request_bindings(),
   };
   return kTables;
 }

@@ -770,7 +770,7 @@ const POLICY_ROWS = {
   "recordStockMove": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
   "stockSetEtims": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
   "importStockItems": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
-  "requestStockMove": { kind: "Write", module: "stock", permission: "stock.edit", served: false },
+  "requestStockMove": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
   "discardStockAdjustmentRequest": { kind: "Write", module: "stock", permission: "stock.edit", served: false },
   "writeOffBatch": { kind: "Write", module: "stock", permission: "stock.edit", served: true },
   "trainingCourses": { kind: "Read", module: "training", permission: "hr.view", served: false },
