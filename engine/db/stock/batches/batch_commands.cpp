@@ -45,7 +45,7 @@ constexpr auto record_fields(core::RecordTag<StockBatchQuery>) {
   using R = StockBatchQuery;
   return core::list_fields(core::member<&R::item_id, core::as_identifier>("itemId"),
                            core::member<&R::include_empty, core::as_bool>("includeEmpty"),
-                           core::member<&R::as_at, core::as_date>("asAt"));
+                           core::member<&R::as_at, core::as_text>("asAt"));
 }
 
 struct BatchPickQuery {
@@ -68,7 +68,7 @@ struct ExpiryReportQuery {
 
 constexpr auto record_fields(core::RecordTag<ExpiryReportQuery>) {
   using R = ExpiryReportQuery;
-  return core::list_fields(core::member<&R::as_at, core::as_date>("asAt"),
+  return core::list_fields(core::member<&R::as_at, core::as_text>("asAt"),
                            core::member<&R::within_days, core::as_int<std::int64_t>>("withinDays"));
 }
 
@@ -118,7 +118,7 @@ core::Result<core::Json> stock_batches_body(BooksContext& books, std::string_vie
   if (!argument.is_null()) query = TAVORO_TRY(core::read_checked_record<StockBatchQuery>(argument));
   std::string as_at;
   if (query.as_at) {
-    as_at = *query.as_at;
+    as_at = TAVORO_TRY(core::parse_iso_date(*query.as_at));
   } else {
     as_at = TAVORO_TRY(books_today(books));
   }
@@ -171,12 +171,21 @@ core::Result<core::Json> stock_expiry_report_body(BooksContext& books, std::stri
   if (query.within_days < kFewestExpiryDays || query.within_days > kMostExpiryDays) {
     return std::unexpected(core::invalid_input("Choose from 1 to 730 days"));
   }
-  const std::string horizon = TAVORO_TRY(core::add_days(query.as_at, query.within_days));
+  // The as-at date is a plain text to the record, so a text that is no date
+  // gets the date message rather than the record's.
+  const std::string as_at = TAVORO_TRY(core::parse_iso_date(query.as_at));
+  // The as-at date is valid by now, so a horizon that cannot be written is
+  // past the end of the calendar.
+  const core::Result<std::string> horizon_day = core::add_days(as_at, query.within_days);
+  if (!horizon_day) {
+    return std::unexpected(core::invalid_input("Date is outside the supported range"));
+  }
+  const std::string& horizon = *horizon_day;
   // However long ago a batch expired, it is listed while it still holds goods.
   const std::vector<StockBatch> listed = TAVORO_TRY(list_batches(
       books,
       "b.expiry_date IS NOT NULL AND b.expiry_date<=?1 AND " + batch_quantity_expression() + ">0",
-      {horizon}, query.as_at));
+      {horizon}, as_at));
   std::vector<StockBatch> expired;
   std::vector<StockBatch> near;
   for (const StockBatch& batch : listed) (batch.expired ? expired : near).push_back(batch);

@@ -124,6 +124,8 @@ TEST_F(BatchCommandsTest, TheListingHidesEmptyBatchesButCountsThemAgainstTheUnas
             "INVALID_INPUT: Stock item not found");
   EXPECT_EQ(refusal("stockBatches", {Json{{"itemId", milk}, {"empty", true}}}), kCheckFields);
   EXPECT_EQ(refusal("stockBatches", {Json("all")}), kCheckFields);
+  EXPECT_EQ(refusal("stockBatches", {Json{{"asAt", "2024-13-01"}}}),
+            "INVALID_INPUT: Enter a valid date in YYYY-MM-DD format");
 }
 
 TEST_F(BatchCommandsTest, APickTakesTheFirstToExpireAndPassesOverExpiredBatches) {
@@ -201,6 +203,13 @@ TEST_F(BatchCommandsTest, TheExpiryReportSplitsExpiredFromNearAndValuesThem) {
   EXPECT_EQ(numbers(widest["near"]), "TODAY 3.0; EDGE 1.0; LATER 1.0");
   EXPECT_EQ(refusal("stockExpiryReport", {Json{{"asAt", "2024-03-01"}, {"withinDays", 1.5}}}),
             kCheckFields);
+  // The days are checked before the date.
+  EXPECT_EQ(refusal("stockExpiryReport", {Json{{"asAt", "2024-02-30"}, {"withinDays", 0}}}),
+            "INVALID_INPUT: Choose from 1 to 730 days");
+  EXPECT_EQ(refusal("stockExpiryReport", {Json{{"asAt", "2024-02-30"}, {"withinDays", 5}}}),
+            "INVALID_INPUT: Enter a valid date in YYYY-MM-DD format");
+  EXPECT_EQ(refusal("stockExpiryReport", {Json{{"asAt", "9999-12-20"}, {"withinDays", 30}}}),
+            "INVALID_INPUT: Date is outside the supported range");
 }
 
 TEST_F(BatchCommandsTest, ARecallNamesWhatEachInvoiceStillHoldsOfTheBatch) {
