@@ -298,7 +298,7 @@ export const routeTree = rootRoute.addChildren([
   stock.addChildren([
     screen(stock, "/", "Stock", search.stock),
     screen(stock, "imports", "Stock imports"),
-    screen(stock, "transfers", "Stock transfers", search.transfers),
+    screen(stock, "transfers", "Stock transfers", search.transfers, lazyRouteComponent(() => import("@/stock/transfers/transfers-page"), "TransfersPage")),
   ]),
   till.addChildren([
     screen(till, "/", "Till", search.till),

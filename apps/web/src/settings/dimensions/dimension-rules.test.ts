@@ -150,7 +150,7 @@ describe("importFailureText", () => {
 });
 
 describe("locationHoldings", () => {
-  it("counts held items, their value and the low ones per location", () => {
+  it("counts held items (below zero too), their value and the low ones per location", () => {
     const holdings = locationHoldings([
       { locationId: "w", onHand: 5, value: 1_000, lowStock: false },
       { locationId: "w", onHand: 1, value: 250, lowStock: true },
@@ -158,7 +158,7 @@ describe("locationHoldings", () => {
       { locationId: "m", onHand: -2, value: -400, lowStock: true },
     ]);
     expect(holdings.get("w")).toEqual({ items: 2, value: 1_250, low: 2 });
-    expect(holdings.get("m")).toEqual({ items: 0, value: 0, low: 1 });
+    expect(holdings.get("m")).toEqual({ items: 1, value: -400, low: 1 });
     expect(holdings.get("x")).toBeUndefined();
   });
 });

@@ -172,12 +172,12 @@ export interface LocationHolding {
   low: number;
 }
 
-/** Per location: the items it holds (on hand above zero), their value and how many run low. */
+/** Per location: the items it holds (on hand other than zero: a shortage is something to sort out too), their value and how many run low. */
 export function locationHoldings(rows: readonly LocationStockRow[]): Map<string, LocationHolding> {
   const holdings = new Map<string, LocationHolding>();
   for (const row of rows) {
     const holding = holdings.get(row.locationId) ?? { items: 0, value: 0, low: 0 };
-    if (row.onHand > 0) {
+    if (row.onHand !== 0) {
       holding.items += 1;
       holding.value += row.value;
     }
@@ -188,3 +188,5 @@ export function locationHoldings(rows: readonly LocationStockRow[]): Map<string,
 }
 
 export const itemCount = (items: number) => (items === 1 ? "1 item" : `${items} items`);
+
+export const lowText = (items: number) => `${itemCount(items)} low here`;

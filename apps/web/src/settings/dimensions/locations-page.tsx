@@ -25,8 +25,9 @@ import {
   type Dimension,
   type MoneyFormatter,
 } from "@/kit";
+import { activeLocations, allLocations } from "@/stock-common/locations";
 import { SettingsFrame } from "../frame/settings-frame";
-import { itemCount, locationHoldings, type LocationHolding, type LocationStockRow } from "./dimension-rules";
+import { itemCount, locationHoldings, lowText, type LocationHolding, type LocationStockRow } from "./dimension-rules";
 import { identity, switchOnLocations, trySave } from "./dimension-writes";
 import { LocationDialog } from "./location-dialog";
 import { RowMenu } from "./row-menu";
@@ -53,7 +54,9 @@ function useHoldings(on: boolean): Map<string, LocationHolding> | null {
   const served = useMethodsGranted("stockByLocation");
   const report = useQuery({
     queryKey: ["db", "stockByLocation"],
-    queryFn: async () => locationHoldings((await db.stockByLocation(null)) as LocationStockRow[]),
+    // The cache keeps the report's rows as the engine answers them: the stock screens read the same key.
+    queryFn: async () => ((await db.stockByLocation(null)) ?? []) as LocationStockRow[],
+    select: locationHoldings,
     enabled: on && served,
   });
   return on && served ? (report.data ?? null) : null;
@@ -114,8 +117,11 @@ export function LocationsPage() {
     );
   }
 
-  const all = branches.data ?? [];
-  const active = all.filter((branch) => !branch.archived);
+  // Every branch holds its code, the in-transit place's too; the list shows only the
+  // places goods are kept, the default first.
+  const codes = branches.data ?? [];
+  const all = allLocations(codes);
+  const active = activeLocations(codes);
   const archived = all.filter((branch) => branch.archived);
   const shown = showArchived ? [...active, ...archived] : active;
   const add = canSave && (
@@ -165,7 +171,7 @@ export function LocationsPage() {
                         </Badge>
                       )}
                       {location.archived && <Badge variant="outline">Archived</Badge>}
-                      {holding && holding.low > 0 && <Badge variant="warning">{holding.low} low</Badge>}
+                      {holding && holding.low > 0 && <Badge variant="warning">{lowText(holding.low)}</Badge>}
                     </ItemTitle>
                     {holdings && <ItemDescription>{holdingText(holding, money)}</ItemDescription>}
                   </ItemContent>
@@ -183,7 +189,7 @@ export function LocationsPage() {
           )}
         </div>
       )}
-      {editing && <LocationDialog location={editing.location} branches={all} onClose={() => setEditing(null)} />}
+      {editing && <LocationDialog location={editing.location} branches={codes} onClose={() => setEditing(null)} />}
       {archiving && (
         <ConfirmDialog
           open
