@@ -9,6 +9,8 @@ import { accountsQuery } from "@/books/book-reads";
 import { db, methodServed } from "@/engine/client";
 import { Button, Field, FieldGroup, FieldLabel, RadioGroup, ResponsiveDialog, RetryAlert, Select, Skeleton, useLinkShown, type MoneyFormatter } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
+import { DocumentLocationField } from "@/stock-common/document-location-field";
+import { LOCATION_WORDS } from "@/stock-common/stock-words";
 import { core } from "@/wasm/core";
 import {
   acceptInput,
@@ -103,6 +105,8 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
   const [paidFrom, setPaidFrom] = useState<string | null>(null);
   const [category, setCategory] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
+  // Where the received items go; null leaves them to the book's default location.
+  const [locationId, setLocationId] = useState<string | null>(null);
   const [submitting, setSubmitting] = useState(false);
 
   const chart = accounts.data ?? [];
@@ -122,6 +126,7 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
     let input;
     try {
       input = acceptInput(row, lines.data, { entryId: expense || null, paidFromAccountId: paidFromValue, categoryAccountId: categoryValue, lines: current }, today);
+      if (locationId && current.some((choice) => choice.kind === "item")) input = { ...input, locationId };
     } catch {
       setProblem(UNANSWERED_TEXT);
       return;
@@ -177,6 +182,9 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
             </p>
           )}
         </Field>
+        {current.some((choice) => choice.kind === "item") && (
+          <DocumentLocationField value={locationId} onChange={setLocationId} hint={LOCATION_WORDS.receivedHint} autoDefault />
+        )}
         {!matched && (
           <Field>
             <FieldLabel>Already in your books?</FieldLabel>

@@ -112,6 +112,7 @@ export interface EtimsAcceptInput {
   entryId?: string;
   paidFromAccountId?: string;
   categoryAccountId?: string;
+  locationId?: string;
   lines: { index: number; itemId: string | null }[];
 }
 
