@@ -151,8 +151,44 @@ test("transfers: one location, a second added, sent, partly received, undone, a 
   await page.keyboard.press("Escape");
 
   await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, "phone-list");
   await page.getByRole("button", { name: "New transfer" }).first().click();
   await page.getByRole("dialog", { name: "New transfer" }).waitFor();
   await shot(page, "phone-form");
+  assert.deepEqual(page.problems.filter((problem) => !/status of 400/.test(problem)), []);
+});
+
+test("archiving a location that still holds stock warns and archives", async () => {
+  const { page, call, rice } = await stockBook("/settings/locations");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const west = await call("saveDimension", [{ kind: "branch", code: "WESTLANDS", name: "Westlands shop" }]);
+  const transfer = await call("saveStockTransfer", [{ id: "t-west", fromLocationId: (await call("stockLocations")).find((row) => row.code === "MAIN").id, toLocationId: west.id, lines: [{ itemId: rice.id, quantity: 5 }] }]);
+  await call("sendStockTransfer", [{ transferId: transfer.id, eventId: "e-send", date: "2026-05-20" }]);
+  await call("receiveStockTransfer", [{ transferId: transfer.id, eventId: "e-receive", date: "2026-05-20", lines: [{ itemId: rice.id, quantity: 5 }] }]);
+  await page.reload();
+  const westRow = page.getByRole("listitem", { name: "Westlands shop" });
+  await westRow.getByText("· 1 item").waitFor({ timeout: 20_000 });
+  await westRow.getByText("1 item low here").waitFor();
+  assert.equal(await page.getByText("In transit").count(), 0, "the in-transit place is not a location to manage");
+  await shot(page, "settings-holding");
+
+  await page.getByRole("button", { name: "Actions for Westlands shop", exact: true }).click();
+  await page.getByRole("menuitem", { name: "Archive" }).click();
+  const confirm = page.getByRole("dialog", { name: "Archive Westlands shop?" });
+  await confirm.getByText(/^Still holding 1 item \(.+\)\. Transfer it out first, or archive anyway\.$/).waitFor();
+  await shot(page, "archive-warning");
+  await confirm.getByRole("button", { name: "Archive" }).click();
+  await page.getByText("Location archived").waitFor();
+  const stored = (await call("stockLocations")).find((row) => row.id === west.id);
+  assert.equal(stored.archived, true, "the warning does not stop the archive");
+
+  // With one active location left, transfers ask for a second one again.
+  await page.goto("/stock/transfers");
+  await page.getByText("Add a second location").waitFor({ timeout: 20_000 });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.goto("/settings/locations");
+  await page.getByRole("button", { name: "Archived (1)" }).click();
+  await page.getByRole("listitem", { name: "Westlands shop" }).getByText("Archived", { exact: true }).waitFor();
+  await shot(page, "phone-settings");
   assert.deepEqual(page.problems.filter((problem) => !/status of 400/.test(problem)), []);
 });
