@@ -119,6 +119,15 @@ test("transfers: one location, a second added, sent, partly received, undone, a 
   await sheet.getByText("Draft", { exact: true }).waitFor();
   await shot(page, "sheet-undone");
 
+  // Back to a draft, it can be edited again: the sheet reopens on the saved lines.
+  await sheet.getByRole("button", { name: "Edit" }).click();
+  const edit = page.getByRole("dialog", { name: "Edit transfer" });
+  await edit.getByRole("textbox", { name: "Quantity 1" }).fill("8");
+  await edit.getByRole("button", { name: "Save draft" }).click();
+  await page.getByText("Transfer saved as a draft").first().waitFor();
+  await sheet.getByRole("cell", { name: "8 KG" }).waitFor();
+  assert.equal((await call("getStockTransfer", [id])).lines[0].quantity, 8);
+
   await sheet.getByRole("button", { name: "Cancel transfer" }).click();
   const cancel = page.getByRole("alertdialog", { name: "Cancel this transfer?" }).or(page.getByRole("dialog", { name: "Cancel this transfer?" }));
   await cancel.getByRole("button", { name: "Cancel transfer" }).click();
@@ -130,6 +139,7 @@ test("transfers: one location, a second added, sent, partly received, undone, a 
   assert.deepEqual(
     stored.events.map((event) => event.kind),
     ["sent", "received", "reversed", "reversed", "cancelled"],
+    "the edit of the draft is no event",
   );
   const atMain = await call("stockByLocation", [{ locationId: main.id }]);
   assert.deepEqual(

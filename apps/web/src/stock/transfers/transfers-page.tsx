@@ -30,7 +30,7 @@ import { PageHeader } from "@/page/page-header";
 import { useBookToday } from "@/page/book-today";
 import { LocationPicker } from "@/stock-common/location-picker";
 import { formatQuantity } from "@/stock-common/stock-model";
-import { TRANSFER_WORDS as W } from "@/stock-common/stock-words";
+import { LOCATION_WORDS, TRANSFER_WORDS as W } from "@/stock-common/stock-words";
 import { useStockLocations } from "@/stock-common/use-stock-locations";
 
 import { useLocationStock, useTransferItems, useTransfers } from "./transfer-data";
@@ -251,7 +251,7 @@ export function TransfersPage() {
         </Card>
       )}
       <div className="flex flex-wrap items-center gap-2">
-        <LocationPicker withAll value={place} onChange={setPlace} aria-label={W.columnRoute} className="w-full sm:w-56" />
+        <LocationPicker withAll value={place} onChange={setPlace} aria-label={LOCATION_WORDS.documentLabel} className="w-full sm:w-56" />
         <div className="-mx-1 max-w-full overflow-x-auto px-1">
           <ToggleGroup
             variant="segmented"
