@@ -28,7 +28,10 @@ export interface StockLocations {
   /** Active ones, then archived ones; never the in-transit place. */
   all: StockLocation[];
   defaultLocation: StockLocation | null;
-  /** Where a new document or transfer starts: the remembered, else the default, else the first. */
+  /**
+   * Where a new document or transfer starts: the remembered, else the default, else the
+   * first; as of the last read of the locations (`preferredLocation` at a press reads the latest choice).
+   */
   preferred: StockLocation | null;
   /** A location id as words: its name, "In transit" or "Unknown location". */
   nameOf: (id: string | null | undefined) => string;

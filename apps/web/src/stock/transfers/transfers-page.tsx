@@ -29,6 +29,7 @@ import { foldForSearch } from "@/kit/pickers/search";
 import { PageHeader } from "@/page/page-header";
 import { useBookToday } from "@/page/book-today";
 import { LocationPicker } from "@/stock-common/location-picker";
+import { preferredLocation } from "@/stock-common/locations";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { LOCATION_WORDS, TRANSFER_WORDS as W } from "@/stock-common/stock-words";
 import { useStockLocations } from "@/stock-common/use-stock-locations";
@@ -113,12 +114,13 @@ export function TransfersPage() {
   const [editing, setEditing] = useState<Editing>(null);
   const filter = chosenFilter ?? startingFilter(all);
 
+  const nameOf = locations.nameOf;
   const rows: Row[] = useMemo(
     () =>
       listOrder(all).map((transfer) => {
         const names = transfer.lines.map((line) => itemsById.get(line.itemId)?.name ?? W.unknownItem);
         const units = transfer.lines.map((line) => ({ quantity: line.quantity, unit: itemsById.get(line.itemId)?.unit ?? "" }));
-        const routeText = W.route(locations.nameOf(transfer.fromLocationId), locations.nameOf(transfer.toLocationId));
+        const routeText = W.route(nameOf(transfer.fromLocationId), nameOf(transfer.toLocationId));
         return {
           transfer,
           route: routeText,
@@ -128,7 +130,7 @@ export function TransfersPage() {
           searchText: foldForSearch([routeText, ...names, transfer.note ?? ""].join(" ")),
         };
       }),
-    [all, itemsById, locations],
+    [all, itemsById, nameOf],
   );
   const placed = useMemo(() => rows.filter((row) => touchesLocation(row.transfer, place)), [rows, place]);
   const counts = filterCounts(placed.map((row) => row.transfer));
@@ -142,7 +144,8 @@ export function TransfersPage() {
   const openSheet = (id: string | null) => void navigate({ to: "/stock/transfers", search: (id ? { id } : {}) as never, replace: id === null });
   const newStart = (suggestion?: RestockSuggestion): TransferStart => {
     if (suggestion) return { fromLocationId: suggestion.fromLocationId, toLocationId: suggestion.toLocationId, lines: suggestion.lines.map(({ itemId, quantity }) => ({ itemId, quantity })) };
-    const from = locations.preferred?.id ?? null;
+    // Read at the press: a choice made in another picker since counts.
+    const from = preferredLocation(locations.active)?.id ?? null;
     return { fromLocationId: from, toLocationId: locations.active.find((location) => location.id !== from)?.id ?? null, lines: [] };
   };
 
