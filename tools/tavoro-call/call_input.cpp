@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <utility>
 
 #include "core/result.hpp"
@@ -68,17 +69,69 @@ core::Result<RawHead> read_raw_head(const Json& raw, std::size_t size) {
   return head;
 }
 
+// The texts of exactly the members named, in their order: each present, each text.
+core::Result<std::vector<std::string>> text_members(const Json& object,
+                                                    std::span<const std::string_view> names) {
+  if (!object.is_object()) return std::unexpected(core::invalid_request());
+  for (const auto& member : object.items()) {
+    if (std::ranges::find(names, member.key()) == names.end()) {
+      return std::unexpected(core::invalid_request());
+    }
+  }
+  std::vector<std::string> texts;
+  for (const std::string_view name : names) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string()) {
+      return std::unexpected(core::invalid_request());
+    }
+    texts.push_back(found->get<std::string>());
+  }
+  return texts;
+}
+
+constexpr std::string_view kStationMembers[] = {"key", "identity", "linkId"};
+constexpr std::string_view kIdentityMembers[] = {"installId", "deviceId", "serial",
+                                                 "tin",       "bhfId",    "name"};
+
+core::Result<db::LocalEtimsStation> read_station(const Json& station) {
+  if (!station.is_object()) return std::unexpected(core::invalid_request());
+  for (const auto& member : station.items()) {
+    if (std::ranges::find(kStationMembers, member.key()) == std::end(kStationMembers)) {
+      return std::unexpected(core::invalid_request());
+    }
+  }
+  const auto key = station.find("key");
+  if (key == station.end() || !key->is_string()) return std::unexpected(core::invalid_request());
+  db::LocalEtimsStation read{.key = key->get<std::string>(), .identity = {}, .link_id = {}};
+  if (const auto identity = station.find("identity"); identity != station.end()) {
+    const std::vector<std::string> texts = TAVORO_TRY(text_members(*identity, kIdentityMembers));
+    read.identity = db::EtimsStationIdentity{.install_id = texts[0],
+                                             .device_id = texts[1],
+                                             .serial = texts[2],
+                                             .tin = texts[3],
+                                             .bhf_id = texts[4],
+                                             .name = texts[5]};
+  }
+  if (const auto link = station.find("linkId"); link != station.end()) {
+    if (!link->is_string()) return std::unexpected(core::invalid_request());
+    read.link_id = link->get<std::string>();
+  }
+  return read;
+}
+
 core::Result<LineRequest> read_request(Json& request, std::size_t body_size) {
   if (!request.is_object()) return std::unexpected(core::invalid_request());
   for (const auto& member : request.items()) {
     const std::string& key = member.key();
-    if (key != "method" && key != "args" && key != "actor" && key != "host" && key != "raw") {
+    if (key != "method" && key != "args" && key != "actor" && key != "station" && key != "host" &&
+        key != "raw") {
       return std::unexpected(core::invalid_request());
     }
   }
   const auto method = request.find("method");
   const auto args = request.find("args");
   const auto actor = request.find("actor");
+  const auto station = request.find("station");
   const auto host = request.find("host");
   const auto raw = request.find("raw");
   const int paths = (method != request.end() ? 1 : 0) + (host != request.end() ? 1 : 0) +
@@ -93,6 +146,9 @@ core::Result<LineRequest> read_request(Json& request, std::size_t body_size) {
   LineRequest read;
   if (actor != request.end() && !actor->is_null()) {
     read.actor = TAVORO_TRY(core::actor_from_json(*actor));
+  }
+  if (station != request.end() && !station->is_null()) {
+    read.station = TAVORO_TRY(read_station(*station));
   }
   if (host != request.end()) {
     read.envelope = std::make_unique<Json>(std::move(*host));

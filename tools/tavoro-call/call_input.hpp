@@ -15,6 +15,7 @@
 #include "core/actor.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::tools {
 
@@ -36,12 +37,16 @@ struct RawHead {
 };
 
 // One request line, an object with an optional actor (null for the device
-// owner) and one of three paths:
+// owner), an optional station session (null or absent for none) and one of
+// three paths:
 //   {"method", "args"?}    the engine's dispatch;
 //   {"host": ENVELOPE}     db_request's JSON envelope {businessId, method, args},
 //                          served as the desktop's books holder serves it;
 //   {"raw": HEAD}          a raw body of db_request: HEAD is {businessId, method,
 //                          mime?, entryId?, size}, and size bytes follow the line.
+// The station session is what a host serving a cloud book attaches once it
+// has verified who asks: {"key", "identity"?: {installId, deviceId, serial,
+// tin, bhfId, name}, "linkId"?}, every member text.
 // Any other member is refused.
 struct LineRequest {
   std::string method;
@@ -49,6 +54,7 @@ struct LineRequest {
   std::unique_ptr<core::Json> envelope;
   std::optional<RawHead> raw;
   std::optional<core::Actor> actor;
+  std::optional<db::LocalEtimsStation> station;
 };
 
 // The request, and how many bytes follow the line: a raw head's size, known

@@ -5,7 +5,7 @@
 //
 // tavoro-call --book FILE --lines
 // Keeps the book open and serves one request per line of standard input,
-// {"method", "args"?, "actor"?}, with one reply line each: {"ok":true,"result"}
+// {"method", "args"?, "actor"?, "station"?}, with one reply line each: {"ok":true,"result"}
 // or {"ok":false,"code","message"}. The first line it writes, once the book is
 // open, is {"ready":true,"sqliteVersion"}. Test harnesses drive the engine so,
 // as the desktop's books holder does, without a process per call.
@@ -185,6 +185,8 @@ void serve_line(tavoro::db::BooksContext& books, std::string_view text, std::ist
     return;
   }
   books.session_actor = std::move(line.request->actor);
+  // The session is the line's own: a line without one leaves none behind.
+  tavoro::db::set_local_etims_station(books, std::move(line.request->station));
   if (line.request->envelope) {
     print_reply(host_reply(books, *line.request->envelope));
   } else if (line.request->raw) {

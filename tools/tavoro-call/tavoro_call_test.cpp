@@ -168,6 +168,42 @@ TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
   EXPECT_EQ(lines[6]["message"], "This text is not valid JSON");
 }
 
+// A station session belongs to its line: linking is refused FORBIDDEN without
+// a verified station, reaches the books' own checks with one, and a malformed
+// session is refused before the engine sees it.
+TEST_F(TavoroCallTest, AStationSessionActsForItsOwnLine) {
+  const std::string member =
+      R"({"id":"m-1","name":"Wanjiku","via":null,"role":"owner","permissions":["settings.edit"]})";
+  const std::string identity =
+      R"({"installId":"ins-1","deviceId":"dev-1","serial":"SN-1","tin":"P051234567X",)"
+      R"("bhfId":"00","name":"Front desk"})";
+  const auto link = [&](const std::string& station) {
+    return R"({"method":"etimsStationLink","actor":)" + member +
+           (station.empty() ? "" : R"(,"station":)" + station) + "}\n";
+  };
+  const ProgramRun run =
+      run_program({"--book", book, "--lines"},
+                  "{\"method\":\"setModuleEnabled\",\"args\":[\"etims\",true]}\n" + link("") +
+                      link(R"({"key":"book-1"})") +
+                      link(R"({"key":"book-1","identity":)" + identity + R"(,"linkId":"l-1"})") +
+                      link("") + link(R"({"key":"book-1","identity":{"installId":"ins-1"}})") +
+                      link(R"({"key":"book-1","extra":1})") +
+                      link(R"({"identity":)" + identity + "}") + link("null"));
+  const std::vector<Json> lines = reply_lines(run.out);
+  ASSERT_EQ(lines.size(), 10u) << run.out;
+  EXPECT_EQ(lines[1]["ok"], true) << lines[1];
+  EXPECT_EQ(lines[2]["code"], "FORBIDDEN") << "no session";
+  EXPECT_EQ(lines[3]["code"], "FORBIDDEN") << "a session whose station is not verified";
+  EXPECT_EQ(lines[4]["message"], "No company") << "a verified station reaches the books' checks";
+  EXPECT_EQ(lines[5]["code"], "FORBIDDEN") << "the earlier line's session is gone";
+  for (std::size_t i : {6u, 7u, 8u}) {
+    EXPECT_EQ(lines[i], core::parse_json(R"({"ok":false,"code":"INVALID_INPUT",)"
+                                         R"("message":"Invalid database request"})"))
+        << i;
+  }
+  EXPECT_EQ(lines[9]["code"], "FORBIDDEN") << "a null session is none";
+}
+
 // Replies of --lines where a byte reply's bytes follow its line: each JSON line,
 // with the bytes of a {"bytes": N} line under "body".
 std::vector<Json> replies_with_bytes(const std::string& out) {
