@@ -174,6 +174,26 @@ void EtimsLedgerFake::set_cloud_station(std::string book_id, std::string device_
   state_->cloud_stations[std::move(book_id)] = std::move(device_id);
 }
 
+std::optional<LedgerStationProof> EtimsLedgerFake::take_station_proof(const std::string& proof) {
+  std::lock_guard hold(mutex_);
+  const auto found = state_->proofs.find(proof);
+  if (found == state_->proofs.end() || found->second.used ||
+      found->second.expires_at <= system_now_ms() + state_->offset_ms) {
+    return std::nullopt;
+  }
+  found->second.used = true;
+  const LedgerInstall& install = state_->installs.at(found->second.install_id);
+  if (install.revoked) return std::nullopt;
+  const LedgerDevice& device = state_->devices.at(install.device_id);
+  return LedgerStationProof{.book_id = found->second.book_id,
+                            .install_id = install.id,
+                            .device_id = device.id,
+                            .serial = device.serial,
+                            .tin = device.tin,
+                            .bhf_id = device.bhf_id,
+                            .name = install.name};
+}
+
 void EtimsLedgerFake::script(const std::string& path, ScriptedFailure failure, int times) {
   std::lock_guard hold(mutex_);
   script_.add(path, std::move(failure), times);

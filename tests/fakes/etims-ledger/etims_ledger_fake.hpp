@@ -67,6 +67,18 @@ struct LedgerDeviceView {
   std::vector<std::string> refs;            // documents numbered, in reference order
 };
 
+// Who a station proof names: the cloud book it was asked for, and the computer
+// and KRA device that asked.
+struct LedgerStationProof {
+  std::string book_id;
+  std::string install_id;
+  std::string device_id;
+  std::string serial;
+  std::string tin;
+  std::string bhf_id;
+  std::string name;  // the computer's name
+};
+
 class EtimsLedgerFake {
  public:
   // Serving when constructed.
@@ -96,6 +108,10 @@ class EtimsLedgerFake {
                           std::string document);
   // Only this device's installs get a proof for the book (without it, any does).
   void set_cloud_station(std::string book_id, std::string device_id);
+  // What the web service asks of a proof a station hands it, as the ledger's own
+  // service does: a proof is good once, until its expiresAt, and only while its
+  // computer is still one of the device's. None for any other.
+  std::optional<LedgerStationProof> take_station_proof(const std::string& proof);
 
   // `times` requests to `path` (below the base) get the failure; negative: all.
   void script(const std::string& path, ScriptedFailure failure, int times = 1);

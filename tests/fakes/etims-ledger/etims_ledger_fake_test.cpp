@@ -418,6 +418,38 @@ TEST_F(EtimsLedgerFakeTest, ServesTheCloudStationsDocumentsDigestsAndArchives) {
             std::make_pair(403, std::string("not_station")));
 }
 
+// The web service's check of a proof a station hands it: it names the book and
+// the asking computer of its device, once, until it lapses, and never after the
+// computer was removed.
+TEST_F(EtimsLedgerFakeTest, AStationProofNamesItsComputerOnceUntilItLapses) {
+  const Install master = register_master();
+  const Install till = pair_till(master, "Back office");
+  const auto proof_of = [&](const Install& install, const std::string& book) {
+    return ok(install, "cloud/proof", R"({"bookId":")" + book + R"("})")["proof"]
+        .get<std::string>();
+  };
+  const std::string first = proof_of(till, "book-1");
+  const std::optional<LedgerStationProof> named = ledger.take_station_proof(first);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->book_id, "book-1");
+  EXPECT_EQ(named->install_id, till.id);
+  EXPECT_EQ(named->name, "Back office");
+  EXPECT_EQ(named->serial, "SN-0001");
+  EXPECT_EQ(named->tin, "P051234567X");
+  EXPECT_EQ(named->bhf_id, "01");
+  EXPECT_EQ(named->device_id, ledger.device_ids().at(0));
+  EXPECT_FALSE(ledger.take_station_proof(first)) << "a proof is used once";
+  EXPECT_FALSE(ledger.take_station_proof("proof-made-up"));
+
+  const std::string lapsing = proof_of(master, "book-1");
+  ledger.set_clock_offset(std::chrono::minutes(11));
+  EXPECT_FALSE(ledger.take_station_proof(lapsing)) << "past its expiresAt";
+
+  const std::string removed = proof_of(till, "book-2");
+  ok(master, "till/revoke", R"({"installId":")" + till.id + R"("})");
+  EXPECT_FALSE(ledger.take_station_proof(removed)) << "the computer was removed since";
+}
+
 TEST_F(EtimsLedgerFakeTest, ScriptedFailuresTakeThePlaceOfTheAnswerAndChangeNothing) {
   const Install master = register_master();
   ledger.script("allocate", ScriptedFailure::http_status(503, R"({"error":"busy"})"));

@@ -16,6 +16,7 @@ namespace {
 using core::Json;
 
 constexpr std::size_t kMaxSealed = 4096;
+constexpr std::int64_t kProofLifetimeMs = 600'000;  // a proof is for one ticket request, soon after
 
 bool given_text(const Json& body, const char* name) {
   return body.contains(name) && body[name].is_string() && !body[name].get<std::string>().empty();
@@ -92,7 +93,7 @@ LedgerReply cloud_document(const EtimsLedgerFake::State& state, const Json& body
   return {200, reply.dump()};
 }
 
-LedgerReply station_proof(const EtimsLedgerFake::State& state, const LedgerInstall& caller,
+LedgerReply station_proof(EtimsLedgerFake::State& state, const LedgerInstall& caller,
                           const Json& body, std::int64_t now) {
   if (!given_text(body, "bookId")) return needs("bookId");
   const auto station = state.cloud_stations.find(body["bookId"].get<std::string>());
@@ -100,9 +101,12 @@ LedgerReply station_proof(const EtimsLedgerFake::State& state, const LedgerInsta
     return ledger_refusal(403, "not_station",
                           "This computer is not the eTIMS station of the cloud book.");
   }
+  const std::string proof = "proof-" + new_ledger_secret(16);
+  const std::int64_t expires_at = now + kProofLifetimeMs;
+  state.proofs[proof] = {body["bookId"].get<std::string>(), caller.id, expires_at, false};
   Json reply = Json::object();
-  reply["proof"] = "proof-" + new_ledger_secret(16);
-  reply["expiresAt"] = now + 600'000;
+  reply["proof"] = proof;
+  reply["expiresAt"] = expires_at;
   return {200, reply.dump()};
 }
 

@@ -92,6 +92,13 @@ struct LedgerCloudDocument {
   std::string document;  // JSON text
 };
 
+struct LedgerProof {
+  std::string book_id;
+  std::string install_id;
+  std::int64_t expires_at = 0;
+  bool used = false;
+};
+
 struct EtimsLedgerFake::State {
   std::int64_t offset_ms = 0;
   std::int64_t pairing_lifetime_ms = 600'000;
@@ -102,6 +109,7 @@ struct EtimsLedgerFake::State {
   std::map<std::string, LedgerPairing> pairings;
   std::map<std::string, LedgerCloudDocument> cloud_documents;  // "bookId/docId"
   std::map<std::string, std::string> cloud_stations;           // bookId → device id
+  std::map<std::string, LedgerProof> proofs;                   // proof → whom it names
   std::uint64_t made = 0;                                      // counts the ids handed out
 };
 

@@ -8,6 +8,11 @@
 //   {"command": NAME, "raw": TEXT}   a raw body of bytes
 //   {"kra": {"addDevice": {"serial", "tin", "bhfId"?}}}  a device serial KRA issued
 //   {"kra": {"fail": {"endpoint", "resultCd", "times"}}}  KRA refuses the next requests there
+//   {"ledger": {"takeProof": {"proof"}}}  the web service asks whom a station proof
+//       names (once): {"bookId", "identity": {installId, deviceId, serial, tin,
+//       bhfId, name}}, or FORBIDDEN
+//   {"ledger": {"addCloudDocument": {"bookId", "docId", "ticket", "document"}}}
+//       a cloud book's document the ledger reads to a station under that ticket
 //
 // with one reply line each: {"ok":true,"result":…} or {"ok":false,"code","message"}.
 // The first line it writes, once serving, is {"ready":true,"apiBase","kraBase"}:
@@ -105,9 +110,47 @@ Json fail_kra(tavoro::fakes::KraEtimsFake& kra, const Json& given) {
   return Json{{"ok", true}};
 }
 
+// What the maker's web service asks of its own ledger: whom a station proof
+// names, and the documents of a cloud book a station may read.
+Json take_proof(tavoro::fakes::EtimsLedgerFake& ledger, const Json& given) {
+  if (!given.is_object() || !given.value("proof", Json()).is_string()) {
+    return failure("INVALID_INPUT", "takeProof takes a proof.");
+  }
+  const auto named = ledger.take_station_proof(given["proof"].get<std::string>());
+  if (!named) return failure("FORBIDDEN", "This station proof is not valid.");
+  const Json identity{{"installId", named->install_id}, {"deviceId", named->device_id},
+                      {"serial", named->serial},        {"tin", named->tin},
+                      {"bhfId", named->bhf_id},         {"name", named->name}};
+  return Json{{"ok", true}, {"result", {{"bookId", named->book_id}, {"identity", identity}}}};
+}
+
+Json add_cloud_document(tavoro::fakes::EtimsLedgerFake& ledger, const Json& given) {
+  if (!given.is_object() || !given.value("document", Json()).is_object()) {
+    return failure("INVALID_INPUT", "addCloudDocument takes a document object.");
+  }
+  for (const char* name : {"bookId", "docId", "ticket"}) {
+    if (!given.value(name, Json()).is_string()) {
+      return failure("INVALID_INPUT", "addCloudDocument takes a bookId, a docId and a ticket.");
+    }
+  }
+  ledger.add_cloud_document(given["bookId"].get<std::string>(), given["docId"].get<std::string>(),
+                            given["ticket"].get<std::string>(), given["document"].dump());
+  return Json{{"ok", true}};
+}
+
 Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFake& kra,
-           const Json& request) {
+           tavoro::fakes::EtimsLedgerFake& ledger, const Json& request) {
   if (!request.is_object()) return failure("INVALID_INPUT", "A request is a JSON object.");
+  if (request.contains("ledger")) {
+    const Json& control = request["ledger"];
+    if (control.is_object() && control.contains("takeProof")) {
+      return take_proof(ledger, control["takeProof"]);
+    }
+    if (control.is_object() && control.contains("addCloudDocument")) {
+      return add_cloud_document(ledger, control["addCloudDocument"]);
+    }
+    return failure("INVALID_INPUT", "Unknown ledger control.");
+  }
   if (request.contains("kra")) {
     const Json& control = request["kra"];
     if (control.is_object() && control.contains("addDevice")) {
@@ -177,7 +220,7 @@ int main(int argc, char** argv) {
       print_line(failure("INVALID_INPUT", "A request is one line of JSON."));
       continue;
     }
-    print_line(serve(*state, kra, request));
+    print_line(serve(*state, kra, ledger, request));
   }
   state.reset();  // the worker ends before the counterparts do
   return 0;
