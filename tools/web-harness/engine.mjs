@@ -158,10 +158,13 @@ class EngineProcess {
 
   /**
    * Through the engine's dispatch: {ok: true, result} or {ok: false, code,
-   * message}; `actor` is who asks (none: the device owner).
+   * message}; `actor` is who asks (none: the device owner); `station` the
+   * station session a host serving a cloud book attaches ({key, identity?,
+   * linkId?}; none on the desktop).
    */
-  request(method, args = [], actor = undefined) {
-    return this.send(actor === undefined ? { method, args } : { method, args, actor });
+  request(method, args = [], actor = undefined, station = undefined) {
+    const line = actor === undefined ? { method, args } : { method, args, actor };
+    return this.send(station === undefined ? line : { ...line, station });
   }
 
   /**
@@ -222,8 +225,8 @@ export class EngineBooks {
   }
 
   /** Calls the engine directly (tests compare the page's answers with these). */
-  request(businessId, method, args = [], actor = undefined) {
-    return this.engine(businessId).request(method, args, actor);
+  request(businessId, method, args = [], actor = undefined, station = undefined) {
+    return this.engine(businessId).request(method, args, actor, station);
   }
 
   /** A JSON db_request through the books holder's code (see EngineProcess.holder). */

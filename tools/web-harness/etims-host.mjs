@@ -90,6 +90,24 @@ export class EtimsHost {
   }
 
   /**
+   * The web service's question to the ledger: whom a station proof names
+   * ({bookId, identity}), or null for a proof it does not know, one used before
+   * or lapsed, or one of a computer removed since. A proof answers once.
+   */
+  async takeStationProof(proof) {
+    const reply = await this.send({ ledger: { takeProof: { proof } } });
+    if (reply.ok) return reply.result;
+    if (reply.code === "FORBIDDEN") return null;
+    throw new EtimsCommandError(reply);
+  }
+
+  /** A cloud book's document the ledger reads to a station that asks under `ticket`. */
+  async addCloudDocument({ bookId, docId, ticket, document }) {
+    const reply = await this.send({ ledger: { addCloudDocument: { bookId, docId, ticket, document } } });
+    if (!reply.ok) throw new EtimsCommandError(reply);
+  }
+
+  /**
    * One command as the interface calls it: `args` is its JSON body (undefined:
    * none), or a Buffer for a raw body. Resolves with the reply, rejects with an
    * EtimsCommandError.

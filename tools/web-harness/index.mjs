@@ -114,7 +114,8 @@ async function fulfil(route, answer) {
  * the harness starts it) start there and move on as usual; `setClock(instant)`
  * moves them all. `etimsAgent` (an EtimsHost of etims-host.mjs the test
  * started and closes) answers every eTIMS command with the desktop's own
- * bodies in place of the scripted stand-in.
+ * bodies in place of the scripted stand-in; the web service the harness
+ * starts takes its ledger as the maker's eTIMS ledger.
  */
 // Runs in the page before its own scripts, on every load: the first load
 // finds the business on the device; later loads keep what the page made of it.
@@ -140,6 +141,7 @@ export async function startHarness(options = {}) {
         distDir: dist,
         engineBinary: options.engineBinary,
         clockFile,
+        etimsLedger: options.etimsAgent ?? null,
       })
     : (options.webService ?? null);
   const booksDirectory = path.join(root, "books");

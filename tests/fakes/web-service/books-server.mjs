@@ -12,6 +12,7 @@ import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { HttpError, corsHeaders, isJson } from "./http.mjs";
 import { readTicket } from "./cloud.mjs";
 import { now } from "./state.mjs";
+import { sessionKey } from "./station.mjs";
 
 const METHOD_NAME = /^[A-Za-z0-9]{1,64}$/;
 const SQLITE_HEADER = Buffer.from("SQLite format 3\0", "latin1");
@@ -65,7 +66,11 @@ function areasOf(policies, method, args) {
   return found.size > 0 ? [...found] : ["books"];
 }
 
-export function createBooksServer({ state, engine, ticketSecret }) {
+/**
+ * `onStationClaim(book, doc, claims)`, when given, hears of each document a
+ * station claimed, as the eTIMS ledger must to read it to that station.
+ */
+export function createBooksServer({ state, engine, ticketSecret, onStationClaim = null }) {
   const policies = readCatalogue();
 
   function closeEngine(bookId) {
@@ -116,7 +121,7 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     if (!claims || claims.bookId !== book.bookId) {
       throw new HttpError(401, "UNAUTHORIZED", "Your ticket for these books has ended.");
     }
-    return claims;
+    return { ...claims, ticket };
   }
 
   // The member the ticket names, as the engine knows a signed-in person.
@@ -131,8 +136,30 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     };
   }
 
-  async function callEngine(bookId, method, args, claims) {
-    if (method !== "status") return engine.request(bookId, method, args, actorOf(claims));
+  // Every call on a cloud book is made under the book's station session; the
+  // station of the ticket, verified when the ticket was issued, goes with it.
+  function sessionOf(book, claims) {
+    const station = claims?.station;
+    return {
+      key: sessionKey(book),
+      ...(station?.identity ? { identity: station.identity } : {}),
+      ...(typeof station?.linkId === "string" ? { linkId: station.linkId } : {}),
+    };
+  }
+
+  /** The book's station status as its engine answers it, or null when the book cannot say (no company yet). */
+  async function stationStatus(book) {
+    const reply = await engine.request(book.bookId, "etimsStationStatus", [], undefined, sessionOf(book, null));
+    return reply.ok ? reply.result : null;
+  }
+
+  async function callEngine(book, method, args, claims) {
+    const bookId = book.bookId;
+    if (method !== "status") {
+      const reply = await engine.request(bookId, method, args, actorOf(claims), sessionOf(book, claims));
+      if (reply.ok && method === "etimsStationClaim") await onStationClaim?.(book, reply.result, claims);
+      return reply;
+    }
     const reply = await engine.status(bookId);
     return reply.ok ? { ok: true, result: { ...reply.result, storage: "cloud" } } : reply;
   }
@@ -152,7 +179,7 @@ export function createBooksServer({ state, engine, ticketSecret }) {
     const refused = refusal(method, claims);
     if (refused) return refused;
     return once(ctx, book, claims, areasOf(policies, method, args), ctx.raw.toString("utf8"), () =>
-      callEngine(book.bookId, method, args, claims),
+      callEngine(book, method, args, claims),
     );
   }
 
@@ -272,6 +299,7 @@ export function createBooksServer({ state, engine, ticketSecret }) {
 
   return {
     handle,
+    stationStatus,
     emit,
     reset,
     replaceBook,

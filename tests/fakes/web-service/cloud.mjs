@@ -5,6 +5,7 @@ import { createHmac, randomBytes, randomUUID, timingSafeEqual } from "node:crypt
 import { HttpError } from "./http.mjs";
 import { requireSession } from "./auth.mjs";
 import { SECOND_FACTOR_ROLES, memberGrants, newBookId, now, sendMail } from "./state.mjs";
+import { ticketGrants, verifiedStation } from "./station.mjs";
 import { giveRole, inviteRole, inviteStatus, logInvite, managesTeam, roleName, teamRoute } from "./team.mjs";
 
 const INVITE_TOKEN = /^[0-9a-f]{64}$/;
@@ -63,7 +64,8 @@ export function readTicket(secret, ticket, atMs) {
   return claims.exp * 1000 > atMs ? claims : null;
 }
 
-export function issueTicket(ctx, book, user, purpose = "user") {
+/** A ticket of the member; `station` ({identity, linkId?}) when a station proof was verified for it. */
+export function issueTicket(ctx, book, user, purpose = "user", station = null) {
   const member = book.members.find((candidate) => candidate.userId === user.id);
   const iat = Math.floor(now(ctx.state) / 1000);
   return signTicket(ctx.ticketSecret, {
@@ -73,8 +75,9 @@ export function issueTicket(ctx, book, user, purpose = "user") {
     name: user.name,
     role: member.role,
     purpose,
-    perms: memberGrants(member),
+    perms: ticketGrants(memberGrants(member), station),
     ...(member.branchIds?.length ? { branchIds: member.branchIds } : {}),
+    ...(station ? { station } : {}),
     iat,
     exp: iat + ctx.state.settings.ticketSeconds,
     jti: randomUUID(),
@@ -155,7 +158,7 @@ async function deleteBook(ctx, bookId) {
   return { json: { ok: true } };
 }
 
-function ticket(ctx) {
+async function ticket(ctx) {
   const { user } = requireSession(ctx);
   const bookId = ctx.body?.bookId;
   if (typeof bookId !== "string") fail(400, "INVALID", "Name the books.");
@@ -164,7 +167,9 @@ function ticket(ctx) {
     fail(403, "SECOND_FACTOR_SETUP", "Switch on two-step sign-in to open these books.");
   }
   const purpose = typeof ctx.body?.purpose === "string" ? ctx.body.purpose : "user";
-  const issued = issueTicket(ctx, book, user, purpose);
+  const proof = ctx.body?.stationProof;
+  const station = proof === undefined || proof === null ? null : await verifiedStation(ctx, book, proof, purpose);
+  const issued = issueTicket(ctx, book, user, purpose, station);
   const claims = JSON.parse(Buffer.from(issued.split(".")[0], "base64url").toString("utf8"));
   return { json: { ticket: issued, expiresAt: new Date(claims.exp * 1000).toISOString() } };
 }

@@ -86,7 +86,9 @@ function send(request, response, reply) {
  * $TAVORO_WEB_DIST, else apps/web/dist-desktop), `engineBinary` (tavoro-call;
  * default as the harness finds it), `hostName` (default app.tavoro.example),
  * `policy` (the security policy on HTML; false for none), `clockFile` (the
- * engines' fixed clock, as the harness's `clock` option writes it).
+ * engines' fixed clock, as the harness's `clock` option writes it),
+ * `etimsLedger` (the eTIMS ledger the stations' agents use: an EtimsHost of
+ * the harness; without one no station proof verifies).
  */
 export async function startWebService(options = {}) {
   const hostName = options.hostName ?? SERVICE_HOST;
@@ -111,8 +113,16 @@ export async function startWebService(options = {}) {
   const state = createState();
   const script = new Script();
   const ticketSecret = randomBytes(32);
-  const booksServer = createBooksServer({ state, engine, ticketSecret });
-  const base = { state, origin, ticketSecret, booksServer, engine };
+  // The eTIMS ledger of the maker's service (an EtimsHost of the harness): it
+  // says whom a station proof names and reads a claimed document to its station.
+  const base = { state, origin, ticketSecret, engine, etimsLedger: options.etimsLedger ?? null };
+  const registerClaimed = async (book, doc, claims) => {
+    if (!base.etimsLedger) return;
+    const document = { ref: doc.ref, kind: doc.kind, originalRef: doc.originalRef ?? null, payload: doc.payload };
+    await base.etimsLedger.addCloudDocument({ bookId: book.bookId, docId: doc.id, ticket: claims.ticket, document });
+  };
+  const booksServer = createBooksServer({ state, engine, ticketSecret, onStationClaim: registerClaimed });
+  base.booksServer = booksServer;
 
   async function route(ctx) {
     const developer = await developerRoute(ctx);
@@ -276,6 +286,10 @@ export async function startWebService(options = {}) {
       state.books.get(bookId).skipNext += count;
     },
     resetEvents: (bookId) => booksServer.reset(state.books.get(bookId)),
+    /** The eTIMS ledger the service asks about station proofs from now on (see `etimsLedger`). */
+    useEtimsLedger(ledger) {
+      base.etimsLedger = ledger;
+    },
     advanceClock(ms) {
       state.clockOffsetMs += ms;
     },
