@@ -81,6 +81,9 @@ export class ReplyReader {
         this.pending = reply;
         continue;
       }
+      // The line as written, for a reader that must see the engine's own text
+      // (a whole number written 2.0 reads back in JavaScript as 2).
+      if (reply !== null && typeof reply === "object") Object.defineProperty(reply, "line", { value: line });
       this.onReply(null, reply);
     }
   }

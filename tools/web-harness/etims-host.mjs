@@ -101,9 +101,18 @@ export class EtimsHost {
     throw new EtimsCommandError(reply);
   }
 
-  /** A cloud book's document the ledger reads to a station that asks under `ticket`. */
-  async addCloudDocument({ bookId, docId, ticket, document }) {
-    const reply = await this.send({ ledger: { addCloudDocument: { bookId, docId, ticket, document } } });
+  /**
+   * A cloud book's outbox document (`docText`: its JSON text as the engine
+   * wrote it) that the ledger reads to a station asking under `ticket`.
+   */
+  async addCloudDocument({ bookId, ticket, docText }) {
+    const reply = await this.send({ ledger: { addCloudDocument: { bookId, ticket, doc: docText } } });
+    if (!reply.ok) throw new EtimsCommandError(reply);
+  }
+
+  /** The books server (the web service fake's) in which the ledger reserves a cloud document before numbering it. */
+  async useBooksServer({ hostName, port, ca }) {
+    const reply = await this.send({ ledger: { booksServer: { hostName, port, ca: String(ca) } } });
     if (!reply.ok) throw new EtimsCommandError(reply);
   }
 

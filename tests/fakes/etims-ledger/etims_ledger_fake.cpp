@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/json.hpp"
+#include "core/sha256.hpp"
 #include "fakes/etims-ledger/etims_ledger_state.hpp"
 #include "fakes/kenya_time.hpp"
 
@@ -192,6 +193,38 @@ std::optional<LedgerStationProof> EtimsLedgerFake::take_station_proof(const std:
                             .tin = device.tin,
                             .bhf_id = device.bhf_id,
                             .name = install.name};
+}
+
+void EtimsLedgerFake::set_books_server(LedgerBooksServer server) {
+  std::lock_guard hold(mutex_);
+  state_->reserve_in_book = [server](const std::string& book_id, const std::string& doc_id,
+                                     const std::string& ticket,
+                                     const std::string& document) -> std::optional<LedgerReply> {
+    // The book's fingerprint: {kind, originalRef, input} in that order, compact.
+    const core::Json read = core::parse_json(document);
+    const core::Json content{{"kind", read.value("kind", core::Json())},
+                             {"originalRef", read.value("originalRef", core::Json())},
+                             {"input", read.value("payload", core::Json())}};
+    const std::string digest = core::to_hex_lower(core::sha256(content.dump()));
+    httplib::SSLClient client(server.host_name, server.port);
+    client.set_hostname_addr_map({{server.host_name, "127.0.0.1"}});
+    client.set_ca_cert_path(server.ca_file.c_str());
+    client.enable_server_certificate_verification(true);
+    const httplib::Headers headers{{"Authorization", "Bearer " + ticket}};
+    const core::Json call{{"method", "etimsStationReserve"},
+                          {"args", core::Json::array({doc_id, digest})}};
+    const auto answer =
+        client.Post("/v1/books/" + book_id + "/rpc", headers, call.dump(), "application/json");
+    if (!answer) return ledger_refusal(503, "books", "The books server could not be reached.");
+    const core::Json reply = core::Json::parse(answer->body, nullptr, false);
+    if (answer->status == 200 && reply.is_object() && reply.value("ok", false)) return std::nullopt;
+    const core::Json error = reply.is_object() ? reply.value("error", core::Json()) : core::Json();
+    const std::string message =
+        error.is_object() && error.value("message", core::Json()).is_string()
+            ? error["message"].get<std::string>()
+            : std::string("The books did not reserve this document.");
+    return ledger_refusal(403, "book", message);
+  };
 }
 
 void EtimsLedgerFake::script(const std::string& path, ScriptedFailure failure, int times) {

@@ -79,6 +79,14 @@ struct LedgerStationProof {
   std::string name;  // the computer's name
 };
 
+// Where the maker's books server listens: the ledger reserves a cloud book's
+// document there, under the station's ticket, before it numbers it.
+struct LedgerBooksServer {
+  std::string host_name;   // the name its certificate carries
+  std::uint16_t port = 0;  // on 127.0.0.1
+  std::string ca_file;     // the certificate to trust, as PEM
+};
+
 class EtimsLedgerFake {
  public:
   // Serving when constructed.
@@ -112,6 +120,13 @@ class EtimsLedgerFake {
   // service does: a proof is good once, until its expiresAt, and only while its
   // computer is still one of the device's. None for any other.
   std::optional<LedgerStationProof> take_station_proof(const std::string& proof);
+  // From now on a new cloud reference is numbered only once the book reserved
+  // its document for the station, under the station's ticket: etimsStationReserve
+  // with the document's id and the book's fingerprint of the content the ledger
+  // read to the station, so a document changed in the book since is not
+  // numbered. A refusal of the book is the allocation's, 403 "book" with the
+  // book's message.
+  void set_books_server(LedgerBooksServer server);
 
   // `times` requests to `path` (below the base) get the failure; negative: all.
   void script(const std::string& path, ScriptedFailure failure, int times = 1);

@@ -107,6 +107,7 @@ LedgerReply allocate(EtimsLedgerFake::State& state, LedgerDevice& device,
   if (const std::string fault = document_fault(body); !fault.empty()) return missing(fault.c_str());
   if (cloud && !text_member(body, "cloudDigest")) return missing("cloudDigest");
   const std::string ref = body["ref"].get<std::string>();
+  std::string document_text;  // the cloud document the station was read
   if (cloud) {
     for (const char* name : {"bookId", "docId", "ticket"}) {
       if (!text_member(body, name)) return missing(name);
@@ -117,6 +118,7 @@ LedgerReply allocate(EtimsLedgerFake::State& state, LedgerDevice& device,
         document->second.ticket != body["ticket"].get<std::string>()) {
       return ledger_refusal(403, "ticket", "The ticket does not open this cloud document.");
     }
+    document_text = document->second.document;
   }
   // A reference keeps the numbers it was given first, so a repeated issue
   // after a failure leaves no gap.
@@ -128,6 +130,12 @@ LedgerReply allocate(EtimsLedgerFake::State& state, LedgerDevice& device,
     return answer_json(allocation_json(ref, known->second));
   }
   if (issuing_offline_elsewhere(state, device, caller)) return lease_offline();
+  if (cloud && state.reserve_in_book) {
+    const std::optional<LedgerReply> refused =
+        state.reserve_in_book(body["bookId"].get<std::string>(), body["docId"].get<std::string>(),
+                              body["ticket"].get<std::string>(), document_text);
+    if (refused) return *refused;
+  }
   LedgerDoc doc = number_document(device, body, now);
   if (cloud) doc.cloud_digest = body["cloudDigest"].get<std::string>();
   const Json answer = allocation_json(ref, doc);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -99,6 +100,13 @@ struct LedgerProof {
   bool used = false;
 };
 
+// Reserves a cloud document in its book (book id, document id, ticket, the
+// document as the ledger read it to the station): none when the book reserved
+// it, else the ledger's refusal.
+struct LedgerReply;
+using LedgerReserve = std::function<std::optional<LedgerReply>(
+    const std::string&, const std::string&, const std::string&, const std::string&)>;
+
 struct EtimsLedgerFake::State {
   std::int64_t offset_ms = 0;
   std::int64_t pairing_lifetime_ms = 600'000;
@@ -110,6 +118,7 @@ struct EtimsLedgerFake::State {
   std::map<std::string, LedgerCloudDocument> cloud_documents;  // "bookId/docId"
   std::map<std::string, std::string> cloud_stations;           // bookId → device id
   std::map<std::string, LedgerProof> proofs;                   // proof → whom it names
+  LedgerReserve reserve_in_book;                               // none: numbered unreserved
   std::uint64_t made = 0;                                      // counts the ids handed out
 };
 

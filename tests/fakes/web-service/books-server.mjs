@@ -66,9 +66,16 @@ function areasOf(policies, method, args) {
   return found.size > 0 ? [...found] : ["books"];
 }
 
+/** The engine's own text of a reply's result (tavoro-call writes {"ok":true,"result":…} on one line). */
+function resultText(reply) {
+  const head = '{"ok":true,"result":';
+  return typeof reply.line === "string" && reply.line.startsWith(head) ? reply.line.slice(head.length, -1) : JSON.stringify(reply.result);
+}
+
 /**
- * `onStationClaim(book, doc, claims)`, when given, hears of each document a
- * station claimed, as the eTIMS ledger must to read it to that station.
+ * `onStationClaim(book, docText, claims)`, when given, hears of each document
+ * a station claimed (the engine's text of it), as the eTIMS ledger must to read
+ * it to that station exactly as the book holds it.
  */
 export function createBooksServer({ state, engine, ticketSecret, onStationClaim = null }) {
   const policies = readCatalogue();
@@ -157,7 +164,7 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     const bookId = book.bookId;
     if (method !== "status") {
       const reply = await engine.request(bookId, method, args, actorOf(claims), sessionOf(book, claims));
-      if (reply.ok && method === "etimsStationClaim") await onStationClaim?.(book, reply.result, claims);
+      if (reply.ok && method === "etimsStationClaim") await onStationClaim?.(book, resultText(reply), claims);
       return reply;
     }
     const reply = await engine.status(bookId);

@@ -116,10 +116,9 @@ export async function startWebService(options = {}) {
   // The eTIMS ledger of the maker's service (an EtimsHost of the harness): it
   // says whom a station proof names and reads a claimed document to its station.
   const base = { state, origin, ticketSecret, engine, etimsLedger: options.etimsLedger ?? null };
-  const registerClaimed = async (book, doc, claims) => {
+  const registerClaimed = async (book, docText, claims) => {
     if (!base.etimsLedger) return;
-    const document = { ref: doc.ref, kind: doc.kind, originalRef: doc.originalRef ?? null, payload: doc.payload };
-    await base.etimsLedger.addCloudDocument({ bookId: book.bookId, docId: doc.id, ticket: claims.ticket, document });
+    await base.etimsLedger.addCloudDocument({ bookId: book.bookId, ticket: claims.ticket, docText });
   };
   const booksServer = createBooksServer({ state, engine, ticketSecret, onStationClaim: registerClaimed });
   base.booksServer = booksServer;
@@ -219,6 +218,10 @@ export async function startWebService(options = {}) {
   });
   const port = server.address().port;
   const address = `https://127.0.0.1:${port}`;
+  // The ledger and the books server are one service: the ledger reserves a cloud
+  // document in its book before it numbers it.
+  const joinLedger = (ledger) => ledger?.useBooksServer?.({ hostName, port, ca: tls.cert });
+  await joinLedger(base.etimsLedger);
 
   const userOf = (email) => {
     const user = findUserByEmail(state, email);
@@ -287,8 +290,9 @@ export async function startWebService(options = {}) {
     },
     resetEvents: (bookId) => booksServer.reset(state.books.get(bookId)),
     /** The eTIMS ledger the service asks about station proofs from now on (see `etimsLedger`). */
-    useEtimsLedger(ledger) {
+    async useEtimsLedger(ledger) {
       base.etimsLedger = ledger;
+      await joinLedger(ledger);
     },
     advanceClock(ms) {
       state.clockOffsetMs += ms;

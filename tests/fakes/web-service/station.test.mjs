@@ -47,7 +47,7 @@ after(() => fake?.close());
 beforeEach(async () => {
   await fake.reset();
   ledger = ledgerStub();
-  fake.useEtimsLedger(ledger);
+  await fake.useEtimsLedger(ledger);
   fake.addUser({ email: OWNER, twoFactor: true });
   book = fake.addBook({ owner: OWNER });
 });
@@ -102,7 +102,7 @@ test("a ticket asked for with a proof the ledger does not vouch for is refused F
     const reply = await askTicket({ stationProof, ...(purpose ? { purpose } : {}) });
     assert.deepEqual([reply.status, reply.json().code, reply.json().error], [403, "FORBIDDEN", NOT_REMOTE], name);
   }
-  fake.useEtimsLedger(null);
+  await fake.useEtimsLedger(null);
   const unheard = await askTicket({ stationProof: ledger.prove(book.bookId) });
   assert.equal(unheard.status, 403, "without a ledger no proof verifies");
   // Without a proof the member's ticket never carries the signing right, whatever the role.
@@ -133,9 +133,17 @@ test("the signing right comes with the proof of the linked computer, and the eng
   const doc = await rpc(owner, "etimsEnqueue", [{ kind: "sale", invoiceId: draft.id, ref: draft.id, payload: { traderInvoiceNumber: draft.id }, subtotal: draft.subtotal, tax: draft.tax }]);
   assert.match(doc.ref, /^cloud_[0-9a-f]{40}$/, JSON.stringify(doc));
   assert.equal(ledger.documents.length, 0);
+  // Without the signing right nobody claims it: not the member, not the unlinked computer, not another one.
+  for (const [who, bearer] of [["the member", owner], ["the station before it linked", unlinked], ["another computer", elsewhere]]) {
+    assert.deepEqual(await rpc(bearer, "etimsStationClaim", [doc.id]), { code: "NO_PERMISSION", message: "Your role doesn't allow this in these books." }, who);
+  }
   const claimed = await rpc(signing, "etimsStationClaim", [doc.id]);
   assert.equal(claimed.id, doc.id);
-  assert.deepEqual(ledger.documents, [{ bookId: book.bookId, docId: doc.id, ticket: signing, document: { ref: doc.ref, kind: "sale", originalRef: null, payload: doc.payload } }]);
+  assert.deepEqual(
+    ledger.documents.map(({ bookId, ticket, docText }) => ({ bookId, ticket, doc: JSON.parse(docText) })),
+    [{ bookId: book.bookId, ticket: signing, doc: claimed }],
+    "the ledger is handed the claimed document with the ticket it was claimed under",
+  );
 
   // Once unlinked, the old signing ticket's link is gone: the gate refuses it.
   await rpc(owner, "etimsStationUnlink");

@@ -11,8 +11,11 @@
 //   {"ledger": {"takeProof": {"proof"}}}  the web service asks whom a station proof
 //       names (once): {"bookId", "identity": {installId, deviceId, serial, tin,
 //       bhfId, name}}, or FORBIDDEN
-//   {"ledger": {"addCloudDocument": {"bookId", "docId", "ticket", "document"}}}
-//       a cloud book's document the ledger reads to a station under that ticket
+//   {"ledger": {"addCloudDocument": {"bookId", "ticket", "doc"}}}  a cloud book's
+//       outbox document (doc: its JSON text as the book wrote it) that the ledger
+//       reads to a station under that ticket
+//   {"ledger": {"booksServer": {"hostName", "port", "ca"}}}  the books server the
+//       ledger reserves a cloud document in before numbering it (ca: its PEM)
 //
 // with one reply line each: {"ok":true,"result":…} or {"ok":false,"code","message"}.
 // The first line it writes, once serving, is {"ready":true,"apiBase","kraBase"}:
@@ -23,6 +26,8 @@
 // then names the peer's ledger. Every greeting also gives "caFile", the
 // authority a peer must trust.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -124,22 +129,43 @@ Json take_proof(tavoro::fakes::EtimsLedgerFake& ledger, const Json& given) {
   return Json{{"ok", true}, {"result", {{"bookId", named->book_id}, {"identity", identity}}}};
 }
 
+// The document is read from the book's own text: its numbers keep the form the
+// book wrote them in, so the book's fingerprint of it comes out the same.
 Json add_cloud_document(tavoro::fakes::EtimsLedgerFake& ledger, const Json& given) {
-  if (!given.is_object() || !given.value("document", Json()).is_object()) {
-    return failure("INVALID_INPUT", "addCloudDocument takes a document object.");
+  const auto text = [&](const char* name) { return given.value(name, Json()).is_string(); };
+  if (!given.is_object() || !text("bookId") || !text("ticket") || !text("doc")) {
+    return failure("INVALID_INPUT", "addCloudDocument takes a bookId, a ticket and a doc.");
   }
-  for (const char* name : {"bookId", "docId", "ticket"}) {
-    if (!given.value(name, Json()).is_string()) {
-      return failure("INVALID_INPUT", "addCloudDocument takes a bookId, a docId and a ticket.");
-    }
+  const Json doc = Json::parse(given["doc"].get<std::string>(), nullptr, false);
+  if (!doc.is_object() || !doc.value("id", Json()).is_string()) {
+    return failure("INVALID_INPUT", "addCloudDocument takes an outbox document.");
   }
-  ledger.add_cloud_document(given["bookId"].get<std::string>(), given["docId"].get<std::string>(),
-                            given["ticket"].get<std::string>(), given["document"].dump());
+  const Json document{{"ref", doc.value("ref", Json())},
+                      {"kind", doc.value("kind", Json())},
+                      {"originalRef", doc.value("originalRef", Json())},
+                      {"payload", doc.value("payload", Json())}};
+  ledger.add_cloud_document(given["bookId"].get<std::string>(), doc["id"].get<std::string>(),
+                            given["ticket"].get<std::string>(), document.dump());
+  return Json{{"ok", true}};
+}
+
+Json use_books_server(tavoro::fakes::EtimsLedgerFake& ledger, const std::filesystem::path& folder,
+                      const Json& given) {
+  if (!given.is_object() || !given.value("hostName", Json()).is_string() ||
+      !given.value("port", Json()).is_number_unsigned() || !given.value("ca", Json()).is_string()) {
+    return failure("INVALID_INPUT", "booksServer takes a hostName, a port and a ca.");
+  }
+  const std::filesystem::path ca_file = folder / "books-server-ca.pem";
+  std::ofstream(ca_file) << given["ca"].get<std::string>();
+  ledger.set_books_server({.host_name = given["hostName"].get<std::string>(),
+                           .port = given["port"].get<std::uint16_t>(),
+                           .ca_file = ca_file.string()});
   return Json{{"ok", true}};
 }
 
 Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFake& kra,
-           tavoro::fakes::EtimsLedgerFake& ledger, const Json& request) {
+           tavoro::fakes::EtimsLedgerFake& ledger, const std::filesystem::path& folder,
+           const Json& request) {
   if (!request.is_object()) return failure("INVALID_INPUT", "A request is a JSON object.");
   if (request.contains("ledger")) {
     const Json& control = request["ledger"];
@@ -148,6 +174,9 @@ Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFak
     }
     if (control.is_object() && control.contains("addCloudDocument")) {
       return add_cloud_document(ledger, control["addCloudDocument"]);
+    }
+    if (control.is_object() && control.contains("booksServer")) {
+      return use_books_server(ledger, folder, control["booksServer"]);
     }
     return failure("INVALID_INPUT", "Unknown ledger control.");
   }
@@ -220,7 +249,7 @@ int main(int argc, char** argv) {
       print_line(failure("INVALID_INPUT", "A request is one line of JSON."));
       continue;
     }
-    print_line(serve(*state, kra, ledger, request));
+    print_line(serve(*state, kra, ledger, authority_folder.path(), request));
   }
   state.reset();  // the worker ends before the counterparts do
   return 0;
