@@ -107,14 +107,31 @@ describe("the cloud transport", () => {
     await expect(transport("listBills", [])).rejects.toMatchObject({ code: "UNAVAILABLE", unknownOutcome: false });
   });
 
+  /** A ticket cache as the book's: it keeps the last ticket, and `force` makes the next one. */
+  const ticketCache = (first: string, ...later: string[]) => {
+    let kept = first;
+    return vi.fn(async (force: boolean) => (force ? (kept = later.shift() ?? kept) : kept));
+  };
+
   it("refreshes the ticket once on a 401, and fails with UNAUTHORIZED on the second", async () => {
-    const getTicket = vi.fn(async (force: boolean) => (force ? "fresh" : "old"));
+    const getTicket = ticketCache("old", "fresh", "fresher");
     const server = fakeServer([status(401), ok(1), status(401), status(401)]);
     const transport = createRemoteTransport(SERVER, "bk1", getTicket, server.fetchFn);
     await expect(transport("listBills", [])).resolves.toBe(1);
     expect(server.seen.map((s) => s.headers.authorization)).toEqual(["Bearer old", "Bearer fresh"]);
     await expect(transport("listBills", [])).rejects.toMatchObject({ code: "UNAUTHORIZED" });
-    expect(getTicket.mock.calls).toEqual([[false], [true], [true]]);
+    expect(server.seen.map((s) => s.headers.authorization).slice(2)).toEqual(["Bearer fresh", "Bearer fresher"]);
+    expect(getTicket.mock.calls.filter(([force]) => force)).toHaveLength(2);
+  });
+
+  it("sends each call under the ticket the cache holds then, so a ticket renewed elsewhere serves at once", async () => {
+    const getTicket = ticketCache("member", "station");
+    const server = fakeServer([ok(1), ok(2)]);
+    const transport = createRemoteTransport(SERVER, "bk1", getTicket, server.fetchFn);
+    await transport("listBills", []);
+    await getTicket(true);
+    await transport("listBills", []);
+    expect(server.seen.map((s) => s.headers.authorization)).toEqual(["Bearer member", "Bearer station"]);
   });
 
   const refused = status(422, { ok: false, error: { message: "Enter a valid date", code: "INVALID_DATE" } });

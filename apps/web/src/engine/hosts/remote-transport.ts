@@ -181,23 +181,21 @@ export function createRemoteTransport(
   const ownKeys: string[] = [];
   const pending = new Set<Promise<unknown>>();
   let writeChain: Promise<void> = Promise.resolve();
-  let ticket: Promise<string> | null = null;
   let refreshing: Promise<string> | null = null;
 
-  const currentTicket = (): Promise<string> => (ticket ??= getTicket(false).catch((error: unknown) => {
-    ticket = null;
-    throw error;
-  }));
+  // Each call takes the ticket the book's ticket cache holds now, so one renewed
+  // elsewhere (this computer linked as the book's station, its signing right
+  // with it) serves from the next call on rather than once the old one fails.
+  const currentTicket = (): Promise<string> => refreshing ?? getTicket(false);
 
   // Concurrent refreshes share one; a ticket another call already replaced is not refreshed again.
   async function refreshTicket(failed: string): Promise<string> {
     if (refreshing) return refreshing;
-    const now = ticket ? await ticket.catch(() => null) : null;
+    const now = await getTicket(false).catch(() => null);
     if (now !== null && now !== failed) return now;
     refreshing = getTicket(true).finally(() => {
       refreshing = null;
     });
-    ticket = refreshing;
     return refreshing;
   }
 
