@@ -133,13 +133,10 @@ test("a sale KRA refuses with 999 for a while waits in the queue and reaches KRA
   const device = page.locator("[data-slot=etims-device]");
   await device.getByText("1 receipt waiting for KRA").or(device.getByText("Everything is with KRA")).waitFor({ timeout: 20_000 });
   await shot(page, "kra-away");
-  // Sent again from the card until KRA answers; then it is with KRA, once.
-  await waitUntil(async () => {
-    if ((await device.getByText("Everything is with KRA").count()) > 0) return true;
-    await device.getByRole("button", { name: "Send now" }).click();
-    await page.getByText("Sent to KRA.").last().waitFor({ timeout: 10_000 }).catch(() => {});
-    return false;
-  }, 30_000);
+  // Nobody presses "Send now": the agent's worker sends the sale again on its
+  // own back-off until KRA answers; then it is with KRA, once.
+  await waitUntil(async () => (await agent.run("etims_outbox")).some((row) => row.ref === doc.ref && row.state === "sent"), 60_000);
+  await device.getByText("Everything is with KRA").waitFor({ timeout: 20_000 });
   const rows = (await agent.run("etims_outbox")).filter((row) => row.ref === doc.ref);
   assert.deepEqual(rows.map((row) => row.state), ["sent"], "the sale is listed once, with KRA");
   await shot(page, "kra-back");
