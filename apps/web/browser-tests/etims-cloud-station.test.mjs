@@ -60,7 +60,7 @@ test("a cloud book shows its signing computer, and an invoice waits while none i
   await card.getByRole("button", { name: "Link this computer" }).click();
   const notice = page.locator("[data-toaster] li").first();
   await notice.waitFor({ timeout: 20_000 });
-  assert.notEqual((await notice.innerText()).trim(), "", "the refusal is told");
+  assert.match(await notice.innerText(), /This request is not available remotely/, "the book's refusal is told in its words");
   await shot(page, "link-refused");
   const status = await rpc(fake, book, "etimsStationStatus");
   assert.equal(status.link, null);

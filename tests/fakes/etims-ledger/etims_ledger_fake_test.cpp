@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <string>
 
 #include "core/json.hpp"
+#include "core/sha256.hpp"
 #include "fakes/kenya_time.hpp"
+#include "fakes/loopback_https_server.hpp"
 #include "fakes/raw_http.hpp"
 #include "fakes/temp_dir.hpp"
 
@@ -448,6 +451,60 @@ TEST_F(EtimsLedgerFakeTest, AStationProofNamesItsComputerOnceUntilItLapses) {
   const std::string removed = proof_of(till, "book-2");
   ok(master, "till/revoke", R"({"installId":")" + till.id + R"("})");
   EXPECT_FALSE(ledger.take_station_proof(removed)) << "the computer was removed since";
+}
+
+// With the books server known, a new cloud reference is numbered only once its
+// book reserved the document under the station's ticket, with the book's
+// fingerprint of the content the ledger read to the station; the book's refusal
+// numbers nothing, and a repeated allocation of a numbered reference asks no more.
+TEST_F(EtimsLedgerFakeTest, ACloudDocumentIsNumberedOnlyOnceItsBookReservedIt) {
+  const Install master = register_master();
+  LoopbackHttpsServer books(authority);
+  std::mutex seen_lock;
+  std::vector<std::pair<std::string, Json>> seen;  // authorization, body
+  bool refuse = true;
+  books.routes().Post("/v1/books/book-1/rpc", [&](const httplib::Request& in,
+                                                  httplib::Response& out) {
+    const std::lock_guard hold(seen_lock);
+    seen.emplace_back(in.get_header_value("Authorization"), core::parse_json(in.body));
+    out.status = refuse ? 400 : 200;
+    out.set_content(refuse ? R"({"ok":false,"error":{"code":"INVALID_INPUT","message":"changed"}})"
+                           : R"({"ok":true,"result":{}})",
+                    "application/json");
+  });
+  books.start();
+  ledger.set_books_server(
+      {.host_name = "localhost", .port = books.port(), .ca_file = authority.ca_cert.string()});
+  const std::string document =
+      R"({"ref":"cloud_ab","kind":"sale","originalRef":null,"payload":{"quantity":2.0,"b":1,"a":2}})";
+  ledger.add_cloud_document("book-1", "doc-1", "ticket-1", document);
+  const std::string allocation =
+      R"({"bookId":"book-1","docId":"doc-1","ticket":"ticket-1","ref":"cloud_ab",)"
+      R"("kind":"sale","amountCents":100,"taxCents":14,"cloudDigest":"d1"})";
+
+  EXPECT_EQ(refused(master, "cloud/allocate", allocation),
+            std::make_pair(403, std::string("book")));
+  EXPECT_TRUE(ledger.device(ledger.device_ids().at(0))->refs.empty()) << "nothing was numbered";
+  {
+    const std::lock_guard hold(seen_lock);
+    refuse = false;
+  }
+  const Json numbered = ok(master, "cloud/allocate", allocation);
+  EXPECT_EQ(numbered["ref"], "cloud_ab");
+  EXPECT_EQ(ok(master, "cloud/allocate", allocation), numbered);
+
+  // The fingerprint is the book's: {kind, originalRef, input} in that order, the
+  // payload as the book wrote it.
+  const std::string fingerprint = core::to_hex_lower(
+      core::sha256(R"({"kind":"sale","originalRef":null,"input":{"quantity":2.0,"b":1,"a":2}})"));
+  const std::lock_guard hold(seen_lock);
+  ASSERT_EQ(seen.size(), 2U)
+      << "the refused allocation and the one that numbered asked the book; the repeat did not";
+  for (const auto& [authorization, body] : seen) {
+    EXPECT_EQ(authorization, "Bearer ticket-1");
+    EXPECT_EQ(body, core::parse_json(R"({"method":"etimsStationReserve","args":["doc-1",")" +
+                                     fingerprint + R"("]})"));
+  }
 }
 
 TEST_F(EtimsLedgerFakeTest, ScriptedFailuresTakeThePlaceOfTheAnswerAndChangeNothing) {
