@@ -117,6 +117,16 @@ export class EtimsHost {
   }
 
   /**
+   * Goods KRA holds as declared at customs for the taxpayer `tin`'s branch `bhfId`:
+   * `item` is one element of KRA's import item list (taskCd, dclDe, itemSeq, itemNm,
+   * qty, qtyUnitCd, spplrNm, imptItemsttsCd…).
+   */
+  async addKraImport({ tin, bhfId, item }) {
+    const reply = await this.send({ kra: { addImport: { tin, bhfId, item } } });
+    if (!reply.ok) throw new EtimsCommandError(reply);
+  }
+
+  /**
    * One command as the interface calls it: `args` is its JSON body (undefined:
    * none), or a Buffer for a raw body. Resolves with the reply, rejects with an
    * EtimsCommandError.

@@ -8,6 +8,8 @@
 //   {"command": NAME, "raw": TEXT}   a raw body of bytes
 //   {"kra": {"addDevice": {"serial", "tin", "bhfId"?}}}  a device serial KRA issued
 //   {"kra": {"fail": {"endpoint", "resultCd", "times"}}}  KRA refuses the next requests there
+//   {"kra": {"addImport": {"tin", "bhfId", "item"}}}  a customs import item KRA holds for
+//       the branch (`item`: one element of selectImportItemList's itemList)
 //   {"ledger": {"takeProof": {"proof"}}}  the web service asks whom a station proof
 //       names (once): {"bookId", "identity": {installId, deviceId, serial, tin,
 //       bhfId, name}}, or FORBIDDEN
@@ -163,6 +165,18 @@ Json use_books_server(tavoro::fakes::EtimsLedgerFake& ledger, const std::filesys
   return Json{{"ok", true}};
 }
 
+// Goods declared at customs under the taxpayer's PIN, which KRA then offers the
+// branch to accept into stock or to refuse.
+Json add_kra_import(tavoro::fakes::KraEtimsFake& kra, const Json& given) {
+  if (!given.is_object() || !given.value("tin", Json()).is_string() ||
+      !given.value("bhfId", Json()).is_string() || !given.value("item", Json()).is_object()) {
+    return failure("INVALID_INPUT", "addImport takes a tin, a bhfId and an item.");
+  }
+  kra.add_import_item(given["tin"].get<std::string>(), given["bhfId"].get<std::string>(),
+                      given["item"].dump());
+  return Json{{"ok", true}};
+}
+
 Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFake& kra,
            tavoro::fakes::EtimsLedgerFake& ledger, const std::filesystem::path& folder,
            const Json& request) {
@@ -186,6 +200,9 @@ Json serve(tavoro::desktop::etims::EtimsState& state, tavoro::fakes::KraEtimsFak
       return add_kra_device(kra, control["addDevice"]);
     }
     if (control.is_object() && control.contains("fail")) return fail_kra(kra, control["fail"]);
+    if (control.is_object() && control.contains("addImport")) {
+      return add_kra_import(kra, control["addImport"]);
+    }
     return failure("INVALID_INPUT", "Unknown KRA control.");
   }
   if (!request.value("command", Json()).is_string()) {

@@ -1,0 +1,104 @@
+// "What each column holds": the header row and a role per column, on the same model
+// as the statement import's column mapper (its header choices and preview).
+import { useState } from "react";
+import { columnCount, headerChoices, previewRows } from "@/bank/import/mapper";
+import { Alert, AlertDescription, Button, Field, FieldLabel, Select, Table, TableCell, TableHead, TableRow } from "@/kit";
+import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
+import { columnsFromRoles, guessHeaderRow, guessRoles, ITEM_ROLE_LABELS, ITEM_ROLES, type ItemColumns, type ItemRole } from "./item-rows";
+
+export interface ColumnsChoice {
+  headerRow: number;
+  roles: ItemRole[];
+}
+
+/** The guess the step starts from: the header row that names the items and the roles its cells name. */
+export function guessColumns(rows: readonly (readonly string[])[]): ColumnsChoice {
+  const headerRow = guessHeaderRow(rows);
+  return { headerRow, roles: guessRoles(rows[headerRow] ?? [], columnCount(rows)) };
+}
+
+export function ColumnsStep({
+  rows,
+  start,
+  onContinue,
+  onBack,
+}: {
+  rows: string[][];
+  start: ColumnsChoice;
+  onContinue: (choice: ColumnsChoice, columns: ItemColumns) => void;
+  onBack: () => void;
+}) {
+  const columns = columnCount(rows);
+  const [headerRow, setHeaderRow] = useState(start.headerRow);
+  const [roles, setRoles] = useState<ItemRole[]>(start.roles);
+  const [error, setError] = useState<string | null>(null);
+  const header = rows[headerRow] ?? [];
+  const roleItems = ITEM_ROLES.map((role) => ({ value: role, label: ITEM_ROLE_LABELS[role] }));
+  const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
+  const chooseHeader = (value: string) => {
+    const row = Number(value);
+    setHeaderRow(row);
+    setRoles(guessRoles(rows[row] ?? [], columns));
+    setError(null);
+  };
+  const submit = () => {
+    const answer = columnsFromRoles(roles);
+    if (answer.ok) onContinue({ headerRow, roles }, answer.columns);
+    else setError(answer.message);
+  };
+  return (
+    <div className="flex flex-col gap-4" data-slot="item-columns">
+      <p className="text-sm font-medium">{W.columnsTitle}</p>
+      {error && (
+        <Alert variant="destructive">
+          <AlertDescription data-testid="columns-error">{error}</AlertDescription>
+        </Alert>
+      )}
+      <Field>
+        <FieldLabel id="item-header-row">{W.headerRow}</FieldLabel>
+        <Select items={headerItems} value={String(headerRow)} onValueChange={chooseHeader} aria-labelledby="item-header-row" />
+      </Field>
+      <div className="overflow-x-auto">
+        <Table compact>
+          <thead>
+            <TableRow>
+              {Array.from({ length: columns }, (_, column) => (
+                <TableHead key={column} className="min-w-36 align-top">
+                  <div className="mb-1 truncate text-xs text-muted-foreground">{header[column] || `Column ${column + 1}`}</div>
+                  <Select
+                    items={roleItems}
+                    value={roles[column] ?? "ignore"}
+                    aria-label={`Column ${column + 1}: ${header[column] ?? ""}`.trim()}
+                    onValueChange={(value) => {
+                      setError(null);
+                      setRoles((current) => current.map((role, at) => (at === column ? (value as ItemRole) : role)));
+                    }}
+                  />
+                </TableHead>
+              ))}
+            </TableRow>
+          </thead>
+          <tbody>
+            {previewRows(rows, headerRow).map((row, at) => (
+              <TableRow key={at}>
+                {Array.from({ length: columns }, (_, column) => (
+                  <TableCell key={column} className="max-w-48 truncate">
+                    {row[column] ?? ""}
+                  </TableCell>
+                ))}
+              </TableRow>
+            ))}
+          </tbody>
+        </Table>
+      </div>
+      <div className="flex flex-wrap gap-2">
+        <Button type="button" onClick={submit}>
+          {W.continue}
+        </Button>
+        <Button type="button" variant="outline" onClick={onBack}>
+          {W.chooseAnother}
+        </Button>
+      </div>
+    </div>
+  );
+}

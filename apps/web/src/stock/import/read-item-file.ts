@@ -1,0 +1,46 @@
+// Reading a chosen item file on this device into rows of cell texts, through the
+// engine's own spreadsheet and CSV readers.
+import { decodeText } from "@/bank/import/read-file";
+import { importersParseCsv, importersReadSpreadsheet, loadImporters, MAX_FILE_BYTES } from "@/wasm/importers";
+import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
+
+export const ITEM_FILES = ".xlsx,.xls,.csv";
+
+// The reader module's own refusal of a workbook beyond its limit.
+const MODULE_TOO_BIG = "This file is larger than 20 MB. Export a shorter period and try again.";
+
+const hasText = (row: readonly string[]) => row.some((cell) => cell.trim() !== "");
+
+function extension(name: string): string {
+  const dot = name.lastIndexOf(".");
+  return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
+}
+
+function firstFilledSheet(bytes: Uint8Array): string[][] {
+  let sheets: { rows: string[][] }[];
+  try {
+    sheets = importersReadSpreadsheet(bytes);
+  } catch (error) {
+    if (error instanceof Error && error.message === MODULE_TOO_BIG) throw new Error(W.tooLarge, { cause: error });
+    throw error;
+  }
+  return sheets.find((sheet) => sheet.rows.some(hasText))?.rows ?? [];
+}
+
+/** The rows of the file, blank cells kept; throws an Error whose message is for the user. */
+export async function readItemFile(name: string, bytes: Uint8Array): Promise<string[][]> {
+  const kind = extension(name);
+  let rows: string[][];
+  if (kind === "xlsx" || kind === "xls") {
+    await loadImporters();
+    rows = firstFilledSheet(bytes);
+  } else if (kind === "csv" || kind === "txt") {
+    if (bytes.length > MAX_FILE_BYTES) throw new Error(W.tooLarge);
+    await loadImporters();
+    rows = importersParseCsv(decodeText(bytes));
+  } else {
+    throw new Error(W.wrongKind);
+  }
+  if (!rows.some(hasText)) throw new Error(W.noRows);
+  return rows;
+}
