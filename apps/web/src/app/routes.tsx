@@ -297,7 +297,7 @@ export const routeTree = rootRoute.addChildren([
   // Stock, till, assets, budgets
   stock.addChildren([
     screen(stock, "/", "Stock", search.stock),
-    screen(stock, "imports", "Stock imports"),
+    screen(stock, "imports", "Stock imports", noSearch, lazyRouteComponent(() => import("@/stock/imports/imports-page"), "StockImportsPage")),
     screen(stock, "transfers", "Stock transfers", search.transfers, lazyRouteComponent(() => import("@/stock/transfers/transfers-page"), "TransfersPage")),
   ]),
   till.addChildren([

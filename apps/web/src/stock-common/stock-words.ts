@@ -111,8 +111,6 @@ export const LOCATION_WORDS = {
   defaultPlaceholder: (name: string) => `Default: ${name}`,
 } as const;
 
-const count = (n: number, one: string, many: string) => (n === 1 ? one : `${n} ${many}`);
-
 export const IMPORT_WORDS = {
   title: "Import items",
   chooseFile: "Choose a CSV or Excel file",
@@ -137,8 +135,8 @@ export const IMPORT_WORDS = {
   vatNotCharged: (typed: string, rates: readonly string[]) => `VAT "${typed}" is not a rate you charge. Use ${rates.join(", ")} 0 or Exempt`,
   alreadyInStock: (names: readonly string[]) =>
     `Already in stock, left as they are: ${names.slice(0, 5).join(", ")}${names.length > 5 ? ` and ${names.length - 5} more` : ""}.`,
-  ready: (n: number) => count(n, "1 item ready", "items ready"),
-  unreadable: (n: number) => count(n, "1 row can't be read", "rows can't be read"),
+  ready: (n: number) => (n === 1 ? "1 item ready" : `${n} items ready`),
+  unreadable: (n: number) => (n === 1 ? "1 row can't be read" : `${n} rows can't be read`),
   andMore: (n: number) => `and ${n} more`,
   noCost: (n: number) =>
     n === 1 ? "1 item has a quantity but no cost: it comes in valued at 0." : `${n} items have a quantity but no cost: they come in valued at 0.`,
@@ -175,6 +173,8 @@ export const IMPORT_WORDS = {
   itemName: "Item name",
   nameRequired: "Give the item a name",
   costPerUnit: "Cost per unit",
+  costUnreadable: "Enter the cost like 1,500 or 1,500.50",
+  cancel: "Cancel",
   paidFrom: "Paid from",
   choosePaidFrom: "Choose where the money came from",
   quantity: "Quantity",

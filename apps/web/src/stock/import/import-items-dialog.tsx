@@ -3,8 +3,6 @@
 // reaches the books before "Import"; rows with problems are listed and left out.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
-import { businessProfileQuery, companyQuery, metaQuery } from "@/books/book-reads";
-import { vatSettings } from "@/books/record/vat";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { useEtimsActive } from "@/etims/client";
@@ -14,12 +12,9 @@ import {
   Alert,
   AlertDescription,
   Button,
-  currencyInfo,
   DatePicker,
   Field,
   FieldLabel,
-  localeForPack,
-  makeMoney,
   ResponsiveDialog,
   Switch,
   Table,
@@ -29,11 +24,11 @@ import {
 } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { useBookToday } from "@/page/book-today";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
+import { useStockBook, type StockBook } from "./book-settings";
 import { ColumnsStep, guessColumns, type ColumnsChoice } from "./columns-step";
-import { checkRows, importInput, splitExisting, type BookVat, type ItemColumns, type ItemRow } from "./item-rows";
+import { checkRows, importInput, splitExisting, type ItemColumns, type ItemRow } from "./item-rows";
 import { ITEM_FILES, readItemFile } from "./read-item-file";
 
 export interface ImportItemsDialogProps {
@@ -57,25 +52,9 @@ export function ImportItemsDialog({ open, onOpenChange }: ImportItemsDialogProps
   return open ? <ImportItems onClose={() => onOpenChange(false)} /> : null;
 }
 
-function useBookSettings() {
-  const today = useBookToday();
-  const company = useQuery(companyQuery).data ?? null;
-  const profile = useQuery(businessProfileQuery).data ?? null;
-  const businessType = useQuery(metaQuery("business.type")).data ?? null;
-  const vat: BookVat = useMemo(() => {
-    const settings = vatSettings({ packId: company?.packId ?? "", vatRegistered: profile?.vatRegistered === true, today });
-    const standard = settings.classes.find((option) => option.value === "standard")?.rateBps ?? 0;
-    const reduced = settings.classes.find((option) => option.value === "reduced")?.rateBps ?? null;
-    return settings.registered ? { standardBps: standard, reducedBps: reduced } : { standardBps: 0, reducedBps: null };
-  }, [company?.packId, profile?.vatRegistered, today]);
-  const currency = currencyInfo(company?.currency);
-  const money = makeMoney(currency, localeForPack(company?.packId));
-  return { today, vat, money, exponent: currency.exponent, bookIncludesVat: businessType === "shop", locale: localeForPack(company?.packId) };
-}
-
 function ImportItems({ onClose }: { onClose: () => void }) {
   const queryClient = useQueryClient();
-  const book = useBookSettings();
+  const book = useStockBook();
   const etimsOn = useEtimsActive();
   const existing = useQuery({
     queryKey: ["db", "stockItems", "import-names"],
@@ -212,7 +191,7 @@ function CheckView({
 }: {
   checked: { fresh: ItemRow[]; existing: ItemRow[]; problems: { row: number; message: string }[]; pricesWithoutVat: boolean };
   columns: ItemColumns;
-  book: ReturnType<typeof useBookSettings>;
+  book: StockBook;
   pricesIncludeVat: boolean;
   onPricesIncludeVat: (on: boolean) => void;
   countedOn: string;
