@@ -29,8 +29,9 @@ packages=(
   # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
   libclang-rt-19-dev
   # the web interface's browser tests, and readers of the files it exports
-  # (the QR codes printed on them too)
-  chromium poppler-utils unzip zbar-tools
+  # (the QR codes printed on them too), and a real spreadsheet program that writes
+  # the workbooks the item import reads
+  chromium poppler-utils unzip zbar-tools libreoffice-calc-nogui
 )
 
 # Node's package manager comes with some Node installations and not with Debian's.

@@ -29,7 +29,7 @@ import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
 import { useStockBook, type StockBook } from "./book-settings";
 import { ColumnsStep, guessColumns, type ColumnsChoice } from "./columns-step";
 import { checkRows, importInput, splitExisting, type ItemColumns, type ItemRow } from "./item-rows";
-import { ITEM_FILES, readItemFile } from "./read-item-file";
+import { ITEM_FILES, ItemFileError, readItemFile } from "./read-item-file";
 
 export interface ImportItemsDialogProps {
   open: boolean;
@@ -76,7 +76,7 @@ function ImportItems({ onClose }: { onClose: () => void }) {
       const rows = await readItemFile(file.name, new Uint8Array(await file.arrayBuffer()));
       setStep({ step: "columns", rows, choice: guessColumns(rows) });
     } catch (failure) {
-      setError(formMessage(failure));
+      setError(failure instanceof ItemFileError ? failure.message : formMessage(failure));
     } finally {
       setReading(false);
     }

@@ -9,6 +9,9 @@ export const ITEM_FILES = ".xlsx,.xls,.csv";
 // The reader module's own refusal of a workbook beyond its limit.
 const MODULE_TOO_BIG = "This file is larger than 20 MB. Export a shorter period and try again.";
 
+/** A file this import can't take, in a sentence for the user. */
+export class ItemFileError extends Error {}
+
 const hasText = (row: readonly string[]) => row.some((cell) => cell.trim() !== "");
 
 function extension(name: string): string {
@@ -21,13 +24,13 @@ function firstFilledSheet(bytes: Uint8Array): string[][] {
   try {
     sheets = importersReadSpreadsheet(bytes);
   } catch (error) {
-    if (error instanceof Error && error.message === MODULE_TOO_BIG) throw new Error(W.tooLarge, { cause: error });
+    if (error instanceof Error && error.message === MODULE_TOO_BIG) throw new ItemFileError(W.tooLarge, { cause: error });
     throw error;
   }
   return sheets.find((sheet) => sheet.rows.some(hasText))?.rows ?? [];
 }
 
-/** The rows of the file, blank cells kept; throws an Error whose message is for the user. */
+/** The rows of the file, blank cells kept; throws an ItemFileError whose message is for the user, or the reader's own error. */
 export async function readItemFile(name: string, bytes: Uint8Array): Promise<string[][]> {
   const kind = extension(name);
   let rows: string[][];
@@ -35,12 +38,12 @@ export async function readItemFile(name: string, bytes: Uint8Array): Promise<str
     await loadImporters();
     rows = firstFilledSheet(bytes);
   } else if (kind === "csv" || kind === "txt") {
-    if (bytes.length > MAX_FILE_BYTES) throw new Error(W.tooLarge);
+    if (bytes.length > MAX_FILE_BYTES) throw new ItemFileError(W.tooLarge);
     await loadImporters();
     rows = importersParseCsv(decodeText(bytes));
   } else {
-    throw new Error(W.wrongKind);
+    throw new ItemFileError(W.wrongKind);
   }
-  if (!rows.some(hasText)) throw new Error(W.noRows);
+  if (!rows.some(hasText)) throw new ItemFileError(W.noRows);
   return rows;
 }

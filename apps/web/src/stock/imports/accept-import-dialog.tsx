@@ -41,7 +41,10 @@ export function AcceptImportDialog({ item, book, onClose, onChanged }: AcceptImp
   const codes = useQuery({ ...etimsCodesQuery, staleTime: CODES_KEPT_MS });
   const accounts = useQuery(accountsQuery);
 
-  const items = (stock.data ?? []).filter((each) => !each.archived);
+  const [created, setCreated] = useState<ImportStockItem | null>(null);
+  const listed = (stock.data ?? []).filter((each) => !each.archived);
+  // The item a failed try made stays chosen while the list is read again.
+  const items = created && !listed.some((each) => each.id === created.id) ? [...listed, created] : listed;
   const supplier = item.supplierName?.trim() ?? "";
   const choices = paidFromChoices((accounts.data ?? []) as PaidFromAccount[], "purchase").filter((choice) => choice.value !== SUPPLIER_OWED || supplier !== "");
 
@@ -93,6 +96,7 @@ export function AcceptImportDialog({ item, book, onClose, onChanged }: AcceptImp
       if (!itemId) {
         const saved = (await db.saveStockItem({ name: plan.name, unit: plan.entry?.quantityUnit || "U" })) as { id: string };
         itemId = saved.id;
+        setCreated({ id: saved.id, name: plan.name });
         setItemChoice(itemId);
       }
       const paidFromAccountId = paidFromValue === SUPPLIER_OWED ? null : paidFromValue;

@@ -43,8 +43,8 @@ const FLOUR: ItemMapping = {
 
 describe("which imports still need accepting", () => {
   const booked = bookedNotes([
-    { kind: "import", note: "C-9" },
-    { kind: "purchase", note: "C-10" },
+    { kind: "import", note: "Tea Co: C-9 / 1" },
+    { kind: "purchase", note: "C-10 / 1" },
   ]);
 
   it.each([
@@ -52,6 +52,8 @@ describe("which imports still need accepting", () => {
     ["one waiting", { status: "2" }, { accept: true, reject: true }],
     ["one refused", { status: "4" }, { accept: false, reject: false }],
     ["one accepted and booked", { status: "3" }, { accept: false, reject: false }],
+    ["one accepted whose number only ends another's", { status: "3", declarationNumber: "9" }, { accept: true, reject: false }],
+    ["another item of the same declaration, accepted, not booked", { status: "3", itemSeq: 2 }, { accept: true, reject: false }],
     // KRA has it accepted but the books never got its movement: it stays to accept.
     ["one accepted, booked under another kind of movement", { status: "3", declarationNumber: "C-10" }, { accept: true, reject: false }],
     ["one accepted with no number, not booked", { status: "3", declarationNumber: null }, { accept: true, reject: false }],
@@ -131,7 +133,7 @@ describe("accepting an import", () => {
       unitCost: 45_000,
       supplier: "Tea Co",
       paidFromAccountId: "acc-bank",
-      note: "C-9",
+      note: "C-9 / 1",
       etims: true,
     });
   });

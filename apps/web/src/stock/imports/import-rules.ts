@@ -36,11 +36,15 @@ export function statusLabel(item: CustomsImport): string | null {
   return item.status ? (W.statuses[item.status] ?? null) : null;
 }
 
-/** What the `import` movement of an accepted import carries in its note: the declaration number. */
+/**
+ * What the `import` movement of an accepted import carries in its note: the declaration
+ * number and the item's number in it, since one declaration often lists several goods
+ * and each must be found by its own movement.
+ */
 export function importNote(item: CustomsImport): string {
   const number = item.declarationNumber?.trim();
   // Without a number the import's own id still finds its movement again.
-  return number ? number : item.id;
+  return number ? `${number} / ${item.itemSeq}` : item.id;
 }
 
 /** The notes of the books' `import` movements. */
@@ -48,9 +52,12 @@ export function bookedNotes(moves: readonly ImportMove[]): Set<string> {
   return new Set(moves.filter((move) => move.kind === "import" && move.note).map((move) => move.note!.trim()));
 }
 
-/** Whether the import is in the books already. */
+/** Whether the import is in the books already: the books write a movement's note after its supplier's name. */
 export function isBooked(item: CustomsImport, booked: ReadonlySet<string>): boolean {
-  return booked.has(importNote(item));
+  const note = importNote(item);
+  if (booked.has(note)) return true;
+  for (const kept of booked) if (kept.endsWith(`: ${note}`)) return true;
+  return false;
 }
 
 /** "Accept into stock" and "Not mine" show unless it was refused, or accepted and booked. */
