@@ -28,6 +28,19 @@ export function cameraScanAvailable(): boolean {
   return detectorClass() !== null && typeof navigator !== "undefined" && typeof navigator.mediaDevices?.getUserMedia === "function";
 }
 
+/** "Scan with the camera", beside the till's search field; nothing where the platform can't scan. */
+export function CameraScanButton({ onClick }: { onClick: () => void }) {
+  if (!cameraScanAvailable()) return null;
+  return (
+    <Button type="button" variant="outline" size="icon" aria-label={W.scanWithCamera} title={W.scanWithCamera} onClick={onClick}>
+      <svg viewBox="0 0 24 24" className="size-4" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+        <path d="M4 8h3l2-3h6l2 3h3v11H4z" />
+        <circle cx="12" cy="13" r="3.5" />
+      </svg>
+    </Button>
+  );
+}
+
 export interface CameraScanDialogProps {
   open: boolean;
   onOpenChange(open: boolean): void;

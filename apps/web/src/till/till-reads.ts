@@ -1,7 +1,7 @@
 // The engine reads of the till's line dialog, kept as long as the till may trust them.
-import { queryOptions } from "@tanstack/react-query";
-import { db } from "@/engine/client";
-import type { SaleBatch } from "./line-rules";
+import { queryOptions, useQuery } from "@tanstack/react-query";
+import { db, methodServed } from "@/engine/client";
+import { discountLimitBps, type SaleBatch } from "./line-rules";
 
 const BATCHES_KEPT_MS = 15_000;
 const LIMIT_KEPT_MS = 5 * 60_000;
@@ -24,3 +24,9 @@ export const discountLimitQuery = queryOptions({
   staleTime: LIMIT_KEPT_MS,
   meta: { inlineError: true },
 });
+
+/** The limit the line dialog opens with: the whole line where PINs are on, else the role's (0 until known). */
+export function useLineDiscountLimit(usesPins: boolean): number {
+  const answer = useQuery({ ...discountLimitQuery, enabled: !usesPins && methodServed("posDiscountLimit") });
+  return discountLimitBps(usesPins, answer.data);
+}

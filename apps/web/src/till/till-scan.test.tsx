@@ -3,7 +3,7 @@
 import { act, render, renderHook, screen } from "@testing-library/react";
 import "@/kit/test/setup";
 import { useBarcodeScanner } from "./barcode-scanner";
-import { CAMERA_FORMATS, CameraScanDialog, cameraScanAvailable, DETECT_EVERY_MS } from "./camera-scan-dialog";
+import { CAMERA_FORMATS, CameraScanButton, CameraScanDialog, cameraScanAvailable, DETECT_EVERY_MS } from "./camera-scan-dialog";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -113,8 +113,15 @@ describe("the camera scan", () => {
 
   it("is offered only where both the detector and the camera exist", () => {
     expect(cameraScanAvailable()).toBe(false);
+    const none = render(<CameraScanButton onClick={() => {}} />);
+    expect(none.container).toBeEmptyDOMElement();
+    none.unmount();
+    vi.stubGlobal("BarcodeDetector", class {});
+    expect(cameraScanAvailable()).toBe(false);
     stubCamera();
     expect(cameraScanAvailable()).toBe(true);
+    render(<CameraScanButton onClick={() => {}} />);
+    expect(screen.getByRole("button", { name: "Scan with the camera" })).toBeInTheDocument();
   });
 
   it("asks for the rear camera without sound, looks every 200 ms past failures, and closes on the first code", async () => {
