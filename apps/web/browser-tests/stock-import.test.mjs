@@ -227,6 +227,7 @@ test("on the eTIMS device, items imported with eTIMS on reach KRA through the ru
   const items = await call("stockItems", [{ archived: true }]);
   const flour = items.find((item) => item.name === "Maize flour 2kg");
   const oil = items.find((item) => item.name === "Cooking oil 1L");
+  assert.notEqual((await call("stockMoves", [{ itemId: flour.id }]))[0].etimsState, null, "the opening stock is marked for eTIMS");
   await waitUntil(async () => (await call("stockMoves", [{ itemId: flour.id }]))[0]?.etimsState === "sent", 30_000);
   await waitUntil(async () => Boolean((await call("etimsItems")).find((entry) => entry.key === "maize flour 2kg")?.itemCode), 20_000);
   await waitUntil(async () => (await call("stockMoves", [{ itemId: oil.id }]))[0]?.etimsError !== null, 20_000);

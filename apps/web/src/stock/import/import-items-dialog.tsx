@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { useEtimsActive } from "@/etims/client";
+import { etimsActiveQuery } from "@/etims/client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import { pickFile } from "@/files/open";
 import {
@@ -55,7 +55,9 @@ export function ImportItemsDialog({ open, onOpenChange }: ImportItemsDialogProps
 function ImportItems({ onClose }: { onClose: () => void }) {
   const queryClient = useQueryClient();
   const book = useStockBook();
-  const etimsOn = useEtimsActive();
+  // Whether the opening stock goes to KRA is known before anything is sent.
+  const etims = useQuery({ ...etimsActiveQuery, meta: { inlineError: true } });
+  const etimsOn = etims.data === true;
   const existing = useQuery({
     queryKey: ["db", "stockItems", "import-names"],
     queryFn: async () => (((await db.stockItems({ archived: true })) ?? []) as StockItemName[]).map((item) => item.name),
@@ -119,7 +121,7 @@ function ImportItems({ onClose }: { onClose: () => void }) {
         <Button variant="outline" disabled={importing} onClick={() => setStep({ step: "columns", rows: step.rows, choice: step.choice })}>
           {W.backToColumns}
         </Button>
-        <Button disabled={importing || checked.fresh.length === 0 || !date || existing.isPending} aria-busy={importing || undefined} onClick={() => void run()}>
+        <Button disabled={importing || checked.fresh.length === 0 || !date || existing.isPending || etims.isPending} aria-busy={importing || undefined} onClick={() => void run()}>
           {importing ? W.importing : W.importButton(checked.fresh.length)}
         </Button>
       </>
