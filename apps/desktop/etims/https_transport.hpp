@@ -1,7 +1,9 @@
-// The eTIMS agent's HTTPS transport on the desktop: the shell's own libcurl
-// client, so the agent trusts, times out and identifies itself as every other
-// request of the program does. Each request passes its own time-out for the
-// whole exchange; the connection is given up after ten seconds.
+// The eTIMS agent's HTTPS transport on the desktop: the agent's own libcurl
+// client, so KRA's and the ledger's requests from the desktop resume their TLS
+// sessions and offer the same key exchanges as the agent's, with one fresh
+// connection per request. It names itself as every request of the program
+// does; each request passes its own time-out for the whole exchange, and the
+// connection is given up after ten seconds.
 #pragma once
 
 #include <chrono>
@@ -9,8 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "desktop/platform/http_client.hpp"
 #include "etims-agent/etims.hpp"
 
 namespace tavoro::desktop::etims {
@@ -36,12 +38,10 @@ class ShellHttpsTransport final : public tavoro::etims::HttpsTransport {
       std::string test_ca_file);
 
  private:
-  explicit ShellHttpsTransport(platform::HttpClientSettings settings)
-      : settings_(std::move(settings)) {}
-  tavoro::etims::HttpsResult exchange(platform::HttpRequest request,
-                                      std::chrono::milliseconds timeout) const;
+  explicit ShellHttpsTransport(std::shared_ptr<tavoro::etims::HttpsTransport> client)
+      : client_(std::move(client)) {}
 
-  platform::HttpClientSettings settings_;
+  std::shared_ptr<tavoro::etims::HttpsTransport> client_;
 };
 
 }  // namespace tavoro::desktop::etims

@@ -1,4 +1,4 @@
-// The agent's HTTPS transport over the shell's client, against a loopback server.
+// The desktop's eTIMS HTTPS transport against a loopback server.
 #include "desktop/etims/https_transport.hpp"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,17 @@ TEST_F(HttpsTransportTest, AnyStatusIsAnAnswerAndTheClientNamesItselfTavoro) {
   EXPECT_EQ(answer->body, "posted body");
   EXPECT_EQ(user_agent, "Tavoro");
   EXPECT_EQ(token, "EtimsInstall a.b");
+}
+
+TEST_F(HttpsTransportTest, EachRequestHasItsOwnConnectionAndResumesTheSession) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(transport->https_post(server.origin() + "/echo", {}, "body",
+                                      std::chrono::milliseconds(30'000)));
+  }
+  const fakes::TlsHandshakes seen = server.handshakes();
+  EXPECT_EQ(seen.full, 1u);
+  EXPECT_EQ(seen.resumed, 2u);
+  EXPECT_EQ(seen.last_group, "X25519");
 }
 
 TEST_F(HttpsTransportTest, TheRequestsOwnTimeOutBoundsTheExchange) {

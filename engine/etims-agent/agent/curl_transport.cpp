@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <array>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -44,6 +46,60 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
+// The key exchanges offered, X25519 first: some systems' OpenSSL settings put
+// P-384 first, which OpenSSL 3.0 computes several times slower on both ends.
+// KRA's and the ledger's servers take each of these.
+constexpr const char* kTlsCurves = "X25519:P-256:P-384";
+
+// The TLS sessions of one transport, shared by its handles: a fresh connection
+// resumes the last session (a TLS 1.3 ticket or a TLS 1.2 session id) in place
+// of a full handshake. Only sessions are shared, never connections, so no
+// request can ride on a connection that closes under it and be sent again.
+// The worker thread and the commands may send at once, hence the locks.
+class TlsSessions {
+ public:
+  TlsSessions() : share_(curl_share_init()) {
+    if (share_ == nullptr) return;
+    const bool set =
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &TlsSessions::lock) == CURLSHE_OK &&
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &TlsSessions::unlock) == CURLSHE_OK &&
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    if (!set) {
+      curl_share_cleanup(share_);
+      share_ = nullptr;
+    }
+  }
+  // Every handle using the share is cleaned up by then: each lives in one
+  // exchange, and the transport outlives its exchanges.
+  ~TlsSessions() {
+    if (share_ != nullptr) curl_share_cleanup(share_);
+  }
+  TlsSessions(const TlsSessions&) = delete;
+  TlsSessions& operator=(const TlsSessions&) = delete;
+
+  CURLSH* share() const { return share_; }
+
+ private:
+  std::mutex& lock_of(curl_lock_data data) {
+    const auto index = static_cast<std::size_t>(data);
+    return locks_[index < locks_.size() ? index : 0];
+  }
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<TlsSessions*>(user)->lock_of(data).lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<TlsSessions*>(user)->lock_of(data).unlock();
+  }
+
+  CURLSH* share_;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+};
+
+bool readable(const std::string& path) {
+  return std::ifstream(path, std::ios::binary).is_open();
+}
+
 HttpsFailure failure(std::string detail) {
   return HttpsFailure{std::move(detail)};
 }
@@ -51,6 +107,8 @@ HttpsFailure failure(std::string detail) {
 class CurlTransport final : public HttpsTransport {
  public:
   explicit CurlTransport(CurlTransportSettings settings) : settings_(std::move(settings)) {}
+
+  bool ready() const { return sessions_.share() != nullptr; }
 
   HttpsResult https_post(std::string_view url, std::span<const HttpsHeader> headers,
                          std::string_view body, std::chrono::milliseconds timeout) override {
@@ -94,6 +152,8 @@ class CurlTransport final : public HttpsTransport {
     curl_easy_setopt(h, CURLOPT_USERAGENT, settings_.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SSL_EC_CURVES, kTlsCurves);
+    curl_easy_setopt(h, CURLOPT_SHARE, sessions_.share());
     if (!settings_.test_ca_file.empty()) {
       curl_easy_setopt(h, CURLOPT_CAINFO, settings_.test_ca_file.c_str());
       curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
@@ -122,16 +182,20 @@ class CurlTransport final : public HttpsTransport {
   }
 
   CurlTransportSettings settings_;
+  TlsSessions sessions_;
 };
 
 }  // namespace
 
 AgentResult<std::shared_ptr<HttpsTransport>> make_curl_transport(CurlTransportSettings settings) {
   if (settings.user_agent.empty() || has_line_break(settings.user_agent) ||
-      settings.connect_timeout.count() <= 0 || settings.max_answer_bytes == 0 || !curl_ready()) {
+      settings.connect_timeout.count() <= 0 || settings.max_answer_bytes == 0 ||
+      (!settings.test_ca_file.empty() && !readable(settings.test_ca_file)) || !curl_ready()) {
     return std::unexpected(EtimsAgentError::kra_unavailable());
   }
-  return std::make_shared<CurlTransport>(std::move(settings));
+  auto transport = std::make_shared<CurlTransport>(std::move(settings));
+  if (!transport->ready()) return std::unexpected(EtimsAgentError::kra_unavailable());
+  return transport;
 }
 
 }  // namespace tavoro::etims

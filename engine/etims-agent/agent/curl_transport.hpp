@@ -1,7 +1,10 @@
 // The agent's HTTPS transport over libcurl, the library the desktop shell
-// already talks HTTPS with: a fresh handle per request, so the worker thread and
-// the commands share nothing; HTTPS only, redirects not followed, certificates
-// and host names always checked.
+// already talks HTTPS with, and the one client the agent and the desktop send
+// KRA's and the ledger's requests through: a fresh handle and a fresh connection
+// per request, so a request is never sent again behind the caller's back; the
+// transport's TLS sessions are shared by its requests, so each new connection
+// resumes the last session instead of a full handshake. HTTPS only, redirects
+// not followed, certificates and host names always checked.
 #pragma once
 
 #include <chrono>
@@ -24,7 +27,7 @@ struct CurlTransportSettings {
 };
 
 // KRA_UNAVAILABLE when the client cannot be made (libcurl not starting, a
-// setting it cannot take).
+// setting it cannot take, a test authority file that cannot be read).
 AgentResult<std::shared_ptr<HttpsTransport>> make_curl_transport(CurlTransportSettings settings);
 
 }  // namespace tavoro::etims

@@ -65,6 +65,25 @@ TEST_F(KraWireTest, KrasRefusalsAndFailuresSortAsTheirOutcomes) {
   EXPECT_EQ(count("request_log"), static_cast<std::int64_t>(expected.size()));
 }
 
+// Each request opens its own connection; all after the first resume the TLS
+// session over X25519 instead of a full handshake, and a request whose
+// connection is dropped before the answer still reaches KRA once.
+TEST_F(KraWireTest, LaterRequestsResumeTheSessionAndADroppedOneIsNotSentAgain) {
+  initialise_station();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(kra_request_checked(*agent, device(), "selectServerTime", "{}"));
+  }
+  kra.script("selectServerTime", fakes::ScriptedFailure::dropped());
+  EXPECT_EQ(kra_result_message(kra_request(*agent, device(), "selectServerTime", "{}")),
+            (KraSorted{KraOutcome::Temporary, "KRA did not answer"}));
+
+  const fakes::TlsHandshakes seen = kra.handshakes();
+  EXPECT_EQ(seen.full, 1u);
+  EXPECT_EQ(seen.resumed, 3u);
+  EXPECT_EQ(seen.last_group, "X25519");
+  EXPECT_EQ(kra.requests_to("selectServerTime").size(), 3u);
+}
+
 TEST_F(KraWireTest, AWrongKeyIsKrasFinalRefusalOfTheDevice) {
   initialise_station();
   ASSERT_TRUE(vault->vault_set(device_keys_entry("dev-7"),

@@ -87,6 +87,7 @@ class KraEtimsFake {
   // "https://127.0.0.1:<port>/etims-api"
   std::string base_url() const { return server_.origin() + "/etims-api"; }
   std::uint16_t port() const { return server_.port(); }
+  TlsHandshakes handshakes() const { return server_.handshakes(); }
 
   // Returns the device as KRA holds it, identifiers and keys filled in.
   KraDeviceSetup add_device(KraDeviceSetup device);
