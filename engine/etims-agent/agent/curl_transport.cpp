@@ -6,7 +6,9 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace tavoro::etims {
 namespace {
@@ -70,8 +72,8 @@ class TlsSessions {
       share_ = nullptr;
     }
   }
-  // Every handle using the share is cleaned up by then: each lives in one
-  // exchange, and the transport outlives its exchanges.
+  // Every handle using the share is freed by then: the transport outlives its
+  // exchanges, and its idle handles go first.
   ~TlsSessions() {
     if (share_ != nullptr) curl_share_cleanup(share_);
   }
@@ -94,6 +96,59 @@ class TlsSessions {
 
   CURLSH* share_;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+};
+
+// Idle transfer handles, never idle connections: every transfer opens its own
+// connection and closes it when done, so libcurl has no reused connection to
+// send a request again on. What a handle keeps between transfers is the store
+// of trusted authorities libcurl read for it, so a connection does not read and
+// parse the authority file again.
+class TransferHandles {
+ public:
+  class Lease {
+   public:
+    Lease(TransferHandles& owner, std::unique_ptr<CURL, EasyFree> handle)
+        : owner_(owner), handle_(std::move(handle)) {}
+    ~Lease() {
+      if (handle_) owner_.give_back(std::move(handle_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    CURL* get() const { return handle_.get(); }
+
+   private:
+    TransferHandles& owner_;
+    std::unique_ptr<CURL, EasyFree> handle_;
+  };
+
+  // Empty when libcurl cannot make a handle.
+  std::optional<Lease> take() {
+    std::unique_ptr<CURL, EasyFree> handle;
+    {
+      const std::lock_guard<std::mutex> held(lock_);
+      if (!idle_.empty()) {
+        handle = std::move(idle_.back());
+        idle_.pop_back();
+      }
+    }
+    if (!handle) handle.reset(curl_easy_init());
+    if (!handle) return std::nullopt;
+    return std::optional<Lease>(std::in_place, *this, std::move(handle));
+  }
+
+ private:
+  // The worker and a command or two send at once; more idle handles than that
+  // would only hold memory.
+  static constexpr std::size_t kMostIdle = 4;
+
+  void give_back(std::unique_ptr<CURL, EasyFree> handle) {
+    curl_easy_reset(handle.get());  // nothing of the last request's options stays
+    const std::lock_guard<std::mutex> held(lock_);
+    if (idle_.size() < kMostIdle) idle_.push_back(std::move(handle));
+  }
+
+  std::mutex lock_;
+  std::vector<std::unique_ptr<CURL, EasyFree>> idle_;
 };
 
 bool readable(const std::string& path) {
@@ -123,7 +178,9 @@ class CurlTransport final : public HttpsTransport {
   HttpsResult exchange(std::string_view url, std::span<const HttpsHeader> headers,
                        const std::string_view* body, std::chrono::milliseconds timeout) const {
     if (timeout.count() <= 0) return std::unexpected(failure("the time-out is not positive"));
-    std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+    // Declared first, so the handle goes back only once the header list and the
+    // sink it points at are no longer needed.
+    std::optional<TransferHandles::Lease> easy = handles_.take();
     if (!easy) return std::unexpected(failure("no transfer handle"));
     std::unique_ptr<curl_slist, SlistFree> list;
     auto add = [&list](const std::string& line) {
@@ -141,8 +198,10 @@ class CurlTransport final : public HttpsTransport {
     const std::string target(url);
     Sink sink{{}, settings_.max_answer_bytes, false};
     char error_text[CURL_ERROR_SIZE] = {};
-    CURL* h = easy.get();
+    CURL* h = easy->get();
     curl_easy_setopt(h, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -183,6 +242,8 @@ class CurlTransport final : public HttpsTransport {
 
   CurlTransportSettings settings_;
   TlsSessions sessions_;
+  // After the sessions: idle handles still hold the share until they are freed.
+  mutable TransferHandles handles_;
 };
 
 }  // namespace

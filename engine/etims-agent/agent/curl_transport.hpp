@@ -1,10 +1,10 @@
 // The agent's HTTPS transport over libcurl, the library the desktop shell
 // already talks HTTPS with, and the one client the agent and the desktop send
-// KRA's and the ledger's requests through: a fresh handle and a fresh connection
-// per request, so a request is never sent again behind the caller's back; the
-// transport's TLS sessions are shared by its requests, so each new connection
-// resumes the last session instead of a full handshake. HTTPS only, redirects
-// not followed, certificates and host names always checked.
+// KRA's and the ledger's requests through: a fresh connection per request,
+// closed when the request is done, so a request is never sent again behind the
+// caller's back; the transport's TLS sessions are shared by its requests, so
+// each new connection resumes the last session instead of a full handshake.
+// HTTPS only, redirects not followed, certificates and host names always checked.
 #pragma once
 
 #include <chrono>

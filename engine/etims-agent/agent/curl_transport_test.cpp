@@ -40,7 +40,9 @@ class CurlTransportTest : public ::testing::Test {
 };
 
 // The worker and the commands send through one transport at once: every request
-// is answered, and only a sender's first connection can miss a session to resume.
+// is answered on a connection of its own, and most resume a session (senders
+// starting together all make a full handshake, and one may race another's
+// ticket).
 TEST_F(CurlTransportTest, SendersAtOnceShareTheSessionsAndEachRequestHasItsOwnConnection) {
   constexpr int kSenders = 4;
   constexpr int kEach = 6;
@@ -60,7 +62,7 @@ TEST_F(CurlTransportTest, SendersAtOnceShareTheSessionsAndEachRequestHasItsOwnCo
   const fakes::TlsHandshakes seen = server.handshakes();
   EXPECT_EQ(seen.full + seen.resumed, static_cast<std::uint64_t>(kSenders * kEach))
       << "one handshake, so one connection, per request";
-  EXPECT_LE(seen.full, static_cast<std::uint64_t>(kSenders));
+  EXPECT_LE(seen.full, static_cast<std::uint64_t>(2 * kSenders)) << seen.full;
 }
 
 TEST_F(CurlTransportTest, AnotherTransportKeepsItsOwnSessions) {
