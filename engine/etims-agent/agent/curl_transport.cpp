@@ -155,13 +155,28 @@ bool readable(const std::string& path) {
   return std::ifstream(path, std::ios::binary).is_open();
 }
 
+// Whether libcurl's own trust includes a bundle file that can be read. libcurl
+// keeps the store it read for a handle only when the authorities come from a
+// file alone; with the folder beside it (as Debian's libcurl is built: the
+// folder and the bundle hold the same authorities, both written by the
+// system's certificate tool) every connection would read and parse the whole
+// bundle again, some 40 ms for its 144 certificates with OpenSSL 3.0.
+bool default_bundle_readable() {
+  const std::unique_ptr<CURL, EasyFree> probe(curl_easy_init());
+  char* path = nullptr;
+  return probe && curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &path) == CURLE_OK &&
+         path != nullptr && readable(path);
+}
+
 HttpsFailure failure(std::string detail) {
   return HttpsFailure{std::move(detail)};
 }
 
 class CurlTransport final : public HttpsTransport {
  public:
-  explicit CurlTransport(CurlTransportSettings settings) : settings_(std::move(settings)) {}
+  explicit CurlTransport(CurlTransportSettings settings)
+      : settings_(std::move(settings)),
+        bundle_alone_(settings_.test_ca_file.empty() && default_bundle_readable()) {}
 
   bool ready() const { return sessions_.share() != nullptr; }
 
@@ -216,6 +231,8 @@ class CurlTransport final : public HttpsTransport {
     if (!settings_.test_ca_file.empty()) {
       curl_easy_setopt(h, CURLOPT_CAINFO, settings_.test_ca_file.c_str());
       curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    } else if (bundle_alone_) {
+      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);  // the system's bundle file only
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
@@ -241,6 +258,7 @@ class CurlTransport final : public HttpsTransport {
   }
 
   CurlTransportSettings settings_;
+  bool bundle_alone_;
   TlsSessions sessions_;
   // After the sessions: idle handles still hold the share until they are freed.
   mutable TransferHandles handles_;
