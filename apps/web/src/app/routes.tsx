@@ -296,7 +296,7 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "tax", "Tax", search.tax, lazyRouteComponent(() => import("@/tax/tax-screen"), "TaxScreen")),
   // Stock, till, assets, budgets
   stock.addChildren([
-    screen(stock, "/", "Stock", search.stock),
+    screen(stock, "/", "Stock", search.stock, lazyRouteComponent(() => import("@/stock/page/stock-page"), "StockPage")),
     screen(stock, "imports", "Stock imports", noSearch, lazyRouteComponent(() => import("@/stock/imports/imports-page"), "StockImportsPage")),
     screen(stock, "transfers", "Stock transfers", search.transfers, lazyRouteComponent(() => import("@/stock/transfers/transfers-page"), "TransfersPage")),
   ]),

@@ -59,6 +59,7 @@ import { planQuickActions } from "./quick-actions";
 import { servedComingUp, servedQueue, type DueBill, type PaymentRun, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
 import { toFileRows } from "@/books/withholding/certificate-lists";
 import type { WithholdingCertificate } from "@/books/withholding/records";
+import { GLANCE_ITEMS, StockGlanceCard, type StockAlerts } from "./stock-card";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 
 const MONTHS_SHOWN = 6;
@@ -186,6 +187,8 @@ export function HomeScreen() {
   const recentLimit = small ? 3 : 5;
 
   // The branch picker, and the branch every card that takes one is narrowed to.
+  const stockGlanceOn = viewName === "store" && on("stock") && offers("stockAlerts");
+  const stockAlerts = useTileQuery<StockAlerts>("stockGlance", "stockAlerts", [{ limit: GLANCE_ITEMS }], stockGlanceOn);
   const branchList = useTileQuery<BranchDimension[]>("across", "listDimensions", [{ kind: "branch", archived: false }], gates.branches);
   const branches = branchList.data ?? [];
   const pickerShown = branchPickerShown({ dimensionsOn: on("dimensions"), lens, simple, branches: branches.length });
@@ -353,6 +356,8 @@ export function HomeScreen() {
       case "activity":
       case "recent":
         return gates.history;
+      case "stockGlance":
+        return stockGlanceOn && !stockAlerts.isError;
       case "across":
         return acrossShown && !!monthsByBranch.data;
       default:
@@ -429,7 +434,7 @@ export function HomeScreen() {
       </Suspense>
     ),
     install: () => null,
-    stockGlance: () => null,
+    stockGlance: () => <StockGlanceCard alerts={stockAlerts.isError ? undefined : stockAlerts.data} money={money} />,
     salesGlance: () => null,
     myRequests: () => null,
     myPay: () => null,

@@ -1,0 +1,170 @@
+// The item table: a row per item (or per item held at the chosen location) with its
+// badges, quantity, cost and value, and each row's actions. The kit's grid draws
+// only the rows in view, so a book of ten thousand items lists as fast as one of ten.
+import { useMemo, type ReactNode } from "react";
+import {
+  Badge,
+  Button,
+  createGridColumnHelper,
+  DataGrid,
+  DataGridCard,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+  useDataGrid,
+  type MoneyFormatter,
+} from "@/kit";
+import { formatQuantity } from "@/stock-common/stock-model";
+import { PAGE_WORDS } from "@/stock-common/stock-words";
+import type { MoveMode } from "../dialogs/dialog-rules";
+import { movable, rowBadges, type StockItem, type StockRow } from "./stock-rules";
+
+export interface RowActions {
+  move?: (mode: MoveMode, item: StockItem) => void;
+  history: (item: StockItem) => void;
+  edit?: (item: StockItem) => void;
+}
+
+function Badges({ row }: { row: StockRow }) {
+  const badges = rowBadges(row);
+  if (badges.length === 0) return null;
+  return (
+    <span className="flex flex-wrap gap-1">
+      {badges.map((badge) => (
+        <Badge key={badge.label} variant={badge.look}>
+          {badge.label}
+        </Badge>
+      ))}
+    </span>
+  );
+}
+
+function ActionsMenu({ row, actions }: { row: StockRow; actions: RowActions }) {
+  const { item } = row;
+  const canMove = !!actions.move && movable(item);
+  const move = (mode: MoveMode) => () => actions.move?.(mode, item);
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger>
+        <Button variant="ghost" size="icon-sm" aria-label={PAGE_WORDS.actions(item.name)}>
+          ⋯
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent aria-label={PAGE_WORDS.actions(item.name)}>
+        {actions.move && (
+          <>
+            <DropdownMenuItem disabled={!canMove} onSelect={move("in")}>
+              {PAGE_WORDS.stockIn}
+            </DropdownMenuItem>
+            <DropdownMenuItem disabled={!canMove} onSelect={move("count")}>
+              {PAGE_WORDS.count}
+            </DropdownMenuItem>
+            <DropdownMenuItem disabled={!canMove} onSelect={move("out")}>
+              {PAGE_WORDS.stockOut}
+            </DropdownMenuItem>
+            <DropdownMenuItem disabled={!canMove} onSelect={move("revalue")}>
+              {PAGE_WORDS.changeCost}
+            </DropdownMenuItem>
+          </>
+        )}
+        <DropdownMenuItem onSelect={() => actions.history(item)}>{PAGE_WORDS.history}</DropdownMenuItem>
+        {actions.edit && <DropdownMenuItem onSelect={() => actions.edit?.(item)}>{PAGE_WORDS.edit}</DropdownMenuItem>}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+export interface ItemTableProps {
+  rows: StockRow[];
+  money: MoneyFormatter;
+  locale: string;
+  actions: RowActions;
+  toolbar: ReactNode;
+  empty: ReactNode;
+  loading?: boolean;
+}
+
+export function ItemTable({ rows, money, locale, actions, toolbar, empty, loading }: ItemTableProps) {
+  const columns = useMemo(() => {
+    const column = createGridColumnHelper<StockRow>();
+    return [
+      column.accessor((row) => row.item.name, {
+        id: "item",
+        header: PAGE_WORDS.colItem,
+        meta: { truncate: true, mobile: "title" },
+        cell: (info) => {
+          const { item } = info.row.original;
+          const below = [item.sku, item.price != null ? PAGE_WORDS.sellsAt(money(item.price)) : ""].filter(Boolean).join(" · ");
+          return (
+            <span className="flex min-w-0 flex-col gap-0.5">
+              <span className="flex min-w-0 flex-wrap items-center gap-2">
+                <span className="truncate font-medium">{item.name}</span>
+                <Badges row={info.row.original} />
+              </span>
+              {below && <span className="truncate text-xs text-muted-foreground">{below}</span>}
+            </span>
+          );
+        },
+      }),
+      column.accessor((row) => row.quantity, {
+        id: "onHand",
+        header: PAGE_WORDS.colOnHand,
+        meta: { width: 130, align: "right" },
+        cell: (info) => {
+          const row = info.row.original;
+          return row.item.trackQuantity ? `${formatQuantity(row.quantity, locale)} ${row.item.unit}` : PAGE_WORDS.dash;
+        },
+      }),
+      column.accessor((row) => row.item.cost, {
+        id: "cost",
+        header: PAGE_WORDS.colCost,
+        meta: { width: 130, align: "right", hideBelow: "lg" },
+        cell: (info) => money(info.getValue()),
+      }),
+      column.accessor((row) => row.value, {
+        id: "value",
+        header: PAGE_WORDS.colValue,
+        meta: { width: 140, align: "right", mobile: "amount" },
+        cell: (info) => (info.row.original.item.trackQuantity ? money(info.getValue()) : PAGE_WORDS.dash),
+      }),
+      column.display({
+        id: "actions",
+        header: "",
+        meta: { width: 56, align: "right" },
+        cell: (info) => <ActionsMenu row={info.row.original} actions={actions} />,
+      }),
+    ];
+  }, [money, locale, actions]);
+  const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.item.id });
+  return (
+    <DataGrid
+      table={table}
+      label={PAGE_WORDS.title}
+      height={560}
+      search={false}
+      viewOptions={false}
+      toolbar={toolbar}
+      loading={loading}
+      empty={empty}
+      onRowActivate={(row) => actions.history(row.original.item)}
+      renderCard={(row) => {
+        const data = row.original;
+        return (
+          <DataGridCard
+            title={data.item.name}
+            meta={
+              <span className="flex flex-col gap-1">
+                <Badges row={data} />
+                <span>{data.item.trackQuantity ? `${formatQuantity(data.quantity, locale)} ${data.item.unit}` : PAGE_WORDS.dash}</span>
+              </span>
+            }
+            amount={data.item.trackQuantity ? money(data.value) : PAGE_WORDS.dash}
+            actions={<ActionsMenu row={data} actions={actions} />}
+            onActivate={() => actions.history(data.item)}
+          />
+        );
+      }}
+    />
+  );
+}

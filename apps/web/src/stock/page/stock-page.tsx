@@ -1,0 +1,430 @@
+// The stock page: what the book holds, worth what was paid for it, by level and by
+// location; the latest movements; each item's history; exports; and the dialogs that
+// add items and record stock in, counts, stock out and changes of cost.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { useEtimsActive } from "@/etims/client";
+import { useEtimsVisible } from "@/etims/etims-visible";
+import {
+  Badge,
+  Button,
+  buttonClass,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  ConfirmDialog,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+  EmptyState,
+  ExportDialog,
+  ExportMenu,
+  exportFileName,
+  fieldMoney,
+  formatDay,
+  Input,
+  localeForPack,
+  makeMoney,
+  RetryAlert,
+  Select,
+  Skeleton,
+  ToggleGroup,
+  type EngineFileExport,
+} from "@/kit";
+import { SearchIcon } from "@/kit/icons";
+import { toast } from "@/notify/notify";
+import { useFrame } from "@/page/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { contactsQuery } from "@/parties";
+import { formatQuantity } from "@/stock-common/stock-model";
+import { PAGE_WORDS } from "@/stock-common/stock-words";
+import { stockVat } from "@/stock-common/tax-classes";
+import type { MoneyReader, MoveMode } from "../dialogs/dialog-rules";
+import { ItemDialog } from "../dialogs/item-dialog";
+import { MoveDialog } from "../dialogs/move-dialog";
+import { engineSentence } from "../engine-words";
+import { byLocationQuery, latestMovesQuery, locationsQuery, stockItemsQuery } from "../stock-reads";
+import { ExpirySheet } from "./expiry-sheet";
+import { HistorySheet } from "./history-sheet";
+import { ItemTable, type RowActions } from "./item-table";
+import { MoveList } from "./move-list";
+import { listDocument, movesDocument } from "./stock-exports";
+import {
+  arrivalMove,
+  filterCounts,
+  FILTERS,
+  inTransitValue,
+  itemRows,
+  locationRows,
+  movable,
+  pendingEtims,
+  shownFilters,
+  summarise,
+  visibleRows,
+  type StockBatch,
+  type StockFilter,
+  type StockItem,
+  type StockMove,
+} from "./stock-rules";
+
+const LATEST_SHOWN = 10;
+
+interface StockSearch {
+  move?: "in" | "count";
+  import?: boolean;
+}
+
+type Open =
+  | { kind: "item"; item?: StockItem }
+  | { kind: "move"; mode: MoveMode; item: StockItem }
+  | { kind: "history"; itemId: string }
+  | { kind: "expiry" }
+  | null;
+
+export function StockPage() {
+  const frame = useFrame();
+  const today = frame.today;
+  const navigate = useNavigate();
+  const route = useSearch({ strict: false }) as StockSearch;
+  const locale = localeForPack(frame.packId);
+  const currency = frame.status?.company?.currency ?? null;
+  const money = useMemo(() => makeMoney(currency, locale), [currency, locale]);
+  const readMoney = useMemo<MoneyReader>(() => {
+    const codec = fieldMoney(currency, locale);
+    return (text) => (text.trim() ? (codec.parse(text) ?? undefined) : null);
+  }, [currency, locale]);
+  const day = useCallback((date: string) => formatDay(date, today, locale), [today, locale]);
+
+  const canAdd = frame.offers("saveStockItem");
+  // The movement dialog sends `requestStockMove`; its buttons wait until the engine serves it.
+  const canMove = frame.offers("recordStockMove") && frame.offers("requestStockMove");
+  const canWriteOff = frame.offers("writeOffBatch");
+  const locationsOn = frame.offers("stockByLocation") && frame.offers("stockLocations");
+  const etims = useEtimsActive(frame.packId === "ke");
+  const etimsShown = useEtimsVisible(frame.packId) === true;
+
+  const [filter, setFilter] = useState<StockFilter>("all");
+  const [typed, setTyped] = useState("");
+  const [locationId, setLocationId] = useState<string | null>(null);
+  const [open, setOpen] = useState<Open>(null);
+  const [writingOff, setWritingOff] = useState<StockBatch | null>(null);
+
+  const itemsRead = useQuery(stockItemsQuery);
+  const items = useMemo(() => itemsRead.data ?? [], [itemsRead.data]);
+  const itemMap = useMemo(() => new Map(items.map((item) => [item.id, item])), [items]);
+  const moves = useQuery(latestMovesQuery(locationId));
+  const locationsRead = useQuery({ ...locationsQuery, enabled: locationsOn });
+  const byLocation = useQuery({ ...byLocationQuery, enabled: locationsOn });
+  const profile = useQuery(businessProfileQuery);
+  const accounts = useQuery({ ...accountsQuery, enabled: canAdd || canMove });
+  const suppliers = useQuery({ ...contactsQuery({ kind: "supplier" }), enabled: canMove });
+
+  const allLocations = useMemo(() => (locationsOn ? (locationsRead.data ?? []) : null), [locationsOn, locationsRead.data]);
+  const activeLocations = useMemo(() => (allLocations ?? []).filter((location) => !location.archived), [allLocations]);
+  const chosen = locationId ? activeLocations.find((location) => location.id === locationId) : undefined;
+  const vatRegistered = !!(profile.data as { vatRegistered?: boolean } | undefined)?.vatRegistered;
+  const allowNegativeStock = !!(profile.data as { allowNegativeStock?: boolean } | undefined)?.allowNegativeStock;
+  const vat = useMemo(() => stockVat(frame.packId, vatRegistered, today), [frame.packId, vatRegistered, today]);
+  const defaultLocationId = locationId ?? activeLocations.find((location) => location.isDefault)?.id ?? activeLocations[0]?.id ?? "";
+
+  const rows = useMemo(
+    () => (locationId ? (byLocation.data ? locationRows(items, byLocation.data, locationId) : []) : itemRows(items)),
+    [items, byLocation.data, locationId],
+  );
+  const counts = useMemo(() => filterCounts(rows), [rows]);
+  const summary = useMemo(() => summarise(rows), [rows]);
+  const shown = useMemo(() => visibleRows(rows, filter, typed), [rows, filter, typed]);
+  const movableItems = useMemo(() => items.filter(movable), [items]);
+  const anyBatches = items.some((item) => item.trackBatches);
+
+  // `?move=` opens its dialog once the items are known, then leaves the address.
+  const [arrivalUsed, setArrivalUsed] = useState(false);
+  const arrivalReady = !!route.move && itemsRead.isSuccess;
+  if (arrivalReady && !arrivalUsed) {
+    setArrivalUsed(true);
+    const arrival = canMove ? arrivalMove(route.move, items) : null;
+    if (arrival) setOpen({ kind: "move", mode: arrival.mode, item: arrival.item });
+  }
+  useEffect(() => {
+    if (arrivalReady || route.import) void navigate({ to: "/stock", search: {} as never, replace: true });
+  }, [arrivalReady, route.import, navigate]);
+
+  const actions = useMemo<RowActions>(
+    () => ({
+      move: canMove ? (mode, item) => setOpen({ kind: "move", mode, item }) : undefined,
+      history: (item) => setOpen({ kind: "history", itemId: item.id }),
+      edit: canAdd ? (item) => setOpen({ kind: "item", item }) : undefined,
+    }),
+    [canMove, canAdd],
+  );
+
+  const firstMovable = movableItems[0];
+  const openMove = (mode: MoveMode) => firstMovable && setOpen({ kind: "move", mode, item: firstMovable });
+  const summaryLabel = chosen ? PAGE_WORDS.stockValueAt(chosen.name) : PAGE_WORDS.stockValue;
+  const transit = !locationId && byLocation.data ? inTransitValue(byLocation.data) : 0;
+  const backlog = pendingEtims(moves.data ?? []);
+
+  const header = (
+    <>
+      {canAdd && (
+        <Button size="sm" onClick={() => setOpen({ kind: "item" })}>
+          {PAGE_WORDS.addItem}
+        </Button>
+      )}
+      {canMove && (
+        <>
+          <Button size="sm" variant="outline" disabled={!firstMovable} onClick={() => openMove("in")}>
+            {PAGE_WORDS.stockIn}
+          </Button>
+          <Button size="sm" variant="outline" disabled={!firstMovable} onClick={() => openMove("count")}>
+            {PAGE_WORDS.count}
+          </Button>
+        </>
+      )}
+      {locationsOn && frame.shows("/stock/transfers") && (
+        <Link to="/stock/transfers" className={buttonClass("outline", "sm")}>
+          {PAGE_WORDS.transfers}
+        </Link>
+      )}
+      {((anyBatches && frame.offers("stockExpiryReport")) || etimsShown) && (
+        <DropdownMenu>
+          <DropdownMenuTrigger>
+            <Button size="sm" variant="outline">
+              {PAGE_WORDS.more}
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent aria-label={PAGE_WORDS.more}>
+            {anyBatches && frame.offers("stockExpiryReport") && <DropdownMenuItem onSelect={() => setOpen({ kind: "expiry" })}>{PAGE_WORDS.expiry}</DropdownMenuItem>}
+            {etimsShown && <DropdownMenuItem onSelect={() => void navigate({ to: "/stock/imports" })}>{PAGE_WORDS.customsImports}</DropdownMenuItem>}
+          </DropdownMenuContent>
+        </DropdownMenu>
+      )}
+    </>
+  );
+
+  const engineExports: EngineFileExport[] = [
+    {
+      label: PAGE_WORDS.exportItems,
+      kind: "list.items",
+      range: { from: today, to: today },
+      file: async () => {
+        const text = String((await db.stockExportCsv("items")) ?? "");
+        return { name: `${exportFileName("stock-items", today)}.csv`, text, rows: Math.max(0, text.split(/\r?\n/).filter(Boolean).length - 1) };
+      },
+    },
+    ...(locationsOn
+      ? [
+          {
+            label: PAGE_WORDS.exportByLocation,
+            kind: "list.stockByLocation",
+            range: { from: today, to: today },
+            file: async () => {
+              const text = String((await db.stockLocationsCsv(locationId ? { locationId } : {})) ?? "");
+              return { name: `${exportFileName("stock-by-location", today)}.csv`, text, rows: Math.max(0, text.split(/\r?\n/).filter(Boolean).length - 1) };
+            },
+          },
+        ]
+      : []),
+  ];
+  const filterWords = [filter !== "all" ? PAGE_WORDS.filters[filter] : "", typed.trim() ? `Search: ${typed.trim()}` : ""].filter(Boolean).join(" · ");
+
+  const toolbar = (
+    <div className="flex w-full flex-col gap-2 md:flex-row md:items-center md:justify-between">
+      <div className="flex flex-col gap-2 md:flex-row md:items-center">
+        <div role="search" className="relative md:w-64">
+          <SearchIcon className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
+          <Input type="search" value={typed} onChange={(event) => setTyped(event.target.value)} placeholder={PAGE_WORDS.search} aria-label={PAGE_WORDS.search} className="pl-8" />
+        </div>
+        <div className="-mx-1 overflow-x-auto px-1">
+          <ToggleGroup
+            variant="segmented"
+            size="sm"
+            aria-label="Show"
+            items={shownFilters(counts, filter).map((value) => ({ value, label: `${PAGE_WORDS.filters[value]} ${counts[value]}` }))}
+            value={[filter]}
+            onValueChange={(value) => value[0] && FILTERS.includes(value[0] as StockFilter) && setFilter(value[0] as StockFilter)}
+          />
+        </div>
+      </div>
+      <div className="flex gap-2">
+        <ExportMenu build={() => listDocument(shown, { title: summaryLabel, byLocation: !!locationId, filters: filterWords || undefined })} extra={engineExports} />
+        <ExportDialog
+          what={PAGE_WORDS.exportMoves}
+          label={PAGE_WORDS.exportMoves}
+          formats={["xlsx", "csv", "pdf"]}
+          today={today}
+          build={async (range) => {
+            const list = ((await db.stockMoves({ from: range.from, to: range.to, ...(locationId ? { locationId } : {}) })) ?? []) as StockMove[];
+            return movesDocument(list, { items: itemMap, locations: allLocations, from: range.from, to: range.to, title: "Stock movements" });
+          }}
+        />
+      </div>
+    </div>
+  );
+
+  const writeOff = async () => {
+    if (!writingOff) return;
+    try {
+      await db.writeOffBatch({ batchId: writingOff.id, date: today });
+      toast.success(PAGE_WORDS.writtenOff);
+      void invalidateBooks();
+      setWritingOff(null);
+    } catch (error) {
+      toast.error(engineSentence(error));
+      throw error;
+    }
+  };
+
+  const historyItem = open?.kind === "history" ? itemMap.get(open.itemId) : undefined;
+  const onWriteOff = canWriteOff ? setWritingOff : undefined;
+
+  let body;
+  if (itemsRead.isPending) body = <Skeleton className="h-64" />;
+  else if (itemsRead.isError) body = <RetryAlert title="Couldn't load your stock" onRetry={() => void itemsRead.refetch()} />;
+  else if (items.length === 0)
+    body = (
+      <EmptyState
+        bordered
+        title={PAGE_WORDS.emptyTitle}
+        action={canAdd ? <Button onClick={() => setOpen({ kind: "item" })}>{PAGE_WORDS.addItem}</Button> : undefined}
+      />
+    );
+  else {
+    const locationState = locationId ? (byLocation.isPending ? "loading" : byLocation.isError ? "failed" : rows.length === 0 ? "none" : "ok") : "ok";
+    body = (
+      <>
+        <Card data-slot="stock-summary">
+          <CardContent className="flex flex-col gap-3 md:flex-row md:items-start md:justify-between">
+            <div>
+              <div className="text-sm text-muted-foreground">{summaryLabel}</div>
+              <div className="text-2xl font-semibold tabular-nums">{money(summary.value)}</div>
+              <div className="text-sm text-muted-foreground">{PAGE_WORDS.itemsAtCost(summary.count)}</div>
+            </div>
+            <div className="flex flex-col items-start gap-2 md:items-end">
+              {locationsOn && activeLocations.length > 0 && (
+                <Select
+                  aria-label={PAGE_WORDS.allLocations}
+                  className="w-56"
+                  items={[{ value: "", label: PAGE_WORDS.allLocations }, ...activeLocations.map((location) => ({ value: location.id, label: location.name }))]}
+                  value={locationId ?? ""}
+                  onValueChange={(value) => setLocationId(value || null)}
+                />
+              )}
+              <div className="flex flex-wrap gap-2">
+                {summary.low > 0 && <Badge variant="warning">{locationId ? PAGE_WORDS.lowHere(summary.low) : PAGE_WORDS.runningLow(summary.low)}</Badge>}
+                {transit > 0 && <Badge variant="info">{PAGE_WORDS.inTransitValue(money(transit))}</Badge>}
+                {backlog > 0 && <Badge variant="secondary">{PAGE_WORDS.etimsBacklog(backlog)}</Badge>}
+              </div>
+            </div>
+          </CardContent>
+        </Card>
+        {locationState === "loading" ? (
+          <Skeleton className="h-64" />
+        ) : locationState === "failed" ? (
+          <RetryAlert title={PAGE_WORDS.locationFailed} onRetry={() => void byLocation.refetch()} />
+        ) : locationState === "none" ? (
+          <EmptyState
+            bordered
+            size="sm"
+            title={PAGE_WORDS.nothingHere}
+            action={
+              <Button size="sm" variant="outline" onClick={() => setLocationId(null)}>
+                {PAGE_WORDS.showAll}
+              </Button>
+            }
+          />
+        ) : (
+          <ItemTable rows={shown} money={money} locale={locale} actions={actions} toolbar={toolbar} empty={<EmptyState size="sm" title={PAGE_WORDS.noMatch} />} />
+        )}
+        {(moves.data?.length ?? 0) > 0 && (
+          <Card>
+            <CardHeader>
+              <CardTitle>{PAGE_WORDS.latest}</CardTitle>
+            </CardHeader>
+            <CardContent>
+              <MoveList moves={moves.data!.slice(0, LATEST_SHOWN)} items={itemMap} locations={allLocations} money={money} day={day} locale={locale} label={PAGE_WORDS.latest} />
+            </CardContent>
+          </Card>
+        )}
+      </>
+    );
+  }
+
+  return (
+    <section className="mx-auto flex max-w-6xl flex-col gap-4" data-slot="stock-page">
+      <PageHeader title={PAGE_WORDS.title} actions={header} />
+      {body}
+      {open?.kind === "item" && (
+        <ItemDialog
+          item={open.item}
+          locations={locationsOn ? activeLocations : null}
+          defaultLocationId={defaultLocationId}
+          etims={etims}
+          etimsClass={etims && frame.packId === "ke"}
+          vat={vat}
+          accounts={accounts.data ?? []}
+          money={money}
+          readMoney={readMoney}
+          today={today}
+          onClose={() => setOpen(null)}
+        />
+      )}
+      {open?.kind === "move" && (
+        <MoveDialog
+          mode={open.mode}
+          item={open.item}
+          items={movableItems}
+          locations={locationsOn ? activeLocations : null}
+          defaultLocationId={defaultLocationId}
+          byLocation={byLocation.data ?? null}
+          allowNegativeStock={allowNegativeStock}
+          etims={etims}
+          vat={vat}
+          accounts={accounts.data ?? []}
+          suppliers={suppliers.data ?? []}
+          money={money}
+          readMoney={readMoney}
+          today={today}
+          day={day}
+          locale={locale}
+          onClose={() => setOpen(null)}
+        />
+      )}
+      {historyItem && (
+        <HistorySheet
+          item={historyItem}
+          items={itemMap}
+          locations={allLocations}
+          byLocation={byLocation.data ?? null}
+          batchesShown={frame.offers("stockBatches")}
+          money={money}
+          day={day}
+          locale={locale}
+          onWriteOff={onWriteOff}
+          onClose={() => setOpen(null)}
+        />
+      )}
+      {open?.kind === "expiry" && <ExpirySheet today={today} money={money} day={day} locale={locale} onWriteOff={onWriteOff} onClose={() => setOpen(null)} />}
+      {writingOff && (
+        <ConfirmDialog
+          open
+          onOpenChange={(next) => !next && setWritingOff(null)}
+          title={PAGE_WORDS.writeOffTitle(writingOff.batchNo)}
+          description={PAGE_WORDS.writeOffBody(
+            `${formatQuantity(writingOff.quantity, locale)} ${itemMap.get(writingOff.itemId)?.unit ?? ""}`.trim(),
+            money(writingOff.value),
+          )}
+          confirmLabel={PAGE_WORDS.writeOff}
+          destructive
+          onConfirm={writeOff}
+        />
+      )}
+    </section>
+  );
+}
