@@ -103,7 +103,8 @@ export function locationRows(items: readonly StockItem[], rows: readonly Locatio
   const byId = new Map(items.map((item) => [item.id, item]));
   const out: StockRow[] = [];
   for (const row of rows) {
-    if (row.locationId !== locationId) continue;
+    // Only what is held there: a row of nothing at an active location is left out.
+    if (row.locationId !== locationId || row.onHand === 0) continue;
     const item = byId.get(row.itemId);
     if (!item || !item.trackQuantity) continue;
     out.push({
