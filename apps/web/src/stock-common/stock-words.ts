@@ -47,7 +47,6 @@ export const PAGE_WORDS = {
   exportItems: "Items with every field",
   exportByLocation: "Stock at each location",
   exportMoves: "Export movements",
-  inTransit: "In transit",
   historyTitle: (name: string) => `${name}: history`,
   historyLine: (quantity: string, cost: string, value: string) => `${quantity} · ${cost} each · ${value}`,
   whereItIs: "Where it is",

@@ -1,7 +1,7 @@
 // The engine reads of the stock screens, under the `db` keys every write marks stale.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import type { LocationStock, StockBatch, StockItem, StockLocation, StockMove } from "./page/stock-rules";
+import type { LocationStock, StockBatch, StockItem, StockMove } from "./page/stock-rules";
 
 export const LATEST_MOVES = 30;
 export const HISTORY_MOVES = 1000;
@@ -28,11 +28,6 @@ export const byLocationQuery = queryOptions({
   queryKey: ["db", "stockByLocation"],
   queryFn: async () => ((await db.stockByLocation({})) ?? []) as LocationStock[],
   meta: { inlineError: true },
-});
-
-export const locationsQuery = queryOptions({
-  queryKey: ["db", "stockLocations"],
-  queryFn: async () => ((await db.stockLocations()) ?? []) as StockLocation[],
 });
 
 export const itemBatchesQuery = (itemId: string) =>

@@ -1,14 +1,16 @@
 // "Add a stock item" and "Edit <name>": one form over `saveStockItem`. The fields are
 // checked first; the engine's refusal shows above the form and what was typed stays.
-import { useMemo, useState } from "react";
+import { useId, useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Alert, AlertDescription, FormDialog, type MoneyFormatter } from "@/kit";
+import { Alert, AlertDescription, Field, FieldLabel, FormDialog, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
 import { DIALOG_WORDS } from "@/stock-common/stock-words";
 import { defaultTaxClass, taxClassChoices, taxClassLabel, type StockVat } from "@/stock-common/tax-classes";
 import { engineSentence } from "../engine-words";
-import type { StockItem, StockLocation } from "../page/stock-rules";
+import { LocationPicker } from "@/stock-common/location-picker";
+import type { StockLocation } from "@/stock-common/locations";
+import type { StockItem } from "../page/stock-rules";
 import { checkItem, itemRecord, type Errors, type ItemField, type ItemForm, type MoneyReader } from "./dialog-rules";
 import { SelectRow, SwitchRow, TextRow } from "./fields";
 
@@ -63,6 +65,7 @@ export function ItemDialog(props: ItemDialogProps) {
   const [errors, setErrors] = useState<Errors<ItemField>>({});
   const [refusal, setRefusal] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  const locationId = useId();
   const context = { editingId: item?.id, etims, today, readMoney };
   const set = <K extends ItemField>(key: K) => (value: ItemForm[K]) => {
     setForm((current) => ({ ...current, [key]: value }));
@@ -128,8 +131,11 @@ export function ItemDialog(props: ItemDialogProps) {
       {!item && form.trackQuantity && (
         <TextRow label={DIALOG_WORDS.openingQuantity} inputMode="decimal" value={form.openingQuantity} onChange={set("openingQuantity")} error={errors.openingQuantity} />
       )}
-      {locationShown && locations && (
-        <SelectRow label={DIALOG_WORDS.location} value={form.locationId} onChange={set("locationId")} items={locations.map((location) => ({ value: location.id, label: location.name }))} />
+      {locationShown && (
+        <Field>
+          <FieldLabel htmlFor={locationId}>{DIALOG_WORDS.location}</FieldLabel>
+          <LocationPicker id={locationId} aria-label={DIALOG_WORDS.location} value={form.locationId || null} onChange={(id) => set("locationId")(id ?? "")} />
+        </Field>
       )}
       {!item && <TextRow label={DIALOG_WORDS.openingCost} inputMode="decimal" value={form.cost} onChange={set("cost")} error={errors.cost} />}
       <TextRow label={DIALOG_WORDS.price} inputMode="decimal" value={form.price} onChange={set("price")} error={errors.price} />

@@ -15,7 +15,9 @@ import { formatQuantity, readQuantity } from "@/stock-common/stock-model";
 import { DIALOG_WORDS } from "@/stock-common/stock-words";
 import type { StockVat } from "@/stock-common/tax-classes";
 import { engineSentence } from "../engine-words";
-import type { LocationStock, StockItem, StockLocation } from "../page/stock-rules";
+import { LocationPicker } from "@/stock-common/location-picker";
+import { rememberLocation, type StockLocation } from "@/stock-common/locations";
+import type { LocationStock, StockItem } from "../page/stock-rules";
 import { batchesOf, itemBatchesQuery } from "../stock-reads";
 import {
   BATCH_IN_KINDS,
@@ -63,8 +65,6 @@ export interface MoveDialogProps {
   today: string;
   day: (date: string) => string;
   locale: string;
-  /** Remembers the location chosen, for the next picker. */
-  onLocationUsed?: (locationId: string) => void;
   onClose: () => void;
 }
 
@@ -173,7 +173,7 @@ export function MoveDialog(props: MoveDialogProps) {
       const reply = await db.requestStockMove(moveInput(form, context));
       const kept = toRemember(form);
       if (kept.paidFrom) rememberPaidFrom(kept.paidFrom);
-      if (kept.locationId) props.onLocationUsed?.(kept.locationId);
+      if (kept.locationId) rememberLocation(kept.locationId);
       void invalidateBooks();
       if (isHeldForApproval(reply)) toast.success(DIALOG_WORDS.sentForApproval, { description: DIALOG_WORDS.onceApproved });
       else {
@@ -226,8 +226,11 @@ export function MoveDialog(props: MoveDialogProps) {
           <ComboboxPicker options={itemOptions} value={form.itemId} onValueChange={chooseItem} aria-label={DIALOG_WORDS.item} />
         </Field>
       )}
-      {locationShown && locations && (
-        <SelectRow label={DIALOG_WORDS.location} value={form.locationId} onChange={chooseLocation} items={locations.map((location) => ({ value: location.id, label: location.name }))} />
+      {locationShown && (
+        <Field>
+          <FieldLabel>{DIALOG_WORDS.location}</FieldLabel>
+          <LocationPicker aria-label={DIALOG_WORDS.location} value={form.locationId || null} onChange={(id) => chooseLocation(id ?? "")} />
+        </Field>
       )}
       {kinds.length > 1 && (
         <SelectRow

@@ -7,13 +7,13 @@ import { PAGE_WORDS } from "@/stock-common/stock-words";
 import { itemMovesQuery } from "../stock-reads";
 import { BatchList } from "./batch-list";
 import { MoveList } from "./move-list";
-import { locationName, whereItIs, type LocationStock, type StockBatch, type StockItem, type StockLocation } from "./stock-rules";
+import { whereItIs, type LocationStock, type StockBatch, type StockItem } from "./stock-rules";
 
 export interface HistorySheetProps {
   item: StockItem;
   items: ReadonlyMap<string, StockItem>;
-  /** Null while locations are off. */
-  locations: readonly StockLocation[] | null;
+  /** A location id as words; none while locations are off. */
+  nameOf?: (id: string) => string;
   byLocation: readonly LocationStock[] | null;
   batchesShown: boolean;
   money: MoneyFormatter;
@@ -23,9 +23,9 @@ export interface HistorySheetProps {
   onClose: () => void;
 }
 
-export function HistorySheet({ item, items, locations, byLocation, batchesShown, money, day, locale, onWriteOff, onClose }: HistorySheetProps) {
+export function HistorySheet({ item, items, nameOf, byLocation, batchesShown, money, day, locale, onWriteOff, onClose }: HistorySheetProps) {
   const moves = useQuery(itemMovesQuery(item.id));
-  const where = item.trackQuantity && locations && byLocation ? whereItIs(byLocation, item.id) : [];
+  const where = item.trackQuantity && nameOf && byLocation ? whereItIs(byLocation, item.id) : [];
   return (
     <Sheet open onOpenChange={(open) => !open && onClose()}>
       <SheetContent className="w-full overflow-y-auto p-6 sm:max-w-lg">
@@ -36,14 +36,14 @@ export function HistorySheet({ item, items, locations, byLocation, batchesShown,
             : PAGE_WORDS.notCountedBadge}
         </SheetDescription>
         {item.trackBatches && batchesShown && <BatchList itemId={item.id} money={money} day={day} locale={locale} onWriteOff={onWriteOff} />}
-        {where.length > 0 && locations && (
+        {where.length > 0 && nameOf && (
           <section aria-label={PAGE_WORDS.whereItIs} className="flex flex-col gap-2">
             <h3 className="text-sm font-semibold">{PAGE_WORDS.whereItIs}</h3>
             <ul className="flex flex-col divide-y text-sm">
               {where.map((row) => (
                 <li key={row.locationId} className="flex items-center justify-between gap-3 py-1.5">
                   <span className="flex flex-wrap items-center gap-2">
-                    {locationName(row.locationId, locations)}
+                    {nameOf(row.locationId)}
                     {row.lowStock && <Badge variant="warning">{PAGE_WORDS.levelBadges.low}</Badge>}
                     {row.reserved > 0 && <span className="text-xs text-muted-foreground">{PAGE_WORDS.reserved(formatQuantity(row.reserved, locale))}</span>}
                   </span>
@@ -63,7 +63,7 @@ export function HistorySheet({ item, items, locations, byLocation, batchesShown,
           ) : moves.data.length === 0 ? (
             <p className="text-sm text-muted-foreground">{PAGE_WORDS.noMoves}</p>
           ) : (
-            <MoveList moves={moves.data} items={items} locations={locations} money={money} day={day} locale={locale} label={PAGE_WORDS.history} />
+            <MoveList moves={moves.data} items={items} nameOf={nameOf} money={money} day={day} locale={locale} label={PAGE_WORDS.history} />
           )}
         </section>
       </SheetContent>

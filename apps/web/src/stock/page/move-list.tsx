@@ -2,12 +2,13 @@
 // and where, its KRA state, the signed quantity and the balance after it.
 import { Badge, type MoneyFormatter } from "@/kit";
 import { ETIMS_MOVE_BADGES, formatQuantity } from "@/stock-common/stock-model";
-import { locationName, moveLine, type StockItem, type StockLocation, type StockMove } from "./stock-rules";
+import { moveLine, type StockItem, type StockMove } from "./stock-rules";
 
 export interface MoveListProps {
   moves: readonly StockMove[];
   items: ReadonlyMap<string, StockItem>;
-  locations: readonly StockLocation[] | null;
+  /** A location id as words; none while locations are off. */
+  nameOf?: (id: string) => string;
   money: MoneyFormatter;
   day: (date: string) => string;
   locale: string;
@@ -20,7 +21,7 @@ function signedText(quantity: number, locale: string): string {
   return formatQuantity(0, locale);
 }
 
-export function MoveList({ moves, items, locations, money, day, locale, label }: MoveListProps) {
+export function MoveList({ moves, items, nameOf, money, day, locale, label }: MoveListProps) {
   return (
     <ul aria-label={label} className="flex flex-col divide-y">
       {moves.map((move) => {
@@ -32,7 +33,7 @@ export function MoveList({ moves, items, locations, money, day, locale, label }:
             unit: item?.unit ?? "U",
             day,
             money,
-            location: locations ? locationName(move.locationId, locations) : undefined,
+            location: nameOf?.(move.locationId),
           },
           ETIMS_MOVE_BADGES,
         );

@@ -3,7 +3,7 @@
 import type { ExportDocument } from "@/kit";
 import { MOVE_LABELS, roundQuantity, signedQuantity } from "@/stock-common/stock-model";
 import { PAGE_WORDS } from "@/stock-common/stock-words";
-import { locationName, movesForExport, type StockItem, type StockLocation, type StockMove, type StockRow } from "./stock-rules";
+import { movesForExport, type StockItem, type StockMove, type StockRow } from "./stock-rules";
 
 export function listDocument(rows: readonly StockRow[], options: { title: string; byLocation: boolean; filters?: string }): ExportDocument {
   let total = 0;
@@ -46,12 +46,12 @@ export function listDocument(rows: readonly StockRow[], options: { title: string
 
 export function movesDocument(
   moves: readonly StockMove[],
-  options: { items: ReadonlyMap<string, StockItem>; locations: readonly StockLocation[] | null; from: string; to: string; title: string },
+  options: { items: ReadonlyMap<string, StockItem>; nameOf?: (id: string) => string; from: string; to: string; title: string },
 ): ExportDocument {
-  const withLocation = !!options.locations;
+  const nameOf = options.nameOf;
   const rows = movesForExport(moves).map((move) => {
     const cells: (string | number | null)[] = [move.date, options.items.get(move.itemId)?.name ?? move.itemId, MOVE_LABELS[move.kind] ?? move.kind];
-    if (withLocation) cells.push(locationName(move.locationId, options.locations!));
+    if (nameOf) cells.push(nameOf(move.locationId));
     cells.push(signedQuantity(move.kind, move.quantity), move.unitCost, move.balance, move.note ?? "");
     return { cells };
   });
@@ -60,7 +60,7 @@ export function movesDocument(
     { label: "Item", kind: "text", weight: 3 },
     { label: "Movement", kind: "text", weight: 2 },
   ];
-  if (withLocation) columns.push({ label: "Location", kind: "text", weight: 2 });
+  if (nameOf) columns.push({ label: "Location", kind: "text", weight: 2 });
   columns.push({ label: "Quantity", kind: "number" }, { label: "Cost each", kind: "money" }, { label: "Balance", kind: "number" }, { label: "Note", kind: "text", weight: 3 });
   return { kind: "list.transactions", title: options.title, from: options.from, to: options.to, tables: [{ title: options.title, columns, rows }] };
 }

@@ -32,7 +32,6 @@ import {
   localeForPack,
   makeMoney,
   RetryAlert,
-  Select,
   Skeleton,
   ToggleGroup,
   type EngineFileExport,
@@ -44,12 +43,14 @@ import { PageHeader } from "@/page/page-header";
 import { contactsQuery } from "@/parties";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { PAGE_WORDS } from "@/stock-common/stock-words";
+import { LocationPicker } from "@/stock-common/location-picker";
 import { stockVat } from "@/stock-common/tax-classes";
+import { useStockLocations } from "@/stock-common/use-stock-locations";
 import type { MoneyReader, MoveMode } from "../dialogs/dialog-rules";
 import { ItemDialog } from "../dialogs/item-dialog";
 import { MoveDialog } from "../dialogs/move-dialog";
 import { engineSentence } from "../engine-words";
-import { byLocationQuery, latestMovesQuery, locationsQuery, stockItemsQuery } from "../stock-reads";
+import { byLocationQuery, latestMovesQuery, stockItemsQuery } from "../stock-reads";
 import { ExpirySheet } from "./expiry-sheet";
 import { HistorySheet } from "./history-sheet";
 import { ItemTable, type RowActions } from "./item-table";
@@ -105,7 +106,8 @@ export function StockPage() {
   // The movement dialog sends `requestStockMove`; its buttons wait until the engine serves it.
   const canMove = frame.offers("recordStockMove") && frame.offers("requestStockMove");
   const canWriteOff = frame.offers("writeOffBatch");
-  const locationsOn = frame.offers("stockByLocation") && frame.offers("stockLocations");
+  const places = useStockLocations();
+  const locationsOn = places.on && frame.offers("stockByLocation");
   const etims = useEtimsActive(frame.packId === "ke");
   const etimsShown = useEtimsVisible(frame.packId) === true;
 
@@ -119,19 +121,18 @@ export function StockPage() {
   const items = useMemo(() => itemsRead.data ?? [], [itemsRead.data]);
   const itemMap = useMemo(() => new Map(items.map((item) => [item.id, item])), [items]);
   const moves = useQuery(latestMovesQuery(locationId));
-  const locationsRead = useQuery({ ...locationsQuery, enabled: locationsOn });
   const byLocation = useQuery({ ...byLocationQuery, enabled: locationsOn });
   const profile = useQuery(businessProfileQuery);
   const accounts = useQuery({ ...accountsQuery, enabled: canAdd || canMove });
   const suppliers = useQuery({ ...contactsQuery({ kind: "supplier" }), enabled: canMove });
 
-  const allLocations = useMemo(() => (locationsOn ? (locationsRead.data ?? []) : null), [locationsOn, locationsRead.data]);
-  const activeLocations = useMemo(() => (allLocations ?? []).filter((location) => !location.archived), [allLocations]);
+  const activeLocations = places.active;
+  const nameOf = locationsOn ? places.nameOf : undefined;
   const chosen = locationId ? activeLocations.find((location) => location.id === locationId) : undefined;
   const vatRegistered = !!(profile.data as { vatRegistered?: boolean } | undefined)?.vatRegistered;
   const allowNegativeStock = !!(profile.data as { allowNegativeStock?: boolean } | undefined)?.allowNegativeStock;
   const vat = useMemo(() => stockVat(frame.packId, vatRegistered, today), [frame.packId, vatRegistered, today]);
-  const defaultLocationId = locationId ?? activeLocations.find((location) => location.isDefault)?.id ?? activeLocations[0]?.id ?? "";
+  const defaultLocationId = (chosen ? chosen.id : places.preferred?.id) ?? "";
 
   const rows = useMemo(
     () => (locationId ? (byLocation.data ? locationRows(items, byLocation.data, locationId) : []) : itemRows(items)),
@@ -261,7 +262,7 @@ export function StockPage() {
           today={today}
           build={async (range) => {
             const list = ((await db.stockMoves({ from: range.from, to: range.to, ...(locationId ? { locationId } : {}) })) ?? []) as StockMove[];
-            return movesDocument(list, { items: itemMap, locations: allLocations, from: range.from, to: range.to, title: "Stock movements" });
+            return movesDocument(list, { items: itemMap, nameOf, from: range.from, to: range.to, title: "Stock movements" });
           }}
         />
       </div>
@@ -308,13 +309,7 @@ export function StockPage() {
             </div>
             <div className="flex flex-col items-start gap-2 md:items-end">
               {locationsOn && activeLocations.length > 0 && (
-                <Select
-                  aria-label={PAGE_WORDS.allLocations}
-                  className="w-56"
-                  items={[{ value: "", label: PAGE_WORDS.allLocations }, ...activeLocations.map((location) => ({ value: location.id, label: location.name }))]}
-                  value={locationId ?? ""}
-                  onValueChange={(value) => setLocationId(value || null)}
-                />
+                <LocationPicker withAll aria-label={PAGE_WORDS.allLocations} className="w-56" value={locationId} onChange={setLocationId} />
               )}
               <div className="flex flex-wrap gap-2">
                 {summary.low > 0 && <Badge variant="warning">{locationId ? PAGE_WORDS.lowHere(summary.low) : PAGE_WORDS.runningLow(summary.low)}</Badge>}
@@ -348,7 +343,7 @@ export function StockPage() {
               <CardTitle>{PAGE_WORDS.latest}</CardTitle>
             </CardHeader>
             <CardContent>
-              <MoveList moves={moves.data!.slice(0, LATEST_SHOWN)} items={itemMap} locations={allLocations} money={money} day={day} locale={locale} label={PAGE_WORDS.latest} />
+              <MoveList moves={moves.data!.slice(0, LATEST_SHOWN)} items={itemMap} nameOf={nameOf} money={money} day={day} locale={locale} label={PAGE_WORDS.latest} />
             </CardContent>
           </Card>
         )}
@@ -400,7 +395,7 @@ export function StockPage() {
         <HistorySheet
           item={historyItem}
           items={itemMap}
-          locations={allLocations}
+          nameOf={nameOf}
           byLocation={byLocation.data ?? null}
           batchesShown={frame.offers("stockBatches")}
           money={money}

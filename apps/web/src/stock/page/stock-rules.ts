@@ -60,15 +60,6 @@ export interface StockMove {
   etimsError: string | null;
 }
 
-/** A location as `stockLocations` answers it. */
-export interface StockLocation {
-  id: string;
-  code: string;
-  name: string;
-  archived: boolean;
-  isDefault?: boolean;
-}
-
 /** One line of the table: an item over all locations, or at the chosen one. */
 export interface StockRow {
   item: StockItem;
@@ -214,11 +205,6 @@ export function movable(item: StockItem): boolean {
 
 export function firstMovable(items: readonly StockItem[]): StockItem | undefined {
   return items.find(movable);
-}
-
-export function locationName(id: string, locations: readonly StockLocation[]): string {
-  if (id === IN_TRANSIT_LOCATION) return PAGE_WORDS.inTransit;
-  return locations.find((location) => location.id === id)?.name ?? id;
 }
 
 export interface MoveLineParts {
