@@ -1,7 +1,7 @@
 // The item table: a row per item (or per item held at the chosen location) with its
 // badges, quantity, cost and value, and each row's actions. The kit's grid draws
 // only the rows in view, so a book of ten thousand items lists as fast as one of ten.
-import { useMemo, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import {
   Badge,
   Button,
@@ -12,6 +12,8 @@ import {
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuTrigger,
+  pagedCountLabel,
+  showMoreLabel,
   useDataGrid,
   type MoneyFormatter,
 } from "@/kit";
@@ -85,13 +87,27 @@ export interface ItemTableProps {
   loading?: boolean;
 }
 
+// A page of rows at a time: the table's rows are built only for what can be scrolled to.
+export const TABLE_PAGE = 200;
+
 export function ItemTable({ rows, money, locale, actions, toolbar, empty, loading }: ItemTableProps) {
+  const [pages, setPages] = useState(1);
+  // A new filter or search starts again from the first page.
+  const [pagedFor, setPagedFor] = useState(rows);
+  if (pagedFor !== rows) {
+    setPagedFor(rows);
+    setPages(1);
+  }
+  const loaded = useMemo(() => rows.slice(0, pages * TABLE_PAGE), [rows, pages]);
+  const more = showMoreLabel(loaded.length, rows.length, locale);
   const columns = useMemo(() => {
     const column = createGridColumnHelper<StockRow>();
     return [
       column.accessor((row) => row.item.name, {
         id: "item",
         header: PAGE_WORDS.colItem,
+        // The table holds a page at a time; the engine's order (live items, then by name) stands.
+        enableSorting: false,
         meta: { truncate: true, mobile: "title" },
         cell: (info) => {
           const { item } = info.row.original;
@@ -110,6 +126,7 @@ export function ItemTable({ rows, money, locale, actions, toolbar, empty, loadin
       column.accessor((row) => row.quantity, {
         id: "onHand",
         header: PAGE_WORDS.colOnHand,
+        enableSorting: false,
         meta: { width: 130, align: "right" },
         cell: (info) => {
           const row = info.row.original;
@@ -119,12 +136,14 @@ export function ItemTable({ rows, money, locale, actions, toolbar, empty, loadin
       column.accessor((row) => row.item.cost, {
         id: "cost",
         header: PAGE_WORDS.colCost,
+        enableSorting: false,
         meta: { width: 130, align: "right", hideBelow: "lg" },
         cell: (info) => money(info.getValue()),
       }),
       column.accessor((row) => row.value, {
         id: "value",
         header: PAGE_WORDS.colValue,
+        enableSorting: false,
         meta: { width: 140, align: "right", mobile: "amount" },
         cell: (info) => (info.row.original.item.trackQuantity ? money(info.getValue()) : PAGE_WORDS.dash),
       }),
@@ -136,7 +155,7 @@ export function ItemTable({ rows, money, locale, actions, toolbar, empty, loadin
       }),
     ];
   }, [money, locale, actions]);
-  const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.item.id });
+  const table = useDataGrid({ data: loaded, columns, getRowId: (row) => row.item.id });
   return (
     <DataGrid
       table={table}
@@ -145,6 +164,14 @@ export function ItemTable({ rows, money, locale, actions, toolbar, empty, loadin
       search={false}
       viewOptions={false}
       toolbar={toolbar}
+      countLabel={() => pagedCountLabel(loaded.length, rows.length, locale)}
+      footer={
+        more && (
+          <Button variant="outline" size="sm" className="self-center" onClick={() => setPages((count) => count + 1)}>
+            {more}
+          </Button>
+        )
+      }
       loading={loading}
       empty={empty}
       onRowActivate={(row) => actions.history(row.original.item)}

@@ -121,7 +121,9 @@ export function StockPage() {
   const items = useMemo(() => itemsRead.data ?? [], [itemsRead.data]);
   const itemMap = useMemo(() => new Map(items.map((item) => [item.id, item])), [items]);
   const moves = useQuery(latestMovesQuery(locationId));
-  const byLocation = useQuery({ ...byLocationQuery, enabled: locationsOn });
+  // Asked once the items are drawn: the engine answers one call at a time, and the table
+  // over all locations does not need it.
+  const byLocation = useQuery({ ...byLocationQuery, enabled: locationsOn && itemsRead.isSuccess });
   const profile = useQuery(businessProfileQuery);
   const accounts = useQuery({ ...accountsQuery, enabled: canAdd || canMove });
   const suppliers = useQuery({ ...contactsQuery({ kind: "supplier" }), enabled: canMove });
