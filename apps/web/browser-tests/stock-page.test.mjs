@@ -4,10 +4,17 @@
 // the page 390 px wide. Screenshots go to build/web-screenshots/stock-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
 
 const harness = await harnessForFile();
+
+// The movement dialog and the batch sheets call methods the page offers only once the
+// catalogue marks them served; their tests run from then on.
+const CATALOGUE = readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "engine", "catalogue.generated.ts"), "utf8");
+const served = (method) => new RegExp(`"${method}": \\{[^}]*served: true`).test(CATALOGUE);
 const shot = screenshots("stock");
 // Nairobi's date, which is the Kenyan book's today.
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
@@ -69,4 +76,155 @@ test("an empty book shows the empty state, and items added through the dialog li
   assert.equal(await page.getByRole("row", { name: /Blue paint 500ml/ }).count(), 1);
   await page.getByLabel("Search name or code").fill("");
   await shot(page, "items");
+});
+
+test("an item's history, the exports, a refused save and the page 390 px wide", async () => {
+  const { page, engine } = await openStock("Duka la Historia");
+  await addItem(page, { name: "Maize flour 2kg", opening: "20", cost: "180", price: "230" });
+  await addItem(page, { name: "Milk 500ml", opening: "0", batches: true });
+  const items = await engine("stockItems", [{ archived: true }]);
+  assert.equal(items.find((row) => row.name === "Milk 500ml").trackBatches, true, "the batch switch reached the engine");
+
+  // The engine refuses a second item of the same name; the dialog keeps what was typed.
+  await page.getByRole("button", { name: "Add item" }).first().click();
+  await fill(page, "Item name", "maize flour 2KG");
+  await dialog(page).getByRole("button", { name: "Save" }).click();
+  const refusal = dialog(page).locator('[data-slot="refusal"]');
+  await refusal.waitFor();
+  assert.match(await refusal.innerText(), /already have an item with that name/i);
+  assert.equal(await dialog(page).getByLabel("Item name", { exact: true }).inputValue(), "maize flour 2KG");
+  await shot(page, "refused");
+  await dialog(page).getByRole("button", { name: "Cancel" }).click();
+
+  // The row opens its history: figures, then the opening stock movement.
+  await page.getByRole("row", { name: /Maize flour 2kg/ }).click();
+  const sheet = page.getByRole("dialog", { name: "Maize flour 2kg: history" });
+  await sheet.waitFor();
+  const history = await sheet.innerText();
+  assert.match(history, /20 U · KSh 180 each · KSh 3,600/);
+  assert.match(history, /Count: more/);
+  assert.match(history, /\+20/);
+  assert.match(history, /= 20/);
+  await shot(page, "history");
+  await page.keyboard.press("Escape");
+  await sheet.waitFor({ state: "hidden" });
+
+  // Editing archives an item: it leaves "All" for "Archived".
+  await rowAction(page, "Milk 500ml", "Edit");
+  await dialog(page).getByRole("heading", { name: "Edit Milk 500ml" }).waitFor();
+  await dialog(page).getByRole("switch", { name: "Archived" }).click();
+  await save(page);
+  await page.getByRole("row", { name: /Milk 500ml/ }).waitFor({ state: "detached" });
+  await page.getByRole("radio", { name: /Archived 1/ }).click();
+  await page.getByRole("row", { name: /Milk 500ml/ }).waitFor();
+  await page.getByRole("radio", { name: /All 1/ }).click();
+
+  // The list on screen, and the engine's CSV of every field.
+  harness.host.files.nextChoice = { name: "stock.csv" };
+  await page.getByRole("button", { name: "Export", exact: true }).click();
+  await page.getByRole("menuitem", { name: "CSV", exact: true }).click();
+  await waitUntil(() => harness.host.files.written.has("stock.csv"));
+  const listed = Buffer.from(harness.host.files.written.get("stock.csv")).toString("utf8");
+  assert.match(listed, /Item,SKU,On hand,Unit,Cost each,Value,Sells at/);
+  assert.match(listed, /Maize flour 2kg,,20,U,/);
+  assert.doesNotMatch(listed, /Milk 500ml/, "the export holds what the filter shows");
+  harness.host.files.nextChoice = { name: "stock-items.csv" };
+  await page.getByRole("button", { name: "Export", exact: true }).click();
+  await page.getByRole("menuitem", { name: "CSV · Items with every field" }).click();
+  await waitUntil(() => harness.host.files.written.has("stock-items.csv"));
+  const everything = Buffer.from(harness.host.files.written.get("stock-items.csv")).toString("utf8");
+  assert.match(everything, /id,name,unit,quantity,average_cost_minor/);
+  assert.match(everything, /Milk 500ml/, "every item, archived ones too");
+
+  harness.host.files.nextChoice = { name: "moves.csv" };
+  await page.getByRole("button", { name: "Export movements" }).click();
+  await page.getByRole("radio", { name: "CSV" }).click();
+  await page.getByRole("button", { name: "Download" }).click();
+  await waitUntil(() => harness.host.files.written.has("moves.csv"));
+  const moves = Buffer.from(harness.host.files.written.get("moves.csv")).toString("utf8");
+  // Locations are off in a new book: no location column.
+  assert.match(moves, /^\uFEFF?Date,Item,Movement,Quantity,Cost each,Balance,Note\r\n/);
+  assert.match(moves, /Maize flour 2kg,Count: more,20,180,20,Opening stock/);
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.getByText("Maize flour 2kg").first().waitFor();
+  await shot(page, "narrow");
+  assert.deepEqual(page.problems, []);
+});
+
+test("stock in, a count, stock out refused as an oversell then allowed, and a change of cost", async (t) => {
+  if (!served("requestStockMove")) return t.skip("the engine does not serve requestStockMove yet");
+  const { page, engine } = await openStock("Duka la Mwendo");
+  await addItem(page, { name: "Sugar 1kg", opening: "5", cost: "150" });
+
+  await page.getByRole("button", { name: "Stock in" }).click();
+  await dialog(page).getByRole("heading", { name: "Stock in: Sugar 1kg" }).waitFor();
+  await fill(page, "How many", "10");
+  await fill(page, "What you paid for each", "160");
+  await dialog(page).getByRole("combobox", { name: "Paid from" }).click();
+  await page.getByRole("option", { name: /Cash/ }).first().click();
+  await save(page);
+  await page.getByRole("row", { name: /Sugar 1kg/ }).filter({ hasText: "15 U" }).waitFor();
+
+  await page.getByRole("button", { name: "Count" }).click();
+  await dialog(page).getByRole("heading", { name: "Count Sugar 1kg" }).waitFor();
+  assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "15");
+  await dialog(page).getByText("Books: 15 U on Today").waitFor();
+  await fill(page, "How many you counted", "14");
+  await save(page);
+  await page.getByRole("row", { name: /Sugar 1kg/ }).filter({ hasText: "14 U" }).waitFor();
+
+  await rowAction(page, "Sugar 1kg", "Stock out");
+  await fill(page, "How many", "30");
+  await dialog(page).getByRole("button", { name: "Save" }).click();
+  await dialog(page).locator('[data-slot="refusal"]').filter({ hasText: "This sale oversells stock. Confirm to continue." }).waitFor();
+  await shot(page, "oversell");
+  await dialog(page).getByRole("switch", { name: "Allow this movement to oversell" }).click();
+  await save(page);
+  await page.getByRole("row", { name: /Sugar 1kg/ }).filter({ hasText: "Oversold" }).waitFor();
+
+  await rowAction(page, "Sugar 1kg", "Change cost");
+  await fill(page, "New cost for each", "170");
+  await save(page);
+  const [sugar] = await engine("stockItems", [{ search: "Sugar" }]);
+  assert.equal(sugar.cost, 17_000);
+  const latest = await page.getByRole("list", { name: "Latest movements" }).innerText();
+  for (const label of ["Bought", "Count: less", "Damaged or expired", "Cost changed: KSh 170 per U"]) assert.ok(latest.includes(label), label);
+  await shot(page, "moves");
+  assert.deepEqual(page.problems, []);
+});
+
+test("a batch bought in, its expiry sheet and its write-off", async (t) => {
+  if (!served("requestStockMove") || !served("stockExpiryReport")) return t.skip("the engine does not serve the batch methods yet");
+  const { page } = await openStock("Duka la Maziwa");
+  await addItem(page, { name: "Milk 500ml", opening: "0", batches: true });
+  await page.getByRole("button", { name: "Stock in" }).click();
+  await fill(page, "How many", "6");
+  await fill(page, "What you paid for each", "55");
+  await dialog(page).getByRole("button", { name: "Save" }).click();
+  await dialog(page).getByText("Enter the batch number from the pack.").waitFor();
+  await fill(page, "Batch number", "L-204");
+  await dialog(page).getByRole("combobox", { name: "Paid from" }).click();
+  await page.getByRole("option", { name: /Cash/ }).first().click();
+  await save(page);
+
+  await page.getByRole("button", { name: "More" }).click();
+  await page.getByRole("menuitem", { name: "Expiry and recalls" }).click();
+  const sheet = page.getByRole("dialog", { name: "Expiry and recalls" });
+  await sheet.getByText("Nothing expired or expiring.").waitFor();
+  await sheet.getByRole("textbox", { name: "Batch number" }).fill("l-204");
+  await sheet.getByRole("textbox", { name: "Batch number" }).press("Enter");
+  await sheet.getByText("6 still on the shelf").waitFor();
+  await sheet.getByText("No sales from that batch.").waitFor();
+  await shot(page, "expiry");
+  await page.keyboard.press("Escape");
+
+  await page.getByRole("row", { name: /Milk 500ml/ }).click();
+  const history = page.getByRole("dialog", { name: "Milk 500ml: history" });
+  await history.getByRole("list", { name: "Batches" }).getByText("Milk 500ml · L-204").waitFor();
+  await history.getByRole("button", { name: "Write off" }).click();
+  await page.getByRole("alertdialog").getByText("Write off batch L-204?").waitFor();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Write off" }).click();
+  await page.getByText("Written off.").waitFor();
+  assert.deepEqual(page.problems, []);
 });

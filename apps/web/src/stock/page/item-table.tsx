@@ -1,7 +1,7 @@
 // The item table: a row per item (or per item held at the chosen location) with its
 // badges, quantity, cost and value, and each row's actions. The kit's grid draws
 // only the rows in view, so a book of ten thousand items lists as fast as one of ten.
-import { useMemo, useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode, type SyntheticEvent } from "react";
 import {
   Badge,
   Button,
@@ -46,7 +46,11 @@ function ActionsMenu({ row, actions }: { row: StockRow; actions: RowActions }) {
   const { item } = row;
   const canMove = !!actions.move && movable(item);
   const move = (mode: MoveMode) => () => actions.move?.(mode, item);
+  // The menu opens in a portal, whose clicks and keys still bubble to the row in React:
+  // choosing "Edit" must not also open the history.
+  const keep = (event: SyntheticEvent) => event.stopPropagation();
   return (
+    <span data-no-row-activate onClick={keep} onKeyDown={keep}>
     <DropdownMenu>
       <DropdownMenuTrigger>
         <Button variant="ghost" size="icon-sm" aria-label={PAGE_WORDS.actions(item.name)}>
@@ -74,6 +78,7 @@ function ActionsMenu({ row, actions }: { row: StockRow; actions: RowActions }) {
         {actions.edit && <DropdownMenuItem onSelect={() => actions.edit?.(item)}>{PAGE_WORDS.edit}</DropdownMenuItem>}
       </DropdownMenuContent>
     </DropdownMenu>
+    </span>
   );
 }
 
