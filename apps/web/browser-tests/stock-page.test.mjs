@@ -19,8 +19,9 @@ const shot = screenshots("stock");
 // Nairobi's date, which is the Kenyan book's today.
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
 
-async function openStock(name) {
+async function openStock(name, profile) {
   const { page, businessId } = await setUpDeviceBook(harness, name, `${TODAY.slice(0, 4)}-01-01`);
+  if (profile) await engineCall(harness, businessId, "setBusinessProfile", [profile]);
   await page.goto(`${new URL(page.url()).origin}/stock/`, { waitUntil: "load" });
   await page.getByRole("heading", { level: 1, name: "Stock" }).waitFor({ timeout: 20_000 });
   return { page, businessId, engine: (method, args = []) => engineCall(harness, businessId, method, args) };
@@ -154,7 +155,8 @@ test("an item's history, the exports, a refused save and the page 390 px wide", 
 
 test("stock in, a count, stock out refused as an oversell then allowed, and a change of cost", async (t) => {
   if (!served("requestStockMove")) return t.skip("the engine does not serve requestStockMove yet");
-  const { page, engine } = await openStock("Duka la Mwendo");
+  // A book that does not allow negative stock: an oversell needs the person's yes.
+  const { page, engine } = await openStock("Duka la Mwendo", { allowNegativeStock: false });
   await addItem(page, { name: "Sugar 1kg", opening: "5", cost: "150" });
 
   await page.getByRole("button", { name: "Stock in" }).click();
@@ -166,7 +168,7 @@ test("stock in, a count, stock out refused as an oversell then allowed, and a ch
   await save(page);
   await page.getByRole("row", { name: /Sugar 1kg/ }).filter({ hasText: "15 U" }).waitFor();
 
-  await page.getByRole("button", { name: "Count" }).click();
+  await page.getByRole("button", { name: "Count", exact: true }).click();
   await dialog(page).getByRole("heading", { name: "Count Sugar 1kg" }).waitFor();
   assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "15");
   await dialog(page).getByText("Books: 15 U on Today").waitFor();
@@ -188,8 +190,10 @@ test("stock in, a count, stock out refused as an oversell then allowed, and a ch
   await save(page);
   const [sugar] = await engine("stockItems", [{ search: "Sugar" }]);
   assert.equal(sugar.cost, 17_000);
-  const latest = await page.getByRole("list", { name: "Latest movements" }).innerText();
-  for (const label of ["Bought", "Count: less", "Damaged or expired", "Cost changed: KSh 170 per U"]) assert.ok(latest.includes(label), label);
+  const latest = page.getByRole("list", { name: "Latest movements" });
+  await latest.getByText("Cost changed: KSh 170 per U").waitFor();
+  const lines = await latest.innerText();
+  for (const label of ["Bought", "Count: less", "Damaged or expired"]) assert.ok(lines.includes(label), label);
   await shot(page, "moves");
   assert.deepEqual(page.problems, []);
 });
@@ -223,8 +227,10 @@ test("a batch bought in, its expiry sheet and its write-off", async (t) => {
   const history = page.getByRole("dialog", { name: "Milk 500ml: history" });
   await history.getByRole("list", { name: "Batches" }).getByText("Milk 500ml · L-204").waitFor();
   await history.getByRole("button", { name: "Write off" }).click();
-  await page.getByRole("alertdialog").getByText("Write off batch L-204?").waitFor();
-  await page.getByRole("alertdialog").getByRole("button", { name: "Write off" }).click();
+  const confirm = page.getByRole("dialog", { name: "Write off batch L-204?" });
+  await confirm.getByText("6 U come off stock and KSh 330 goes to Stock adjustments as a loss.").waitFor();
+  await shot(page, "write-off");
+  await confirm.getByRole("button", { name: "Write off" }).click();
   await page.getByText("Written off.").waitFor();
   assert.deepEqual(page.problems, []);
 });

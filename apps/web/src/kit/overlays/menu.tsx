@@ -28,7 +28,8 @@ export function DropdownMenuTrigger({ children }: { children: ReactNode }) {
   return <Ariakit.MenuButton render={children as ReactElement} />;
 }
 
-export function DropdownMenuContent({ className, children, ...props }: { className?: string; children: ReactNode; "aria-label"?: string }) {
+/** `portal` draws the menu at the document's end, for a menu inside a scrolled list that would clip it. */
+export function DropdownMenuContent({ className, children, ...props }: { className?: string; children: ReactNode; "aria-label"?: string; portal?: boolean }) {
   return (
     <Ariakit.Menu gutter={4} unmountOnHide data-slot="dropdown-menu-content" className={cn(PANEL, className)} {...props}>
       {children}

@@ -57,7 +57,7 @@ function ActionsMenu({ row, actions }: { row: StockRow; actions: RowActions }) {
           ⋯
         </Button>
       </DropdownMenuTrigger>
-      <DropdownMenuContent aria-label={PAGE_WORDS.actions(item.name)}>
+      <DropdownMenuContent portal aria-label={PAGE_WORDS.actions(item.name)}>
         {actions.move && (
           <>
             <DropdownMenuItem disabled={!canMove} onSelect={move("in")}>
