@@ -125,8 +125,9 @@ export function StockPage() {
   // over all locations does not need it.
   const byLocation = useQuery({ ...byLocationQuery, enabled: locationsOn && itemsRead.isSuccess });
   const profile = useQuery(businessProfileQuery);
-  const accounts = useQuery({ ...accountsQuery, enabled: canAdd || canMove });
-  const suppliers = useQuery({ ...contactsQuery({ kind: "supplier" }), enabled: canMove });
+  // What the dialogs offer is read once the table is drawn, ahead of the first dialog.
+  const accounts = useQuery({ ...accountsQuery, enabled: (canAdd || canMove) && itemsRead.isSuccess });
+  const suppliers = useQuery({ ...contactsQuery({ kind: "supplier" }), enabled: canMove && itemsRead.isSuccess });
 
   const activeLocations = places.active;
   const nameOf = locationsOn ? places.nameOf : undefined;
