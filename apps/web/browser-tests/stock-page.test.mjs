@@ -19,9 +19,9 @@ const shot = screenshots("stock");
 // Nairobi's date, which is the Kenyan book's today.
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
 
-async function openStock(name, profile) {
+async function openStock(name, prepare) {
   const { page, businessId } = await setUpDeviceBook(harness, name, `${TODAY.slice(0, 4)}-01-01`);
-  if (profile) await engineCall(harness, businessId, "setBusinessProfile", [profile]);
+  await prepare?.((method, args = []) => engineCall(harness, businessId, method, args));
   await page.goto(`${new URL(page.url()).origin}/stock/`, { waitUntil: "load" });
   await page.getByRole("heading", { level: 1, name: "Stock" }).waitFor({ timeout: 20_000 });
   return { page, businessId, engine: (method, args = []) => engineCall(harness, businessId, method, args) };
@@ -156,7 +156,7 @@ test("an item's history, the exports, a refused save and the page 390 px wide", 
 test("stock in, a count, stock out refused as an oversell then allowed, and a change of cost", async (t) => {
   if (!served("requestStockMove")) return t.skip("the engine does not serve requestStockMove yet");
   // A book that does not allow negative stock: an oversell needs the person's yes.
-  const { page, engine } = await openStock("Duka la Mwendo", { allowNegativeStock: false });
+  const { page, engine } = await openStock("Duka la Mwendo", (engine) => engine("setBusinessProfile", [{ allowNegativeStock: false }]));
   await addItem(page, { name: "Sugar 1kg", opening: "5", cost: "150" });
 
   await page.getByRole("button", { name: "Stock in" }).click();
@@ -232,5 +232,42 @@ test("a batch bought in, its expiry sheet and its write-off", async (t) => {
   await shot(page, "write-off");
   await confirm.getByRole("button", { name: "Write off" }).click();
   await page.getByText("Written off.").waitFor();
+  assert.deepEqual(page.problems, []);
+});
+
+test("with locations on: the picker, a location holding nothing, one location's figures, and a count there", async () => {
+  const { page } = await openStock("Duka la Matawi", async (engine) => {
+    await engine("setModuleEnabled", ["locations", true]);
+    const main = await engine("saveDimension", [{ kind: "branch", code: "MAIN", name: "Main store", isDefault: true }]);
+    await engine("saveDimension", [{ kind: "branch", code: "NDOGO", name: "Duka Ndogo" }]);
+    await engine("saveStockItem", [{ name: "Cooking oil 1L", openingQuantity: 8, cost: 30_000, locationId: main.id, date: TODAY }]);
+    await engine("saveStockItem", [{ name: "Soap bar", openingQuantity: 0, cost: 5_000, date: TODAY }]);
+  });
+  await page.getByRole("link", { name: "Transfers" }).waitFor();
+  const picker = page.getByRole("combobox", { name: "All locations" });
+  await picker.click();
+  await page.getByRole("option", { name: "Duka Ndogo" }).click();
+  await page.getByText("Nothing held at this location yet.").waitFor();
+  await shot(page, "location-empty");
+  await page.getByRole("button", { name: "Show all locations" }).click();
+  await page.getByRole("row", { name: /Soap bar/ }).waitFor();
+
+  await picker.click();
+  await page.getByRole("option", { name: "Main store" }).click();
+  const summary = page.locator('[data-slot="stock-summary"]');
+  await summary.getByText("Stock value at Main store").waitFor();
+  assert.match(await summary.innerText(), /KSh 2,400/);
+  await page.getByRole("row", { name: /Soap bar/ }).waitFor({ state: "detached" });
+  await page.getByRole("row", { name: /Cooking oil 1L/ }).waitFor();
+  await shot(page, "location");
+
+  // Counting starts at what the chosen location holds, and at 0 where it holds nothing.
+  await rowAction(page, "Cooking oil 1L", "Count");
+  assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "8");
+  await dialog(page).getByRole("combobox", { name: "Location" }).click();
+  await page.getByRole("option", { name: "Duka Ndogo" }).click();
+  assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "0");
+  await dialog(page).getByText("Books: 0 U on Today").waitFor();
+  await shot(page, "location-count");
   assert.deepEqual(page.problems, []);
 });
