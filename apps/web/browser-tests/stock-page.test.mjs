@@ -271,3 +271,36 @@ test("with locations on: the picker, a location holding nothing, one location's 
   await shot(page, "location-count");
   assert.deepEqual(page.problems, []);
 });
+
+test("a VAT-registered book: the item's VAT choice, a purchase owed to a new supplier with VAT in its cost, and ?move= on arrival", async () => {
+  const { page, engine } = await openStock("Duka la Kodi", async (call) => {
+    await call("setBusinessProfile", [{ vatRegistered: true, taxId: "P051234567X" }]);
+    await call("saveStockItem", [{ name: "Rice 5kg", openingQuantity: 2, cost: 60_000, date: TODAY }]);
+  });
+  await page.getByRole("button", { name: "Add item" }).first().click();
+  await dialog(page).getByRole("combobox", { name: "VAT" }).waitFor();
+  assert.match(await dialog(page).getByRole("combobox", { name: "VAT" }).innerText(), /Default \(16%/);
+  await dialog(page).getByRole("button", { name: "Cancel" }).click();
+
+  await page.goto(`${new URL(page.url()).origin}/stock/?move=in`, { waitUntil: "load" });
+  await dialog(page).getByRole("heading", { name: "Stock in: Rice 5kg" }).waitFor({ timeout: 20_000 });
+  await page.waitForURL((url) => !url.search.includes("move"));
+  await fill(page, "How many", "10");
+  await fill(page, "What you paid for each", "580");
+  await dialog(page).getByRole("combobox", { name: "Supplier" }).click();
+  await page.getByRole("option", { name: "New supplier…" }).click();
+  await fill(page, "Supplier name", "Mchele Wholesalers");
+  // The supplier makes it "not paid yet" and turns "Cost includes VAT" on.
+  assert.match(await dialog(page).getByRole("combobox", { name: "Paid from" }).innerText(), /Not paid yet \(supplier\)/);
+  assert.equal(await dialog(page).getByRole("switch", { name: "Cost includes VAT" }).getAttribute("aria-checked"), "true");
+  await dialog(page).getByText("KSh 800 goes to Input VAT at 16%; stock is valued without it.").waitFor();
+  assert.equal(await dialog(page).getByText("Choose the supplier first").count(), 0, "naming the supplier answers the check");
+  await shot(page, "vat-purchase");
+  await save(page);
+  const [rice] = await engine("stockItems", [{ search: "Rice" }]);
+  assert.equal(rice.quantity, 12);
+  const [bought] = await engine("stockMoves", [{ itemId: rice.id, limit: 1 }]);
+  assert.equal(bought.unitCost, 50_000, "stock is valued without the VAT");
+  assert.match(bought.note, /Mchele Wholesalers/);
+  assert.deepEqual(page.problems, []);
+});

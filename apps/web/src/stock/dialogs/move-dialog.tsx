@@ -116,6 +116,8 @@ export function MoveDialog(props: MoveDialogProps) {
       for (const key of touched) delete copy[key];
       // "Paid from" is checked as it changes, not only on save.
       if (touched.includes("paidFrom") && SUPPLIER_KINDS.has(next.kind)) copy.paidFrom = paidFromError(next);
+      // A supplier named after the check clears "Choose the supplier first".
+      if (current.paidFrom && touched.includes("supplierName")) copy.paidFrom = paidFromError(next);
       return copy;
     });
   };
