@@ -150,6 +150,10 @@ test("an item's history, the exports, a refused save and the page 390 px wide", 
   await page.setViewportSize({ width: 390, height: 844 });
   await page.getByText("Maize flour 2kg").first().waitFor();
   await shot(page, "narrow");
+  await page.getByRole("button", { name: "Actions for Maize flour 2kg" }).click();
+  await page.getByRole("menuitem", { name: "History" }).click();
+  await page.getByRole("dialog", { name: "Maize flour 2kg: history" }).getByText("Count: more").waitFor();
+  await shot(page, "narrow-history");
   assert.deepEqual(page.problems, []);
 });
 
