@@ -155,6 +155,8 @@ export function StockPage() {
     const arrival = canMove ? arrivalMove(route.move, items) : null;
     if (arrival) setOpen({ kind: "move", mode: arrival.mode, item: arrival.item });
   }
+  // Once the address has dropped it, a later `?move=` is a new arrival.
+  if (!route.move && arrivalUsed) setArrivalUsed(false);
   useEffect(() => {
     if (arrivalReady || route.import) void navigate({ to: "/stock", search: {} as never, replace: true });
   }, [arrivalReady, route.import, navigate]);
