@@ -59,6 +59,16 @@ test("an empty book shows the empty state, and items added through the dialog li
   const { page } = await openStock("Duka la Stock");
   await page.getByText("No stock yet").waitFor();
   await shot(page, "empty");
+  // The empty state and ?import= open the item import.
+  await page.getByRole("button", { name: "Import items" }).click();
+  await page.getByRole("dialog", { name: "Import items" }).waitFor();
+  await page.keyboard.press("Escape");
+  await page.getByRole("dialog", { name: "Import items" }).waitFor({ state: "hidden" });
+  await page.goto(`${new URL(page.url()).origin}/stock/?import=1`, { waitUntil: "load" });
+  await page.getByRole("dialog", { name: "Import items" }).waitFor({ timeout: 20_000 });
+  await page.waitForURL((url) => !url.search.includes("import"));
+  await page.keyboard.press("Escape");
+  await page.getByRole("dialog", { name: "Import items" }).waitFor({ state: "hidden" });
 
   await addItem(page, { name: "Blue paint 500ml", opening: "12", cost: "250", price: "400" });
   await addItem(page, { name: "Blue paint 1L", opening: "0", cost: "450" });

@@ -48,6 +48,7 @@ import { stockVat } from "@/stock-common/tax-classes";
 import { useStockLocations } from "@/stock-common/use-stock-locations";
 import type { MoneyReader, MoveMode } from "../dialogs/dialog-rules";
 import { ItemDialog } from "../dialogs/item-dialog";
+import { ImportItemsDialog } from "../import/import-items-dialog";
 import { MoveDialog } from "../dialogs/move-dialog";
 import { engineSentence } from "../engine-words";
 import { byLocationQuery, latestMovesQuery, stockItemsQuery } from "../stock-reads";
@@ -106,6 +107,7 @@ export function StockPage() {
   // The movement dialog sends `requestStockMove`; its buttons wait until the engine serves it.
   const canMove = frame.offers("recordStockMove") && frame.offers("requestStockMove");
   const canWriteOff = frame.offers("writeOffBatch");
+  const canImport = frame.offers("importStockItems");
   const places = useStockLocations();
   const locationsOn = places.on && frame.offers("stockByLocation");
   const etims = useEtimsActive(frame.packId === "ke");
@@ -116,6 +118,14 @@ export function StockPage() {
   const [locationId, setLocationId] = useState<string | null>(null);
   const [open, setOpen] = useState<Open>(null);
   const [writingOff, setWritingOff] = useState<StockBatch | null>(null);
+  const [importing, setImporting] = useState(false);
+  // `?import=` opens the item import on arrival; the address then drops it.
+  const [importAsked, setImportAsked] = useState(false);
+  if (route.import && !importAsked) {
+    setImportAsked(true);
+    if (canImport) setImporting(true);
+  }
+  if (!route.import && importAsked) setImportAsked(false);
 
   const itemsRead = useQuery(stockItemsQuery);
   const items = useMemo(() => itemsRead.data ?? [], [itemsRead.data]);
@@ -198,7 +208,7 @@ export function StockPage() {
           {PAGE_WORDS.transfers}
         </Link>
       )}
-      {((anyBatches && frame.offers("stockExpiryReport")) || etimsShown) && (
+      {(canImport || (anyBatches && frame.offers("stockExpiryReport")) || etimsShown) && (
         <DropdownMenu>
           <DropdownMenuTrigger>
             <Button size="sm" variant="outline">
@@ -206,6 +216,7 @@ export function StockPage() {
             </Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent aria-label={PAGE_WORDS.more}>
+            {canImport && <DropdownMenuItem onSelect={() => setImporting(true)}>{PAGE_WORDS.importItems}</DropdownMenuItem>}
             {anyBatches && frame.offers("stockExpiryReport") && <DropdownMenuItem onSelect={() => setOpen({ kind: "expiry" })}>{PAGE_WORDS.expiry}</DropdownMenuItem>}
             {etimsShown && <DropdownMenuItem onSelect={() => void navigate({ to: "/stock/imports" })}>{PAGE_WORDS.customsImports}</DropdownMenuItem>}
           </DropdownMenuContent>
@@ -299,6 +310,13 @@ export function StockPage() {
         bordered
         title={PAGE_WORDS.emptyTitle}
         action={canAdd ? <Button onClick={() => setOpen({ kind: "item" })}>{PAGE_WORDS.addItem}</Button> : undefined}
+        secondaryAction={
+          canImport ? (
+            <Button variant="outline" onClick={() => setImporting(true)}>
+              {PAGE_WORDS.importItems}
+            </Button>
+          ) : undefined
+        }
       />
     );
   else {
@@ -410,6 +428,7 @@ export function StockPage() {
           onClose={() => setOpen(null)}
         />
       )}
+      {canImport && <ImportItemsDialog open={importing} onOpenChange={setImporting} />}
       {open?.kind === "expiry" && <ExpirySheet today={today} money={money} day={day} locale={locale} onWriteOff={onWriteOff} onClose={() => setOpen(null)} />}
       {writingOff && (
         <ConfirmDialog
