@@ -3,9 +3,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
 import { businessProfileQuery, companyQuery, metaQuery } from "@/books/book-reads";
-import { vatSettings } from "@/books/record/vat";
 import { currencyInfo, localeForPack, makeMoney, type MoneyFormatter } from "@/kit";
 import { useBookToday } from "@/page/book-today";
+import { stockVat } from "@/stock-common/tax-classes";
 import type { BookVat } from "./item-rows";
 
 export interface StockBook {
@@ -25,10 +25,8 @@ export function useStockBook(): StockBook {
   const profile = useQuery(businessProfileQuery).data ?? null;
   const businessType = useQuery(metaQuery("business.type")).data ?? null;
   const vat: BookVat = useMemo(() => {
-    const settings = vatSettings({ packId: company?.packId ?? "", vatRegistered: profile?.vatRegistered === true, today });
-    const standard = settings.classes.find((option) => option.value === "standard")?.rateBps ?? 0;
-    const reduced = settings.classes.find((option) => option.value === "reduced")?.rateBps ?? null;
-    return settings.registered ? { standardBps: standard, reducedBps: reduced } : { standardBps: 0, reducedBps: null };
+    const { standardBps, reducedBps } = stockVat(company?.packId ?? null, profile?.vatRegistered === true, today);
+    return { standardBps, reducedBps };
   }, [company?.packId, profile?.vatRegistered, today]);
   const currency = currencyInfo(company?.currency);
   const locale = localeForPack(company?.packId);
