@@ -1,6 +1,7 @@
 // The column mapper: which row holds the column names and what each column is.
 import { useState } from "react";
-import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Select, Table, TableCell, TableHead, TableRow } from "@/kit";
+import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Select } from "@/kit";
+import { ColumnRolesTable } from "./column-roles-table";
 import type { ColumnMapping, DateOrder } from "@/wasm/importers";
 import {
   columnCount,
@@ -8,7 +9,6 @@ import {
   DATE_QUESTION,
   headerChoices,
   mappingFromRoles,
-  previewRows,
   ROLE_LABELS,
   ROLE_ORDER,
   rolesFromMapping,
@@ -40,8 +40,6 @@ export function MappingStep({
   const [roles, setRoles] = useState<ColumnRole[]>(() => rolesFromMapping(guess, columns));
   const [dateOrder, setDateOrder] = useState<"dmy" | "mdy">(dateQuestion === "mdy" ? "mdy" : "dmy");
   const orderItems = (["dmy", "mdy"] as const).map((order) => ({ value: order, label: DATE_ORDER_LABELS[order] }));
-  const header = rows[headerRow] ?? [];
-  const preview = previewRows(rows, headerRow);
   const roleItems = ROLE_ORDER.map((role) => ({ value: role, label: ROLE_LABELS[role] }));
   const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
   const submit = () => {
@@ -74,36 +72,14 @@ export function MappingStep({
           <FieldLabel id="header-row">Column names are in</FieldLabel>
           <Select items={headerItems} value={String(headerRow)} onValueChange={(value) => setHeaderRow(Number(value))} aria-labelledby="header-row" />
         </Field>
-        <div className="overflow-x-auto">
-          <Table compact>
-            <thead>
-              <TableRow>
-                {Array.from({ length: columns }, (_, column) => (
-                  <TableHead key={column} className="min-w-40 align-top">
-                    <div className="mb-1 truncate text-xs text-muted-foreground">{header[column] || `Column ${column + 1}`}</div>
-                    <Select
-                      items={roleItems}
-                      value={roles[column] ?? "ignore"}
-                      aria-label={`Column ${column + 1}: ${header[column] ?? ""}`.trim()}
-                      onValueChange={(value) => setRoles((current) => current.map((role, at) => (at === column ? (value as ColumnRole) : role)))}
-                    />
-                  </TableHead>
-                ))}
-              </TableRow>
-            </thead>
-            <tbody>
-              {preview.map((row, at) => (
-                <TableRow key={at}>
-                  {Array.from({ length: columns }, (_, column) => (
-                    <TableCell key={column} className="truncate">
-                      {row[column] ?? ""}
-                    </TableCell>
-                  ))}
-                </TableRow>
-              ))}
-            </tbody>
-          </Table>
-        </div>
+        <ColumnRolesTable
+          rows={rows}
+          headerRow={headerRow}
+          roles={roles}
+          roleItems={roleItems}
+          fallback="ignore"
+          onRole={(column, role) => setRoles((current) => current.map((each, at) => (at === column ? role : each)))}
+        />
         <div className="flex gap-2">
           <Button type="button" onClick={submit} disabled={busy}>
             Read the file

@@ -1,7 +1,8 @@
 // The labelled controls of the stock dialogs: a kit control with its label, hint and
 // the check's message under it.
 import { useId, type ReactNode } from "react";
-import { DatePicker, Field, FieldDescription, FieldError, FieldLabel, Input, Select, Switch, type SelectItem } from "@/kit";
+import { Alert, AlertDescription, DatePicker, Field, FieldDescription, FieldError, FieldLabel, FormDialog, Input, Select, Switch, type SelectItem } from "@/kit";
+import { DIALOG_WORDS } from "@/stock-common/stock-words";
 
 interface RowProps {
   label: string;
@@ -66,5 +67,29 @@ export function SwitchRow({ label, hint, checked, onChange }: { label: string; h
       </div>
       <Switch id={id} checked={checked} onCheckedChange={onChange} aria-label={label} />
     </Field>
+  );
+}
+
+/** A stock dialog: its form saved by Enter or the button, the engine's refusal above its fields. */
+export function StockDialog({ title, saving, refusal, onSave, onClose, children }: { title: string; saving: boolean; refusal: string | null; onSave: () => void; onClose: () => void; children: ReactNode }) {
+  return (
+    <FormDialog
+      title={title}
+      submitLabel={DIALOG_WORDS.save}
+      savingLabel={DIALOG_WORDS.saving}
+      saving={saving}
+      onSubmit={(event) => {
+        event?.preventDefault();
+        onSave();
+      }}
+      onClose={onClose}
+    >
+      {refusal && (
+        <Alert variant="destructive" data-slot="refusal">
+          <AlertDescription>{refusal}</AlertDescription>
+        </Alert>
+      )}
+      {children}
+    </FormDialog>
   );
 }

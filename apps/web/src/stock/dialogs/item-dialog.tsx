@@ -3,7 +3,7 @@
 import { useId, useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Alert, AlertDescription, Field, FieldLabel, FormDialog, type MoneyFormatter } from "@/kit";
+import { Field, FieldLabel, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
 import { DIALOG_WORDS } from "@/stock-common/stock-words";
 import { defaultTaxClass, taxClassChoices, taxClassLabel, type StockVat } from "@/stock-common/tax-classes";
@@ -12,7 +12,7 @@ import { LocationPicker } from "@/stock-common/location-picker";
 import type { StockLocation } from "@/stock-common/locations";
 import type { StockItem } from "../page/stock-rules";
 import { checkItem, itemRecord, type Errors, type ItemField, type ItemForm, type MoneyReader } from "./dialog-rules";
-import { SelectRow, SwitchRow, TextRow } from "./fields";
+import { SelectRow, StockDialog, SwitchRow, TextRow } from "./fields";
 
 export interface ChartAccount {
   id: string;
@@ -103,22 +103,7 @@ export function ItemDialog(props: ItemDialogProps) {
 
   const title = item ? DIALOG_WORDS.editTitle(item.name) : DIALOG_WORDS.addTitle;
   return (
-    <FormDialog
-      title={title}
-      submitLabel={DIALOG_WORDS.save}
-      savingLabel={DIALOG_WORDS.saving}
-      saving={saving}
-      onSubmit={(event) => {
-        event?.preventDefault();
-        void save();
-      }}
-      onClose={onClose}
-    >
-      {refusal && (
-        <Alert variant="destructive" data-slot="refusal">
-          <AlertDescription>{refusal}</AlertDescription>
-        </Alert>
-      )}
+    <StockDialog title={title} saving={saving} refusal={refusal} onSave={() => void save()} onClose={onClose}>
       <TextRow label={DIALOG_WORDS.name} value={form.name} onChange={set("name")} error={errors.name} autoFocus />
       <SwitchRow label={DIALOG_WORDS.trackQuantity} hint={DIALOG_WORDS.trackQuantityHint} checked={form.trackQuantity} onChange={set("trackQuantity")} />
       {form.trackQuantity && (
@@ -147,6 +132,6 @@ export function ItemDialog(props: ItemDialogProps) {
         </>
       )}
       <TextRow label={DIALOG_WORDS.reorderLevel} inputMode="decimal" value={form.reorderLevel} onChange={set("reorderLevel")} error={errors.reorderLevel} />
-    </FormDialog>
+    </StockDialog>
   );
 }

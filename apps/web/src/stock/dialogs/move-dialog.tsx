@@ -8,7 +8,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import { rateLabel } from "@/books/record/vat";
-import { Alert, AlertDescription, ComboboxPicker, Field, FieldLabel, FormDialog, type MoneyFormatter } from "@/kit";
+import { ComboboxPicker, Field, FieldLabel, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
 import { paidFromChoices, rememberedPaidFrom, rememberPaidFrom, type PaidFromAccount } from "@/stock-common/paid-from";
 import { formatQuantity, readQuantity } from "@/stock-common/stock-model";
@@ -37,7 +37,7 @@ import {
   type MoveForm,
   type MoveMode,
 } from "./dialog-rules";
-import { DateRow, SelectRow, SwitchRow, TextRow } from "./fields";
+import { DateRow, SelectRow, StockDialog, SwitchRow, TextRow } from "./fields";
 
 export interface Supplier {
   id: string;
@@ -206,22 +206,7 @@ export function MoveDialog(props: MoveDialogProps) {
   const lastMove = item.lastMoveDate;
 
   return (
-    <FormDialog
-      title={DIALOG_WORDS.moveTitles[mode](item.name)}
-      submitLabel={DIALOG_WORDS.save}
-      savingLabel={DIALOG_WORDS.saving}
-      saving={saving}
-      onSubmit={(event) => {
-        event?.preventDefault();
-        void save();
-      }}
-      onClose={onClose}
-    >
-      {refusal && (
-        <Alert variant="destructive" data-slot="refusal">
-          <AlertDescription>{refusal}</AlertDescription>
-        </Alert>
-      )}
+    <StockDialog title={DIALOG_WORDS.moveTitles[mode](item.name)} saving={saving} refusal={refusal} onSave={() => void save()} onClose={onClose}>
       {items.length > 1 && (
         <Field>
           <FieldLabel>{DIALOG_WORDS.item}</FieldLabel>
@@ -313,6 +298,6 @@ export function MoveDialog(props: MoveDialogProps) {
         hint={lastMove && form.date && form.date < lastMove ? DIALOG_WORDS.backdated(day(lastMove)) : undefined}
       />
       <TextRow label={DIALOG_WORDS.note} value={form.note} maxLength={200} onChange={set("note")} error={errors.note} />
-    </FormDialog>
+    </StockDialog>
   );
 }

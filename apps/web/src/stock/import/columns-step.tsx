@@ -1,8 +1,9 @@
 // "What each column holds": the header row and a role per column, on the same model
 // as the statement import's column mapper (its header choices and preview).
 import { useState } from "react";
-import { columnCount, headerChoices, previewRows } from "@/bank/import/mapper";
-import { Alert, AlertDescription, Button, Field, FieldLabel, Select, Table, TableCell, TableHead, TableRow } from "@/kit";
+import { ColumnRolesTable } from "@/bank/import/column-roles-table";
+import { columnCount, headerChoices } from "@/bank/import/mapper";
+import { Alert, AlertDescription, Button, Field, FieldLabel, Select } from "@/kit";
 import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
 import { columnsFromRoles, guessHeaderRow, guessRoles, ITEM_ROLE_LABELS, ITEM_ROLES, type ItemColumns, type ItemRole } from "./item-rows";
 
@@ -32,8 +33,7 @@ export function ColumnsStep({
   const [headerRow, setHeaderRow] = useState(start.headerRow);
   const [roles, setRoles] = useState<ItemRole[]>(start.roles);
   const [error, setError] = useState<string | null>(null);
-  const header = rows[headerRow] ?? [];
-  const roleItems = ITEM_ROLES.map((role) => ({ value: role, label: ITEM_ROLE_LABELS[role] }));
+  const roleItems = ITEM_ROLES.map((role) => ({ value: role as ItemRole, label: ITEM_ROLE_LABELS[role] }));
   const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
   const chooseHeader = (value: string) => {
     const row = Number(value);
@@ -58,39 +58,17 @@ export function ColumnsStep({
         <FieldLabel id="item-header-row">{W.headerRow}</FieldLabel>
         <Select items={headerItems} value={String(headerRow)} onValueChange={chooseHeader} aria-labelledby="item-header-row" />
       </Field>
-      <div className="overflow-x-auto">
-        <Table compact>
-          <thead>
-            <TableRow>
-              {Array.from({ length: columns }, (_, column) => (
-                <TableHead key={column} className="min-w-36 align-top">
-                  <div className="mb-1 truncate text-xs text-muted-foreground">{header[column] || `Column ${column + 1}`}</div>
-                  <Select
-                    items={roleItems}
-                    value={roles[column] ?? "ignore"}
-                    aria-label={`Column ${column + 1}: ${header[column] ?? ""}`.trim()}
-                    onValueChange={(value) => {
-                      setError(null);
-                      setRoles((current) => current.map((role, at) => (at === column ? (value as ItemRole) : role)));
-                    }}
-                  />
-                </TableHead>
-              ))}
-            </TableRow>
-          </thead>
-          <tbody>
-            {previewRows(rows, headerRow).map((row, at) => (
-              <TableRow key={at}>
-                {Array.from({ length: columns }, (_, column) => (
-                  <TableCell key={column} className="max-w-48 truncate">
-                    {row[column] ?? ""}
-                  </TableCell>
-                ))}
-              </TableRow>
-            ))}
-          </tbody>
-        </Table>
-      </div>
+      <ColumnRolesTable
+        rows={rows}
+        headerRow={headerRow}
+        roles={roles}
+        roleItems={roleItems}
+        fallback="ignore"
+        onRole={(column, role) => {
+          setError(null);
+          setRoles((current) => current.map((each, at) => (at === column ? role : each)));
+        }}
+      />
       <div className="flex flex-wrap gap-2">
         <Button type="button" onClick={submit}>
           {W.continue}
