@@ -60,10 +60,22 @@ void fill_stock_ledger(BooksContext& books) {
   if (rows == nullptr || *rows != kMovements) std::abort();
 }
 
+// The ledger filled on a connection of its own, then the book opened again as
+// the host opens it, with the host's page cache: the fill's cache of gigabytes
+// holds every page it wrote, and SQLite walks that cache at the end of each
+// transaction, which made the fill's connection pay most of a movement's time
+// at its commit.
+BooksContext open_filled_ledger(const TempBook& book) {
+  {
+    BooksContext filler = open_or_abort(book.path());
+    fill_stock_ledger(filler);
+  }
+  return open_or_abort(book.path());
+}
+
 void BM_RecordStockMove(benchmark::State& state) {
   TempBook book;
-  BooksContext books = open_or_abort(book.path());
-  fill_stock_ledger(books);
+  BooksContext books = open_filled_ledger(book);
   const std::string bank = bench_account(books, "1020");
   std::int64_t next = 0;
   for (auto _ : state) {
@@ -83,8 +95,7 @@ BENCHMARK(BM_RecordStockMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_StockItems(benchmark::State& state) {
   TempBook book;
-  BooksContext books = open_or_abort(book.path());
-  fill_stock_ledger(books);
+  BooksContext books = open_filled_ledger(book);
   for (auto _ : state) {
     const Json items = bench_call(books, "stockItems", {Json{{"archived", true}}});
     if (static_cast<std::int64_t>(items.size()) != kItems) std::abort();

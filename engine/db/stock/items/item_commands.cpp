@@ -30,6 +30,7 @@ core::Result<core::Json> stock_items_body(BooksContext& books, std::string_view,
   }
   const std::vector<StockItem> items = TAVORO_TRY(list_stock_items(books, options));
   core::Json out = core::Json::array();
+  out.get_ref<core::Json::array_t&>().reserve(items.size());
   for (const StockItem& item : items) out.push_back(serialize_stock_item(item));
   return out;
 }

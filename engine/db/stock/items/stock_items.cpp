@@ -182,33 +182,38 @@ core::Result<core::TaxClass> etims_tax_class_for_key(BooksContext& books, std::s
 
 core::Json serialize_stock_item(const StockItem& item) {
   core::Json out = core::Json::object();
-  // Room for every member at once: the list answers thousands of these.
-  out.get_ref<core::Json::object_t&>().reserve(25);
-  out["origin"] = item.origin;
-  out["foreign"] = item.foreign;
-  out["id"] = item.id;
-  out["key"] = item.key;
-  out["name"] = item.name;
-  out["unit"] = item.unit;
-  out["quantity"] = item.quantity;
-  out["reserved"] = item.reserved;
-  out["available"] = item.available;
-  out["cost"] = item.cost;
-  out["value"] = item.value;
-  out["costKnown"] = item.cost_known;
-  out["trackQuantity"] = item.track_quantity;
-  out["taxClass"] = std::string(core::enum_word(core::kTaxClassWords, item.tax_class));
-  out["stockAccountId"] = text_or_null(item.stock_account_id);
-  out["cogsAccountId"] = text_or_null(item.cogs_account_id);
-  out["price"] = item.price ? core::Json(*item.price) : core::Json(nullptr);
-  out["reorderLevel"] = item.reorder_level ? core::Json(*item.reorder_level) : core::Json(nullptr);
-  out["archived"] = item.archived;
-  out["sku"] = text_or_null(item.sku);
-  out["lastMoveDate"] = text_or_null(item.last_move_date);
-  out["createdAt"] = item.created_at;
-  out["updatedAt"] = item.updated_at;
-  out["trackBatches"] = item.track_batches;
-  out["plu"] = text_or_null(item.plu);
+  // Members are appended in their final order: the list answers thousands of
+  // these, and setting each member by name would first search the ones before it.
+  auto& members = out.get_ref<core::Json::object_t&>();
+  members.reserve(25);
+  const auto put = [&members](std::string_view key, core::Json value) {
+    members.emplace_back(std::string(key), std::move(value));
+  };
+  put("origin", item.origin);
+  put("foreign", item.foreign);
+  put("id", item.id);
+  put("key", item.key);
+  put("name", item.name);
+  put("unit", item.unit);
+  put("quantity", item.quantity);
+  put("reserved", item.reserved);
+  put("available", item.available);
+  put("cost", item.cost);
+  put("value", item.value);
+  put("costKnown", item.cost_known);
+  put("trackQuantity", item.track_quantity);
+  put("taxClass", std::string(core::enum_word(core::kTaxClassWords, item.tax_class)));
+  put("stockAccountId", text_or_null(item.stock_account_id));
+  put("cogsAccountId", text_or_null(item.cogs_account_id));
+  put("price", item.price ? core::Json(*item.price) : core::Json(nullptr));
+  put("reorderLevel", item.reorder_level ? core::Json(*item.reorder_level) : core::Json(nullptr));
+  put("archived", item.archived);
+  put("sku", text_or_null(item.sku));
+  put("lastMoveDate", text_or_null(item.last_move_date));
+  put("createdAt", item.created_at);
+  put("updatedAt", item.updated_at);
+  put("trackBatches", item.track_batches);
+  put("plu", text_or_null(item.plu));
   return out;
 }
 

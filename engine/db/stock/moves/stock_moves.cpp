@@ -35,13 +35,23 @@ const std::string_view kSignedMoveQuantity =
 core::Result<double> item_quantity_on(BooksContext& books, std::string_view item_id,
                                       const std::optional<std::string>& location_id,
                                       std::string_view date) {
-  const SqlValue sum = TAVORO_TRY(query_scalar(
-      books.connection,
+  // One text per case rather than "?2 IS NULL OR location_id=?2": with the
+  // location bound as an equality the read walks the item's rows at that
+  // location alone, through the index on item, location and date.
+  static const std::string kAtLocation =
       "SELECT COALESCE(" + std::string(kSignedMoveQuantity) +
-          ",0) AS q FROM stock_moves m WHERE m.item_id=?1 AND (?2 IS NULL OR m.location_id=?2) "
-          "AND m.date<=?3 AND " +
-          std::string(kEffectiveMoveCondition),
-      {std::string(item_id), sql_optional_text(location_id), std::string(date)}));
+      ",0) AS q FROM stock_moves m WHERE m.item_id=?1 AND m.location_id=?2 AND m.date<=?3 AND " +
+      std::string(kEffectiveMoveCondition);
+  static const std::string kEverywhere =
+      "SELECT COALESCE(" + std::string(kSignedMoveQuantity) +
+      ",0) AS q FROM stock_moves m WHERE m.item_id=?1 AND m.date<=?2 AND " +
+      std::string(kEffectiveMoveCondition);
+  core::Result<SqlValue> read =
+      location_id
+          ? query_scalar(books.connection, kAtLocation,
+                         {std::string(item_id), *location_id, std::string(date)})
+          : query_scalar(books.connection, kEverywhere, {std::string(item_id), std::string(date)});
+  const SqlValue sum = TAVORO_TRY(std::move(read));
   if (const auto* real = std::get_if<double>(&sum)) return round3(*real);
   if (const auto* whole = std::get_if<std::int64_t>(&sum)) return static_cast<double>(*whole);
   return std::unexpected(core::storage_error());
