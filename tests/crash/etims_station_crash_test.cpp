@@ -26,11 +26,11 @@ const char* etims_station_writer();
 namespace tavoro::crash {
 namespace {
 
-constexpr int kDocs = 100;
+constexpr int kDocs = 200;
 constexpr int kRounds = 10;
 constexpr std::uint32_t kSeed = 20'261'229;
 constexpr int kMinKillDelayMs = 30;
-constexpr int kMaxKillDelayMs = 400;
+constexpr int kMaxKillDelayMs = 150;
 constexpr auto kFinishBudget = std::chrono::seconds(120);
 constexpr auto kFirstAckTimeout = std::chrono::seconds(30);
 constexpr std::uint64_t kIssuesPerRoundCap = 100'000;
