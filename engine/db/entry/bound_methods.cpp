@@ -6,6 +6,7 @@
 #include "db/bank/bank.hpp"
 #include "db/books/books.hpp"
 #include "db/entry/batch.hpp"
+#include "db/pos/pos.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/sales/sales.hpp"
 #include "db/stock/stock.hpp"
@@ -42,9 +43,15 @@ BodyIndex index_bodies() {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},   {"books", books_bindings()},         {"stock", stock_bindings()},
-      {"sales", sales_bindings()}, {"purchases", purchases_bindings()}, {"bank", bank_bindings()},
-      {"tax", tax_bindings()},     {"entry", entry_bindings()},
+      {"base", base_bindings()},
+      {"books", books_bindings()},
+      {"stock", stock_bindings()},
+      {"sales", sales_bindings()},
+      {"purchases", purchases_bindings()},
+      {"bank", bank_bindings()},
+      {"tax", tax_bindings()},
+      {"pos", pos_bindings()},
+      {"entry", entry_bindings()},
   };
   return kDomains;
 }

@@ -62,8 +62,33 @@ core::Status check_cashier_may_call(const MethodEntry* entry) {
   return std::unexpected(core::manager_pin_required());
 }
 
-core::Status check_till_lock(BooksContext& books, const MethodEntry* entry) {
-  if (!till_hand_is_device(books) || has_fact(entry, MethodFact::TillFree)) return {};
+// The settings the background runners keep while a till may be locked: the
+// eTIMS and KRA status checks and the eTIMS purchase fetch.
+constexpr std::string_view kRunnerMetaKeys[] = {
+    "etims.status",
+    "etims.pin",
+    "etims.codes",
+    "etims.purchases.updated",
+    "etims.purchases.fetched",
+    "etims.purchases.since",
+    "kra.status",
+};
+
+// The exempt list, narrowed: it would otherwise let anyone at a locked till
+// copy the whole book out (exportDatabase) or write any setting (setMeta).
+// Those two are held like any other device method unless setMeta writes one
+// of the runners' own keys.
+bool free_at_locked_till(std::string_view method, const MethodEntry* entry,
+                         std::span<const core::Json> args) {
+  if (!has_fact(entry, MethodFact::TillFree) || method == "exportDatabase") return false;
+  if (method != "setMeta") return true;
+  const core::Json& key = argument_at(args, 0);
+  return key.is_string() && names_hold(kRunnerMetaKeys, key.get_ref<const std::string&>());
+}
+
+core::Status check_till_lock(BooksContext& books, std::string_view method, const MethodEntry* entry,
+                             std::span<const core::Json> args) {
+  if (!till_hand_is_device(books) || free_at_locked_till(method, entry, args)) return {};
   if (entry != nullptr && entry->kind == MethodKind::Read) return {};
   const bool pins_in_use = TAVORO_TRY(any_active_staff_pin(books));
   if (!pins_in_use) return {};
@@ -199,7 +224,7 @@ core::Status check_self_service_gate(BooksContext& books, const MethodEntry* ent
 // Every check before the command groups, in the head's order.
 core::Status check_call(BooksContext& books, std::string_view method, const MethodEntry* entry,
                         std::span<const core::Json> args) {
-  TAVORO_TRY(check_till_lock(books, entry));
+  TAVORO_TRY(check_till_lock(books, method, entry, args));
   TAVORO_TRY(check_assistant_ceiling(books, method, entry, args));
   TAVORO_TRY(check_name_and_count(method, args));
   TAVORO_TRY(check_request_arguments(args));

@@ -1,8 +1,8 @@
 // Group 9: the till. Its 26 names in the order the group compares them: the
 // stock batch methods, then the point of sale's (tills, staff PINs, the till
-// lock, sessions, checkout, held sales, sales lists and returns). The point of
-// sale's methods are listed without a body until that domain lands, and are
-// answered "not mine" until then.
+// lock, sessions, checkout, held sales, sales lists and returns). Bodies come
+// from the stock domain, the till's people (db/pos) and its operations
+// (db/pos_ops); a name no domain binds yet is answered "not mine".
 #include <array>
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,113 @@
+// The till lock of the dispatcher head, through dispatch's own checks: who is
+// held, which methods pass a locked till, and what a cashier may call.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/entry/dispatch_head.hpp"
+#include "db/pos/testing/till_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::kCashierPin;
+using test_support::kManagerPin;
+
+constexpr std::string_view kHeld = "held";
+constexpr std::string_view kPasses = "passes";
+
+class TillGateTest : public test_support::TillTest {
+ public:
+  // "held" (TILL_LOCKED), "manager" (MANAGER_PIN_REQUIRED) or "passes" (any
+  // other answer of the head's checks: the gate let it through).
+  std::string gate(std::string_view method, std::string_view args = "[]") {
+    const std::vector<Json> list = test_support::json_args(args);
+    const core::Status checked = check_dispatch_call(*ctx, method, list);
+    if (!checked && checked.error().code == "TILL_LOCKED") return std::string(kHeld);
+    if (!checked && checked.error().code == "MANAGER_PIN_REQUIRED") return "manager";
+    return std::string(kPasses);
+  }
+};
+
+struct GateCase {
+  std::string_view method;
+  std::string_view args;
+  std::string_view nobody;   // PINs on, nobody switched in
+  std::string_view cashier;  // a cashier switched in
+  std::string_view manager;  // a manager switched in
+};
+
+TEST_F(TillGateTest, TheDeviceIsHeldUntilSomeoneSwitchesInAndACashierToSalesWork) {
+  const GateCase cases[] = {
+      // Till work and the requests a cashier may raise.
+      {"posOpenSession", "[{}]", kHeld, kPasses, kPasses},
+      {"posCheckout", "[{}]", kHeld, kPasses, kPasses},
+      {"saveRequest", "[{}]", kHeld, kPasses, kPasses},
+      // Beyond the Sales grants, and device methods: a manager's.
+      {"writeOffBatch", "[{}]", kHeld, "manager", kPasses},
+      {"postEntry", "[{}]", kHeld, "manager", kPasses},
+      {"syncTurnOn", "[]", kHeld, "manager", kPasses},
+      {"noSuchMethod", "[]", kHeld, "manager", kPasses},
+      // Reads and the exempt methods pass a locked till.
+      {"listInvoices", "[]", kPasses, kPasses, kPasses},
+      {"staffPins", "[]", kPasses, kPasses, kPasses},
+      {"posTill", R"(["Front"])", kPasses, kPasses, kPasses},
+      {"posSwitchCashier", "[{}]", kPasses, kPasses, kPasses},
+      {"posLockTill", R"(["Front"])", kPasses, kPasses, kPasses},
+      {"saveStaffPin", "[{}]", kPasses, kPasses, kPasses},
+      {"batch", "[[]]", kPasses, kPasses, kPasses},
+      {"syncKey", "[]", kPasses, kPasses, kPasses},
+      {"syncApply", "[]", kPasses, kPasses, kPasses},
+      // The background runners' own settings pass; the whole book and every
+      // other setting wait for a manager.
+      {"setMeta", R"(["etims.status","{}"])", kPasses, kPasses, kPasses},
+      {"setMeta", R"(["kra.status","{}"])", kPasses, kPasses, kPasses},
+      {"setMeta", R"(["company","{}"])", kHeld, "manager", kPasses},
+      {"setMeta", R"(["etims.cmcKey","x"])", kHeld, "manager", kPasses},
+      {"setMeta", R"([7,"x"])", kHeld, "manager", kPasses},
+      {"exportDatabase", "[]", kHeld, "manager", kPasses},
+      {"importDatabase", "[]", kHeld, "manager", kPasses},
+  };
+  const auto each = [&](std::string_view GateCase::*expected, std::string_view who) {
+    for (const GateCase& c : cases) {
+      EXPECT_EQ(gate(c.method, c.args), c.*expected) << who << ": " << c.method << " " << c.args;
+    }
+  };
+  for (const GateCase& c : cases) {
+    EXPECT_EQ(gate(c.method, c.args), kPasses) << "PINs off: " << c.method;
+  }
+  add_staff();
+  each(&GateCase::nobody, "nobody");
+  ASSERT_EQ(switch_in("c1", kCashierPin), "answered");
+  each(&GateCase::cashier, "cashier");
+  ASSERT_EQ(switch_in("m1", kManagerPin), "answered");
+  each(&GateCase::manager, "manager");
+}
+
+TEST_F(TillGateTest, OnlyTheDeviceIsGated) {
+  add_staff();
+  ctx->session_actor = test_support::member_actor({"money.edit"});
+  EXPECT_EQ(gate("postEntry", "[{}]"), kPasses) << "a signed-in member";
+  // The assistant acting for the device owner is the device.
+  core::Actor owner = test_support::actor_via(core::ActorVia::assistant(), {"money.edit"});
+  owner.id = std::string(core::kDeviceOwnerId);
+  ctx->session_actor = owner;
+  EXPECT_EQ(gate("postEntry", "[{}]"), kHeld);
+}
+
+TEST_F(TillGateTest, ALockedTillRefusesTheWholeBookThroughTheEntry) {
+  add_staff();
+  const auto exported = call("exportDatabase");
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error(), core::till_locked());
+  const auto written = call("setMeta", R"(["business.type","shop"])");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), core::till_locked());
+  EXPECT_EQ(count("SELECT count(*) FROM meta WHERE key='business.type'"), 0);
+  ASSERT_TRUE(call("setMeta", R"(["etims.status","{\"ok\":true}"])"));
+}
+
+}  // namespace
+}  // namespace tavoro::db
