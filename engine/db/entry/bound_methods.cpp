@@ -7,6 +7,7 @@
 #include "db/books/books.hpp"
 #include "db/entry/batch.hpp"
 #include "db/pos/pos.hpp"
+#include "db/pos_ops/pos_ops.hpp"
 #include "db/purchases/purchases.hpp"
 #include "db/sales/sales.hpp"
 #include "db/stock/stock.hpp"
@@ -51,6 +52,7 @@ std::span<const DomainBindings> domain_bindings() {
       {"bank", bank_bindings()},
       {"tax", tax_bindings()},
       {"pos", pos_bindings()},
+      {"pos_ops", pos_ops_bindings()},
       {"entry", entry_bindings()},
   };
   return kDomains;

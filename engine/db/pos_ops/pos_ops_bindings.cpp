@@ -1,0 +1,22 @@
+// The methods the till's operations serve, one table per family. Staff PINs and
+// the till's cashier are the till's people's (db/pos).
+#include "db/pos_ops/close/close_commands.hpp"
+#include "db/pos_ops/pos_ops.hpp"
+#include "db/pos_ops/report/report_commands.hpp"
+#include "db/pos_ops/sessions/session_commands.hpp"
+
+namespace tavoro::db {
+
+std::span<const BindingTable> pos_ops_bindings() {
+  static const BindingTable kTables[] = {
+      // Sessions: open, the till's open one, the list.
+      till_session_bindings(),
+      // The session report.
+      session_report_bindings(),
+      // The close with the cash counted.
+      session_close_bindings(),
+  };
+  return kTables;
+}
+
+}  // namespace tavoro::db
