@@ -113,9 +113,9 @@ core::Result<std::optional<TillHandCashier>> current_till_cashier(BooksContext& 
                       {till_hand(books)}));
   if (!row) return std::nullopt;
   TillHandCashier cashier;
-  cashier.staff_id = std::string(TAVORO_TRY(row_str(*row, "staff_id")));
-  cashier.since = std::string(TAVORO_TRY(row_str(*row, "since")));
-  cashier.name = std::string(TAVORO_TRY(row_str(*row, "name")));
+  cashier.staff_id = TAVORO_TRY(row_str(*row, "staff_id"));
+  cashier.since = TAVORO_TRY(row_str(*row, "since"));
+  cashier.name = TAVORO_TRY(row_str(*row, "name"));
   cashier.role = TAVORO_TRY(row_word<TillRole>(*row, "till_role", kTillRoleWords));
   return cashier;
 }

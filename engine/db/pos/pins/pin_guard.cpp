@@ -35,8 +35,9 @@ core::Result<PinGuardValue> read_guard(BooksContext& books, std::string_view sco
   if (!row) return PinGuardValue{};
   std::int64_t failures = TAVORO_TRY(row_int(*row, "failures"));
   if (failures < 0 || failures > 4'294'967'295) failures = kUnreadableCount;
+  std::optional<std::string> locked_until = TAVORO_TRY(row_text(*row, "locked_until"));
   return PinGuardValue{.failures = static_cast<std::uint32_t>(failures),
-                       .locked_until = TAVORO_TRY(row_text(*row, "locked_until"))};
+                       .locked_until = std::move(locked_until)};
 }
 
 bool locked_at(const PinGuardValue& value, std::int64_t now_ms) {

@@ -46,12 +46,13 @@ constexpr auto record_fields(core::RecordTag<StaffPinInput>) {
 
 core::Result<StaffPinRow> read_staff_pin_row(const RowMap& row) {
   StaffPinRow person;
-  person.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  person.name = std::string(TAVORO_TRY(row_str(row, "name")));
+  person.id = TAVORO_TRY(row_str(row, "id"));
+  person.name = TAVORO_TRY(row_str(row, "name"));
   person.role = TAVORO_TRY(row_word<TillRole>(row, "till_role", kTillRoleWords));
-  person.active = TAVORO_TRY(row_int(row, "active")) == 1;
-  person.updated_at = std::string(TAVORO_TRY(row_str(row, "updated_at")));
-  person.pin_hash = std::string(TAVORO_TRY(row_str(row, "pin_hash")));
+  const std::int64_t active = TAVORO_TRY(row_int(row, "active"));
+  person.active = active == 1;
+  person.updated_at = TAVORO_TRY(row_str(row, "updated_at"));
+  person.pin_hash = TAVORO_TRY(row_str(row, "pin_hash"));
   return person;
 }
 
@@ -189,7 +190,8 @@ core::Result<std::optional<StaffPinRow>> get_staff_pin(BooksContext& books, std:
   const std::optional<RowMap> row = TAVORO_TRY(
       query_first_row(books.connection, "SELECT * FROM staff_pins WHERE id=?", {std::string(id)}));
   if (!row) return std::nullopt;
-  return TAVORO_TRY(read_staff_pin_row(*row));
+  StaffPinRow person = TAVORO_TRY(read_staff_pin_row(*row));
+  return person;
 }
 
 core::Result<std::vector<StaffPinRow>> list_staff_pins(BooksContext& books) {

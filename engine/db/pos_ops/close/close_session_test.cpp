@@ -75,8 +75,13 @@ TEST_F(CloseSessionTest, ACountThatMatchesClosesWithoutEntryOrPinAndSignsTheTill
             "INVALID_INPUT: This till session is closed. Open a new one");
   EXPECT_EQ(ok("posSessionReport", {session})["session"], report["session"]);
   EXPECT_FALSE(sql_execute(db(), "UPDATE pos_sessions SET note='x' WHERE id='" + session + "'"));
-  // The till opens again.
-  EXPECT_FALSE(open_session("Front").empty());
+  // The till opens again; the list tells the two apart.
+  const std::string next = open_session("Front");
+  ASSERT_FALSE(next.empty());
+  const Json closed_ones = ok("posSessions", {Json{{"open", false}}});
+  ASSERT_EQ(closed_ones.size(), 1u);
+  EXPECT_EQ(closed_ones[0]["id"], session);
+  EXPECT_EQ(ok("posCurrentSession", {"Front"})["id"], next);
 }
 
 TEST_F(CloseSessionTest, ACashiersDifferenceNeedsAManagersPin) {

@@ -61,7 +61,8 @@ core::Result<std::optional<std::int64_t>> row_optional_int(const RowMap& row,
   const auto found = row.find(std::string(column));
   if (found == row.end()) return std::unexpected(core::storage_error());
   if (std::holds_alternative<std::monostate>(found->second)) return std::nullopt;
-  return TAVORO_TRY(row_int(row, column));
+  const std::int64_t value = TAVORO_TRY(row_int(row, column));
+  return value;
 }
 
 core::Status check_no_open_session(BooksContext& books, const std::string& till) {
@@ -76,13 +77,13 @@ core::Status check_no_open_session(BooksContext& books, const std::string& till)
 
 core::Result<TillSession> read_session_row(const RowMap& row) {
   TillSession s;
-  s.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  s.till = std::string(TAVORO_TRY(row_str(row, "till")));
-  s.money_account_id = std::string(TAVORO_TRY(row_str(row, "money_account_id")));
+  s.id = TAVORO_TRY(row_str(row, "id"));
+  s.till = TAVORO_TRY(row_str(row, "till"));
+  s.money_account_id = TAVORO_TRY(row_str(row, "money_account_id"));
   s.branch_id = TAVORO_TRY(row_text(row, "branch_id"));
-  s.opened_at = std::string(TAVORO_TRY(row_str(row, "opened_at")));
-  s.opened_on = std::string(TAVORO_TRY(row_str(row, "opened_on")));
-  s.opened_by = std::string(TAVORO_TRY(row_str(row, "opened_by")));
+  s.opened_at = TAVORO_TRY(row_str(row, "opened_at"));
+  s.opened_on = TAVORO_TRY(row_str(row, "opened_on"));
+  s.opened_by = TAVORO_TRY(row_str(row, "opened_by"));
   s.opening_float = TAVORO_TRY(row_int(row, "opening_float"));
   s.status = TAVORO_TRY(row_word<TillSessionStatus>(row, "status", kStatusWords));
   s.closed_at = TAVORO_TRY(row_text(row, "closed_at"));
