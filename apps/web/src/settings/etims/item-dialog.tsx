@@ -13,12 +13,12 @@ import {
   OTHER_LABEL,
   PACKAGING_LIST,
   QUANTITY_LIST,
+  searchClasses,
   TAX_TYPE_LABELS,
   unitOptions,
   VAT_TAX_TYPES,
   type ItemMapping,
 } from "./item-rules";
-import { searchClasses } from "@/etims/items";
 
 export interface ItemDialogProps {
   mapping: ItemMapping;

@@ -8,10 +8,10 @@ import {
   itemRows,
   mappingToSave,
   saveItems,
+  searchClasses,
   unitOptions,
   type ItemMapping,
 } from "./item-rules";
-import { searchClasses } from "@/etims/items";
 
 const mapping = (fields: Partial<ItemMapping> = {}): ItemMapping => ({
   key: "sugar 2kg",

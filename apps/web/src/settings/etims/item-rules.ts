@@ -2,9 +2,9 @@
 // what each presets, the tax types offered, the line each item shows, the search of
 // KRA's item classes, the items proposed from the invoices, and saving a mapping,
 // then registering it with KRA, which may fail without losing the mapping.
-import type { EtimsClient, EtimsCodes, EtimsItemKind, EtimsTaxType } from "@/etims/client";
+import type { EtimsClient, EtimsCodes, EtimsItemClass, EtimsItemKind, EtimsTaxType } from "@/etims/client";
 
-import { foldForSearch, itemKey, type ItemMapping } from "@/etims/items";
+import { itemKey, type ItemMapping } from "@/etims/items";
 
 export { itemKey, type ItemMapping };
 
@@ -68,6 +68,25 @@ export function categoryLine(mapping: Pick<ItemMapping, "itemClassName" | "itemC
 }
 
 
+const CLASS_MATCHES = 8;
+
+const fold = (value: string) => value.toLowerCase().normalize("NFKD").replace(/\p{M}/gu, "");
+
+/**
+ * KRA's classes that match a search: every word in the name, or a code beginning with
+ * the query; names beginning with the query first. The chosen class stays on top.
+ */
+export function searchClasses(classes: readonly EtimsItemClass[], query: string, chosen: string | null): EtimsItemClass[] {
+  const words = fold(query).split(/\s+/).filter(Boolean);
+  const picked = chosen ? classes.find((entry) => entry.code === chosen) : undefined;
+  if (words.length === 0) return picked ? [picked] : [];
+  const whole = fold(query.trim());
+  const found = classes.filter((entry) => entry !== picked && (entry.code.startsWith(query.trim()) || words.every((word) => fold(entry.name).includes(word))));
+  found.sort((a, b) => Number(fold(b.name).startsWith(whole)) - Number(fold(a.name).startsWith(whole)));
+  const shown = found.slice(0, picked ? CLASS_MATCHES - 1 : CLASS_MATCHES);
+  return picked ? [picked, ...shown] : shown;
+}
+
 // KRA's code classes of packaging and quantity units.
 export const PACKAGING_LIST = "17";
 export const QUANTITY_LIST = "10";
@@ -98,7 +117,7 @@ export function unitOptions(codes: EtimsCodes | null, list: string, stored: stri
 
 /** The kind of item a name most likely is, from its words. */
 export function guessCategory(name: string): ItemCategory | null {
-  const words = foldForSearch(name).split(/[^\p{L}\p{N}]+/u).filter(Boolean);
+  const words = fold(name).split(/[^\p{L}\p{N}]+/u).filter(Boolean);
   return ITEM_CATEGORIES.find((category) => category.terms.some((term) => words.some((word) => word.startsWith(term)))) ?? null;
 }
 

@@ -5,7 +5,7 @@
 // again then books it without asking KRA a second time.
 import type { EtimsImportItem } from "@/etims/agent-records";
 import type { EtimsCodes, EtimsItemClass, EtimsTaxType } from "@/etims/client";
-import { itemKey, searchClasses, type ItemMapping } from "@/etims/items";
+import { itemKey, type ItemMapping } from "@/etims/items";
 import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
 
 export const ACCEPTED = "3";
@@ -73,9 +73,21 @@ export function defaultItem(item: CustomsImport, items: readonly ImportStockItem
   return items.find((candidate) => !candidate.archived && itemKey(candidate.name) === key) ?? null;
 }
 
-/** KRA's item class that best names `name`: the first the item class search would offer. */
+const fold = (value: string) => value.toLowerCase().normalize("NFKD").replace(/\p{M}/gu, "");
+const words = (value: string) => fold(value).split(/[^\p{L}\p{N}]+/u).filter((word) => word.length > 1);
+
+/** KRA's item class that best names `name`: the most of its words, then the more specific class. */
 export function bestItemClass(classes: readonly EtimsItemClass[], name: string): EtimsItemClass | null {
-  return searchClasses(classes, name, null)[0] ?? null;
+  const wanted = words(name);
+  if (wanted.length === 0) return null;
+  let best: { entry: EtimsItemClass; score: number } | null = null;
+  for (const entry of classes) {
+    const own = words(entry.name);
+    const score = wanted.filter((word) => own.some((each) => each === word || (word.length > 3 && each.startsWith(word.replace(/s$/, ""))))).length;
+    if (score === 0) continue;
+    if (!best || score > best.score || (score === best.score && entry.level > best.entry.level)) best = { entry, score };
+  }
+  return best?.entry ?? null;
 }
 
 export interface AcceptChoice {
