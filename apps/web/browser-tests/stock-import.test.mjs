@@ -97,8 +97,6 @@ test("500 items come in from a LibreOffice workbook, its problems listed and wha
   await page.setViewportSize({ width: 1280, height: 1000 });
   await page.goto("/stock/?import=1");
   const dialog = page.getByRole("dialog", { name: "Import items" });
-  await new Promise((r) => setTimeout(r, 5000));
-  await shot(page, "debug");
   await dialog.waitFor({ timeout: 20_000 });
   await shot(page, "choose");
 
