@@ -13,11 +13,4 @@ core::Status check_entry_assets_reversible(BooksContext&, std::string_view) {
   return {};
 }
 
-core::Result<std::vector<std::string>> check_purchase_budget(BooksContext&,
-                                                             std::span<const BudgetPurchaseLine>,
-                                                             const core::Dims&, std::string_view,
-                                                             bool) {
-  return std::vector<std::string>();
-}
-
 }  // namespace tavoro::db

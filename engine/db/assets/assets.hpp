@@ -31,20 +31,4 @@ std::string_view asset_entries_sql();
 // register has posted no entry.
 core::Status check_entry_assets_reversible(BooksContext& books, std::string_view entry_id);
 
-// One purchase line as the budgets weigh it: its account, its net amount and
-// its own dimensions (absent ones fall to the document's).
-struct BudgetPurchaseLine {
-  std::optional<std::string> account_id;
-  core::Amount net = 0;
-  core::Dims dims;
-};
-
-// The budget warnings of a purchase's lines at `date`, each the budgeted
-// line's label, ": " and the note; `without_remaining` leaves out the
-// comparison with the remaining monthly budget (payment runs pay what was
-// already bought). None while no budget exists.
-core::Result<std::vector<std::string>> check_purchase_budget(
-    BooksContext& books, std::span<const BudgetPurchaseLine> lines, const core::Dims& dims,
-    std::string_view date, bool without_remaining);
-
 }  // namespace tavoro::db

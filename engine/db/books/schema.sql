@@ -379,8 +379,3 @@ CREATE TABLE attachments (
   branch_id TEXT REFERENCES dimensions(id)
 );
 CREATE INDEX attachments_entry ON attachments(entry_id);
-
--- block: budgets
--- Budget versions: one row per version, the whole Budget record as JSON (its
--- monthly lines per account and branch, its status and approval count).
-CREATE TABLE budgets (id TEXT PRIMARY KEY, data TEXT NOT NULL CHECK(json_valid(data)));

@@ -5,6 +5,7 @@
 
 #include "db/bank/bank.hpp"
 #include "db/books/books.hpp"
+#include "db/budgets/budgets.hpp"
 #include "db/entry/batch.hpp"
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/pos_ops.hpp"
@@ -44,15 +45,11 @@ BodyIndex index_bodies() {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},
-      {"books", books_bindings()},
-      {"stock", stock_bindings()},
-      {"sales", sales_bindings()},
-      {"purchases", purchases_bindings()},
-      {"bank", bank_bindings()},
-      {"tax", tax_bindings()},
-      {"pos", pos_bindings()},
-      {"pos_ops", pos_ops_bindings()},
+      {"base", base_bindings()},       {"books", books_bindings()},
+      {"stock", stock_bindings()},     {"sales", sales_bindings()},
+      {"budgets", budgets_bindings()}, {"purchases", purchases_bindings()},
+      {"bank", bank_bindings()},       {"tax", tax_bindings()},
+      {"pos", pos_bindings()},         {"pos_ops", pos_ops_bindings()},
       {"entry", entry_bindings()},
   };
   return kDomains;

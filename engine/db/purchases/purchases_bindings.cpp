@@ -1,6 +1,7 @@
 #include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/bills/issue_bill.hpp"
 #include "db/purchases/bills/stock_supplier_side.hpp"
+#include "db/purchases/budget/purchase_budget.hpp"
 #include "db/purchases/csv/purchase_lines_export.hpp"
 #include "db/purchases/csv/purchase_lines_import.hpp"
 #include "db/purchases/details/supplier_payment_details.hpp"
@@ -70,6 +71,8 @@ std::span<const BindingTable> purchases_bindings() {
       payables_bindings(),
       // Money recorded in one step, whose purchases are bills paid at once.
       money_purchase_bindings(),
+      // The budget warnings of an unsaved bill or purchase order.
+      purchase_budget_bindings(),
   };
   return kTables;
 }

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "db/assets/assets.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/budgets/budgets.hpp"
 #include "db/purchases/bills/bill_record.hpp"
+#include "db/purchases/budget/purchase_budget.hpp"
 #include "db/purchases/payments/supplier_payments.hpp"
 #include "db/sales/contacts/contacts.hpp"
 
@@ -102,19 +103,13 @@ core::Result<std::vector<std::string>> run_budget_warnings(BooksContext& books,
   std::vector<std::string> warnings;
   for (const BillAllocation& line : input.lines) {
     const Bill bill = TAVORO_TRY(get_bill(books, line.bill_id));
-    std::vector<BudgetPurchaseLine> lines;
-    lines.reserve(bill.input.lines.size());
-    for (const PurchaseLineInput& one : bill.input.lines) {
-      const CheckedPurchaseLine checked = TAVORO_TRY(check_purchase_line(one));
-      lines.push_back(BudgetPurchaseLine{
-          one.account_id, checked.net,
-          core::Dims{one.dims.branch_id, one.dims.department_id, one.dims.project_id}});
-    }
+    const std::vector<BudgetPurchaseLine> lines =
+        TAVORO_TRY(budget_purchase_lines(books, bill.input.lines));
     const core::Dims dims{bill.input.dims.branch_id, bill.input.dims.department_id,
                           bill.input.dims.project_id};
-    std::vector<std::string> found =
+    PurchaseBudgetPreview found =
         TAVORO_TRY(check_purchase_budget(books, lines, dims, input.payment_date, true));
-    for (std::string& warning : found) warnings.push_back(std::move(warning));
+    for (std::string& warning : found.warnings) warnings.push_back(std::move(warning));
   }
   return warnings;
 }

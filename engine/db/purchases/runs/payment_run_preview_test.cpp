@@ -253,6 +253,8 @@ TEST_F(RunPreviewTest, WarningsAreSortedOnlyWithBudgets) {
                                     "Complete payment details for Acme before producing a file.",
                                     "Complete payment details for Zed Traders before producing "
                                     "a file.",
+                                    // The three bills' rent has no approved budget: said once.
+                                    "Rent: No approved budget for this account and branch.",
                                 }));
 }
 
