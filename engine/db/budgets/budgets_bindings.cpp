@@ -93,25 +93,29 @@ core::Result<core::Json> budgets_body(BooksContext& books, std::string_view,
 core::Result<core::Json> create_budget_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
   const BudgetCreate input = TAVORO_TRY(read_argument<BudgetCreate>(args));
-  return budget_json(TAVORO_TRY(create_budget(books, input)));
+  const Budget made = TAVORO_TRY(create_budget(books, input));
+  return budget_json(made);
 }
 
 core::Result<core::Json> save_budget_body(BooksContext& books, std::string_view,
                                           std::span<const core::Json> args) {
   const BudgetSave input = TAVORO_TRY(read_argument<BudgetSave>(args));
-  return budget_json(TAVORO_TRY(check_and_save_budget(books, input)));
+  const Budget saved = TAVORO_TRY(check_and_save_budget(books, input));
+  return budget_json(saved);
 }
 
 core::Result<core::Json> copy_budget_version_body(BooksContext& books, std::string_view,
                                                   std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
-  return budget_json(TAVORO_TRY(copy_budget_version(books, id)));
+  const Budget copy = TAVORO_TRY(copy_budget_version(books, id));
+  return budget_json(copy);
 }
 
 core::Result<core::Json> spread_budget_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
   const BudgetSpread input = TAVORO_TRY(read_argument<BudgetSpread>(args));
-  return budget_json(TAVORO_TRY(spread_budget(books, input)));
+  const Budget saved = TAVORO_TRY(spread_budget(books, input));
+  return budget_json(saved);
 }
 
 core::Result<core::Json> budget_vs_actual_body(BooksContext& books, std::string_view,
@@ -126,20 +130,23 @@ core::Result<core::Json> budget_vs_actual_body(BooksContext& books, std::string_
 core::Result<core::Json> budget_remaining_body(BooksContext& books, std::string_view,
                                                std::span<const core::Json> args) {
   const BudgetRemainingInput input = TAVORO_TRY(read_argument<BudgetRemainingInput>(args));
-  return budget_remaining_json(
-      TAVORO_TRY(budget_availability(books, input.account, input.date, input.branch)));
+  const BudgetRemaining left =
+      TAVORO_TRY(budget_availability(books, input.account, input.date, input.branch));
+  return budget_remaining_json(left);
 }
 
 core::Result<core::Json> budget_export_csv_body(BooksContext& books, std::string_view,
                                                 std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
-  return core::Json(TAVORO_TRY(budget_export_csv(books, id)));
+  std::string csv = TAVORO_TRY(budget_export_csv(books, id));
+  return core::Json(std::move(csv));
 }
 
 core::Result<core::Json> budget_import_csv_body(BooksContext& books, std::string_view,
                                                 std::span<const core::Json> args) {
   const BudgetCsvImport input = TAVORO_TRY(read_argument<BudgetCsvImport>(args));
-  return budget_json(TAVORO_TRY(budget_import_csv(books, input.id, input.csv, input.note)));
+  const Budget saved = TAVORO_TRY(budget_import_csv(books, input.id, input.csv, input.note));
+  return budget_json(saved);
 }
 
 }  // namespace

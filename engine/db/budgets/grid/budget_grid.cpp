@@ -144,13 +144,18 @@ core::Result<std::string> budget_export_csv(BooksContext& books, std::string_vie
     if (!first) text += ',';
     text += cell;
   };
-  add_cell(TAVORO_TRY(guarded_text_cell("account_code")), true);
-  add_cell(TAVORO_TRY(guarded_text_cell("branch")), false);
-  for (const std::string& month : months) add_cell(TAVORO_TRY(guarded_text_cell(month)), false);
+  std::vector<std::string> header{"account_code", "branch"};
+  header.insert(header.end(), months.begin(), months.end());
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const std::string cell = TAVORO_TRY(guarded_text_cell(header[i]));
+    add_cell(cell, i == 0);
+  }
   text += "\r\n";
   for (const auto& [key, amounts] : rows) {
-    add_cell(TAVORO_TRY(guarded_text_cell(codes.at(key.first))), true);
-    add_cell(TAVORO_TRY(guarded_text_cell(key.second.value_or(""))), false);
+    const std::string code = TAVORO_TRY(guarded_text_cell(codes.at(key.first)));
+    const std::string branch = TAVORO_TRY(guarded_text_cell(key.second.value_or("")));
+    add_cell(code, true);
+    add_cell(branch, false);
     for (const core::Amount amount : amounts) add_cell(std::to_string(amount), false);
     text += "\r\n";
     if (text.size() > kMostExportBytes) {

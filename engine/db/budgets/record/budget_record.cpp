@@ -24,23 +24,6 @@ constexpr auto record_fields(core::RecordTag<BudgetLine>) {
                       core::member<&R::amount, core::as_amount>("amount"));
 }
 
-constexpr auto record_fields(core::RecordTag<Budget>) {
-  using R = Budget;
-  return core::fields(
-      core::member<&R::id, core::as_text>("id"),
-      core::member<&R::family_id, core::as_text>("familyId"),
-      core::member<&R::name, core::as_text>("name"),
-      core::member<&R::year, core::as_int<std::int32_t>>("year"),
-      core::member<&R::version, core::as_int<std::uint32_t>>("version", core::Presence::Required),
-      core::member<&R::version_series, core::as_text>("versionSeries"),
-      core::member<&R::approval_epoch, core::as_int<std::uint32_t>>("approvalEpoch",
-                                                                    core::Presence::Required),
-      core::member<&R::status, core::as_word<BudgetStatus, kBudgetStatusWords>>("status"),
-      core::member<&R::fiscal_start, core::as_text>("fiscalStart"),
-      core::member<&R::lines, core::as_list<core::as_record<BudgetLine>>>("lines"),
-      core::member<&R::note, core::as_text>("note"));
-}
-
 std::string_view budget_status_word(BudgetStatus status) {
   return kBudgetStatusWords[static_cast<std::size_t>(status)];
 }
@@ -76,20 +59,13 @@ core::Json budget_json(const Budget& budget) {
   return out;
 }
 
-core::Result<Budget> read_budget(std::string_view data) {
-  const core::Json value = core::parse_json(data);
-  if (value.is_discarded() || !value.is_object()) return std::unexpected(core::storage_error());
-  auto read = core::read_record<Budget>(value, core::UnknownMembers::Ignored);
-  if (!read) return std::unexpected(core::storage_error());
-  return std::move(*read);
-}
-
 core::Result<std::vector<Budget>> list_budgets(BooksContext& books) {
   std::vector<Budget> budgets;
   TAVORO_TRY(query_each_column_row(books.connection, "SELECT data FROM budgets ORDER BY id", {},
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
                                      const std::string_view data = TAVORO_TRY(row.text(0));
-                                     budgets.push_back(TAVORO_TRY(read_budget(data)));
+                                     Budget budget = TAVORO_TRY(read_budget(data));
+                                     budgets.push_back(std::move(budget));
                                      return RowFlow::Continue;
                                    }));
   return budgets;
@@ -129,8 +105,10 @@ core::Result<std::vector<std::string>> budget_fiscal_months(const Budget& budget
   TAVORO_TRY(budget_math::parse_month(first));
   std::vector<std::string> months;
   months.reserve(12);
-  for (std::int64_t i = 0; i < 12; ++i)
-    months.push_back(TAVORO_TRY(budget_math::shift_month(first, i)));
+  for (std::int64_t i = 0; i < 12; ++i) {
+    std::string month = TAVORO_TRY(budget_math::shift_month(first, i));
+    months.push_back(std::move(month));
+  }
   return months;
 }
 
@@ -193,9 +171,10 @@ core::Result<core::Amount> budget_account_actual(BooksContext& books, std::strin
       {std::string(account_id), std::string(from), std::string(to), sql_optional_text(branch)},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         if (row.is_null(0)) return RowFlow::Stop;
-        actual =
-            TAVORO_TRY(normal_side_sum(type, TAVORO_TRY(row.integer(0)), TAVORO_TRY(row.integer(1)),
-                                       TAVORO_TRY(row.integer(2))));
+        const std::int64_t total = TAVORO_TRY(row.integer(0));
+        const std::int64_t low = TAVORO_TRY(row.integer(1));
+        const std::int64_t high = TAVORO_TRY(row.integer(2));
+        actual = TAVORO_TRY(normal_side_sum(type, total, low, high));
         return RowFlow::Stop;
       }));
   return actual;

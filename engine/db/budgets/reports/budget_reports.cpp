@@ -48,9 +48,10 @@ core::Result<std::unordered_map<std::string, core::Amount>> report_actuals(
         const std::string_view account_id = TAVORO_TRY(row.text(0));
         const auto found = shown.find(account_id);
         if (found == shown.end()) return RowFlow::Continue;
-        const core::Amount actual =
-            TAVORO_TRY(normal_side_sum(found->second, TAVORO_TRY(row.integer(1)),
-                                       TAVORO_TRY(row.integer(2)), TAVORO_TRY(row.integer(3))));
+        const std::int64_t total = TAVORO_TRY(row.integer(1));
+        const std::int64_t low = TAVORO_TRY(row.integer(2));
+        const std::int64_t high = TAVORO_TRY(row.integer(3));
+        const core::Amount actual = TAVORO_TRY(normal_side_sum(found->second, total, low, high));
         actuals.emplace(std::string(account_id), actual);
         return RowFlow::Continue;
       }));
@@ -74,9 +75,9 @@ class LineShare {
     const std::string& start = std::max(period.from, query_.from);
     const std::string& end = std::min(period.to, query_.to);
     if (start > end) return core::Amount{0};
-    const std::int64_t overlap = TAVORO_TRY(core::days_between(start, end)) + 1;
-    const std::int64_t days = TAVORO_TRY(core::days_between(period.from, period.to)) + 1;
-    return budget_math::allocate_amount(line.amount, overlap, days);
+    const std::int64_t overlap = TAVORO_TRY(core::days_between(start, end));
+    const std::int64_t days = TAVORO_TRY(core::days_between(period.from, period.to));
+    return budget_math::allocate_amount(line.amount, overlap + 1, days + 1);
   }
 
  private:
@@ -250,7 +251,8 @@ core::Result<PurchaseBudgetPreview> check_purchase_budget(BooksContext& books,
                                                           std::string_view date,
                                                           bool without_remaining) {
   PurchaseBudgetPreview preview;
-  if (!TAVORO_TRY(module_enabled(books, "budgets"))) return preview;
+  const bool on = TAVORO_TRY(module_enabled(books, "budgets"));
+  if (!on) return preview;
   preview.budget_available = true;
   // Grouped by account, then branch with the absent branch first.
   using Group = std::pair<std::string, std::optional<std::string>>;

@@ -57,15 +57,16 @@ core::Result<std::vector<BudgetLine>> lines_from_actuals(BooksContext& books,
   std::vector<BudgetPeriod> periods;
   for (const std::string& month : months) {
     const std::string earlier = TAVORO_TRY(budget_math::month_a_year_earlier(month));
-    periods.push_back(TAVORO_TRY(budget_month_period(budget.fiscal_start, earlier)));
+    BudgetPeriod period = TAVORO_TRY(budget_month_period(budget.fiscal_start, earlier));
+    periods.push_back(std::move(period));
   }
   std::vector<BudgetLine> lines;
   for (const Account& account : sources) {
     for (std::size_t i = 0; i < months.size(); ++i) {
       const core::Amount actual = TAVORO_TRY(budget_account_actual(
           books, account.id, account.type, periods[i].from, periods[i].to, input.branch));
-      lines.push_back(BudgetLine{account.id, months[i], input.branch,
-                                 TAVORO_TRY(scaled(actual, input.change_bps))});
+      const core::Amount amount = TAVORO_TRY(scaled(actual, input.change_bps));
+      lines.push_back(BudgetLine{account.id, months[i], input.branch, amount});
     }
   }
   return lines;

@@ -23,7 +23,8 @@ core::Dims core_dims(const PurchaseDims& dims) {
 core::Result<core::Json> preview_purchase(BooksContext& books,
                                           std::span<const PurchaseLineInput> lines,
                                           const PurchaseDims& dims, std::string_view date) {
-  if (!TAVORO_TRY(module_enabled(books, "budgets"))) {
+  const bool on = TAVORO_TRY(module_enabled(books, "budgets"));
+  if (!on) {
     return purchase_budget_preview_json(PurchaseBudgetPreview{});
   }
   TAVORO_TRY(check_bill_lines(books, lines));
@@ -60,7 +61,9 @@ core::Result<std::vector<BudgetPurchaseLine>> budget_purchase_lines(
       if (item.track_quantity) {
         account = item.stock_account_id;
         if (!account) {
-          account = TAVORO_TRY(account_for_role(books, core::AccountRole::Inventory)).id;
+          const Account inventory =
+              TAVORO_TRY(account_for_role(books, core::AccountRole::Inventory));
+          account = inventory.id;
         }
       }
     }
