@@ -32,6 +32,15 @@ TEST(BudgetReader, ReadsTheRecordAndSkipsKeysItDoesNotKnow) {
   ASSERT_EQ(read->lines.size(), 2U);
   EXPECT_EQ(read->lines[0], (BudgetLine{"a", "2025-07", std::nullopt, -5}));
   EXPECT_EQ(read->lines[1], (BudgetLine{"b", "2025-08", "nbo", 7}));
+  // Escapes and white space as JSON has them.
+  const auto escaped =
+      read_budget(std::string(" \n") +
+                  with(R"("name":"x","lines" : [ ],"note":"caf\u00e9 \ud83d\ude00 \"q\"\\/"})")
+                      .replace(with("").find(R"("name":"Plan",)"), 14, "") +
+                  "\r\n");
+  ASSERT_TRUE(escaped) << escaped.error().message;
+  EXPECT_EQ(escaped->name, "x");
+  EXPECT_EQ(escaped->note, "caf\u00e9 \U0001F600 \"q\"\\/");
   // Written and read back, the same record.
   const auto again = read_budget(budget_json(*read).dump());
   ASSERT_TRUE(again);
@@ -59,6 +68,12 @@ TEST(BudgetReader, RefusesDataThatIsNoBudget) {
       std::string(kHead).replace(std::string(kHead).find("\"version\":2"), 11, "\"version\":-1") +
           R"("lines":[]})",
       with(R"("lines":[]} extra)"),
+      with(R"("lines":[],"note":"\ud83d"})"),
+      with("\"lines\":[],\"note\":\"bad \xff byte\"}"),
+      with("\"lines\":[],\"note\":\"tab\there\"}"),
+      with(R"("lines":[{"accountId":"a","month":"2025-07","amount":01}]})"),
+      with(R"("lines":[],"later":)") + std::string(100, '[') + std::string(100, ']') + "}",
+      with(R"("lines":[],"later":[1,]})"),
   };
   for (const std::string& data : cases) {
     const auto read = read_budget(data);
