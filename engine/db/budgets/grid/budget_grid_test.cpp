@@ -157,6 +157,21 @@ TEST_F(BudgetGridTest, TheGridRoundTripsWithFormulaLikeCodesGuarded) {
   EXPECT_EQ(exported(back), csv);
 }
 
+TEST_F(BudgetGridTest, AStoredLineTheGridCannotPlaceFailsTheExport) {
+  const Json plan = save(blank(), Json::array({budget_line(account("6100"), "2025-01", 5)}));
+  EXPECT_EQ(refusal("budgetExportCsv", {Json("nope")}), "INVALID_INPUT: Budget not found");
+  const struct {
+    const char* sql;
+  } cases[] = {
+      {"UPDATE budgets SET data=json_set(data,'$.lines[0].month','2026-01')"},
+      {"UPDATE budgets SET data=json_set(data,'$.lines[0].accountId','gone')"},
+  };
+  for (const auto& c : cases) {
+    exec(c.sql);
+    EXPECT_EQ(refusal("budgetExportCsv", {plan["id"]}).substr(0, 13), "STORAGE_ERROR") << c.sql;
+  }
+}
+
 TEST_F(BudgetGridTest, ImportRefusesWhatDoesNotFitTheGrid) {
   const Json plan = blank();
   const std::string row = "6100,,1,2,3,4,5,6,7,8,9,10,11,12\r\n";
@@ -166,6 +181,7 @@ TEST_F(BudgetGridTest, ImportRefusesWhatDoesNotFitTheGrid) {
   exec(
       "INSERT INTO accounts(id,code,name,type,archived) SELECT 'twin','6200','Twin',type,1 FROM "
       "accounts WHERE code='6200'");
+  exec("UPDATE accounts SET archived=1 WHERE code='2100'");
   const struct {
     std::string csv;
     std::string error;
@@ -190,6 +206,9 @@ TEST_F(BudgetGridTest, ImportRefusesWhatDoesNotFitTheGrid) {
       {header() + "6100,,9007199254740992,2,3,4,5,6,7,8,9,10,11,12\r\n",
        "INVALID_AMOUNT: Amount must be a safe integer of minor units"},
       {header() + row + row,
+       "INVALID_INPUT: Check accounts, financial-year months and duplicate budget lines"},
+      // The only account of code 2100 is archived here.
+      {header() + "2100,,1,2,3,4,5,6,7,8,9,10,11,12\r\n",
        "INVALID_INPUT: Check accounts, financial-year months and duplicate budget lines"},
       {header() + "1500,,1,2,3,4,5,6,7,8,9,10,11,12\r\nx\"y\r\n",
        "INVALID_INPUT: Invalid CSV quoting"},
