@@ -7,6 +7,7 @@
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/entry/batch.hpp"
+#include "db/group/group.hpp"
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/pos_ops.hpp"
 #include "db/purchases/purchases.hpp"
@@ -49,8 +50,8 @@ std::span<const DomainBindings> domain_bindings() {
       {"stock", stock_bindings()},     {"sales", sales_bindings()},
       {"budgets", budgets_bindings()}, {"purchases", purchases_bindings()},
       {"bank", bank_bindings()},       {"tax", tax_bindings()},
-      {"pos", pos_bindings()},         {"pos_ops", pos_ops_bindings()},
-      {"entry", entry_bindings()},
+      {"group", group_bindings()},     {"pos", pos_bindings()},
+      {"pos_ops", pos_ops_bindings()}, {"entry", entry_bindings()},
   };
   return kDomains;
 }
