@@ -108,6 +108,17 @@ TEST_F(GroupCommandsTest, SetupRefusals) {
   EXPECT_EQ(refusal("saveGroupSetup", {no_side_accounts}), kFields);
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM group_setup"), "0");
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM audit_log WHERE action LIKE 'group.%'"), "0");
+
+  // Only the book and the difference account may be null; the lists with a
+  // default may be left out, not nulled.
+  EXPECT_EQ(refusal("saveGroupSetup", {setup_with("/entities/1/capitalAccountIds", nullptr)}),
+            kFields);
+  EXPECT_EQ(refusal("saveGroupSetup", {setup_with("/pairs/0/differenceCode", nullptr)}),
+            "answered");
+  EXPECT_EQ(refusal("saveGroupSetup",
+                    {setup_with("/pairs/1", core::parse_json(R"(["loan","Loan to Kilimo","loan",
+                       ["parent",["loan_a"]],["kilimo",["k_loan"]]])"))}),
+            kFields);
 }
 
 TEST_F(GroupCommandsTest, RateSaveChecksEachEntry) {

@@ -342,6 +342,39 @@ core::Result<core::Json> parse_stored(std::string_view text) {
   return std::move(*parsed);
 }
 
+// The record reader takes a null as "absent" for every member with a default;
+// in a set-up only `book` and `differenceCode` may be null, and a pair given as
+// values names its difference (null for none) rather than leaving it off.
+const core::Json* member_at(const core::Json& record, std::string_view name, std::size_t index) {
+  if (record.is_object()) {
+    const auto found = record.find(name);
+    return found == record.end() ? nullptr : &*found;
+  }
+  if (record.is_array() && index < record.size()) return &record[index];
+  return nullptr;
+}
+
+bool defaults_stand_alone(const core::Json& setup) {
+  const core::Json* entities = member_at(setup, "entities", 2);
+  if (entities != nullptr && entities->is_array()) {
+    for (const core::Json& entity : *entities) {
+      for (const auto& [name, index] :
+           {std::pair{"investmentAccountIds", 5}, std::pair{"capitalAccountIds", 6},
+            std::pair{"preAcquisitionEarnings", 7}}) {
+        const core::Json* value = member_at(entity, name, static_cast<std::size_t>(index));
+        if (value != nullptr && value->is_null()) return false;
+      }
+    }
+  }
+  const core::Json* pairs = member_at(setup, "pairs", 5);
+  if (pairs != nullptr && pairs->is_array()) {
+    for (const core::Json& pair : *pairs) {
+      if (pair.is_array() && pair.size() < 6) return false;
+    }
+  }
+  return true;
+}
+
 core::Json text_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
@@ -375,13 +408,15 @@ core::Json flow_line_value(const CashFlowLine& line) {
 }  // namespace
 
 core::Result<core::GroupSetup> read_group_setup_argument(const core::Json& argument) {
-  return core::read_checked_record<core::GroupSetup>(argument);
+  core::GroupSetup setup = TAVORO_TRY(core::read_checked_record<core::GroupSetup>(argument));
+  if (!defaults_stand_alone(argument)) return std::unexpected(core::fields_error());
+  return setup;
 }
 
 core::Result<core::GroupSetup> parse_group_setup_text(std::string_view text) {
   const core::Json value = TAVORO_TRY(parse_stored(text));
   auto setup = core::read_record<core::GroupSetup>(value);
-  if (!setup) return std::unexpected(core::storage_error());
+  if (!setup || !defaults_stand_alone(value)) return std::unexpected(core::storage_error());
   return std::move(*setup);
 }
 

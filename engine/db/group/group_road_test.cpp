@@ -113,6 +113,10 @@ TEST_F(RoadTest, LockedPeriodKeepsItsFiguresUntilUnlocked) {
   const core::Json again = ok("consolidateGroup", {march()});
   EXPECT_EQ(again["consolidation"], locked["consolidation"]);
   EXPECT_EQ(again["locked"], locked["locked"]);
+  // The screens ask for a locked period without reading the sisters' books.
+  core::Json without_figures = march();
+  without_figures["figures"] = core::Json::array();
+  EXPECT_EQ(ok("consolidateGroup", {without_figures}), again);
   EXPECT_EQ(refusal("saveGroupRates", {core::parse_json(kMarchRates)}),
             "PERIOD_LOCKED: This group period is locked. Unlock it to change its rates.");
   EXPECT_EQ(refusal("lockGroupPeriod", {march("2025-02-01")}),
