@@ -75,13 +75,15 @@ core::Result<core::Json> unlock_group_period_body(BooksContext& books, std::stri
 
 core::Result<GroupView> save_group_setup_command(BooksContext& books, const core::Json& argument) {
   const core::GroupSetup setup = TAVORO_TRY(read_group_setup_argument(argument));
-  const Company company = TAVORO_TRY(require_book_company(books));
-  TAVORO_TRY(core::check_group_setup(setup));
-  if (setup.currency != company.currency || setup.entities.front().currency != company.currency) {
-    TAVORO_TRY(fail("Group figures are in this business's currency, as the parent company"));
-  }
-  TAVORO_TRY(
-      write_transaction(books, [&](BooksContext& ctx) { return save_group_setup(ctx, setup); }));
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    // The book's currency is read inside the write that stores the set-up.
+    const Company company = TAVORO_TRY(require_book_company(ctx));
+    TAVORO_TRY(core::check_group_setup(setup));
+    if (setup.currency != company.currency || setup.entities.front().currency != company.currency) {
+      TAVORO_TRY(fail("Group figures are in this business's currency, as the parent company"));
+    }
+    return save_group_setup(ctx, setup);
+  }));
   return load_group_view(books);
 }
 
