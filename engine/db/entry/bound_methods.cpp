@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "db/assets/assets.hpp"
 #include "db/bank/bank.hpp"
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
@@ -46,12 +47,19 @@ BodyIndex index_bodies() {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},       {"books", books_bindings()},
-      {"stock", stock_bindings()},     {"sales", sales_bindings()},
-      {"budgets", budgets_bindings()}, {"purchases", purchases_bindings()},
-      {"bank", bank_bindings()},       {"tax", tax_bindings()},
-      {"group", group_bindings()},     {"pos", pos_bindings()},
-      {"pos_ops", pos_ops_bindings()}, {"entry", entry_bindings()},
+      {"base", base_bindings()},
+      {"books", books_bindings()},
+      {"stock", stock_bindings()},
+      {"assets", assets_bindings()},
+      {"sales", sales_bindings()},
+      {"budgets", budgets_bindings()},
+      {"purchases", purchases_bindings()},
+      {"bank", bank_bindings()},
+      {"tax", tax_bindings()},
+      {"group", group_bindings()},
+      {"pos", pos_bindings()},
+      {"pos_ops", pos_ops_bindings()},
+      {"entry", entry_bindings()},
   };
   return kDomains;
 }

@@ -20,7 +20,6 @@ const std::set<std::string> kStandIns = {
     "approvals/credit_note_requests.cpp",
     "approvals/journal_approvals.cpp",
     "approvals/stock_adjustment_requests.cpp",
-    "assets/assets.cpp",
     "ext/ext_record_types.cpp",
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",

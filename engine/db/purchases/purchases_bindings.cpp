@@ -1,3 +1,4 @@
+#include "db/purchases/bills/asset_bill_side.hpp"
 #include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/bills/issue_bill.hpp"
 #include "db/purchases/bills/stock_supplier_side.hpp"
@@ -30,6 +31,9 @@ std::span<const BindingTable> purchases_bindings() {
   // stock ledger sits below purchases and is handed this side here, where
   // every call the engine serves is gathered.
   install_stock_supplier_side(purchases_stock_supplier_side());
+  // An asset bought on a bill line is weighed against the bill, which the
+  // register below cannot read itself.
+  install_asset_bill_side(purchases_asset_bill_side());
   static const BindingTable kTables[] = {
       // Drafting, reading and supplier terms of bills.
       bill_bindings(),

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "db/assets/assets.hpp"
+#include "db/assets_links/assets_links.hpp"
 
 namespace tavoro::db {
 namespace {
