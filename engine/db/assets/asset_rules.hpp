@@ -13,6 +13,7 @@
 #include "db/assets/assets.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 
@@ -39,6 +40,12 @@ core::Result<bool> asset_moved_after_seq(BooksContext& books, std::string_view a
 // Every depreciation run with whether it stands, its preview holding only its
 // period and date (the stored previews are not read).
 core::Result<std::vector<DepreciationRun>> depreciation_run_months(BooksContext& books);
+
+// Column readers that own what they read, for rows walked in place.
+core::Result<std::string> owned_text(const ColumnRow& row, int column);
+core::Result<std::optional<std::string>> owned_optional_text(const ColumnRow& row, int column);
+// An integer column within the safe money range.
+core::Result<core::Amount> column_amount(const ColumnRow& row, int column);
 
 BindingTable asset_class_bindings();
 BindingTable asset_register_bindings();

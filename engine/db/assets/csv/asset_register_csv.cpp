@@ -160,7 +160,8 @@ core::Result<AssetInput> row_input(const CsvRow& row) {
 core::Result<core::Json> export_body(BooksContext& books, std::string_view,
                                      std::span<const core::Json> args) {
   const AssetFilter filter = TAVORO_TRY(read_asset_filter(argument_at(args, 0)));
-  return core::Json(TAVORO_TRY(asset_register_csv(books, filter)));
+  const std::string text = TAVORO_TRY(asset_register_csv(books, filter));
+  return core::Json(text);
 }
 
 core::Result<core::Json> import_body(BooksContext& books, std::string_view,
@@ -190,22 +191,31 @@ core::Result<std::string> asset_register_csv(BooksContext& books, const AssetFil
   TAVORO_TRY(append_row(header));
   for (const AssetRow& row : rows) {
     const AssetInput& in = row.asset.input;
-    const std::vector<std::string> cells{
-        TAVORO_TRY(text_cell(row.asset.tag)),
-        TAVORO_TRY(text_cell(in.name)),
-        TAVORO_TRY(text_cell(in.class_id)),
-        TAVORO_TRY(text_cell(row.branch.value_or(""))),
-        TAVORO_TRY(text_cell(in.custodian_employee.value_or(""))),
-        TAVORO_TRY(text_cell(in.acquisition_date)),
-        std::to_string(row.cost),
-        std::to_string(row.asset.residual),
-        std::to_string(row.accumulated_depreciation),
-        TAVORO_TRY(text_cell(filter.as_at)),
-        TAVORO_TRY(text_cell(in.serial.value_or(""))),
-        TAVORO_TRY(text_cell(in.notes.value_or(""))),
-        std::string(core::enum_word(kAssetStatusWords, row.status)),
-        TAVORO_TRY(text_cell(in.bill_line_reference.value_or(""))),
-    };
+    const std::string texts[] = {row.asset.tag,
+                                 in.name,
+                                 in.class_id,
+                                 row.branch.value_or(""),
+                                 in.custodian_employee.value_or(""),
+                                 in.acquisition_date,
+                                 std::to_string(row.cost),
+                                 std::to_string(row.asset.residual),
+                                 std::to_string(row.accumulated_depreciation),
+                                 filter.as_at,
+                                 in.serial.value_or(""),
+                                 in.notes.value_or(""),
+                                 std::string(core::enum_word(kAssetStatusWords, row.status)),
+                                 in.bill_line_reference.value_or("")};
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      // The three amounts are plain numbers; every other cell is text.
+      const bool amount = i >= 6 && i <= 8;
+      if (amount) {
+        cells.push_back(texts[i]);
+      } else {
+        std::string cell = TAVORO_TRY(text_cell(texts[i]));
+        cells.push_back(std::move(cell));
+      }
+    }
     TAVORO_TRY(append_row(cells));
   }
   return out;
@@ -220,7 +230,8 @@ core::Result<std::vector<Asset>> import_asset_register_csv(BooksContext& books,
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     for (std::size_t i = 1; i < rows.size(); ++i) {
       const AssetInput input = TAVORO_TRY(row_input(rows[i]));
-      created.push_back(TAVORO_TRY(create_asset(inner, input)));
+      Asset asset = TAVORO_TRY(create_asset(inner, input));
+      created.push_back(std::move(asset));
     }
     return {};
   }));

@@ -41,8 +41,8 @@ core::Result<core::Amount> month_figure(const AssetRow& row, const MonthDays& mo
   const Asset& asset = row.asset;
   const AssetInput& in = asset.input;
   if (in.acquisition_date > month.last || row.carrying_amount <= asset.residual) return 0;
-  const std::string start =
-      in.depreciated_to ? TAVORO_TRY(core::add_days(*in.depreciated_to, 1)) : in.acquisition_date;
+  std::string start = in.acquisition_date;
+  if (in.depreciated_to) start = TAVORO_TRY(core::add_days(*in.depreciated_to, 1));
   if (start > month.last) return 0;
   std::int64_t days = days_in;
   if (start > month.first) {
@@ -172,8 +172,8 @@ core::Result<DepreciationPreview> compute_depreciation(const DepreciationInput& 
   }
   for (const auto& [key, sum] : sums) {
     if (sum == 0) continue;
-    preview.lines.push_back(
-        AssetPostingLine{std::get<2>(key), std::get<1>(key), TAVORO_TRY(core::safe_amount(sum))});
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(sum));
+    preview.lines.push_back(AssetPostingLine{std::get<2>(key), std::get<1>(key), amount});
   }
   return preview;
 }

@@ -66,22 +66,24 @@ core::Result<std::vector<DepreciationRun>> read_runs(BooksContext& books, bool w
       "CASE WHEN ?1 THEN r.data END FROM asset_runs r ORDER BY r.period,r.id",
       {std::int64_t{with_preview ? 1 : 0}}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         DepreciationRun run;
-        run.id = std::string(TAVORO_TRY(row.text(0)));
-        const std::optional<std::string_view> entry = TAVORO_TRY(row.optional_text(1));
-        if (entry) run.entry_id = std::string(*entry);
+        run.id = TAVORO_TRY(owned_text(row, 0));
+        run.entry_id = TAVORO_TRY(owned_optional_text(row, 1));
         if (with_preview) {
-          const core::Json parsed = core::Json::parse(TAVORO_TRY(row.text(6)), nullptr, false);
+          const std::string_view data = TAVORO_TRY(row.text(6));
+          const core::Json parsed = core::Json::parse(data, nullptr, false);
           auto preview = core::read_record<DepreciationPreview>(parsed);
           if (parsed.is_discarded() || !preview) return std::unexpected(core::storage_error());
           run.preview = std::move(*preview);
         } else {
-          run.preview.period = std::string(TAVORO_TRY(row.text(2)));
+          run.preview.period = TAVORO_TRY(owned_text(row, 2));
           const auto month = parse_month(run.preview.period);
           if (!month) return std::unexpected(core::storage_error());
           run.preview.date = month->last;
         }
-        run.undone = TAVORO_TRY(row.integer(4)) != 0 || TAVORO_TRY(row.integer(3)) != 0 ||
-                     TAVORO_TRY(row.integer(5)) != 0;
+        const std::int64_t lost = TAVORO_TRY(row.integer(3));
+        const std::int64_t undone = TAVORO_TRY(row.integer(4));
+        const std::int64_t entry_out = TAVORO_TRY(row.integer(5));
+        run.undone = undone != 0 || lost != 0 || entry_out != 0;
         runs.push_back(std::move(run));
         return RowFlow::Continue;
       }));
@@ -108,9 +110,10 @@ core::Status check_month_order(BooksContext& books, const std::set<std::string>&
   const std::vector<Asset> assets = TAVORO_TRY(list_assets(books));
   std::set<std::string> checked;
   for (const Asset& asset : assets) {
-    std::string start = asset.input.depreciated_to
-                            ? TAVORO_TRY(core::add_days(*asset.input.depreciated_to, 1))
-                            : asset.input.acquisition_date;
+    std::string start = asset.input.acquisition_date;
+    if (asset.input.depreciated_to) {
+      start = TAVORO_TRY(core::add_days(*asset.input.depreciated_to, 1));
+    }
     if (start < asset.posting_date) start = asset.posting_date;
     std::string month = start.substr(0, 7);
     while (month < period) {
@@ -134,7 +137,8 @@ core::Result<std::unordered_set<std::string>> assets_moved_after(BooksContext& b
       "SELECT DISTINCT v.asset_id FROM asset_events v JOIN entries e ON e.id=v.entry_id "
       "JOIN entry_state s ON s.entry_id=e.id WHERE e.date>? AND s.live=1",
       {std::string(date)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        moved.emplace(TAVORO_TRY(row.text(0)));
+        std::string asset_id = TAVORO_TRY(owned_text(row, 0));
+        moved.insert(std::move(asset_id));
         return RowFlow::Continue;
       }));
   return moved;
@@ -145,8 +149,9 @@ core::Result<DepreciationRun> record_depreciation_run(BooksContext& books,
                                                       const MonthDays& month) {
   const std::string depreciation_key =
       TAVORO_TRY(claim_doc_by_kind(ClaimKind::Depreciation, input.period));
-  TAVORO_TRY(claim_documents(books, {depreciation_key, TAVORO_TRY(register_document_key())},
-                             "depreciation", core::Json{{"period", input.period}}));
+  const std::string register_key = TAVORO_TRY(register_document_key());
+  TAVORO_TRY(claim_documents(books, {depreciation_key, register_key}, "depreciation",
+                             core::Json{{"period", input.period}}));
   const std::vector<DepreciationRun> runs = TAVORO_TRY(depreciation_run_months(books));
   const std::set<std::string> standing = standing_periods(runs);
   if (standing.contains(input.period)) {
@@ -266,17 +271,21 @@ core::Result<std::vector<DepreciationRun>> catch_up_depreciation(BooksContext& b
   TAVORO_TRY(parse_month(last));
   if (first > last) return refuse_asset("The first month must be before the last");
   std::vector<std::string> months;
-  for (std::string month(first); month <= last; month = TAVORO_TRY(shift_month(month, 1))) {
+  std::string month(first);
+  while (true) {
     if (static_cast<std::int64_t>(months.size()) >= kMostMonths) {
       return refuse_asset("Run at most 100 years at a time");
     }
     months.push_back(month);
-    if (month == last) break;
+    if (month >= last) break;
+    month = TAVORO_TRY(shift_month(month, 1));
   }
   std::vector<DepreciationRun> recorded;
-  for (const std::string& month : months) {
-    if (TAVORO_TRY(depreciation_run_exists(books, month))) continue;
-    recorded.push_back(TAVORO_TRY(run_depreciation(books, DepreciationInput{month, {}})));
+  for (const std::string& each : months) {
+    const bool standing = TAVORO_TRY(depreciation_run_exists(books, each));
+    if (standing) continue;
+    DepreciationRun run = TAVORO_TRY(run_depreciation(books, DepreciationInput{each, {}}));
+    recorded.push_back(std::move(run));
   }
   return recorded;
 }
@@ -293,8 +302,8 @@ core::Status undo_depreciation(BooksContext& books, std::string_view run_id,
     TAVORO_TRY(check_lock_date(inner, run.preview.date));
     const std::string depreciation_key =
         TAVORO_TRY(claim_doc_by_kind(ClaimKind::Depreciation, run.preview.period));
-    TAVORO_TRY(claim_documents(inner, {depreciation_key, TAVORO_TRY(register_document_key())},
-                               "depreciation_undo",
+    const std::string register_key = TAVORO_TRY(register_document_key());
+    TAVORO_TRY(claim_documents(inner, {depreciation_key, register_key}, "depreciation_undo",
                                core::Json{{"id", run.id}, {"note", std::string(note)}}));
     if (later_run_stands(runs, run.preview.period)) {
       return refuse_asset("Undo later depreciation runs first");

@@ -37,7 +37,8 @@ namespace {
 core::Status claim_asset_move(BooksContext& books, std::string_view asset_id,
                               std::string_view action) {
   const std::string asset_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Asset, asset_id));
-  return claim_documents(books, {asset_key, TAVORO_TRY(register_document_key())}, action,
+  const std::string register_key = TAVORO_TRY(register_document_key());
+  return claim_documents(books, {asset_key, register_key}, action,
                          core::Json{{"id", std::string(asset_id)}});
 }
 
@@ -45,14 +46,16 @@ core::Result<core::Json> dispose_asset_body(BooksContext& books, std::string_vie
                                             std::span<const core::Json> args) {
   const AssetDisposal disposal =
       TAVORO_TRY(core::read_checked_record<AssetDisposal>(argument_at(args, 0)));
-  return serialize_entry(TAVORO_TRY(dispose_asset(books, disposal)));
+  const JournalEntry entry = TAVORO_TRY(dispose_asset(books, disposal));
+  return serialize_entry(entry);
 }
 
 core::Result<core::Json> transfer_asset_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const AssetTransfer transfer =
       TAVORO_TRY(core::read_checked_record<AssetTransfer>(argument_at(args, 0)));
-  return serialize_entry(TAVORO_TRY(transfer_asset(books, transfer)));
+  const JournalEntry entry = TAVORO_TRY(transfer_asset(books, transfer));
+  return serialize_entry(entry);
 }
 
 }  // namespace

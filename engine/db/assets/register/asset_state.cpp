@@ -58,8 +58,9 @@ core::Result<std::unordered_map<std::string, std::int64_t>> reversal_adjustments
       "ON e.reverses_id=c.id) "
       "SELECT root,SUM(sign) FROM chain WHERE date<=?1 GROUP BY root",
       {std::string(as_at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view root = TAVORO_TRY(row.text(0));
-        adjustments[std::string(root)] = TAVORO_TRY(row.integer(1));
+        const std::string root = TAVORO_TRY(owned_text(row, 0));
+        const std::int64_t sum = TAVORO_TRY(row.integer(1));
+        adjustments[root] = sum;
         return RowFlow::Continue;
       }));
   return adjustments;
@@ -73,15 +74,14 @@ core::Result<std::unordered_map<std::string, std::vector<CountedEvent>>> events_
       "SELECT v.asset_id,v.entry_id,v.kind,v.branch,v.cost,v.depreciation FROM asset_events v "
       "JOIN entries e ON e.id=v.entry_id WHERE e.date<=?1 ORDER BY v.asset_id,e.date,e.seq,v.rowid",
       {std::string(as_at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view asset_id = TAVORO_TRY(row.text(0));
+        const std::string asset_id = TAVORO_TRY(owned_text(row, 0));
         CountedEvent event;
-        event.entry_id = std::string(TAVORO_TRY(row.text(1)));
-        event.kind = std::string(TAVORO_TRY(row.text(2)));
-        const std::optional<std::string_view> branch = TAVORO_TRY(row.optional_text(3));
-        if (branch) event.branch = std::string(*branch);
-        event.cost = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(4))));
-        event.depreciation = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(5))));
-        events[std::string(asset_id)].push_back(std::move(event));
+        event.entry_id = TAVORO_TRY(owned_text(row, 1));
+        event.kind = TAVORO_TRY(owned_text(row, 2));
+        event.branch = TAVORO_TRY(owned_optional_text(row, 3));
+        event.cost = TAVORO_TRY(column_amount(row, 4));
+        event.depreciation = TAVORO_TRY(column_amount(row, 5));
+        events[asset_id].push_back(std::move(event));
         return RowFlow::Continue;
       }));
   return events;
@@ -142,6 +142,22 @@ core::Status check_asset_note(std::string_view text, std::string_view blank_mess
   if (text.size() > kMostAssetTextBytes) return refuse_asset(core::kTextTooLong);
   if (trim_white_space(text).empty()) return refuse_asset(blank_message);
   return {};
+}
+
+core::Result<std::string> owned_text(const ColumnRow& row, int column) {
+  const std::string_view text = TAVORO_TRY(row.text(column));
+  return std::string(text);
+}
+
+core::Result<std::optional<std::string>> owned_optional_text(const ColumnRow& row, int column) {
+  const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
+  if (!text) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(*text));
+}
+
+core::Result<core::Amount> column_amount(const ColumnRow& row, int column) {
+  const std::int64_t value = TAVORO_TRY(row.integer(column));
+  return core::safe_amount(value);
 }
 
 core::Result<std::string> register_document_key() {
@@ -283,18 +299,18 @@ core::Result<std::vector<AssetHistoryItem>> asset_history(BooksContext& books,
       "JOIN entry_state s ON s.entry_id=e.id WHERE v.asset_id=? ORDER BY e.date,e.seq,v.rowid",
       {std::string(asset_id)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         AssetHistoryItem item;
-        item.event_id = std::string(TAVORO_TRY(row.text(0)));
-        item.entry_id = std::string(TAVORO_TRY(row.text(1)));
-        item.date = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row.text(2))));
-        item.kind = std::string(TAVORO_TRY(row.text(3)));
-        const std::optional<std::string_view> branch = TAVORO_TRY(row.optional_text(4));
-        if (branch) item.branch = std::string(*branch);
-        item.cost = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(5))));
-        item.depreciation = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(6))));
-        item.note = std::string(TAVORO_TRY(row.text(7)));
-        item.reversed = TAVORO_TRY(row.integer(8)) == 0;
-        const std::optional<std::string_view> reversal = TAVORO_TRY(row.optional_text(9));
-        if (reversal) item.reversal_entry_id = std::string(*reversal);
+        item.event_id = TAVORO_TRY(owned_text(row, 0));
+        item.entry_id = TAVORO_TRY(owned_text(row, 1));
+        const std::string date = TAVORO_TRY(owned_text(row, 2));
+        item.date = TAVORO_TRY(core::parse_iso_date(date));
+        item.kind = TAVORO_TRY(owned_text(row, 3));
+        item.branch = TAVORO_TRY(owned_optional_text(row, 4));
+        item.cost = TAVORO_TRY(column_amount(row, 5));
+        item.depreciation = TAVORO_TRY(column_amount(row, 6));
+        item.note = TAVORO_TRY(owned_text(row, 7));
+        const std::int64_t live = TAVORO_TRY(row.integer(8));
+        item.reversed = live == 0;
+        item.reversal_entry_id = TAVORO_TRY(owned_optional_text(row, 9));
         items.push_back(std::move(item));
         return RowFlow::Continue;
       }));

@@ -159,10 +159,12 @@ core::Result<Registration> check_registration(BooksContext& books, const AssetIn
   core::Dims dims;
   dims.branch = r.input.branch;
   TAVORO_TRY(check_dimension_ids(books, dims));
-  r.residual =
-      input.residual
-          ? *input.residual
-          : TAVORO_TRY(allocate_amount(input.cost, r.policy.residual_bps, core::kBasisPointsWhole));
+  if (input.residual) {
+    r.residual = *input.residual;
+  } else {
+    r.residual =
+        TAVORO_TRY(allocate_amount(input.cost, r.policy.residual_bps, core::kBasisPointsWhole));
+  }
   const bool amounts_fit = input.cost >= 1 && r.residual >= 0 && r.residual <= input.cost &&
                            input.opening_depreciation >= 0 &&
                            input.opening_depreciation <= input.cost - r.residual;
@@ -203,13 +205,15 @@ core::Result<std::string> next_asset_tag(BooksContext& books) {
     number = value;
   }
   std::string tag;
+  bool taken = false;
   do {
     ++number;
     if (number > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected(core::storage_error());
     }
     tag = numbered_tag(series, number);
-  } while (TAVORO_TRY(tag_taken(books, tag)));
+    taken = TAVORO_TRY(tag_taken(books, tag));
+  } while (taken);
   TAVORO_TRY(set_meta_value(books, key, std::to_string(number)));
   return tag;
 }
@@ -218,17 +222,20 @@ core::Result<std::string> register_tag(BooksContext& books, const std::optional<
   if (!tag) return next_asset_tag(books);
   if (tag->size() > kMostTagBytes) return refuse_asset(core::kTextTooLong);
   if (trim_white_space(*tag).empty()) return refuse_asset("Enter an asset tag");
-  if (TAVORO_TRY(tag_taken(books, *tag))) {
-    return refuse_asset("This asset tag is already registered");
-  }
+  const bool taken = TAVORO_TRY(tag_taken(books, *tag));
+  if (taken) return refuse_asset("This asset tag is already registered");
   return *tag;
 }
 
 // The write of a registration, inside the caller's write.
 core::Result<Asset> register_asset(BooksContext& books, const Registration& r) {
-  std::vector<std::string> keys{TAVORO_TRY(register_document_key())};
-  if (r.bill_line)
-    keys.push_back(TAVORO_TRY(claim_doc_by_kind(ClaimKind::Bill, r.bill_line->bill_id)));
+  const std::string register_key = TAVORO_TRY(register_document_key());
+  std::vector<std::string> keys{register_key};
+  if (r.bill_line) {
+    const std::string bill_key =
+        TAVORO_TRY(claim_doc_by_kind(ClaimKind::Bill, r.bill_line->bill_id));
+    keys.push_back(bill_key);
+  }
   TAVORO_TRY(claim_documents(books, std::move(keys), "asset_acquisition",
                              core::Json{{"name", r.input.name}}));
   Asset asset;
@@ -283,7 +290,8 @@ core::Result<std::vector<std::string>> assets_of_entry(BooksContext& books,
   TAVORO_TRY(query_each_column_row(
       books.connection, "SELECT DISTINCT asset_id FROM asset_events WHERE entry_id=?",
       {std::string(entry_id)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        ids.emplace_back(TAVORO_TRY(row.text(0)));
+        std::string id = TAVORO_TRY(owned_text(row, 0));
+        ids.push_back(std::move(id));
         return RowFlow::Continue;
       }));
   return ids;
@@ -373,23 +381,27 @@ core::Result<JournalEntry> reverse_asset_entry(BooksContext& books, const AssetU
   std::optional<JournalEntry> posted;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     const JournalEntry entry = TAVORO_TRY(get_entry(inner, undo.entry_id));
-    if (TAVORO_TRY(entry_of_purchase_document(inner, undo.entry_id))) {
+    const bool purchase_owned = TAVORO_TRY(entry_of_purchase_document(inner, undo.entry_id));
+    if (purchase_owned) {
       return refuse_asset("Void or replace the bill to reverse this acquisition");
     }
     const std::vector<std::string> assets = TAVORO_TRY(assets_of_entry(inner, undo.entry_id));
-    if (assets.empty() || TAVORO_TRY(entry_is_reversed(inner, undo.entry_id))) {
+    const bool reversed = TAVORO_TRY(entry_is_reversed(inner, undo.entry_id));
+    if (assets.empty() || reversed) {
       return refuse_asset("Choose an asset entry that has not been reversed");
     }
     TAVORO_TRY(check_lock_date(inner, entry.draft.date));
     for (const std::string& asset_id : assets) {
       TAVORO_TRY(later_asset_movements_guard(inner, asset_id, entry.draft.date));
-      if (TAVORO_TRY(asset_moved_after_seq(inner, asset_id, entry.meta.seq, entry.draft.date))) {
+      const bool moved =
+          TAVORO_TRY(asset_moved_after_seq(inner, asset_id, entry.meta.seq, entry.draft.date));
+      if (moved) {
         return refuse_asset(kLaterMovements);
       }
     }
     const std::string entry_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Entry, undo.entry_id));
-    TAVORO_TRY(claim_documents(inner, {entry_key, TAVORO_TRY(register_document_key())},
-                               "asset_undo",
+    const std::string register_key = TAVORO_TRY(register_document_key());
+    TAVORO_TRY(claim_documents(inner, {entry_key, register_key}, "asset_undo",
                                core::Json{{"entry", undo.entry_id}, {"note", undo.note}}));
     EntryDraft draft = TAVORO_TRY(core::reversal_entry(entry, entry.draft.date, undo.note));
     posted = TAVORO_TRY(post_entry(inner, std::move(draft)));
@@ -404,10 +416,11 @@ core::Status check_entry_assets_reversible(BooksContext& books, std::string_view
   const std::vector<std::string> assets = TAVORO_TRY(assets_of_entry(books, entry_id));
   for (const std::string& asset_id : assets) {
     TAVORO_TRY(later_asset_movements_guard(books, asset_id, entry.draft.date));
-    if (TAVORO_TRY(asset_moved_after_seq(books, asset_id, entry.meta.seq, std::nullopt))) {
-      return refuse_asset(kLaterMovementsInJournal);
-    }
-    TAVORO_TRY(add_claim_doc(books, TAVORO_TRY(register_document_key())));
+    const bool moved =
+        TAVORO_TRY(asset_moved_after_seq(books, asset_id, entry.meta.seq, std::nullopt));
+    if (moved) return refuse_asset(kLaterMovementsInJournal);
+    const std::string register_key = TAVORO_TRY(register_document_key());
+    TAVORO_TRY(add_claim_doc(books, register_key));
   }
   return {};
 }

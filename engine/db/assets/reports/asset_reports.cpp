@@ -68,13 +68,12 @@ core::Result<std::unordered_map<std::string, std::vector<Effect>>> effects_to(Bo
       "JOIN asset_events v ON v.id=f.event_id WHERE f.date<=?1",
       {std::string(to)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         Effect effect;
-        effect.asset_id = std::string(TAVORO_TRY(row.text(0)));
-        effect.kind = std::string(TAVORO_TRY(row.text(1)));
-        const std::optional<std::string_view> branch = TAVORO_TRY(row.optional_text(2));
-        if (branch) effect.branch = std::string(*branch);
-        effect.cost = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(3))));
-        effect.depreciation = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(4))));
-        effect.date = std::string(TAVORO_TRY(row.text(5)));
+        effect.asset_id = TAVORO_TRY(owned_text(row, 0));
+        effect.kind = TAVORO_TRY(owned_text(row, 1));
+        effect.branch = TAVORO_TRY(owned_optional_text(row, 2));
+        effect.cost = TAVORO_TRY(column_amount(row, 3));
+        effect.depreciation = TAVORO_TRY(column_amount(row, 4));
+        effect.date = TAVORO_TRY(owned_text(row, 5));
         effect.sign = TAVORO_TRY(row.integer(6));
         effects[effect.asset_id].push_back(std::move(effect));
         return RowFlow::Continue;
@@ -197,7 +196,8 @@ core::Result<std::vector<AssetMovement>> asset_movements(BooksContext& books,
     const auto found = effects.find(asset.id);
     const std::span<const Effect> own =
         found == effects.end() ? std::span<const Effect>() : found->second;
-    movements.push_back(TAVORO_TRY(roll_forward(asset, own, query)));
+    AssetMovement movement = TAVORO_TRY(roll_forward(asset, own, query));
+    movements.push_back(std::move(movement));
   }
   return movements;
 }

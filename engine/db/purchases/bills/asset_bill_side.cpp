@@ -15,7 +15,7 @@ class PurchasesAssetBillSide final : public AssetBillSide {
         query_first_row(books.connection, "SELECT bill_id,line_no FROM bill_lines WHERE id=?",
                         {std::string(line_id)}));
     if (!row) return std::optional<AssetBillLine>();
-    const std::string bill_id(TAVORO_TRY(row_str(*row, "bill_id")));
+    const std::string_view bill_id = TAVORO_TRY(row_str(*row, "bill_id"));
     const std::int64_t line_no = TAVORO_TRY(row_int(*row, "line_no"));
     const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
     AssetBillLine line;
