@@ -220,5 +220,27 @@ TEST_F(DepreciationTest, MonthTextsAndRanges) {
   EXPECT_EQ(empty["preview"]["lines"], Json::array());
 }
 
+TEST_F(DepreciationTest, TheAssetsMetricCountsOnlyTheRegistersPostings) {
+  const std::string klass = asset_class("Computers", "straight_line", 12);
+  buy(klass, "2024-01-01", 120'000);
+  const Json rent = {{"date", "2024-01-31"},
+                     {"memo", "Rent"},
+                     {"source", "manual"},
+                     {"lines",
+                      {{{"accountId", account("6100")}, {"amount", 7'000}},
+                       {{"accountId", account("1020")}, {"amount", -7'000}}}}};
+  ok("postEntry", {rent});
+  // The metric reads up to the book's today, 2024-03-01: January and February.
+  catch_up("2024-01", "2024-02");
+  const auto expenses = [&](std::string_view method) {
+    return ok(method, {Json{{"measure", "expenses"}}})["total"]["value_minor"].get<std::int64_t>();
+  };
+  EXPECT_EQ(expenses("metricAssets"), 20'000);
+  EXPECT_EQ(expenses("metricLedger"), 27'000);
+  // An undone month leaves the metric with its entry and reversal netting out.
+  ok("undoDepreciation", {ok("depreciationRuns", {})[1]["id"], Json("Early")});
+  EXPECT_EQ(expenses("metricAssets"), 10'000);
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -2,8 +2,10 @@
 // as a balance: each asset's cost, depreciation, branch and status are derived
 // again from its events, each weighed by the reversal chain of its entry up to
 // the date, so every reader of the register agrees on what an asset is worth.
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/dates.hpp"
@@ -34,21 +36,56 @@ core::Json optional_json(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
-// One event as the derivation reads it.
+// An entry that holds asset events, dated on or before the day asked, with
+// its place in the journal and its weight on that day.
+struct CountedEntry {
+  std::string date;
+  std::int64_t seq = 0;
+  std::int64_t weight = 1;
+};
+
+// One event as the derivation reads it; kinds other than these three change
+// neither branch nor status.
+enum class EventEffect : std::uint8_t { Amounts, TransferIn, Disposal, WriteOff };
+
 struct CountedEvent {
-  std::string entry_id;
-  std::string kind;
+  const CountedEntry* entry = nullptr;
+  std::int64_t rowid = 0;
+  EventEffect effect = EventEffect::Amounts;
   std::optional<std::string> branch;
   core::Amount cost = 0;
   core::Amount depreciation = 0;
 };
 
-// For each asset entry that a reversal chain reaches, the sum of the chain's
-// signs over the links dated on or before `as_at` (the entry itself aside):
-// a reversal counts -1, its reversal +1, and so on.
-core::Result<std::unordered_map<std::string, std::int64_t>> reversal_adjustments(
-    BooksContext& books, std::string_view as_at) {
-  std::unordered_map<std::string, std::int64_t> adjustments;
+// Looked up by the views a row walk reads, without a string made per row.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+using EntryMap = std::unordered_map<std::string, CountedEntry, TextHash, std::equal_to<>>;
+using EventMap =
+    std::unordered_map<std::string, std::vector<CountedEvent>, TextHash, std::equal_to<>>;
+
+// The entries of asset events dated on or before `as_at`, each weighed by its
+// reversal chain: the entry itself +1, a reversal of it -1, a reversal of that
+// +1, and so on, counting only links dated on or before `as_at`.
+core::Result<EntryMap> counted_entries(BooksContext& books, std::string_view as_at) {
+  EntryMap entries;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT e.id,e.date,e.seq FROM entries e "
+      "WHERE e.id IN (SELECT entry_id FROM asset_events) AND e.date<=?1",
+      {std::string(as_at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        std::string id = TAVORO_TRY(owned_text(row, 0));
+        CountedEntry entry;
+        entry.date = TAVORO_TRY(owned_text(row, 1));
+        entry.seq = TAVORO_TRY(row.integer(2));
+        entries.emplace(std::move(id), std::move(entry));
+        return RowFlow::Continue;
+      }));
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "WITH RECURSIVE chain(root,id,date,sign) AS ("
@@ -60,54 +97,74 @@ core::Result<std::unordered_map<std::string, std::int64_t>> reversal_adjustments
       {std::string(as_at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string root = TAVORO_TRY(owned_text(row, 0));
         const std::int64_t sum = TAVORO_TRY(row.integer(1));
-        adjustments[root] = sum;
+        const auto found = entries.find(root);
+        if (found != entries.end()) found->second.weight += sum;
         return RowFlow::Continue;
       }));
-  return adjustments;
+  return entries;
 }
 
-core::Result<std::unordered_map<std::string, std::vector<CountedEvent>>> events_by_asset(
-    BooksContext& books, std::string_view as_at) {
-  std::unordered_map<std::string, std::vector<CountedEvent>> events;
+EventEffect effect_of(std::string_view kind) {
+  if (kind == "transfer_in") return EventEffect::TransferIn;
+  if (kind == "disposal") return EventEffect::Disposal;
+  if (kind == "write_off") return EventEffect::WriteOff;
+  return EventEffect::Amounts;
+}
+
+// Each asset's events whose entries count on the day, in the order they
+// apply: entry date, then entry sequence, then insertion.
+core::Result<EventMap> events_by_asset(BooksContext& books, const EntryMap& entries) {
+  EventMap events;
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT v.asset_id,v.entry_id,v.kind,v.branch,v.cost,v.depreciation FROM asset_events v "
-      "JOIN entries e ON e.id=v.entry_id WHERE e.date<=?1 ORDER BY v.asset_id,e.date,e.seq,v.rowid",
-      {std::string(as_at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string asset_id = TAVORO_TRY(owned_text(row, 0));
+      "SELECT asset_id,entry_id,kind,branch,cost,depreciation,rowid FROM asset_events", {},
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view entry_id = TAVORO_TRY(row.text(1));
+        const auto entry = entries.find(entry_id);
+        if (entry == entries.end()) return RowFlow::Continue;
+        const std::string_view asset_id = TAVORO_TRY(row.text(0));
+        auto own = events.find(asset_id);
+        if (own == events.end())
+          own = events.emplace(std::string(asset_id), std::vector<CountedEvent>()).first;
         CountedEvent event;
-        event.entry_id = TAVORO_TRY(owned_text(row, 1));
-        event.kind = TAVORO_TRY(owned_text(row, 2));
+        event.entry = &entry->second;
+        const std::string_view kind = TAVORO_TRY(row.text(2));
+        event.effect = effect_of(kind);
         event.branch = TAVORO_TRY(owned_optional_text(row, 3));
         event.cost = TAVORO_TRY(column_amount(row, 4));
         event.depreciation = TAVORO_TRY(column_amount(row, 5));
-        events[asset_id].push_back(std::move(event));
+        event.rowid = TAVORO_TRY(row.integer(6));
+        own->second.push_back(std::move(event));
         return RowFlow::Continue;
       }));
+  for (auto& [asset_id, own] : events) {
+    std::ranges::sort(own, [](const CountedEvent& a, const CountedEvent& b) {
+      return std::tie(a.entry->date, a.entry->seq, a.rowid) <
+             std::tie(b.entry->date, b.entry->seq, b.rowid);
+    });
+  }
   return events;
 }
 
-core::Result<AssetRow> derive_row(const Asset& asset, std::span<const CountedEvent> events,
-                                  const std::unordered_map<std::string, std::int64_t>& adjust) {
+core::Result<AssetRow> derive_row(const Asset& asset, std::span<const CountedEvent> events) {
   AssetRow row;
   row.asset = asset;
   row.branch = asset.input.branch;
   bool ended = false;
   for (const CountedEvent& event : events) {
-    const auto found = adjust.find(event.entry_id);
-    const std::int64_t weight = 1 + (found == adjust.end() ? 0 : found->second);
+    const std::int64_t weight = event.entry->weight;
     if (weight == 0) continue;
     const core::Amount cost = TAVORO_TRY(allocate_amount(event.cost, weight, 1));
     const core::Amount depreciation = TAVORO_TRY(allocate_amount(event.depreciation, weight, 1));
     row.cost = TAVORO_TRY(core::add_amounts(row.cost, cost));
     row.accumulated_depreciation =
         TAVORO_TRY(core::add_amounts(row.accumulated_depreciation, depreciation));
-    if (event.kind == "transfer_in") {
+    if (event.effect == EventEffect::TransferIn) {
       row.branch = event.branch;
-    } else if (event.kind == "disposal") {
+    } else if (event.effect == EventEffect::Disposal) {
       row.status = AssetStatus::Disposed;
       ended = true;
-    } else if (event.kind == "write_off") {
+    } else if (event.effect == EventEffect::WriteOff) {
       row.status = AssetStatus::WrittenOff;
       ended = true;
     }
@@ -118,12 +175,72 @@ core::Result<AssetRow> derive_row(const Asset& asset, std::span<const CountedEve
   return row;
 }
 
+// Every stored asset by tag, then id; with `stored`, each one's record as read
+// too, which is the asset exactly as the register answers it.
+core::Result<std::vector<Asset>> read_assets(BooksContext& books, std::vector<core::Json>* stored) {
+  std::vector<Asset> assets;
+  TAVORO_TRY(query_each_column_row(books.connection, "SELECT data FROM assets ORDER BY tag,id", {},
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     const std::string_view text = TAVORO_TRY(row.text(0));
+                                     core::Json parsed = core::Json::parse(text, nullptr, false);
+                                     if (parsed.is_discarded())
+                                       return std::unexpected(core::storage_error());
+                                     auto read = core::read_record<Asset>(parsed);
+                                     if (!read) return std::unexpected(core::storage_error());
+                                     assets.push_back(std::move(*read));
+                                     if (stored != nullptr) stored->push_back(std::move(parsed));
+                                     return RowFlow::Continue;
+                                   }));
+  return assets;
+}
+
+// The rows at the date; with `stored`, the stored record of each row's asset,
+// in the rows' order.
+core::Result<std::vector<AssetRow>> rows_at(BooksContext& books, const AssetFilter& filter,
+                                            std::vector<core::Json>* stored) {
+  std::vector<core::Json> records;
+  const std::vector<Asset> assets =
+      TAVORO_TRY(read_assets(books, stored != nullptr ? &records : nullptr));
+  const EntryMap entries = TAVORO_TRY(counted_entries(books, filter.as_at));
+  const EventMap events = TAVORO_TRY(events_by_asset(books, entries));
+  std::vector<AssetRow> rows;
+  rows.reserve(assets.size());
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    const Asset& asset = assets[i];
+    if (asset.posting_date > filter.as_at) continue;
+    if (filter.class_id && *filter.class_id != asset.input.class_id) continue;
+    const auto found = events.find(asset.id);
+    const std::span<const CountedEvent> own =
+        found == events.end() ? std::span<const CountedEvent>() : found->second;
+    AssetRow row = TAVORO_TRY(derive_row(asset, own));
+    if (filter.branch && row.branch != filter.branch) continue;
+    rows.push_back(std::move(row));
+    if (stored != nullptr) stored->push_back(std::move(records[i]));
+  }
+  return rows;
+}
+
+// The row's reply with the asset's stored record in place of writing it again.
+core::Json register_row_json(const AssetRow& row, core::Json stored) {
+  core::Json out = core::Json::object();
+  out["asset"] = std::move(stored);
+  out["branch"] = optional_json(row.branch);
+  out["status"] = core::enum_word(kAssetStatusWords, row.status);
+  out["cost"] = row.cost;
+  out["accumulatedDepreciation"] = row.accumulated_depreciation;
+  out["carryingAmount"] = row.carrying_amount;
+  return out;
+}
+
 core::Result<core::Json> asset_register_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const AssetFilter filter = TAVORO_TRY(read_asset_filter(argument_at(args, 0)));
-  const std::vector<AssetRow> rows = TAVORO_TRY(asset_rows_at(books, filter));
+  std::vector<core::Json> stored;
+  const std::vector<AssetRow> rows = TAVORO_TRY(rows_at(books, filter, &stored));
   core::Json out = core::Json::array();
-  for (const AssetRow& row : rows) out.push_back(asset_row_json(row));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out.push_back(register_row_json(rows[i], std::move(stored[i])));
+  }
   return out;
 }
 
@@ -229,39 +346,11 @@ core::Result<core::Amount> allocate_amount(core::Amount amount, core::Amount num
 }
 
 core::Result<std::vector<Asset>> list_assets(BooksContext& books) {
-  std::vector<Asset> assets;
-  TAVORO_TRY(query_each_column_row(books.connection, "SELECT data FROM assets ORDER BY tag,id", {},
-                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                     const std::string_view text = TAVORO_TRY(row.text(0));
-                                     const core::Json parsed =
-                                         core::Json::parse(text, nullptr, false);
-                                     if (parsed.is_discarded())
-                                       return std::unexpected(core::storage_error());
-                                     auto read = core::read_record<Asset>(parsed);
-                                     if (!read) return std::unexpected(core::storage_error());
-                                     assets.push_back(std::move(*read));
-                                     return RowFlow::Continue;
-                                   }));
-  return assets;
+  return read_assets(books, nullptr);
 }
 
 core::Result<std::vector<AssetRow>> asset_rows_at(BooksContext& books, const AssetFilter& filter) {
-  const std::vector<Asset> assets = TAVORO_TRY(list_assets(books));
-  const auto adjustments = TAVORO_TRY(reversal_adjustments(books, filter.as_at));
-  const auto events = TAVORO_TRY(events_by_asset(books, filter.as_at));
-  std::vector<AssetRow> rows;
-  rows.reserve(assets.size());
-  for (const Asset& asset : assets) {
-    if (asset.posting_date > filter.as_at) continue;
-    if (filter.class_id && *filter.class_id != asset.input.class_id) continue;
-    const auto found = events.find(asset.id);
-    const std::span<const CountedEvent> own =
-        found == events.end() ? std::span<const CountedEvent>() : found->second;
-    AssetRow row = TAVORO_TRY(derive_row(asset, own, adjustments));
-    if (filter.branch && row.branch != filter.branch) continue;
-    rows.push_back(std::move(row));
-  }
-  return rows;
+  return rows_at(books, filter, nullptr);
 }
 
 core::Result<AssetRow> asset_row_at(BooksContext& books, std::string_view asset_id,
