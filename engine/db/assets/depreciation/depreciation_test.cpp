@@ -220,6 +220,25 @@ TEST_F(DepreciationTest, MonthTextsAndRanges) {
   EXPECT_EQ(empty["preview"]["lines"], Json::array());
 }
 
+TEST_F(DepreciationTest, ARunWhoseClaimLostNoLongerStands) {
+  const std::string klass = asset_class("Computers", "straight_line", 12);
+  buy(klass, "2024-01-01", 120'000);
+  run_month("2024-01");
+  const Json second = run_month("2024-02");
+  exec(
+      "INSERT INTO claim_losses(claim_id,winner,reason,created_at) SELECT claim_id,NULL,"
+      "'stale','2024-03-01T00:00:00Z' FROM asset_runs WHERE period='2024-02'");
+  const Json runs = ok("depreciationRuns", {});
+  EXPECT_FALSE(runs[0]["undone"].get<bool>());
+  EXPECT_TRUE(runs[1]["undone"].get<bool>());
+  EXPECT_EQ(runs[1]["id"], second["id"]);
+  // Without any local write, the month counts as not recorded.
+  EXPECT_EQ(refusal("undoDepreciation", {second["id"], Json("Again")}),
+            "INVALID_INPUT: This run has already been undone");
+  EXPECT_FALSE(*depreciation_run_exists(books(), "2024-02"));
+  EXPECT_TRUE(*depreciation_run_exists(books(), "2024-01"));
+}
+
 TEST_F(DepreciationTest, TheAssetsMetricCountsOnlyTheRegistersPostings) {
   const std::string klass = asset_class("Computers", "straight_line", 12);
   buy(klass, "2024-01-01", 120'000);
