@@ -45,6 +45,19 @@ Status check_input_size(std::uint64_t count, std::uint64_t limit) {
   return std::unexpected(invalid_input(kInputTooLarge));
 }
 
+Result<Amount> allocate_amount(Amount amount, std::int64_t numerator, std::int64_t denominator) {
+  if (denominator < 1) return std::unexpected(invalid_input("Invalid allocation denominator"));
+  const Wide product = Wide{amount} * numerator;
+  const Wide magnitude = product < 0 ? -product : product;
+  const Wide quotient = (magnitude + denominator / 2) / denominator;
+  const Wide result = product < 0 ? -quotient : quotient;
+  if (result > std::numeric_limits<std::int64_t>::max() ||
+      result < std::numeric_limits<std::int64_t>::min()) {
+    return std::unexpected(invalid_input("Amount is too large"));
+  }
+  return safe_amount(result);
+}
+
 Result<Wide> rate_fraction(Wide numerator, Wide denominator) {
   if (denominator == 0) return std::unexpected(invalid_input("Rate denominator must not be zero"));
   using Unsigned = unsigned __int128;

@@ -34,6 +34,13 @@ Status check_input_size(std::uint64_t count, std::uint64_t limit);
 // INVALID_INPUT "Rate denominator must not be zero".
 Result<Wide> rate_fraction(Wide numerator, Wide denominator);
 
+// amount x numerator / denominator in 128 bits, half away from zero: every
+// proration and split of an amount (depreciation days, budget months). A
+// denominator below 1 is INVALID_INPUT "Invalid allocation denominator", a
+// quotient beyond 64 bits "Amount is too large", one outside the money range
+// INVALID_AMOUNT.
+Result<Amount> allocate_amount(Amount amount, std::int64_t numerator, std::int64_t denominator);
+
 // amount x rate / 10,000, half away from zero, range-checked.
 Result<Amount> apply_rate_bps(Amount amount, std::int64_t rate_bps);
 

@@ -121,9 +121,7 @@ struct AssetFilter {
 core::Json asset_row_json(const AssetRow& row);
 core::Result<AssetFilter> read_asset_filter(const core::Json& argument);
 
-// amount × numerator ÷ denominator in 128 bits, rounded half away from zero.
-core::Result<core::Amount> allocate_amount(core::Amount amount, core::Amount numerator,
-                                           core::Amount denominator);
+using core::allocate_amount;
 
 // Every stored asset by tag, then id; one that does not read is STORAGE_ERROR.
 core::Result<std::vector<Asset>> list_assets(BooksContext& books);

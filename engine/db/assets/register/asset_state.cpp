@@ -331,20 +331,6 @@ core::Result<AssetFilter> read_asset_filter(const core::Json& argument) {
   return core::read_checked_record<AssetFilter>(argument);
 }
 
-core::Result<core::Amount> allocate_amount(core::Amount amount, core::Amount numerator,
-                                           core::Amount denominator) {
-  if (denominator < 1) return refuse_asset("Invalid allocation denominator");
-  const core::Wide product = core::Wide{amount} * core::Wide{numerator};
-  const core::Wide magnitude = product < 0 ? -product : product;
-  const core::Wide quotient = (magnitude + denominator / 2) / denominator;
-  const core::Wide result = product < 0 ? -quotient : quotient;
-  if (result > std::numeric_limits<std::int64_t>::max() ||
-      result < std::numeric_limits<std::int64_t>::min()) {
-    return refuse_asset("Amount is too large");
-  }
-  return core::safe_amount(result);
-}
-
 core::Result<std::vector<Asset>> list_assets(BooksContext& books) {
   return read_assets(books, nullptr);
 }

@@ -50,21 +50,4 @@ core::Result<std::string> shift_month(std::string_view month, std::int64_t count
       Month{static_cast<std::int32_t>(year), static_cast<std::uint32_t>(index - year * 12 + 1)});
 }
 
-core::Result<core::Amount> allocate_amount(core::Amount amount, std::int64_t numerator,
-                                           std::int64_t denominator) {
-  if (denominator < 1) {
-    return std::unexpected(core::invalid_input("Invalid allocation denominator"));
-  }
-  const core::Wide product = core::Wide{amount} * numerator;
-  const core::Wide magnitude = product < 0 ? -product : product;
-  core::Wide quotient = magnitude / denominator;
-  if ((magnitude % denominator) * 2 >= denominator) ++quotient;
-  if (product < 0) quotient = -quotient;
-  if (quotient > std::numeric_limits<std::int64_t>::max() ||
-      quotient < std::numeric_limits<std::int64_t>::min()) {
-    return std::unexpected(core::invalid_input("Amount is too large"));
-  }
-  return core::safe_amount(quotient);
-}
-
 }  // namespace tavoro::db::budget_math

@@ -28,10 +28,6 @@ std::string month_text(const Month& month);
 // The same month a year earlier: the year less one, then the month's "-MM".
 core::Result<std::string> month_a_year_earlier(std::string_view month);
 
-// amount × numerator ÷ denominator, half away from zero: a denominator below 1
-// is INVALID_INPUT "Invalid allocation denominator", a quotient beyond 64 bits
-// "Amount is too large", one outside the money range INVALID_AMOUNT.
-core::Result<core::Amount> allocate_amount(core::Amount amount, std::int64_t numerator,
-                                           std::int64_t denominator);
+using core::allocate_amount;
 
 }  // namespace tavoro::db::budget_math
