@@ -221,6 +221,23 @@ Result<std::string> format_amount_text(Amount amount, std::string_view currency,
   return out;
 }
 
+std::string format_amount_text(Amount amount) {
+  // The magnitude as unsigned, so the most negative amount has one too.
+  const std::uint64_t magnitude = amount < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(amount)
+                                             : static_cast<std::uint64_t>(amount);
+  const std::string whole = std::to_string(magnitude / 100);
+  const std::uint64_t cents = magnitude % 100;
+  std::string out = amount < 0 ? "-" : "";
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+    out += whole[i];
+  }
+  out += '.';
+  out += static_cast<char>('0' + cents / 10);
+  out += static_cast<char>('0' + cents % 10);
+  return out;
+}
+
 Result<Amount> parse_amount_text(std::string_view text, std::string_view currency,
                                  DecimalSeparator separator) {
   const std::string code = TAVORO_TRY(currency_code(currency));

@@ -43,6 +43,11 @@ Result<std::string> currency_code(std::string_view text);
 Result<std::string> format_amount_text(Amount amount, std::string_view currency,
                                        std::string_view locale, bool with_symbol);
 
+// Minor units as plain text: "," between groups of three, always two decimals, a
+// leading "-" when negative, no currency whatever the book's. Total: every
+// 64-bit amount has its text.
+std::string format_amount_text(Amount amount);
+
 // The minor units of a typed amount: optional sign ("-", "+" or U+2212) and the
 // currency's code before or after the digits, grouping by ",", ".", spaces or
 // apostrophes in groups of three, and at most two decimals (more only when they

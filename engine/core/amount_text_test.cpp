@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace tavoro::core {
@@ -99,6 +100,26 @@ TEST(AmountText, DecimalSeparatorWords) {
   EXPECT_EQ(parse_decimal_separator("."), DecimalSeparator::Point);
   EXPECT_EQ(parse_decimal_separator(","), DecimalSeparator::Comma);
   EXPECT_EQ(parse_decimal_separator("comma"), std::nullopt);
+}
+
+TEST(AmountText, WritesPlainMinorUnitsWithTwoDecimals) {
+  struct Case {
+    Amount amount;
+    std::string_view text;
+  };
+  static constexpr Case kCases[] = {
+      {0, "0.00"},
+      {5, "0.05"},
+      {-5, "-0.05"},
+      {99'999, "999.99"},
+      {100'000, "1,000.00"},
+      {123'456, "1,234.56"},
+      {100'000'000, "1,000,000.00"},
+      {-123'456'789, "-1,234,567.89"},
+      // Beyond the safe range it still writes the number rather than failing.
+      {std::numeric_limits<Amount>::min(), "-92,233,720,368,547,758.08"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(format_amount_text(c.amount), c.text) << c.amount;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "db/purchases/purchases.hpp"
 #include "db/sales/sales.hpp"
 #include "db/stock/stock.hpp"
+#include "db/switching/switching.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {
@@ -47,19 +48,13 @@ BodyIndex index_bodies() {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},
-      {"books", books_bindings()},
-      {"stock", stock_bindings()},
-      {"assets", assets_bindings()},
-      {"sales", sales_bindings()},
-      {"budgets", budgets_bindings()},
-      {"purchases", purchases_bindings()},
-      {"bank", bank_bindings()},
-      {"tax", tax_bindings()},
-      {"group", group_bindings()},
-      {"pos", pos_bindings()},
-      {"pos_ops", pos_ops_bindings()},
-      {"entry", entry_bindings()},
+      {"base", base_bindings()},           {"books", books_bindings()},
+      {"stock", stock_bindings()},         {"assets", assets_bindings()},
+      {"sales", sales_bindings()},         {"budgets", budgets_bindings()},
+      {"purchases", purchases_bindings()}, {"bank", bank_bindings()},
+      {"switching", switching_bindings()}, {"tax", tax_bindings()},
+      {"group", group_bindings()},         {"pos", pos_bindings()},
+      {"pos_ops", pos_ops_bindings()},     {"entry", entry_bindings()},
   };
   return kDomains;
 }
