@@ -1,5 +1,6 @@
 // What a book shows of its switches: the runs, newest first, and the live
 // opening-balance entries that a new switch would have to replace.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/dates.hpp"
@@ -44,6 +45,23 @@ core::Result<SwitchRunSummary> read_switch_run_row(const RowMap& row) {
   run.summary = core::parse_json(summary);
   if (run.summary.is_discarded()) return std::unexpected(core::storage_error());
   return run;
+}
+
+// The stored summary keeps its declared member order; a reply puts every
+// object's members in ascending byte order of their names.
+core::Json with_sorted_members(const core::Json& value) {
+  if (value.is_array()) {
+    core::Json out = core::Json::array();
+    for (const core::Json& item : value) out.push_back(with_sorted_members(item));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  std::vector<std::string> names;
+  for (auto it = value.begin(); it != value.end(); ++it) names.push_back(it.key());
+  std::sort(names.begin(), names.end());
+  core::Json out = core::Json::object();
+  for (const std::string& name : names) out[name] = with_sorted_members(value.at(name));
+  return out;
 }
 
 }  // namespace
@@ -114,7 +132,7 @@ core::Json switch_status_json(const SwitchStatus& status) {
     item["createdAt"] = run.created_at;
     item["createdByName"] = optional_text_json(run.created_by_name);
     item["id"] = run.id;
-    item["summary"] = run.summary;
+    item["summary"] = with_sorted_members(run.summary);
     item["switchDate"] = run.switch_date;
     item["system"] = switch_system_word(run.system);
     runs.push_back(std::move(item));

@@ -65,6 +65,7 @@ TEST_F(SwitchedBookTest, TheStatusListsRunsNewestFirstAndKeepsThemAsTheyWere) {
   EXPECT_EQ(status["runs"][1]["createdByName"], nullptr);
   EXPECT_EQ(status["runs"][1]["summary"]["invoices"]["added"], 1);
   EXPECT_EQ(status["runs"][1]["summary"]["runId"], first["runId"]);
+  EXPECT_EQ(status["runs"][1]["summary"].dump(), first.dump());  // the reply's member order
   const std::string kept =
       rows_text("SELECT * FROM switch_runs") + rows_text("SELECT * FROM switch_records");
   for (const char* change :
@@ -151,6 +152,32 @@ TEST_F(SwitchTest, AMonthlySummaryHasNothingToReconcile) {
             "your books as journals");
   EXPECT_EQ(refusal("switchReconciliationPdf", {}),
             "INVALID_INPUT: Nothing has been brought across. Bring your books across first");
+}
+
+TEST(SwitchAgeingNote, NamesWhereDocumentsAndLedgerPartWays) {
+  struct Case {
+    core::Amount source_documents, source_ledger, tavoro_documents;
+    std::string_view note;
+  };
+  static constexpr Case kCases[] = {
+      {50'000, 50'000, 40'000,
+       "Tavoro's open documents differ by -100.00: documents added, paid or changed in Tavoro by "
+       "that day"},
+      {50'000, 50'000, 50'000, "Open documents match, and match the ledger"},
+      {50'000, 150'000, 50'000,
+       "Open documents match. The old ledger shows 1,000.00 more than its open documents; that "
+       "part came across without a document"},
+      {50'000, -50'000, 50'000,
+       "Open documents match. The old ledger shows -1,000.00 more than its open documents; that "
+       "part came across without a document"},
+  };
+  for (const Case& c : kCases) {
+    const auto ageing = switch_ageing(c.source_documents, c.source_ledger, c.tavoro_documents, 0);
+    ASSERT_TRUE(ageing);
+    EXPECT_EQ(ageing->note, c.note);
+    EXPECT_EQ(ageing->difference, c.tavoro_documents - c.source_documents);
+  }
+  EXPECT_FALSE(switch_ageing(core::kMaxSafeAmount + 1, 0, 0, 0));
 }
 
 TEST(SwitchSheetText, FitsLabelsAndWritesDates) {
