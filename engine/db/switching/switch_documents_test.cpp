@@ -24,6 +24,19 @@ TEST_F(SwitchTest, AnInvoiceNumberTakenAlreadyGetsTheSystemsCode) {
   EXPECT_EQ(rows_text("SELECT number FROM invoices ORDER BY rowid"), "1001; QB-1001; QB-1001-2");
   EXPECT_EQ(rows_text("SELECT memo FROM entries WHERE source='invoice' ORDER BY seq LIMIT 1"),
             "Invoice 1001 brought across — Asha");
+  // Fifty candidates in all, the last QB-1001-49; then the number is refused.
+  exec("CREATE TEMP TABLE copies AS SELECT * FROM invoices WHERE number='1001'");
+  for (int n = 3; n <= 48; ++n) {
+    exec("UPDATE copies SET id='copy-" + std::to_string(n) + "',number='QB-1001-" +
+         std::to_string(n) + "'; INSERT INTO invoices SELECT * FROM copies;");
+  }
+  Json in = input();
+  in["replaceOpening"] = true;
+  in["invoices"] = {document("1001", "Dalmas", "2024-01-05", 1'000)};
+  imported(in);
+  EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE number='QB-1001-49'"), 1);
+  in["invoices"] = {document("1001", "Esther", "2024-01-05", 1'000)};
+  EXPECT_EQ(refusal("importSwitch", {in}), "INVALID_INPUT: Too many documents share this number");
 }
 
 TEST_F(SwitchTest, CreditsBecomeLinesOfTheOpeningEntry) {
