@@ -19,7 +19,7 @@
 #include "db/entry/command_group.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/entry.hpp"
-#include "db/payroll/payroll.hpp"
+#include "db/payroll_links/payroll_links.hpp"
 
 namespace tavoro::db {
 

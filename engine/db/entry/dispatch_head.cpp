@@ -19,7 +19,7 @@
 #include "db/entry/head_steps.hpp"
 #include "db/entry/name_lists.hpp"
 #include "db/hr/hr.hpp"
-#include "db/payroll/payroll.hpp"
+#include "db/payroll_links/payroll_links.hpp"
 #include "db/pos/pos.hpp"
 #include "db/tax_links/tax_links.hpp"
 #include "db/workflows/workflows.hpp"

@@ -24,8 +24,8 @@ const std::set<std::string> kStandIns = {
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",
     "hr/leave_services.cpp",
-    "payroll/payroll.cpp",
-    "payroll/payroll_due.cpp",
+    "payroll_links/payroll_links.cpp",
+    "payroll_links/payroll_due.cpp",
     "pos/point_of_sale.cpp",
     "workflows/workflows.cpp",
 };

@@ -18,7 +18,7 @@
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/company.hpp"
 #include "db/hr/hr.hpp"
-#include "db/payroll/payroll.hpp"
+#include "db/payroll_links/payroll_links.hpp"
 #include "db/stock_links/stock_links.hpp"
 
 namespace tavoro::db {

@@ -18,7 +18,7 @@
 #include "db/books/company/company.hpp"
 #include "db/books/company/filed_kra_periods.hpp"
 #include "db/books/money/caller_grant.hpp"
-#include "db/payroll/payroll.hpp"
+#include "db/payroll_links/payroll_links.hpp"
 #include "db/purchases_links/purchases_links.hpp"
 #include "db/tax_links/tax_links.hpp"
 

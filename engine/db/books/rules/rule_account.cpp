@@ -7,7 +7,7 @@
 #include "core/account_role.hpp"
 #include "core/result.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/payroll/payroll.hpp"
+#include "db/payroll_links/payroll_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
-#include "db/payroll/payroll.hpp"
+#include "db/payroll_links/payroll_links.hpp"
 #include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {

@@ -14,7 +14,7 @@
 #include "core/json.hpp"
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
-#include "db/payroll/payroll_due.hpp"
+#include "db/payroll_links/payroll_due.hpp"
 
 namespace tavoro::db {
 

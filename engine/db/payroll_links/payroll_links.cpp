@@ -1,6 +1,6 @@
 // Stand-in: The employee-record redaction of replies and the pay runs with their balances,
 // waiting for the payroll records: no run, nothing owed.
-#include "db/payroll/payroll.hpp"
+#include "db/payroll_links/payroll_links.hpp"
 
 namespace tavoro::db {
 

@@ -1,5 +1,5 @@
 // Stand-in: The empty reckoning of pay still owed, until pay runs land.
-#include "db/payroll/payroll_due.hpp"
+#include "db/payroll_links/payroll_due.hpp"
 
 namespace tavoro::db {
 
