@@ -1,0 +1,198 @@
+#include "db/payroll/employees/employee_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/payroll/testing/payroll_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using test_support::pay_record;
+
+// The stored form of a standard record with one member replaced (or removed
+// when `value` is absent).
+std::string with_member(std::string_view key, std::optional<core::Json> value) {
+  core::Json document = employee_input_to_json(pay_record("Wanjiru", 10'000'000));
+  if (value) {
+    document[std::string(key)] = *value;
+  } else {
+    document.erase(std::string(key));
+  }
+  return document.dump();
+}
+
+TEST(EmployeeRecord, AStoredDocumentReadsBackEqual) {
+  EmployeeInput input = pay_record("Wanjiru", 10'000'000);
+  input.dims.branch = "b-1";
+  input.work_pattern = std::vector<std::uint8_t>{6, 7};
+  input.custom_fields = {{"b", "2"}, {"a", "1"}};
+  input.recurring_items = {test_support::one_of(
+      test_support::pay_item("house", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true),
+      2'000'000)};
+  const core::Json written = employee_input_to_json(input);
+  EXPECT_EQ(written["customFields"].dump(), R"({"a":"1","b":"2"})");
+  EXPECT_EQ(written["dims"].dump(), R"({"branch":"b-1"})");
+  EXPECT_TRUE(written["endDate"].is_null());
+  EXPECT_FALSE(written.contains("sex")) << "members 1 to 28 only when present";
+  const auto read = read_employee_input_text(written.dump());
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, input);
+
+  // The array of the 52 values in order reads like the object.
+  core::Json values = core::Json::array();
+  const char* keys[] = {
+      "managerId",        "staffNumber",    "dateOfBirth",      "sex",
+      "maritalStatus",    "nationality",    "educationLevel",   "personalPhone",
+      "personalEmail",    "workEmail",      "workPhone",        "workPhoneInDirectory",
+      "address",          "nextOfKin",      "dependants",       "housing",
+      "weeklyHours",      "workPattern",    "usualPlaceOfWork", "continuousServiceFrom",
+      "overtimeEligible", "birthdayOnHome", "occupationCode",   "wageArea",
+      "workPermit",       "probationEnd",   "contractEnd",      "retirementAge"};
+  for (const char* key : keys) values.push_back(written.value(key, core::Json(nullptr)));
+  for (auto it = written.find("dims"); it != written.end(); ++it) values.push_back(*it);
+  ASSERT_EQ(values.size(), 52U);
+  EXPECT_EQ(employee_from_json(values), input);
+  values.erase(values.end() - 1);
+  EXPECT_EQ(employee_from_json(values).error().message,
+            "Invalid length, expected struct EmployeeInput with 52 elements");
+}
+
+TEST(EmployeeRecord, ReadingRefusesWhatTheRecordDoesNotHold) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"a misspelt key", with_member("basicpay", 1), false},
+      {"a missing required member", with_member("active", std::nullopt), false},
+      {"a required member given as null", with_member("resident", nullptr), false},
+      {"endDate given as null", with_member("endDate", nullptr), true},
+      {"no dims", with_member("dims", std::nullopt), true},
+      {"dims given as null", with_member("dims", nullptr), false},
+      {"a bad id in dims", with_member("dims", core::Json{{"branch", ""}}), false},
+      {"a frequency with a capital letter", with_member("frequency", "Monthly"), false},
+      {"a frequency given as {word: null}",
+       with_member("frequency", core::Json{{"weekly", nullptr}}), true},
+      {"30 February", with_member("startDate", "2025-02-30"), false},
+      {"year 0099", with_member("startDate", "0099-01-01"), false},
+      {"a one-digit month", with_member("startDate", "2025-1-01"), false},
+      {"basic pay with a fraction", with_member("basicPay", 1.5), false},
+      {"basic pay past the safe range", with_member("basicPay", 9'007'199'254'740'992LL), false},
+      {"a negative basic pay", with_member("basicPay", -1), true},
+      {"a custom field that is a number", with_member("customFields", core::Json{{"a", 1}}), false},
+      {"cash carrying a number",
+       with_member("paymentMethod", core::Json{{"kind", "cash"}, {"number", "1"}}), true},
+      {"bank without accountName",
+       with_member("paymentMethod",
+                   core::Json{{"bank", "01"}, {"kind", "bank"}, {"branch", "2"}, {"account", "3"}}),
+       true},
+      {"mpesa without number", with_member("paymentMethod", core::Json{{"kind", "mpesa"}}), false},
+      {"mpesa with a bank",
+       with_member("paymentMethod", core::Json{{"kind", "mpesa"}, {"number", "07"}, {"bank", "x"}}),
+       false},
+      {"another kind of payment", with_member("paymentMethod", core::Json{{"kind", "cheque"}}),
+       false},
+      {"a key given twice", R"({"name":"A","name":"B"})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = read_employee_input_text(c.text);
+    EXPECT_EQ(read.has_value(), c.reads) << (read ? "" : read.error().message);
+  }
+  EXPECT_EQ(read_employee_input_text(with_member("basicpay", 1)).error().message,
+            "Unknown field `basicpay` in EmployeeInput");
+}
+
+TEST(EmployeeRecord, StatutoryNumberWarnings) {
+  struct Case {
+    std::optional<std::string> kra_pin, nssf, sha;
+    std::vector<std::string> want;
+  };
+  const std::string odd = "Check KRA PIN; the format is unusual.";
+  const Case cases[] = {
+      {"P123456789Z", "N", "S", {}},
+      {"a123456789Z", "N", "S", {odd}},
+      {"P12345678Z", "N", "S", {odd}},
+      {"P1234567890", "N", "S", {odd}},
+      {" P123456789Z", "N", "S", {odd}},
+      {"  ", "N", "S", {"Missing KRA PIN", odd}},
+      {"P123456789Z", " ", "S", {"Missing NSSF number"}},
+      {std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       {"Missing KRA PIN", "Missing NSSF number", "Missing SHA number"}},
+  };
+  for (const Case& c : cases) {
+    EmployeeInput input = pay_record("Wanjiru", 0);
+    input.kra_pin = c.kra_pin;
+    input.nssf_number = c.nssf;
+    input.sha_number = c.sha;
+    EXPECT_EQ(statutory_id_warnings(input), c.want) << c.kra_pin.value_or("(none)");
+  }
+}
+
+TEST(EmployeeRecord, WordsOfFrequencyAndRunKind) {
+  EXPECT_EQ(deserialize_pay_frequency(core::Json("adHoc")), PayFrequency::AdHoc);
+  EXPECT_EQ(deserialize_pay_frequency(core::Json{{"daily", nullptr}}), PayFrequency::Daily);
+  EXPECT_EQ(deserialize_pay_frequency(core::Json("Monthly")).error().message,
+            "Unknown frequency `Monthly`, expected one of `monthly`, `weekly`, `daily`, `adHoc`");
+  EXPECT_FALSE(deserialize_pay_frequency(core::Json(3)));
+  EXPECT_EQ(deserialize_run_kind(core::Json("oneOff")), PayrollRunKind::OneOff);
+  EXPECT_EQ(deserialize_run_kind(core::Json("once")).error().message,
+            "Unknown run kind `once`, expected one of `regular`, `oneOff`");
+}
+
+class EmployeeRows : public test_support::PayrollTest {};
+
+TEST_F(EmployeeRows, TheListingIsInNameOrderAndStopsAtAnUnreadableRow) {
+  store_employee("e-1", pay_record("Baraka", 0));
+  store_employee("e-2", pay_record("akinyi", 0));
+  const auto listed = list_employee_pay_rows(books());
+  ASSERT_TRUE(listed) << listed.error().message;
+  ASSERT_EQ(listed->size(), 2U);
+  EXPECT_EQ((*listed)[0].id, "e-2") << "a lower-case a before an upper-case B";
+  EXPECT_EQ((*listed)[1].data.name, "Baraka");
+
+  store_employee_text("e-3", with_member("note", "x"));
+  const auto broken = list_employee_pay_rows(books());
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().code, "INVALID_DATABASE");
+}
+
+TEST_F(EmployeeRows, LookupsOfOneEmployee) {
+  store_employee("e-1", pay_record("Baraka", 5'000'000));
+  const auto loaded = load_employee(books(), "e-1");
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  EXPECT_EQ(loaded->data.basic_pay, 5'000'000);
+  EXPECT_EQ(load_employee(books(), "e-9").error().code, "NOT_FOUND");
+  EXPECT_EQ(load_employee(books(), "e-9").error().message, "Employee not found");
+  store_employee_text("e-2", with_member("active", std::nullopt));
+  EXPECT_EQ(load_employee(books(), "e-2").error().code, "STORAGE_ERROR");
+}
+
+TEST_F(EmployeeRows, TheStateOnADateFollowsTheLastDayOfService) {
+  EmployeeInput leaver = pay_record("Baraka", 0);
+  leaver.end_date = "2025-06-15";
+  store_employee("e-1", leaver);
+  const auto last_day = pay_employee_as_of(books(), "e-1", "2025-06-15");
+  ASSERT_TRUE(last_day) << last_day.error().message;
+  EXPECT_EQ(last_day->status, EmploymentStatus::Active);
+  EXPECT_TRUE(last_day->record.active);
+  const auto after = pay_employee_as_of(books(), "e-1", "2025-06-16");
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ(after->status, EmploymentStatus::Exited);
+  EXPECT_FALSE(after->record.active);
+}
+
+TEST(EmployeeRecord, MaskingKeepsTheLastThreeCharacters) {
+  EXPECT_EQ(mask_optional_text("0712345678"), "\u2022\u2022\u2022 678");
+  EXPECT_EQ(mask_optional_text(" ab "), "\u2022\u2022\u2022 ab");
+  EXPECT_EQ(mask_optional_text(std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavoro::db

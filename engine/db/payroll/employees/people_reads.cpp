@@ -1,0 +1,86 @@
+#include "db/payroll/employees/people_reads.hpp"
+
+#include <utility>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/payroll/employees/employee_lookups.hpp"
+
+namespace tavoro::db {
+namespace {
+
+PayEmployeeAsOf state_on(StoredEmployee employee, std::string_view date) {
+  PayEmployeeAsOf state;
+  state.as_of = std::string(date);
+  state.spell_start = employee.data.start_date;
+  state.spell_end = employee.data.end_date;
+  // On the last day itself the employee is still employed.
+  if (state.spell_end && *state.spell_end < date) {
+    state.status = EmploymentStatus::Exited;
+  } else if (employee.data.probation_end && date <= *employee.data.probation_end) {
+    state.status = EmploymentStatus::Probation;
+  }
+  state.record = employee.data;
+  state.record.active = state.status != EmploymentStatus::Exited;
+  state.employee = std::move(employee);
+  return state;
+}
+
+}  // namespace
+
+core::Result<PayEmployeeAsOf> pay_employee_as_of(BooksContext& books, std::string_view employee_id,
+                                                 std::string_view date) {
+  StoredEmployee employee = TAVORO_TRY(load_employee(books, employee_id));
+  return state_on(std::move(employee), date);
+}
+
+core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext& books,
+                                                                   std::string_view date) {
+  std::vector<PayEmployeeAsOf> states;
+  TAVORO_TRY(query_each_row(books.connection,
+                            "SELECT id,data_json,user_id FROM employees "
+                            "ORDER BY json_extract(data_json,'$.name') COLLATE NOCASE,id",
+                            {}, [&](RowMap&& row) -> core::Result<RowFlow> {
+                              states.push_back(
+                                  state_on(TAVORO_TRY(read_stored_employee_row(row)), date));
+                              return RowFlow::Continue;
+                            }));
+  return states;
+}
+
+core::Result<bool> pay_details_held(BooksContext&, std::string_view) {
+  return false;
+}
+
+core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext&) {
+  return PayLeaveSettings{};
+}
+
+core::Result<std::vector<LeaveDays>> approved_leave_days_between(BooksContext&, std::string_view,
+                                                                 std::string_view,
+                                                                 std::string_view) {
+  return std::vector<LeaveDays>{};
+}
+
+core::Result<std::vector<AttendanceDay>> attendance_days_between(BooksContext&, std::string_view,
+                                                                 std::string_view,
+                                                                 std::string_view) {
+  return std::vector<AttendanceDay>{};
+}
+
+core::Result<std::vector<std::string>> holiday_dates_between(BooksContext&, std::string_view,
+                                                             std::string_view) {
+  return std::vector<std::string>{};
+}
+
+core::Result<std::vector<OvertimeClaim>> approved_overtime_between(BooksContext&, std::string_view,
+                                                                   std::string_view,
+                                                                   std::string_view) {
+  return std::vector<OvertimeClaim>{};
+}
+
+core::Result<pack_ke::DeductionCaps> payroll_deduction_caps(BooksContext&) {
+  return pack_ke::ke_hr_pack().deduction_caps;
+}
+
+}  // namespace tavoro::db

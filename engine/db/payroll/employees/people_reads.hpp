@@ -1,0 +1,94 @@
+// The narrow reads payroll makes of the people records. HR's records (events,
+// leave, attendance, holidays, overtime, held pay details) have not landed, so
+// each is answered from payroll's own employee pay record: the state on a date
+// follows the record's start and end dates, and there is no leave, attendance,
+// company holiday, overtime claim or held change of pay details. HR replaces
+// these bodies when it lands; their callers stay as they are.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "db/base/books_context.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "pack-ke/hr_pack.hpp"
+
+namespace tavoro::db {
+
+enum class EmploymentStatus : std::uint8_t { Active, Probation, Exited };
+
+// An employee's state at the end of a date.
+struct PayEmployeeAsOf {
+  StoredEmployee employee{};
+  std::string as_of{};
+  std::string spell_start{};               // first day of the current spell of service
+  std::optional<std::string> spell_end{};  // its last day, when it has one
+  EmploymentStatus status = EmploymentStatus::Active;
+  // The record brought to the date: `active` false once the employee has left.
+  EmployeeInput record{};
+};
+
+// NOT_FOUND "Employee not found" for an unknown id.
+core::Result<PayEmployeeAsOf> pay_employee_as_of(BooksContext& books, std::string_view employee_id,
+                                                 std::string_view date);
+// Every employee, exited ones included, by name (case of A to Z ignored) then id.
+core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext& books,
+                                                                   std::string_view date);
+
+// Whether a change of the employee's bank or M-Pesa details waits for a
+// second person, holding the employee out of the payment files.
+core::Result<bool> pay_details_held(BooksContext& books, std::string_view employee_id);
+
+// The company defaults the people records give when an employee has none.
+struct PayLeaveSettings {
+  std::vector<std::uint8_t> rest_days{6, 7};
+  std::uint32_t weekly_hours_milli = 45'000;
+};
+core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext& books);
+
+// Approved leave in the period, in thousandths of a day, by leave type.
+struct LeaveDays {
+  std::string type_id{};
+  std::string date{};
+  std::uint32_t days_milli = 0;
+};
+core::Result<std::vector<LeaveDays>> approved_leave_days_between(BooksContext& books,
+                                                                 std::string_view employee_id,
+                                                                 std::string_view from,
+                                                                 std::string_view to);
+
+// Attendance marked in the period: the day and its value (1000 present, 500 half).
+struct AttendanceDay {
+  std::string date{};
+  std::uint32_t value_milli = 0;
+};
+core::Result<std::vector<AttendanceDay>> attendance_days_between(BooksContext& books,
+                                                                 std::string_view employee_id,
+                                                                 std::string_view from,
+                                                                 std::string_view to);
+
+// The company's holiday dates in the period, both ends included.
+core::Result<std::vector<std::string>> holiday_dates_between(BooksContext& books,
+                                                             std::string_view from,
+                                                             std::string_view to);
+
+// Approved overtime claims in the period not yet in a live run.
+struct OvertimeClaim {
+  std::string id{};
+  std::string date{};
+  std::uint32_t hours_milli = 0;
+  std::uint32_t rate_bps = 0;
+};
+core::Result<std::vector<OvertimeClaim>> approved_overtime_between(BooksContext& books,
+                                                                   std::string_view employee_id,
+                                                                   std::string_view from,
+                                                                   std::string_view to);
+
+// The legal caps on deductions of the book's HR rules (the country pack's).
+core::Result<pack_ke::DeductionCaps> payroll_deduction_caps(BooksContext& books);
+
+}  // namespace tavoro::db

@@ -1,0 +1,106 @@
+-- block: payroll
+-- One row per employee. The person's pay record is the EmployeeInput document in
+-- data_json, shared with HR; the columns copy what must be unique or joined.
+CREATE TABLE employees (
+  user_id TEXT UNIQUE CHECK (user_id IS NULL OR length(user_id) BETWEEN 1 AND 128),
+  manager_id TEXT REFERENCES employees(id) CHECK (manager_id IS NULL OR manager_id <> id),
+  staff_number TEXT UNIQUE CHECK (staff_number IS NULL OR length(staff_number) BETWEEN 1 AND 30),
+  -- per top-level key of data_json, the stamp of its last edit, so offline edits
+  -- of different keys merge
+  data_clock_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(data_clock_json)),
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  data_json TEXT NOT NULL CHECK (json_valid(data_json)),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX employees_active_frequency
+  ON employees (json_extract(data_json, '$.active'), json_extract(data_json, '$.frequency'));
+CREATE INDEX employees_name ON employees (json_extract(data_json, '$.name') COLLATE NOCASE);
+
+-- The book's own pay item definitions; the built-ins are made in code and a
+-- saved row with a built-in's id takes its place.
+CREATE TABLE payroll_pay_items (
+  id TEXT PRIMARY KEY,
+  data_json TEXT NOT NULL CHECK (json_valid(data_json))
+);
+
+-- A pay run: one pay of a group of employees for a period, with the payroll
+-- settings it was created with. Once it has a posting entry it only changes
+-- status (never back to draft) and may be reversed once.
+CREATE TABLE payroll_runs (
+  id TEXT PRIMARY KEY,
+  period TEXT NOT NULL,
+  frequency TEXT NOT NULL CHECK (frequency IN ('monthly', 'weekly', 'daily', 'adHoc')),
+  pay_date TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('regular', 'oneOff')),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'approved', 'paid', 'discarded')),
+  totals_json TEXT NOT NULL CHECK (json_valid(totals_json)),
+  settings_json TEXT NOT NULL CHECK (json_valid(settings_json)),
+  business_name TEXT NOT NULL,
+  business_pin TEXT,
+  entry_id TEXT REFERENCES entries(id),
+  approved_at TEXT,
+  reversal_entry_id TEXT REFERENCES entries(id),
+  copied_from TEXT REFERENCES payroll_runs(id),
+  created_at TEXT NOT NULL,
+  period_start TEXT NOT NULL,
+  period_end TEXT NOT NULL,
+  requester_id TEXT NOT NULL DEFAULT 'device-owner',
+  prepared_by TEXT,
+  prepared_at TEXT,
+  prepared_hash TEXT,
+  approved_by TEXT,
+  shortfall_note TEXT
+);
+CREATE INDEX payroll_runs_period ON payroll_runs (period, pay_date);
+CREATE TRIGGER payroll_runs_signed_u BEFORE UPDATE ON payroll_runs
+WHEN OLD.entry_id IS NOT NULL AND (
+  NEW.entry_id IS NOT OLD.entry_id OR NEW.period IS NOT OLD.period
+  OR NEW.frequency IS NOT OLD.frequency OR NEW.pay_date IS NOT OLD.pay_date
+  OR NEW.kind IS NOT OLD.kind OR NEW.totals_json IS NOT OLD.totals_json
+  OR NEW.settings_json IS NOT OLD.settings_json OR NEW.business_name IS NOT OLD.business_name
+  OR NEW.business_pin IS NOT OLD.business_pin OR NEW.approved_at IS NOT OLD.approved_at
+  OR NEW.approved_by IS NOT OLD.approved_by OR NEW.period_start IS NOT OLD.period_start
+  OR NEW.period_end IS NOT OLD.period_end OR NEW.prepared_by IS NOT OLD.prepared_by
+  OR NEW.prepared_at IS NOT OLD.prepared_at OR NEW.prepared_hash IS NOT OLD.prepared_hash
+  OR NEW.shortfall_note IS NOT OLD.shortfall_note OR NEW.status = 'draft'
+  OR (OLD.reversal_entry_id IS NOT NULL AND NEW.reversal_entry_id IS NOT OLD.reversal_entry_id))
+BEGIN
+  SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
+END;
+CREATE TRIGGER payroll_runs_signed_d BEFORE DELETE ON payroll_runs
+WHEN OLD.entry_id IS NOT NULL
+BEGIN
+  SELECT RAISE(ABORT, 'Payroll history is permanent');
+END;
+
+-- One employee's pay in one run; the whole PayrollLine record is data_json. A
+-- line taken out of its run keeps its row with removed_at set.
+CREATE TABLE payroll_lines (
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  id TEXT PRIMARY KEY,
+  run_id TEXT NOT NULL REFERENCES payroll_runs(id),
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json)),
+  removed_at TEXT,
+  UNIQUE (run_id, employee_id)
+);
+CREATE INDEX payroll_lines_employee ON payroll_lines (employee_id, run_id);
+CREATE TRIGGER payroll_lines_signed_u BEFORE UPDATE ON payroll_lines
+WHEN (SELECT entry_id FROM payroll_runs WHERE id = OLD.run_id) IS NOT NULL AND (
+  NEW.branch_id IS NOT OLD.branch_id OR NEW.department_id IS NOT OLD.department_id
+  OR NEW.project_id IS NOT OLD.project_id OR NEW.data_json IS NOT OLD.data_json
+  OR NEW.run_id IS NOT OLD.run_id OR NEW.employee_id IS NOT OLD.employee_id)
+BEGIN
+  SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
+END;
+CREATE TRIGGER payroll_lines_signed_d BEFORE DELETE ON payroll_lines
+WHEN (SELECT entry_id FROM payroll_runs WHERE id = OLD.run_id) IS NOT NULL
+BEGIN
+  SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
+END;
