@@ -94,12 +94,15 @@ core::Result<PayrollPaymentMethod> as_payment_method(const core::Json& value) {
   switch (*kind) {
     case PaymentKind::Cash:
       return CashPayment{};
-    case PaymentKind::Mpesa:
-      return TAVORO_TRY(core::read_record<MpesaPayment>(rest));
+    case PaymentKind::Mpesa: {
+      MpesaPayment mpesa = TAVORO_TRY(core::read_record<MpesaPayment>(rest));
+      return mpesa;
+    }
     case PaymentKind::Bank:
       break;
   }
-  return TAVORO_TRY(core::read_record<BankPayment>(rest));
+  BankPayment bank = TAVORO_TRY(core::read_record<BankPayment>(rest));
+  return bank;
 }
 
 inline constexpr auto as_employment_type = core::as_word<EmploymentType, kEmploymentTypeWords>;

@@ -188,6 +188,45 @@ TEST_F(EmployeeRows, TheStateOnADateFollowsTheLastDayOfService) {
   EXPECT_FALSE(after->record.active);
 }
 
+TEST_F(EmployeeRows, TheWorkingViewFallsBackToTheCompanyDefaults) {
+  struct Case {
+    std::optional<std::vector<std::uint8_t>> pattern;
+    std::optional<std::uint32_t> hours;
+    std::vector<std::uint8_t> rest_days;
+    std::uint32_t hours_milli;
+  };
+  const Case cases[] = {
+      {std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}, 100, {1, 2, 3, 4, 5, 6}, 100'000},
+      {std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7}, 101, {6, 7}, 45'000},
+      {std::vector<std::uint8_t>{0}, std::nullopt, {6, 7}, 45'000},
+      {std::vector<std::uint8_t>{}, 40, {6, 7}, 40'000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    EmployeeInput input = pay_record("Baraka", 0);
+    input.work_pattern = c.pattern;
+    input.weekly_hours = c.hours;
+    const std::string id = "e-" + std::to_string(++n);
+    store_employee(id, input);
+    const auto row = query_first_row(db(), "SELECT * FROM employees WHERE id=?", {SqlValue(id)});
+    ASSERT_TRUE(row && *row);
+    const auto view = hr_employee_from_row(books(), **row, PayLeaveSettings{});
+    ASSERT_TRUE(view) << view.error().message;
+    EXPECT_EQ(view->rest_days, c.rest_days) << id;
+    EXPECT_EQ(view->weekly_hours_milli, c.hours_milli) << id;
+    EXPECT_EQ(view->input.overtime_eligible, false) << "always present in the view";
+  }
+}
+
+TEST(EmployeeRecord, TheEmployeeWrapperSkipsUnknownMembersButNeedsItsThree) {
+  core::Json stored = employee_to_json(
+      Employee{.id = "e-1", .data = pay_record("Wanjiru", 0), .warnings = {"Missing SHA number"}});
+  stored["extra"] = 1;
+  EXPECT_TRUE(employee_record_from_json(stored));
+  stored.erase("warnings");
+  EXPECT_FALSE(employee_record_from_json(stored));
+}
+
 TEST(EmployeeRecord, MaskingKeepsTheLastThreeCharacters) {
   EXPECT_EQ(mask_optional_text("0712345678"), "\u2022\u2022\u2022 678");
   EXPECT_EQ(mask_optional_text(" ab "), "\u2022\u2022\u2022 ab");

@@ -37,7 +37,8 @@ std::size_t last_characters_start(std::string_view text, std::size_t count) {
 
 core::Result<StoredEmployee> read_stored_employee_row(const RowMap& row) {
   StoredEmployee employee;
-  employee.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  employee.id = std::string(id);
   const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
   auto data = read_employee_input_text(text);
   if (!data) return std::unexpected(core::storage_error());
@@ -56,7 +57,8 @@ core::Result<StoredEmployee> load_employee(BooksContext& books, std::string_view
 
 core::Result<HrEmployee> hr_employee_from_row(BooksContext& books, const RowMap& row,
                                               const PayLeaveSettings& settings) {
-  const std::string id(TAVORO_TRY(row_str(row, "id")));
+  const std::string_view row_id = TAVORO_TRY(row_str(row, "id"));
+  const std::string id(row_id);
   const std::string today = TAVORO_TRY(books_today(books));
   PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, id, today));
   HrEmployee view;

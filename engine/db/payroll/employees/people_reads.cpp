@@ -41,8 +41,8 @@ core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext&
                             "SELECT id,data_json,user_id FROM employees "
                             "ORDER BY json_extract(data_json,'$.name') COLLATE NOCASE,id",
                             {}, [&](RowMap&& row) -> core::Result<RowFlow> {
-                              states.push_back(
-                                  state_on(TAVORO_TRY(read_stored_employee_row(row)), date));
+                              StoredEmployee employee = TAVORO_TRY(read_stored_employee_row(row));
+                              states.push_back(state_on(std::move(employee), date));
                               return RowFlow::Continue;
                             }));
   return states;

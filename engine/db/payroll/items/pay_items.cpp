@@ -80,7 +80,10 @@ core::Result<std::vector<PayrollItem>> payroll_items_from_json(const core::Json&
   if (!value.is_array()) return std::unexpected(core::invalid_input("Invalid type for items"));
   std::vector<PayrollItem> items;
   items.reserve(value.size());
-  for (const core::Json& one : value) items.push_back(TAVORO_TRY(payroll_item_from_json(one)));
+  for (const core::Json& one : value) {
+    PayrollItem item = TAVORO_TRY(payroll_item_from_json(one));
+    items.push_back(std::move(item));
+  }
   return items;
 }
 

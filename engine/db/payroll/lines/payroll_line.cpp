@@ -162,8 +162,8 @@ core::Result<std::optional<core::Amount>> item_total_in_live_runs(
   for (const RowMap& row : rows) {
     const std::string_view run = TAVORO_TRY(row_str(row, "run"));
     if (leave_out_run_id && run == *leave_out_run_id) continue;
-    const PayrollLine line =
-        TAVORO_TRY(deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json"))));
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
     for (const PayrollItem& item : line.input.items) {
       if (item.definition.id != item_id) continue;
       const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));

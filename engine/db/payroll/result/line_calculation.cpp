@@ -191,7 +191,10 @@ core::Result<LevyBases> line_levy_bases(const PayrollLineInput& input) {
 core::Result<std::vector<core::Amount>> line_item_amounts(const std::vector<PayrollItem>& items) {
   std::vector<core::Amount> amounts;
   amounts.reserve(items.size());
-  for (const PayrollItem& item : items) amounts.push_back(TAVORO_TRY(payroll_item_amount(item)));
+  for (const PayrollItem& item : items) {
+    const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+    amounts.push_back(amount);
+  }
   return amounts;
 }
 
@@ -323,8 +326,9 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
   if (bases.shif <= 0) {
     r.shif = 0;
   } else {
-    r.shif = std::max(TAVORO_TRY(pack_ke::payroll_rate_share(bases.shif, rates.shif.rate_bps)),
-                      rates.shif.minimum);
+    const core::Amount share =
+        TAVORO_TRY(pack_ke::payroll_rate_share(bases.shif, rates.shif.rate_bps));
+    r.shif = std::max(share, rates.shif.minimum);
   }
   const core::Amount housing = TAVORO_TRY(
       pack_ke::payroll_rate_share(std::max<core::Amount>(bases.housing, 0), rates.ahl_rate_bps));
@@ -441,8 +445,9 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
 
   // 18. Owner-occupied interest up to what is left of the month's cap.
   const core::Amount requested = std::max<core::Amount>(requested_interest.value_or(0), 0);
-  const core::Amount interest_room = std::max<core::Amount>(
-      TAVORO_TRY(money_sub(rates.mortgage_interest_cap, earlier_interest)), 0);
+  const core::Amount cap_left =
+      TAVORO_TRY(money_sub(rates.mortgage_interest_cap, earlier_interest));
+  const core::Amount interest_room = std::max<core::Amount>(cap_left, 0);
   const core::Amount interest = std::min(requested, interest_room);
   if (requested > interest_room) {
     warnings.push_back("Mortgage interest deduction capped at " + format_cents(interest) +
@@ -461,7 +466,8 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
       }
     }
     after = TAVORO_TRY(money_sub(after, exemption));
-    after = TAVORO_TRY(money_sub(after, TAVORO_TRY(money_add(earlier_interest, interest))));
+    const core::Amount all_interest = TAVORO_TRY(money_add(earlier_interest, interest));
+    after = TAVORO_TRY(money_sub(after, all_interest));
     after = std::max<core::Amount>(after, 0);
     c.taxable_pay = TAVORO_TRY(money_sub(after, earlier.taxable_pay));
   }

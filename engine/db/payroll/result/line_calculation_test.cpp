@@ -122,6 +122,27 @@ std::vector<ResultCase> result_cases() {
         13'713'065, 953'000, 20'953'000},
        "2026-02-01",
        {}},
+      // 100,000 in 2026: NSSF 6% x 9,000 = 540 and 6% x 91,000 = 5,460; taxable
+      // 100,000 - 6,000 - 2,750 - 1,500 = 89,750 taxed 2,400 + 2,083.25 + 57,417 x
+      // 30% = 17,225.10 = 21,708.35; PAYE 19,308.35; deductions 29,558.35.
+      {"gross 100,000 in 2026",
+       none,
+       basic(10'000'000),
+       "2026-03-01",
+       "2026-03-31",
+       {54'000, 546'000, 275'000, 150'000, 8'975'000, 2'170'835, 240'000, 1'930'835, 2'955'835,
+        7'044'165, 755'000, 10'755'000},
+       "2026-02-01",
+       {}},
+      // No pay at all: no SHIF minimum and no NITA; the relief stands unused.
+      {"gross 0",
+       none,
+       basic(0),
+       "2026-03-01",
+       "2026-03-31",
+       {0, 0, 0, 0, 0, 0, 240'000, 0, 0, 0, 0, 0},
+       "2026-02-01",
+       {}},
       // January 2026 still runs on the 2025 set (the run's last day decides):
       // 100,000 gives the first case's figures.
       {"a run ending 2026-01-31 takes the 2025 set",

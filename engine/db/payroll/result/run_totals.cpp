@@ -58,14 +58,17 @@ core::Result<PayrollTotals> sum_payroll_totals(std::span<const PayrollLine> line
     const KePayrollResult& r = line.result;
     TAVORO_TRY(add_to(totals.gross, r.gross));
     TAVORO_TRY(add_to(totals.paye, r.paye));
-    TAVORO_TRY(add_to(totals.nssf, TAVORO_TRY(money_add(r.nssf.employee, r.nssf.employer))));
+    const core::Amount nssf = TAVORO_TRY(money_add(r.nssf.employee, r.nssf.employer));
+    TAVORO_TRY(add_to(totals.nssf, nssf));
     TAVORO_TRY(add_to(totals.shif, r.shif));
-    TAVORO_TRY(add_to(totals.housing, TAVORO_TRY(money_add(r.ahl.employee, r.ahl.employer))));
+    const core::Amount housing = TAVORO_TRY(money_add(r.ahl.employee, r.ahl.employer));
+    TAVORO_TRY(add_to(totals.housing, housing));
     TAVORO_TRY(add_to(totals.nita, r.employer.nita));
     core::Amount voluntary = 0;
     for (const PayrollItem& item : line.input.items) {
       if (!counts_as_voluntary(item.definition)) continue;
-      TAVORO_TRY(add_to(voluntary, TAVORO_TRY(payroll_item_amount(item))));
+      const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+      TAVORO_TRY(add_to(voluntary, amount));
     }
     TAVORO_TRY(add_to(totals.voluntary, voluntary));
     TAVORO_TRY(add_to(totals.net, r.net_pay));
@@ -93,7 +96,8 @@ core::Result<std::vector<PayrollWarning>> deduction_caps_with(const pack_ke::Ded
     core::Amount instalment = 0;
     for (const PayrollItem& item : line.input.items) {
       if (!is_loan_instalment(item.definition)) continue;
-      TAVORO_TRY(add_to(instalment, TAVORO_TRY(payroll_item_amount(item))));
+      const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+      TAVORO_TRY(add_to(instalment, amount));
     }
     if (caps.loan_bps != 0 && static_cast<core::Wide>(instalment) * 10'000 >
                                   static_cast<core::Wide>(r.gross) * caps.loan_bps) {
@@ -130,12 +134,18 @@ core::Result<PayrollRunContext> effective_payroll_settings(BooksContext& books,
       {SqlValue(std::string(run_id))}));
   if (!row) return std::unexpected(core::invalid_input("Payroll run not found"));
   PayrollRunContext context;
-  context.id = std::string(TAVORO_TRY(row_str(*row, "id")));
-  context.period = std::string(TAVORO_TRY(row_str(*row, "period")));
-  context.period_start = std::string(TAVORO_TRY(row_str(*row, "period_start")));
-  context.period_end = std::string(TAVORO_TRY(row_str(*row, "period_end")));
-  auto kind = deserialize_run_kind(core::Json(TAVORO_TRY(row_str(*row, "kind"))));
-  auto frequency = deserialize_pay_frequency(core::Json(TAVORO_TRY(row_str(*row, "frequency"))));
+  const std::string_view id = TAVORO_TRY(row_str(*row, "id"));
+  const std::string_view period = TAVORO_TRY(row_str(*row, "period"));
+  const std::string_view start = TAVORO_TRY(row_str(*row, "period_start"));
+  const std::string_view end = TAVORO_TRY(row_str(*row, "period_end"));
+  const std::string_view kind_word = TAVORO_TRY(row_str(*row, "kind"));
+  const std::string_view frequency_word = TAVORO_TRY(row_str(*row, "frequency"));
+  context.id = std::string(id);
+  context.period = std::string(period);
+  context.period_start = std::string(start);
+  context.period_end = std::string(end);
+  auto kind = deserialize_run_kind(core::Json(kind_word));
+  auto frequency = deserialize_pay_frequency(core::Json(frequency_word));
   if (!kind || !frequency) return std::unexpected(core::storage_error());
   context.kind = *kind;
   context.frequency = *frequency;

@@ -10,12 +10,14 @@ namespace {
 
 core::Result<core::Json> settings_body(BooksContext& books, std::string_view,
                                        std::span<const core::Json>) {
-  return payroll_settings_to_json(TAVORO_TRY(load_payroll_settings(books)));
+  const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(books));
+  return payroll_settings_to_json(settings);
 }
 
 core::Result<core::Json> save_settings_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
-  return payroll_settings_to_json(TAVORO_TRY(save_payroll_settings(books, argument_at(args, 0))));
+  const PayrollSettings saved = TAVORO_TRY(save_payroll_settings(books, argument_at(args, 0)));
+  return payroll_settings_to_json(saved);
 }
 
 }  // namespace
