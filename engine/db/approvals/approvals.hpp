@@ -1,43 +1,243 @@
-// What dispatch needs of the approvals layer while it has not landed: the kind
-// catalogue (as far as whether a kind names a module) and the description of a
-// document by its kind's approval handler, of which the branch-scope check reads
-// the requester and the branch; and what the journal asks of policies and
-// requests (journal_approvals.hpp).
+// The approvals layer: the kinds of documents that can wait for approval and the
+// hook each kind registers (describe the document, apply a new status), the
+// policies, a document's approval state derived from its submission and the
+// decisions so far, submitting, deciding and withdrawing, the inbox, and the
+// documents approvals keeps of its own (held journals, credit-note and
+// stock-adjustment requests). The domains above register their kinds' hooks;
+// everything here runs inside the caller's books context and writes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
+#include "core/json.hpp"
 #include "db/approvals/approval_services.hpp"
 #include "db/approvals/branch_scope.hpp"
 #include "db/approvals/credit_note_requests.hpp"
 #include "db/approvals/journal_approvals.hpp"
+#include "db/approvals/stock_adjustment_requests.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
+
+// ---- kinds ---------------------------------------------------------------------
+
+enum class ApprovalStatus : std::uint8_t { Draft, PendingApproval, Approved, Rejected, Withdrawn };
+std::string_view approval_status_word(ApprovalStatus status);
 
 struct ApprovalKind {
   std::string_view kind;
   bool names_module = false;  // the six HR kinds name none
+  std::string_view label;
+  std::string_view plural;
+  std::string_view view_grant;    // empty: none (request: a reviewer's grant)
+  std::string_view submit_grant;  // empty: only the requester submits
+  std::string_view module;        // empty: none
 };
 
-// One of the 15 built-in kinds, or the extension-record kind for "x." ids;
+// One of the 15 built-in kinds, or the extension-record row for "x." ids;
 // APPROVAL_UNREGISTERED for any other text.
 core::Result<ApprovalKind> approval_kind(std::string_view kind);
 
-// What an approval handler's describe function tells of a document.
+bool is_extension_kind(std::string_view kind);
+bool is_people_kind(std::string_view kind);
+bool is_money_kind(std::string_view kind);
+
+// "approval|<kind>|<id>".
+std::string approval_submission_key(std::string_view kind, std::string_view document_id);
+
+// ---- hooks ---------------------------------------------------------------------
+
+// What a kind's hook tells of one document now.
+struct ApprovalDocument {
+  std::string requester_id;
+  std::string fingerprint;  // lowercase hex SHA-256 of what matters for approval
+  std::optional<std::string> branch_id;
+  core::Amount amount = 0;
+  bool open = false;  // may be submitted and decided now
+};
+
+using ApprovalDescribe = core::Result<ApprovalDocument> (*)(BooksContext& books,
+                                                            std::string_view document_id);
+// Puts the document into the state the status means for its kind, inside the
+// caller's write; accepts every status, doing nothing for those it has no use for.
+using ApprovalApply = core::Status (*)(BooksContext& books, std::string_view document_id,
+                                       ApprovalStatus status);
+
+struct ApprovalHook {
+  ApprovalDescribe describe = nullptr;
+  ApprovalApply apply = nullptr;
+};
+
+// Registers the hook of a built-in kind (the domains do it as their bindings
+// are built); a kind registered again keeps its first hook.
+void register_approval_hook(std::string_view kind, ApprovalHook hook);
+
+// The kind's hook; APPROVAL_UNREGISTERED when none is registered, for "x." kinds
+// too while no extension list can be installed.
+core::Result<ApprovalHook> find_approval_handler(std::string_view kind);
+
+// What dispatch's branch check reads of a document: its requester and branch.
 struct ApprovalDocumentScope {
   std::string requester_id;
   std::optional<std::string> branch_id;
 };
-
-// find_approval_handler followed by its describe function. No handler is
-// registered until the approval documents land, so every kind answers
-// APPROVAL_UNREGISTERED.
 core::Result<ApprovalDocumentScope> describe_approval_document(BooksContext& books,
                                                                std::string_view kind,
                                                                std::string_view document_id);
+
+// The module switches, which live in the books above: whether a module (and
+// what it needs) is on, and the MODULE_OFF check. Installed by the books.
+struct ApprovalModuleTests {
+  core::Result<bool> (*enabled)(BooksContext& books, std::string_view module) = nullptr;
+  core::Status (*feature)(BooksContext& books, std::string_view module) = nullptr;
+};
+void install_approval_module_tests(ApprovalModuleTests tests);
+
+// ---- policies ------------------------------------------------------------------
+
+core::Json serialize_approval_policy(const ApprovalPolicy& policy);
+core::Result<ApprovalPolicy> read_approval_policy(const core::Json& value);
+core::Result<std::vector<ApprovalPolicy>> load_approval_policies(BooksContext& books);
+core::Status check_approval_policy_input(core::Amount min_amount,
+                                         std::span<const ApprovalStep> steps,
+                                         const std::optional<std::string>& branch_id);
+// Upsert and audit inside the caller's write.
+core::Result<ApprovalPolicy> save_approval_policy(BooksContext& books,
+                                                  const ApprovalPolicy& policy);
+core::Status disable_approval_policy(BooksContext& books, std::string_view policy_id);
+core::Result<std::string> render_approval_policy(BooksContext& books, const ApprovalPolicy& policy);
+
+// ---- state ---------------------------------------------------------------------
+
+struct ApprovalState {
+  std::vector<std::string> warnings;
+  std::string doc_kind;
+  std::string doc_id;
+  core::Amount amount = 0;
+  std::optional<std::string> branch_id;
+  std::optional<std::string> submission_id;
+  ApprovalStatus status = ApprovalStatus::Draft;
+  int step = 0;
+  std::optional<ApprovalPolicy> policy;
+  std::string requester_id;
+  std::optional<std::string> note;
+  std::optional<std::string> label;
+  std::optional<std::string> routing_note;
+  bool auto_approved = false;
+};
+
+core::Json serialize_approval_state(const ApprovalState& state);
+// {"id": id} followed by the state's members: the reply of a held document.
+core::Json approval_request_reply(std::string_view id, const ApprovalState& state);
+
+core::Result<ApprovalState> load_approval_state(BooksContext& books, std::string_view kind,
+                                                std::string_view document_id);
+// The access check of the state's readers, then the state.
+core::Result<ApprovalState> read_approval_state(BooksContext& books, std::string_view kind,
+                                                std::string_view document_id);
+
+// Submits the document (the describe of its kind's hook must agree with the
+// amount and branch the caller saw) and answers its state afterwards.
+core::Result<ApprovalState> submit_document_for_approval(BooksContext& books, std::string_view kind,
+                                                         std::string_view document_id,
+                                                         core::Amount amount,
+                                                         const std::optional<std::string>& branch);
+
+// Decides the current step as the acting principal. `self_service`: only a
+// step addressed to the principal by name.
+core::Result<ApprovalState> decide_approval(BooksContext& books, std::string_view kind,
+                                            std::string_view document_id, bool approve,
+                                            const std::optional<std::string>& note,
+                                            bool self_service = false);
+
+core::Result<bool> approver_may_decide(BooksContext& books, const ApprovalState& state);
+
+// Withdraws a pending submission (an approved one too when asked) inside the
+// caller's write.
+core::Status withdraw_approval_submission(BooksContext& books, std::string_view kind,
+                                          std::string_view document_id, bool also_approved);
+
+// ---- inbox ---------------------------------------------------------------------
+
+inline constexpr std::uint32_t kDefaultInboxRows = 50;
+inline constexpr std::uint32_t kMaxInboxRows = 200;
+core::Result<core::Json> approval_inbox_rows(BooksContext& books, std::uint32_t limit);
+
+// ---- documents approvals keeps -------------------------------------------------
+
+// The held journal's row: its requester, stored draft and whether it was
+// discarded; none when no journal has the id.
+struct HeldJournal {
+  std::string id;
+  std::string requester_id;
+  std::string draft_json;
+  std::optional<std::string> branch_id;
+  bool discarded = false;
+};
+core::Result<std::optional<HeldJournal>> load_held_journal(BooksContext& books,
+                                                           std::string_view id);
+// The posted entry of a held journal whose claim has not lost, or none.
+core::Result<std::optional<std::string>> find_journal_posting(BooksContext& books,
+                                                              std::string_view id);
+core::Status record_journal_posting(BooksContext& books, std::string_view journal_id,
+                                    std::string_view entry_id);
+// The journal kind's describe; its apply is the books' (it posts).
+core::Result<ApprovalDocument> describe_journal_for_approval(BooksContext& books,
+                                                             std::string_view id);
+// Stores a held journal's row (the draft as JSON) and submits it for its debit
+// total, inside the caller's write; the held-for-approval reply.
+core::Result<core::Json> store_held_journal(BooksContext& books, const core::Json& draft_json,
+                                            core::Amount debit_total);
+
+// The result of a credit-note request (what its approval issued), or none.
+core::Result<std::optional<std::string>> credit_note_request_result(BooksContext& books,
+                                                                    std::string_view id);
+struct StoredCreditNoteRequest {
+  std::string id;
+  std::string invoice_id;
+  bool fiscal = false;
+  std::string input_json;
+  bool discarded = false;
+};
+core::Result<StoredCreditNoteRequest> load_credit_note_request(BooksContext& books,
+                                                               std::string_view id);
+core::Result<ApprovalDocument> describe_credit_note_request(BooksContext& books,
+                                                            std::string_view id);
+core::Status record_credit_note_request_result(BooksContext& books, std::string_view id,
+                                               std::string_view result_id);
+
+// The stock-adjustment request's stored move input, and its recording.
+struct StoredStockAdjustmentRequest {
+  std::string id;
+  std::string item_id;
+  std::string input_json;
+  bool discarded = false;
+};
+core::Result<StoredStockAdjustmentRequest> load_stock_adjustment_request(BooksContext& books,
+                                                                         std::string_view id);
+// Whether the request's approval recorded it already (a null move counts).
+core::Result<bool> stock_adjustment_applied(BooksContext& books, std::string_view id);
+core::Result<ApprovalDocument> describe_stock_adjustment_request(BooksContext& books,
+                                                                 std::string_view id);
+core::Status record_stock_adjustment_result(BooksContext& books, std::string_view id,
+                                            const std::optional<std::string>& move_id);
+
+// ---- extension records ---------------------------------------------------------
+
+// Per table, its largest rowid and, for the tables whose rows are replaced in
+// place, the ids of its rows: whether a run changed anything. Only tables of the
+// book's schema are read.
+core::Result<core::Json> table_change_marks(BooksContext& books,
+                                            std::span<const std::string> tables);
+
+// The methods the approvals serve.
+std::span<const BindingTable> approvals_bindings();
 
 }  // namespace tavoro::db

@@ -1,12 +1,14 @@
-// What the journal asks of approvals and requests: whether a policy holds a
-// manual journal, holding one for approval, and whether a request's
-// fulfilment or payment posted an entry. Until policies and requests land no
-// policy exists and no request owns an entry.
+// What documents ask of the approval policies before they act: the policy
+// record, whether a policy holds a document of a kind for an amount at a
+// branch, and whether a request's
+// fulfilment or payment posted an entry.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/journal.hpp"
@@ -16,21 +18,42 @@
 
 namespace tavoro::db {
 
-// The approval policy that holds a document of `kind` for `amount` at `branch`.
-// A negative amount is INVALID_INPUT "Amount cannot be negative".
-struct ApprovalPolicyRef {
-  std::string id;
+// One step of a policy: a role, a named login, the requester's manager or the
+// HR group; only role and person carry an id.
+enum class ApprovalStepKind : std::uint8_t { Role, Person, Manager, HrGroup };
+
+struct ApprovalStep {
+  ApprovalStepKind kind = ApprovalStepKind::Role;
+  std::optional<std::string> id;
+
+  bool operator==(const ApprovalStep&) const = default;
 };
+
+// A stored approval policy, and the copy a submission keeps of it.
+struct ApprovalPolicy {
+  std::string id;
+  std::string doc_kind;
+  core::Amount min_amount = 0;
+  std::optional<std::string> branch_id;
+  std::vector<ApprovalStep> steps;
+  bool allow_self = false;
+  bool active = true;
+
+  bool operator==(const ApprovalPolicy&) const = default;
+};
+
+// The name the documents' own code knows the applying policy by.
+using ApprovalPolicyRef = ApprovalPolicy;
+
+// The approval policy that holds a document of `kind` for `amount` at `branch`,
+// or none when the document needs no approval. A negative amount is
+// INVALID_INPUT "Amount cannot be negative".
 core::Result<std::optional<ApprovalPolicyRef>> find_approval_policy(
     BooksContext& books, std::string_view kind, core::Amount amount,
     const std::optional<std::string>& branch);
 
-// Stores the draft as a held journal and submits it for approval, answering the
-// held journal's record. Reached only when find_approval_policy names a policy.
-core::Result<core::Json> hold_journal_for_approval(BooksContext& books,
-                                                   const core::JournalDraft& draft);
-
-// Whether a request's fulfilment or payment names the entry.
+// Whether a request's fulfilment or payment names the entry. Staff requests
+// have not landed: none does yet.
 core::Result<bool> entry_of_request(BooksContext& books, std::string_view entry_id);
 
 }  // namespace tavoro::db

@@ -1,6 +1,5 @@
 // What stock asks of approvals when a policy holds a stock adjustment: storing
-// the movement as asked, with its submission for approval. Requests have not
-// landed, and no policy can apply until they do.
+// the movement as asked, with its submission for approval.
 #pragma once
 
 #include <optional>
@@ -16,9 +15,8 @@ namespace tavoro::db {
 
 // Stores the movement input of the item (`input`, as asked) for `amount`, the
 // value at stake, at `branch` and submits it for approval, inside the caller's
-// write, answering the held-for-approval reply. Reached only when
-// find_approval_policy names a policy; until requests land nothing can be
-// stored: APPROVAL_UNREGISTERED, and nothing is written.
+// write, answering the held-for-approval reply (the request id followed by its
+// approval state).
 core::Result<core::Json> store_stock_adjustment_request(BooksContext& books,
                                                         std::string_view item_id,
                                                         const core::Json& input,

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "db/approvals/approvals.hpp"
 #include "db/assets/assets.hpp"
 #include "db/bank/bank.hpp"
 #include "db/books/books.hpp"
@@ -49,14 +50,14 @@ BodyIndex index_bodies() {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},       {"books", books_bindings()},
-      {"stock", stock_bindings()},     {"payroll", payroll_bindings()},
-      {"assets", assets_bindings()},   {"sales", sales_bindings()},
-      {"budgets", budgets_bindings()}, {"purchases", purchases_bindings()},
-      {"bank", bank_bindings()},       {"switching", switching_bindings()},
-      {"tax", tax_bindings()},         {"group", group_bindings()},
-      {"pos", pos_bindings()},         {"pos_ops", pos_ops_bindings()},
-      {"entry", entry_bindings()},
+      {"base", base_bindings()},           {"approvals", approvals_bindings()},
+      {"books", books_bindings()},         {"stock", stock_bindings()},
+      {"payroll", payroll_bindings()},     {"assets", assets_bindings()},
+      {"sales", sales_bindings()},         {"budgets", budgets_bindings()},
+      {"purchases", purchases_bindings()}, {"bank", bank_bindings()},
+      {"switching", switching_bindings()}, {"tax", tax_bindings()},
+      {"group", group_bindings()},         {"pos", pos_bindings()},
+      {"pos_ops", pos_ops_bindings()},     {"entry", entry_bindings()},
   };
   return kDomains;
 }

@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/base/store.hpp"
+#include "db/entry/bound_methods.hpp"
 #include "db/entry/command_group.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/head_steps.hpp"
@@ -156,6 +157,8 @@ core::Status check_approval_document(BooksContext& books, std::span<const core::
   if (!kind || !document_id) return std::unexpected(core::branch_forbidden());
   const ApprovalKind entry = TAVORO_TRY(approval_kind(*kind));
   if (!entry.names_module) return {};
+  // The domains register their kinds' hooks as their bindings are built.
+  static_cast<void>(domain_bindings());
   const ApprovalDocumentScope scope =
       TAVORO_TRY(describe_approval_document(books, *kind, *document_id));
   if (scope.branch_id) return within_scope(books, scope.branch_id);

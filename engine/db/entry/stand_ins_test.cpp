@@ -15,11 +15,6 @@ namespace {
 
 const std::set<std::string> kStandIns = {
     "ai/assistant.cpp",
-    "approvals/approval_services.cpp",
-    "approvals/approvals.cpp",
-    "approvals/credit_note_requests.cpp",
-    "approvals/journal_approvals.cpp",
-    "approvals/stock_adjustment_requests.cpp",
     "ext/ext_record_types.cpp",
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",

@@ -1,3 +1,4 @@
+#include "db/purchases/approval/purchase_approval_hooks.hpp"
 #include "db/purchases/bills/asset_bill_side.hpp"
 #include "db/purchases/bills/bill_commands.hpp"
 #include "db/purchases/bills/issue_bill.hpp"
@@ -34,6 +35,7 @@ std::span<const BindingTable> purchases_bindings() {
   // An asset bought on a bill line is weighed against the bill, which the
   // register below cannot read itself.
   install_asset_bill_side(purchases_asset_bill_side());
+  register_purchase_approval_hooks();
   static const BindingTable kTables[] = {
       // Drafting, reading and supplier terms of bills.
       bill_bindings(),

@@ -14,6 +14,7 @@ namespace tavoro::db {
 
 std::span<const BindingTable> stock_bindings() {
   install_stock_reversal_side(ledger_stock_reversal_side());
+  register_stock_adjustment_approval_hook();
   static const BindingTable kTables[] = {
       // Items: the list, the save, whether any is tracked.
       stock_item_bindings(),

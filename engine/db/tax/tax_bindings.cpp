@@ -8,6 +8,7 @@
 namespace tavoro::db {
 
 std::span<const BindingTable> tax_bindings() {
+  register_credit_note_approval_hook();
   static const BindingTable kTables[] = {
       // The eTIMS outbox: queueing fiscal documents and the signing side's reports.
       etims_outbox_bindings(),

@@ -14,6 +14,7 @@
 #include "db/base/method_binding.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/books/journal/journal_approval.hpp"
 #include "db/books/journal/journal_range.hpp"
 #include "db/books/journal/reversal.hpp"
 #include "db/sales_links/sales_links.hpp"

@@ -86,7 +86,7 @@ core::Status write_bill_void(BooksContext& books, const Bill& bill, std::string_
   TAVORO_TRY(
       claim_documents(books, {bill_key, credit_key}, "void", core::Json{{"billId", bill.id}}));
   if (!bill.entry_id) {
-    TAVORO_TRY(withdraw_approval_submission(books, "bill", bill.id));
+    TAVORO_TRY(withdraw_approval_submission(books, "bill", bill.id, true));
   } else {
     TAVORO_TRY(check_entry_assets_reversible(books, *bill.entry_id));
     const std::string reversal =

@@ -331,7 +331,7 @@ core::Result<PurchaseOrder> close_purchase_order(BooksContext& books, std::strin
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const PurchaseOrder order = TAVORO_TRY(get_purchase_order(inner, order_id));
     TAVORO_TRY(check_order_closable(inner, order, cancel));
-    TAVORO_TRY(withdraw_approval_submission(inner, kOrderApprovalKind, order.id));
+    TAVORO_TRY(withdraw_approval_submission(inner, kOrderApprovalKind, order.id, true));
     const PurchaseOrderStatus status =
         cancel ? PurchaseOrderStatus::Cancelled : PurchaseOrderStatus::Closed;
     TAVORO_TRY(sql_execute(

@@ -8,6 +8,7 @@
 
 #include "core/account_role.hpp"
 #include "core/result.hpp"
+#include "db/approvals/credit_note_requests.hpp"
 #include "db/approvals/document_dims.hpp"
 #include "db/approvals/journal_approvals.hpp"
 #include "db/base/audit.hpp"
@@ -312,6 +313,40 @@ core::Result<core::Json> create_credit_note_command(BooksContext& books, std::st
   return serialize_credit_note(note);
 }
 
+// The credit note as it would be issued, every rule applied, nothing kept.
+core::Result<CreditNote> preview_credit_note(BooksContext& books, const CreditNoteInput& input) {
+  std::optional<CreditNote> preview;
+  const core::EngineError undo = core::internal_error("trial write");
+  const core::Status undone = write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    preview = TAVORO_TRY(create_credit_note(inner, input));
+    return std::unexpected(undo);
+  });
+  if (preview && !undone && undone.error() == undo) return std::move(*preview);
+  return std::unexpected(undone ? undo : undone.error());
+}
+
+// Issues the credit note, or stores it as asked for approval when a credit
+// note policy holds its total.
+core::Result<core::Json> issue_credit_note_command(BooksContext& books, std::string_view,
+                                                   std::span<const core::Json> args) {
+  const core::Json& argument = argument_at(args, 0);
+  CreditNoteInput input = TAVORO_TRY(read_credit_note_input(argument));
+  const CreditNote preview = TAVORO_TRY(preview_credit_note(books, input));
+  const std::optional<ApprovalPolicyRef> policy =
+      TAVORO_TRY(find_approval_policy(books, "credit_note", preview.total, preview.dims.branch));
+  if (!policy) {
+    const CreditNote note = TAVORO_TRY(find_credit_note_by_ref(books, std::move(input)));
+    return serialize_credit_note(note);
+  }
+  core::Json held;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    held = TAVORO_TRY(store_credit_note_request(inner, false, input.invoice_id, argument,
+                                                preview.total, preview.dims.branch));
+    return {};
+  }));
+  return held;
+}
+
 core::Result<core::Json> list_credit_notes_command(BooksContext& books, std::string_view,
                                                    std::span<const core::Json> args) {
   const CreditNoteFilter filter = TAVORO_TRY(read_credit_note_filter(argument_at(args, 0)));
@@ -517,6 +552,7 @@ BindingTable credit_note_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"listCreditNotes", list_credit_notes_command},
       {"createCreditNote", create_credit_note_command},
+      {"issueCreditNote", issue_credit_note_command},
   };
   return kBindings;
 }

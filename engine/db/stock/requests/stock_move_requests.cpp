@@ -5,8 +5,7 @@
 
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
-#include "db/approvals/journal_approvals.hpp"
-#include "db/approvals/stock_adjustment_requests.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/stock/stock.hpp"
 
@@ -37,6 +36,22 @@ core::Result<std::optional<StockMove>> trial_stock_move(BooksContext& books,
   const core::Status undone = write_transaction(books, body);
   if (!undone && undone.error() == undo) return trial;
   return std::unexpected(undone ? undo : undone.error());
+}
+
+// Final approval records the stored movement, as asked, against the stock as it
+// stands then, once; the other statuses leave the request as it is.
+core::Status apply_stock_adjustment_request(BooksContext& books, std::string_view id,
+                                            ApprovalStatus status) {
+  if (status != ApprovalStatus::Approved) return {};
+  const bool applied = TAVORO_TRY(stock_adjustment_applied(books, id));
+  if (applied) return {};
+  const StoredStockAdjustmentRequest request = TAVORO_TRY(load_stock_adjustment_request(books, id));
+  const core::Json stored = core::parse_json(request.input_json);
+  auto input = read_stock_move_input(stored);
+  if (!input) return std::unexpected(core::storage_error());
+  const std::optional<StockMove> move = TAVORO_TRY(record_stock_adjustment(books, *input));
+  return record_stock_adjustment_result(books, id,
+                                        move ? std::optional<std::string>(move->id) : std::nullopt);
 }
 
 core::Result<core::Json> request_stock_move_body(BooksContext& books, std::string_view,
@@ -118,6 +133,11 @@ core::Result<core::Json> request_stock_move(BooksContext& books, const StockMove
   };
   TAVORO_TRY(write_transaction(books, body));
   return held;
+}
+
+void register_stock_adjustment_approval_hook() {
+  register_approval_hook(kStockAdjustmentKind, ApprovalHook{describe_stock_adjustment_request,
+                                                            apply_stock_adjustment_request});
 }
 
 BindingTable stock_move_request_bindings() {

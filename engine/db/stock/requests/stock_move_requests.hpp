@@ -14,6 +14,10 @@ namespace tavoro::db {
 
 BindingTable stock_move_request_bindings();
 
+// Registers the stock_adjustment kind's approval hook: the request describes
+// itself; its final approval records the stored movement.
+void register_stock_adjustment_approval_hook();
+
 // Whether an approval policy can hold the movement: a count, a revaluation or
 // a discard without a paying account.
 bool may_wait_for_approval(const StockMoveInput& input);

@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "core/arg_record.hpp"
+#include "core/identifier.hpp"
+#include "core/raw_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/books_today.hpp"
+#include "db/books/company/company.hpp"
+#include "db/sales/credit_notes/credit_note_record.hpp"
+#include "db/sales/credit_notes/credit_notes.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
 #include "db/tax/outbox/etims_queue.hpp"
 #include "db/tax/outbox/etims_results.hpp"
@@ -87,6 +94,48 @@ core::Result<EtimsDoc> trial_enqueue(BooksContext& books, const EtimsEnqueueInpu
   return std::unexpected(undone ? undo : undone.error());
 }
 
+// Final approval issues the stored credit note once: an ordinary one through the
+// credit notes of sales, a fiscal one queued for KRA dated the approval day.
+core::Status apply_credit_note_request(BooksContext& books, std::string_view id,
+                                       ApprovalStatus status) {
+  if (status != ApprovalStatus::Approved) return {};
+  const std::optional<std::string> issued = TAVORO_TRY(credit_note_request_result(books, id));
+  if (issued) return {};
+  const StoredCreditNoteRequest request = TAVORO_TRY(load_credit_note_request(books, id));
+  const core::Json stored = core::parse_json(request.input_json);
+  if (!request.fiscal) {
+    auto input = read_credit_note_input(stored);
+    if (!input) return std::unexpected(core::storage_error());
+    const CreditNote note = TAVORO_TRY(create_credit_note(books, *input));
+    return record_credit_note_request_result(books, id, note.id);
+  }
+  auto input = read_etims_document_input(stored);
+  if (!input) return std::unexpected(core::storage_error());
+  const std::string outbox_id = "credit_note_request|" + std::string(id);
+  TAVORO_TRY(core::check_identifier(outbox_id));
+  const SqlValue queued = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT 1 FROM etims_outbox WHERE id=?", {outbox_id}));
+  if (std::holds_alternative<std::monostate>(queued)) {
+    const std::string today = TAVORO_TRY(books_today(books));
+    const std::optional<Company> company = TAVORO_TRY(get_company(books));
+    if (company && company->lock_date && today <= *company->lock_date) {
+      return std::unexpected(
+          core::period_locked("The books are closed up to " + *company->lock_date +
+                              ", and this credit note would be issued today (" + today +
+                              "). Reopen them, then "
+                              "approve it"));
+    }
+    if (!input->payload || !input->payload->value().is_object()) {
+      return std::unexpected(core::invalid_input("Send the fiscal document fields"));
+    }
+    core::Json payload = input->payload->value();
+    payload["date"] = today;
+    input->payload = core::RawJson(std::move(payload));
+    TAVORO_TRY(enqueue_etims_document(books, *input, outbox_id));
+  }
+  return record_credit_note_request_result(books, id, outbox_id);
+}
+
 core::Result<core::Json> etims_request_credit_note_command(BooksContext& books, std::string_view,
                                                            std::span<const core::Json> args) {
   EtimsEnqueueInput input = TAVORO_TRY(read_etims_document_input(argument_at(args, 0)));
@@ -146,6 +195,11 @@ core::Result<core::Json> etims_post_credit_note_command(BooksContext& books, std
 }
 
 }  // namespace
+
+void register_credit_note_approval_hook() {
+  register_approval_hook("credit_note",
+                         ApprovalHook{describe_credit_note_request, apply_credit_note_request});
+}
 
 BindingTable etims_outbox_bindings() {
   static constexpr MethodBinding kBindings[] = {

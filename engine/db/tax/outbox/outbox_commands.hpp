@@ -10,4 +10,8 @@ namespace tavoro::db {
 // etimsCompleteDoc, etimsDiscardDoc and etimsPostCreditNote.
 BindingTable etims_outbox_bindings();
 
+// Registers the credit_note kind's approval hook: the request describes itself;
+// its final approval issues the credit note or queues the fiscal one.
+void register_credit_note_approval_hook();
+
 }  // namespace tavoro::db

@@ -1,0 +1,120 @@
+// The approvals inbox through the engine entry: only what the caller may
+// decide now, oldest waiting first, titled per kind; a bounded list; rows of
+// kinds without a title source of their own, and journals without a memo,
+// listed rather than failing the whole inbox.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/approvals/approvals.hpp"
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/purchases/testing/purchase_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::approver;
+using test_support::role_step;
+
+// A document kind of its own for the rows without a title source: every id
+// describes an open document of the member "m-req".
+core::Result<ApprovalDocument> describe_fixed(BooksContext&, std::string_view) {
+  return ApprovalDocument{"m-req", "fixed", std::nullopt, 0, true};
+}
+core::Status apply_nothing(BooksContext&, std::string_view, ApprovalStatus) {
+  return {};
+}
+
+class ApprovalInboxTest : public test_support::ApprovalTest<test_support::PurchaseTest> {
+ public:
+  void SetUp() override {
+    ApprovalTest::SetUp();
+    policy("journal", 0, {role_step("Finance"), role_step("Director")});
+  }
+
+  std::string held_journal(std::string_view memo, std::int64_t amount = 1'000) {
+    const Json draft = {{"date", "2024-02-05"},
+                        {"memo", memo},
+                        {"source", "manual"},
+                        {"lines",
+                         {{{"accountId", account("6100")}, {"amount", amount}},
+                          {{"accountId", account("2000")}, {"amount", -amount}}}}};
+    return ok("postEntry", {draft})["id"];
+  }
+
+  Json inbox(const core::Actor& actor, Json query = nullptr) {
+    const auto rows = as(actor, "approvalInboxRows", {std::move(query)});
+    EXPECT_TRUE(rows) << rows.error().message;
+    return rows ? *rows : Json();
+  }
+
+  static std::string titles(const Json& rows) {
+    std::string out;
+    for (const Json& row : rows) out += (out.empty() ? "" : "; ") + row["title"].get<std::string>();
+    return out;
+  }
+
+  core::Actor finance = approver("m-fin", "Finance", {"approvals.approve"});
+  core::Actor director = approver("m-dir", "Director", {"approvals.approve"});
+};
+
+TEST_F(ApprovalInboxTest, ListsWhatTheCallerDecidesOldestFirstWithinTheLimit) {
+  host->now = "2024-03-01T09:00:00.000Z";
+  const std::string older = held_journal("Rent");
+  host->now = "2024-03-01T10:00:00.000Z";
+  const std::string newer = held_journal("Power");
+  host->now = "2024-03-01T11:00:00.000Z";
+
+  EXPECT_EQ(titles(inbox(finance)), "Journal Rent; Journal Power");
+  EXPECT_EQ(inbox(director), Json::array());
+  const Json one = inbox(finance, {{"limit", 1}});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0]["docId"], older);
+  EXPECT_EQ(one[0]["step"], 1);
+  EXPECT_EQ(one[0]["steps"], 2);
+  EXPECT_EQ(one[0]["requesterName"], "Owner");
+  EXPECT_EQ(inbox(finance, {{"limit", 0}}), Json::array());
+  EXPECT_EQ(code_of(as(finance, "approvalInboxRows", {Json{{"limit", 201}}})),
+            "INVALID_INPUT: Choose at most 200 approval rows");
+
+  // The second step waits since the first step's approval, not the submission.
+  host->now = "2024-03-01T12:00:00.000Z";
+  ASSERT_TRUE(decide(finance, "journal", older, true));
+  const Json waiting = inbox(director);
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0]["waitingSince"], "2024-03-01T12:00:00.000Z");
+  EXPECT_EQ(waiting[0]["step"], 2);
+  EXPECT_EQ(titles(inbox(finance)), "Journal Power");
+
+  // Withdrawn submissions are never listed.
+  ok("discardApprovalJournal", {Json(newer)});
+  EXPECT_EQ(inbox(finance), Json::array());
+}
+
+TEST_F(ApprovalInboxTest, KindsWithoutATitleSourceAndJournalsWithoutAMemoAreListed) {
+  const std::string blank = held_journal("Fuel");
+  exec("UPDATE approval_journals SET draft_json=json_set(draft_json,'$.memo',json('null'))");
+  register_approval_hook("extension_activation", ApprovalHook{describe_fixed, apply_nothing});
+  register_approval_hook("x.tasks", ApprovalHook{describe_fixed, apply_nothing});
+  exec(
+      "INSERT INTO approval_policies(id,doc_kind,min_amount,branch_id,steps,allow_self,active) "
+      "VALUES('tasks','x.tasks',0,NULL,'[{\"kind\":\"role\",\"id\":\"Finance\"}]',0,1)");
+  ok("submitForApproval",
+     {Json{{"docKind", "extension_activation"}, {"docId", "ext-1"}, {"amount", 0}}});
+  const auto record = as(approver("m-req", "Clerk", {}), "submitForApproval",
+                         {Json{{"docKind", "x.tasks"}, {"docId", "rec-1"}, {"amount", 0}}});
+  ASSERT_TRUE(record) << record.error().message;
+
+  // The owner decides every activation; the finance role the journal and the record.
+  EXPECT_EQ(titles(inbox(finance)), "Journal; Record");
+  const auto owner_rows = as(std::nullopt, "approvalInboxRows", {nullptr});
+  ASSERT_TRUE(owner_rows) << owner_rows.error().message;
+  std::string owner_titles = titles(*owner_rows);
+  EXPECT_NE(owner_titles.find("Feature to switch on"), std::string::npos) << owner_titles;
+  EXPECT_EQ(state("journal", blank)["status"], "pending_approval");
+}
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,61 @@
+// What the approvals layer's own files share and nobody else uses.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/actor.hpp"
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+
+inline constexpr std::size_t kMaxApprovalNoteBytes = 2'048;
+inline constexpr std::string_view kDeviceOwner = "device-owner";
+// Rows whose sync claim lost count nowhere.
+inline constexpr std::string_view kClaimNotLost =
+    "COALESCE((SELECT c.standing FROM doc_claims c WHERE c.id=r.claim_id),'pending')<>'lost'";
+
+// A text column as an owned string; whether a column holds a value.
+core::Result<std::string> approval_row_string(const RowMap& row, std::string_view column);
+core::Result<bool> approval_row_has(const RowMap& row, std::string_view column);
+
+core::Result<bool> approval_module_enabled(BooksContext& books, std::string_view module);
+core::Status approval_feature_enabled(BooksContext& books, std::string_view module);
+
+// The lowercase hex SHA-256 of a text.
+std::string sha256_hex(std::string_view text);
+// The lowercase hex SHA-256 of the compact JSON text of a value.
+core::Result<std::string> json_fingerprint(const core::Json& value);
+
+core::Json approval_text_or_null(const std::optional<std::string>& text);
+
+// ASCII letters compared without regard to case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+bool holds_grant(const core::Actor& actor, std::string_view grant);
+std::string trimmed_text(std::string_view text);
+
+inline constexpr std::string_view kPolicyInputMessage =
+    "Choose a document kind, a non-negative minimum and one to three approval steps";
+
+// The state as the acting principal may read it: APPROVAL_FORBIDDEN otherwise.
+core::Status check_approval_state_access(BooksContext& books, const ApprovalState& state,
+                                         const ApprovalDocument& document);
+
+// Whether the acting principal approved a step of the state's submission.
+core::Result<bool> actor_approved_in_submission(BooksContext& books, const ApprovalState& state);
+
+// The state with the document already described.
+core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_view kind,
+                                              std::string_view document_id,
+                                              const ApprovalDocument& document);
+
+// The discard of a credit-note or stock-adjustment request by its requester.
+core::Status discard_approval_request(BooksContext& books, std::string_view kind,
+                                      std::string_view id, const ApprovalDocument& document,
+                                      const std::optional<std::string>& reason);
+
+}  // namespace tavoro::db

@@ -1,0 +1,169 @@
+// The approvals inbox: the live submissions whose current step the acting
+// principal may decide, oldest waiting first, each titled as a person knows the
+// document; and the plain list of their states.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/approvals/approval_internals.hpp"
+
+namespace tavoro::db {
+namespace {
+
+struct LabelSource {
+  std::string_view kind;
+  std::string_view query;
+  std::string_view title;
+};
+
+constexpr LabelSource kLabelSources[] = {
+    {"bill",
+     "SELECT d.number AS label,c.name AS counterparty FROM bills d JOIN contacts c ON "
+     "c.id=d.contact_id WHERE d.id=?",
+     "Bill"},
+    {"purchase_order",
+     "SELECT d.number AS label,c.name AS counterparty FROM purchase_orders d JOIN contacts c ON "
+     "c.id=d.contact_id WHERE d.id=?",
+     "Purchase order"},
+    {"payment_run",
+     "SELECT substr(created_at,1,10) AS label,NULL AS counterparty FROM payment_runs WHERE id=?",
+     "Payment run"},
+    {"payroll_run", "SELECT period AS label,NULL AS counterparty FROM payroll_runs WHERE id=?",
+     "Payroll"},
+    {"request",
+     "SELECT CASE kind WHEN 'purchase' THEN 'Purchase request' WHEN 'stock' THEN 'Stock request' "
+     "ELSE 'Expense claim' END AS label,NULL AS counterparty FROM requests WHERE id=?",
+     ""},
+    // A journal without a memo reads as one with an empty memo.
+    {"journal",
+     "SELECT COALESCE(json_extract(draft_json,'$.memo'),'') AS label,NULL AS counterparty FROM "
+     "approval_journals WHERE id=?",
+     "Journal"},
+    {"credit_note",
+     "SELECT i.number AS label,i.customer_name AS counterparty FROM credit_note_requests r JOIN "
+     "invoices i ON i.id=r.invoice_id WHERE r.id=?",
+     "Credit note for"},
+    {"stock_adjustment",
+     "SELECT i.name AS label,NULL AS counterparty FROM stock_adjustment_requests r JOIN "
+     "stock_items i ON i.id=r.item_id WHERE r.id=?",
+     "Stock adjustment"},
+};
+
+struct InboxRow {
+  std::string doc_kind;
+  std::string doc_id;
+  std::string title;
+  std::optional<std::string> counterparty;
+  core::Amount amount = 0;
+  std::optional<std::string> branch_id;
+  std::optional<std::string> requester_name;
+  std::string waiting_since;
+  int step = 0;
+  int steps = 0;
+
+  auto order() const { return std::tie(waiting_since, doc_kind, doc_id); }
+};
+
+core::Status add_title(BooksContext& books, InboxRow& row) {
+  // Kinds without a label source of their own (people documents until their
+  // domain lands, activations, extension records) read by their kind's label.
+  const auto source = std::ranges::find(kLabelSources, row.doc_kind, &LabelSource::kind);
+  if (source == std::end(kLabelSources)) {
+    if (is_people_kind(row.doc_kind)) {
+      row.title = "People document";
+      return {};
+    }
+    const ApprovalKind kind = TAVORO_TRY(approval_kind(row.doc_kind));
+    row.title = std::string(kind.label);
+    return {};
+  }
+  const std::optional<RowMap> found =
+      TAVORO_TRY(query_first_row(books.connection, source->query, {row.doc_id}));
+  if (!found) return std::unexpected(core::storage_error());
+  const std::optional<std::string> label = TAVORO_TRY(row_text(*found, "label"));
+  if (!label) return std::unexpected(core::storage_error());
+  row.counterparty = TAVORO_TRY(row_text(*found, "counterparty"));
+  std::string title(source->title);
+  if (!title.empty()) title += ' ';
+  row.title = trimmed_text(title + *label);
+  return {};
+}
+
+core::Json row_json(const InboxRow& row) {
+  core::Json out = core::Json::object();
+  out["docKind"] = row.doc_kind;
+  out["docId"] = row.doc_id;
+  out["title"] = row.title;
+  out["counterparty"] = approval_text_or_null(row.counterparty);
+  out["amount"] = row.amount;
+  out["branchId"] = approval_text_or_null(row.branch_id);
+  out["requesterName"] = approval_text_or_null(row.requester_name);
+  out["waitingSince"] = row.waiting_since;
+  out["step"] = row.step;
+  out["steps"] = row.steps;
+  return out;
+}
+
+core::Result<std::string> waiting_since(BooksContext& books, const ApprovalState& state,
+                                        std::string submitted_at) {
+  if (state.step == 0) return submitted_at;
+  const SqlValue at = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT a.at FROM approvals a LEFT JOIN doc_claims c ON c.id=a.claim_id WHERE a.doc_kind=? "
+      "AND a.doc_id=? AND a.submission_id=? AND a.step=? AND a.status='approved' AND "
+      "COALESCE(c.standing,'pending')<>'lost' ORDER BY COALESCE(c.standing,'pending')='won' "
+      "DESC,a.at DESC,a.rowid DESC LIMIT 1",
+      {state.doc_kind, state.doc_id, *state.submission_id, std::int64_t{state.step}}));
+  const auto* text = std::get_if<std::string>(&at);
+  if (text == nullptr) return std::unexpected(core::storage_error());
+  return *text;
+}
+
+}  // namespace
+
+core::Result<core::Json> approval_inbox_rows(BooksContext& books, std::uint32_t limit) {
+  if (limit > kMaxInboxRows) {
+    return std::unexpected(core::invalid_input("Choose at most 200 approval rows"));
+  }
+  std::vector<InboxRow> rows;
+  if (limit > 0) {
+    TAVORO_TRY(query_each_row(
+        books.connection,
+        "SELECT s.doc_kind,s.doc_id,s.submitted_at,s.requester_name FROM approval_submissions s "
+        "WHERE s.withdrawn=0 AND json_type(s.policy_json)='object' ORDER BY "
+        "s.submitted_at,s.doc_kind,s.doc_id",
+        {}, [&](RowMap&& submission) -> core::Result<RowFlow> {
+          InboxRow row;
+          row.doc_kind = TAVORO_TRY(approval_row_string(submission, "doc_kind"));
+          row.doc_id = TAVORO_TRY(approval_row_string(submission, "doc_id"));
+          const ApprovalState state =
+              TAVORO_TRY(load_approval_state(books, row.doc_kind, row.doc_id));
+          const bool decides = TAVORO_TRY(approver_may_decide(books, state));
+          if (!decides) return RowFlow::Continue;
+          std::string submitted_at = TAVORO_TRY(approval_row_string(submission, "submitted_at"));
+          row.waiting_since = TAVORO_TRY(waiting_since(books, state, std::move(submitted_at)));
+          if (rows.size() >= limit && !(row.order() < rows.back().order())) {
+            return RowFlow::Continue;
+          }
+          TAVORO_TRY(add_title(books, row));
+          row.requester_name = TAVORO_TRY(row_text(submission, "requester_name"));
+          row.amount = state.amount;
+          row.branch_id = state.branch_id;
+          row.step = state.step + 1;
+          row.steps = static_cast<int>(state.policy->steps.size());
+          rows.push_back(std::move(row));
+          std::ranges::sort(
+              rows, [](const InboxRow& a, const InboxRow& b) { return a.order() < b.order(); });
+          if (rows.size() > limit) rows.resize(limit);
+          return RowFlow::Continue;
+        }));
+  }
+  core::Json out = core::Json::array();
+  for (const InboxRow& row : rows) out.push_back(row_json(row));
+  return out;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,318 @@
+// A document's approval state, derived on every read from its submission row,
+// the policy copy it keeps, the decisions that count and the document as its
+// hook describes it now; who may read it; and submitting a document.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.hpp"
+#include "core/sha256.hpp"
+#include "db/approvals/approval_internals.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kOnlyApprover =
+    "You are the only member who can approve. Add a note to approve another step.";
+constexpr std::string_view kSentToHr = "No linked manager; sent to HR";
+
+struct DecisionRow {
+  std::string submission_id;
+  int step = 0;
+  bool approved = false;
+  std::optional<std::string> note;
+  std::string standing;
+};
+
+core::Result<std::vector<DecisionRow>> load_decision_rows(BooksContext& books,
+                                                          std::string_view kind,
+                                                          std::string_view document_id) {
+  std::vector<DecisionRow> rows;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT a.submission_id,a.step,a.status,a.note,COALESCE(c.standing,'pending') AS standing "
+      "FROM approvals a LEFT JOIN doc_claims c ON c.id=a.claim_id WHERE a.doc_kind=? AND "
+      "a.doc_id=? ORDER BY a.at,a.rowid",
+      {std::string(kind), std::string(document_id)}, [&](RowMap&& row) -> core::Result<RowFlow> {
+        DecisionRow decision;
+        decision.submission_id = TAVORO_TRY(approval_row_string(row, "submission_id"));
+        const std::int64_t step = TAVORO_TRY(row_int(row, "step"));
+        decision.step = static_cast<int>(step);
+        const std::string_view status = TAVORO_TRY(row_str(row, "status"));
+        if (status != "approved" && status != "rejected") {
+          return std::unexpected(core::storage_error());
+        }
+        decision.approved = status == "approved";
+        decision.note = TAVORO_TRY(row_text(row, "note"));
+        decision.standing = TAVORO_TRY(approval_row_string(row, "standing"));
+        rows.push_back(std::move(decision));
+        return RowFlow::Continue;
+      }));
+  return rows;
+}
+
+bool may_view_kind(const core::Actor& actor, const ApprovalKind& kind) {
+  if (kind.kind == "request") {
+    for (std::string_view grant :
+         {"approvals.approve", "stock.edit", "purchases.edit", "money.edit", "payroll.edit"}) {
+      if (holds_grant(actor, grant)) return true;
+    }
+    return false;
+  }
+  return !kind.view_grant.empty() && holds_grant(actor, kind.view_grant);
+}
+
+core::Status record_approval_submission(BooksContext& books, std::string_view kind,
+                                        std::string_view document_id,
+                                        const ApprovalDocument& document,
+                                        const std::optional<ApprovalPolicy>& policy,
+                                        ApprovalState& state) {
+  const std::string key = approval_submission_key(kind, document_id);
+  const std::string claim = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Approval, key));
+  core::Json effect = core::Json::object();
+  effect["kind"] = kind;
+  effect["id"] = document_id;
+  TAVORO_TRY(claim_documents(books, {claim}, "approval.submit", effect));
+  const std::string submission_id = TAVORO_TRY(new_id(books));
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  const core::Json policy_json = policy ? serialize_approval_policy(*policy) : core::Json(nullptr);
+  std::string policy_text = TAVORO_TRY(compact_json_text(policy_json));
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO approval_submissions(id,doc_kind,doc_id,submission_id,policy_json,fingerprint,"
+      "requester_id,withdrawn,submitted_at,requester_name) VALUES(?,?,?,?,?,?,?,0,?,?) ON "
+      "CONFLICT(id) DO UPDATE SET submission_id=excluded.submission_id,policy_json=excluded."
+      "policy_json,fingerprint=excluded.fingerprint,requester_id=excluded.requester_id,"
+      "withdrawn=0,submitted_at=excluded.submitted_at,requester_name=excluded.requester_name",
+      {key, std::string(kind), std::string(document_id), submission_id, std::move(policy_text),
+       document.fingerprint, document.requester_id, now, current_actor(books).name}));
+  state = TAVORO_TRY(approval_state_of(books, kind, document_id, document));
+  const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
+  TAVORO_TRY(hook.apply(books, document_id, state.status));
+  TAVORO_TRY(write_audit_log(books, "approval.submitted", serialize_approval_state(state)));
+  return {};
+}
+
+}  // namespace
+
+core::Result<std::string> approval_row_string(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
+}
+
+core::Result<bool> approval_row_has(const RowMap& row, std::string_view column) {
+  const std::optional<std::string> text = TAVORO_TRY(row_text(row, column));
+  return text.has_value();
+}
+
+bool holds_grant(const core::Actor& actor, std::string_view grant) {
+  return std::ranges::find(actor.permissions, grant) != actor.permissions.end();
+}
+
+std::string sha256_hex(std::string_view text) {
+  const core::Sha256Digest digest = core::sha256(text);
+  return core::to_hex_lower(digest);
+}
+
+core::Result<std::string> json_fingerprint(const core::Json& value) {
+  const std::string text = TAVORO_TRY(compact_json_text(value));
+  return sha256_hex(text);
+}
+
+core::Json approval_text_or_null(const std::optional<std::string>& text) {
+  return text ? core::Json(*text) : core::Json(nullptr);
+}
+
+core::Json serialize_approval_state(const ApprovalState& state) {
+  core::Json out = core::Json::object();
+  core::Json warnings = core::Json::array();
+  for (const std::string& warning : state.warnings) warnings.push_back(warning);
+  out["warnings"] = std::move(warnings);
+  out["docKind"] = state.doc_kind;
+  out["docId"] = state.doc_id;
+  out["amount"] = state.amount;
+  out["branchId"] = approval_text_or_null(state.branch_id);
+  out["submissionId"] = approval_text_or_null(state.submission_id);
+  out["status"] = std::string(approval_status_word(state.status));
+  out["step"] = state.step;
+  out["policy"] = state.policy ? serialize_approval_policy(*state.policy) : core::Json(nullptr);
+  out["requesterId"] = state.requester_id;
+  out["note"] = approval_text_or_null(state.note);
+  out["label"] = approval_text_or_null(state.label);
+  out["routingNote"] = approval_text_or_null(state.routing_note);
+  out["autoApproved"] = state.auto_approved;
+  return out;
+}
+
+core::Json approval_request_reply(std::string_view id, const ApprovalState& state) {
+  core::Json out = core::Json::object();
+  out["id"] = id;
+  const core::Json members = serialize_approval_state(state);
+  for (const auto& [key, value] : members.items()) out[key] = value;
+  return out;
+}
+
+core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_view kind,
+                                              std::string_view document_id,
+                                              const ApprovalDocument& document) {
+  ApprovalState state;
+  state.doc_kind = std::string(kind);
+  state.doc_id = std::string(document_id);
+  state.amount = document.amount;
+  state.branch_id = document.branch_id;
+  state.requester_id = document.requester_id;
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection,
+                                 "SELECT submission_id,policy_json,fingerprint,withdrawn FROM "
+                                 "approval_submissions WHERE id=?",
+                                 {approval_submission_key(kind, document_id)}));
+  if (!row) return state;
+  state.submission_id = TAVORO_TRY(approval_row_string(*row, "submission_id"));
+  const std::string policy_text = TAVORO_TRY(approval_row_string(*row, "policy_json"));
+  const core::Json policy = core::parse_json(policy_text);
+  if (policy.is_discarded()) return std::unexpected(core::storage_error());
+  if (!policy.is_null()) state.policy = TAVORO_TRY(read_approval_policy(policy));
+  const std::string_view fingerprint = TAVORO_TRY(row_str(*row, "fingerprint"));
+  const std::int64_t withdrawn = TAVORO_TRY(row_int(*row, "withdrawn"));
+  if (fingerprint != document.fingerprint || withdrawn != 0) {
+    state.status = ApprovalStatus::Withdrawn;
+    return state;
+  }
+  if (!state.policy) {
+    state.status = ApprovalStatus::Approved;
+    state.auto_approved = true;
+    return state;
+  }
+  state.status = ApprovalStatus::PendingApproval;
+  const std::vector<DecisionRow> rows = TAVORO_TRY(load_decision_rows(books, kind, document_id));
+  const int steps = static_cast<int>(state.policy->steps.size());
+  for (int n = 1; n <= steps; ++n) {
+    const DecisionRow* picked = nullptr;
+    for (const DecisionRow& decision : rows) {
+      if (decision.submission_id != *state.submission_id || decision.step != n ||
+          decision.standing == "lost") {
+        continue;
+      }
+      // A won row beats any later row that has not won.
+      if (picked == nullptr || picked->standing != "won" || decision.standing == "won") {
+        picked = &decision;
+      }
+    }
+    if (picked == nullptr) break;
+    state.note = picked->note;
+    if (!picked->approved) {
+      state.status = ApprovalStatus::Rejected;
+      break;
+    }
+    state.step = n;
+    if (n == steps) state.status = ApprovalStatus::Approved;
+  }
+  if (state.status != ApprovalStatus::PendingApproval) return state;
+  const bool approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
+  if (!books.session_actor && approved_before) {
+    state.warnings.emplace_back(kOnlyApprover);
+  }
+  if (static_cast<std::size_t>(state.step) < state.policy->steps.size() &&
+      state.policy->steps[static_cast<std::size_t>(state.step)].kind == ApprovalStepKind::HrGroup) {
+    state.routing_note = std::string(kSentToHr);
+  }
+  return state;
+}
+
+core::Result<bool> actor_approved_in_submission(BooksContext& books, const ApprovalState& state) {
+  if (!state.submission_id) return false;
+  const SqlValue found = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM approvals r WHERE r.doc_kind=? AND r.doc_id=? AND r.submission_id=? AND "
+      "r.actor_id=? AND r.status='approved' AND " +
+          std::string(kClaimNotLost) + " LIMIT 1",
+      {state.doc_kind, state.doc_id, *state.submission_id, current_actor(books).id}));
+  return !std::holds_alternative<std::monostate>(found);
+}
+
+core::Result<ApprovalState> load_approval_state(BooksContext& books, std::string_view kind,
+                                                std::string_view document_id) {
+  const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
+  const ApprovalDocument document = TAVORO_TRY(hook.describe(books, document_id));
+  return approval_state_of(books, kind, document_id, document);
+}
+
+core::Status check_approval_state_access(BooksContext& books, const ApprovalState& state,
+                                         const ApprovalDocument& document) {
+  if (!books.session_actor) return {};
+  const core::Actor& actor = *books.session_actor;
+  if (actor.id == document.requester_id) return {};
+  const ApprovalKind kind = TAVORO_TRY(approval_kind(state.doc_kind));
+  if (may_view_kind(actor, kind)) return {};
+  if (state.policy && static_cast<std::size_t>(state.step) < state.policy->steps.size()) {
+    const ApprovalStep& step = state.policy->steps[static_cast<std::size_t>(state.step)];
+    if (step.kind == ApprovalStepKind::Person && step.id == actor.id) return {};
+  }
+  if (document.open) {
+    const bool decides = TAVORO_TRY(approver_may_decide(books, state));
+    if (decides) return {};
+  }
+  return std::unexpected(core::approval_forbidden());
+}
+
+core::Result<ApprovalState> read_approval_state(BooksContext& books, std::string_view kind,
+                                                std::string_view document_id) {
+  const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
+  const ApprovalDocument document = TAVORO_TRY(hook.describe(books, document_id));
+  ApprovalState state = TAVORO_TRY(approval_state_of(books, kind, document_id, document));
+  TAVORO_TRY(check_approval_state_access(books, state, document));
+  return state;
+}
+
+core::Result<ApprovalState> submit_document_for_approval(BooksContext& books, std::string_view kind,
+                                                         std::string_view document_id,
+                                                         core::Amount amount,
+                                                         const std::optional<std::string>& branch) {
+  const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
+  const ApprovalDocument document = TAVORO_TRY(hook.describe(books, document_id));
+  if (!document.open) {
+    return std::unexpected(
+        core::invalid_input("This document is closed; undo it before resubmitting"));
+  }
+  if (document.amount != amount || document.branch_id != branch) {
+    return std::unexpected(core::approval_conflict());
+  }
+  const core::Actor actor = current_actor(books);
+  if (actor.id != document.requester_id) {
+    const ApprovalKind entry = TAVORO_TRY(approval_kind(kind));
+    if (entry.submit_grant.empty()) return std::unexpected(core::approval_forbidden());
+    TAVORO_TRY(require_permission(books, entry.submit_grant));
+  }
+  ApprovalState state = TAVORO_TRY(approval_state_of(books, kind, document_id, document));
+  if (state.status == ApprovalStatus::PendingApproval || state.status == ApprovalStatus::Approved) {
+    return state;
+  }
+  // Manager steps are routed to a named login once the people records land;
+  // until then no requester has a linked manager, so they go to HR.
+  std::optional<ApprovalPolicy> policy =
+      TAVORO_TRY(find_approval_policy(books, kind, amount, branch));
+  if (policy) {
+    for (ApprovalStep& step : policy->steps) {
+      if (step.kind == ApprovalStepKind::Manager)
+        step = ApprovalStep{ApprovalStepKind::HrGroup, {}};
+    }
+  }
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    return record_approval_submission(inner, kind, document_id, document, policy, state);
+  }));
+  return state;
+}
+
+core::Status submit_for_approval(BooksContext& ctx, std::string_view kind,
+                                 std::string_view document_id, core::Amount amount,
+                                 const std::optional<std::string>& branch) {
+  TAVORO_TRY(submit_document_for_approval(ctx, kind, document_id, amount, branch));
+  return {};
+}
+
+}  // namespace tavoro::db
