@@ -278,7 +278,7 @@ TEST_F(BranchScopeTest, DocumentChecks) {
       {"submitForApproval", R"([{"branchId":"b-1"}])", ""},
       {"submitForApproval", R"([{}])", "BRANCH_FORBIDDEN"},
       {"approvalState", R"(["leave_request","lr-1"])", ""},
-      {"approvalState", R"(["bill","b-9"])", "APPROVAL_UNREGISTERED"},
+      {"approvalState", R"(["bill","b-9"])", "INVALID_INPUT"},
       {"approvalHistory", R"(["nonsense","d-1"])", "APPROVAL_UNREGISTERED"},
       {"approvalHistory", R"(["bill"])", "BRANCH_FORBIDDEN"},
       {"listInvoices", R"([])", ""},

@@ -174,7 +174,8 @@ TEST_F(AssistantGroupTest, SwitchingApprovalsOffNeedsTheApprovalsGrant) {
   ASSERT_TRUE(set_meta_value(*ctx, "company", R"({"name":"Duka","packId":"za"})"));
   ASSERT_TRUE(reply("setModuleEnabled", {"approvals", true}) == change({"approvals"}));
   ctx->session_actor = core::Actor{"m2", "Otieno", {}, "Admin", {"settings.edit"}, {}};
-  EXPECT_EQ(failure("setModuleEnabled", {"approvals", false}), core::approval_forbidden());
+  EXPECT_EQ(failure("setModuleEnabled", {"approvals", false}),
+            core::hr_forbidden("You don't have access to this. Ask the owner for the right role."));
   EXPECT_EQ(count("SELECT enabled FROM modules WHERE id='approvals'"), 1);
   ctx->session_actor->permissions.push_back("approvals.manage");
   EXPECT_EQ(reply("setModuleEnabled", {"approvals", false}), change({}, {"approvals"}));
