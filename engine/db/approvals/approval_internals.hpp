@@ -48,6 +48,17 @@ core::Status check_approval_state_access(BooksContext& books, const ApprovalStat
 // Whether the acting principal approved a step of the state's submission.
 core::Result<bool> actor_approved_in_submission(BooksContext& books, const ApprovalState& state);
 
+// How far the decisions of a pending submission have come: pending at the
+// step reached, or decided.
+struct ApprovalProgress {
+  ApprovalStatus status = ApprovalStatus::PendingApproval;
+  int step = 0;
+  std::optional<std::string> note;
+};
+core::Result<ApprovalProgress> approval_progress(BooksContext& books, std::string_view kind,
+                                                 std::string_view document_id,
+                                                 std::string_view submission_id, std::size_t steps);
+
 // The state with the document already described.
 core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_view kind,
                                               std::string_view document_id,

@@ -107,16 +107,19 @@ core::Json row_json(const InboxRow& row) {
   return out;
 }
 
-core::Result<std::string> waiting_since(BooksContext& books, const ApprovalState& state,
+core::Result<std::string> waiting_since(BooksContext& books, std::string_view kind,
+                                        std::string_view document_id,
+                                        std::string_view submission_id, int step,
                                         std::string submitted_at) {
-  if (state.step == 0) return submitted_at;
+  if (step == 0) return submitted_at;
   const SqlValue at = TAVORO_TRY(query_scalar(
       books.connection,
       "SELECT a.at FROM approvals a LEFT JOIN doc_claims c ON c.id=a.claim_id WHERE a.doc_kind=? "
       "AND a.doc_id=? AND a.submission_id=? AND a.step=? AND a.status='approved' AND "
       "COALESCE(c.standing,'pending')<>'lost' ORDER BY COALESCE(c.standing,'pending')='won' "
       "DESC,a.at DESC,a.rowid DESC LIMIT 1",
-      {state.doc_kind, state.doc_id, *state.submission_id, std::int64_t{state.step}}));
+      {std::string(kind), std::string(document_id), std::string(submission_id),
+       std::int64_t{step}}));
   const auto* text = std::get_if<std::string>(&at);
   if (text == nullptr) return std::unexpected(core::storage_error());
   return *text;
@@ -132,22 +135,37 @@ core::Result<core::Json> approval_inbox_rows(BooksContext& books, std::uint32_t 
   if (limit > 0) {
     TAVORO_TRY(query_each_row(
         books.connection,
-        "SELECT s.doc_kind,s.doc_id,s.submitted_at,s.requester_name FROM approval_submissions s "
+        "SELECT s.doc_kind,s.doc_id,s.submission_id,s.policy_json,s.submitted_at,s.requester_name "
+        "FROM approval_submissions s "
         "WHERE s.withdrawn=0 AND json_type(s.policy_json)='object' ORDER BY "
         "s.submitted_at,s.doc_kind,s.doc_id",
         {}, [&](RowMap&& submission) -> core::Result<RowFlow> {
           InboxRow row;
           row.doc_kind = TAVORO_TRY(approval_row_string(submission, "doc_kind"));
           row.doc_id = TAVORO_TRY(approval_row_string(submission, "doc_id"));
+          const std::string submission_id =
+              TAVORO_TRY(approval_row_string(submission, "submission_id"));
+          const std::string policy_text =
+              TAVORO_TRY(approval_row_string(submission, "policy_json"));
+          const core::Json policy_json = core::parse_json(policy_text);
+          const ApprovalPolicy policy = TAVORO_TRY(read_approval_policy(policy_json));
+          // Where the decisions stand and since when the step waits come first:
+          // a row decided already, or one that cannot enter a full list, is
+          // dropped before its document is described.
+          const ApprovalProgress progress = TAVORO_TRY(approval_progress(
+              books, row.doc_kind, row.doc_id, submission_id, policy.steps.size()));
+          if (progress.status != ApprovalStatus::PendingApproval) return RowFlow::Continue;
+          std::string submitted_at = TAVORO_TRY(approval_row_string(submission, "submitted_at"));
+          row.waiting_since =
+              TAVORO_TRY(waiting_since(books, row.doc_kind, row.doc_id, submission_id,
+                                       progress.step, std::move(submitted_at)));
+          if (rows.size() >= limit && !(row.order() < rows.back().order())) {
+            return RowFlow::Continue;
+          }
           const ApprovalState state =
               TAVORO_TRY(load_approval_state(books, row.doc_kind, row.doc_id));
           const bool decides = TAVORO_TRY(approver_may_decide(books, state));
           if (!decides) return RowFlow::Continue;
-          std::string submitted_at = TAVORO_TRY(approval_row_string(submission, "submitted_at"));
-          row.waiting_since = TAVORO_TRY(waiting_since(books, state, std::move(submitted_at)));
-          if (rows.size() >= limit && !(row.order() < rows.back().order())) {
-            return RowFlow::Continue;
-          }
           TAVORO_TRY(add_title(books, row));
           row.requester_name = TAVORO_TRY(row_text(submission, "requester_name"));
           row.amount = state.amount;

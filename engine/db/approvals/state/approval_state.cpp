@@ -157,6 +157,36 @@ core::Json approval_request_reply(std::string_view id, const ApprovalState& stat
   return out;
 }
 
+core::Result<ApprovalProgress> approval_progress(BooksContext& books, std::string_view kind,
+                                                 std::string_view document_id,
+                                                 std::string_view submission_id,
+                                                 std::size_t steps) {
+  ApprovalProgress progress;
+  const std::vector<DecisionRow> rows = TAVORO_TRY(load_decision_rows(books, kind, document_id));
+  for (int n = 1; n <= static_cast<int>(steps); ++n) {
+    const DecisionRow* picked = nullptr;
+    for (const DecisionRow& decision : rows) {
+      if (decision.submission_id != submission_id || decision.step != n ||
+          decision.standing == "lost") {
+        continue;
+      }
+      // A won row beats any later row that has not won.
+      if (picked == nullptr || picked->standing != "won" || decision.standing == "won") {
+        picked = &decision;
+      }
+    }
+    if (picked == nullptr) break;
+    progress.note = picked->note;
+    if (!picked->approved) {
+      progress.status = ApprovalStatus::Rejected;
+      break;
+    }
+    progress.step = n;
+    if (n == static_cast<int>(steps)) progress.status = ApprovalStatus::Approved;
+  }
+  return progress;
+}
+
 core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_view kind,
                                               std::string_view document_id,
                                               const ApprovalDocument& document) {
@@ -188,30 +218,11 @@ core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_v
     state.auto_approved = true;
     return state;
   }
-  state.status = ApprovalStatus::PendingApproval;
-  const std::vector<DecisionRow> rows = TAVORO_TRY(load_decision_rows(books, kind, document_id));
-  const int steps = static_cast<int>(state.policy->steps.size());
-  for (int n = 1; n <= steps; ++n) {
-    const DecisionRow* picked = nullptr;
-    for (const DecisionRow& decision : rows) {
-      if (decision.submission_id != *state.submission_id || decision.step != n ||
-          decision.standing == "lost") {
-        continue;
-      }
-      // A won row beats any later row that has not won.
-      if (picked == nullptr || picked->standing != "won" || decision.standing == "won") {
-        picked = &decision;
-      }
-    }
-    if (picked == nullptr) break;
-    state.note = picked->note;
-    if (!picked->approved) {
-      state.status = ApprovalStatus::Rejected;
-      break;
-    }
-    state.step = n;
-    if (n == steps) state.status = ApprovalStatus::Approved;
-  }
+  const ApprovalProgress progress = TAVORO_TRY(approval_progress(
+      books, kind, document_id, *state.submission_id, state.policy->steps.size()));
+  state.status = progress.status;
+  state.step = progress.step;
+  state.note = progress.note;
   if (state.status != ApprovalStatus::PendingApproval) return state;
   const bool approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
   if (!books.session_actor && approved_before) {
