@@ -29,6 +29,49 @@ TEST_F(ApprovalEdgeTest, KindsWithoutARegisteredHookAreRefused) {
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM approval_submissions"), "0");
 }
 
+TEST_F(ApprovalEdgeTest, ASubmissionMustMatchItsDocumentAndIsMadeOnce) {
+  policy("journal", 0, {{{"kind", "manager"}}}, {{"id", "to-manager"}});
+  const Json draft = {{"date", "2024-02-05"},
+                      {"memo", "Rent"},
+                      {"source", "manual"},
+                      {"lines",
+                       {{{"accountId", account("6100")}, {"amount", 2'500}},
+                        {{"accountId", account("2000")}, {"amount", -2'500}}}}};
+  const Json held = ok("postEntry", {draft});
+  const std::string id = held["id"];
+  // No one's manager is known yet: the step goes to HR, and says so.
+  EXPECT_EQ(held["policy"]["steps"], Json::array({{{"kind", "hr_group"}}}));
+  EXPECT_EQ(held["routingNote"], "No linked manager; sent to HR");
+
+  const auto submit = [&](std::int64_t amount, Json branch) {
+    return refusal("submitForApproval", {Json{{"docKind", "journal"},
+                                              {"docId", id},
+                                              {"amount", amount},
+                                              {"branchId", std::move(branch)}}});
+  };
+  const std::string conflict =
+      "CONFLICT: This approval was already decided or the document changed. Refresh and review "
+      "it again.";
+  EXPECT_EQ(submit(2'501, nullptr), conflict);
+  EXPECT_EQ(submit(2'500, "b-1"), conflict);
+  // Pending already: answered as it stands, nothing written.
+  const std::string submissions = rows_text("SELECT submission_id AS s FROM approval_submissions");
+  EXPECT_EQ(submit(2'500, nullptr), "answered");
+  EXPECT_EQ(rows_text("SELECT submission_id AS s FROM approval_submissions"), submissions);
+
+  // The memo is no part of what was approved; an amount is.
+  exec("UPDATE approval_journals SET draft_json=json_set(draft_json,'$.memo','Office rent')");
+  EXPECT_EQ(state("journal", id)["status"], "pending_approval");
+  exec(
+      "UPDATE approval_journals SET draft_json=json_set(draft_json,'$.lines[0].amount',2600,"
+      "'$.lines[1].amount',-2600)");
+  EXPECT_EQ(state("journal", id)["status"], "withdrawn");
+  // A discarded journal is closed to a new submission.
+  ok("discardApprovalJournal", {Json(id)});
+  EXPECT_EQ(submit(2'600, nullptr),
+            "INVALID_INPUT: This document is closed; undo it before resubmitting");
+}
+
 TEST_F(ApprovalEdgeTest, SwitchingApprovalsOffWithdrawsWhatWaits) {
   policy("bill", 0, {role_step("Finance")}, {{"allowSelf", true}});
   const std::string id = created(bill_input(contact("Kisumu Hardware"), {line(50'000, 0)}))["id"];
