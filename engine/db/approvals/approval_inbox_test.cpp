@@ -88,9 +88,23 @@ TEST_F(ApprovalInboxTest, ListsWhatTheCallerDecidesOldestFirstWithinTheLimit) {
   EXPECT_EQ(waiting[0]["step"], 2);
   EXPECT_EQ(titles(inbox(finance)), "Journal Power");
 
+  // A decision whose sync claim lost on another device counts nowhere: the
+  // journal waits for its first step again.
+  exec("UPDATE doc_claims SET standing='lost' WHERE id=(SELECT claim_id FROM approvals)");
+  EXPECT_EQ(state("journal", older)["step"], 0);
+  EXPECT_EQ(titles(inbox(finance)), "Journal Rent; Journal Power");
+  EXPECT_EQ(inbox(director), Json::array());
+  const Json history = ok("approvalHistory", {Json("journal"), Json(older)});
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["standing"], "lost");
+  const auto states = as(finance, "approvalInbox", {});
+  ASSERT_TRUE(states) << states.error().message;
+  ASSERT_EQ(states->size(), 2u);
+  EXPECT_EQ((*states)[0]["docId"], older);
+
   // Withdrawn submissions are never listed.
   ok("discardApprovalJournal", {Json(newer)});
-  EXPECT_EQ(inbox(finance), Json::array());
+  EXPECT_EQ(titles(inbox(finance)), "Journal Rent");
 }
 
 TEST_F(ApprovalInboxTest, KindsWithoutATitleSourceAndJournalsWithoutAMemoAreListed) {
