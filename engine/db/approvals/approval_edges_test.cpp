@@ -72,6 +72,35 @@ TEST_F(ApprovalEdgeTest, ASubmissionMustMatchItsDocumentAndIsMadeOnce) {
             "INVALID_INPUT: This document is closed; undo it before resubmitting");
 }
 
+TEST_F(ApprovalEdgeTest, OnATeamTheMakerOfAMoneyDocumentNeverApprovesIt) {
+  policy("journal", 0, {role_step("Finance")}, {{"allowSelf", true}});
+  policy("bill", 0, {role_step("Finance")}, {{"allowSelf", true}});
+  const core::Actor maker = test_support::approver(
+      "m-fin", "Finance",
+      {"approvals.approve", "money.edit", "money.view", "purchases.edit", "purchases.view"});
+  const Json draft = {{"date", "2024-02-05"},
+                      {"memo", "Rent"},
+                      {"source", "manual"},
+                      {"lines",
+                       {{{"accountId", account("6100")}, {"amount", 2'500}},
+                        {{"accountId", account("2000")}, {"amount", -2'500}}}}};
+  const auto journal = as(maker, "postEntry", {draft});
+  ASSERT_TRUE(journal) << journal.error().message;
+  EXPECT_EQ((*journal)["requesterId"], "m-fin");
+  EXPECT_EQ(code_of(decide(maker, "journal", (*journal)["id"].get<std::string>(), true)),
+            "APPROVAL_FORBIDDEN: You cannot approve this step.");
+
+  // A bill is no money document: with self-approval its maker may approve it.
+  const auto bill_made =
+      as(maker, "createBill", {bill_input(contact("Kisumu Hardware"), {line(5'000, 0)})});
+  ASSERT_TRUE(bill_made) << bill_made.error().message;
+  const std::string bill_id = (*bill_made)["id"];
+  ASSERT_TRUE(as(maker, "issueBill", {Json(bill_id), nullptr}));
+  const auto approved = decide(maker, "bill", bill_id, true);
+  ASSERT_TRUE(approved) << approved.error().message;
+  EXPECT_EQ(bill(bill_id)["status"], "open");
+}
+
 TEST_F(ApprovalEdgeTest, SwitchingApprovalsOffWithdrawsWhatWaits) {
   policy("bill", 0, {role_step("Finance")}, {{"allowSelf", true}});
   const std::string id = created(bill_input(contact("Kisumu Hardware"), {line(50'000, 0)}))["id"];
