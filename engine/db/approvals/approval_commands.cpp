@@ -443,13 +443,7 @@ core::Result<core::Json> discard_request_body(BooksContext& books, std::string_v
       TAVORO_TRY(parse_optional_text_arg(argument_at(args, 1)));
   const bool credit = method == "discardCreditNoteRequest";
   const std::string_view kind = credit ? "credit_note" : "stock_adjustment";
-  ApprovalDocument document;
-  if (credit) {
-    document = TAVORO_TRY(describe_credit_note_request(books, id));
-  } else {
-    document = TAVORO_TRY(describe_stock_adjustment_request(books, id));
-  }
-  TAVORO_TRY(discard_approval_request(books, kind, id, document, reason));
+  TAVORO_TRY(discard_approval_request(books, kind, id, reason));
   return nullptr;
 }
 

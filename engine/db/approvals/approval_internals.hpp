@@ -66,7 +66,7 @@ core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_v
 
 // The discard of a credit-note or stock-adjustment request by its requester.
 core::Status discard_approval_request(BooksContext& books, std::string_view kind,
-                                      std::string_view id, const ApprovalDocument& document,
+                                      std::string_view id,
                                       const std::optional<std::string>& reason);
 
 }  // namespace tavoro::db

@@ -346,16 +346,24 @@ core::Result<core::Json> store_stock_adjustment_request(BooksContext& books,
 // ---- discarding a request ------------------------------------------------------
 
 core::Status discard_approval_request(BooksContext& books, std::string_view kind,
-                                      std::string_view id, const ApprovalDocument& document,
+                                      std::string_view id,
                                       const std::optional<std::string>& reason) {
-  if (current_actor(books).id != document.requester_id) {
-    return std::unexpected(core::approval_forbidden());
-  }
-  if (!document.open) {
-    return std::unexpected(core::invalid_input("This was already issued or discarded"));
-  }
   if (reason) TAVORO_TRY(core::check_text_length(reason->size(), kMaxApprovalNoteBytes));
+  // Described inside the write, so an approval that issued the request a moment
+  // ago is seen and the discard refused.
   return write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    ApprovalDocument document;
+    if (kind == "credit_note") {
+      document = TAVORO_TRY(describe_credit_note_request(inner, id));
+    } else {
+      document = TAVORO_TRY(describe_stock_adjustment_request(inner, id));
+    }
+    if (current_actor(inner).id != document.requester_id) {
+      return std::unexpected(core::approval_forbidden());
+    }
+    if (!document.open) {
+      return std::unexpected(core::invalid_input("This was already issued or discarded"));
+    }
     TAVORO_TRY(withdraw_approval_submission(inner, kind, id, true));
     const std::string now = TAVORO_TRY(clock_now_text(inner));
     TAVORO_TRY(sql_execute(

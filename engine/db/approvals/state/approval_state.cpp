@@ -280,10 +280,11 @@ core::Result<ApprovalState> read_approval_state(BooksContext& books, std::string
   return state;
 }
 
-core::Result<ApprovalState> submit_document_for_approval(BooksContext& books, std::string_view kind,
-                                                         std::string_view document_id,
-                                                         core::Amount amount,
-                                                         const std::optional<std::string>& branch) {
+namespace {
+
+core::Result<ApprovalState> submit_in_write(BooksContext& books, std::string_view kind,
+                                            std::string_view document_id, core::Amount amount,
+                                            const std::optional<std::string>& branch) {
   const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
   const ApprovalDocument document = TAVORO_TRY(hook.describe(books, document_id));
   if (!document.open) {
@@ -309,14 +310,42 @@ core::Result<ApprovalState> submit_document_for_approval(BooksContext& books, st
       TAVORO_TRY(find_approval_policy(books, kind, amount, branch));
   if (policy) {
     for (ApprovalStep& step : policy->steps) {
-      if (step.kind == ApprovalStepKind::Manager)
+      if (step.kind == ApprovalStepKind::Manager) {
         step = ApprovalStep{ApprovalStepKind::HrGroup, {}};
+      }
     }
   }
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    return record_approval_submission(inner, kind, document_id, document, policy, state);
-  }));
+  TAVORO_TRY(record_approval_submission(books, kind, document_id, document, policy, state));
   return state;
+}
+
+}  // namespace
+
+// The checks and the submission in one write, so what they read stays true
+// until the submission is stored; a document already waiting or approved is
+// answered as it stands and nothing of the write is kept.
+core::Result<ApprovalState> submit_document_for_approval(BooksContext& books, std::string_view kind,
+                                                         std::string_view document_id,
+                                                         core::Amount amount,
+                                                         const std::optional<std::string>& branch) {
+  if (books.write_depth == 0) {
+    // Read first: a document already waiting or approved opens no write at all.
+    const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
+    const ApprovalDocument document = TAVORO_TRY(hook.describe(books, document_id));
+    const ApprovalState now = TAVORO_TRY(approval_state_of(books, kind, document_id, document));
+    const bool standing =
+        now.status == ApprovalStatus::PendingApproval || now.status == ApprovalStatus::Approved;
+    if (standing && document.open && document.amount == amount && document.branch_id == branch &&
+        (current_actor(books).id == document.requester_id || !books.session_actor)) {
+      return now;
+    }
+  }
+  std::optional<ApprovalState> state;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    state = TAVORO_TRY(submit_in_write(inner, kind, document_id, amount, branch));
+    return {};
+  }));
+  return std::move(*state);
 }
 
 core::Status submit_for_approval(BooksContext& ctx, std::string_view kind,

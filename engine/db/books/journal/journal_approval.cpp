@@ -131,13 +131,14 @@ core::Result<core::Json> discard_approval_journal_body(BooksContext& books, std:
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   const std::optional<std::string> reason =
       TAVORO_TRY(parse_optional_text_arg(argument_at(args, 1)));
-  TAVORO_TRY(requested_journal(books, id));
-  const std::optional<std::string> posting = TAVORO_TRY(find_journal_posting(books, id));
-  if (posting) {
-    return std::unexpected(core::invalid_input("Reverse the recorded journal instead"));
-  }
   if (reason) TAVORO_TRY(core::check_text_length(reason->size(), kMaxReasonBytes));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    // Who asked and whether it was posted are read inside the write.
+    TAVORO_TRY(requested_journal(inner, id));
+    const std::optional<std::string> posting = TAVORO_TRY(find_journal_posting(inner, id));
+    if (posting) {
+      return std::unexpected(core::invalid_input("Reverse the recorded journal instead"));
+    }
     TAVORO_TRY(withdraw_approval_submission(inner, "journal", id, true));
     const std::string now = TAVORO_TRY(clock_now_text(inner));
     TAVORO_TRY(sql_execute(
@@ -156,19 +157,22 @@ core::Result<core::Json> update_approval_journal_body(BooksContext& books, std::
                                                       std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   const EntryDraft draft = TAVORO_TRY(read_checked_entry_draft_arg(argument_at(args, 1)));
-  const HeldJournal journal = TAVORO_TRY(requested_journal(books, id));
-  const std::optional<std::string> posting = TAVORO_TRY(find_journal_posting(books, id));
-  if (posting) {
-    return std::unexpected(
-        core::invalid_input("Reverse the recorded journal before correcting it"));
-  }
-  if (journal.discarded) return std::unexpected(core::invalid_input("This journal was discarded"));
-  if (draft.source != core::EntrySource::Manual) {
-    return std::unexpected(core::invalid_input("Choose a manual journal"));
-  }
-  TAVORO_TRY(check_journal_draft(books, draft));
   std::optional<ApprovalState> state;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    // Who asked and where the journal stands are read inside the write.
+    const HeldJournal journal = TAVORO_TRY(requested_journal(inner, id));
+    const std::optional<std::string> posting = TAVORO_TRY(find_journal_posting(inner, id));
+    if (posting) {
+      return std::unexpected(
+          core::invalid_input("Reverse the recorded journal before correcting it"));
+    }
+    if (journal.discarded) {
+      return std::unexpected(core::invalid_input("This journal was discarded"));
+    }
+    if (draft.source != core::EntrySource::Manual) {
+      return std::unexpected(core::invalid_input("Choose a manual journal"));
+    }
+    TAVORO_TRY(check_journal_draft(inner, draft));
     TAVORO_TRY(withdraw_approval_submission(inner, "journal", id, true));
     std::string text = TAVORO_TRY(compact_json_text(draft_json(draft)));
     TAVORO_TRY(sql_execute(inner.connection, "UPDATE approval_journals SET draft_json=? WHERE id=?",
