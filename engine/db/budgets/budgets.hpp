@@ -81,8 +81,7 @@ struct BudgetPeriod {
 // of `fiscal_start` clamped to each month's length. A malformed `fiscal_start`
 // is STORAGE_ERROR; a month fails as months are read ("Use a month in YYYY-MM
 // format").
-core::Result<BudgetPeriod> budget_month_period(std::string_view fiscal_start,
-                                               std::string_view month);
+core::Result<BudgetPeriod> budget_month_days(std::string_view fiscal_start, std::string_view month);
 
 // The posted lines of the account between the dates (both inclusive), for one
 // branch or all, in the account's normal sign: debits positive for asset and

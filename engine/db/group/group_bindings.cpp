@@ -7,14 +7,11 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/group/group.hpp"
+#include "db/group/group_refusal.hpp"
 #include "db/group/group_store.hpp"
 
 namespace tavoro::db {
 namespace {
-
-core::Status fail(std::string message) {
-  return std::unexpected(core::invalid_input(message));
-}
 
 core::Status check_rate_entries(const core::GroupSetup& setup, const GroupRateSet& set) {
   std::vector<std::string_view> seen;
@@ -23,13 +20,13 @@ core::Status check_rate_entries(const core::GroupSetup& setup, const GroupRateSe
         std::find_if(setup.entities.begin(), setup.entities.end(),
                      [&](const core::GroupEntity& one) { return one.id == rates.entity_id; });
     if (entity == setup.entities.end())
-      TAVORO_TRY(fail("A rate names a company outside the group"));
+      TAVORO_TRY(refuse_group("A rate names a company outside the group"));
     const bool twice = std::find(seen.begin(), seen.end(), rates.entity_id) != seen.end();
     const bool usable = rates.closing >= 1 && rates.closing <= kMaxUsableRate &&
                         rates.average >= 1 && rates.average <= kMaxUsableRate &&
                         rates.opening >= 1 && rates.opening <= kMaxUsableRate &&
                         rates.historical >= 1 && rates.historical <= kMaxUsableRate;
-    if (twice || !usable) TAVORO_TRY(fail("Check the exchange rates for " + entity->name));
+    if (twice || !usable) TAVORO_TRY(refuse_group("Check the exchange rates for " + entity->name));
     seen.push_back(rates.entity_id);
   }
   return {};
@@ -80,7 +77,8 @@ core::Result<GroupView> save_group_setup_command(BooksContext& books, const core
     const Company company = TAVORO_TRY(require_book_company(ctx));
     TAVORO_TRY(core::check_group_setup(setup));
     if (setup.currency != company.currency || setup.entities.front().currency != company.currency) {
-      TAVORO_TRY(fail("Group figures are in this business's currency, as the parent company"));
+      TAVORO_TRY(
+          refuse_group("Group figures are in this business's currency, as the parent company"));
     }
     return save_group_setup(ctx, setup);
   }));
@@ -93,7 +91,7 @@ core::Result<GroupView> save_group_rates_command(BooksContext& books, const core
     // The set-up and the lock are read inside the write, so what they allow
     // still holds when the row is written.
     const std::optional<GroupSetupRow> row = TAVORO_TRY(load_group_setup(ctx));
-    if (!row) TAVORO_TRY(fail(std::string(kSetUpGroupFirst)));
+    if (!row) TAVORO_TRY(refuse_group(std::string(kSetUpGroupFirst)));
     const std::optional<OpenLockRow> lock = TAVORO_TRY(open_group_lock(ctx, set.to));
     if (lock) {
       return std::unexpected(
@@ -129,13 +127,14 @@ core::Result<GroupReport> lock_group_period_command(BooksContext& books,
     // The run reads only; holding the write lock while it runs keeps the
     // figures it checks the figures that are stored.
     const std::optional<OpenLockRow> open = TAVORO_TRY(open_group_lock(ctx, input.to));
-    if (open) TAVORO_TRY(fail("This group period is already locked"));
+    if (open) TAVORO_TRY(refuse_group("This group period is already locked"));
     report.consolidation = TAVORO_TRY(consolidate_group(ctx, input));
     if (!report.consolidation.unmapped.empty()) {
-      TAVORO_TRY(fail("Map every account with a balance to the group chart before locking"));
+      TAVORO_TRY(
+          refuse_group("Map every account with a balance to the group chart before locking"));
     }
     if (!report.consolidation.trial_balance.balanced || !report.consolidation.cash_flow.ties) {
-      TAVORO_TRY(fail("The group figures do not balance. Check each company's books."));
+      TAVORO_TRY(refuse_group("The group figures do not balance. Check each company's books."));
     }
     GroupLock lock{input.from, input.to, "", signed_in_name(ctx)};
     lock.locked_at = TAVORO_TRY(clock_now_text(ctx));
@@ -151,7 +150,7 @@ core::Result<GroupView> unlock_group_period_command(BooksContext& books,
   const std::string period_end = TAVORO_TRY(core::read_checked_value<core::as_text>(argument));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     const std::optional<OpenLockRow> open = TAVORO_TRY(open_group_lock(ctx, period_end));
-    if (!open) TAVORO_TRY(fail("This group period is not locked"));
+    if (!open) TAVORO_TRY(refuse_group("This group period is not locked"));
     return clear_group_lock(ctx, open->lock);
   }));
   return load_group_view(books);

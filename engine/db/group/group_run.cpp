@@ -12,16 +12,13 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/group/group.hpp"
+#include "db/group/group_refusal.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kProfitCode = "~profit";
 constexpr std::string_view kInputTooLarge = "This input is too large. Split it into smaller parts.";
-
-core::Status fail(std::string message) {
-  return std::unexpected(core::invalid_input(message));
-}
 
 bool usable_rate(std::int64_t rate) {
   return rate >= 1 && rate <= kMaxUsableRate;
@@ -36,12 +33,12 @@ core::Result<core::TranslationRates> rates_of(const core::GroupSetup& setup,
     return rates.entity_id == entity.id;
   });
   if (found == stored.end()) {
-    TAVORO_TRY(fail("Enter the exchange rates for " + entity.name + " for the period ending " +
-                    std::string(to)));
+    TAVORO_TRY(refuse_group("Enter the exchange rates for " + entity.name +
+                            " for the period ending " + std::string(to)));
   }
   if (!usable_rate(found->closing) || !usable_rate(found->average) ||
       !usable_rate(found->opening) || !usable_rate(found->historical)) {
-    TAVORO_TRY(fail("Check the exchange rates for " + entity.name));
+    TAVORO_TRY(refuse_group("Check the exchange rates for " + entity.name));
   }
   return core::TranslationRates{found->closing, found->average, found->opening, found->historical};
 }
@@ -53,7 +50,8 @@ core::Status check_rows(const core::GroupEntity& entity, const IdSet& chart,
   TAVORO_TRY(core::check_input_size(rows.size(), core::kMaxFigureRows));
   for (const core::BalanceRow& row : rows) {
     if (!chart.contains(row.account_id)) {
-      TAVORO_TRY(fail("The figures of " + entity.name + " name an account outside its chart"));
+      TAVORO_TRY(
+          refuse_group("The figures of " + entity.name + " name an account outside its chart"));
     }
   }
   return {};
@@ -281,9 +279,9 @@ core::Result<core::EntityFigures> parent_figures(BooksContext& books,
 core::Result<Consolidation> consolidate_group(BooksContext& books, const GroupFiguresInput& input) {
   TAVORO_TRY(feature_enabled(books, kConsolidationModule));
   const std::optional<GroupSetupRow> row = TAVORO_TRY(load_group_setup(books));
-  if (!row) TAVORO_TRY(fail(std::string(kSetUpGroupFirst)));
+  if (!row) TAVORO_TRY(refuse_group(std::string(kSetUpGroupFirst)));
   const core::GroupSetup& setup = row->setup;
-  if (input.from > input.to) TAVORO_TRY(fail("The period must start before it ends"));
+  if (input.from > input.to) TAVORO_TRY(refuse_group("The period must start before it ends"));
   const Company company = TAVORO_TRY(require_book_company(books));
   // A set-up saved here always has its parent; one that came by other ways is
   // held to the set-up rules before anything takes its first company.
@@ -291,7 +289,7 @@ core::Result<Consolidation> consolidate_group(BooksContext& books, const GroupFi
   const core::GroupEntity& parent = setup.entities.front();
   for (const core::EntityFigures& figures : input.figures) {
     if (figures.entity_id == parent.id)
-      TAVORO_TRY(fail("The parent's figures come from this book"));
+      TAVORO_TRY(refuse_group("The parent's figures come from this book"));
   }
   std::vector<core::CompanyFigures> all;
   all.reserve(input.figures.size() + 1);
@@ -303,7 +301,7 @@ core::Result<Consolidation> consolidate_group(BooksContext& books, const GroupFi
   const std::vector<EntityRates>& rates = stored ? stored->rates : no_rates;
   TAVORO_TRY(core::check_group_setup(setup));
 
-  if (all.size() > core::kMaxGroupFigures) TAVORO_TRY(fail(std::string(kInputTooLarge)));
+  if (all.size() > core::kMaxGroupFigures) TAVORO_TRY(refuse_group(std::string(kInputTooLarge)));
   std::vector<Prepared> companies;
   companies.reserve(setup.entities.size());
   for (const core::GroupEntity& entity : setup.entities) {
@@ -311,11 +309,11 @@ core::Result<Consolidation> consolidate_group(BooksContext& books, const GroupFi
       return f.figures.entity_id == entity.id;
     });
     if (found == all.end()) {
-      TAVORO_TRY(fail("Open the books of " + entity.name + " to include its figures"));
+      TAVORO_TRY(refuse_group("Open the books of " + entity.name + " to include its figures"));
     }
     if (found->figures.currency != entity.currency) {
-      TAVORO_TRY(fail("The books of " + entity.name + " are in " + found->figures.currency +
-                      ", not " + entity.currency));
+      TAVORO_TRY(refuse_group("The books of " + entity.name + " are in " + found->figures.currency +
+                              ", not " + entity.currency));
     }
     TAVORO_TRY(core::check_input_size(found->figures.accounts.size(), core::kMaxFigureRows));
     found->rates = TAVORO_TRY(rates_of(setup, entity, rates, input.to));
@@ -335,13 +333,14 @@ core::Result<Consolidation> consolidate_group(BooksContext& books, const GroupFi
     const core::GroupEntity& entity = *companies[i].entity;
     for (const std::string& id : entity.investment_account_ids) {
       if (!companies.front().chart.contains(id)) {
-        TAVORO_TRY(fail("The investment in " + entity.name +
-                        " names an account outside the parent's chart"));
+        TAVORO_TRY(refuse_group("The investment in " + entity.name +
+                                " names an account outside the parent's chart"));
       }
     }
     for (const std::string& id : entity.capital_account_ids) {
       if (!companies[i].chart.contains(id)) {
-        TAVORO_TRY(fail("The capital of " + entity.name + " names an account outside its chart"));
+        TAVORO_TRY(
+            refuse_group("The capital of " + entity.name + " names an account outside its chart"));
       }
     }
   }

@@ -2,7 +2,6 @@
 // and the module tests the books install.
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,8 +45,11 @@ constexpr std::array<std::string_view, 6> kPeopleKinds{
 constexpr std::array<std::string_view, 5> kMoneyKinds{"payment_run", "payroll_run", "journal",
                                                       "request", "credit_note"};
 
+// Hooks are registered while the method tables are gathered, which the entry
+// does once under its static initialisation before any request reads them;
+// later gatherings find every kind registered and change nothing. So the
+// registry needs no lock, as the browser engine, which has no threads, needs.
 struct HookRegistry {
-  std::mutex mutex;
   std::vector<std::pair<std::string, ApprovalHook>> hooks;
 };
 
@@ -109,7 +111,6 @@ std::string approval_submission_key(std::string_view kind, std::string_view docu
 
 void register_approval_hook(std::string_view kind, ApprovalHook hook) {
   HookRegistry& registry = hook_registry();
-  const std::scoped_lock lock(registry.mutex);
   const auto found = std::ranges::find(registry.hooks, kind,
                                        [](const auto& e) { return std::string_view(e.first); });
   if (found == registry.hooks.end()) registry.hooks.emplace_back(std::string(kind), hook);
@@ -117,7 +118,6 @@ void register_approval_hook(std::string_view kind, ApprovalHook hook) {
 
 core::Result<ApprovalHook> find_approval_handler(std::string_view kind) {
   HookRegistry& registry = hook_registry();
-  const std::scoped_lock lock(registry.mutex);
   const auto found = std::ranges::find(registry.hooks, kind,
                                        [](const auto& e) { return std::string_view(e.first); });
   if (found == registry.hooks.end()) return std::unexpected(core::approval_unregistered());

@@ -80,7 +80,7 @@ core::Result<Budget> spread_in_write(BooksContext& books, const BudgetSpread& in
   std::vector<core::Wide> weights;
   for (const std::string& month : months) {
     const std::string earlier = TAVORO_TRY(budget_math::month_a_year_earlier(month));
-    const BudgetPeriod period = TAVORO_TRY(budget_month_period(budget.fiscal_start, earlier));
+    const BudgetPeriod period = TAVORO_TRY(budget_month_days(budget.fiscal_start, earlier));
     core::Wide weight = 1;
     if (input.seasonal) {
       const core::Amount actual = TAVORO_TRY(budget_account_actual(

@@ -28,7 +28,7 @@ TEST(BudgetMonthPeriod, RunsFromTheStartDayToTheDayBeforeItNextMonth) {
       {"01-30", "2024-02", "2024-02-29", "2024-03-29"},
   };
   for (const auto& c : cases) {
-    const auto period = budget_month_period(c.start, c.month);
+    const auto period = budget_month_days(c.start, c.month);
     ASSERT_TRUE(period) << c.start << " " << c.month << ": " << period.error().message;
     EXPECT_EQ(period->from, c.from) << c.start << " " << c.month;
     EXPECT_EQ(period->to, c.to) << c.start << " " << c.month;
@@ -51,7 +51,7 @@ TEST(BudgetMonthPeriod, RefusesADamagedStartOrAMonthThatIsNone) {
       {"01-01", "9999-12", "INVALID_INPUT", "Invalid month"},
   };
   for (const auto& c : cases) {
-    const auto period = budget_month_period(c.start, c.month);
+    const auto period = budget_month_days(c.start, c.month);
     ASSERT_FALSE(period) << c.start << " " << c.month;
     EXPECT_EQ(period.error().code, c.code) << c.start << " " << c.month;
     if (c.message) {

@@ -134,8 +134,8 @@ std::string clamped_day(const budget_math::Month& month, std::uint32_t day) {
 
 }  // namespace
 
-core::Result<BudgetPeriod> budget_month_period(std::string_view fiscal_start,
-                                               std::string_view month) {
+core::Result<BudgetPeriod> budget_month_days(std::string_view fiscal_start,
+                                             std::string_view month) {
   if (fiscal_start.size() < 2) return std::unexpected(core::storage_error());
   const std::uint32_t day = TAVORO_TRY(fiscal_start_day(fiscal_start));
   const budget_math::Month start = TAVORO_TRY(budget_math::parse_month(month));

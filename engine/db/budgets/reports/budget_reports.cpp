@@ -68,7 +68,7 @@ class LineShare {
   core::Result<core::Amount> of(const BudgetLine& line) {
     auto found = periods_.find(line.month);
     if (found == periods_.end()) {
-      const BudgetPeriod period = TAVORO_TRY(budget_month_period(budget_.fiscal_start, line.month));
+      const BudgetPeriod period = TAVORO_TRY(budget_month_days(budget_.fiscal_start, line.month));
       found = periods_.emplace(line.month, period).first;
     }
     const BudgetPeriod& period = found->second;
@@ -104,7 +104,7 @@ core::Result<std::optional<Candidate>> candidate_of(const Budget& budget,
                                                     const std::optional<std::string>& branch) {
   const std::vector<std::string> months = TAVORO_TRY(budget_fiscal_months(budget));
   for (const std::string& month : months) {
-    const BudgetPeriod period = TAVORO_TRY(budget_month_period(budget.fiscal_start, month));
+    const BudgetPeriod period = TAVORO_TRY(budget_month_days(budget.fiscal_start, month));
     if (!(period.from <= date && date <= period.to)) continue;
     const bool has_line = std::ranges::any_of(budget.lines, [&](const BudgetLine& line) {
       return line.month == month && line.account_id == account_id && branch_matches(line, branch);

@@ -57,7 +57,7 @@ core::Result<std::vector<BudgetLine>> lines_from_actuals(BooksContext& books,
   std::vector<BudgetPeriod> periods;
   for (const std::string& month : months) {
     const std::string earlier = TAVORO_TRY(budget_math::month_a_year_earlier(month));
-    BudgetPeriod period = TAVORO_TRY(budget_month_period(budget.fiscal_start, earlier));
+    BudgetPeriod period = TAVORO_TRY(budget_month_days(budget.fiscal_start, earlier));
     periods.push_back(std::move(period));
   }
   std::vector<BudgetLine> lines;
