@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 413}, {"Write", 340}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 413}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -59,7 +59,7 @@ TEST(Registry, RowCountsPerPermission) {
       {"money.view", 39},
       {"payroll.view", 36},
       {"sales.view", 34},
-      {"sales.edit", 32},
+      {"sales.edit", 33},
       {"purchases.view", 30},
       {"settings.edit", 26},
       {"reports.view", 25},
@@ -117,7 +117,7 @@ TEST(Registry, RowCountsPerModule) {
       {"recurring", 5},
       {"requests", 18},
       {"safety", 15},
-      {"sales", 49},
+      {"sales", 50},
       {"self_service", 46},
       {"stock", 24},
       {"training", 13},

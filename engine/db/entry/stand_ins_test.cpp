@@ -21,7 +21,6 @@ const std::set<std::string> kStandIns = {
     "hr/leave_services.cpp",
     "payroll_links/payroll_links.cpp",
     "payroll_links/payroll_due.cpp",
-    "pos/point_of_sale.cpp",
     "workflows/workflows.cpp",
 };
 

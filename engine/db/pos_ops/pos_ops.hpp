@@ -23,8 +23,9 @@
 
 namespace tavoro::db {
 
-// posOpenSession, posCurrentSession, posSessions, posSessionReport and
-// posCloseSession.
+// posOpenSession, posCurrentSession, posSessions, posSessionReport,
+// posCloseSession, the checkout, held sale and return methods, and
+// salesCheckout.
 std::span<const BindingTable> pos_ops_bindings();
 
 // ---- sessions ---------------------------------------------------------------------
@@ -125,6 +126,9 @@ struct TillSessionReport {
   std::vector<TenderTotal> tenders;
   std::int64_t cash_refunds = 0;
   std::int64_t expected_cash = 0;
+  // Fiscal returns whose credit note KRA refused while the refund stands.
+  std::uint32_t failed_fiscal_returns = 0;
+  std::int64_t failed_fiscal_refunds = 0;
 };
 
 // The report of the session, open or closed, from its pos_sales and pos_returns

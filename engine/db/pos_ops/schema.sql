@@ -86,3 +86,36 @@ CREATE TRIGGER pos_returns_kept_d BEFORE DELETE ON pos_returns
 BEGIN
   SELECT RAISE(ABORT, 'A till return cannot be deleted.');
 END;
+
+-- Held sales: a till screen's cart parked as the screen gave it, to be rung up
+-- later at any till. Holding prices, checks and reserves nothing; a repeated
+-- hold with the same id replaces the cart and keeps its first time.
+CREATE TABLE pos_held (
+  id TEXT PRIMARY KEY,
+  label TEXT NOT NULL CHECK (length(label) BETWEEN 1 AND 80),
+  cart_json TEXT NOT NULL CHECK (json_valid(cart_json) AND length(cart_json) <= 65536),
+  total INTEGER NOT NULL CHECK (total >= 0),
+  till TEXT NOT NULL CHECK (length(till) BETWEEN 1 AND 80),
+  branch_id TEXT REFERENCES dimensions(id),
+  held_by TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX pos_held_till ON pos_held(till, created_at);
+
+-- A fiscal return refunds at once and books its credit note only once KRA
+-- signs it; when KRA refuses, the refund is reversed here rather than left
+-- standing against a credit that will never come. One row per reversed return.
+CREATE TABLE pos_return_reversals (
+  return_id TEXT PRIMARY KEY REFERENCES pos_returns(id),
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  reversed_by TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TRIGGER pos_return_reversals_kept_u BEFORE UPDATE ON pos_return_reversals
+BEGIN
+  SELECT RAISE(ABORT, 'A till return cannot change.');
+END;
+CREATE TRIGGER pos_return_reversals_kept_d BEFORE DELETE ON pos_return_reversals
+BEGIN
+  SELECT RAISE(ABORT, 'A till return cannot be deleted.');
+END;

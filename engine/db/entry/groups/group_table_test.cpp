@@ -46,7 +46,7 @@ TEST(GroupTables, BooksPurchasesAndTheTillListTheirRegistryMethodsOnceInOrder) {
        {Case{purchases_assets_payments_method_order(), 117, "exportSupplierPaymentDetailsCsv",
              "payBillFromLine"},
         Case{books_tax_sales_payroll_method_order(), 109, "etimsStationStatus", "exportPayrollCsv"},
-        Case{till_method_order(), 26, "stockBatches", "posDropHeld"}}) {
+        Case{till_method_order(), 27, "stockBatches", "posSettleReturn"}}) {
     const std::vector<std::string_view> names = names_in_order(c.order);
     ASSERT_EQ(names.size(), c.count);
     EXPECT_EQ(names.front(), c.first);

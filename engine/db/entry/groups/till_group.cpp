@@ -1,4 +1,4 @@
-// Group 9: the till. Its 26 names in the order the group compares them: the
+// Group 9: the till. Its 27 names in the order the group compares them: the
 // stock batch methods, then the point of sale's (tills, staff PINs, the till
 // lock, sessions, checkout, held sales, sales lists and returns). Bodies come
 // from the stock domain, the till's people (db/pos) and its operations
@@ -44,6 +44,8 @@ constexpr std::string_view kTillMethods[] = {
     "posHold",
     "posHeld",
     "posDropHeld",
+    // A fiscal return whose credit note KRA refused: sent again or its refund reversed
+    "posSettleReturn",
 };
 
 constexpr std::array kTillOrder{MethodNames{kTillMethods}};

@@ -39,8 +39,11 @@ class TillTest : public DispatchTest {
  public:
   void SetUp() override {
     DispatchTest::SetUp();
-    ASSERT_TRUE(call("setupCompany", kTillSetup));
+    ASSERT_TRUE(call("setupCompany", setup_text()));
   }
+
+  // The setupCompany argument; a fixture that sells from stock needs more roles.
+  virtual std::string_view setup_text() const { return kTillSetup; }
 
   std::string account(std::string_view code) {
     return rows_text("SELECT id AS a FROM accounts WHERE code=?", {std::string(code)});

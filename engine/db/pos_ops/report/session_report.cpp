@@ -11,6 +11,7 @@
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
+#include "db/pos_ops/checkout/till_sales.hpp"
 #include "db/pos_ops/pos_ops.hpp"
 #include "db/pos_ops/report/report_commands.hpp"
 
@@ -112,6 +113,19 @@ core::Result<TillSessionReport> till_session_report(BooksContext& books,
     }
   }
 
+  const std::optional<RowMap> failed = TAVORO_TRY(query_first_row(
+      books.connection,
+      std::string("SELECT count(*) AS n,COALESCE(SUM(r.amount),0) AS amount FROM pos_returns r "
+                  "WHERE r.session_id=? AND ") +
+          std::string(failed_fiscal_return_sql()),
+      {std::string(session_id)}));
+  if (failed) {
+    const std::int64_t count = TAVORO_TRY(row_int(*failed, "n"));
+    report.failed_fiscal_returns = TAVORO_TRY(counted(static_cast<std::size_t>(count)));
+    const std::int64_t amount = TAVORO_TRY(row_int(*failed, "amount"));
+    report.failed_fiscal_refunds = TAVORO_TRY(core::safe_amount(amount));
+  }
+
   const std::int64_t with_float =
       TAVORO_TRY(core::add_amounts(report.session.opening_float, cash_in));
   report.expected_cash = TAVORO_TRY(core::add_amounts(with_float, -report.cash_refunds));
@@ -138,6 +152,8 @@ core::Json serialize_session_report(const TillSessionReport& report) {
   out["tenders"] = std::move(tenders);
   out["cashRefunds"] = report.cash_refunds;
   out["expectedCash"] = report.expected_cash;
+  out["failedFiscalReturns"] = report.failed_fiscal_returns;
+  out["failedFiscalRefunds"] = report.failed_fiscal_refunds;
   return out;
 }
 
