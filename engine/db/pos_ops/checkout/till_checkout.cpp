@@ -456,7 +456,8 @@ core::Result<core::Json> pos_sales_body(BooksContext& books, std::string_view,
        sql_optional_text(query.to), sql_optional_text(search), limit, branch_scope_param(books)}));
   core::Json out = core::Json::array();
   for (const RowMap& row : rows) {
-    const std::string date(TAVORO_TRY(row_str(row, "issue_date")));
+    const std::string_view date_text = TAVORO_TRY(row_str(row, "issue_date"));
+    const std::string date(date_text);
     TAVORO_TRY(core::parse_iso_date(date));
     const std::optional<std::string> cu = TAVORO_TRY(row_text(row, "cu"));
     core::Json one = core::Json::object();
@@ -510,7 +511,8 @@ core::Result<TillSale> read_till_sale(BooksContext& books, std::string_view id) 
   sale.id = TAVORO_TRY(row_str(*row, "id"));
   sale.session_id = TAVORO_TRY(row_str(*row, "session_id"));
   sale.till = TAVORO_TRY(row_str(*row, "till"));
-  const std::string invoice_id(TAVORO_TRY(row_str(*row, "invoice_id")));
+  const std::string_view invoice_id_text = TAVORO_TRY(row_str(*row, "invoice_id"));
+  const std::string invoice_id(invoice_id_text);
   sale.invoice = TAVORO_TRY(get_invoice(books, invoice_id));
   const std::optional<RowMap> document = TAVORO_TRY(query_first_row(
       books.connection,

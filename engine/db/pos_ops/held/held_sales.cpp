@@ -90,7 +90,12 @@ core::Result<core::Json> pos_hold_body(BooksContext& books, std::string_view,
     named.emplace(c, hand);
     const std::optional<std::string> branch = TAVORO_TRY(holding_branch(c, till));
     if (!branch_in_scope(c, branch)) return std::unexpected(core::branch_forbidden());
-    const std::string id = input.id ? *input.id : TAVORO_TRY(new_id(c));
+    std::string id;
+    if (input.id) {
+      id = *input.id;
+    } else {
+      id = TAVORO_TRY(new_id(c));
+    }
     const std::string now = TAVORO_TRY(clock_now_text(c));
     TAVORO_TRY(sql_execute(
         c.connection,

@@ -272,10 +272,13 @@ core::Status record_till_return(BooksContext& books, const PosReturnInput& input
       TAVORO_TRY(refund_approval(books, hand, input.manager));
   const TillReturnMark mark(books);
 
-  const WrittenRefund written =
-      fiscal ? TAVORO_TRY(
-                   write_fiscal_return(books, input, sale, reason, amounts, subtotal, tax, total))
-             : TAVORO_TRY(write_ordinary_return(books, input, sale, reason, amounts, total));
+  WrittenRefund written;
+  if (fiscal) {
+    written =
+        TAVORO_TRY(write_fiscal_return(books, input, sale, reason, amounts, subtotal, tax, total));
+  } else {
+    written = TAVORO_TRY(write_ordinary_return(books, input, sale, reason, amounts, total));
+  }
   const std::string lines_json = TAVORO_TRY(compact_json_text(serialize_return_amounts(amounts)));
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(sql_execute(
@@ -345,9 +348,12 @@ core::Status settle_failed_return(BooksContext& books, const PosSettleReturnInpu
     if (!exists) TAVORO_TRY(refuse(kTillReturnNotFound));
     TAVORO_TRY(refuse("Only a return whose credit note KRA refused can be sent again or undone"));
   }
-  const std::string etims_ref(TAVORO_TRY(row_str(*row, "etims_ref")));
-  const std::string invoice_id(TAVORO_TRY(row_str(*row, "invoice_id")));
-  const std::string refund_entry_id(TAVORO_TRY(row_str(*row, "refund_entry_id")));
+  const std::string_view etims_ref_text = TAVORO_TRY(row_str(*row, "etims_ref"));
+  const std::string etims_ref(etims_ref_text);
+  const std::string_view invoice_id_text = TAVORO_TRY(row_str(*row, "invoice_id"));
+  const std::string invoice_id(invoice_id_text);
+  const std::string_view refund_entry_id_text = TAVORO_TRY(row_str(*row, "refund_entry_id"));
+  const std::string refund_entry_id(refund_entry_id_text);
   const std::int64_t amount = TAVORO_TRY(row_int(*row, "amount"));
 
   const ActingHand hand = TAVORO_TRY(acting_hand(books));
