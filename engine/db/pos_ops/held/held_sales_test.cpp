@@ -119,14 +119,20 @@ TEST_F(HeldSalesTest, ABranchRestrictedMemberSeesAndHoldsOnlyAtTheirBranches) {
   const Json branch =
       ok("saveDimension", {Json{{"kind", "branch"}, {"code", "NRB"}, {"name", "Nairobi"}}});
   const std::string nairobi = branch["id"];
-  ASSERT_FALSE(open_session("Branch till", 0).empty());
+  const std::string branch_session = open_session("Branch till", 0);
+  ASSERT_FALSE(branch_session.empty());
   ASSERT_TRUE(
       sql_execute(db(), "UPDATE pos_sessions SET branch_id=? WHERE till='Branch till'", {nairobi}));
+  ASSERT_TRUE(sell("at-front").is_object());
+  ASSERT_TRUE(sell("at-nairobi", 1, 1'000, {{"sessionId", branch_session}}).is_object());
   ok("posHold", {hold_input({{"label", "No branch"}})});
   ok("posHold", {hold_input({{"till", "Branch till"}, {"label", "At Nairobi"}})});
   ctx->session_actor =
       test_support::member_actor({"sales.edit", "sales.view"}, std::vector<std::string>{nairobi});
   EXPECT_EQ(listed(), "At Nairobi");
+  const Json sales = ok("posSales", {});
+  ASSERT_EQ(sales.size(), 1U) << "a session without a branch is not theirs";
+  EXPECT_EQ(sales[0]["id"], "at-nairobi");
   EXPECT_EQ(refusal("posHold", {hold_input()}),
             "BRANCH_FORBIDDEN: This is outside the branches you work in.");
   EXPECT_EQ(refusal("posHold", {hold_input({{"till", "Branch till"}})}), "answered");
