@@ -22,6 +22,7 @@
 #include "db/books/company/module_switches.hpp"
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/checkout/till_sales.hpp"
+#include "db/pos_ops/till_rules.hpp"
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
@@ -43,11 +44,6 @@ constexpr std::array<std::string_view, 4> kPaymentMethodWords = {"cash", "mobile
 constexpr std::array<std::string_view, 4> kPaymentTypeWords = {"CASH", "MOBILE_MONEY", "BANK",
                                                                "CARD"};
 
-core::Result<double> as_quantity(const core::Json& value) {
-  if (!value.is_number()) return std::unexpected(core::fields_error());
-  return value.get<double>();
-}
-
 struct CheckoutLine {
   std::optional<std::string> item_id;
   std::string description;
@@ -63,7 +59,7 @@ constexpr auto record_fields(core::RecordTag<CheckoutLine>) {
   return core::fields(
       core::member<&R::item_id, core::as_identifier>("itemId"),
       core::member<&R::description, core::as_text>("description"),
-      core::member<&R::quantity, as_quantity>("quantity"),
+      core::member<&R::quantity, till_quantity>("quantity"),
       core::member<&R::unit_price, core::as_amount>("unitPrice"),
       core::member<&R::tax_class, core::as_word<core::TaxClass, core::kTaxClassWords>>("taxClass"),
       core::member<&R::price_includes_vat, core::as_bool>("priceIncludesVat"),
@@ -112,10 +108,6 @@ constexpr auto record_fields(core::RecordTag<SalesCheckoutInput>) {
       core::member<&R::notes, core::as_text>("notes"),
       core::member<&R::dims, core::as_record<core::Dims>>("dims"),
       core::member<&R::external_ref, core::as_text>("externalRef"));
-}
-
-core::Status refuse(std::string_view message) {
-  return std::unexpected(core::invalid_input(message));
 }
 
 core::AccountRole default_role(PaymentMethod method) {
@@ -206,9 +198,9 @@ core::Result<core::Json> fiscal_sale_document(BooksContext& books, const Invoice
     const std::optional<RowMap> item = TAVORO_TRY(query_first_row(
         books.connection, "SELECT * FROM etims_items WHERE key=?", {core::to_unicode_lower(name)}));
     if (!item) {
-      TAVORO_TRY(refuse("Choose what \"" + name +
-                        "\" is on eTIMS in the app before selling it "
-                        "at the till"));
+      TAVORO_TRY(refuse_till("Choose what \"" + name +
+                             "\" is on eTIMS in the app before selling it "
+                             "at the till"));
     }
     core::Amount unit_price = line.unit_price;
     if (!line.price_includes_vat.value_or(false)) {
@@ -272,11 +264,11 @@ core::Result<std::string> record_api_sale(BooksContext& books, const SalesChecko
   invoice_input.external_ref = input.external_ref;
   const PreparedInvoice prepared = TAVORO_TRY(prepare_invoice(books, invoice_input));
   if (checked.paid > prepared.totals.total) {
-    TAVORO_TRY(
-        refuse("Payments are more than the sale. Record what was kept, not the cash handed over"));
+    TAVORO_TRY(refuse_till(
+        "Payments are more than the sale. Record what was kept, not the cash handed over"));
   }
   if (checked.walk_in && input.issue && checked.paid != prepared.totals.total) {
-    TAVORO_TRY(refuse("A walk-in sale is paid in full. Name the customer to sell on credit"));
+    TAVORO_TRY(refuse_till("A walk-in sale is paid in full. Name the customer to sell on credit"));
   }
   Invoice invoice = TAVORO_TRY(insert_invoice(books, prepared, !input.issue));
   const std::vector<CheckoutPayment> payments =
@@ -329,16 +321,16 @@ core::Result<core::Json> sales_checkout_body(BooksContext& books, std::string_vi
     if (first) return read_checkout(books, *first, true);
   }
   if (input.lines.empty() || input.lines.size() > kMostLines) {
-    TAVORO_TRY(refuse("A sale needs 1 to 500 lines"));
+    TAVORO_TRY(refuse_till("A sale needs 1 to 500 lines"));
   }
   const std::size_t payment_count = input.payments ? input.payments->size() : 0;
   if (!input.issue && payment_count > 0)
-    TAVORO_TRY(refuse("A draft cannot be paid. Send issue: true"));
-  if (payment_count > kMostPayments) TAVORO_TRY(refuse(kPaymentsRule));
+    TAVORO_TRY(refuse_till("A draft cannot be paid. Send issue: true"));
+  if (payment_count > kMostPayments) TAVORO_TRY(refuse_till(kPaymentsRule));
   CheckedCheckout checked;
   if (input.payments) {
     for (const CheckoutPayment& payment : *input.payments) {
-      if (payment.amount < 1) TAVORO_TRY(refuse(kPaymentsRule));
+      if (payment.amount < 1) TAVORO_TRY(refuse_till(kPaymentsRule));
     }
   }
   checked.walk_in =

@@ -23,6 +23,7 @@
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/checkout/till_sales.hpp"
 #include "db/pos_ops/pos_ops.hpp"
+#include "db/pos_ops/till_rules.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
 #include "db/stock/stock.hpp"
@@ -37,11 +38,6 @@ constexpr std::size_t kMostCardReferenceBytes = 64;
 constexpr std::int64_t kDefaultSaleLimit = 50;
 constexpr std::int64_t kMostSales = 500;
 constexpr std::size_t kMostSearchBytes = 100;
-
-core::Result<double> as_quantity(const core::Json& value) {
-  if (!value.is_number()) return std::unexpected(core::fields_error());
-  return value.get<double>();
-}
 
 constexpr auto as_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
 
@@ -63,7 +59,7 @@ constexpr auto record_fields(core::RecordTag<PosLineInput>) {
   using R = PosLineInput;
   return core::list_fields(core::member<&R::item_id, core::as_identifier>("itemId"),
                            core::member<&R::description, core::as_text>("description"),
-                           core::member<&R::quantity, as_quantity>("quantity"),
+                           core::member<&R::quantity, till_quantity>("quantity"),
                            core::member<&R::unit_price, core::as_amount>("unitPrice"),
                            core::member<&R::tax_rate_bps, core::as_int<std::int32_t>>("taxRateBps"),
                            core::member<&R::tax_class, as_tax_class>("taxClass"),
@@ -119,10 +115,6 @@ constexpr auto record_fields(core::RecordTag<PosSaleQuery>) {
                            core::member<&R::from, core::as_date>("from"),
                            core::member<&R::to, core::as_date>("to"),
                            core::member<&R::limit, core::as_int<std::int64_t>>("limit"));
-}
-
-core::Status refuse(std::string_view message) {
-  return std::unexpected(core::invalid_input(message));
 }
 
 // 1,250 basis points as "12.5", 1,000 as "10".
@@ -202,12 +194,12 @@ core::Status check_discounts(BooksContext& books, const PosCheckoutInput& input,
                                             .price_includes_vat = true}));
     const core::Amount amount = priced.net;
     const core::Amount discount = *line.discount;
-    if (discount < 0 || discount > amount) TAVORO_TRY(refuse(core::kDiscountAboveAmount));
+    if (discount < 0 || discount > amount) TAVORO_TRY(refuse_till(core::kDiscountAboveAmount));
     const core::Wide asked = core::Wide{discount} * kFullDiscountBps;
     if (asked > core::Wide{amount} * limit) {
       if (!sale.hand.role) {
-        TAVORO_TRY(
-            refuse("Your role allows a discount of up to " + percent_text(limit) + "% on a line"));
+        TAVORO_TRY(refuse_till("Your role allows a discount of up to " + percent_text(limit) +
+                               "% on a line"));
       }
       return std::unexpected(core::manager_pin_required());
     }
@@ -219,12 +211,12 @@ core::Status check_discounts(BooksContext& books, const PosCheckoutInput& input,
 
 core::Status check_tenders(BooksContext& books, const PosCheckoutInput& input, CheckedSale& sale) {
   for (PosTender tender : input.tenders) {
-    if (tender.amount < 1) TAVORO_TRY(refuse("Each payment needs an amount above zero"));
+    if (tender.amount < 1) TAVORO_TRY(refuse_till("Each payment needs an amount above zero"));
     TAVORO_TRY(check_till_money_account(books, tender.money_account_id));
     switch (tender.kind) {
       case TenderKind::Cash:
         if (tender.money_account_id != sale.session.money_account_id) {
-          TAVORO_TRY(refuse("Cash goes into this till's cash drawer"));
+          TAVORO_TRY(refuse_till("Cash goes into this till's cash drawer"));
         }
         sale.cash = TAVORO_TRY(core::add_amounts(sale.cash, tender.amount));
         break;
@@ -234,7 +226,7 @@ core::Status check_tenders(BooksContext& books, const PosCheckoutInput& input, C
           return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         });
         if (code.size() != kMpesaCodeChars || !std::ranges::all_of(code, is_ascii_alnum)) {
-          TAVORO_TRY(refuse("Enter the 10-character M-PESA code from the message"));
+          TAVORO_TRY(refuse_till("Enter the 10-character M-PESA code from the message"));
         }
         tender.reference = std::move(code);
         sale.non_cash = TAVORO_TRY(core::add_amounts(sale.non_cash, tender.amount));
@@ -256,11 +248,6 @@ core::Status check_tenders(BooksContext& books, const PosCheckoutInput& input, C
   return {};
 }
 
-core::Result<bool> row_exists(BooksContext& books, std::string_view sql, std::string_view id) {
-  const SqlValue found = TAVORO_TRY(query_scalar(books.connection, sql, {std::string(id)}));
-  return !std::holds_alternative<std::monostate>(found);
-}
-
 bool given(const std::optional<core::RawJson>& value) {
   return value && !value->value().is_null();
 }
@@ -271,9 +258,9 @@ core::Result<CheckedSale> check_sale(BooksContext& books, const PosCheckoutInput
                                      std::optional<TillCashierScope>& named) {
   CheckedSale sale;
   sale.session = TAVORO_TRY(get_open_till_session(books, input.session_id));
-  if (input.lines.empty()) TAVORO_TRY(refuse("Add something to sell"));
+  if (input.lines.empty()) TAVORO_TRY(refuse_till("Add something to sell"));
   if (input.tenders.empty() || input.tenders.size() > kMostTenders) {
-    TAVORO_TRY(refuse("Take payment with 1 to 10 tenders"));
+    TAVORO_TRY(refuse_till("Take payment with 1 to 10 tenders"));
   }
   sale.hand = TAVORO_TRY(acting_hand(books));
   named.emplace(books, sale.hand);
@@ -282,8 +269,8 @@ core::Result<CheckedSale> check_sale(BooksContext& books, const PosCheckoutInput
   TAVORO_TRY(check_tenders(books, input, sale));
   if (input.held_id) {
     const bool held =
-        TAVORO_TRY(row_exists(books, "SELECT 1 FROM pos_held WHERE id=?", *input.held_id));
-    if (!held) TAVORO_TRY(refuse("That held sale was already rung up or removed"));
+        TAVORO_TRY(till_row_exists(books, "SELECT 1 FROM pos_held WHERE id=?", *input.held_id));
+    if (!held) TAVORO_TRY(refuse_till("That held sale was already rung up or removed"));
   }
   if (given(input.etims)) TAVORO_TRY(feature_enabled(books, "etims"));
   return sale;
@@ -331,7 +318,7 @@ core::Status pay_from_tenders(BooksContext& books, Invoice invoice, const PosChe
 
 core::Status queue_fiscal_sale(BooksContext& books, const Invoice& invoice,
                                const core::RawJson& etims) {
-  if (!etims.value().is_object()) TAVORO_TRY(refuse("Send the eTIMS sale details"));
+  if (!etims.value().is_object()) TAVORO_TRY(refuse_till("Send the eTIMS sale details"));
   core::Json payload = etims.value();
   payload["traderInvoiceNumber"] = invoice.id;
   payload["date"] = invoice.issue_date;
@@ -352,12 +339,12 @@ core::Status record_till_sale(BooksContext& books, const PosCheckoutInput& input
       TAVORO_TRY(prepare_invoice(books, sale_invoice_input(input, sale)));
   const core::Amount total = prepared.totals.total;
   if (sale.non_cash > total) {
-    TAVORO_TRY(refuse(
+    TAVORO_TRY(refuse_till(
         "M-PESA and card payments cannot be more than the sale. Give change only from cash"));
   }
   const core::Amount paid = TAVORO_TRY(core::add_amounts(sale.non_cash, sale.cash));
   if (paid < total) {
-    TAVORO_TRY(refuse(money_text(total - paid) + " more is needed to complete this sale"));
+    TAVORO_TRY(refuse_till(money_text(total - paid) + " more is needed to complete this sale"));
   }
   const core::Amount change = paid - total;
   const Invoice invoice = TAVORO_TRY(insert_invoice(books, prepared, false));
@@ -401,7 +388,8 @@ core::Result<core::Json> pos_checkout_body(BooksContext& books, std::string_view
       TAVORO_TRY(core::read_checked_record<PosCheckoutInput>(argument_at(args, 0)));
   std::optional<TillCashierScope> named;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& c) -> core::Status {
-    const bool recorded = TAVORO_TRY(row_exists(c, "SELECT 1 FROM pos_sales WHERE id=?", input.id));
+    const bool recorded =
+        TAVORO_TRY(till_row_exists(c, "SELECT 1 FROM pos_sales WHERE id=?", input.id));
     if (recorded) return {};
     const CheckedSale sale = TAVORO_TRY(check_sale(c, input, named));
     return record_till_sale(c, input, sale);
@@ -419,21 +407,13 @@ core::Result<core::Json> pos_get_sale_body(BooksContext& books, std::string_view
 }
 
 // The JSON array of the acting member's branches, or null for every branch.
-SqlValue branch_scope_param(const BooksContext& books) {
-  const std::optional<std::span<const std::string>> scope = session_branch_scope(books);
-  if (!scope) return SqlValue{};
-  core::Json ids = core::Json::array();
-  for (const std::string& id : *scope) ids.push_back(id);
-  return SqlValue{ids.dump()};
-}
-
 core::Result<core::Json> pos_sales_body(BooksContext& books, std::string_view,
                                         std::span<const core::Json> args) {
   const core::Json& argument = argument_at(args, 0);
   PosSaleQuery query;
   if (!argument.is_null()) query = TAVORO_TRY(core::read_checked_record<PosSaleQuery>(argument));
   const std::int64_t limit = query.limit.value_or(kDefaultSaleLimit);
-  if (limit < 1 || limit > kMostSales) TAVORO_TRY(refuse("Choose from 1 to 500 sales"));
+  if (limit < 1 || limit > kMostSales) TAVORO_TRY(refuse_till("Choose from 1 to 500 sales"));
   std::optional<std::string> search;
   if (query.search) {
     const std::string_view trimmed = trim_white_space(*query.search);

@@ -16,6 +16,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/checkout/till_sales.hpp"
+#include "db/pos_ops/till_rules.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -38,10 +39,6 @@ constexpr auto record_fields(core::RecordTag<PosHoldInput>) {
                            core::member<&R::label, core::as_text>("label"),
                            core::member<&R::cart, core::as_raw>("cart"),
                            core::member<&R::total, core::as_amount>("total"));
-}
-
-core::Status refuse(std::string_view message) {
-  return std::unexpected(core::invalid_input(message));
 }
 
 core::Result<core::Json> held_record(const RowMap& row) {
@@ -76,12 +73,12 @@ core::Result<core::Json> pos_hold_body(BooksContext& books, std::string_view,
   const std::string till = TAVORO_TRY(valid_till_name(input.till));
   TAVORO_TRY(core::check_text_length(input.label.size(), kMostLabelBytes));
   const std::string label(trim_white_space(input.label));
-  if (label.empty()) TAVORO_TRY(refuse("Name the held sale"));
-  if (input.total < 0) TAVORO_TRY(refuse("Enter a total of zero or more"));
+  if (label.empty()) TAVORO_TRY(refuse_till("Name the held sale"));
+  if (input.total < 0) TAVORO_TRY(refuse_till("Enter a total of zero or more"));
   constexpr std::string_view kTooLarge = "This cart is too large to hold. Ring it up instead";
-  if (!input.cart.value().is_object()) TAVORO_TRY(refuse(kTooLarge));
+  if (!input.cart.value().is_object()) TAVORO_TRY(refuse_till(kTooLarge));
   const std::string cart = TAVORO_TRY(compact_json_text(input.cart.value()));
-  if (cart.size() > kMostCartBytes) TAVORO_TRY(refuse(kTooLarge));
+  if (cart.size() > kMostCartBytes) TAVORO_TRY(refuse_till(kTooLarge));
 
   core::Json held;
   std::optional<TillCashierScope> named;

@@ -23,6 +23,7 @@
 #include "db/pos_ops/checkout/till_sales.hpp"
 #include "db/pos_ops/pos_ops.hpp"
 #include "db/pos_ops/returns/return_rules.hpp"
+#include "db/pos_ops/till_rules.hpp"
 #include "db/sales/credit_notes/credit_notes.hpp"
 #include "db/sales/payments/customer_credit.hpp"
 #include "db/tax/outbox/etims_queue.hpp"
@@ -95,15 +96,6 @@ constexpr auto record_fields(core::RecordTag<PosSettleReturnInput>) {
       core::member<&R::manager, core::as_record<PinProof>>("manager"));
 }
 
-core::Status refuse(std::string_view message) {
-  return std::unexpected(core::invalid_input(message));
-}
-
-core::Result<bool> row_exists(BooksContext& books, std::string_view sql, std::string_view id) {
-  const SqlValue found = TAVORO_TRY(query_scalar(books.connection, sql, {std::string(id)}));
-  return !std::holds_alternative<std::monostate>(found);
-}
-
 // Sets the mark that lets the sales ledger credit a till sale while the
 // return's write runs, and puts back what it was.
 class TillReturnMark {
@@ -142,13 +134,13 @@ core::Result<WrittenRefund> write_fiscal_return(BooksContext& books, const PosRe
                                                 const std::vector<PosReturnAmount>& amounts,
                                                 core::Amount subtotal, core::Amount tax,
                                                 core::Amount total) {
-  if (!input.etims || !sale.etims_ref) TAVORO_TRY(refuse(kFiscalReturnNeedsEtims));
+  if (!input.etims || !sale.etims_ref) TAVORO_TRY(refuse_till(kFiscalReturnNeedsEtims));
   if (sale.etims_state != "COMPLETED") {
-    TAVORO_TRY(
-        refuse("The sale is still waiting for KRA's signature. Try the return again in a moment"));
+    TAVORO_TRY(refuse_till(
+        "The sale is still waiting for KRA's signature. Try the return again in a moment"));
   }
   core::Json payload = input.etims->payload.value();
-  if (!payload.is_object()) TAVORO_TRY(refuse("Send the eTIMS credit note details"));
+  if (!payload.is_object()) TAVORO_TRY(refuse_till("Send the eTIMS credit note details"));
   payload["traderInvoiceNumber"] = input.etims->ref;
   payload["originalTraderInvoiceNumber"] = *sale.etims_ref;
   payload["date"] = input.date;
@@ -156,7 +148,7 @@ core::Result<WrittenRefund> write_fiscal_return(BooksContext& books, const PosRe
   const auto lines = payload.find("lines");
   if (lines == payload.end() || !lines->is_array() || lines->size() != amounts.size() ||
       !std::ranges::all_of(*lines, [](const core::Json& one) { return one.is_object(); })) {
-    TAVORO_TRY(refuse("Send KRA's details for each returned line"));
+    TAVORO_TRY(refuse_till("Send KRA's details for each returned line"));
   }
   for (std::size_t k = 0; k < amounts.size(); ++k) {
     const InvoiceLineInput& sold = sale.invoice.lines[amounts[k].invoice_line];
@@ -243,10 +235,10 @@ core::Status record_till_return(BooksContext& books, const PosReturnInput& input
   TAVORO_TRY(get_open_till_session(books, input.session_id));
   TAVORO_TRY(core::check_text_length(input.reason.size(), kMostReasonBytes));
   const std::string reason(trim_white_space(input.reason));
-  if (reason.empty()) TAVORO_TRY(refuse("Say why the goods came back"));
+  if (reason.empty()) TAVORO_TRY(refuse_till("Say why the goods came back"));
   const TillSale sale = TAVORO_TRY(read_till_sale(books, input.sale_id));
   if (input.date < sale.invoice.issue_date) {
-    TAVORO_TRY(refuse("A return cannot be dated before the sale"));
+    TAVORO_TRY(refuse_till("A return cannot be dated before the sale"));
   }
   TAVORO_TRY(check_till_money_account(books, input.refund_account_id));
   if (input.refund_reference) {
@@ -264,7 +256,7 @@ core::Status record_till_return(BooksContext& books, const PosReturnInput& input
     tax = TAVORO_TRY(core::add_amounts(tax, amount.vat));
   }
   const core::Amount total = TAVORO_TRY(core::add_amounts(subtotal, tax));
-  if (total < 1) TAVORO_TRY(refuse("Choose what is coming back"));
+  if (total < 1) TAVORO_TRY(refuse_till("Choose what is coming back"));
 
   const ActingHand hand = TAVORO_TRY(acting_hand(books));
   const TillCashierScope named(books, hand);
@@ -313,7 +305,7 @@ core::Result<core::Json> pos_return_body(BooksContext& books, std::string_view,
       TAVORO_TRY(core::read_checked_record<PosReturnInput>(argument_at(args, 0)));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& c) -> core::Status {
     const bool recorded =
-        TAVORO_TRY(row_exists(c, "SELECT 1 FROM pos_returns WHERE id=?", input.id));
+        TAVORO_TRY(till_row_exists(c, "SELECT 1 FROM pos_returns WHERE id=?", input.id));
     if (recorded) return {};
     return record_till_return(c, input);
   }));
@@ -344,9 +336,10 @@ core::Status settle_failed_return(BooksContext& books, const PosSettleReturnInpu
       {input.return_id}));
   if (!row) {
     const bool exists =
-        TAVORO_TRY(row_exists(books, "SELECT 1 FROM pos_returns WHERE id=?", input.return_id));
-    if (!exists) TAVORO_TRY(refuse(kTillReturnNotFound));
-    TAVORO_TRY(refuse("Only a return whose credit note KRA refused can be sent again or undone"));
+        TAVORO_TRY(till_row_exists(books, "SELECT 1 FROM pos_returns WHERE id=?", input.return_id));
+    if (!exists) TAVORO_TRY(refuse_till(kTillReturnNotFound));
+    TAVORO_TRY(
+        refuse_till("Only a return whose credit note KRA refused can be sent again or undone"));
   }
   const std::string_view etims_ref_text = TAVORO_TRY(row_str(*row, "etims_ref"));
   const std::string etims_ref(etims_ref_text);
@@ -369,7 +362,7 @@ core::Status settle_failed_return(BooksContext& books, const PosSettleReturnInpu
   if (input.action == Settlement::Retry) {
     const std::string* document_id = std::get_if<std::string>(&document);
     if (document_id == nullptr) {
-      TAVORO_TRY(refuse("KRA's refused credit note was removed. Reverse the refund instead"));
+      TAVORO_TRY(refuse_till("KRA's refused credit note was removed. Reverse the refund instead"));
     }
     TAVORO_TRY(update_etims_doc(books, *document_id, core::Json{{"state", "pending_etims"}}));
     detail["etimsRef"] = etims_ref;

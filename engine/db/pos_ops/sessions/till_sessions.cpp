@@ -16,6 +16,7 @@
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/pos_ops.hpp"
 #include "db/pos_ops/sessions/session_commands.hpp"
+#include "db/pos_ops/till_rules.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -123,14 +124,6 @@ core::Dims branch_only(const std::optional<std::string>& branch) {
 }
 
 // The JSON array of the acting member's branches, or null for every branch.
-SqlValue branch_scope_param(const BooksContext& books) {
-  const std::optional<std::span<const std::string>> scope = session_branch_scope(books);
-  if (!scope) return SqlValue{};
-  core::Json ids = core::Json::array();
-  for (const std::string& id : *scope) ids.push_back(id);
-  return SqlValue{ids.dump()};
-}
-
 // The branch a restricted member opens under: the till must be theirs, and the
 // branch (given or defaulted) one of theirs.
 core::Result<std::optional<std::string>> scoped_branch(BooksContext& books, std::string_view till,

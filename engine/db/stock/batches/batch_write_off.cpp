@@ -16,7 +16,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kReasonBytes = 1'000;
+constexpr std::size_t kWriteOffReasonBytes = 1'000;
 
 }  // namespace
 
@@ -42,7 +42,8 @@ core::Result<StockMove> write_off_batch(BooksContext& books, const BatchWriteOff
                                                  core::shortest_decimal_text(held).value_or("0") +
                                                  " left"));
     }
-    if (input.reason) TAVORO_TRY(core::check_text_length(input.reason->size(), kReasonBytes));
+    if (input.reason)
+      TAVORO_TRY(core::check_text_length(input.reason->size(), kWriteOffReasonBytes));
     std::string note = "Batch " + batch_no + " written off";
     const std::optional<std::string> reason = trim_optional_text(input.reason);
     const std::optional<std::string> expiry = TAVORO_TRY(row_text(*batch, "expiry_date"));
