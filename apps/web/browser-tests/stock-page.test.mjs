@@ -318,3 +318,25 @@ test("a VAT-registered book: the item's VAT choice, a purchase owed to a new sup
   assert.match(bought.note, /Mchele Wholesalers/);
   assert.deepEqual(page.problems, []);
 });
+
+test("a count held by an approval policy waits on the stock page until it is discarded", async () => {
+  const { page, engine } = await openStock("Duka la Idhini", (engine) => engine("setModuleEnabled", ["approvals", true]));
+  await addItem(page, { name: "Rice 2kg", opening: "10", cost: "200" });
+  // Any stock adjustment is held for the Owner's approval.
+  await engine("saveApprovalPolicy", [{ id: "stock-counts", docKind: "stock_adjustment", minAmount: 0, steps: [{ kind: "role", id: "Owner" }] }]);
+  await page.getByRole("button", { name: "Count", exact: true }).click();
+  await fill(page, "How many you counted", "8");
+  await save(page);
+  await page.getByText("Sent for approval").first().waitFor();
+  const held = page.locator('[data-slot="stock-held"]');
+  await held.getByText("Waiting for approval").waitFor({ timeout: 10_000 });
+  await held.getByText(/Count of 8/).waitFor();
+  assert.match(await page.getByRole("row", { name: /Rice 2kg/ }).innerText(), /10 U/, "stock stays as it was until approved");
+  await shot(page, "held");
+  await held.getByRole("button", { name: "Discard" }).click();
+  await page.getByRole("dialog", { name: "Discard the change to Rice 2kg?" }).getByRole("button", { name: "Discard" }).click();
+  await page.getByText("Discarded.").first().waitFor();
+  await held.waitFor({ state: "detached", timeout: 10_000 });
+  assert.deepEqual(await engine("listStockAdjustmentRequests", []), []);
+  assert.deepEqual(page.problems, []);
+});

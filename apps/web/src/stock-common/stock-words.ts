@@ -4,6 +4,16 @@
 
 export const PAGE_WORDS = {
   title: "Stock",
+  heldTitle: "Waiting for approval",
+  heldCount: (quantity: string) => `Count of ${quantity}`,
+  heldRevalue: (cost: string) => (cost ? `Cost changed to ${cost}` : "Cost changed"),
+  heldWriteOff: (quantity: string) => `${quantity} written off`,
+  heldWaiting: "Waiting",
+  heldRejected: "Rejected",
+  heldDiscard: "Discard",
+  heldDiscardTitle: (name: string) => `Discard the change to ${name}?`,
+  heldDiscardBody: "Stock stays as it is and the approval is withdrawn.",
+  heldDiscarded: "Discarded.",
   addItem: "Add item",
   stockIn: "Stock in",
   count: "Count",

@@ -52,6 +52,7 @@ import { ImportItemsDialog } from "../import/import-items-dialog";
 import { MoveDialog } from "../dialogs/move-dialog";
 import { engineSentence } from "../engine-words";
 import { byLocationQuery, latestMovesQuery, stockItemsQuery } from "../stock-reads";
+import { HeldChangesCard } from "./held-card";
 import { ExpirySheet } from "./expiry-sheet";
 import { HistorySheet } from "./history-sheet";
 import { ItemTable, type RowActions } from "./item-table";
@@ -323,6 +324,9 @@ export function StockPage() {
     const locationState = locationId ? (byLocation.isPending ? "loading" : byLocation.isError ? "failed" : rows.length === 0 ? "none" : "ok") : "ok";
     body = (
       <>
+        {frame.offers("listStockAdjustmentRequests") && (
+          <HeldChangesCard money={money} locale={locale} day={day} canDiscard={frame.offers("discardStockAdjustmentRequest")} />
+        )}
         <Card data-slot="stock-summary">
           <CardContent className="flex flex-col gap-3 md:flex-row md:items-start md:justify-between">
             <div>
