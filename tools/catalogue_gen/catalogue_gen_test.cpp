@@ -64,7 +64,7 @@ TEST(CatalogueGen, WritesOneRowPerMethodAndTheEngineLists) {
   const std::string source = catalogue_source();
   const auto count = [&](std::string_view needle) { return count_of(source, needle); };
   EXPECT_EQ(count("{ kind: \"Read\""), 413U);
-  EXPECT_EQ(count("{ kind: \"Write\""), 340U);
+  EXPECT_EQ(count("{ kind: \"Write\""), 341U);
   EXPECT_EQ(count("{ kind: \"Admin\""), 23U);
   EXPECT_EQ(count("{ kind: \"LocalOnly\""), 10U);
   EXPECT_NE(source.find("  \"HR and payroll\": [\"hr.view\", \"hr.edit\""), std::string::npos);
@@ -88,13 +88,14 @@ TEST(CatalogueGen, MarksWhetherAnythingServesEachMethod) {
     std::string_view method;
     std::string_view served;
   };
-  for (const Case& c : {Case{"company", "true"}, Case{"batch", "true"}, Case{"status", "true"},
-                        Case{"exportDatabase", "true"}, Case{"importDatabase", "true"},
-                        Case{"addAttachment", "true"}, Case{"getAttachment", "true"},
-                        Case{"posCheckout", "false"}, Case{"myPayslips", "false"}}) {
+  for (const Case& c :
+       {Case{"company", "true"}, Case{"batch", "true"}, Case{"status", "true"},
+        Case{"exportDatabase", "true"}, Case{"importDatabase", "true"},
+        Case{"addAttachment", "true"}, Case{"getAttachment", "true"}, Case{"posCheckout", "true"},
+        Case{"listRequests", "false"}, Case{"myPayslips", "false"}}) {
     EXPECT_EQ(served_of(c.method), c.served) << c.method;
   }
-  EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 786U);
+  EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 787U);
 }
 
 }  // namespace
