@@ -9,8 +9,8 @@ import { countsQuery } from "./shared-reads";
 import { statusQuery, type BookStatus } from "./status";
 import { MethodGateProvider } from "@/kit/overlays/gate";
 import type { MoneyDirection } from "./entry-points";
+import { useBookAccess } from "./book-access";
 import {
-  ALL_GRANTS,
   builtRoutes,
   methodOffered,
   modulesFrom,
@@ -82,16 +82,16 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
   // A part drawn on its own, without a router, counts every route as built.
   const router = useRouter({ warn: false }) as Parameters<typeof builtRoutes>[0] | undefined;
   const built = useMemo(() => (router ? builtRoutes(router) : undefined), [router]);
+  const access = useBookAccess(isCloud);
   const gate = useMemo<FrameGateContext>(
     () => ({
       modules: modulesFrom(modules.data),
-      // The device owner holds every grant; a cloud book's access record is read by sign-in.
-      grants: ALL_GRANTS,
-      grantsLoading: false,
+      grants: access.grants,
+      grantsLoading: access.loading,
       branchRestricted: false,
       built,
     }),
-    [modules.data, built],
+    [modules.data, access.grants, access.loading, built],
   );
   const hasCompany = !!status?.company;
   const countsOn = hasCompany && methodOffered("counts", gate);

@@ -1,57 +1,19 @@
 // The facts the settings areas' gates and badges are decided from, gathered from the
 // frame, the cloud access record, the session and the businesses on this device.
 import { useMemo, useSyncExternalStore } from "react";
-import { useQuery } from "@tanstack/react-query";
-import { activeBusiness, businessStore } from "@/device/businesses";
-import { cloudAccessQuery } from "@/engine/hosts/cloud-book";
+import { businessStore } from "@/device/businesses";
 import { useBackupNudge } from "@/page/backup-state";
 import { useFrame } from "@/page/frame-context";
-import { ALL_GRANTS, routeBuilt } from "@/page/gate";
+import { routeBuilt } from "@/page/gate";
+import { useBookAccess } from "@/page/book-access";
 import { useKraStatus } from "@/kra/kra-status";
 import { useSession } from "@/signin/session";
 import { useRewardsOpen } from "./rewards/status";
 import { useEtimsVisible } from "@/etims/etims-visible";
 import { areaBadges, visibleAreas, type AreaBadge, type AreaFacts, type SettingsArea, type SettingsAreaId } from "./areas";
 
-const OWNER_ROLE = "owner";
-
 function useBusinessCount(): number {
   return useSyncExternalStore(businessStore.subscribe, () => businessStore.list().length);
-}
-
-export interface BookAccess {
-  grants: ReadonlySet<string>;
-  /** The cloud access record is still loading. */
-  loading: boolean;
-  isOwner: boolean;
-  /** The cloud access record could not be read. */
-  failed: boolean;
-  retry: () => void;
-}
-
-/** The cloud access record of a cloud book; a device book's owner holds every grant. */
-export function useBookAccess(isCloud: boolean): BookAccess {
-  const access = useQuery({
-    ...cloudAccessQuery(activeBusiness()),
-    enabled: isCloud,
-    meta: { inlineError: true },
-  });
-  const data = access.data;
-  const grants = useMemo<ReadonlySet<string>>(() => (isCloud ? new Set(data?.grants ?? []) : ALL_GRANTS), [isCloud, data]);
-  const retry = access.refetch;
-  return useMemo(
-    () =>
-      isCloud
-        ? {
-            grants,
-            loading: access.isPending,
-            isOwner: data?.role?.toLowerCase() === OWNER_ROLE,
-            failed: access.isError,
-            retry: () => void retry(),
-          }
-        : { grants, loading: false, isOwner: false, failed: false, retry: () => {} },
-    [isCloud, grants, access.isPending, access.isError, data, retry],
-  );
 }
 
 export interface SettingsAreasView {

@@ -22,7 +22,7 @@ import {
 } from "@/kit";
 import { settingsArea } from "../areas";
 import { SettingsFrame } from "../frame/settings-frame";
-import { useBookAccess } from "../use-settings-areas";
+import { useBookAccess } from "@/page/book-access";
 import { AuditDayList } from "./audit-rows-view";
 import { auditExportDocument, readExportRows } from "./export";
 import { auditQuery, chosenRange, personChoices, readAuditReply, withinRange, type AuditQuery, type DateFilter, type DetailContext } from "./rows";
