@@ -17,9 +17,6 @@ namespace tavoro::db {
 
 inline constexpr std::string_view kDimensionsCsvHeader = "id,kind,code,name,archived,isDefault";
 inline constexpr std::size_t kMaxDimensionsCsvBytes = 1'048'576;
-inline constexpr std::size_t kMaxDimensionsCsvFieldBytes = 65'536;
-inline constexpr std::size_t kMaxDimensionsCsvRowFields = 64;
-inline constexpr std::size_t kMaxDimensionsCsvRows = 10'000;  // the header included
 
 using CsvRecord = std::vector<std::string>;
 
@@ -30,18 +27,15 @@ using CsvRecord = std::vector<std::string>;
 // white space at an end, is quoted.
 core::Result<std::string> write_dimensions_csv(std::span<const Dimension> dimensions);
 
-// The file's records after a leading byte-order mark, blank records dropped,
-// cells as they stand (not trimmed). Refuses a text over 1 MB, stray or
-// unclosed quotes, and more cells, bytes or records than the limits above.
+// The file's records as the shared CSV reader reads them (its limits, the
+// export's apostrophe guard undone, cells not trimmed), blank records dropped.
+// Refuses a text over 1 MB, stray or unclosed quotes and too much, in this
+// file's own words.
 core::Result<std::vector<CsvRecord>> read_dimensions_csv(std::string_view text);
 
 // INVALID_INPUT "Use the template headers" unless there is a first record and
 // its cells joined by commas are exactly kDimensionsCsvHeader.
 core::Status check_dimensions_csv_header(std::span<const CsvRecord> records);
-
-// The cell without the apostrophe the export put before a formula start or
-// another apostrophe; any other cell as it is.
-std::string_view unguard_csv_cell(std::string_view cell);
 
 // Saves each data record (the header left out) with save_dimension, in order,
 // inside the caller's write transaction, and answers the saved dimensions. A

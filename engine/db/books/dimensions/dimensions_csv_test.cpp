@@ -103,14 +103,15 @@ TEST(DimensionsCsvWriter, GuardsEveryFormulaStartAndTheImportUndoesIt) {
         << c.text;
     const auto records = read_dimensions_csv(*text);
     ASSERT_TRUE(records) << c.text;
-    EXPECT_EQ(unguard_csv_cell((*records)[1][3]), c.text);
+    EXPECT_EQ((*records)[1][3], c.text);
   }
   EXPECT_EQ(*write_dimensions_csv({}), "id,kind,code,name,archived,isDefault\r\n");
   // A cell the export did not guard stays as it is.
-  for (std::string_view kept : {"'", "'a", "' =", "=x", ""}) {
-    EXPECT_EQ(unguard_csv_cell(kept), kept);
+  for (std::string_view kept : {"'", "'a", "' =", "=x"}) {
+    const auto records = read_dimensions_csv("a," + std::string(kept) + "\n");
+    ASSERT_TRUE(records) << kept;
+    EXPECT_EQ((*records)[0][1], kept);
   }
-  EXPECT_EQ(unguard_csv_cell("'\r"), "\r");
 }
 
 class DimensionsCsvTest : public DispatchTest {

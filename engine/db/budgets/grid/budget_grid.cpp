@@ -9,11 +9,11 @@
 #include <unordered_map>
 
 #include "core/csv_cell.hpp"
+#include "core/csv_table.hpp"
 #include "core/result.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
-#include "db/budgets/grid/budget_csv_reader.hpp"
 #include "db/budgets/record/budget_math.hpp"
 
 namespace tavoro::db {
@@ -26,7 +26,6 @@ constexpr std::string_view kRowNeedsColumns =
     "Each budget CSV row needs an account, branch and 12 months";
 constexpr std::string_view kAccountCodeAmbiguous = "Account code is missing or ambiguous";
 constexpr std::string_view kAmountsMustBeNumbers = "Budget amounts must be numbers";
-constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
 core::Status refuse_grid(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
@@ -38,14 +37,6 @@ core::Status refuse_grid(std::string_view message) {
 core::Result<std::string> guarded_text_cell(std::string_view text) {
   const std::string cell = text.starts_with('\'') ? "'" + std::string(text) : std::string(text);
   return core::csv_safe_cell(cell, false);
-}
-
-std::string_view unguarded(std::string_view cell) {
-  if (cell.size() >= 2 && cell.front() == '\'' &&
-      (cell[1] == '\'' || kFormulaStarts.find(cell[1]) != std::string_view::npos)) {
-    cell.remove_prefix(1);
-  }
-  return cell;
 }
 
 // An optional sign and decimal digits only; beyond the money range INVALID_AMOUNT.
@@ -170,7 +161,11 @@ namespace {
 core::Result<Budget> import_in_write(BooksContext& books, std::string_view id, std::string_view csv,
                                      const std::optional<std::string>& note) {
   const Budget budget = TAVORO_TRY(load_budget(books, id));
-  const std::vector<BudgetCsvRecord> records = TAVORO_TRY(read_budget_csv(csv));
+  core::CsvTable records = TAVORO_TRY(core::parse_csv(csv));
+  // A blank line (a spreadsheet's trailing one) is no grid row.
+  std::erase_if(records, [](const std::vector<std::string>& row) {
+    return row.size() == 1 && row.front().empty();
+  });
   const std::vector<std::string> months = TAVORO_TRY(budget_fiscal_months(budget));
   std::vector<std::string> header{"account_code", "branch"};
   header.insert(header.end(), months.begin(), months.end());
@@ -182,12 +177,12 @@ core::Result<Budget> import_in_write(BooksContext& books, std::string_view id, s
 
   std::vector<BudgetLine> lines;
   for (std::size_t r = 1; r < records.size(); ++r) {
-    const BudgetCsvRecord& record = records[r];
+    const std::vector<std::string>& record = records[r];
     if (record.size() != kGridColumns) TAVORO_TRY(refuse_grid(kRowNeedsColumns));
-    const auto found = by_code.find(unguarded(record[0]));
+    const auto found = by_code.find(record[0]);
     if (found == by_code.end() || found->second.size() != 1)
       TAVORO_TRY(refuse_grid(kAccountCodeAmbiguous));
-    const std::string_view branch_cell = unguarded(record[1]);
+    const std::string_view branch_cell = record[1];
     const std::optional<std::string> branch =
         branch_cell.empty() ? std::nullopt : std::optional<std::string>(branch_cell);
     for (std::size_t i = 0; i < months.size(); ++i) {
