@@ -330,5 +330,5 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "training", "Training"),
   ]),
   screen(rootRoute, "me", "My work"),
-  screen(rootRoute, "group", "Group", search.group),
+  screen(rootRoute, "group", "Group", search.group, lazyRouteComponent(() => import("@/group/group-page"), "GroupPage")),
 ]);

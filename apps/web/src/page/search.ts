@@ -57,9 +57,12 @@ function dateRange(raw: Raw): { from?: string; to?: string } {
   return compact({ from, to });
 }
 
-function presetRange(raw: Raw) {
+// A preset, with both dates for "custom" only when both are days and in order.
+function bothDates(raw: Raw) {
   const preset = id(raw.preset);
-  return compact({ preset, ...(preset === "custom" ? dateRange(raw) : {}) });
+  const from = preset === "custom" ? calendarDate(raw.from) : undefined;
+  const to = preset === "custom" ? calendarDate(raw.to) : undefined;
+  return compact({ preset, ...(from && to && from <= to ? { from, to } : {}) });
 }
 
 export const noSearch = (_raw: Raw): Record<string, never> => ({});
@@ -74,7 +77,11 @@ export const search = {
     return compact({ tab, import: importing });
   },
   group: (raw: Raw) =>
-    compact({ tab: oneOf(raw.tab, ["reports", "setup"]), view: id(raw.view), ...presetRange(raw) }),
+    compact({
+      tab: oneOf(raw.tab, ["reports", "setup"]),
+      view: oneOf(raw.view, ["profit", "worth", "cash", "trial", "eliminations"]),
+      ...bothDates(raw),
+    }),
   reports: (raw: Raw) => {
     const preset = oneOf(raw.preset, ["this-month", "last-month", "this-quarter", "this-year", "last-year", "custom"]);
     const from = preset === "custom" ? calendarDate(raw.from) : undefined;

@@ -99,6 +99,15 @@ export function openCloudBook(business: BusinessRecord, options: CloudBookOption
   };
 }
 
+/**
+ * A transport to another cloud book than the open one, for reading it beside the
+ * open book: short-lived tickets of its own, no change events, nothing refreshed.
+ */
+export function openOtherCloudBook(business: BusinessRecord, fetchFunction?: FetchFunction): RemoteTransport {
+  const { bookId, serverUrl } = cloudBook(business);
+  return createRemoteTransport(serverUrl, bookId, (force) => cloudTicket(bookId, force), fetchFunction);
+}
+
 /** A second transport for the same book whose tickets carry the purpose "ai". */
 export function openAssistantTransport(
   business: BusinessRecord,
