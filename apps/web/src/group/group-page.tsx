@@ -47,7 +47,7 @@ export function GroupPage() {
     go(next.preset === "custom" ? { preset: "custom", from: next.from, to: next.to } : { preset: next.preset as PeriodChoice, from: undefined, to: undefined });
 
   const picker = (
-    <PeriodPicker value={period} onChange={choosePeriod} today={frame.today} fiscalYearStart={fiscalYearStart} locale={locale} className="w-full overflow-x-auto" />
+    <PeriodPicker value={period} onChange={choosePeriod} today={frame.today} fiscalYearStart={fiscalYearStart} locale={locale} className="max-w-full overflow-x-auto" />
   );
 
   let body;

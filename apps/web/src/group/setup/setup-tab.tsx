@@ -344,37 +344,36 @@ function SetupEditor({ view, mayEdit, periodEnd, picker, locale, onFirstSave, pa
           {!matchChart ? (
             <p className="text-sm text-muted-foreground">{problemOf(matching) ?? GROUP_WORDS.openTheBooks}</p>
           ) : (
-            <Table compact aria-label={GROUP_WORDS.matchAccounts}>
-              <tbody>
-                {matchChart
-                  .filter((account) => !account.archived)
-                  .map((account) => {
-                    const mapping = mappingOf(edited, matching, account.id);
-                    const suggestion = mapping ? null : suggestMapping(account, edited, edited.mappings, charts);
-                    const options = codedAccounts.filter((group) => group.type === account.type);
-                    return (
-                      <TableRow key={account.id}>
-                        <TableCell>
-                          <span className="mr-2 font-mono text-xs text-muted-foreground">{account.code}</span>
-                          {account.name}
-                        </TableCell>
-                        <TableCell className="text-sm text-muted-foreground">
-                          {suggestion ? `${GROUP_WORDS.suggested}: ${suggestion.groupCode} · ${GROUP_WORDS.reasons[suggestion.reason]}` : ""}
-                        </TableCell>
-                        <TableCell className="w-64">
-                          <Select
-                            aria-label={`${GROUP_WORDS.groupChart} for ${accountLabel(account)}`}
-                            disabled={disabled}
-                            items={[{ value: "", label: GROUP_WORDS.noGroupAccount }, ...options.map((group) => ({ value: group.code, label: `${group.code} · ${group.name}` }))]}
-                            value={mapping?.groupCode ?? ""}
-                            onValueChange={(code) => setEdited(setMapping(edited, matching, account.id, code || null))}
-                          />
-                        </TableCell>
-                      </TableRow>
-                    );
-                  })}
-              </tbody>
-            </Table>
+            <ul className="flex flex-col divide-y" aria-label={GROUP_WORDS.matchAccounts}>
+              {matchChart
+                .filter((account) => !account.archived)
+                .map((account) => {
+                  const mapping = mappingOf(edited, matching, account.id);
+                  const suggestion = mapping ? null : suggestMapping(account, edited, edited.mappings, charts);
+                  const options = codedAccounts.filter((group) => group.type === account.type);
+                  return (
+                    <li key={account.id} className="flex flex-col gap-1 py-2 md:flex-row md:items-center md:justify-between md:gap-3">
+                      <div className="min-w-0">
+                        <span className="mr-2 font-mono text-xs text-muted-foreground">{account.code}</span>
+                        {account.name}
+                        {suggestion && (
+                          <span className="ml-2 text-xs text-muted-foreground">
+                            {GROUP_WORDS.suggested}: {suggestion.groupCode} · {GROUP_WORDS.reasons[suggestion.reason]}
+                          </span>
+                        )}
+                      </div>
+                      <Select
+                        aria-label={`${GROUP_WORDS.groupChart} for ${accountLabel(account)}`}
+                        className="w-full md:w-72"
+                        disabled={disabled}
+                        items={[{ value: "", label: GROUP_WORDS.noGroupAccount }, ...options.map((group) => ({ value: group.code, label: `${group.code} · ${group.name}` }))]}
+                        value={mapping?.groupCode ?? ""}
+                        onValueChange={(code) => setEdited(setMapping(edited, matching, account.id, code || null))}
+                      />
+                    </li>
+                  );
+                })}
+            </ul>
           )}
         </CardContent>
       </Card>
@@ -454,7 +453,7 @@ function SetupEditor({ view, mayEdit, periodEnd, picker, locale, onFirstSave, pa
       {saved && <RatesCard view={view} setup={saved} periodEnd={periodEnd} picker={picker} mayEdit={mayEdit} locale={locale} />}
 
       {mayEdit && (
-        <Card data-slot="group-save" className="sticky bottom-2">
+        <Card data-slot="group-save" size="sm" className="md:sticky md:bottom-2">
           <CardContent className="flex flex-col gap-3 md:flex-row md:items-center md:justify-between">
             {problems.length > 0 ? (
               <ul className="list-disc pl-5 text-sm text-destructive" data-slot="setup-problems">

@@ -165,10 +165,12 @@ export function ReportTables({ consolidation: c, shown, money }: Props) {
         return (
           <div key={elimination.id}>
             <h3 className="font-semibold">{elimination.name}</h3>
-            <p className="text-sm text-muted-foreground">
-              {elimination.pairKind ? `${PAIR_WORDS[elimination.pairKind].label} · ` : ""}
-              {GROUP_WORDS.sideA} {money(elimination.sideA)} · {GROUP_WORDS.sideB} {money(elimination.sideB)} · {GROUP_WORDS.difference} {money(elimination.difference)}
-            </p>
+            {elimination.pairKind && (
+              <p className="text-sm text-muted-foreground">
+                {PAIR_WORDS[elimination.pairKind].label} · {GROUP_WORDS.sideA} {money(elimination.sideA)} · {GROUP_WORDS.sideB} {money(elimination.sideB)} ·{" "}
+                {GROUP_WORDS.difference} {money(elimination.difference)}
+              </p>
+            )}
             <Table compact aria-label={elimination.name}>
               <thead>
                 <TableRow>
