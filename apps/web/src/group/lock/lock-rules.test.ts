@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { BusinessRecord } from "@/device/businesses";
+import { SisterBooksError } from "@/engine/sister-books";
 import type { GroupEntity } from "../group-types";
 import { freshFigures, lockAction, lockBadge, type LockFacts } from "./lock-rules";
 
@@ -63,5 +64,9 @@ describe("the figures a lock sends", () => {
     const failing = vi.fn().mockRejectedValueOnce(new Error("unreadable"));
     await expect(freshFigures([sister("a", "ba"), sister("b", "bb")], [business("ba"), business("bb")], "2025-01-01", "2025-12-31", failing)).rejects.toThrow("unreadable");
     expect(failing).toHaveBeenCalledTimes(1);
+    const inUse = vi.fn().mockRejectedValueOnce(new SisterBooksError("IN_USE"));
+    await expect(freshFigures([sister("a", "ba")], [business("ba")], "2025-01-01", "2025-12-31", inUse)).rejects.toThrow(
+      "a Ltd is open in another window. Close it there to include its figures.",
+    );
   });
 });

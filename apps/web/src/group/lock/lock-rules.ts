@@ -2,7 +2,8 @@
 // actions show, the badge of a lock, and the fresh read of every sister's
 // figures that a lock sends.
 import type { BusinessRecord } from "@/device/businesses";
-import { businessFor } from "../gather/gather-rules";
+import { SisterBooksError } from "@/engine/sister-books";
+import { businessFor, problemText } from "../gather/gather-rules";
 import type { EntityFigures, GroupEntity, GroupLock } from "../group-types";
 import { GROUP_WORDS } from "../group-words";
 
@@ -46,7 +47,13 @@ export async function freshFigures(
   for (const sister of sisters) {
     const business = businessFor(sister.book, businesses);
     if (!business) throw new Error(GROUP_WORDS.notOnDevice(sister.name));
-    figures.push(await read(business, sister.id, from, to));
+    try {
+      figures.push(await read(business, sister.id, from, to));
+    } catch (error) {
+      // A book that would not open says which company it is, as the reports do.
+      if (error instanceof SisterBooksError) throw new Error(problemText(sister, business, error) ?? error.message, { cause: error });
+      throw error;
+    }
   }
   return figures;
 }

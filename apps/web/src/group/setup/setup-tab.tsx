@@ -5,6 +5,7 @@ import { useQueries, useQuery } from "@tanstack/react-query";
 import { useMemo, useState, type ReactNode } from "react";
 import { activeBusinessId, type BusinessRecord } from "@/device/businesses";
 import { db } from "@/engine/client";
+import { SisterBooksError } from "@/engine/sister-books";
 import { invalidateBooks } from "@/engine/query-client";
 import {
   Alert,
@@ -145,7 +146,8 @@ function SetupEditor({ view, mayEdit, periodEnd, picker, locale, onFirstSave, pa
       setEdited((current) => addSister(current, business, chart.currency));
       setAdding(false);
     } catch (error) {
-      toast.error(engineSentence(error));
+      const named = { name: business.name.trim() || GROUP_WORDS.sisterCompany };
+      toast.error(error instanceof SisterBooksError ? (problemText(named, business, error) ?? engineSentence(error)) : engineSentence(error));
     }
   };
 
