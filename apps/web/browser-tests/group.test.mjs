@@ -9,7 +9,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { engineCall, harnessForFile, newBusinessId, screenshots, setUpDeviceBook, SHOTS } from "./helpers.mjs";
+import { engineCall, harnessForFile, kenyanBook, newBusinessId, screenshots, setUpDeviceBook, SHOTS } from "./helpers.mjs";
 
 const harness = await harnessForFile();
 const shot = screenshots("group");
@@ -192,5 +192,99 @@ test("a group of two books: set up, matched, a rate, the report from both books,
   assert.equal(await page.getByRole("table", { name: "Profit and loss" }).count(), 0, "no report without every company");
   assert.equal(await page.getByRole("button", { name: "Lock period" }).count(), 0);
   await shot(page, "not-on-device");
+  assert.deepEqual(page.problems, []);
+});
+
+test("unmatched balances: the notice, the engine's refusal to lock, matching them, and a pair the screen will not save half done", async () => {
+  const { page, businessId } = await setUpDeviceBook(harness, "Mama Holdings", `${YEAR}-01-01`);
+  const parent = (method, args = []) => engineCall(harness, businessId, method, args);
+  const sisterId = newBusinessId();
+  const sister = (method, args = []) => engineCall(harness, sisterId, method, args);
+  await sister("setupCompany", [kenyanBook("Duka Ltd", `${YEAR}-01-01`)]);
+  await parent("setModuleEnabled", ["consolidation", true]);
+  await post(sister, `${YEAR}-03-05`, "Owner's money in", [["1020", 500_000], ["3000", -500_000]]);
+  // Duka owes the parent for rent: one side in each book.
+  await post(parent, `${YEAR}-04-01`, "Rent charged to Duka", [["1100", 300_000], ["4200", -300_000]]);
+  await post(sister, `${YEAR}-04-01`, "Rent owed to Mama", [["6000", 300_000], ["2000", -300_000]]);
+  // A saved group whose chart holds every parent account but leaves the sister's bank account unmatched.
+  const parentChart = await parent("listAccounts");
+  const sisterChart = await sister("listAccounts");
+  const accounts = parentChart.map((account) => ({ code: account.code, name: account.name, type: account.type, cashFlow: account.role === "bank" || account.role === "cash" || account.role === "mobileMoney" ? "cash" : "operating" }));
+  const entity = (id, name, book) => ({ id, name, currency: "KES", ownershipBps: 10_000, book, investmentAccountIds: [], capitalAccountIds: [], preAcquisitionEarnings: 0 });
+  await parent("saveGroupSetup", [{
+    name: "Mama group",
+    currency: "KES",
+    entities: [entity("parent", "Mama Holdings", null), entity("duka", "Duka Ltd", { mode: "device", id: sisterId })],
+    accounts,
+    mappings: [
+      ...parentChart.map((account) => ({ entityId: "parent", accountId: account.id, groupCode: account.code })),
+      ...sisterChart.filter((account) => account.code !== "1020").map((account) => ({ entityId: "duka", accountId: account.id, groupCode: account.code })),
+    ],
+    pairs: [],
+  }]);
+  await page.evaluate((id) => {
+    const list = JSON.parse(localStorage.getItem("tavoro.businesses"));
+    const at = new Date().toISOString();
+    list.push({ id, mode: "device", name: "Duka Ltd", packId: "ke", createdAt: at, openedAt: at, lastBackupAt: null });
+    localStorage.setItem("tavoro.businesses", JSON.stringify(list));
+  }, sisterId);
+
+  await page.goto(`${new URL(page.url()).origin}/group?view=worth`, { waitUntil: "load" });
+  const notice = page.locator('[data-slot="unmapped"]');
+  await notice.waitFor({ timeout: 20_000 });
+  assert.match(await notice.innerText(), /1 account has no group account/);
+  assert.match(await notice.innerText(), /Their balances show on the Unmapped lines until you match them\./);
+  await page.getByRole("table", { name: "Balance sheet" }).waitFor();
+  await shot(page, "unmapped");
+
+  await page.getByRole("button", { name: "Lock period" }).click();
+  await page.getByRole("dialog", { name: "Lock this group period?" }).getByRole("button", { name: "Lock", exact: true }).click();
+  await page.locator('[data-slot="lock-refusal"]').filter({ hasText: "Map every account with a balance to the group chart before locking" }).waitFor();
+  await shot(page, "lock-refused");
+  await page.getByRole("dialog", { name: "Lock this group period?" }).getByRole("button", { name: "Cancel" }).click();
+  assert.equal((await parent("groupSetup")).locks.length, 0, "nothing was locked");
+
+  await notice.getByRole("button", { name: "Match accounts" }).click();
+  await page.getByRole("tab", { name: "Setup", selected: true }).waitFor();
+  await choose(page, "Company", "Duka Ltd");
+  await page.locator('[data-slot="left-to-match"]').filter({ hasText: "1 left to match" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Use 1 suggestion" }).click();
+  await page.locator('[data-slot="left-to-match"]').filter({ hasText: "All matched" }).waitFor();
+
+  // A pair without its accounts blocks the save until it is finished or discarded.
+  await page.getByRole("button", { name: "Add a pair" }).click();
+  const problems = page.locator('[data-slot="setup-problems"]');
+  await problems.getByText("Choose the accounts on both sides of Owed between companies: Mama Holdings and Duka Ltd.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Save setup" }).isDisabled(), true);
+  await seen(page, "pair-problem", page.locator('[data-slot="group-pair"]'));
+  await choose(page, "Add to Accounts of Mama Holdings", "1100 · Customers owe us (receivables)");
+  await choose(page, "Add to Accounts of Duka Ltd", "2000 · We owe suppliers (payables)");
+  await problems.waitFor({ state: "detached" });
+  await page.getByRole("button", { name: "Save setup" }).click();
+  await toast(page, "Group setup saved");
+  const pair = (await parent("groupSetup")).setup.pairs[0];
+  assert.equal(pair.name, "Owed between companies: Mama Holdings and Duka Ltd");
+  assert.deepEqual([pair.a.entityId, pair.a.accountIds.length, pair.b.entityId, pair.b.accountIds.length], ["parent", 1, "duka", 1]);
+  // An edit can be taken back to what is saved.
+  await page.getByLabel("Group name").fill("");
+  await problems.getByText("Enter a group name.").waitFor();
+  await page.getByRole("button", { name: "Discard changes" }).click();
+  assert.equal(await page.getByLabel("Group name").inputValue(), "Mama group");
+  assert.equal(await page.getByRole("button", { name: "Save setup" }).isDisabled(), true, "nothing changed");
+
+  await page.getByRole("tab", { name: "Reports" }).click();
+  await page.getByRole("radio", { name: "Eliminations" }).click();
+  const eliminations = page.locator('[data-slot="eliminations"]');
+  await eliminations.getByRole("heading", { name: "Owed between companies: Mama Holdings and Duka Ltd" }).waitFor({ timeout: 20_000 });
+  assert.match(await eliminations.innerText(), /KSh 3,000/);
+  await shot(page, "pair-eliminated");
+  await page.getByRole("radio", { name: "Balance sheet" }).click();
+  await page.getByRole("tab", { name: "Reports" }).click();
+  await page.getByRole("table", { name: "Balance sheet" }).waitFor({ timeout: 20_000 });
+  await notice.waitFor({ state: "detached" });
+  await page.getByRole("button", { name: "Lock period" }).click();
+  await page.getByRole("dialog", { name: "Lock this group period?" }).getByRole("button", { name: "Lock", exact: true }).click();
+  await toast(page, "Period locked");
+  assert.equal((await parent("groupSetup")).locks.length, 1);
   assert.deepEqual(page.problems, []);
 });

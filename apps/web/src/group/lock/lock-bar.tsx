@@ -22,6 +22,17 @@ export interface LockBarProps {
 
 export function LockBar({ action, from, to, businesses }: LockBarProps) {
   const [asking, setAsking] = useState<LockAction>(null);
+  // What the last try was refused with, shown in the question so it can be tried again.
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const ask = (next: LockAction) => {
+    setRefusal(null);
+    setAsking(next);
+  };
+  const refused = (error: unknown) => {
+    const text = engineSentence(error);
+    setRefusal(text);
+    toast.error(text);
+  };
 
   const lock = async () => {
     try {
@@ -32,7 +43,7 @@ export function LockBar({ action, from, to, businesses }: LockBarProps) {
       await invalidateBooks();
       toast.success(GROUP_WORDS.periodLocked);
     } catch (error) {
-      toast.error(engineSentence(error));
+      refused(error);
       throw error;
     }
   };
@@ -43,7 +54,7 @@ export function LockBar({ action, from, to, businesses }: LockBarProps) {
       await invalidateBooks();
       toast.success(GROUP_WORDS.periodUnlocked);
     } catch (error) {
-      toast.error(engineSentence(error));
+      refused(error);
       throw error;
     }
   };
@@ -51,7 +62,7 @@ export function LockBar({ action, from, to, businesses }: LockBarProps) {
   if (action === null) return null;
   return (
     <>
-      <Button size="sm" variant="outline" onClick={() => setAsking(action)}>
+      <Button size="sm" variant="outline" onClick={() => ask(action)}>
         {action === "lock" ? GROUP_WORDS.lockPeriod : GROUP_WORDS.unlockPeriod}
       </Button>
       {asking === "lock" && (
@@ -63,7 +74,9 @@ export function LockBar({ action, from, to, businesses }: LockBarProps) {
           confirmLabel={GROUP_WORDS.lock}
           cancelLabel={GROUP_WORDS.cancel}
           onConfirm={lock}
-        />
+        >
+          {refusal && <p className="text-sm text-destructive" data-slot="lock-refusal">{refusal}</p>}
+        </ConfirmDialog>
       )}
       {asking === "unlock" && (
         <ConfirmDialog
@@ -74,7 +87,9 @@ export function LockBar({ action, from, to, businesses }: LockBarProps) {
           confirmLabel={GROUP_WORDS.unlock}
           cancelLabel={GROUP_WORDS.cancel}
           onConfirm={unlock}
-        />
+        >
+          {refusal && <p className="text-sm text-destructive" data-slot="lock-refusal">{refusal}</p>}
+        </ConfirmDialog>
       )}
     </>
   );
