@@ -344,7 +344,7 @@ function SetupEditor({ view, mayEdit, periodEnd, picker, locale, onFirstSave, pa
             )}
           </div>
           {!matchChart ? (
-            <p className="text-sm text-muted-foreground">{problemOf(matching) ?? GROUP_WORDS.openTheBooks}</p>
+            <p className="text-sm text-muted-foreground">{GROUP_WORDS.openTheBooks}</p>
           ) : (
             <ul className="flex flex-col divide-y" aria-label={GROUP_WORDS.matchAccounts}>
               {matchChart
