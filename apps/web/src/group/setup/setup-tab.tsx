@@ -151,7 +151,7 @@ function SetupEditor({ view, mayEdit, periodEnd, picker, locale, onFirstSave, pa
     }
   };
 
-  const candidates = sisterCandidates(businesses, activeBusinessId(), edited);
+  const candidates = adding ? sisterCandidates(businesses, activeBusinessId(), edited) : [];
   const matchChart = charts[matching];
   const left = leftToMatch(edited, matching, matchChart);
   const suggestionCount = matchChart ? acceptSuggestions(edited, matching, charts).added : 0;
