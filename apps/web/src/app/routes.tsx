@@ -187,7 +187,7 @@ export const routeTree = rootRoute.addChildren([
     ),
     screen(settings, "locations", "Locations", noSearch, lazyRouteComponent(() => import("@/settings/dimensions/locations-page"), "LocationsPage")),
     screen(settings, "categories", "Categories", noSearch, lazyRouteComponent(() => import("@/settings/categories/categories-page"), "CategoriesPage")),
-    screen(settings, "blocks", "Features"),
+    screen(settings, "blocks", "Features", noSearch, lazyRouteComponent(() => import("@/settings/blocks/blocks-page"), "BlocksPage")),
     screen(settings, "extensions", "Your own lists and tasks"),
     screen(settings, "approvals", "Approvals", search.approvals),
     screen(settings, "assistant", "AI"),
