@@ -186,18 +186,44 @@ std::optional<std::string> with_kra_identity(std::string_view body, std::string_
   return out;
 }
 
-KraExchange kra_request(EtimsAgent& agent, const DeviceRow& device, std::string_view endpoint,
-                        std::string_view body) {
+namespace {
+
+KraExchange kra_request_logged(EtimsAgent& agent, const DeviceRow& device,
+                               std::string_view endpoint, std::string_view body,
+                               const KraLogger& logger) {
   auto keys = etims_vault_keys(agent.vault(), device.device_id);
   auto environment = kra_environment(device.environment);
   auto identified = with_kra_identity(body, device.tin, device.bhf_id);
   if (!keys || !environment || !identified) return std::unexpected(KraError{});
-  const KraLogger logger = [&agent](const RequestLogEntry& entry) {
-    return agent.store().log_kra_request(entry, agent.clock().now_ms());
-  };
   return kra_post(agent.transport(), agent.kra_urls(), endpoint,
                   KraIdentity{device.tin, device.bhf_id, keys->cmc_key.view()}, *environment,
                   *identified, logger);
+}
+
+}  // namespace
+
+KraExchange kra_request(EtimsAgent& agent, const DeviceRow& device, std::string_view endpoint,
+                        std::string_view body) {
+  const KraLogger logger = [&agent](const RequestLogEntry& entry) {
+    return agent.store().log_kra_request(entry, agent.clock().now_ms());
+  };
+  return kra_request_logged(agent, device, endpoint, body, logger);
+}
+
+KraExchange kra_request_holding_log(EtimsAgent& agent, const DeviceRow& device,
+                                    std::string_view endpoint, std::string_view body,
+                                    HeldKraLog& log) {
+  log = HeldKraLog{};
+  const KraLogger logger = [&agent, &log](const RequestLogEntry& entry) -> AgentStatus {
+    log.entry = entry;
+    log.at = agent.clock().now_ms();
+    return {};
+  };
+  return kra_request_logged(agent, device, endpoint, body, logger);
+}
+
+void write_held_kra_log(AgentConnection& connection, const HeldKraLog& log) {
+  if (log.entry) append_kra_log(connection, *log.entry, log.at);
 }
 
 AgentResult<KraEnvelope> kra_request_checked(EtimsAgent& agent, const DeviceRow& device,

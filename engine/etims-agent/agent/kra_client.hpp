@@ -104,6 +104,19 @@ KraSorted kra_result_message(const KraExchange& exchange);
 // The envelope, or the agent error of the outcome: "001" is returned as an
 // answer without records; "994" (KRA has it already) as an empty "994" envelope.
 AgentResult<KraEnvelope> kra_result(KraExchange exchange);
+// An exchange's log entry, held to be written in the caller's own write: the
+// document whose answer it books commits it with that answer.
+struct HeldKraLog {
+  std::optional<RequestLogEntry> entry;  // none when nothing was sent
+  std::int64_t at = 0;                   // the agent clock when the answer came
+};
+// `kra_request` with the log entry left in `log` instead of written at once.
+KraExchange kra_request_holding_log(EtimsAgent& agent, const DeviceRow& device,
+                                    std::string_view endpoint, std::string_view body,
+                                    HeldKraLog& log);
+// The held entry, if any, in the write on `connection` (`append_kra_log`).
+void write_held_kra_log(AgentConnection& connection, const HeldKraLog& log);
+
 AgentResult<KraEnvelope> kra_request_checked(EtimsAgent& agent, const DeviceRow& device,
                                              std::string_view endpoint, std::string_view body);
 

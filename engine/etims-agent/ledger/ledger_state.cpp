@@ -51,19 +51,25 @@ AgentResult<LedgerState> read_ledger_state(const DeviceRow& device) {
   return std::move(*state);
 }
 
-AgentStatus update_device_row(AgentStore& store, const DeviceChange& change) {
+AgentStatus update_device_row(AgentConnection& connection, const DeviceChange& change) {
   const ChangeStatement statement = statement_of(change);
-  return store.write([&statement](AgentConnection& connection) {
-    const bool two = !std::holds_alternative<std::monostate>(statement.second);
-    const std::array<SqlValue, 2> params{statement.first, statement.second};
-    return connection.execute(statement.sql, std::span(params.data(), two ? 2 : 1));
-  });
+  const bool two = !std::holds_alternative<std::monostate>(statement.second);
+  const std::array<SqlValue, 2> params{statement.first, statement.second};
+  return connection.execute(statement.sql, std::span(params.data(), two ? 2 : 1));
+}
+
+AgentStatus update_device_row(AgentStore& store, const DeviceChange& change) {
+  return store.write(
+      [&change](AgentConnection& connection) { return update_device_row(connection, change); });
 }
 
 AgentStatus store_ledger_state(EtimsAgent& agent, const LedgerState& state, std::int64_t now) {
-  TAVORO_TRY(update_device_row(agent.store(), StoreStateChange{write_record_text(state), now}));
-  TAVORO_TRY(update_device_row(agent.store(), RoleChange{state.role}));
-  TAVORO_TRY(agent.store().agent_kv_set(kLedgerBlockedKey, ""));
+  const std::string ledger_json = write_record_text(state);
+  TAVORO_TRY(agent.store().write([&](AgentConnection& connection) -> AgentStatus {
+    TAVORO_TRY(update_device_row(connection, StoreStateChange{ledger_json, now}));
+    TAVORO_TRY(update_device_row(connection, RoleChange{state.role}));
+    return put_agent_kv(connection, kLedgerBlockedKey, "");
+  }));
   agent.set_ledger_online(true);
   return {};
 }

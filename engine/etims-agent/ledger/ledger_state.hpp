@@ -51,11 +51,13 @@ using DeviceChange = std::variant<StoreStateChange, ErrorTextChange, SuccessChan
                                   ServerOffsetChange, KraVersionChange, RoleChange>;
 
 AgentStatus update_device_row(AgentStore& store, const DeviceChange& change);
+// The same on a connection already inside a write, to commit with the rest of it.
+AgentStatus update_device_row(AgentConnection& connection, const DeviceChange& change);
 
 // After an exchange that answered the device's state (or none, for the replies
 // that carry no state: the stored one is written back unchanged): stores it,
-// takes the ledger's role, unblocks and sets the ledger online, stopping at the
-// first failure.
+// takes the ledger's role and unblocks in one write, then sets the ledger
+// online; a failed write changes nothing.
 AgentStatus store_ledger_state(EtimsAgent& agent, const LedgerState& state, std::int64_t now);
 // After a failed exchange: the ledger offline, REVOKED and DISABLED block
 // issuing, and the error's sentence goes to `last_error`.

@@ -131,15 +131,19 @@ AgentResult<EtimsReceiptDto> issue_locked(EtimsAgent& agent, const Issue& issue,
     source.allocate = ledger_allocation(ledger, cloud, digest);
   }
   const KraPortals portals;
-  auto numbered =
-      issue_fiscal_document(agent.store(), source, StationSigner{device, keys, portals}, fiscal);
+  // The digest is kept in the document's own transaction, so a stored
+  // reference always has what it was issued with.
+  const auto keep_digest = [&issue, &digest](AgentConnection& connection) {
+    return put_agent_kv(connection, issued_digest_key(issue.ref), digest);
+  };
+  auto numbered = issue_fiscal_document(agent.store(), source, StationSigner{device, keys, portals},
+                                        fiscal, keep_digest);
   if (!numbered) {
     if (ledger_failure(numbered.error())) {
       TAVORO_TRY(record_ledger_failure(agent, numbered.error()));
     }
     return std::unexpected(std::move(numbered).error());
   }
-  TAVORO_TRY(agent.store().agent_kv_set(issued_digest_key(issue.ref), digest));
   if (*numbered) TAVORO_TRY(store_ledger_state(agent, state, agent.clock().now_ms()));
 
   const auto row = TAVORO_TRY(doc_by_ref(agent.store(), issue.ref));

@@ -206,13 +206,14 @@ AgentStatus insert_doc_row(AgentConnection& connection, const DocRow& row) {
   return connection.execute(kInsertDoc, params);
 }
 
-AgentResult<std::optional<Allocation>> issue_fiscal_document(AgentStore& store,
-                                                             const NumberingSource& source,
-                                                             const StationSigner& signer,
-                                                             const FiscalDocument& fiscal) {
+AgentResult<std::optional<Allocation>> issue_fiscal_document(
+    AgentStore& store, const NumberingSource& source, const StationSigner& signer,
+    const FiscalDocument& fiscal, const StoredWithDocument& with_document) {
   std::optional<Allocation> allocation;
-  TAVORO_TRY(store.write([&](AgentConnection& connection) {
-    return number_and_store(connection, source, signer, fiscal, allocation);
+  TAVORO_TRY(store.write([&](AgentConnection& connection) -> AgentStatus {
+    TAVORO_TRY(number_and_store(connection, source, signer, fiscal, allocation));
+    if (with_document) return with_document(connection);
+    return {};
   }));
   return allocation;
 }

@@ -69,13 +69,16 @@ struct StationSigner {
   const KraPortals& portals;
 };
 
+// What the caller keeps with the new document, written in its transaction
+// after the insert; its failure rolls the document back.
+using StoredWithDocument = std::function<AgentStatus(AgentConnection& connection)>;
+
 // Numbers, signs and stores the document as `queued` with its KRA requests, in
 // one transaction. Answers the ledger's allocation when the ledger numbered it
 // (the caller stores the ledger state from it), none when the block did.
-AgentResult<std::optional<Allocation>> issue_fiscal_document(AgentStore& store,
-                                                             const NumberingSource& source,
-                                                             const StationSigner& signer,
-                                                             const FiscalDocument& fiscal);
+AgentResult<std::optional<Allocation>> issue_fiscal_document(
+    AgentStore& store, const NumberingSource& source, const StationSigner& signer,
+    const FiscalDocument& fiscal, const StoredWithDocument& with_document = {});
 
 // The `docs` row of the reference, or none.
 AgentResult<std::optional<DocRow>> doc_by_ref(AgentStore& store, std::string_view ref);

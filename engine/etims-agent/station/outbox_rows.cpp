@@ -51,29 +51,44 @@ AgentResult<std::vector<ZReportRow>> due_zreports(AgentStore& store, std::int64_
                              params, &read_zreport_row);
 }
 
-AgentStatus set_doc_state(AgentStore& store, std::string_view ref, std::string_view state,
+AgentStatus set_doc_state(AgentConnection& connection, std::string_view ref, std::string_view state,
                           const std::optional<std::string>& error) {
   const std::array<SqlValue, 3> params{std::string(ref), std::string(state), optional_text(error)};
-  return execute_one(
-      store, "UPDATE docs SET state = ?2, error = ?3, next_attempt_at = NULL WHERE ref = ?1",
+  return connection.execute(
+      "UPDATE docs SET state = ?2, error = ?3, next_attempt_at = NULL WHERE ref = ?1", params);
+}
+
+AgentStatus set_sale_sent(AgentConnection& connection, std::string_view ref, bool sent) {
+  const std::array<SqlValue, 1> params{std::string(ref)};
+  return connection.execute(sent ? "UPDATE docs SET sale_sent = 1 WHERE ref = ?1"
+                                 : "UPDATE docs SET sale_sent = 0 WHERE ref = ?1",
+                            params);
+}
+
+AgentStatus book_doc_attempt(AgentConnection& connection, std::string_view ref,
+                             std::int64_t next_attempt_at, std::string_view error) {
+  const std::array<SqlValue, 3> params{std::string(ref), next_attempt_at, std::string(error)};
+  return connection.execute(
+      "UPDATE docs SET attempts = attempts + 1, next_attempt_at = ?2, error = ?3 WHERE ref = ?1",
       params);
 }
 
+AgentStatus set_doc_state(AgentStore& store, std::string_view ref, std::string_view state,
+                          const std::optional<std::string>& error) {
+  return store.write(
+      [&](AgentConnection& connection) { return set_doc_state(connection, ref, state, error); });
+}
+
 AgentStatus set_sale_sent(AgentStore& store, std::string_view ref, bool sent) {
-  const std::array<SqlValue, 1> params{std::string(ref)};
-  return execute_one(store,
-                     sent ? "UPDATE docs SET sale_sent = 1 WHERE ref = ?1"
-                          : "UPDATE docs SET sale_sent = 0 WHERE ref = ?1",
-                     params);
+  return store.write(
+      [&](AgentConnection& connection) { return set_sale_sent(connection, ref, sent); });
 }
 
 AgentStatus book_doc_attempt(AgentStore& store, std::string_view ref, std::int64_t next_attempt_at,
                              std::string_view error) {
-  const std::array<SqlValue, 3> params{std::string(ref), next_attempt_at, std::string(error)};
-  return execute_one(store,
-                     "UPDATE docs SET attempts = attempts + 1, next_attempt_at = ?2, error = ?3 "
-                     "WHERE ref = ?1",
-                     params);
+  return store.write([&](AgentConnection& connection) {
+    return book_doc_attempt(connection, ref, next_attempt_at, error);
+  });
 }
 
 AgentStatus book_zreport_attempt(AgentStore& store, std::string_view date,

@@ -1,7 +1,8 @@
 // The statements of the queue waiting for KRA and of the leased block: which
 // documents and Z reports are due, what one send changed on them, and the
-// block's settlement. Each write is its own immediate transaction, so no
-// transaction is ever held across a KRA or cloud ledger call.
+// block's settlement. Each write is its own immediate transaction, or part of
+// one the caller holds, and no transaction is ever held across a KRA or cloud
+// ledger call.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,14 @@ AgentStatus set_sale_sent(AgentStore& store, std::string_view ref, bool sent);
 // One more failed attempt, due again at `next_attempt_at`.
 AgentStatus book_doc_attempt(AgentStore& store, std::string_view ref, std::int64_t next_attempt_at,
                              std::string_view error);
+
+// The same three writes on a connection already inside a write, so that one
+// send's whole booking commits at once.
+AgentStatus set_doc_state(AgentConnection& connection, std::string_view ref, std::string_view state,
+                          const std::optional<std::string>& error);
+AgentStatus set_sale_sent(AgentConnection& connection, std::string_view ref, bool sent);
+AgentStatus book_doc_attempt(AgentConnection& connection, std::string_view ref,
+                             std::int64_t next_attempt_at, std::string_view error);
 
 AgentStatus book_zreport_attempt(AgentStore& store, std::string_view date,
                                  std::int64_t next_attempt_at, std::string_view error);

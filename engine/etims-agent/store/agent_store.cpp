@@ -125,6 +125,10 @@ constexpr std::string_view kRecordPut =
 constexpr std::string_view kLogInsert =
     "INSERT INTO request_log (at, endpoint, request_hash, response_hash, http_status, result_cd, "
     "ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+// The log's own savepoint inside a write that books something else.
+constexpr std::string_view kLogSavepoint = "SAVEPOINT kra_log";
+constexpr std::string_view kLogRelease = "RELEASE kra_log";
+constexpr std::string_view kLogRollback = "ROLLBACK TO kra_log";
 constexpr std::string_view kLogTrim =
     "DELETE FROM request_log WHERE id <= (SELECT MAX(id) - 10000 FROM request_log)";
 
@@ -133,6 +137,19 @@ SqlValue text_or_null(const std::optional<std::string>& text) {
 }
 SqlValue integer_or_null(const std::optional<std::int64_t>& number) {
   return number ? SqlValue(*number) : SqlValue();
+}
+
+AgentStatus insert_kra_log(AgentConnection& connection, const RequestLogEntry& entry,
+                           std::int64_t at) {
+  const std::array<SqlValue, 7> params{at,
+                                       entry.endpoint,
+                                       entry.request_hash,
+                                       text_or_null(entry.response_hash),
+                                       integer_or_null(entry.http_status),
+                                       text_or_null(entry.result_cd),
+                                       entry.ms};
+  TAVORO_TRY(connection.execute(kLogInsert, params));
+  return connection.execute(kLogTrim);
 }
 
 AgentStatus lay_down_schema(AgentConnection& connection) {
@@ -247,10 +264,13 @@ AgentResult<std::optional<std::string>> AgentStore::agent_kv_get(std::string_vie
 }
 
 AgentStatus AgentStore::agent_kv_set(std::string_view key, std::string_view value) {
-  return write([&](AgentConnection& connection) {
-    const std::array<SqlValue, 2> params{std::string(key), std::string(value)};
-    return connection.execute(kKvSet, params);
-  });
+  return write([&](AgentConnection& connection) { return put_agent_kv(connection, key, value); });
+}
+
+AgentStatus put_agent_kv(AgentConnection& connection, std::string_view key,
+                         std::string_view value) {
+  const std::array<SqlValue, 2> params{std::string(key), std::string(value)};
+  return connection.execute(kKvSet, params);
 }
 
 AgentStatus AgentStore::agent_kv_delete(std::string_view key) {
@@ -291,17 +311,17 @@ AgentStatus AgentStore::put_record(std::string_view kind, std::string_view ref, 
 }
 
 AgentStatus AgentStore::log_kra_request(const RequestLogEntry& entry, std::int64_t at) {
-  return write([&](AgentConnection& connection) -> AgentStatus {
-    const std::array<SqlValue, 7> params{at,
-                                         entry.endpoint,
-                                         entry.request_hash,
-                                         text_or_null(entry.response_hash),
-                                         integer_or_null(entry.http_status),
-                                         text_or_null(entry.result_cd),
-                                         entry.ms};
-    TAVORO_TRY(connection.execute(kLogInsert, params));
-    return connection.execute(kLogTrim);
-  });
+  return write([&](AgentConnection& connection) { return insert_kra_log(connection, entry, at); });
+}
+
+void append_kra_log(AgentConnection& connection, const RequestLogEntry& entry, std::int64_t at) {
+  if (!connection.execute(kLogSavepoint)) return;
+  if (insert_kra_log(connection, entry, at)) {
+    if (connection.execute(kLogRelease)) return;
+  }
+  // Whatever this failure leaves, the enclosing write's commit decides.
+  (void)connection.execute(kLogRollback);
+  (void)connection.execute(kLogRelease);
 }
 
 AgentResult<DeviceRow> read_device_row(const SqlRow& row) {

@@ -107,6 +107,15 @@ AgentResult<BlockRow> read_block_row(const SqlRow& row);
 // The listed view of a closed day; the row's body and error are not part of it.
 EtimsZReport zreport_row_into_view(ZReportRow row);
 
+// The writes below run on a connection already inside a write transaction, so
+// that they commit together with the rest of it.
+// kv's upsert of the key.
+AgentStatus put_agent_kv(AgentConnection& connection, std::string_view key, std::string_view value);
+// The exchange appended and the log trimmed to its newest rows. A failure of
+// its own is rolled back to where it began and swallowed, so the log never
+// fails the write it rides with.
+void append_kra_log(AgentConnection& connection, const RequestLogEntry& entry, std::int64_t at);
+
 class AgentStore {
  public:
   // Opens "tavoro-etims/etims.sqlite3" under the folder, creating what is
