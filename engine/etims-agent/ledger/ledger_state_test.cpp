@@ -102,6 +102,21 @@ TEST_F(LedgerStateTest, AStoredStateReadsBackAsItWasWritten) {
   EXPECT_EQ(read_ledger_state(device()).error(), EtimsAgentError::storage_error());
 }
 
+TEST_F(LedgerStateTest, AStateThatCannotBeStoredWholeChangesNothing) {
+  auto state = read_record_text<LedgerState>(kLeaseHolderStateText);
+  ASSERT_TRUE(state);
+  sql("UPDATE device SET last_error = 'was down'");
+  sql("INSERT INTO kv (key, value) VALUES ('ledger_blocked', 'REVOKED')");
+  const DeviceRow before = device();
+  // The unblocking is the last of the state's writes; its failure takes the others back.
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON kv BEGIN SELECT RAISE(ABORT, 'no'); END");
+  EXPECT_EQ(store_ledger_state(*agent, *state, testing::kFixtureNow).error(),
+            EtimsAgentError::storage_error());
+  EXPECT_EQ(device(), before);
+  EXPECT_EQ(blocked(), "REVOKED");
+  EXPECT_FALSE(agent->ledger_online());
+}
+
 TEST_F(LedgerStateTest, RevokedAndDisabledBlockUntilTheNextStoredState) {
   struct Case {
     EtimsAgentError error;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
 #include "etims-agent/records/records.hpp"
 #include "etims-agent/records/sale_bodies.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
@@ -271,6 +272,33 @@ TEST_F(NumberingTest, AFailureLeavesNoRowAndTheBlockAsItWas) {
     EXPECT_EQ(count("docs"), 1);
     EXPECT_EQ(block(), arranged);
   }
+}
+
+TEST_F(NumberingTest, WhatIsKeptWithTheDocumentCommitsOrFailsWithIt) {
+  NumberingSource source;
+  source.block_id = "blk-1";
+  const auto keep = [](std::string_view value, bool fails) {
+    return [value, fails](AgentConnection& connection) -> AgentStatus {
+      TAVORO_TRY(put_agent_kv(connection, "kept", value));
+      if (fails) return std::unexpected(EtimsAgentError::storage_error());
+      return {};
+    };
+  };
+  const BlockRow before = block();
+  const auto failed =
+      issue_fiscal_document(agent->store(), source, {station, keys, portals},
+                            fiscal("INV-7", DocKind::Sale, 11'600, 1'600), keep("first", true));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), EtimsAgentError::storage_error());
+  EXPECT_EQ(count("docs"), 0);
+  EXPECT_EQ(block(), before);
+  EXPECT_EQ(kv("kept"), std::nullopt);
+
+  ASSERT_TRUE(issue_fiscal_document(agent->store(), source, {station, keys, portals},
+                                    fiscal("INV-7", DocKind::Sale, 11'600, 1'600),
+                                    keep("second", false)));
+  EXPECT_EQ(doc("INV-7").invc_no, 103);
+  EXPECT_EQ(kv("kept"), "second");
 }
 
 TEST_F(NumberingTest, AStoredReceiptShowsItsRowsDeliveryAndError) {

@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "core/result.hpp"
 #include "etims-agent/station/retry_schedule.hpp"
 #include "etims-agent/testing/station_fixture.hpp"
 
@@ -63,6 +64,18 @@ class SendDocTest : public testing::StationFixture {
  protected:
   AgentStatus send(const std::string& ref) {
     return send_doc_to_kra(*agent, device(), stored(ref), clock->now);
+  }
+
+  // The request log's endpoints and result codes, oldest first.
+  std::vector<std::string> logged() {
+    std::vector<std::string> rows;
+    EXPECT_TRUE(agent->store().read([&](AgentConnection& connection) -> AgentStatus {
+      auto found = TAVORO_TRY(connection.query(
+          "SELECT endpoint || ' ' || IFNULL(result_cd, '-') AS r FROM request_log ORDER BY id"));
+      for (const SqlRow& row : found) rows.push_back(row.text("r").value_or(""));
+      return {};
+    }));
+    return rows;
   }
 };
 
@@ -156,6 +169,13 @@ TEST_F(SendDocTest, EachAnswerOfKraLeavesItsMarkOnTheRow) {
     ASSERT_TRUE(send(ref));
 
     EXPECT_EQ(routed->routes_to_kra(), c.sent);
+    std::vector<std::string> exchanges = logged();
+    ASSERT_GE(exchanges.size(), c.sent.size());
+    exchanges.erase(exchanges.begin(), exchanges.end() - static_cast<long>(c.sent.size()));
+    for (std::size_t i = 0; i < c.sent.size(); ++i) {
+      EXPECT_EQ(exchanges[i].substr(0, exchanges[i].find(' ')), c.sent[i])
+          << "every exchange is logged with the booking of its answer";
+    }
     const DocRow row = stored(ref);
     EXPECT_EQ(row.state, c.state);
     EXPECT_EQ(row.sale_sent, c.sale_sent);
@@ -170,6 +190,30 @@ TEST_F(SendDocTest, EachAnswerOfKraLeavesItsMarkOnTheRow) {
       EXPECT_EQ(row.next_attempt_at, std::nullopt);
     }
   }
+}
+
+TEST_F(SendDocTest, ALogThatCannotBeWrittenNeverUndoesWhatKraAnswered) {
+  sql(testing::insert_doc_sql({.ref = "ok", .invc_no = 1}));
+  sql(testing::insert_doc_sql({.ref = "busy", .invc_no = 2}));
+  routed->kra("saveTrnsSales", "000");
+  routed->kra("saveTrnsSales", "910");
+  sql("CREATE TRIGGER refuse BEFORE INSERT ON request_log BEGIN SELECT RAISE(ABORT, 'no'); END");
+  ASSERT_TRUE(send("ok"));
+  ASSERT_TRUE(send("busy"));
+  EXPECT_EQ(stored("ok").state, "sent");
+  EXPECT_TRUE(stored("ok").sale_sent);
+  const DocRow busy = stored("busy");
+  EXPECT_EQ(busy.state, "queued");
+  EXPECT_EQ(busy.attempts, 1);
+  EXPECT_EQ(busy.error, "KRA answered 910");
+  EXPECT_EQ(device().last_error, "KRA answered 910");
+  EXPECT_EQ(count("request_log"), 0);
+
+  // Once the log takes rows again, each send's exchanges are in it, sale then receipt.
+  sql("DROP TRIGGER refuse");
+  sql(testing::insert_doc_sql({.ref = "later", .invc_no = 3}));
+  ASSERT_TRUE(send("later"));
+  EXPECT_EQ(logged(), (std::vector<std::string>{"saveTrnsSales 000", "saveTrnsSalesReceipt 000"}));
 }
 
 TEST_F(SendDocTest, AReceiptKraCannotPlaceSendsItsSaleAgainNextTime) {
