@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "core/json.hpp"
 #include "core/result.hpp"
+#include "etims-agent/json/json_cursor.hpp"
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/records/issue_records.hpp"
+#include "etims-agent/records/records.hpp"
 #include "etims-agent/station/cloud_station.hpp"
 #include "etims-agent/station/day_close.hpp"
 #include "etims-agent/station/outbox_rows.hpp"
@@ -15,9 +16,11 @@ namespace tavoro::etims {
 namespace {
 
 // A stored request is written by the agent itself; one that does not parse
-// means the store was damaged, and sending it would only earn a refusal.
+// means the store was damaged, and sending it would only earn a refusal. The
+// text is walked, not built into a value, since it is sent as it is stored.
 AgentStatus check_stored_body(std::string_view body) {
-  if (core::parse_json(body).is_discarded()) {
+  JsonCursor text(body, kMaxRecordDepth);
+  if (!text.skip_value() || !text.at_end()) {
     return std::unexpected(EtimsAgentError::storage_error());
   }
   return {};
