@@ -52,8 +52,7 @@ core::Result<std::optional<ApprovalPolicyRef>> find_approval_policy(
     BooksContext& books, std::string_view kind, core::Amount amount,
     const std::optional<std::string>& branch);
 
-// Whether a request's fulfilment or payment names the entry. Staff requests
-// have not landed: none does yet.
+// Whether a live fulfilment or payment event of a staff request names the entry.
 core::Result<bool> entry_of_request(BooksContext& books, std::string_view entry_id);
 
 }  // namespace tavoro::db

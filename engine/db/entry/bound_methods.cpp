@@ -14,6 +14,7 @@
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/pos_ops.hpp"
 #include "db/purchases/purchases.hpp"
+#include "db/requests/requests.hpp"
 #include "db/sales/sales.hpp"
 #include "db/stock/stock.hpp"
 #include "db/switching/switching.hpp"
@@ -57,7 +58,8 @@ std::span<const DomainBindings> domain_bindings() {
       {"purchases", purchases_bindings()}, {"bank", bank_bindings()},
       {"switching", switching_bindings()}, {"tax", tax_bindings()},
       {"group", group_bindings()},         {"pos", pos_bindings()},
-      {"pos_ops", pos_ops_bindings()},     {"entry", entry_bindings()},
+      {"pos_ops", pos_ops_bindings()},     {"requests", requests_bindings()},
+      {"entry", entry_bindings()},
   };
   return kDomains;
 }

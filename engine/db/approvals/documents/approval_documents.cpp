@@ -171,8 +171,17 @@ core::Result<core::Json> store_held_journal(BooksContext& books, const core::Jso
   return approval_request_reply(id, state);
 }
 
-core::Result<bool> entry_of_request(BooksContext&, std::string_view) {
-  return false;
+// Read straight from the request events, whose domain sits above this one; an
+// event under a lost claim names nothing.
+core::Result<bool> entry_of_request(BooksContext& books, std::string_view entry_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT 1 AS found FROM request_events e LEFT JOIN doc_claims c ON c.id=e.claim_id WHERE "
+      "COALESCE(c.standing,'pending')<>'lost' AND ((e.kind='fulfil' AND EXISTS(SELECT 1 FROM "
+      "json_each(e.data_json,'$.fulfilment.entryIds') j WHERE j.value=?1)) OR (e.kind='pay' AND "
+      "json_extract(e.data_json,'$.entryId')=?1)) LIMIT 1",
+      {std::string(entry_id)}));
+  return row.has_value();
 }
 
 // ---- credit-note requests ------------------------------------------------------
