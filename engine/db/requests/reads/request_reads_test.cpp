@@ -1,0 +1,92 @@
+// Reading requests back: the status derived from the approval and the events,
+// the stock warnings of a request not yet issued, and events under a lost
+// claim counting nowhere.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/requests/testing/request_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class RequestReadsTest : public test_support::RequestTest {};
+
+TEST_F(RequestReadsTest, StockWarningsSumAnItemsLinesAgainstWhatIsAvailable) {
+  const std::string soap = stocked_item("Soap", 2, 120);
+  const std::string salt = stocked_item("Salt", 3.5, 40);
+  struct Case {
+    std::vector<std::pair<std::string, double>> lines;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {{{soap, 3}}, {"Soap has 2 available; 3 requested."}},
+      {{{soap, 2}}, {}},
+      {{{salt, 1.5}, {salt, 2}}, {}},
+      {{{salt, 1.5}, {salt, 2.125}, {soap, 2.5}},
+       {"Salt has 3.5 available; 3.625 requested.", "Soap has 2 available; 2.5 requested."}},
+  };
+  for (const Case& one : cases) {
+    Json input = stock_input(soap, 1);
+    input["lines"] = Json::array();
+    for (const auto& [item, quantity] : one.lines) {
+      input["lines"].push_back(
+          {{"itemId", item}, {"description", "x"}, {"quantity", quantity}, {"estimatedCost", 0}});
+    }
+    const Json saved = ok("saveRequest", {input});
+    std::vector<std::string> warnings;
+    for (const Json& w : saved["warnings"]) warnings.push_back(w);
+    // Warnings come in item id order.
+    std::vector<std::string> expected = one.warnings;
+    if (expected.size() == 2 && salt > soap) std::swap(expected[0], expected[1]);
+    EXPECT_EQ(warnings, expected) << input.dump();
+  }
+  // Stock gone below zero reads as none available.
+  ok("recordStockMove", {Json{{"itemId", soap},
+                              {"date", "2024-02-02"},
+                              {"kind", "discard"},
+                              {"quantity", 3},
+                              {"confirmOversell", true}}});
+  EXPECT_EQ(ok("saveRequest", {stock_input(soap, 1)})["warnings"],
+            Json::array({"Soap has 0 available; 1 requested."}));
+}
+
+TEST_F(RequestReadsTest, AFulfilmentUnderALostClaimIsAsIfItNeverHappened) {
+  const std::string soap = stocked_item("Soap", 10, 120);
+  const std::string id = approved(stock_input(soap, 1));
+  ok("fulfilRequest", {fulfil_arg(id)});
+  EXPECT_EQ(view(id)["status"], "fulfilled");
+  exec("UPDATE doc_claims SET standing='lost' WHERE id=(SELECT claim_id FROM request_events)");
+  const Json after = view(id);
+  EXPECT_EQ(after["status"], "approved");
+  EXPECT_TRUE(after["fulfilment"].is_null());
+}
+
+TEST_F(RequestReadsTest, TheLiveFulfilmentIsTheLastOneNotUndoneAndKeepsItsInput) {
+  const std::string soap = stocked_item("Soap", 10, 120);
+  const std::string id = approved(stock_input(soap, 1));
+  const Json first = ok("fulfilRequest", {fulfil_arg(id)});
+  ok("undoRequestFulfilment", {fulfil_arg(id, "Wrong size")});
+  const Json second = ok("fulfilRequest", {fulfil_arg(id)});
+  // A return aimed at the undone fulfilment marks nothing.
+  exec("INSERT INTO request_events(id,request_id,kind,claim_id,data_json) VALUES('ev-x','" + id +
+       "','return','c-x','{\"kind\":\"return\",\"target\":\"" + first["id"].get<std::string>() +
+       "\",\"note\":null,\"id\":\"ev-x\"}')");
+  const Json seen = view(id);
+  EXPECT_EQ(seen["fulfilment"]["id"], second["id"]);
+  EXPECT_FALSE(seen["fulfilment"]["returned"].get<bool>());
+  // The row's own input no longer decides what a fulfilled request reads.
+  exec("UPDATE requests SET data_json=json_set(data_json,'$.note','changed') WHERE id='" + id +
+       "'");
+  EXPECT_TRUE(view(id)["input"]["note"].is_null());
+  // An event of a kind the derivation does not know changes nothing.
+  exec("INSERT INTO request_events(id,request_id,kind,claim_id,data_json) VALUES('ev-y','" + id +
+       "','odd','c-y','{\"kind\":\"odd\",\"id\":\"ev-y\"}')");
+  EXPECT_EQ(view(id)["status"], "fulfilled");
+}
+
+}  // namespace
+}  // namespace tavoro::db
