@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/approvals/approvals.hpp"
+#include "db/approvals/extension_record_approval.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -120,8 +121,13 @@ core::Result<ApprovalHook> find_approval_handler(std::string_view kind) {
   HookRegistry& registry = hook_registry();
   const auto found = std::ranges::find(registry.hooks, kind,
                                        [](const auto& e) { return std::string_view(e.first); });
-  if (found == registry.hooks.end()) return std::unexpected(core::approval_unregistered());
-  return found->second;
+  if (found != registry.hooks.end()) return found->second;
+  // Every "x." kind shares one pair, there once the extension lists can hand
+  // their records to approvals.
+  if (is_extension_kind(kind) && extension_record_source_installed()) {
+    return ApprovalHook{describe_extension_record, apply_extension_record_decision};
+  }
+  return std::unexpected(core::approval_unregistered());
 }
 
 core::Result<ApprovalDocumentScope> describe_approval_document(BooksContext& books,
