@@ -135,7 +135,8 @@ core::Status apply_extension_record_decision(BooksContext& books, std::string_vi
       {record.type, std::string(id), *submission_id}));
   const ExtensionRecordSource* from = TAVORO_TRY(source());
   if (decision) {
-    const std::string decision_id(TAVORO_TRY(row_str(*decision, "id")));
+    const std::string_view decision_text = TAVORO_TRY(row_str(*decision, "id"));
+    const std::string decision_id(decision_text);
     const std::optional<std::string> note = TAVORO_TRY(row_text(*decision, "note"));
     return from->run_transition(books, record, fired->name, decision_id, note);
   }

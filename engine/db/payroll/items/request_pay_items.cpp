@@ -52,7 +52,8 @@ core::Result<std::optional<PayrollItem>> recovery_item(BooksContext& books, cons
       TAVORO_TRY(g_side->live_fulfilment(books, request_id));
   if (!fulfilment || fulfilment->returned) return std::nullopt;
   TAVORO_TRY(core::check_identifier(item_id));
-  if (TAVORO_TRY(item_in_other_run(books, run_id, item_id))) return std::nullopt;
+  const bool elsewhere = TAVORO_TRY(item_in_other_run(books, run_id, item_id));
+  if (elsewhere) return std::nullopt;
   if (fulfilment->move_ids.empty()) return std::unexpected(core::storage_error());
   const std::optional<RowMap> move = TAVORO_TRY(
       query_first_row(books.connection, "SELECT counter_account_id FROM stock_moves WHERE id=?",
@@ -80,7 +81,8 @@ core::Result<std::optional<PayrollItem>> reimbursement_item(BooksContext& books,
   if (!fulfilment || fulfilment->paid) return std::nullopt;
   const std::string item_id = "claim-" + request_id;
   TAVORO_TRY(core::check_identifier(item_id));
-  if (TAVORO_TRY(item_in_other_run(books, run_id, item_id))) return std::nullopt;
+  const bool elsewhere = TAVORO_TRY(item_in_other_run(books, run_id, item_id));
+  if (elsewhere) return std::nullopt;
   PayItemDefinition definition;
   definition.id = item_id;
   definition.name = "Employee expense reimbursement";
@@ -110,7 +112,8 @@ core::Result<std::optional<std::string>> find_live_payroll_run_for_item(BooksCon
       "s.live=1) LIMIT 1",
       {std::string(item_id)}));
   if (!row) return std::nullopt;
-  return TAVORO_TRY(text_column(*row, "id"));
+  std::string id = TAVORO_TRY(text_column(*row, "id"));
+  return id;
 }
 
 core::Result<std::vector<PayrollItem>> request_recovery_items(BooksContext& books,

@@ -89,7 +89,8 @@ core::Result<core::Json> import_requests_csv(BooksContext& books, std::string_vi
       const core::Json object = TAVORO_TRY(row_object(table[r]));
       auto input = read_request_input(object);
       if (!input) return std::unexpected(core::invalid_input("Check the request fields and dates"));
-      saved.push_back(TAVORO_TRY(save_request(inner, std::move(*input))));
+      core::Json request = TAVORO_TRY(save_request(inner, std::move(*input)));
+      saved.push_back(std::move(request));
     }
     return {};
   }));

@@ -45,18 +45,18 @@ core::Status check_request_input(BooksContext& books, RequestInput& input) {
   if (input.kind != RequestKind::Purchase && !input.employee_id) {
     return std::unexpected(refuse("Choose an employee"));
   }
-  if (input.employee_id &&
-      !TAVORO_TRY(
-          row_exists(books, "SELECT 1 AS found FROM employees WHERE id=?", *input.employee_id))) {
-    return std::unexpected(refuse("Employee not found"));
+  if (input.employee_id) {
+    const bool found = TAVORO_TRY(
+        row_exists(books, "SELECT 1 AS found FROM employees WHERE id=?", *input.employee_id));
+    if (!found) return std::unexpected(refuse("Employee not found"));
   }
   if (input.category_account_id) {
     TAVORO_TRY(get_active_account(books, *input.category_account_id));
   }
-  if (input.receipt_attachment_id &&
-      !TAVORO_TRY(row_exists(books, "SELECT 1 AS found FROM attachments WHERE id=?",
-                             *input.receipt_attachment_id))) {
-    return std::unexpected(refuse("Receipt not found"));
+  if (input.receipt_attachment_id) {
+    const bool found = TAVORO_TRY(row_exists(books, "SELECT 1 AS found FROM attachments WHERE id=?",
+                                             *input.receipt_attachment_id));
+    if (!found) return std::unexpected(refuse("Receipt not found"));
   }
   if (input.kind == RequestKind::Expense) {
     if (!input.lines.empty() || input.amount <= 0 || !input.category_account_id) {

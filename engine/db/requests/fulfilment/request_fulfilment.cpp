@@ -61,7 +61,10 @@ core::Result<std::string> claims_payable_account(BooksContext& books,
   }
   const std::optional<RowMap> found = TAVORO_TRY(query_first_row(
       books.connection, "SELECT id FROM accounts WHERE code=?", {std::string(kClaimsCode)}));
-  if (found) return std::string(TAVORO_TRY(row_str(*found, "id")));
+  if (found) {
+    const std::string_view id = TAVORO_TRY(row_str(*found, "id"));
+    return std::string(id);
+  }
   CreateAccount input;
   input.code = std::string(kClaimsCode);
   input.name = "Employee claims payable";
@@ -121,7 +124,8 @@ core::Status return_staff_stock_move(BooksContext& books, std::string_view move_
   if (!input.employee_id) return std::unexpected(core::storage_error());
   StaffMove staff;
   staff.kind = StockMoveKind::ReturnIn;
-  staff.item_id = std::string(TAVORO_TRY(row_str(*row, "item_id")));
+  const std::string_view item_id = TAVORO_TRY(row_str(*row, "item_id"));
+  staff.item_id = std::string(item_id);
   const std::optional<std::string> counter = TAVORO_TRY(row_text(*row, "counter_account_id"));
   if (!counter) return std::unexpected(core::storage_error());
   staff.counter_account = *counter;
@@ -129,7 +133,8 @@ core::Status return_staff_stock_move(BooksContext& books, std::string_view move_
   const auto* whole = std::get_if<std::int64_t>(&row->at("quantity"));
   if (quantity == nullptr && whole == nullptr) return std::unexpected(core::storage_error());
   staff.quantity = quantity != nullptr ? *quantity : static_cast<double>(*whole);
-  staff.unit_cost = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(*row, "unit_cost"))));
+  const std::int64_t unit_cost = TAVORO_TRY(row_int(*row, "unit_cost"));
+  staff.unit_cost = TAVORO_TRY(core::safe_amount(unit_cost));
   staff.date = std::string(date);
   staff.dims = TAVORO_TRY(check_request_dims(input));
   staff.employee_id = *input.employee_id;
@@ -379,7 +384,8 @@ core::Result<core::Json> return_request_stock(BooksContext& books,
       return std::unexpected(refuse("Only stock can be returned"));
     }
     if (live->returned) return std::nullopt;
-    if (TAVORO_TRY(find_request_payroll_run(reader, input.request_id))) {
+    const bool in_run = TAVORO_TRY(find_request_payroll_run(reader, input.request_id));
+    if (in_run) {
       return std::unexpected(refuse("Reverse the payroll recovery before returning these items"));
     }
     return live;

@@ -83,7 +83,8 @@ core::Result<LoadedRequest> load_request(BooksContext& books, std::string_view i
       query_first_row(books.connection, "SELECT * FROM requests WHERE id=?", {std::string(id)}));
   if (!row) return std::unexpected(core::invalid_input(kRequestNotFound));
   LoadedRequest out;
-  out.requester_id = std::string(TAVORO_TRY(row_str(*row, "requester_id")));
+  const std::string_view requester = TAVORO_TRY(row_str(*row, "requester_id"));
+  out.requester_id = std::string(requester);
   const std::optional<RequestFulfilment> live = TAVORO_TRY(load_request_events(books, id));
   if (live) {
     out.status = "fulfilled";
@@ -93,7 +94,8 @@ core::Result<LoadedRequest> load_request(BooksContext& books, std::string_view i
   const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
   auto input = read_request_input(core::parse_json(text));
   if (!input) return std::unexpected(core::storage_error());
-  out.status = std::string(TAVORO_TRY(row_str(*row, "status")));
+  const std::string_view status = TAVORO_TRY(row_str(*row, "status"));
+  out.status = std::string(status);
   out.input = std::move(*input);
   return out;
 }
@@ -158,11 +160,15 @@ core::Result<core::Json> list_requests(BooksContext& books) {
                             "created_at DESC,id",
                             {std::int64_t{all ? 0 : 1}, actor},
                             [&](RowMap&& row) -> core::Result<RowFlow> {
-                              ids.emplace_back(TAVORO_TRY(row_str(row, "id")));
+                              const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+                              ids.emplace_back(id);
                               return RowFlow::Continue;
                             }));
   core::Json out = core::Json::array();
-  for (const std::string& id : ids) out.push_back(TAVORO_TRY(request_view(books, id)));
+  for (const std::string& id : ids) {
+    core::Json view = TAVORO_TRY(request_view(books, id));
+    out.push_back(std::move(view));
+  }
   return out;
 }
 

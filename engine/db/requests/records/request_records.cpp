@@ -317,10 +317,12 @@ core::Status claimed_request_write(BooksContext& books, std::string_view request
                                    bool with_submission, std::string_view action,
                                    const WriteBody& body) {
   std::vector<std::string> keys;
-  keys.push_back(TAVORO_TRY(claim_doc_by_kind(ClaimKind::Request, request_id)));
+  std::string request_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Request, request_id));
+  keys.push_back(std::move(request_key));
   if (with_submission) {
-    keys.push_back(TAVORO_TRY(claim_doc_by_kind(
-        ClaimKind::Approval, approval_submission_key(kRequestDocKind, request_id))));
+    std::string submission_key = TAVORO_TRY(claim_doc_by_kind(
+        ClaimKind::Approval, approval_submission_key(kRequestDocKind, request_id)));
+    keys.push_back(std::move(submission_key));
   }
   core::Json effect = core::Json::object();
   effect["id"] = request_id;

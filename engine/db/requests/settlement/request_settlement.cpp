@@ -148,7 +148,8 @@ core::Status set_request_recovery(BooksContext& books, const RequestRecoveryInpu
     if (seen.kind != RequestKind::Stock || seen.live->returned) {
       return std::unexpected(refuse("Only unreturned stock can be recovered"));
     }
-    if (TAVORO_TRY(find_request_payroll_run(reader, input.request_id))) {
+    const bool in_run = TAVORO_TRY(find_request_payroll_run(reader, input.request_id));
+    if (in_run) {
       return std::unexpected(refuse("Reverse the payroll run before changing its recovery"));
     }
     const core::Amount amount = input.amount.value_or(seen.live->cost);
@@ -220,7 +221,8 @@ core::Result<core::Json> request_todos(BooksContext& books) {
     if (seen.kind != RequestKind::Stock || !return_by.is_string() || !seen.live) continue;
     if (!(return_by.get<std::string>() < today) || seen.live->returned) continue;
     const std::string id = view["id"].get<std::string>();
-    if (TAVORO_TRY(find_request_payroll_run(books, id))) continue;
+    const bool in_run = TAVORO_TRY(find_request_payroll_run(books, id));
+    if (in_run) continue;
     const std::optional<RowMap> enabled = TAVORO_TRY(query_first_row(
         books.connection,
         "SELECT 1 AS found FROM request_recoveries WHERE request_id=? AND enabled=1", {id}));
