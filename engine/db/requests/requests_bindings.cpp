@@ -7,10 +7,12 @@
 #include "db/base/arg_readers.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/requests/requests_internal.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 
 const RequestPaySide& requests_pay_side();
+const StockRequestSide& requests_stock_side();
 
 constexpr auto record_fields(core::RecordTag<FulfilRequestInput>) {
   using R = FulfilRequestInput;
@@ -171,6 +173,7 @@ std::span<const BindingTable> requests_bindings() {
   register_approval_hook(kRequestDocKind,
                          ApprovalHook{describe_request_for_approval, on_request_decision});
   install_request_pay_side(requests_pay_side());
+  install_stock_request_side(requests_stock_side());
   static constexpr MethodBinding kRecords[] = {
       {"listRequests", list_body},
       {"getRequest", get_body},

@@ -382,6 +382,29 @@ class StockSupplierSide {
 // Kept for the life of the process; a later install replaces it.
 void install_stock_supplier_side(const StockSupplierSide& side);
 
+// Whether a staff request has a live fulfilment is the requests domain's,
+// which sits above this one and installs its side when its methods are
+// gathered (requests_bindings). With none installed no request is fulfilled.
+class StockRequestSide {
+ public:
+  virtual core::Result<bool> request_fulfilled(BooksContext& books,
+                                               std::string_view request_id) const = 0;
+
+ protected:
+  StockRequestSide() = default;
+  StockRequestSide(const StockRequestSide&) = default;
+  StockRequestSide& operator=(const StockRequestSide&) = default;
+  ~StockRequestSide() = default;
+};
+void install_stock_request_side(const StockRequestSide& side);
+
+// What approved stock requests hold back of the item (at the location when
+// one is given): per request line the largest reservation of the approved
+// submission, counted while that submission stands, the request is neither
+// cancelled nor fulfilled and the reservation's claim has not lost.
+core::Result<double> stock_reserved_quantity(BooksContext& books, std::string_view item_id,
+                                             const std::optional<std::string>& location_id);
+
 // Sales' side of stock: takes back, inside the caller's write, what the
 // invoice's sale moves took from stock: return moves dated `date` with `note`,
 // and the average of each item corrected for the return. Answers the journal

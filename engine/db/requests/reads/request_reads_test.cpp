@@ -54,6 +54,31 @@ TEST_F(RequestReadsTest, StockWarningsSumAnItemsLinesAgainstWhatIsAvailable) {
             Json::array({"Soap has 0 available; 1 requested."}));
 }
 
+TEST_F(RequestReadsTest, AnApprovedStockRequestHoldsItsStockUntilFulfilledOrCancelled) {
+  const std::string soap = stocked_item("Soap", 10, 120);
+  const auto figures = [&] {
+    const Json items = ok("stockItems", {Json{{"archived", true}}});
+    for (const Json& one : items) {
+      if (one["id"] == soap) return one["reserved"].dump() + " " + one["available"].dump();
+    }
+    return std::string("missing");
+  };
+  const std::string id = approved(stock_input(soap, 4));
+  EXPECT_EQ(figures(), "4.0 6.0");
+  // Its own hold does not warn it: 4 of the 6 left plus its own 4.
+  EXPECT_EQ(view(id)["warnings"], Json::array());
+  // Another request sees only what is left.
+  EXPECT_EQ(ok("saveRequest", {stock_input(soap, 7)})["warnings"],
+            Json::array({"Soap has 6 available; 7 requested."}));
+
+  ok("fulfilRequest", {fulfil_arg(id)});
+  EXPECT_EQ(figures(), "0.0 6.0");
+  ok("undoRequestFulfilment", {fulfil_arg(id, "Wrong person")});
+  EXPECT_EQ(figures(), "4.0 6.0");
+  ok("cancelRequest", {Json(id), Json("Not needed")});
+  EXPECT_EQ(figures(), "0.0 10.0");
+}
+
 TEST_F(RequestReadsTest, AFulfilmentUnderALostClaimIsAsIfItNeverHappened) {
   const std::string soap = stocked_item("Soap", 10, 120);
   const std::string id = approved(stock_input(soap, 1));

@@ -9,6 +9,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/requests/requests_internal.hpp"
+#include "db/stock/stock.hpp"
 
 namespace tavoro::db {
 
@@ -106,7 +107,23 @@ class RequestsPaySide final : public RequestPaySide {
   }
 };
 
+// Whether a request's stock still counts as held for it.
+class RequestsStockSide final : public StockRequestSide {
+ public:
+  core::Result<bool> request_fulfilled(BooksContext& books,
+                                       std::string_view request_id) const override {
+    const std::optional<RequestFulfilment> live =
+        TAVORO_TRY(load_request_events(books, request_id));
+    return live.has_value();
+  }
+};
+
 }  // namespace
+
+const StockRequestSide& requests_stock_side() {
+  static const RequestsStockSide kSide;
+  return kSide;
+}
 
 const RequestPaySide& requests_pay_side() {
   static const RequestsPaySide kSide;

@@ -68,10 +68,8 @@ core::Result<bool> column_flag(const ColumnRow& row, int column) {
   return value != 0;
 }
 
-// Holds belong to approved stock requests, which the book does not keep yet:
-// nothing is reserved until they land.
-core::Result<double> reserved_quantity(BooksContext&, std::string_view) {
-  return 0.0;
+core::Result<double> reserved_quantity(BooksContext& books, std::string_view item_id) {
+  return stock_reserved_quantity(books, item_id, std::nullopt);
 }
 
 core::Status fill_reserved(BooksContext& books, StockItem& item) {

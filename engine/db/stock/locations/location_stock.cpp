@@ -24,10 +24,9 @@ constexpr auto record_fields(core::RecordTag<LocationStockQuery>) {
 
 namespace {
 
-// Holds at a location belong to approved stock requests, which the book does
-// not keep yet: nothing is reserved anywhere until they land, as for the item.
-core::Result<double> reserved_at_location(BooksContext&, std::string_view, std::string_view) {
-  return 0.0;
+core::Result<double> reserved_at_location(BooksContext& books, std::string_view item_id,
+                                          std::string_view location_id) {
+  return stock_reserved_quantity(books, item_id, std::string(location_id));
 }
 
 // The item's rows at every location, before the filters.
