@@ -21,20 +21,20 @@ core::EngineError cannot_send() {
   return core::EngineError{"TRANSITION_REFUSED", "This record can't be sent for approval now."};
 }
 
-core::Result<const ExtensionRecordSource*> source() {
+core::Result<const ExtensionRecordSource*> record_source() {
   if (g_source == nullptr) return std::unexpected(core::approval_unregistered());
   return g_source;
 }
 
 core::Result<ExtensionRecord> read_record(BooksContext& books, std::string_view id) {
-  const ExtensionRecordSource* from = TAVORO_TRY(source());
+  const ExtensionRecordSource* from = TAVORO_TRY(record_source());
   std::optional<ExtensionRecord> record = TAVORO_TRY(from->record(books, id));
   if (!record) return std::unexpected(record_gone());
   return std::move(*record);
 }
 
 core::Result<ExtensionRecordType> read_type(BooksContext& books, const ExtensionRecord& record) {
-  const ExtensionRecordSource* from = TAVORO_TRY(source());
+  const ExtensionRecordSource* from = TAVORO_TRY(record_source());
   std::optional<ExtensionRecordType> type = TAVORO_TRY(from->record_type(books, record.type));
   if (!type) return std::unexpected(core::invalid_input("This list is not installed"));
   return std::move(*type);
@@ -133,7 +133,7 @@ core::Status apply_extension_record_decision(BooksContext& books, std::string_vi
       "SELECT id,note FROM approvals WHERE doc_kind=? AND doc_id=? AND submission_id=? ORDER BY "
       "rowid DESC LIMIT 1",
       {record.type, std::string(id), *submission_id}));
-  const ExtensionRecordSource* from = TAVORO_TRY(source());
+  const ExtensionRecordSource* from = TAVORO_TRY(record_source());
   if (decision) {
     const std::string_view decision_text = TAVORO_TRY(row_str(*decision, "id"));
     const std::string decision_id(decision_text);
@@ -158,7 +158,7 @@ core::Result<ApprovalState> submit_extension_record(BooksContext& books, std::st
     if (found == type.transitions.end()) return std::unexpected(cannot_send());
     submit = &*found;
   }
-  const ExtensionRecordSource* from = TAVORO_TRY(source());
+  const ExtensionRecordSource* from = TAVORO_TRY(record_source());
   TAVORO_TRY(from->check_submit_access(books, record));
   ApprovalState state;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
