@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/requests/requests.hpp"
 #include "db/requests/testing/request_fixture.hpp"
 
 namespace tavoro::db {
@@ -224,6 +225,34 @@ TEST_F(RequestDraftingTest, OnlyTheRequesterChangesARequestAndNarrowMembersSeeTh
   const core::Actor stranger = approver("m-x", "Sales", {"sales.view"});
   EXPECT_EQ(code_of(as(stranger, "saveRequest", {purchase_input(1, 1)})).substr(0, 12),
             "HR_FORBIDDEN");
+}
+
+TEST_F(RequestDraftingTest, AMemberHeldToABranchRequestsOnlyForIt) {
+  set_module("dimensions", true);
+  const auto branch = [&](std::string_view code) {
+    const Json saved =
+        ok("saveDimension", {Json{{"kind", "branch"}, {"code", code}, {"name", code}}});
+    return saved.is_object() ? saved["id"].get<std::string>() : std::string();
+  };
+  const std::string town = branch("TOWN");
+  const std::string port = branch("PORT");
+  const core::Actor member =
+      approver("m-town", "Sales", {"requests.create"}, std::vector<std::string>{town});
+  Json elsewhere = purchase_input(100, 1);
+  elsewhere["branchId"] = port;
+  // The entry opens no request method to a member held to branches.
+  EXPECT_EQ(code_of(as(member, "saveRequest", {purchase_input(100, 1)})).substr(0, 16),
+            "BRANCH_FORBIDDEN");
+  // The save itself holds the request's branch to the member's.
+  books().session_actor = member;
+  const auto refused = save_request(books(), read_request_input(elsewhere).value());
+  const auto own = save_request(books(), read_request_input(purchase_input(100, 1)).value());
+  books().session_actor.reset();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "BRANCH_FORBIDDEN");
+  ASSERT_TRUE(own) << own.error().message;
+  EXPECT_EQ((*own)["input"]["branchId"], town);
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM requests"), "1");
 }
 
 TEST_F(RequestDraftingTest, CancellingNeedsAReasonAndClosesTheRequest) {
