@@ -169,12 +169,14 @@ core::Result<core::Dims> check_request_dims(const RequestInput& input) {
   return dims;
 }
 
+// The checks run inside the write, so the items, accounts and employee they
+// read stay as checked until the request is stored.
 core::Result<core::Json> save_request(BooksContext& books, RequestInput input) {
-  TAVORO_TRY(check_request_input(books, input));
   const bool is_new = !input.id;
-  if (is_new) input.id = TAVORO_TRY(new_id(books));
   const std::string requester = current_actor(books).id;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_request_input(inner, input));
+    if (is_new) input.id = TAVORO_TRY(new_id(inner));
     return save_request_write(inner, input, is_new, requester);
   }));
   return request_view(books, *input.id);
