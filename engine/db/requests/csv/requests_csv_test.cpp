@@ -33,13 +33,16 @@ TEST_F(RequestsCsvTest, AnExportReadsBackAsTheSameRequests) {
   claim["note"] = "=SUM(A1)";
   const std::string claim_id = ok("saveRequest", {claim})["id"];
   Json stock = stock_input(soap, 2.5);
-  stock["note"] = "Night, shift \"B\"";
+  stock["note"] = "\tNight, shift \"B\"";
   stock["returnBy"] = "2024-04-01";
   const std::string stock_id = ok("saveRequest", {stock})["id"];
 
   const std::string text = ok("requestsCsv", {});
   EXPECT_TRUE(text.starts_with(kHeader)) << text;
   EXPECT_NE(text.find(",'=SUM(A1),"), std::string::npos) << text;
+  // A note starting with a tab is guarded too, and the shared reader takes the
+  // guard off again, so both notes come back as they were written.
+  EXPECT_NE(text.find("\"'\tNight, shift \"\"B\"\"\""), std::string::npos) << text;
   EXPECT_NE(text.find(",2500,"), std::string::npos) << text;
 
   const Json before = ok("listRequests", {});
