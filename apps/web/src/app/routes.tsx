@@ -306,8 +306,8 @@ export const routeTree = rootRoute.addChildren([
   ]),
   screen(rootRoute, "assets", "Assets", search.assets),
   budgets.addChildren([
-    screen(budgets, "/", "Budgets", search.budgets),
-    screen(budgets, "$id", "Budget"),
+    screen(budgets, "/", "Budgets", search.budgets, lazyRouteComponent(() => import("@/budgets/list/budgets-page"), "BudgetsPage")),
+    screen(budgets, "$id", "Budget", noSearch, lazyRouteComponent(() => import("@/budgets/editor/budget-editor"), "BudgetEditor")),
   ]),
   // Payroll and people
   payroll.addChildren([

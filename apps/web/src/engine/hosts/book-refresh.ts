@@ -35,7 +35,7 @@ export const AREA_FAMILIES: Readonly<Record<string, readonly string[]>> = {
   approvals: [...BASE_FAMILIES, "invoices", "quotes", "stock", "contacts", "payroll", "ext", "xr"],
   requests: [...BASE_FAMILIES, "stock", "contacts", "payroll"],
   settings: ["profile", "meta", "assistant", "accounts", "etims", "counts"],
-  budgets: [],
+  budgets: ["budgets"],
   team: [],
   ext: EXT_FAMILIES,
 };
