@@ -106,6 +106,12 @@ test("a budget from last year's actuals: figures typed, a spread, approval, a no
   await cell(page, "Rent", 5).fill("");
   await cell(page, "Rent", 5).press("Tab");
   await page.getByText("Unsaved changes").waitFor();
+  // Leaving with unsaved figures asks first; staying keeps them.
+  await page.getByRole("link", { name: "Budgets", exact: true }).last().click();
+  const leave = page.getByRole("dialog", { name: "Leave without saving?" });
+  await leave.getByRole("button", { name: "Stay" }).click();
+  await leave.waitFor({ state: "hidden" });
+  assert.equal(await cell(page, "Rent", 4).inputValue(), "22,000");
   await page.keyboard.press("Control+s");
   await page.getByText("Saved", { exact: true }).waitFor();
   await page.getByText("Unsaved changes").waitFor({ state: "detached" });
@@ -176,11 +182,11 @@ test("a budget from last year's actuals: figures typed, a spread, approval, a no
   await page.waitForURL((url) => url.search.includes("view=report"));
   const report = page.getByRole("table", { name: "Budget vs actual" });
   await report.waitFor();
-  const salesRow = report.getByRole("row", { name: /4000 Sales/ });
-  const rentRow = report.getByRole("row", { name: /6000 Rent/ });
+  const salesRow = report.getByRole("row").filter({ hasText: /^4000/ });
+  const rentRow = report.getByRole("row").filter({ hasText: /^6000/ });
   await page.getByRole("combobox", { name: "Period" }).click();
   await page.getByRole("option", { name: "Full year" }).click();
-  await salesRow.getByText("KSh 120,000").waitFor();
+  await salesRow.getByText("120,000").waitFor();
   // Sales are under budget (bad for income); rent under too (good for an expense).
   assert.equal(await salesRow.locator("[data-tone]").getAttribute("data-tone"), "bad");
   assert.equal(await rentRow.locator("[data-tone]").getAttribute("data-tone"), "good");

@@ -60,6 +60,7 @@ import { budgetDocument, budgetTemplate, BudgetFileError, BUDGET_FILES, gridFrom
 import {
   archivedWithFigures,
   branchIds,
+  editorActions,
   foldBranch,
   gridAccounts,
   gridTotals,
@@ -182,6 +183,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
   const archived = useMemo(() => archivedWithFigures(accounts, lines), [accounts, lines]);
   const branchNames = useMemo(() => new Map(dimensions.all.map((dimension) => [dimension.id, dimension.name])), [dimensions.all]);
   const branches = useMemo(() => branchIds(lines, dimensions.active.branch), [lines, dimensions.active.branch]);
+  const offered = editorActions({ status: budget.status, dirty, archivedHeld: archived.length, busy });
 
   const settle = useCallback(
     (saved: Budget) => {
@@ -210,8 +212,8 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
     db.saveBudget({ id: budget.id, name: budget.name, status, lines, note }) as Promise<Budget>;
 
   const save = () => {
-    if (!canSave || busy || archived.length > 0) return;
-    if (approved) {
+    if (!canSave || offered.save === "disabled") return;
+    if (offered.saveNeedsNote) {
       setAsk({ kind: "save-note" });
       return;
     }
@@ -312,13 +314,13 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
         {WORDS.back}
       </ButtonLink>
       {dirty && <Badge variant="warning">{WORDS.unsaved}</Badge>}
-      {!approved && canSave && (
-        <Button size="sm" variant="outline" disabled={busy || archived.length > 0} onClick={() => setAsk({ kind: "approve" })}>
+      {offered.approve !== "hidden" && canSave && (
+        <Button size="sm" variant="outline" disabled={offered.approve === "disabled"} onClick={() => setAsk({ kind: "approve" })}>
           {WORDS.approve}
         </Button>
       )}
       {canSave && (
-        <Button size="sm" disabled={busy || archived.length > 0} aria-busy={busy || undefined} onClick={save}>
+        <Button size="sm" disabled={offered.save === "disabled"} aria-busy={busy || undefined} onClick={save}>
           {busy ? WORDS.saving : WORDS.save}
         </Button>
       )}
@@ -330,7 +332,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
         </DropdownMenuTrigger>
         <DropdownMenuContent aria-label={WORDS.filesMenu}>
           {canCopy && (
-            <DropdownMenuItem disabled={dirty || busy} onSelect={newRevision}>
+            <DropdownMenuItem disabled={offered.newRevision === "disabled"} onSelect={newRevision}>
               {WORDS.newRevision}
             </DropdownMenuItem>
           )}

@@ -5,6 +5,7 @@ import {
   archivedWithFigures,
   branchIds,
   cellText,
+  editorActions,
   foldBranch,
   gridAccounts,
   gridTotals,
@@ -127,5 +128,18 @@ describe("a cell's text", () => {
     ["12kg", null],
   ])("reads %j as %j", (text, amount) => {
     expect(readCell(text, money)).toBe(amount);
+  });
+});
+
+describe("the editor's actions by the revision's state", () => {
+  it.each([
+    [{ status: "draft", dirty: false, archivedHeld: 0, busy: false }, { approve: "enabled", save: "enabled", saveNeedsNote: false, newRevision: "enabled" }],
+    [{ status: "draft", dirty: true, archivedHeld: 0, busy: false }, { approve: "enabled", save: "enabled", saveNeedsNote: false, newRevision: "disabled" }],
+    [{ status: "approved", dirty: false, archivedHeld: 0, busy: false }, { approve: "hidden", save: "enabled", saveNeedsNote: true, newRevision: "enabled" }],
+    [{ status: "approved", dirty: true, archivedHeld: 1, busy: false }, { approve: "hidden", save: "disabled", saveNeedsNote: true, newRevision: "disabled" }],
+    [{ status: "draft", dirty: false, archivedHeld: 2, busy: false }, { approve: "disabled", save: "disabled", saveNeedsNote: false, newRevision: "enabled" }],
+    [{ status: "draft", dirty: false, archivedHeld: 0, busy: true }, { approve: "disabled", save: "disabled", saveNeedsNote: false, newRevision: "disabled" }],
+  ] as const)("%j offers %j", (state, actions) => {
+    expect(editorActions(state)).toEqual(actions);
   });
 });

@@ -145,3 +145,30 @@ export function readCell(text: string, money: Pick<FieldMoneyCodec, "parse">): n
   if (typed === "") return 0;
   return money.parse(typed, { allowNegative: true });
 }
+
+export interface EditorState {
+  status: "draft" | "approved";
+  dirty: boolean;
+  /** Archived accounts still holding figures. */
+  archivedHeld: number;
+  busy: boolean;
+}
+
+export interface EditorActions {
+  approve: "hidden" | "enabled" | "disabled";
+  save: "enabled" | "disabled";
+  /** A save first asks why an approved budget changes. */
+  saveNeedsNote: boolean;
+  newRevision: "enabled" | "disabled";
+}
+
+/** What the editor's actions offer in each state of the revision. */
+export function editorActions({ status, dirty, archivedHeld, busy }: EditorState): EditorActions {
+  const blocked = busy || archivedHeld > 0;
+  return {
+    approve: status === "approved" ? "hidden" : blocked ? "disabled" : "enabled",
+    save: blocked ? "disabled" : "enabled",
+    saveNeedsNote: status === "approved",
+    newRevision: dirty || busy ? "disabled" : "enabled",
+  };
+}

@@ -11,8 +11,11 @@ import {
   DataGrid,
   formatMonth,
   useDataGrid,
+  BREAKPOINTS,
+  useMinWidth,
   type FieldMoneyCodec,
 } from "@/kit";
+import { SlidersIcon } from "@/kit/icons";
 import { WORDS } from "../budget-words";
 import { cellText, readCell, rowTotal, type Cells, type GridAccount, type GridSections, type GridTotals, type MonthTotals } from "./grid-rules";
 
@@ -127,6 +130,8 @@ function matches(entry: GridAccount, search: string): boolean {
 
 export function MonthGrid({ months, sections, cells, totals, money, locale, search, onlyFigures, onCell, onSpread }: MonthGridProps) {
   const box = useRef<HTMLDivElement>(null);
+  // On a phone the account column leaves room for a month beside it.
+  const accountWidth = useMinWidth(BREAKPOINTS.md) ? 230 : 150;
   const rows = useMemo<GridRow[]>(() => {
     const out: GridRow[] = [];
     let index = 0;
@@ -155,7 +160,7 @@ export function MonthGrid({ months, sections, cells, totals, money, locale, sear
       column.display({
         id: "account",
         header: WORDS.account,
-        meta: { width: 230, className: "sticky left-0 z-[1] bg-background", headerClassName: "sticky left-0 z-[1] bg-background" },
+        meta: { width: accountWidth, className: "sticky left-0 z-[1] bg-background", headerClassName: "sticky left-0 z-[1] bg-background" },
         cell: ({ row: { original: row } }) => {
           if (row.kind === "heading") return <span className="text-xs font-semibold tracking-wide text-muted-foreground uppercase">{row.label}</span>;
           if (row.kind === "total") return <span className="font-semibold">{row.label}</span>;
@@ -205,8 +210,8 @@ export function MonthGrid({ months, sections, cells, totals, money, locale, sear
         meta: { width: 120, align: "right" as const },
         cell: ({ row: { original: row } }) => {
           if (row.kind === "heading") return null;
-          const amount = row.kind === "total" ? row.totals.total : rowTotal(cells[row.entry.account.id]);
-          return <span className="font-semibold tabular-nums">{totalText(amount, money)}</span>;
+          if (row.kind === "total") return <span className="font-semibold tabular-nums">{totalText(row.totals.total, money)}</span>;
+          return <span className="font-medium tabular-nums">{cellText(rowTotal(cells[row.entry.account.id]), money)}</span>;
         },
       }),
       column.display({
@@ -218,7 +223,7 @@ export function MonthGrid({ months, sections, cells, totals, money, locale, sear
           const entry = row.entry;
           return (
             <Button variant="ghost" size="icon-xs" aria-label={WORDS.spreadRow(entry.account.name)} title={WORDS.spreadRow(entry.account.name)} onClick={() => onSpread(entry)}>
-              <span aria-hidden="true">⇹</span>
+              <SlidersIcon />
             </Button>
           );
         },
@@ -226,7 +231,7 @@ export function MonthGrid({ months, sections, cells, totals, money, locale, sear
     ],
     // The cells re-render with the figures; moveTo reads the rows through the box.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [months, cells, money, locale, onCell, onSpread, accountRows],
+    [months, cells, money, locale, onCell, onSpread, accountRows, accountWidth],
   );
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
   return (
