@@ -246,11 +246,12 @@ test("a branch's figures, its remaining budget, the CSV files, an import refused
   assert.equal(firstRow, `4000,,${Array(12).fill("0").join(",")}`);
 
   // An import with a row the engine refuses, then a good one; both need the note now.
-  const importFile = async (text) => {
+  const importFile = async (text, name = "figures.csv") => {
     const chooser = page.waitForEvent("filechooser");
     await page.getByRole("button", { name: "Revisions and files" }).click();
     await page.getByRole("menuitem", { name: "Import figures" }).click();
-    await (await chooser).setFiles({ name: "figures.csv", mimeType: "text/csv", buffer: Buffer.from(`\uFEFF${text}`) });
+    const buffer = typeof text === "string" ? Buffer.from(`\uFEFF${text}`) : Buffer.from(text);
+    await (await chooser).setFiles({ name, mimeType: "application/octet-stream", buffer });
     const why = page.getByRole("dialog", { name: "Why is the approved budget changing?" });
     await why.getByLabel("Note").fill("Figures from the spreadsheet");
     await why.getByRole("button", { name: "Import figures" }).click();
@@ -267,6 +268,20 @@ test("a branch's figures, its remaining budget, the CSV files, an import refused
   const imported = (await engine("budgets"))[0];
   assert.equal(imported.note, "Figures from the spreadsheet");
   assert.ok(imported.lines.every((line) => line.branch === null), "every earlier line is replaced");
+
+  // The Excel export, its header rows below the title, reads back as the same figures.
+  harness.host.files.nextChoice = { name: "branch-plan.xlsx" };
+  await page.getByRole("button", { name: "Revisions and files" }).click();
+  await page.getByRole("menuitem", { name: "Export to Excel" }).click();
+  await waitUntil(() => harness.host.files.written.has("branch-plan.xlsx"));
+  const workbook = harness.host.files.written.get("branch-plan.xlsx");
+  assert.equal(Buffer.from(workbook).subarray(0, 2).toString("latin1"), "PK");
+  await importFile(workbook, "branch-plan.xlsx");
+  await page.getByText("Figures imported").first().waitFor();
+  const again = (await engine("budgets"))[0];
+  const nonZero = (lines) => lines.filter((line) => line.amount !== 0).map((line) => [line.accountId, line.month, line.branch, line.amount]);
+  assert.deepEqual(nonZero(again.lines), nonZero(imported.lines));
+  assert.deepEqual(nonZero(again.lines), [[ids.id("6000"), month(YEAR, 1), null, 150_050]]);
 
   await page.setViewportSize({ width: 390, height: 844 });
   await page.getByText("Branch plan").first().waitFor();
