@@ -69,6 +69,11 @@ test("an empty book: the module off, then no budgets yet, and the home step that
   await page.waitForURL((url) => url.pathname.startsWith("/budgets"));
   await page.getByText("No budgets yet").waitFor();
   await shot(page, "empty");
+  // A revision that does not exist says so and leads back.
+  await page.goto(`${origin}/budgets/no-such-budget`, { waitUntil: "load" });
+  await page.getByText("Budget not found").waitFor({ timeout: 20_000 });
+  await page.getByRole("link", { name: "Budgets", exact: true }).last().click();
+  await page.getByText("No budgets yet").waitFor();
   assert.deepEqual(page.problems, []);
 });
 
