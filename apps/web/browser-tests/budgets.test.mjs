@@ -126,7 +126,10 @@ test("a budget from last year's actuals: figures typed, a spread, approval, a no
   assert.deepEqual(rent.map((line) => [line.month, line.amount]).sort(), [[month(YEAR, 3), 2_200_000], [month(YEAR, 4), 2_200_000]]);
   assert.ok(budget.lines.every((line) => line.amount !== 0), "zero lines are never sent");
 
-  // Spreading a year evenly, and like last year's sales.
+  // Spreading a year evenly, and like last year's sales. An unsaved figure is saved first.
+  await cell(page, "Water", 2).fill("700");
+  await cell(page, "Water", 2).press("Enter");
+  await page.getByText("Unsaved changes").waitFor();
   await page.getByRole("button", { name: "Spread a year: Transport & fuel" }).click();
   await dialog(page).getByLabel("Amount for the year").fill("1,000");
   await dialog(page).getByRole("button", { name: "Spread" }).click();
@@ -134,6 +137,12 @@ test("a budget from last year's actuals: figures typed, a spread, approval, a no
   // A thousand over twelve months: running shares truncated to whole cents.
   assert.equal(await cell(page, "Transport & fuel", 1).inputValue(), "83.33");
   assert.equal(await cell(page, "Transport & fuel", 3).inputValue(), "83.34");
+  await page.getByText("Unsaved changes").waitFor({ state: "detached" });
+  const waterId = (await engine("listAccounts")).find((account) => account.code === "6210").id;
+  assert.deepEqual(
+    (await engine("budgets"))[0].lines.filter((line) => line.accountId === waterId).map((line) => [line.month, line.amount]),
+    [[month(YEAR, 2), 70_000]],
+  );
   await page.getByRole("button", { name: "Spread a year: Sales" }).click();
   assert.equal(await dialog(page).getByLabel("Amount for the year").inputValue(), "66,000.00");
   await dialog(page).getByLabel("Amount for the year").fill("120,000");
