@@ -15,7 +15,7 @@ import {
   AlertDescription,
   Badge,
   Button,
-  ButtonLink,
+  buttonClass,
   ConfirmDialog,
   DropdownMenu,
   DropdownMenuContent,
@@ -118,9 +118,9 @@ export function BudgetEditor() {
           bordered
           title={WORDS.notFound}
           action={
-            <ButtonLink href="/budgets" variant="outline" size="sm">
+            <Link to="/budgets" className={buttonClass("outline", "sm")}>
               {WORDS.back}
-            </ButtonLink>
+            </Link>
           }
         />
       </section>
@@ -307,12 +307,9 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
 
   const actions = (
     <>
-      <ButtonLink href="/budgets" variant="outline" size="sm" onClick={(event) => {
-        event.preventDefault();
-        void navigate({ to: "/budgets" });
-      }}>
+      <Link to="/budgets" className={buttonClass("outline", "sm")}>
         {WORDS.back}
-      </ButtonLink>
+      </Link>
       {dirty && <Badge variant="warning">{WORDS.unsaved}</Badge>}
       {offered.approve !== "hidden" && canSave && (
         <Button size="sm" variant="outline" disabled={offered.approve === "disabled"} onClick={() => setAsk({ kind: "approve" })}>

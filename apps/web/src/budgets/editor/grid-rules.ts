@@ -119,7 +119,8 @@ export function withoutAccounts(lines: readonly BudgetLine[], ids: ReadonlySet<s
 
 /** Whether the lines say the same as the saved ones, zero lines aside and in any order. */
 export function sameLines(a: readonly BudgetLine[], b: readonly BudgetLine[]): boolean {
-  const key = (line: BudgetLine) => `${line.accountId}\u0000${line.month}\u0000${line.branch ?? ""}\u0000${line.branch === null ? 0 : 1}`;
+  // No branch is a value of its own, apart from every branch id.
+  const key = (line: BudgetLine) => `${line.accountId}\u0000${line.month}\u0000${line.branch === null ? "-" : `b${line.branch}`}`;
   const table = (lines: readonly BudgetLine[]) => {
     const map = new Map<string, number>();
     for (const line of lines) if (line.amount !== 0) map.set(key(line), line.amount);
