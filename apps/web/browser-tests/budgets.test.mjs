@@ -207,6 +207,10 @@ test("a budget from last year's actuals: figures typed, a spread, approval, a no
   assert.match(await salesRow.innerText(), /−80,000/);
   assert.match(await salesRow.innerText(), /−66.7%|−67%/);
   await shot(page, "report");
+  // The draft revision says its figures may still change.
+  await page.getByRole("combobox", { name: "Budget", exact: true }).click();
+  await page.getByRole("option", { name: /v2 \(draft\)/ }).click();
+  await page.getByText("This revision is a draft: the figures may still change before it is approved.").waitFor();
   assert.deepEqual(page.problems, []);
 });
 
