@@ -304,7 +304,7 @@ export const routeTree = rootRoute.addChildren([
     screen(till, "/", "Till", search.till),
     screen(till, "sessions", "Till sessions"),
   ]),
-  screen(rootRoute, "assets", "Assets", search.assets),
+  screen(rootRoute, "assets", "Assets", search.assets, lazyRouteComponent(() => import("@/assets/page/assets-page"), "AssetsPage")),
   budgets.addChildren([
     screen(budgets, "/", "Budgets", search.budgets, lazyRouteComponent(() => import("@/budgets/list/budgets-page"), "BudgetsPage")),
     screen(budgets, "$id", "Budget", noSearch, lazyRouteComponent(() => import("@/budgets/editor/budget-editor"), "BudgetEditor")),

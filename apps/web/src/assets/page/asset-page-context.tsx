@@ -1,0 +1,86 @@
+// What every tab and dialog of the asset page reads: money and dates in the book's
+// locale, today, the books' start date, the classes and the branch names.
+import { useQuery } from "@tanstack/react-query";
+import { createContext, useContext, useMemo, type ReactNode } from "react";
+import { companyQuery } from "@/books/book-reads";
+import { DbError } from "@/base/db-error";
+import { fieldMoney, formatLongDate, localeForPack, makeMoney, useDimensions, type FieldMoneyCodec, type MoneyFormatter } from "@/kit";
+import { errorMessage } from "@/notify/errors";
+import { useFrame } from "@/page/frame-context";
+import type { AssetClass } from "../asset-types";
+import { WORDS } from "../asset-words";
+import { classesQuery } from "../asset-reads";
+import { monthLabel } from "../months";
+
+export interface AssetPage {
+  today: string;
+  locale: string;
+  packId: string | null;
+  companyName: string;
+  startDate: string | null;
+  fiscalYearStart: string;
+  money: MoneyFormatter;
+  codec: FieldMoneyCodec;
+  exponent: number;
+  day: (date: string) => string;
+  month: (month: string, short?: boolean) => string;
+  classes: AssetClass[];
+  classesReady: boolean;
+  /** Active branches, for the pickers. */
+  branches: { id: string; name: string; code: string }[];
+  branchName: (id: string | null) => string;
+  className: (id: string) => string;
+  /** Opens a tab of the page. */
+  go: (view: AssetView) => void;
+}
+
+export type AssetView = "register" | "depreciation" | "reports" | "classes";
+
+const Context = createContext<AssetPage | null>(null);
+
+export function useAssetPage(): AssetPage {
+  const page = useContext(Context);
+  if (!page) throw new Error("useAssetPage needs the asset page around it");
+  return page;
+}
+
+export function AssetPageProvider({ go, children }: { go: (view: AssetView) => void; children: ReactNode }) {
+  const frame = useFrame();
+  const company = useQuery(companyQuery).data;
+  const classes = useQuery(classesQuery);
+  const dimensions = useDimensions();
+  const locale = localeForPack(frame.packId);
+  const currency = frame.status?.company?.currency ?? company?.currency ?? null;
+  const value = useMemo<AssetPage>(() => {
+    const money = makeMoney(currency, locale);
+    const allBranches = dimensions.all.filter((d) => d.kind === "branch");
+    const names = new Map(allBranches.map((d) => [d.id, d.name]));
+    const classNames = new Map((classes.data ?? []).map((c) => [c.id ?? "", c.name]));
+    return {
+      today: frame.today,
+      locale,
+      packId: frame.packId,
+      companyName: frame.status?.company?.name ?? company?.name ?? "",
+      startDate: (frame.status?.company?.startDate as string | null | undefined) ?? company?.startDate ?? null,
+      fiscalYearStart: company?.fiscalYearStart || "01-01",
+      money,
+      codec: fieldMoney(currency, locale),
+      exponent: money.currency.exponent,
+      day: (date) => formatLongDate(date, locale),
+      month: (m, short) => monthLabel(m, locale, short),
+      classes: classes.data ?? [],
+      classesReady: classes.isSuccess,
+      branches: dimensions.active.branch.map((d) => ({ id: d.id, name: d.name, code: d.code })),
+      branchName: (id) => (id ? (names.get(id) ?? id) : WORDS.noBranch),
+      className: (id) => classNames.get(id) ?? id,
+      go,
+    };
+  }, [currency, locale, frame.today, frame.packId, frame.status, company, classes.data, classes.isSuccess, dimensions.all, dimensions.active.branch, go]);
+  return <Context.Provider value={value}>{children}</Context.Provider>;
+}
+
+/** The engine's own sentence for a refusal, or the shell's wording where it gave none. */
+export function engineSentence(error: unknown): string {
+  if (error instanceof DbError && error.code && error.message.trim()) return error.message.trim();
+  return errorMessage(error);
+}
