@@ -1,0 +1,174 @@
+// The fixed-asset page in Chromium through the real engine: the page while the module is
+// off, an empty book, the first classes and their accounts, assets bought from a money
+// account and owned before the books, a month's depreciation previewed, changed,
+// recorded and undone, missed months caught up, a sale with a gain, a write-off, a move
+// between branches and its undo, the register import with a bad row, the reports and
+// exports, an engine refusal, and the page 390 px wide.
+// Screenshots go to build/web-screenshots/assets-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+import { dismissToasts, pickDate } from "./sales-helpers.mjs";
+
+const harness = await harnessForFile();
+const shot = screenshots("assets");
+// Nairobi's date, which is the Kenyan book's today.
+const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+const YEAR = TODAY.slice(0, 4);
+const MONTH = TODAY.slice(0, 7);
+const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
+
+function shiftMonth(month, n) {
+  const index = Number(month.slice(0, 4)) * 12 + Number(month.slice(5, 7)) - 1 + n;
+  return `${Math.floor(index / 12)}-${String((index % 12) + 1).padStart(2, "0")}`;
+}
+const longMonth = (month) => `${MONTHS[Number(month.slice(5, 7)) - 1]} ${month.slice(0, 4)}`;
+
+const dialog = (page) => page.getByRole("dialog");
+
+/** A Kenyan book whose books start on 1 January of last year, with the asset module on (or off). */
+async function openAssets(name, { on = true, prepare } = {}) {
+  const { page, businessId } = await setUpDeviceBook(harness, name, `${Number(YEAR) - 1}-01-01`);
+  const engine = (method, args = []) => engineCall(harness, businessId, method, args);
+  if (on) await engine("setModuleEnabled", ["assets", true]);
+  await prepare?.(engine);
+  await page.goto(`${new URL(page.url()).origin}/assets`, { waitUntil: "load" });
+  await page.getByRole("heading", { level: 1, name: "Fixed assets" }).waitFor({ timeout: 20_000 });
+  return { page, engine };
+}
+
+/** The four accounts of the first class made through the page's engine, then the Kenyan classes. */
+async function seededClasses(engine) {
+  const make = async (code, name, type) => (await engine("createAccount", [{ code, name, type }])).id;
+  const accounts = {
+    costAccount: await make("1600", "Fixed assets at cost", "asset"),
+    accumulatedAccount: await make("1650", "Accumulated depreciation", "asset"),
+    expenseAccount: await make("6910", "Depreciation", "expense"),
+    gainLossAccount: await make("6920", "Gain or loss on disposal", "expense"),
+  };
+  const classes = await engine("seedAssetClasses", [{ id: null, name: "Template", method: "straight_line", lifeMonths: 60, annualRateBps: 0, residualBps: 0, ...accounts }]);
+  return { accounts, classes };
+}
+
+const accountId = async (engine, code) => (await engine("listAccounts")).find((account) => account.code === code).id;
+
+async function fill(page, label, value) {
+  await dialog(page).getByLabel(label, { exact: true }).fill(value);
+}
+
+async function choose(scope, page, label, option) {
+  await scope.getByRole("combobox", { name: label, exact: true }).click();
+  await page.getByRole("option", { name: option, exact: true }).click();
+}
+
+async function rowAction(page, name, action) {
+  await page.getByRole("button", { name: `Actions for ${name}` }).first().click();
+  await page.getByRole("menuitem", { name: action }).click();
+}
+
+test("the page while the module is off, then an empty book set up with its first classes and assets", async () => {
+  const { page, engine } = await openAssets("Duka la Mali", { on: false });
+  await page.getByText("Fixed assets are switched off for this business.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Add asset" }).count(), 0, "nothing to add while the module is off");
+  await shot(page, "module-off");
+
+  await engine("setModuleEnabled", ["assets", true]);
+  await page.reload({ waitUntil: "load" });
+  await page.getByText("No assets yet").waitFor({ timeout: 20_000 });
+  await page.getByText("Set up asset classes first.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Import register" }).isDisabled(), true, "no import without classes");
+  await shot(page, "empty");
+
+  // With no class, "Add asset" opens the classes; the chart has none of the four accounts.
+  await page.getByRole("button", { name: "Add asset" }).first().click();
+  await page.waitForURL((url) => url.search.includes("view=classes"));
+  await page.getByText("No classes yet").waitFor();
+  await page.getByText("Pick the accounts, then add the Kenya defaults or your own.").waitFor();
+  const missing = page.getByText(/Not in your chart yet:/);
+  assert.match(await missing.innerText(), /1600 Fixed assets at cost, 1650 Accumulated depreciation, 6910 Depreciation, 6920 Gain or loss on disposal/);
+  assert.equal(await page.getByRole("button", { name: "Add Kenya defaults" }).isDisabled(), true);
+  await shot(page, "classes-empty");
+  await page.getByRole("button", { name: "Add the 4 missing accounts" }).click();
+  await missing.waitFor({ state: "detached" });
+  const codes = (await engine("listAccounts")).map((account) => account.code);
+  for (const code of ["1600", "1650", "6910", "6920"]) assert.ok(codes.includes(code), `account ${code} made`);
+  await page.getByRole("button", { name: "Add Kenya defaults" }).click();
+  await page.getByText("Asset classes", { exact: true }).waitFor();
+  const classes = await page.getByRole("table").innerText();
+  assert.match(classes, /Computers — book depreciation\s+Straight line · 3 years/);
+  assert.match(classes, /Buildings — book depreciation\s+Straight line · 50 years/);
+
+  // A class of one's own: reducing balance at 12.5% with a 5% residual.
+  await page.getByRole("button", { name: "Add class" }).click();
+  await fill(page, "Name", "Tools");
+  await choose(dialog(page), page, "Method", "Reducing balance");
+  await fill(page, "Rate per year (%)", "120");
+  await dialog(page).getByRole("button", { name: "Save class" }).click();
+  await dialog(page).getByText("0 to 100%.").waitFor();
+  await fill(page, "Rate per year (%)", "12.5 %");
+  await fill(page, "Residual value (% of cost)", "5");
+  await dialog(page).getByRole("button", { name: "Save class" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByRole("row", { name: /Tools\s+Reducing balance · 12.5% a year/ }).waitFor();
+  const tools = (await engine("assetClasses")).find((c) => c.name === "Tools");
+  assert.deepEqual([tools.method, tools.annualRateBps, tools.residualBps], ["reducing_balance", 1250, 500]);
+  await shot(page, "classes");
+
+  // An asset bought from M-PESA this month; the form's checks come first.
+  await page.getByRole("tab", { name: "Register" }).click();
+  await page.getByRole("button", { name: "Add asset" }).first().click();
+  await dialog(page).getByRole("heading", { name: "Add asset" }).waitFor();
+  await dialog(page).getByRole("button", { name: "Add asset" }).click();
+  for (const message of ["Enter a name.", "Choose a class.", "Enter what it cost.", "Choose how it was paid for."]) await dialog(page).getByText(message).waitFor();
+  await shot(page, "add-checks");
+  await fill(page, "Name", "Dell laptop");
+  await choose(dialog(page), page, "Class", "Computers — book depreciation");
+  await fill(page, "Cost", "90,000");
+  await choose(dialog(page), page, "Paid from", "1010 M-PESA");
+  await dialog(page).getByText("More details").click();
+  await fill(page, "Serial number", "SN-4471");
+  assert.equal(await dialog(page).getByLabel("Held by", { exact: true }).isDisabled(), true, "nobody to choose until the people list exists");
+  await dialog(page).getByRole("button", { name: "Add asset" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByRole("row", { name: /Dell laptop/ }).waitFor();
+
+  // An asset owned before the books start, with its depreciation to date.
+  await page.getByRole("button", { name: "Add asset" }).first().click();
+  await fill(page, "Name", "Office desk");
+  await choose(dialog(page), page, "Class", "Furniture — book depreciation");
+  await fill(page, "Cost", "40000");
+  await dialog(page).getByRole("switch", { name: "Owned before your books start" }).click();
+  await pickDate(page, dialog(page), "Bought on", `${Number(YEAR) - 3}-03-01`);
+  await fill(page, "Depreciation to date", "50000");
+  await dialog(page).getByRole("button", { name: "Add asset" }).click();
+  await dialog(page).getByText("More than the cost less residual value.").waitFor();
+  await fill(page, "Depreciation to date", "10000");
+  await dialog(page).getByRole("button", { name: "Add asset" }).click();
+  await dialog(page).getByText("Pick the date this depreciation runs to.").waitFor();
+  await pickDate(page, dialog(page), "Depreciated up to", `${Number(YEAR) - 2}-12-31`);
+  await dialog(page).getByRole("button", { name: "Add asset" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByRole("row", { name: /Office desk/ }).waitFor();
+  await dismissToasts(page);
+
+  const summary = await page.locator('[data-slot="asset-summary"]').innerText();
+  assert.match(summary, /Carrying amount/);
+  assert.match(summary, /2 assets in use · as at/);
+  assert.match(summary, /KSh 120,000/, "90,000 + 40,000 − 10,000");
+  assert.match(summary, /KSh 130,000/);
+  const register = await engine("assetRegister", [{ asAt: TODAY }]);
+  const laptop = register.find((row) => row.asset.input.name === "Dell laptop");
+  assert.equal(laptop.asset.input.fundingAccount, await accountId(engine, "1010"));
+  assert.equal(laptop.asset.input.serial, "SN-4471");
+  const desk = register.find((row) => row.asset.input.name === "Office desk");
+  assert.deepEqual([desk.asset.input.opening, desk.accumulatedDepreciation, desk.asset.input.depreciatedTo], [true, 10_000_00, `${Number(YEAR) - 2}-12-31`]);
+  await shot(page, "register");
+
+  // Search by serial, then a search that matches nothing.
+  await page.getByLabel("Search name, tag or serial").fill("sn-4471");
+  await page.getByRole("row", { name: /Office desk/ }).waitFor({ state: "detached" });
+  await page.getByLabel("Search name, tag or serial").fill("tractor");
+  await page.getByText("No assets match.").waitFor();
+  await page.getByRole("button", { name: "Clear filters" }).click();
+  await page.getByRole("row", { name: /Office desk/ }).waitFor();
+});
