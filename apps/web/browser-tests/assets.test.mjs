@@ -172,3 +172,107 @@ test("the page while the module is off, then an empty book set up with its first
   await page.getByRole("button", { name: "Clear filters" }).click();
   await page.getByRole("row", { name: /Office desk/ }).waitFor();
 });
+
+/** An asset through the engine, bought from M-PESA (or owned before the books when `opening`). */
+async function addAsset(engine, fields) {
+  const mpesa = await accountId(engine, "1010");
+  return engine("createAsset", [
+    {
+      tag: null,
+      branch: null,
+      custodianEmployee: null,
+      residual: null,
+      openingDepreciation: 0,
+      depreciatedTo: null,
+      serial: null,
+      notes: null,
+      opening: false,
+      fundingAccount: mpesa,
+      billLineReference: null,
+      ...fields,
+    },
+  ]);
+}
+
+const classNamed = (classes, start) => classes.find((c) => c.name.startsWith(start)).id;
+
+test("a month's depreciation previewed, changed and recorded, missed months caught up, and a run undone", async () => {
+  const twoBack = shiftMonth(MONTH, -2);
+  const lastMonth = shiftMonth(MONTH, -1);
+  const { page, engine } = await openAssets("Duka la Kushuka", {
+    prepare: async (engine) => {
+      const { classes } = await seededClasses(engine);
+      await addAsset(engine, { name: "HP laptop", classId: classNamed(classes, "Computers"), acquisitionDate: `${twoBack}-01`, cost: 36_000_00 });
+      await addAsset(engine, { name: "Reception sofa", classId: classNamed(classes, "Furniture"), acquisitionDate: `${twoBack}-01`, cost: 120_000_00 });
+    },
+  });
+  await page.getByRole("tab", { name: "Depreciation" }).click();
+  // The first unrecorded month opens: two months back, with nothing missed before it.
+  const month = page.getByRole("combobox", { name: "Month", exact: true });
+  await month.waitFor();
+  assert.match(await month.innerText(), new RegExp(longMonth(twoBack)));
+  await page.getByText("Not recorded", { exact: true }).waitFor();
+  await page.getByRole("button", { name: `Record ${longMonth(twoBack)}` }).waitFor();
+  assert.equal(await page.locator('[data-slot="catch-up"]').count(), 0);
+  const charge = page.locator('[data-slot="depreciation-charge"]');
+  await charge.getByText("2 assets").waitFor();
+  const preview = await engine("previewDepreciation", [{ period: twoBack, overrides: [] }]);
+  assert.match(await charge.innerText(), new RegExp(`KSh ${(preview.total / 100).toLocaleString("en")}`));
+  await shot(page, "depreciation-preview");
+
+  // The laptop's charge changed: a blank reason is refused in the dialog, then kept.
+  await page.getByRole("button", { name: "Change HP laptop" }).click();
+  await dialog(page).getByRole("heading", { name: "Change the charge: HP laptop" }).waitFor();
+  await fill(page, "Charge for this month", "500");
+  await dialog(page).getByRole("button", { name: "Use this charge" }).click();
+  await dialog(page).getByText("Say why the charge changed.").waitFor();
+  await fill(page, "Why", "Stored unused for half the month");
+  await shot(page, "override");
+  await dialog(page).getByRole("button", { name: "Use this charge" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await charge.getByText("· 1 changed").waitFor();
+  await page.getByRole("row", { name: /HP laptop/ }).getByText("Changed").waitFor();
+  await page.getByRole("button", { name: `Record ${longMonth(twoBack)}` }).click();
+  await page.getByText("Recorded", { exact: true }).waitFor();
+  let runs = await engine("depreciationRuns");
+  const laptopItem = runs[0].preview.items.find((item) => item.amount === 500_00);
+  assert.equal(laptopItem.note, "Stored unused for half the month");
+  await shot(page, "recorded");
+
+  // This month, with last month missing: only the catch-up is offered, and it asks first.
+  await choose(page, page, "Month", longMonth(MONTH));
+  const catchUp = page.locator('[data-slot="catch-up"]');
+  await catchUp.getByText(`${longMonth(lastMonth)} isn't recorded yet. Months are recorded in order.`).waitFor();
+  assert.equal(await page.getByRole("button", { name: `Record ${longMonth(MONTH)}`, exact: true }).count(), 0, "no record while an earlier month is missing");
+  await page.getByText(`${longMonth(MONTH)} hasn't ended.`, { exact: false }).waitFor();
+  await shot(page, "catch-up");
+  await catchUp.getByRole("button", { name: `Record up to ${longMonth(MONTH)}` }).click();
+  await dialog(page).getByRole("heading", { name: `Record ${longMonth(MONTH)} before it ends?` }).waitFor();
+  await dialog(page).getByRole("button", { name: `Record ${longMonth(MONTH)}` }).click();
+  await page.getByText("Recorded", { exact: true }).waitFor();
+  runs = await engine("depreciationRuns");
+  assert.deepEqual(runs.filter((run) => !run.undone).map((run) => run.preview.period).sort(), [twoBack, lastMonth, MONTH]);
+
+  // An earlier month's undo waits for the later ones; this month's is undone with a reason.
+  await page.getByRole("button", { name: longMonth(lastMonth), exact: true }).click();
+  assert.equal(await page.getByRole("button", { name: "Undo run", exact: true }).isDisabled(), true);
+  await page.getByRole("button", { name: longMonth(MONTH), exact: true }).click();
+  await page.getByRole("button", { name: "Undo run", exact: true }).click();
+  await dialog(page).getByRole("heading", { name: `Undo ${longMonth(MONTH)} depreciation` }).waitFor();
+  await dialog(page).getByRole("button", { name: "Undo run" }).click();
+  await dialog(page).getByText("Add a short note.").waitFor();
+  await dialog(page).getByLabel("Why").fill("Recorded before the month ended");
+  await dialog(page).getByRole("button", { name: "Undo run" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByText("Not recorded", { exact: true }).waitFor();
+  await page.locator('[data-slot="depreciation-runs"]').getByText("Undone").waitFor();
+  runs = await engine("depreciationRuns");
+  assert.equal(runs.find((run) => run.preview.period === MONTH).undone, true);
+  await dismissToasts(page);
+  await shot(page, "undone");
+
+  // The register's warning names no missing month now that last month is recorded.
+  await page.getByRole("tab", { name: "Register" }).click();
+  await page.getByRole("row", { name: /HP laptop/ }).waitFor();
+  assert.equal(await page.locator('[data-slot="missing-depreciation"]').count(), 0);
+});

@@ -47,6 +47,8 @@ export function DepreciationTab({ onAdd, noClasses }: { onAdd: () => void; noCla
   const rows = useMemo(() => (register.data ?? []).filter((row) => row.status !== "reversed"), [register.data]);
   const [chosen, setChosen] = useState<string | null>(null);
   const month = chosen ?? (register.data && runs.data ? defaultDepreciationMonth(rows, runs.data, page.today) : null);
+  // The month opened on stays chosen: recording it shows it recorded rather than moving on.
+  if (chosen === null && month !== null) setChosen(month);
 
   if (register.isPending || runs.isPending) return <Skeleton className="h-64" />;
   if (register.isError || runs.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([register.refetch(), runs.refetch()])} />;
@@ -144,7 +146,7 @@ function MonthView({ month, onMonth, rows, runs }: { month: string; onMonth: (mo
   );
 
   return (
-    <div className="grid gap-4 lg:grid-cols-[1fr_16rem]">
+    <div className="grid gap-4 lg:grid-cols-[1fr_20rem]">
       <div className="flex min-w-0 flex-col gap-4">
         <div className="flex flex-wrap items-center gap-2">
           <span className="text-sm text-muted-foreground">{WORDS.month}</span>
@@ -308,7 +310,7 @@ function MonthView({ month, onMonth, rows, runs }: { month: string; onMonth: (mo
         )}
       </div>
 
-      <Card size="sm" data-slot="depreciation-runs">
+      <Card size="sm" className="self-start" data-slot="depreciation-runs">
         <CardHeader>
           <CardTitle>{WORDS.runs}</CardTitle>
         </CardHeader>

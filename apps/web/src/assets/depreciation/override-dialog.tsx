@@ -49,7 +49,7 @@ export function OverrideDialog({ item, name, draft, onSave, onClose }: { item: D
         }}
       >
         <TextRow label={WORDS.chargeForMonth} inputMode="decimal" value={amountText} error={errors.amount} onChange={setAmountText} />
-        <NoteRow label={WORDS.why} value={note} maxLength={500} error={errors.note} onChange={setNote} />
+        <NoteRow label={WORDS.why} value={note} maxLength={500} error={errors.note} onChange={(text) => (setNote(text), text.trim() && setErrors((old) => ({ ...old, note: undefined })))} />
         <button type="submit" hidden />
       </form>
     </ResponsiveDialog>
