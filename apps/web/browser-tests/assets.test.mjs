@@ -143,8 +143,11 @@ test("the page while the module is off, then an empty book set up with its first
   await dialog(page).getByRole("button", { name: "Add asset" }).click();
   await dialog(page).getByText("More than the cost less residual value.").waitFor();
   await fill(page, "Depreciation to date", "10000");
+  // The depreciation runs to the day before the books start unless another day is picked.
+  assert.match(await dialog(page).getByRole("button", { name: "Depreciated up to", exact: true }).innerText(), new RegExp(`31 Dec ${Number(YEAR) - 2}`));
+  await pickDate(page, dialog(page), "Depreciated up to", `${Number(YEAR) - 3}-02-01`);
   await dialog(page).getByRole("button", { name: "Add asset" }).click();
-  await dialog(page).getByText("Pick the date this depreciation runs to.").waitFor();
+  await dialog(page).getByText("Between the purchase date and the day before your books start.").waitFor();
   await pickDate(page, dialog(page), "Depreciated up to", `${Number(YEAR) - 2}-12-31`);
   await dialog(page).getByRole("button", { name: "Add asset" }).click();
   await dialog(page).waitFor({ state: "hidden" });
@@ -275,4 +278,155 @@ test("a month's depreciation previewed, changed and recorded, missed months caug
   await page.getByRole("tab", { name: "Register" }).click();
   await page.getByRole("row", { name: /HP laptop/ }).waitFor();
   assert.equal(await page.locator('[data-slot="missing-depreciation"]').count(), 0);
+});
+
+/** Branches on, with Nairobi and Mombasa. */
+async function twoBranches(engine) {
+  await engine("setModuleEnabled", ["dimensions", true]);
+  const nairobi = await engine("saveDimension", [{ kind: "branch", code: "NBO", name: "Nairobi" }]);
+  const mombasa = await engine("saveDimension", [{ kind: "branch", code: "MSA", name: "Mombasa" }]);
+  return { nairobi: nairobi.id, mombasa: mombasa.id };
+}
+
+test("a move between branches and its undo, a sale with a gain, a write-off and the engine's refusal", async () => {
+  const bought = `${YEAR}-02-01`;
+  const { page, engine } = await openAssets("Duka la Kuuza", {
+    prepare: async (engine) => {
+      const { classes } = await seededClasses(engine);
+      const { nairobi } = await twoBranches(engine);
+      await addAsset(engine, { name: "Toyota van", classId: classNamed(classes, "Motor vehicles"), acquisitionDate: bought, cost: 1_200_000_00, branch: nairobi });
+      await addAsset(engine, { name: "Old printer", classId: classNamed(classes, "Computers"), acquisitionDate: bought, cost: 30_000_00 });
+    },
+  });
+  await page.getByRole("row", { name: /Toyota van/ }).waitFor();
+
+  // The van moves to Mombasa, then the move is undone from its history.
+  await rowAction(page, "Toyota van", "Move branch");
+  await dialog(page).getByText("Now at Nairobi").waitFor();
+  assert.match(await dialog(page).getByRole("combobox", { name: "To branch" }).innerText(), /Mombasa/);
+  await dialog(page).getByRole("button", { name: "Move asset" }).click();
+  await dialog(page).getByText("Add a short note.").waitFor();
+  await fill(page, "Note", "Opened the coast depot");
+  await dialog(page).getByRole("button", { name: "Move asset" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByRole("row", { name: /Toyota van.*Mombasa/ }).waitFor();
+  await page.getByRole("row", { name: /Toyota van/ }).click();
+  const sheet = page.getByRole("dialog", { name: "Toyota van" });
+  const history = sheet.locator('[data-slot="asset-history"]');
+  await history.getByText("Moved to Mombasa").waitFor();
+  assert.match(await history.innerText(), /Moved to Mombasa[\s\S]*Opened the coast depot[\s\S]*Added[\s\S]*KSh 1,200,000/);
+  assert.equal(await history.getByRole("button", { name: "Undo" }).count(), 1, "only the newest movement can be undone");
+  await shot(page, "details");
+  await history.getByRole("button", { name: "Undo" }).click();
+  const undo = page.getByRole("dialog", { name: "Undo: Moved" });
+  await undo.getByText("Undo this entry?").waitFor();
+  await undo.getByLabel("Why").fill("Depot opening postponed");
+  await undo.getByRole("button", { name: "Undo" }).click();
+  await undo.waitFor({ state: "hidden" });
+  await history.getByText("Undone").waitFor();
+  assert.equal((await engine("assetRegister", [{ asAt: TODAY }])).find((row) => row.asset.input.name === "Toyota van").branch, (await engine("listDimensions", [{ kind: "branch" }])).find((d) => d.code === "NBO").id);
+  await page.keyboard.press("Escape");
+  await sheet.waitFor({ state: "hidden" });
+  await dismissToasts(page);
+
+  // The van sold above its carrying amount: the gain shows before it is recorded.
+  await rowAction(page, "Toyota van", "Sell or write off");
+  await dialog(page).getByRole("heading", { name: "Sell or write off: Toyota van" }).waitFor();
+  await fill(page, "Sale proceeds", "1,500,000");
+  const summary = dialog(page).locator('[data-slot="disposal-summary"]');
+  await summary.getByText("Gain on sale").waitFor();
+  assert.match(await summary.innerText(), /Carrying amount\s+KSh 1,200,000\s+Gain on sale\s+KSh 300,000/);
+  await dialog(page).getByRole("button", { name: "Record disposal" }).click();
+  await dialog(page).getByText("Choose an account.").waitFor();
+  await dialog(page).getByText("Add a short note.").waitFor();
+  await choose(dialog(page), page, "Received into", "1020 Bank account");
+  await fill(page, "Note", "Sold to Juma Transporters");
+  await shot(page, "sell");
+  await dialog(page).getByRole("button", { name: "Record disposal" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByRole("row", { name: /Toyota van/ }).waitFor({ state: "detached" });
+
+  // The printer written off; a date before it was bought is the engine's to refuse.
+  await rowAction(page, "Old printer", "Sell or write off");
+  await dialog(page).getByRole("radio", { name: "Write off" }).click();
+  assert.equal(await dialog(page).getByLabel("Sale proceeds").count(), 0);
+  await pickDate(page, dialog(page), "Date", `${YEAR}-01-15`);
+  await fill(page, "Note", "Broken beyond repair");
+  await dialog(page).getByRole("button", { name: "Write off" }).click();
+  const refusal = dialog(page).locator('[data-slot="refusal"]');
+  await refusal.waitFor();
+  assert.ok((await refusal.innerText()).trim().length > 0);
+  assert.equal(await dialog(page).getByLabel("Note").inputValue(), "Broken beyond repair", "the dialog keeps what was typed");
+  await shot(page, "refused");
+  await pickDate(page, dialog(page), "Date", TODAY);
+  await waitUntil(async () => /Written off\s+KSh 30,000/.test(await dialog(page).locator('[data-slot="disposal-summary"]').innerText()));
+  await dialog(page).getByRole("button", { name: "Write off" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+
+  // Both left the register: "Disposed" lists them with their badges.
+  await page.getByText("No assets match.").waitFor();
+  await page.getByRole("radio", { name: /Disposed 2/ }).click();
+  await page.getByRole("row", { name: /Toyota van.*Sold/ }).waitFor();
+  await page.getByRole("row", { name: /Old printer.*Written off/ }).waitFor();
+  const rows = await engine("assetRegister", [{ asAt: TODAY }]);
+  assert.deepEqual(rows.map((row) => [row.asset.input.name, row.status, row.carryingAmount]).sort(), [["Old printer", "written_off", 0], ["Toyota van", "disposed", 0]]);
+  await dismissToasts(page);
+  await shot(page, "disposed");
+});
+
+async function chooseCsv(page, name, text) {
+  const chooser = page.waitForEvent("filechooser");
+  await dialog(page).getByRole("button", { name: "Choose CSV file" }).click();
+  await (await chooser).setFiles({ name, mimeType: "text/csv", buffer: Buffer.isBuffer(text) ? text : Buffer.from(text) });
+}
+
+const TEMPLATE = "tag,name,class,branch,custodian,acquisition_date,cost,residual,accumulated_depreciation,depreciated_to,serial,notes";
+
+test("the register import: the template, a file too large, unknown classes matched, late dates, a bad row refused whole, then a good file", async () => {
+  const { page, engine } = await openAssets("Duka la Kuleta", { prepare: async (engine) => void (await seededClasses(engine)) });
+  await page.getByRole("button", { name: "Import register" }).click();
+  await dialog(page).getByText("Assets come in as opening balances.").waitFor();
+
+  harness.host.files.nextChoice = { name: "asset-register-template.csv" };
+  await dialog(page).getByRole("button", { name: "Download template" }).click();
+  await waitUntil(() => harness.host.files.written.has("asset-register-template.csv"));
+  assert.match(Buffer.from(harness.host.files.written.get("asset-register-template.csv")).toString("utf8"), new RegExp(`^(\\uFEFF)?${TEMPLATE}\\r?\\n`));
+
+  await chooseCsv(page, "huge.csv", Buffer.alloc(4_194_305, 0x41));
+  await dialog(page).getByText("Choose a CSV smaller than 4 MB.").waitFor();
+  await chooseCsv(page, "other.csv", "name,cost\r\nLaptop,100\r\n");
+  await dialog(page).getByText("This file doesn't use the template's columns. Download the template and fill it in.").waitFor();
+
+  const start = `${Number(YEAR) - 1}-01-01`;
+  const before = `${Number(YEAR) - 2}`;
+  // One row is dated after the books start, and one has a date the engine cannot read.
+  const late = [TEMPLATE, `,Lenovo laptop,Phones,,,${before}-05-01,"80,000",,"20,000",${start},SN-1,`, `,Samsung phone,Phones,,,${before}-06-01,25000,,0,,,`].join("\r\n");
+  await chooseCsv(page, "late.csv", late);
+  await dialog(page).getByText(`This file is depreciated to ${start}. Use ${before}-12-31, the day before these books start.`).waitFor();
+  await dialog(page).getByText("Choose a class for each one to import.").waitFor();
+  assert.equal(await dialog(page).getByRole("button", { name: "Import", exact: true }).isDisabled(), true);
+  await shot(page, "import-blocked");
+
+  const bad = [TEMPLATE, `,Lenovo laptop,Phones,,,${before}-05-01,"80,000",,"20,000",${before}-12-31,SN-1,`, `,Samsung phone,Phones,,,${before}-31-31,25000,,0,,,`, "", ",Sold truck,Phones,,,2020-01-01,1,,0,,,"].join("\r\n");
+  await chooseCsv(page, "bad.csv", bad);
+  await choose(dialog(page), page, "Choose a class: Phones", "Computers — book depreciation");
+  await dialog(page).getByRole("button", { name: "Import", exact: true }).click();
+  const refusal = dialog(page).locator('[data-slot="import-refusal"]');
+  await refusal.waitFor();
+  assert.ok((await refusal.innerText()).trim().length > 0);
+  assert.equal((await engine("assetRegister", [{ asAt: TODAY }])).length, 0, "nothing of a refused file is kept");
+  await shot(page, "import-refused");
+
+  // The engine takes opening assets depreciated through the day before the books start.
+  const good = bad.replace(`${before}-31-31,25000,,0,,`, `${before}-06-01,25000,,0,${before}-12-31,`).replace("2020-01-01,1,,0,,", `2020-01-01,1,,0,${before}-12-31,`);
+  await chooseCsv(page, "good.csv", good);
+  await dialog(page).getByText("3 assets to import.").waitFor();
+  await choose(dialog(page), page, "Choose a class: Phones", "Computers — book depreciation");
+  await dialog(page).getByRole("button", { name: "Import", exact: true }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByText("3 assets imported.").waitFor();
+  const rows = await engine("assetRegister", [{ asAt: TODAY }]);
+  const lenovo = rows.find((row) => row.asset.input.name === "Lenovo laptop");
+  assert.deepEqual([lenovo.cost, lenovo.accumulatedDepreciation, lenovo.asset.input.opening, lenovo.asset.input.serial], [80_000_00, 20_000_00, true, "SN-1"]);
+  await page.getByRole("row", { name: /Samsung phone/ }).waitFor();
 });

@@ -74,7 +74,7 @@ export function AddAssetDialog({ onClose }: { onClose: () => void }) {
           update({ cost: amount(text) });
         }}
       />
-      <SwitchRow label={WORDS.ownedBefore} checked={form.owned} onChange={(owned) => update({ owned, boughtOn: owned ? ownedMax(page.startDate, page.today) : page.today })} />
+      <SwitchRow label={WORDS.ownedBefore} checked={form.owned} onChange={(owned) => update({ owned, boughtOn: owned ? ownedMax(page.startDate, page.today) : page.today, depreciatedTo: owned && page.startDate ? ownedMax(page.startDate, page.today) : "" })} />
       <DateRow label={WORDS.boughtOn} value={form.boughtOn} max={form.owned ? ownedMax(page.startDate, page.today) : page.today} format={page.day} error={errors.boughtOn} onChange={(boughtOn) => update({ boughtOn })} />
       {form.owned ? (
         <>
