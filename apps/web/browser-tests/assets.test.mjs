@@ -430,3 +430,90 @@ test("the register import: the template, a file too large, unknown classes match
   assert.deepEqual([lenovo.cost, lenovo.accumulatedDepreciation, lenovo.asset.input.opening, lenovo.asset.input.serial], [80_000_00, 20_000_00, true, "SN-1"]);
   await page.getByRole("row", { name: /Samsung phone/ }).waitFor();
 });
+
+test("the reports and exports, a locked month refused with a link to the closing dates, and the page 390 px wide", async () => {
+  const twoBack = shiftMonth(MONTH, -2);
+  const { page, engine } = await openAssets("Duka la Ripoti", {
+    prepare: async (engine) => {
+      const { classes } = await seededClasses(engine);
+      await addAsset(engine, { name: "HP laptop", classId: classNamed(classes, "Computers"), acquisitionDate: `${twoBack}-01`, cost: 36_000_00 });
+      await addAsset(engine, { name: "Reception sofa", classId: classNamed(classes, "Furniture"), acquisitionDate: `${twoBack}-01`, cost: 120_000_00 });
+      await engine("runDepreciation", [{ period: twoBack, overrides: [] }]);
+    },
+  });
+  await page.getByRole("row", { name: /HP laptop/ }).waitFor();
+
+  // The register as shown, and in the import's columns from the engine.
+  harness.host.files.nextChoice = { name: "register.csv" };
+  await page.getByRole("button", { name: "Export", exact: true }).click();
+  await page.getByRole("menuitem", { name: "CSV", exact: true }).click();
+  await waitUntil(() => harness.host.files.written.has("register.csv"));
+  const listed = Buffer.from(harness.host.files.written.get("register.csv")).toString("utf8");
+  assert.match(listed, /Asset,Tag,Class,Branch,Acquired,Cost,Acc. depreciation,Carrying amount/);
+  assert.match(listed, /HP laptop,AST-00001,Computers — book depreciation,/);
+  harness.host.files.nextChoice = { name: `asset-register-${TODAY}.csv` };
+  await page.getByRole("button", { name: "Export", exact: true }).click();
+  await page.getByRole("menuitem", { name: /Register in import columns/ }).click();
+  await waitUntil(() => harness.host.files.written.has(`asset-register-${TODAY}.csv`));
+  const columns = Buffer.from(harness.host.files.written.get(`asset-register-${TODAY}.csv`)).toString("utf8");
+  assert.match(columns, /tag,name,class_id,branch,custodian_employee,acquisition_date,cost_minor,residual_minor,accumulated_depreciation_minor,depreciated_to,serial,notes,status,bill_line_reference/);
+  assert.match(columns, /AST-00001,HP laptop,/);
+
+  // Register by class.
+  await page.getByRole("tab", { name: "Reports" }).click();
+  const report = page.locator('[data-slot="asset-report"]').first();
+  await report.getByRole("row", { name: /Computers — book depreciation/ }).waitFor();
+  const byClass = await report.getByRole("table").innerText();
+  assert.match(byClass, /Computers — book depreciation\s+1\s+KSh 36,000\s+KSh 1,000\s+KSh 35,000/);
+  assert.match(byClass, /Total\s+2\s+KSh 156,000\s+KSh 2,000\s+KSh 154,000/);
+  await report.getByRole("button", { name: "Print or save PDF" }).waitFor();
+  await shot(page, "report-register");
+
+  // The schedule from the first month not recorded, 12 months then 24.
+  await page.getByRole("radio", { name: "Schedule" }).click();
+  await page.getByText(`From ${longMonth(shiftMonth(twoBack, 1))}`, { exact: true }).waitFor();
+  // The report is also drawn for printing, outside the tab: the screen's copy is the tab's.
+  const panel = page.getByRole("tabpanel", { name: "Reports" });
+  const schedule = panel.locator('[data-slot="asset-schedule"]');
+  await schedule.waitFor();
+  assert.equal(await schedule.locator("tbody tr").count(), 13, "12 months and the total");
+  await panel.getByText("Projected from the first month not yet recorded.").waitFor();
+  await shot(page, "report-schedule");
+  await choose(page, page, "Months", "24 months");
+  await waitUntil(async () => (await schedule.locator("tbody tr").count()) === 25);
+
+  // Movements of this year, by class then by asset.
+  await page.getByRole("radio", { name: "Movements" }).click();
+  const movements = panel.locator('[data-slot="asset-movements"]');
+  await movements.waitFor();
+  const moved = await movements.innerText();
+  assert.match(moved, /Opening\s+Additions\s+Depreciation\s+Disposals\s+Transfers\s+Closing/);
+  assert.match(moved, /Total\s+KSh 0\s+KSh 156,000\s+−KSh 2,000\s+KSh 0\s+KSh 0\s+KSh 154,000/);
+  await page.getByRole("radio", { name: "By asset" }).click();
+  await movements.getByText("HP laptop · AST-00001").waitFor();
+  harness.host.files.nextChoice = { name: "movements.csv" };
+  await page.getByRole("button", { name: "Export", exact: true }).click();
+  await page.getByRole("menuitem", { name: "CSV", exact: true }).click();
+  await waitUntil(() => harness.host.files.written.has("movements.csv"));
+  assert.match(Buffer.from(harness.host.files.written.get("movements.csv")).toString("utf8"), /Reception sofa · AST-00002/);
+  await shot(page, "report-movements");
+
+  // Last month locked: recording it is refused, with the way to the closing dates.
+  const lastMonth = shiftMonth(MONTH, -1);
+  await engine("setLockDate", [`${lastMonth}-${String(new Date(Date.UTC(Number(lastMonth.slice(0, 4)), Number(lastMonth.slice(5, 7)), 0)).getUTCDate()).padStart(2, "0")}`, "Closed"]);
+  await page.getByRole("tab", { name: "Depreciation" }).click();
+  await page.getByRole("button", { name: `Record ${longMonth(lastMonth)}` }).click();
+  const failure = page.locator('[data-slot="depreciation-error"]');
+  await failure.getByText(/locked up to/i).waitFor();
+  await failure.getByRole("link", { name: "Closing dates" }).waitFor();
+  await shot(page, "locked");
+
+  // 390 px wide: the register, then the depreciation tab.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.getByRole("tab", { name: "Register" }).click();
+  await page.getByRole("row", { name: /HP laptop/ }).waitFor();
+  await shot(page, "narrow-register");
+  await page.getByRole("tab", { name: "Depreciation" }).click();
+  await page.locator('[data-slot="depreciation-charge"]').waitFor();
+  await shot(page, "narrow-depreciation");
+});
