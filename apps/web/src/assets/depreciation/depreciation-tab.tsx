@@ -254,8 +254,8 @@ function MonthView({ month, onMonth, rows, runs }: { month: string; onMonth: (mo
                       </div>
                     </TableCell>
                     <TableCell className="hidden md:table-cell">{page.className(item.classId)}</TableCell>
-                    <TableCell className={itemChanged ? "text-right tabular-nums text-muted-foreground line-through" : "text-right tabular-nums"}>{money(item.calculated)}</TableCell>
-                    <TableCell className="text-right tabular-nums">
+                    <TableCell className={itemChanged ? "text-right whitespace-nowrap tabular-nums text-muted-foreground line-through" : "text-right whitespace-nowrap tabular-nums"}>{money(item.calculated)}</TableCell>
+                    <TableCell className="text-right whitespace-nowrap tabular-nums">
                       <span className="inline-flex items-center gap-2">
                         {itemChanged && <Badge variant="info">{WORDS.changed}</Badge>}
                         {money(item.amount)}
@@ -275,7 +275,7 @@ function MonthView({ month, onMonth, rows, runs }: { month: string; onMonth: (mo
                 <TableCell>{WORDS.total}</TableCell>
                 <TableCell className="hidden md:table-cell" />
                 <TableCell />
-                <TableCell className="text-right tabular-nums">{money(shown.total)}</TableCell>
+                <TableCell className="text-right whitespace-nowrap tabular-nums">{money(shown.total)}</TableCell>
                 {canRecord && <TableCell />}
               </TableRow>
             </tbody>
@@ -294,16 +294,16 @@ function MonthView({ month, onMonth, rows, runs }: { month: string; onMonth: (mo
               {byClass(items, page.classes, rows).map((line) => (
                 <TableRow key={line.classId}>
                   <TableCell>{line.name}</TableCell>
-                  <TableCell className="text-right tabular-nums">{line.count}</TableCell>
-                  <TableCell className="text-right tabular-nums">{money(line.calculated)}</TableCell>
-                  <TableCell className="text-right tabular-nums">{money(line.amount)}</TableCell>
+                  <TableCell className="text-right whitespace-nowrap tabular-nums">{line.count}</TableCell>
+                  <TableCell className="text-right whitespace-nowrap tabular-nums">{money(line.calculated)}</TableCell>
+                  <TableCell className="text-right whitespace-nowrap tabular-nums">{money(line.amount)}</TableCell>
                 </TableRow>
               ))}
               <TableRow className="font-medium">
                 <TableCell>{WORDS.total}</TableCell>
                 <TableCell />
                 <TableCell />
-                <TableCell className="text-right tabular-nums">{money(shown.total)}</TableCell>
+                <TableCell className="text-right whitespace-nowrap tabular-nums">{money(shown.total)}</TableCell>
               </TableRow>
             </tbody>
           </Table>

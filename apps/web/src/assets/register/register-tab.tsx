@@ -155,9 +155,9 @@ export function RegisterTab({ onOpen, onAdd, noClasses }: { onOpen: (open: Open)
           </div>
           <dl className="grid grid-cols-2 gap-x-6 gap-y-1 text-sm">
             <dt className="text-muted-foreground">{WORDS.cost}</dt>
-            <dd className="text-right tabular-nums">{money(summary.cost)}</dd>
+            <dd className="text-right whitespace-nowrap tabular-nums">{money(summary.cost)}</dd>
             <dt className="text-muted-foreground">{WORDS.accDepreciation}</dt>
-            <dd className="text-right tabular-nums">{money(summary.accumulated)}</dd>
+            <dd className="text-right whitespace-nowrap tabular-nums">{money(summary.accumulated)}</dd>
           </dl>
         </CardContent>
         {missing.length > 0 && (
@@ -233,9 +233,9 @@ export function RegisterTab({ onOpen, onAdd, noClasses }: { onOpen: (open: Open)
                 <TableCell className="hidden lg:table-cell">{row.branch ? page.branchName(row.branch) : ""}</TableCell>
                 <TableCell className="hidden lg:table-cell">{row.asset.input.custodianEmployee ?? ""}</TableCell>
                 <TableCell className="hidden md:table-cell">{page.day(row.asset.input.acquisitionDate)}</TableCell>
-                <TableCell className="hidden text-right tabular-nums md:table-cell">{money(row.cost)}</TableCell>
-                <TableCell className="hidden text-right tabular-nums md:table-cell">{money(row.accumulatedDepreciation)}</TableCell>
-                <TableCell className="text-right tabular-nums">{money(row.carryingAmount)}</TableCell>
+                <TableCell className="hidden text-right whitespace-nowrap tabular-nums md:table-cell">{money(row.cost)}</TableCell>
+                <TableCell className="hidden text-right whitespace-nowrap tabular-nums md:table-cell">{money(row.accumulatedDepreciation)}</TableCell>
+                <TableCell className="text-right whitespace-nowrap tabular-nums">{money(row.carryingAmount)}</TableCell>
                 <TableCell onClick={(event) => event.stopPropagation()}>
                   <DropdownMenu>
                     <DropdownMenuTrigger>

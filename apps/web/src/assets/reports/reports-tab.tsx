@@ -86,7 +86,7 @@ function ReportFrame({ title, period, controls, doc, children }: { title: string
 
 const Money = ({ value }: { value: number }) => {
   const { money } = useAssetPage();
-  return <TableCell className="text-right tabular-nums">{money(value)}</TableCell>;
+  return <TableCell className="text-right whitespace-nowrap tabular-nums">{money(value)}</TableCell>;
 };
 
 function RegisterReport() {
@@ -158,7 +158,7 @@ function RegisterReport() {
             {[...lines, total].map((line) => (
               <TableRow key={line.classId || "total"} className={line === total ? "font-medium" : undefined}>
                 <TableCell>{line.name}</TableCell>
-                <TableCell className="text-right tabular-nums">{line.inUse}</TableCell>
+                <TableCell className="text-right whitespace-nowrap tabular-nums">{line.inUse}</TableCell>
                 <Money value={line.cost} />
                 <Money value={line.accumulated} />
                 <Money value={line.carrying} />
