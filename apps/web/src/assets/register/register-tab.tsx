@@ -58,7 +58,8 @@ export function RegisterTab({ onOpen, onAdd, noClasses }: { onOpen: (open: Open)
   const rows = useMemo(() => register.data ?? [], [register.data]);
   const counts = useMemo(() => statusCounts(rows), [rows]);
   const shown = useMemo(() => visibleRows(rows, filter, page.branchName), [rows, filter, page.branchName]);
-  const summary = useMemo(() => summarise(shown), [shown]);
+  // The summary weighs the assets in use under the class, branch and search filters, whatever status is shown.
+  const summary = useMemo(() => summarise(visibleRows(rows, { ...filter, status: "active" }, page.branchName)), [rows, filter, page.branchName]);
   const missing = useMemo(
     () => (current.data && runs.data ? missingUpToLastMonth(current.data.filter((row) => row.status !== "reversed"), runs.data, today) : []),
     [current.data, runs.data, today],
