@@ -123,6 +123,7 @@ export const WORDS = {
   pickDate: "Pick a date.",
   notAfterToday: "Pick today or an earlier day.",
   chooseAccount: "Choose an account.",
+  amountInvalid: "Enter an amount like 1,500 or 1,500.50",
 
   // Depreciation
   noAssetsHint: "Add assets to start recording depreciation.",

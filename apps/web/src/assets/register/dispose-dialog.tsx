@@ -30,7 +30,8 @@ export function DisposeDialog({ row, onClose }: { row: AssetRow; onClose: () => 
   const [proceedsText, setProceedsText] = useState("");
   const [account, setAccount] = useState<string>(() => readLocal(LAST_PROCEEDS_KEY) ?? "");
   const [note, setNote] = useState("");
-  const [errors, setErrors] = useState<Record<string, string>>({});
+  // Once a save was tried, the checks follow every change.
+  const [tried, setTried] = useState(false);
   const [saving, setSaving] = useState(false);
   const [refusal, setRefusal] = useState<string | null>(null);
   const atDate = useQuery({ ...registerQuery({ asAt: date || page.today, classId: row.asset.input.classId, branch: null }), enabled: !!date });
@@ -40,15 +41,20 @@ export function DisposeDialog({ row, onClose }: { row: AssetRow; onClose: () => 
   const recordedTo = runs.data ? latestRecorded(runs.data) : null;
   const chosenAccount = choices.some((c) => c.value === account) ? account : "";
 
-  const save = async () => {
+  const check = () => {
     const found: Record<string, string> = {};
     if (!date) found.date = WORDS.pickDate;
     else if (date > page.today) found.date = WORDS.notAfterToday;
-    if (!writeOff && proceedsText.trim() && page.codec.parse(proceedsText) === null) found.proceeds = "Enter an amount like 1,500 or 1,500.50";
+    if (!writeOff && proceedsText.trim() && page.codec.parse(proceedsText) === null) found.proceeds = WORDS.amountInvalid;
     if (!writeOff && proceeds > 0 && !chosenAccount) found.account = WORDS.chooseAccount;
     if (!note.trim()) found.note = WORDS.addShortNote;
-    setErrors(found);
-    if (Object.keys(found).length > 0) return;
+    return found;
+  };
+  const errors = tried ? check() : {};
+
+  const save = async () => {
+    setTried(true);
+    if (Object.keys(check()).length > 0) return;
     setSaving(true);
     setRefusal(null);
     const withMoney = !writeOff && proceeds > 0;

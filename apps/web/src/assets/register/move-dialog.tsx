@@ -17,19 +17,25 @@ export function MoveDialog({ row, onClose }: { row: AssetRow; onClose: () => voi
   const [to, setTo] = useState(choices[0]?.value ?? "");
   const [date, setDate] = useState(page.today);
   const [note, setNote] = useState("");
-  const [errors, setErrors] = useState<Record<string, string>>({});
+  // Once a save was tried, the checks follow every change.
+  const [tried, setTried] = useState(false);
   const [saving, setSaving] = useState(false);
   const [refusal, setRefusal] = useState<string | null>(null);
   const branch = to === NONE ? null : to;
 
-  const save = async () => {
+  const check = () => {
     const found: Record<string, string> = {};
     if (!to || branch === row.branch) found.to = WORDS.differentBranch;
     if (!date) found.date = WORDS.pickDate;
     else if (date > page.today) found.date = WORDS.notAfterToday;
     if (!note.trim()) found.note = WORDS.addShortNote;
-    setErrors(found);
-    if (Object.keys(found).length > 0) return;
+    return found;
+  };
+  const errors = tried ? check() : {};
+
+  const save = async () => {
+    setTried(true);
+    if (Object.keys(check()).length > 0) return;
     setSaving(true);
     setRefusal(null);
     try {
