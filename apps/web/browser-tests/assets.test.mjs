@@ -382,8 +382,21 @@ async function chooseCsv(page, name, text) {
 
 const TEMPLATE = "tag,name,class,branch,custodian,acquisition_date,cost,residual,accumulated_depreciation,depreciated_to,serial,notes";
 
-test("the register import: the template, a file too large, unknown classes matched, late dates, a bad row refused whole, then a good file", async () => {
-  const { page, engine } = await openAssets("Duka la Kuleta", { prepare: async (engine) => void (await seededClasses(engine)) });
+test("the home step, then the register import: the template, a file too large, unknown classes matched, late dates, a bad row refused whole, then a good file", async () => {
+  const { page, engine } = await openAssets("Duka la Kuleta", {
+    prepare: async (engine) => {
+      await seededClasses(engine);
+      await engine("setMeta", ["setup.profile", JSON.stringify({ kind: "shop", size: "small" })]);
+    },
+  });
+  // The home page's step leads here while the register is empty.
+  await page.goto(`${new URL(page.url()).origin}/`, { waitUntil: "load" });
+  await page.getByText("Get started").waitFor({ timeout: 20_000 });
+  const more = page.getByRole("button", { name: /^Show all/ });
+  if (await more.count()) await more.click();
+  await page.getByRole("listitem").filter({ hasText: "Add your fixed assets" }).getByRole("button", { name: "Add" }).click();
+  await page.waitForURL((url) => url.pathname === "/assets");
+  await page.getByRole("heading", { level: 1, name: "Fixed assets" }).waitFor();
   await page.getByRole("button", { name: "Import register" }).click();
   await dialog(page).getByText("Assets come in as opening balances.").waitFor();
 

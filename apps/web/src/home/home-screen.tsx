@@ -224,6 +224,8 @@ export function HomeScreen() {
   const recurring = useTileQuery<Recurring[]>("comingUp", "listRecurring", [{ today }], gates.recurring);
   // The budget step is done once the book holds a budget.
   const budgetList = useTileQuery<unknown[]>("getStarted", "budgets", [], gates.getStarted && on("budgets") && offers("budgets"));
+  // The fixed-assets step is done once the register holds an asset.
+  const assetsStep = useTileQuery<unknown[]>("getStarted", "assetRegister", [{ asAt: today }], gates.getStarted && offers("createAsset"));
   // The Shield's rules come with the Kenyan pack's module, loaded only for a book that asks.
   const shield = useSharedTileQuery<{ count: number; amount: number }>(
     "needs",
@@ -270,6 +272,7 @@ export function HomeScreen() {
     done: {
       backup: meta["checklist.backup"] === undefined ? undefined : !!meta["checklist.backup"] || !!meta[BACKUP_LAST_AT_META],
       budget: budgetList.data === undefined ? undefined : budgetList.data.length > 0,
+      assets: assetsStep.data === undefined ? undefined : assetsStep.data.length > 0,
     } satisfies StepDone,
     statementImported: false,
     mpesa: frame.packId === "ke" && moneyRoles.includes("mobileMoney"),
