@@ -14,7 +14,9 @@ export function MoveDialog({ row, onClose }: { row: AssetRow; onClose: () => voi
   const page = useAssetPage();
   const others = page.branches.filter((b) => b.id !== row.branch).map((b) => ({ value: b.id, label: b.name }));
   const choices = row.branch ? [...others, { value: NONE, label: WORDS.noBranch }] : others;
-  const [to, setTo] = useState(choices[0]?.value ?? "");
+  // The first other branch until one is picked: the branches may still be loading as the dialog opens.
+  const [picked, setTo] = useState<string | null>(null);
+  const to = picked ?? choices[0]?.value ?? "";
   const [date, setDate] = useState(page.today);
   const [note, setNote] = useState("");
   // Once a save was tried, the checks follow every change.

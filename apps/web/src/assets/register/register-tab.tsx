@@ -175,8 +175,8 @@ export function RegisterTab({ onOpen, onAdd, noClasses }: { onOpen: (open: Open)
         )}
       </Card>
 
-      <div className="flex flex-col gap-2 lg:flex-row lg:flex-wrap lg:items-center lg:justify-between">
-        <div className="flex flex-col gap-2 md:flex-row md:flex-wrap md:items-center">
+      <div className="flex flex-col gap-2 md:flex-row md:flex-wrap md:items-center">
+        <div className="contents">
           <div role="search" className="relative md:w-64">
             <SearchIcon className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
             <Input type="search" value={filter.search} onChange={(event) => set({ search: event.target.value })} placeholder={WORDS.search} aria-label={WORDS.search} className="pl-8" />
@@ -198,7 +198,9 @@ export function RegisterTab({ onOpen, onAdd, noClasses }: { onOpen: (open: Open)
             />
           </div>
         </div>
-        <ExportMenu build={listDocument} extra={engineExports} />
+        <div className="md:ml-auto">
+          <ExportMenu build={listDocument} extra={engineExports} />
+        </div>
       </div>
 
       {shown.length === 0 ? (
