@@ -1,0 +1,130 @@
+// The manager's PIN retry: a till call the engine refuses for want of a manager opens
+// the "Manager's PIN" dialog and is repeated with the proof; a cancelled dialog ends
+// the action quietly, and a wrong PIN keeps the dialog open to try again.
+import { useCallback, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { Button, Field, FieldError, FieldLabel, Input, ResponsiveDialog, Select } from "@/kit";
+import { engineSentence } from "../engine-sentence";
+import type { PinProof } from "../sale/cart";
+import type { StaffPin } from "../till-queries";
+import { PIN_WORDS as W } from "../till-words";
+import { errorCode, MANAGER_PIN_DIGITS, MANAGER_PIN_REQUIRED, pinComplete, pinEntry, pinRefused } from "./pin-rules";
+
+interface Asked {
+  retry: (proof: PinProof) => Promise<void>;
+  cancel: () => void;
+}
+
+export interface ManagerPin {
+  /**
+   * Runs `call` without a proof (or with `proof`), and again with a manager's proof when the
+   * engine asks for one. Answers the call's result, or undefined when the manager's dialog
+   * was cancelled; any other failure is thrown.
+   */
+  withManager<T>(call: (manager?: PinProof) => Promise<T>, proof?: PinProof): Promise<T | undefined>;
+  /** The proof the last approval gave, for a repeat of the same action. */
+  lastProof(): PinProof | undefined;
+  element: ReactNode;
+}
+
+export function useManagerPin(staff: readonly StaffPin[]): ManagerPin {
+  const [asked, setAsked] = useState<Asked | null>(null);
+  const last = useRef<PinProof | undefined>(undefined);
+
+  const withManager = useCallback(<T,>(call: (manager?: PinProof) => Promise<T>, proof?: PinProof): Promise<T | undefined> => {
+    last.current = proof;
+    return call(proof).catch((error: unknown) => {
+      if (errorCode(error) !== MANAGER_PIN_REQUIRED) throw error;
+      return new Promise<T | undefined>((resolve, reject) => {
+        setAsked({
+          retry: async (given) => {
+            // A refused PIN is the dialog's to show; anything else ends the action.
+            try {
+              const result = await call(given);
+              last.current = given;
+              setAsked(null);
+              resolve(result);
+            } catch (failure) {
+              if (pinRefused(failure)) throw failure;
+              last.current = given;
+              setAsked(null);
+              reject(failure);
+            }
+          },
+          cancel: () => {
+            setAsked(null);
+            resolve(undefined);
+          },
+        });
+      });
+    });
+  }, []);
+
+  const managers = staff.filter((person) => person.active && person.tillRole === "manager");
+  const element = asked ? <ManagerDialog managers={managers} asked={asked} /> : null;
+  return { withManager, lastProof: () => last.current, element };
+}
+
+function ManagerDialog({ managers, asked }: { managers: StaffPin[]; asked: Asked }) {
+  const [staffId, setStaffId] = useState(managers[0]?.id ?? "");
+  const [pin, setPin] = useState("");
+  const [problem, setProblem] = useState<string | null>(null);
+  const [pending, setPending] = useState(false);
+  const only = managers.length === 1 ? managers[0] : undefined;
+  const ready = !!staffId && pinComplete(pin, "manager") && !pending;
+
+  const approve = async (event?: FormEvent) => {
+    event?.preventDefault();
+    if (!ready) return;
+    setPending(true);
+    setProblem(null);
+    try {
+      await asked.retry({ staffId, pin });
+    } catch (error) {
+      setProblem(engineSentence(error));
+      setPin("");
+      setPending(false);
+    }
+  };
+
+  return (
+    <ResponsiveDialog
+      open
+      onOpenChange={(open) => !open && !pending && asked.cancel()}
+      title={W.managerTitle}
+      description={W.managerBody}
+      footer={
+        <>
+          <Button variant="outline" disabled={pending} onClick={asked.cancel}>
+            Cancel
+          </Button>
+          <Button type="submit" form="manager-pin-form" disabled={!ready}>
+            {W.approve}
+          </Button>
+        </>
+      }
+    >
+      <form id="manager-pin-form" className="flex flex-col gap-4" onSubmit={approve} data-slot="manager-pin">
+        {managers.length > 1 && (
+          <Field>
+            <FieldLabel id="manager-choice">{W.manager}</FieldLabel>
+            <Select aria-labelledby="manager-choice" items={managers.map((person) => ({ value: person.id, label: person.name }))} value={staffId} onValueChange={setStaffId} />
+          </Field>
+        )}
+        <Field>
+          <FieldLabel htmlFor="manager-pin">{only ? W.managerNamed(only.name) : W.pin}</FieldLabel>
+          <Input
+            id="manager-pin"
+            type="password"
+            inputMode="numeric"
+            autoComplete="off"
+            autoFocus
+            maxLength={MANAGER_PIN_DIGITS}
+            value={pin}
+            onChange={(event) => setPin(pinEntry(event.target.value))}
+          />
+        </Field>
+        {problem && <FieldError messages={[problem]} />}
+      </form>
+    </ResponsiveDialog>
+  );
+}

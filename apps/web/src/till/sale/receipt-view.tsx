@@ -1,0 +1,103 @@
+// A recorded sale's receipt on screen (80 mm wide), printed at 58 or 80 mm on a page
+// of the receipt's own length, or saved as a PDF.
+import { useState } from "react";
+import { saveFile } from "@/files/save";
+import { Button, PrintOnly, printDocument, TITLE_RESTORE_MS } from "@/kit";
+import { toast } from "@/notify/notify";
+import { formatQuantity } from "@/stock-common/stock-model";
+import { engineSentence } from "../engine-sentence";
+import { lineGross } from "../line-rules";
+import type { PosSale } from "../till-queries";
+import { SALE_WORDS as W } from "../till-words";
+import { PAPER_CHARACTERS, printedHeightMm, receiptLines, receiptPdf, type PaperWidth, type ReceiptBusiness, type ReceiptSale } from "./receipt";
+
+/** The receipt's figures from the sale the engine recorded. */
+export function receiptSale(sale: PosSale): ReceiptSale {
+  const lines = sale.lines.map((line) => {
+    const amount = lineGross(line.quantity, line.unitPrice);
+    const batches = (sale.batches ?? [])
+      .filter((batch) => !!line.itemId && batch.itemId === line.itemId)
+      .map((batch) => ({ batchNo: batch.batchNo, expiryDate: batch.expiryDate ?? null }));
+    return { description: line.description, quantity: line.quantity, unitPrice: line.unitPrice, discount: line.discount ?? 0, amount, batches };
+  });
+  const recorded = new Date(sale.createdAt);
+  const time = Number.isNaN(recorded.getTime()) ? "" : `${String(recorded.getHours()).padStart(2, "0")}:${String(recorded.getMinutes()).padStart(2, "0")}`;
+  return {
+    number: sale.number,
+    date: sale.date,
+    time,
+    till: sale.till,
+    cashier: sale.cashier,
+    customerName: sale.customerName,
+    lines,
+    discount: sale.discount,
+    total: sale.total,
+    vat: sale.tax,
+    tenders: sale.tenders.map((tender) => ({ kind: tender.kind, reference: tender.reference ?? null, amount: tender.amount })),
+    change: sale.changeDue,
+  };
+}
+
+const PRINT_RULE_ID = "till-receipt-page";
+
+function printAt(paper: PaperWidth, lineCount: number, title: string) {
+  document.getElementById(PRINT_RULE_ID)?.remove();
+  const style = document.createElement("style");
+  style.id = PRINT_RULE_ID;
+  style.textContent = `@media print{@page{size:${paper}mm ${printedHeightMm(lineCount, false)}mm;margin:2mm}}`;
+  document.head.appendChild(style);
+  const remove = () => {
+    style.remove();
+    window.removeEventListener("afterprint", remove);
+  };
+  window.addEventListener("afterprint", remove);
+  setTimeout(remove, TITLE_RESTORE_MS);
+  printDocument(title);
+}
+
+export function ReceiptView({ sale, business, money, copy = false }: { sale: PosSale; business: ReceiptBusiness; money: (minor: number) => string; copy?: boolean }) {
+  const [printing, setPrinting] = useState<PaperWidth | null>(null);
+  const figures = receiptSale(sale);
+  const format = { money, quantity: (value: number) => formatQuantity(value, "en-KE") };
+  const screenLines = receiptLines(business, figures, PAPER_CHARACTERS[80], format, copy);
+  const paperLines = printing ? receiptLines(business, figures, PAPER_CHARACTERS[printing], format, copy) : screenLines;
+  const title = [`${W.receipt} ${sale.number}`, copy ? W.copy : ""].filter(Boolean).join(" ");
+
+  const print = (paper: PaperWidth) => {
+    setPrinting(paper);
+    // The paper copy is drawn before the browser's print dialog takes the page.
+    requestAnimationFrame(() => printAt(paper, receiptLines(business, figures, PAPER_CHARACTERS[paper], format, copy).length, title));
+  };
+  const savePdf = async () => {
+    try {
+      const bytes = receiptPdf(screenLines, { title: `${W.receipt} ${sale.number}`, author: business.name, paper: 80 });
+      await saveFile(new Blob([bytes as BlobPart], { type: "application/pdf" }), [W.receipt, sale.number, copy ? W.copy : ""].filter(Boolean).join(" "), "pdf");
+    } catch (error) {
+      toast.error(engineSentence(error));
+    }
+  };
+
+  return (
+    <div className="flex flex-col items-center gap-3" data-slot="till-receipt">
+      <pre aria-label={title} className="max-w-full overflow-x-auto rounded-md border bg-white p-3 font-mono text-[11px] leading-tight text-black">
+        {screenLines.join("\n")}
+      </pre>
+      <div className="flex flex-wrap justify-center gap-2">
+        <Button size="sm" variant="outline" onClick={() => print(58)}>
+          {W.print58}
+        </Button>
+        <Button size="sm" variant="outline" onClick={() => print(80)}>
+          {W.print80}
+        </Button>
+        <Button size="sm" variant="outline" onClick={() => void savePdf()}>
+          {W.savePdf}
+        </Button>
+      </div>
+      {printing && (
+        <PrintOnly>
+          <pre style={{ fontFamily: "monospace", fontSize: "9pt", margin: 0 }}>{paperLines.join("\n")}</pre>
+        </PrintOnly>
+      )}
+    </div>
+  );
+}

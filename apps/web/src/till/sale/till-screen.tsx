@@ -1,0 +1,449 @@
+// The till at `/till/`: who is at it, the open-till panel when no session is open,
+// and the sale itself — items found by search, scanner or camera into a cart held on
+// this page, held sales, payment, the receipt, returns and the close.
+import { queryOptions, useQuery } from "@tanstack/react-query";
+import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useCallback, useMemo, useState, type FormEvent } from "react";
+import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { useEtimsActive } from "@/etims/client";
+import { Badge, Button, buttonClass, Card, CardContent, EmptyState, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, useConfirm } from "@/kit";
+import { SearchIcon } from "@/kit/icons";
+import { toast } from "@/notify/notify";
+import { useFrame } from "@/page/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { formatQuantity } from "@/stock-common/stock-model";
+import { stockVat } from "@/stock-common/tax-classes";
+import { useBarcodeScanner } from "../barcode-scanner";
+import { CameraScanButton, CameraScanDialog } from "../camera-scan-dialog";
+import { CloseDialog } from "../close/close-dialog";
+import { engineSentence } from "../engine-sentence";
+import { lookUpCode, lookUpSearch } from "../item-lookup";
+import type { SaleLine } from "../line-rules";
+import { useManagerPin, type ManagerPin } from "../pins/manager-pin";
+import { errorCode, STOCK_CONFIRMATION_REQUIRED } from "../pins/pin-rules";
+import { WhoIsAtTill } from "../pins/who-at-till";
+import { ReturnDialog } from "../returns/return-dialog";
+import { SaleLineDialog } from "../sale-line-dialog";
+import { OpenTillPanel } from "../sessions/open-panel";
+import { useLineDiscountLimit } from "../till-reads";
+import { useTillMoney, type TillMoney } from "../till-money";
+import { currentSessionQuery, tillStatusQuery, type PosHeld, type PosSale, type PosSession, type TillStatus } from "../till-queries";
+import { SALE_WORDS as W } from "../till-words";
+import { addItem, cartTotals, checkoutInput, EMPTY_CART, heldLabel, lineAmount, lineNet, MAX_CUSTOMER_NAME, readHeldCart, readTillName, type Cart, type PinProof, type Tender } from "./cart";
+import { HeldSheet } from "./held-sheet";
+import { searchItems, sellable, type TillItem } from "./item-search";
+import { PaymentDialog } from "./payment-dialog";
+import { ReceiptView } from "./receipt-view";
+import type { ReceiptBusiness } from "./receipt";
+
+const tillItemsQuery = queryOptions({
+  queryKey: ["db", "stockItems", { archived: true }],
+  queryFn: async () => ((await db.stockItems({ archived: true })) ?? []) as TillItem[],
+});
+
+export function TillScreen() {
+  const frame = useFrame();
+  const route = useSearch({ strict: false }) as { full?: boolean };
+  const [till, setTill] = useState(() => readTillName());
+  const status = useQuery(tillStatusQuery(till));
+  const session = useQuery(currentSessionQuery(till));
+  const locale = localeForPack(frame.packId);
+  const money = useTillMoney(frame.status?.company?.currency, locale);
+  const manager = useManagerPin(status.data?.staff ?? []);
+
+  let body;
+  if (status.isPending || session.isPending) body = <Skeleton className="h-96" aria-label={W.loading} />;
+  else if (status.isError || session.isError) body = <RetryAlert title={engineSentence(status.error ?? session.error)} onRetry={() => void Promise.all([status.refetch(), session.refetch()])} />;
+  else if (status.data.pinsOn && !status.data.cashier) body = <WhoIsAtTill till={till} status={status.data} />;
+  else if (!session.data) body = <OpenTillPanel till={till} today={frame.today} money={money} onOpened={setTill} />;
+  else body = <SaleScreen till={till} status={status.data} session={session.data} money={money} manager={manager} locale={locale} full={!!route.full} />;
+
+  const content = (
+    <section className="mx-auto flex max-w-7xl flex-col gap-4" data-slot="till">
+      {!(session.data && status.data && !(status.data.pinsOn && !status.data.cashier)) && <PageHeader title={W.title} description={till} />}
+      {body}
+      {manager.element}
+    </section>
+  );
+  // Full screen covers the frame's navigation; the till stays the only thing on screen.
+  return route.full ? <div className="fixed inset-0 z-40 overflow-auto bg-background p-4">{content}</div> : content;
+}
+
+interface SaleScreenProps {
+  till: string;
+  status: TillStatus;
+  session: PosSession;
+  money: TillMoney;
+  manager: ManagerPin;
+  locale: string;
+  full: boolean;
+}
+
+type Open = { kind: "line"; key: string } | { kind: "pay"; saleId: string } | { kind: "held" } | { kind: "return" } | { kind: "close" } | { kind: "camera" } | { kind: "done"; sale: PosSale } | null;
+
+function SaleScreen({ till, status, session, money, manager, locale, full }: SaleScreenProps) {
+  const frame = useFrame();
+  const navigate = useNavigate();
+  const today = frame.today;
+  const items = useQuery(tillItemsQuery);
+  const profile = useQuery(businessProfileQuery);
+  const accounts = useQuery(accountsQuery);
+  const etims = useEtimsActive(frame.packId === "ke");
+  const vatRegistered = !!profile.data?.vatRegistered;
+  const vat = useMemo(() => stockVat(frame.packId, vatRegistered, today), [frame.packId, vatRegistered, today]);
+  const limitBps = useLineDiscountLimit(status.pinsOn);
+  const { ask, element: question } = useConfirm();
+
+  const [cart, setCart] = useState<Cart>(EMPTY_CART);
+  const [heldId, setHeldId] = useState<string | null>(null);
+  const [typed, setTyped] = useState("");
+  const [miss, setMiss] = useState<string | null>(null);
+  const [open, setOpen] = useState<Open>(null);
+
+  const all = useMemo(() => items.data ?? [], [items.data]);
+  const forSale = useMemo(() => sellable(all), [all]);
+  const shown = useMemo(() => searchItems(forSale, typed, locale), [forSale, typed, locale]);
+  const totals = cartTotals(cart.lines);
+  const business: ReceiptBusiness = {
+    name: frame.status?.company?.name ?? "",
+    address: (profile.data as { address?: string | null } | undefined)?.address ?? null,
+    phone: (profile.data as { phone?: string | null } | undefined)?.phone ?? null,
+    pin: profile.data?.taxId ?? null,
+  };
+
+  const add = useCallback(
+    (item: TillItem) => {
+      setCart((current) => addItem(current, item, vat));
+      setTyped("");
+      setMiss(null);
+    },
+    [vat],
+  );
+  const onCode = useCallback(
+    (code: string) => {
+      const found = lookUpCode(forSale, code);
+      if (found.ok) add(found.item);
+      else setMiss(found.message);
+    },
+    [forSale, add],
+  );
+  useBarcodeScanner(onCode, open === null || open.kind === "done");
+
+  const searchEnter = (event: FormEvent) => {
+    event.preventDefault();
+    if (!typed.trim()) return;
+    const found = lookUpSearch(forSale, shown, typed);
+    if (found.ok) add(found.item);
+    else setMiss(found.message);
+  };
+
+  const hold = async (): Promise<boolean> => {
+    try {
+      await db.posHold({ ...(heldId ? { id: heldId } : {}), till, label: heldLabel(cart, money.format(totals.total)), cart, total: totals.total });
+      setCart(EMPTY_CART);
+      setHeldId(null);
+      toast.success(W.saleHeld);
+      void invalidateBooks();
+      return true;
+    } catch (error) {
+      toast.error(engineSentence(error));
+      return false;
+    }
+  };
+
+  const ringUp = async (held: PosHeld) => {
+    if (cart.lines.length > 0) {
+      const aside = await ask({ title: W.putAsideTitle, description: W.putAsideBody, confirmLabel: W.hold });
+      if (!aside || !(await hold())) return;
+    }
+    setCart(readHeldCart(held.cart));
+    setHeldId(held.id);
+    setOpen(null);
+  };
+
+  const pay = async (tenders: Tender[], saleId: string) => {
+    const attempt = (confirmOversell: boolean, proof?: PinProof) =>
+      manager.withManager((given) => db.posCheckout(checkoutInput(cart, tenders, { id: saleId, sessionId: session.id, date: today, heldId, confirmOversell, manager: given })) as Promise<PosSale>, proof);
+    let sale: PosSale | undefined;
+    try {
+      sale = await attempt(false);
+    } catch (error) {
+      if (errorCode(error) !== STOCK_CONFIRMATION_REQUIRED) {
+        toast.error(engineSentence(error));
+        return;
+      }
+      const yes = await ask({ title: W.oversellTitle, description: W.oversellBody, confirmLabel: W.oversellConfirm });
+      if (!yes) return;
+      try {
+        sale = await attempt(true, manager.lastProof());
+      } catch (again) {
+        toast.error(engineSentence(again));
+        return;
+      }
+    }
+    if (!sale) return;
+    setCart(EMPTY_CART);
+    setHeldId(null);
+    setOpen({ kind: "done", sale });
+    void invalidateBooks();
+  };
+
+  const lock = async () => {
+    try {
+      await db.posLockTill(till);
+      await invalidateBooks();
+    } catch (error) {
+      toast.error(engineSentence(error));
+    }
+  };
+
+  const editing = open?.kind === "line" ? cart.lines.find((line) => line.key === open.key) : undefined;
+  const drawerAccounts = accounts.data ?? [];
+  const accountsReady = accounts.isSuccess;
+
+  const header = (
+    <div className="flex flex-wrap gap-2">
+      <Button size="sm" variant="outline" onClick={() => setOpen({ kind: "held" })}>
+        {W.held}
+      </Button>
+      <Button size="sm" variant="outline" onClick={() => setOpen({ kind: "return" })}>
+        {W.ret}
+      </Button>
+      <Link to="/till/sessions" className={buttonClass("outline", "sm")}>
+        {W.sessions}
+      </Link>
+      <Button size="sm" variant="outline" onClick={() => setOpen({ kind: "close" })}>
+        {W.closeTill}
+      </Button>
+      <Button size="sm" variant="ghost" onClick={() => void navigate({ to: "/till", search: (full ? {} : { full: true }) as never })}>
+        {full ? W.leaveFullScreen : W.fullScreen}
+      </Button>
+      {status.pinsOn && status.cashier && (
+        <Button size="sm" variant="secondary" title={W.lockHint} onClick={() => void lock()}>
+          {W.cashier(status.cashier.name)}
+        </Button>
+      )}
+    </div>
+  );
+
+  let itemsBody;
+  if (items.isPending) itemsBody = <Skeleton className="h-64" />;
+  else if (items.isError) itemsBody = <RetryAlert title={engineSentence(items.error)} onRetry={() => void items.refetch()} />;
+  else if (forSale.length === 0)
+    itemsBody = (
+      <EmptyState
+        bordered
+        title={W.noItems}
+        description={W.noItemsHint}
+        action={
+          <Link to="/stock" className={buttonClass("default")}>
+            {W.toStock}
+          </Link>
+        }
+      />
+    );
+  else
+    itemsBody = (
+      <ul className="grid grid-cols-2 gap-2 sm:grid-cols-3 xl:grid-cols-4" aria-label="Items">
+        {shown.map((item) => (
+          <li key={item.id}>
+            <button type="button" onClick={() => add(item)} className="flex h-full w-full flex-col items-start gap-1 rounded-lg border bg-card p-3 text-left hover:bg-muted focus-visible:ring-2">
+              <span className="line-clamp-2 font-medium">{item.name}</span>
+              <span className="tabular-nums">{money.format(item.price ?? 0)}</span>
+              {item.trackQuantity && <span className={item.quantity <= 0 ? "text-xs text-destructive" : "text-xs text-muted-foreground"}>{W.left(formatQuantity(item.quantity, locale))}</span>}
+              {item.plu && <span className="text-xs text-muted-foreground">{item.plu}</span>}
+            </button>
+          </li>
+        ))}
+      </ul>
+    );
+
+  return (
+    <>
+      <PageHeader
+        title={W.title}
+        description={
+          <span className="flex flex-wrap items-center gap-2">
+            {till}
+            <Badge variant="success">{W.open}</Badge>
+            {etims && <Badge variant="info">{W.etims}</Badge>}
+          </span>
+        }
+        actions={header}
+      />
+      <div className="grid gap-4 lg:grid-cols-[1fr_24rem]">
+        <div className="flex flex-col gap-3">
+          <form role="search" onSubmit={searchEnter} className="flex gap-2">
+            <div className="relative flex-1">
+              <SearchIcon className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
+              <Input
+                type="search"
+                data-scan-target
+                autoFocus
+                value={typed}
+                onChange={(event) => {
+                  setTyped(event.target.value);
+                  setMiss(null);
+                }}
+                placeholder={W.search}
+                aria-label={W.search}
+                className="pl-8"
+              />
+            </div>
+            <CameraScanButton onClick={() => setOpen({ kind: "camera" })} />
+          </form>
+          {miss && (
+            <p role="alert" className="text-sm text-destructive">
+              {miss}
+            </p>
+          )}
+          {itemsBody}
+        </div>
+        <CartPanel
+          cart={cart}
+          money={money}
+          locale={locale}
+          onLine={(key) => setOpen({ kind: "line", key })}
+          onCustomer={(customerName) => setCart({ ...cart, customerName: customerName.slice(0, MAX_CUSTOMER_NAME) })}
+          onClear={async () => {
+            if (await ask({ title: W.clearTitle, description: W.clearBody, confirmLabel: W.clear, destructive: true })) {
+              setCart(EMPTY_CART);
+              setHeldId(null);
+            }
+          }}
+          onHold={() => void hold()}
+          onPay={() => setOpen({ kind: "pay", saleId: crypto.randomUUID() })}
+          payReady={accountsReady}
+        />
+      </div>
+      {editing && (
+        <SaleLineDialog
+          open
+          onOpenChange={(next) => !next && setOpen(null)}
+          line={editing}
+          limitBps={limitBps}
+          saleDate={today}
+          onDone={(change) => setCart({ ...cart, lines: cart.lines.map((line) => (line.key === editing.key ? { ...line, ...change } : line)) })}
+        />
+      )}
+      {open?.kind === "pay" && (
+        <PaymentDialog
+          total={totals.total}
+          drawerAccountId={session.moneyAccountId}
+          accounts={drawerAccounts}
+          money={money}
+          blocked={etims ? W.etimsNotReady : null}
+          onPay={(tenders) => pay(tenders, open.saleId)}
+          onClose={() => setOpen(null)}
+        />
+      )}
+      {open?.kind === "done" && <SaleDone sale={open.sale} business={business} money={money} onNext={() => setOpen(null)} />}
+      {open?.kind === "held" && <HeldSheet money={money.format} manager={manager} onRingUp={(held) => void ringUp(held)} onClose={() => setOpen(null)} />}
+      {open?.kind === "return" && <ReturnDialog session={session} today={today} accounts={drawerAccounts} money={money} manager={manager} onClose={() => setOpen(null)} />}
+      {open?.kind === "close" && <CloseDialog sessionId={session.id} today={today} money={money} manager={manager} onClose={() => setOpen(null)} />}
+      <CameraScanDialog open={open?.kind === "camera"} onOpenChange={(next) => !next && setOpen(null)} onCode={onCode} />
+      {question}
+    </>
+  );
+}
+
+interface CartPanelProps {
+  cart: Cart;
+  money: TillMoney;
+  locale: string;
+  onLine: (key: string) => void;
+  onCustomer: (name: string) => void;
+  onClear: () => void;
+  onHold: () => void;
+  onPay: () => void;
+  payReady: boolean;
+}
+
+function CartPanel({ cart, money, locale, onLine, onCustomer, onClear, onHold, onPay, payReady }: CartPanelProps) {
+  const totals = cartTotals(cart.lines);
+  const empty = cart.lines.length === 0;
+  return (
+    <Card className="lg:sticky lg:top-4 lg:self-start" data-slot="cart">
+      <CardContent className="flex flex-col gap-3">
+        {empty ? (
+          <p className="py-6 text-center text-sm text-muted-foreground">{W.emptyCart}</p>
+        ) : (
+          <ul className="divide-y" aria-label="Sale">
+            {cart.lines.map((line) => (
+              <CartLine key={line.key} line={line} money={money} locale={locale} onClick={() => onLine(line.key)} />
+            ))}
+          </ul>
+        )}
+        <Input aria-label={W.customer} placeholder={W.walkIn} maxLength={MAX_CUSTOMER_NAME} value={cart.customerName} onChange={(event) => onCustomer(event.target.value)} />
+        <dl className="grid grid-cols-[1fr_auto] gap-x-4 gap-y-1 text-sm" data-slot="cart-totals">
+          {totals.discount > 0 && (
+            <>
+              <dt className="text-muted-foreground">{W.beforeDiscount}</dt>
+              <dd className="text-right tabular-nums">{money.format(totals.gross)}</dd>
+              <dt className="text-muted-foreground">{W.discount}</dt>
+              <dd className="text-right tabular-nums">{money.format(-totals.discount)}</dd>
+            </>
+          )}
+          <dt className="text-muted-foreground">{W.vat}</dt>
+          <dd className="text-right tabular-nums">{money.format(totals.vat)}</dd>
+          <dt className="text-base font-semibold">{W.total}</dt>
+          <dd className="text-right text-base font-semibold tabular-nums">{money.format(totals.total)}</dd>
+        </dl>
+        <div className="grid grid-cols-[auto_auto_1fr] gap-2">
+          <Button variant="outline" disabled={empty} onClick={onClear}>
+            {W.clear}
+          </Button>
+          <Button variant="outline" disabled={empty} onClick={onHold}>
+            {W.hold}
+          </Button>
+          <Button disabled={empty || totals.total <= 0 || !payReady} onClick={onPay}>
+            {W.pay(money.format(totals.total))}
+          </Button>
+        </div>
+      </CardContent>
+    </Card>
+  );
+}
+
+function CartLine({ line, money, locale, onClick }: { line: SaleLine; money: TillMoney; locale: string; onClick: () => void }) {
+  return (
+    <li>
+      <button type="button" onClick={onClick} className="flex w-full items-start justify-between gap-3 py-2 text-left hover:bg-muted/50">
+        <span className="min-w-0">
+          <span className="block truncate font-medium">{line.name}</span>
+          <span className="block text-xs text-muted-foreground">
+            {formatQuantity(line.quantity, locale)} × {money.format(line.unitPrice)}
+            {line.discount > 0 && ` · ${W.less(money.format(line.discount))}`}
+          </span>
+        </span>
+        <span className="tabular-nums" title={money.format(lineAmount(line))}>
+          {money.format(lineNet(line))}
+        </span>
+      </button>
+    </li>
+  );
+}
+
+function SaleDone({ sale, business, money, onNext }: { sale: PosSale; business: ReceiptBusiness; money: TillMoney; onNext: () => void }) {
+  return (
+    <ResponsiveDialog
+      open
+      onOpenChange={(next) => !next && onNext()}
+      title={`${W.saleRecorded} · ${sale.number}`}
+      footer={
+        <Button autoFocus onClick={onNext}>
+          {W.nextSale}
+        </Button>
+      }
+    >
+      {sale.changeDue > 0 && (
+        <p className="mb-3 text-center text-2xl font-semibold tabular-nums" data-slot="change-due">
+          {W.changeAmount(money.format(sale.changeDue))}
+        </p>
+      )}
+      <ReceiptView sale={sale} business={business} money={money.input} />
+    </ResponsiveDialog>
+  );
+}
