@@ -44,6 +44,7 @@ async function scan(page, code) {
   }, code);
 }
 
+const tapItem = (page, name) => page.getByRole("list", { name: "Items" }).getByRole("button", { name: new RegExp(name) }).click();
 const cartText = (page) => page.locator("[data-slot=cart]").innerText();
 
 test("a session opens, sells by search and by scanner, holds and resumes, takes cash with change and shows the receipt", async () => {
@@ -107,4 +108,156 @@ test("a session opens, sells by search and by scanner, holds and resumes, takes 
   assert.equal(sale.changeDue, 35_950);
   const items = await engine("stockItems", [{}]);
   assert.equal(items.find((item) => item.name === "Maize flour 2kg").quantity, 18);
+});
+
+const MANAGER = { id: "staff-wanjiku", name: "Wanjiku", pin: "246810" };
+const CASHIER = { id: "staff-otieno", name: "Otieno", pin: "1357" };
+
+async function withPins(engine) {
+  await stockUp(engine);
+  await engine("saveStaffPin", [{ id: MANAGER.id, name: MANAGER.name, tillRole: "manager", pin: MANAGER.pin }]);
+  await engine("saveStaffPin", [{ id: CASHIER.id, name: CASHIER.name, tillRole: "cashier", pin: CASHIER.pin, manager: { staffId: MANAGER.id, pin: MANAGER.pin } }]);
+}
+
+async function managerApproves(page, pin = MANAGER.pin) {
+  const asked = page.getByRole("dialog", { name: "Manager's PIN" });
+  await asked.waitFor();
+  await asked.getByLabel("Wanjiku's PIN").fill(pin);
+  await asked.getByRole("button", { name: "Approve" }).click();
+  return asked;
+}
+
+test("with PINs on: a wrong PIN refused, a discount over the cashier's limit needs a manager, part of a sale comes back, and the close books a shortfall", async () => {
+  const { page, engine } = await openTill("Duka la PIN", withPins);
+  await page.getByText("Who's at the till?").waitFor();
+  await page.getByRole("button", { name: /Otieno/ }).click();
+  await page.getByText("Otieno, enter your PIN").waitFor();
+  await page.getByLabel("PIN", { exact: true }).fill("135");
+  assert.equal(await page.getByRole("button", { name: "Start" }).isDisabled(), true, "three digits are too few");
+  await page.getByLabel("PIN", { exact: true }).fill("9999");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByText("That PIN is wrong.").waitFor();
+  assert.equal(await page.getByLabel("PIN", { exact: true }).inputValue(), "", "a refused PIN is cleared");
+  await shot(page, "pin-wrong");
+  await page.getByLabel("PIN", { exact: true }).fill(CASHIER.pin);
+  await page.getByRole("button", { name: "Start" }).click();
+  await openSession(page);
+  await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor();
+
+  // Two bottles of oil at half price: more than a cashier may take off.
+  await tapItem(page, "Cooking oil 1L");
+  await tapItem(page, "Cooking oil 1L");
+  await page.getByRole("list", { name: "Sale" }).getByRole("button", { name: /Cooking oil 1L/ }).click();
+  await dialog(page).getByLabel("Discount %").fill("50");
+  await dialog(page).getByRole("button", { name: "Done" }).click();
+  await page.getByText("less KSh 350").waitFor();
+  await page.getByRole("button", { name: /^Pay KSh 350/ }).click();
+  await dialog(page).getByRole("button", { name: "Complete sale" }).click();
+  const asked = await managerApproves(page, "111111");
+  await asked.getByText("That PIN is wrong.").waitFor();
+  await shot(page, "manager-wrong");
+  await asked.getByRole("button", { name: "Cancel" }).click();
+  await asked.waitFor({ state: "hidden" });
+  assert.equal((await engine("posSales", [{}])).length, 0, "nothing is recorded without the manager");
+  await page.getByRole("dialog", { name: "Payment" }).getByRole("button", { name: "Complete sale" }).click();
+  await managerApproves(page);
+  const done = page.getByRole("dialog", { name: /Sale recorded/ });
+  await done.waitFor({ timeout: 10_000 });
+  const number = (await done.getByRole("heading").innerText()).split(" · ")[1];
+  await done.getByRole("button", { name: "Next sale" }).click();
+
+  // One bottle of the two comes back, refunded from the drawer.
+  await page.getByRole("button", { name: "Return", exact: true }).click();
+  const back = page.getByRole("dialog", { name: "Return" });
+  await back.getByLabel("Receipt number or CU number").fill(number.slice(0, 2));
+  assert.equal(await back.getByRole("listitem").count(), 0, "two characters search nothing");
+  await back.getByLabel("Receipt number or CU number").fill(number);
+  await back.getByRole("button", { name: new RegExp(number) }).click();
+  await back.getByText("2 can come back").waitFor();
+  await back.getByLabel("Quantity of Cooking oil 1L coming back").fill("1");
+  await back.getByRole("button", { name: "Refund KSh 175" }).waitFor();
+  await back.getByLabel("Reason").fill("   ");
+  assert.equal(await back.getByRole("button", { name: "Refund KSh 175" }).isDisabled(), true, "a blank reason keeps the refund back");
+  await back.getByLabel("Reason").fill("Bottle leaking");
+  await shot(page, "return");
+  await back.getByRole("button", { name: "Refund KSh 175" }).click();
+  await managerApproves(page);
+  await page.getByText("Return recorded.").waitFor();
+  const [sale] = await engine("posSales", [{}]);
+  const returns = await engine("posReturns", [sale.id]);
+  assert.deepEqual(returns.map((each) => [each.amount, each.reason]), [[17_500, "Bottle leaking"]]);
+
+  // Expected: float 2,000 + cash 350 − refund 175 = 2,175; counted 2 × 1,000 + 1 × 100 = 2,100.
+  await page.getByRole("button", { name: "Close till" }).click();
+  const close = page.getByRole("dialog", { name: "Close till" });
+  await close.locator("[data-slot=shift-summary]").getByText("KSh 2,175").waitFor();
+  await close.getByLabel("Count of 1000", { exact: true }).fill("2");
+  await close.getByLabel("Count of 100", { exact: true }).fill("1");
+  await close.locator("[data-slot=close-difference]").getByText("Short KSh 75").waitFor();
+  await shot(page, "close");
+  await close.getByRole("button", { name: "Close till" }).click();
+  await managerApproves(page);
+  await page.getByText("Till closed.").waitFor();
+  // Closing signs the cashier out.
+  await page.getByText("Who's at the till?").waitFor();
+  const [closed] = await engine("posSessions", [{}]);
+  assert.equal(closed.status, "closed");
+  assert.equal(closed.countedCash, 210_000);
+  assert.equal(closed.variance, -7_500);
+  assert.deepEqual(closed.count, { 100: 1, 1000: 2 });
+
+  // The sessions page shows the difference and the PINs.
+  await page.goto(`${new URL(page.url()).origin}/till/sessions`, { waitUntil: "load" });
+  await page.getByRole("heading", { level: 1, name: "Till sessions" }).waitFor({ timeout: 20_000 });
+  await page.locator("[data-slot=till-sessions]").getByText("Short KSh 75").waitFor();
+  await page.locator("[data-slot=till-pins]").getByText("Wanjiku", { exact: true }).waitFor();
+  await page.getByRole("button", { name: "Shift summary" }).click();
+  await dialog(page).getByRole("button", { name: "Reprint" }).click();
+  const copy = await page.getByRole("dialog", { name: "Reprint · COPY" }).locator("pre").innerText();
+  assert.match(copy, /^\s*\n?\s*\*\*\* COPY \*\*\*/);
+  assert.match(copy, /Cashier\s+Otieno/);
+  assert.match(copy, /Discount\s+-350\.00/);
+  await shot(page, "reprint");
+});
+
+test("an engine refusal is shown, and the till works 390 px wide", async () => {
+  const { page, engine } = await openTill("Duka Dogo", async (call) => {
+    await stockUp(call);
+    const accounts = await call("listAccounts");
+    const drawer = accounts.find((account) => account.role === "cash");
+    await call("posOpenSession", [{ till: "Till 2", moneyAccountId: drawer.id, openingFloat: 0, date: TODAY }]);
+  });
+  await page.getByLabel("Till name").fill("Till 2");
+  await page.getByRole("button", { name: "Open till" }).click();
+  await page.locator("[data-slot=open-till]").getByText(/already has an open session/).waitFor();
+  await shot(page, "refused");
+  await page.getByLabel("Till name").fill("Front");
+  await page.getByRole("button", { name: "Open till" }).click();
+  await page.locator("[data-slot=cart]").waitFor({ timeout: 10_000 });
+  assert.equal(await page.evaluate(() => localStorage.getItem("tavoro.pos.till")), "Front");
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  await tapItem(page, "Sugar 1kg");
+  await tapItem(page, "Maize flour 2kg");
+  await shot(page, "narrow");
+  await page.getByRole("button", { name: /^Pay KSh 410\.50/ }).click();
+  await dialog(page).getByRole("button", { name: "Split payment" }).waitFor({ state: "detached" });
+  await dialog(page).getByLabel("Cash amount").fill("200");
+  await dialog(page).getByRole("button", { name: "Split payment" }).click();
+  await dialog(page).getByLabel("M-PESA code").fill("qwe");
+  await dialog(page).getByText("Enter the 10-character M-PESA code from the message.").waitFor();
+  await dialog(page).getByLabel("M-PESA code").fill("qjk7x2l9pa");
+  await shot(page, "narrow-payment");
+  await dialog(page).getByRole("button", { name: "Complete sale" }).click();
+  await page.getByRole("dialog", { name: /Sale recorded/ }).waitFor({ timeout: 10_000 });
+  const [sale] = await engine("posSales", [{}]);
+  const recorded = await engine("posGetSale", [sale.id]);
+  assert.deepEqual(
+    recorded.tenders.map((tender) => [tender.kind, tender.amount, tender.reference ?? null]),
+    [
+      ["cash", 20_000, null],
+      ["mpesa", 21_050, "QJK7X2L9PA"],
+    ],
+  );
+  await shot(page, "narrow-receipt");
 });

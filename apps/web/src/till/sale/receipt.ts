@@ -106,7 +106,7 @@ export function receiptLines(business: ReceiptBusiness, sale: ReceiptSale, width
   for (const line of sale.lines) {
     label(line.description, format.money(line.amount));
     push(wrapWords(`${format.quantity(line.quantity)} x ${format.money(line.unitPrice)}`, width - 2).map((text) => `  ${text}`));
-    if (line.discount > 0) label(`  ${W.discount}`, format.money(-line.discount));
+    if (line.discount > 0) push(labelLine(W.discount, format.money(-line.discount), width - 2).map((text) => `  ${text}`));
     for (const batch of line.batches) push(wrapWords(W.batch(batch.batchNo, batch.expiryDate), width - 2).map((text) => `  ${text}`));
   }
   out.push(rule(width));

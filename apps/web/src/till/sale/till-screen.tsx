@@ -8,7 +8,7 @@ import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { useEtimsActive } from "@/etims/client";
-import { Badge, Button, buttonClass, Card, CardContent, EmptyState, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, useConfirm } from "@/kit";
+import { Badge, Button, buttonClass, Card, cn, CardContent, EmptyState, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, useConfirm } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
@@ -273,7 +273,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
         }
         actions={header}
       />
-      <div className="grid gap-4 lg:grid-cols-[1fr_24rem]">
+      <div className="grid gap-4 pb-16 md:pb-0 lg:grid-cols-[1fr_24rem]">
         <div className="flex flex-col gap-3">
           <form role="search" onSubmit={searchEnter} className="flex gap-2">
             <div className="relative flex-1">
@@ -317,6 +317,13 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
           onPay={() => setOpen({ kind: "pay", saleId: crypto.randomUUID() })}
           payReady={accountsReady}
         />
+      </div>
+      {/* Below the medium width the cart sits under the items: the sale's total and "Pay" stay in reach above the bottom bar. */}
+      <div className={cn("fixed inset-x-0 z-30 flex items-center justify-between gap-3 border-t bg-background p-3 md:hidden", full ? "bottom-0" : "bottom-16")} data-slot="pay-bar">
+        <span className="font-semibold tabular-nums">{money.format(totals.total)}</span>
+        <Button disabled={cart.lines.length === 0 || totals.total <= 0 || !accountsReady} onClick={() => setOpen({ kind: "pay", saleId: crypto.randomUUID() })}>
+          {W.pay(money.format(totals.total))}
+        </Button>
       </div>
       {editing && (
         <SaleLineDialog
