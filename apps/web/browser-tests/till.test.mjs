@@ -240,7 +240,7 @@ test("an engine refusal is shown, and the till works 390 px wide", async () => {
   await tapItem(page, "Sugar 1kg");
   await tapItem(page, "Maize flour 2kg");
   await shot(page, "narrow");
-  await page.getByRole("button", { name: /^Pay KSh 410\.50/ }).click();
+  await page.locator("[data-slot=pay-bar]").getByRole("button", { name: /^Pay KSh 410\.50/ }).click();
   await dialog(page).getByRole("button", { name: "Split payment" }).waitFor({ state: "detached" });
   await dialog(page).getByLabel("Cash amount").fill("200");
   await dialog(page).getByRole("button", { name: "Split payment" }).click();
