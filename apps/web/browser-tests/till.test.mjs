@@ -261,3 +261,30 @@ test("an engine refusal is shown, and the till works 390 px wide", async () => {
   );
   await shot(page, "narrow-receipt");
 });
+
+test("an empty book opens the till with nothing to sell, and the sessions page lists the open session", async () => {
+  const { page } = await openTill("Duka Tupu");
+  await openSession(page, "");
+  await page.getByText("No items to sell").waitFor();
+  assert.equal(await page.getByRole("link", { name: "Go to Stock" }).getAttribute("href"), "/stock");
+  await shot(page, "empty");
+  await page.getByRole("link", { name: "Sessions" }).click();
+  await page.getByRole("heading", { level: 1, name: "Till sessions" }).waitFor();
+  const listed = await page.locator("[data-slot=till-sessions]").innerText();
+  assert.match(listed, /Till 1\s+Open/);
+  assert.match(listed, /Opened by Owner/);
+  await shot(page, "sessions");
+
+  // The first person added is a manager with a six-digit PIN; the till then asks who is at it.
+  await page.getByRole("button", { name: "Add person" }).click();
+  const editor = page.getByRole("dialog", { name: "Add person" });
+  await editor.getByLabel("Name").fill("Achieng");
+  await editor.getByLabel("PIN", { exact: true }).fill("11223");
+  assert.equal(await editor.getByRole("button", { name: "Save" }).isDisabled(), true, "a manager's PIN has six digits");
+  await editor.getByLabel("PIN", { exact: true }).fill("112233");
+  await editor.getByRole("button", { name: "Save" }).click();
+  await page.getByText("Saved.").waitFor();
+  await page.locator("[data-slot=till-pins]").getByText("Achieng", { exact: true }).waitFor();
+  await page.getByRole("link", { name: "Back to the till" }).click();
+  await page.getByText("Who's at the till?").waitFor();
+});
