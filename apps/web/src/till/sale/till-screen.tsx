@@ -129,7 +129,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
     },
     [forSale, add],
   );
-  useBarcodeScanner(onCode, open === null || open.kind === "done");
+  useBarcodeScanner(onCode, open === null);
 
   const searchEnter = (event: FormEvent) => {
     event.preventDefault();
