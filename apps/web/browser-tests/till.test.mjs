@@ -40,7 +40,7 @@ async function openSession(page, float = "2,000") {
 async function scan(page, code) {
   await page.locator("body").click({ position: { x: 5, y: 5 } });
   await page.evaluate((text) => {
-    for (const key of [...text, "Enter"]) window.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    for (const key of [...text, "Enter"]) globalThis.dispatchEvent(new globalThis.KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
   }, code);
 }
 
