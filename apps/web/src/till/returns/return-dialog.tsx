@@ -6,11 +6,14 @@ import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useState, type FormEvent } from "react";
 import type { Account } from "@/books/record/categories";
 import { db } from "@/engine/client";
+import { kickEtimsOutbox } from "@/etims/etims-services";
+import { etimsItemsQuery } from "@/etims/items";
 import { invalidateBooks } from "@/engine/query-client";
 import { Alert, AlertDescription, Badge, Button, Field, FieldDescription, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Skeleton } from "@/kit";
 import { toast } from "@/notify/notify";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { engineSentence } from "../engine-sentence";
+import { fiscalCreditPayload } from "../etims/fiscal";
 import type { ManagerPin } from "../pins/manager-pin";
 import { saleQuery, saleReturnsQuery, type PosSaleRow, type PosSession, type ReturnPreview } from "../till-queries";
 import type { TillMoney } from "../till-money";
@@ -31,6 +34,7 @@ export interface ReturnDialogProps {
 export function ReturnDialog({ session, today, accounts, money, manager, onClose }: ReturnDialogProps) {
   // Made once, so a retry after a failure or a manager's PIN is the same return.
   const [returnId] = useState(() => crypto.randomUUID());
+  const [creditRef] = useState(() => crypto.randomUUID());
   const [searchText, setSearchText] = useState("");
   const [saleId, setSaleId] = useState<string | null>(null);
   const search = saleSearch(searchText);
@@ -75,14 +79,14 @@ export function ReturnDialog({ session, today, accounts, money, manager, onClose
               ))}
           </>
         ) : (
-          <SaleReturn returnId={returnId} saleId={saleId} session={session} today={today} accounts={accounts} money={money} manager={manager} onDone={onClose} />
+          <SaleReturn returnId={returnId} creditRef={creditRef} saleId={saleId} session={session} today={today} accounts={accounts} money={money} manager={manager} onDone={onClose} />
         )}
       </div>
     </ResponsiveDialog>
   );
 }
 
-function SaleReturn({ returnId, saleId, session, today, accounts, money, manager, onDone }: Omit<ReturnDialogProps, "onClose"> & { returnId: string; saleId: string; onDone: () => void }) {
+function SaleReturn({ returnId, creditRef, saleId, session, today, accounts, money, manager, onDone }: Omit<ReturnDialogProps, "onClose"> & { returnId: string; creditRef: string; saleId: string; onDone: () => void }) {
   const sale = useQuery(saleQuery(saleId));
   const earlier = useQuery(saleReturnsQuery(saleId));
   const [typed, setTyped] = useState<Record<number, string>>({});
@@ -104,17 +108,29 @@ function SaleReturn({ returnId, saleId, session, today, accounts, money, manager
     ...accounts.filter((account) => !account.archived && (account.role === "mobileMoney" || account.role === "bank") && account.id !== session.moneyAccountId).map((account) => ({ value: account.id, label: account.name })),
   ];
   const fiscal = preview.data?.etims === true;
-  const ready = canRefund({ saleChosen: !!sale.data, lines, reason, preview: preview.data, previewFailed: preview.isError, fiscalBlocked: fiscal }) && !pending && !preview.isFetching;
+  const signed = sale.data?.etimsState === "COMPLETED";
+  const etimsItems = useQuery({ ...etimsItemsQuery, enabled: fiscal });
+  const ready = canRefund({ saleChosen: !!sale.data, lines, reason, preview: preview.data, previewFailed: preview.isError, fiscalBlocked: fiscal && !signed }) && !pending && !preview.isFetching;
 
   const refund = async (event: FormEvent) => {
     event.preventDefault();
     if (!ready) return;
     setPending(true);
     setProblem(null);
-    const input = { id: returnId, sessionId: session.id, saleId, date: today, reason: reason.trim(), lines, refundAccountId };
+    const input: Record<string, unknown> = { id: returnId, sessionId: session.id, saleId, date: today, reason: reason.trim(), lines, refundAccountId };
+    if (fiscal) {
+      const credit = etimsItems.isSuccess && sale.data ? fiscalCreditPayload(sale.data, lines, etimsItems.data) : { ok: false as const, message: W.etimsLoading };
+      if (!credit.ok) {
+        setProblem(credit.message);
+        setPending(false);
+        return;
+      }
+      input.etims = { ref: creditRef, payload: credit.payload };
+    }
     try {
       const done = await manager.withManager((proof) => db.posReturn(proof ? { ...input, manager: proof } : input));
       if (done !== undefined) {
+        if (fiscal) kickEtimsOutbox();
         toast.success(W.recorded);
         await invalidateBooks();
         onDone();
@@ -139,10 +155,8 @@ function SaleReturn({ returnId, saleId, session, today, accounts, money, manager
       </div>
       {failed.length > 0 && <FailedReturns failed={failed} today={today} money={money} manager={manager} />}
       {fiscal && (
-        <Alert variant="warning">
-          <AlertDescription>
-            {sale.data.etimsState === "COMPLETED" ? W.etimsSigned : W.etimsWaiting} {W.etimsNotReady}
-          </AlertDescription>
+        <Alert variant={signed ? "default" : "warning"}>
+          <AlertDescription>{signed ? W.etimsSigned : W.etimsWaiting}</AlertDescription>
         </Alert>
       )}
       <ul className="flex flex-col gap-3">

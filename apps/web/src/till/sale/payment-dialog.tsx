@@ -23,13 +23,11 @@ export interface PaymentDialogProps {
   /** Rings the sale up; a failure leaves the dialog open to try again. */
   onPay: (tenders: Tender[]) => Promise<void>;
   onClose: () => void;
-  /** What blocks every payment (eTIMS details that can't be made here), if anything. */
-  blocked?: string | null;
 }
 
 const live = (accounts: readonly Account[], role: string) => accounts.filter((account) => !account.archived && account.role === role);
 
-export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, onClose, blocked }: PaymentDialogProps) {
+export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, onClose }: PaymentDialogProps) {
   const plain = (minor: number) => money.format(minor);
   const [forms, setForms] = useState<TenderForm[]>(() => [{ kind: "cash", accountId: drawerAccountId, amountText: money.input(total), reference: "" }]);
   const [pending, setPending] = useState(false);
@@ -43,7 +41,7 @@ export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, 
     reference: form.reference,
   }));
   const check = checkTenders(total, tenders);
-  const problem = blocked ?? check.problem;
+  const problem = check.problem;
 
   const update = (index: number, change: Partial<TenderForm>) => setForms(forms.map((form, at) => (at === index ? { ...form, ...change } : form)));
   const split = () => {
@@ -145,7 +143,7 @@ export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, 
             </>
           )}
         </dl>
-        {problem && (check.paid > 0 || blocked) && <FieldError messages={[problem]} />}
+        {problem && check.paid > 0 && <FieldError messages={[problem]} />}
         <button type="submit" hidden aria-hidden="true" tabIndex={-1} />
       </form>
     </ResponsiveDialog>

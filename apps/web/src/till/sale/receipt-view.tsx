@@ -2,10 +2,11 @@
 // of the receipt's own length, or saved as a PDF.
 import { useState } from "react";
 import { saveFile } from "@/files/save";
-import { Button, PrintOnly, printDocument, TITLE_RESTORE_MS } from "@/kit";
+import { Button, PrintOnly, printDocument, qrModules, ReceiptQr, TITLE_RESTORE_MS } from "@/kit";
 import { toast } from "@/notify/notify";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { engineSentence } from "../engine-sentence";
+import { etimsReceiptLines, type EtimsSignedData } from "../etims/fiscal";
 import { lineGross } from "../line-rules";
 import type { PosSale } from "../till-queries";
 import { SALE_WORDS as W } from "../till-words";
@@ -40,11 +41,11 @@ export function receiptSale(sale: PosSale): ReceiptSale {
 
 const PRINT_RULE_ID = "till-receipt-page";
 
-function printAt(paper: PaperWidth, lineCount: number, title: string) {
+function printAt(paper: PaperWidth, lineCount: number, qr: boolean, title: string) {
   document.getElementById(PRINT_RULE_ID)?.remove();
   const style = document.createElement("style");
   style.id = PRINT_RULE_ID;
-  style.textContent = `@media print{@page{size:${paper}mm ${printedHeightMm(lineCount, false)}mm;margin:2mm}}`;
+  style.textContent = `@media print{@page{size:${paper}mm ${printedHeightMm(lineCount, qr)}mm;margin:2mm}}`;
   document.head.appendChild(style);
   const remove = () => {
     style.remove();
@@ -59,18 +60,24 @@ export function ReceiptView({ sale, business, money, copy = false }: { sale: Pos
   const [printing, setPrinting] = useState<PaperWidth | null>(null);
   const figures = receiptSale(sale);
   const format = { money, quantity: (value: number) => formatQuantity(value, "en-KE") };
-  const screenLines = receiptLines(business, figures, PAPER_CHARACTERS[80], format, copy);
-  const paperLines = printing ? receiptLines(business, figures, PAPER_CHARACTERS[printing], format, copy) : screenLines;
+  const signed = (sale.etims ?? null) as EtimsSignedData | null;
+  const layout = (paper: PaperWidth) => {
+    const width = PAPER_CHARACTERS[paper];
+    return receiptLines(business, figures, width, format, copy, fiscalPart(signed, width, money, copy));
+  };
+  const screenLines = layout(80);
+  const paperLines = printing ? layout(printing) : screenLines;
+  const qrUrl = signed?.etimsUrl ?? null;
   const title = [`${W.receipt} ${sale.number}`, copy ? W.copy : ""].filter(Boolean).join(" ");
 
   const print = (paper: PaperWidth) => {
     setPrinting(paper);
     // The paper copy is drawn before the browser's print dialog takes the page.
-    requestAnimationFrame(() => printAt(paper, receiptLines(business, figures, PAPER_CHARACTERS[paper], format, copy).length, title));
+    requestAnimationFrame(() => printAt(paper, layout(paper).length, !!qrUrl, title));
   };
   const savePdf = async () => {
     try {
-      const bytes = receiptPdf(screenLines, { title: `${W.receipt} ${sale.number}`, author: business.name, paper: 80 });
+      const bytes = receiptPdf(screenLines, { title: `${W.receipt} ${sale.number}`, author: business.name, paper: 80, qr: qrUrl ? qrRows(qrUrl) : null });
       await saveFile(new Blob([bytes as BlobPart], { type: "application/pdf" }), [W.receipt, sale.number, copy ? W.copy : ""].filter(Boolean).join(" "), "pdf");
     } catch (error) {
       toast.error(engineSentence(error));
@@ -82,6 +89,7 @@ export function ReceiptView({ sale, business, money, copy = false }: { sale: Pos
       <pre aria-label={title} className="max-w-full overflow-x-auto rounded-md border bg-white p-3 font-mono text-[11px] leading-tight text-black">
         {screenLines.join("\n")}
       </pre>
+      {qrUrl && <ReceiptQr url={qrUrl} label={qrUrl} />}
       <div className="flex flex-wrap justify-center gap-2">
         <Button size="sm" variant="outline" onClick={() => print(58)}>
           {W.print58}
@@ -96,8 +104,27 @@ export function ReceiptView({ sale, business, money, copy = false }: { sale: Pos
       {printing && (
         <PrintOnly>
           <pre style={{ fontFamily: "monospace", fontSize: "9pt", margin: 0 }}>{paperLines.join("\n")}</pre>
+          {qrUrl && <ReceiptQr url={qrUrl} label={qrUrl} />}
         </PrintOnly>
       )}
     </div>
   );
+}
+
+function qrRows(url: string): boolean[][] | null {
+  try {
+    return qrModules(url, "M", 2);
+  } catch {
+    return null;
+  }
+}
+
+/** The signed sale's fiscal lines; a fiscal part that can't be laid out leaves the receipt without it. */
+function fiscalPart(signed: EtimsSignedData | null, width: number, money: (minor: number) => string, copy: boolean): string[] {
+  if (!signed) return [];
+  try {
+    return etimsReceiptLines(signed, width, money, copy);
+  } catch {
+    return [];
+  }
 }

@@ -89,8 +89,8 @@ export interface ReceiptFormat {
 
 const WALK_IN = "Walk-in customer";
 
-/** The receipt's lines at `width`; a reprint starts and ends with the asterisked copy line. */
-export function receiptLines(business: ReceiptBusiness, sale: ReceiptSale, width: number, format: ReceiptFormat, copy = false): string[] {
+/** The receipt's lines at `width`, with the signed sale's fiscal part; a reprint starts and ends with the asterisked copy line. */
+export function receiptLines(business: ReceiptBusiness, sale: ReceiptSale, width: number, format: ReceiptFormat, copy = false, fiscal: readonly string[] = []): string[] {
   const out: string[] = [];
   const push = (lines: string[]) => out.push(...lines);
   const label = (text: string, value: string) => push(labelLine(text, value, width));
@@ -115,6 +115,7 @@ export function receiptLines(business: ReceiptBusiness, sale: ReceiptSale, width
   label(W.vat, format.money(sale.vat));
   for (const tender of sale.tenders) label([W.tender[tender.kind] ?? tender.kind, tender.reference ?? ""].join(" ").trim(), format.money(tender.amount));
   if (sale.change > 0) label(W.change, format.money(sale.change));
+  out.push(...fiscal);
   out.push(rule(width));
   push(centred(W.pricesIncludeVat, width));
   push(centred(W.thankYou, width));

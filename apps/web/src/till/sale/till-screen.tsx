@@ -8,7 +8,9 @@ import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { useEtimsActive } from "@/etims/client";
-import { Badge, Button, buttonClass, Card, cn, CardContent, EmptyState, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, useConfirm } from "@/kit";
+import { kickEtimsOutbox } from "@/etims/etims-services";
+import { etimsItemsQuery } from "@/etims/items";
+import { Alert, AlertDescription, Badge, Button, buttonClass, Card, cn, CardContent, EmptyState, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, Spinner, useConfirm } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
@@ -19,6 +21,7 @@ import { useBarcodeScanner } from "../barcode-scanner";
 import { CameraScanButton, CameraScanDialog } from "../camera-scan-dialog";
 import { CloseDialog } from "../close/close-dialog";
 import { engineSentence } from "../engine-sentence";
+import { fiscalPaymentType, fiscalSalePayload, waitForSignature } from "../etims/fiscal";
 import { lookUpCode, lookUpSearch } from "../item-lookup";
 import type { SaleLine } from "../line-rules";
 import { useManagerPin, type ManagerPin } from "../pins/manager-pin";
@@ -31,7 +34,7 @@ import { useLineDiscountLimit } from "../till-reads";
 import { useTillMoney, type TillMoney } from "../till-money";
 import { currentSessionQuery, tillStatusQuery, type PosHeld, type PosSale, type PosSession, type TillStatus } from "../till-queries";
 import { SALE_WORDS as W } from "../till-words";
-import { addItem, cartTotals, checkoutInput, EMPTY_CART, heldLabel, lineAmount, lineNet, MAX_CUSTOMER_NAME, readHeldCart, readTillName, type Cart, type PinProof, type Tender } from "./cart";
+import { addItem, cartTotals, checkoutInput, EMPTY_CART, heldLabel, largestTenderKind, lineAmount, lineNet, MAX_CUSTOMER_NAME, readHeldCart, readTillName, type Cart, type PinProof, type Tender } from "./cart";
 import { HeldSheet } from "./held-sheet";
 import { searchItems, sellable, type TillItem } from "./item-search";
 import { PaymentDialog } from "./payment-dialog";
@@ -81,7 +84,18 @@ interface SaleScreenProps {
   full: boolean;
 }
 
-type Open = { kind: "line"; key: string } | { kind: "pay"; saleId: string } | { kind: "held" } | { kind: "return" } | { kind: "close" } | { kind: "camera" } | { kind: "done"; sale: PosSale } | null;
+/** After a sale on eTIMS the receipt waits for KRA's signature, then says whether it came. */
+type Signature = "none" | "waiting" | "signed" | "unsigned";
+
+type Open =
+  | { kind: "line"; key: string }
+  | { kind: "pay"; saleId: string }
+  | { kind: "held" }
+  | { kind: "return" }
+  | { kind: "close" }
+  | { kind: "camera" }
+  | { kind: "done"; sale: PosSale; signature: Signature }
+  | null;
 
 function SaleScreen({ till, status, session, money, manager, locale, full }: SaleScreenProps) {
   const frame = useFrame();
@@ -91,6 +105,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
   const profile = useQuery(businessProfileQuery);
   const accounts = useQuery(accountsQuery);
   const etims = useEtimsActive(frame.packId === "ke");
+  const etimsItems = useQuery({ ...etimsItemsQuery, enabled: etims });
   const vatRegistered = !!profile.data?.vatRegistered;
   const vat = useMemo(() => stockVat(frame.packId, vatRegistered, today), [frame.packId, vatRegistered, today]);
   const limitBps = useLineDiscountLimit(status.pinsOn);
@@ -164,8 +179,24 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
   };
 
   const pay = async (tenders: Tender[], saleId: string) => {
+    let fiscal: unknown;
+    if (etims) {
+      if (!etimsItems.isSuccess) {
+        toast.error(W.etimsLoading);
+        return;
+      }
+      const built = fiscalSalePayload(cart, etimsItems.data, fiscalPaymentType(largestTenderKind(tenders)));
+      if (!built.ok) {
+        toast.error(built.message);
+        return;
+      }
+      fiscal = built.payload;
+    }
     const attempt = (confirmOversell: boolean, proof?: PinProof) =>
-      manager.withManager((given) => db.posCheckout(checkoutInput(cart, tenders, { id: saleId, sessionId: session.id, date: today, heldId, confirmOversell, manager: given })) as Promise<PosSale>, proof);
+      manager.withManager(
+        (given) => db.posCheckout(checkoutInput(cart, tenders, { id: saleId, sessionId: session.id, date: today, heldId, confirmOversell, etims: fiscal, manager: given })) as Promise<PosSale>,
+        proof,
+      );
     let sale: PosSale | undefined;
     try {
       sale = await attempt(false);
@@ -186,8 +217,22 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
     if (!sale) return;
     setCart(EMPTY_CART);
     setHeldId(null);
-    setOpen({ kind: "done", sale });
     void invalidateBooks();
+    if (!etims) {
+      setOpen({ kind: "done", sale, signature: "none" });
+      return;
+    }
+    setOpen({ kind: "done", sale, signature: "waiting" });
+    const recordedId = sale.id;
+    const signed = await waitForSignature({ state: async () => ((await db.posGetSale(recordedId)) as PosSale).etimsState, kick: kickEtimsOutbox });
+    let latest = sale;
+    try {
+      latest = (await db.posGetSale(recordedId)) as PosSale;
+    } catch {
+      // The receipt stays unsigned; it can be reprinted from Sessions once KRA signs.
+    }
+    // Only the receipt still on screen takes the answer.
+    setOpen((current) => (current?.kind === "done" && current.sale.id === recordedId ? { kind: "done", sale: latest, signature: signed && latest.etims ? "signed" : "unsigned" } : current));
   };
 
   const lock = async () => {
@@ -341,12 +386,11 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
           drawerAccountId={session.moneyAccountId}
           accounts={drawerAccounts}
           money={money}
-          blocked={etims ? W.etimsNotReady : null}
           onPay={(tenders) => pay(tenders, open.saleId)}
           onClose={() => setOpen(null)}
         />
       )}
-      {open?.kind === "done" && <SaleDone sale={open.sale} business={business} money={money} onNext={() => setOpen(null)} />}
+      {open?.kind === "done" && <SaleDone sale={open.sale} signature={open.signature} business={business} money={money} onNext={() => setOpen(null)} />}
       {open?.kind === "held" && <HeldSheet money={money.format} manager={manager} onRingUp={(held) => void ringUp(held)} onClose={() => setOpen(null)} />}
       {open?.kind === "return" && <ReturnDialog session={session} today={today} accounts={drawerAccounts} money={money} manager={manager} onClose={() => setOpen(null)} />}
       {open?.kind === "close" && <CloseDialog sessionId={session.id} today={today} money={money} manager={manager} onClose={() => setOpen(null)} />}
@@ -433,7 +477,7 @@ function CartLine({ line, money, locale, onClick }: { line: SaleLine; money: Til
   );
 }
 
-function SaleDone({ sale, business, money, onNext }: { sale: PosSale; business: ReceiptBusiness; money: TillMoney; onNext: () => void }) {
+function SaleDone({ sale, signature, business, money, onNext }: { sale: PosSale; signature: Signature; business: ReceiptBusiness; money: TillMoney; onNext: () => void }) {
   return (
     <ResponsiveDialog
       open
@@ -450,7 +494,25 @@ function SaleDone({ sale, business, money, onNext }: { sale: PosSale; business: 
           {W.changeAmount(money.format(sale.changeDue))}
         </p>
       )}
-      <ReceiptView sale={sale} business={business} money={money.input} />
+      {signature === "waiting" && (
+        <p className="mb-3 flex items-center justify-center gap-2 text-sm text-muted-foreground" data-slot="signature">
+          <Spinner />
+          {W.waitingForKra}
+        </p>
+      )}
+      {signature === "signed" && (
+        <Alert className="mb-3" data-slot="signature">
+          <AlertDescription>
+            {W.signedByKra} · {sale.etims?.invoiceNumber}
+          </AlertDescription>
+        </Alert>
+      )}
+      {signature === "unsigned" && (
+        <Alert variant="warning" className="mb-3" data-slot="signature">
+          <AlertDescription>{W.waitingForKra}</AlertDescription>
+        </Alert>
+      )}
+      {signature !== "waiting" && <ReceiptView sale={sale} business={business} money={money.input} />}
     </ResponsiveDialog>
   );
 }
