@@ -1,0 +1,78 @@
+// The till on a book that signs with KRA, through the real engine and a real eTIMS
+// agent whose KRA is the loopback counterpart: a sale goes to KRA with its line's
+// eTIMS item, the receipt waits for the signature and prints its fiscal part, and a
+// return of the signed sale goes as a credit note. Needs the eTIMS host program
+// (tavoro-etims-host, or $TAVORO_ETIMS_HOST); without it the test is skipped.
+// Screenshots go to build/web-screenshots/till-etims-*.png.
+import assert from "node:assert/strict";
+import { after, test } from "node:test";
+import { EtimsHost, findEtimsHostBinary } from "../../../tools/web-harness/etims-host.mjs";
+import { engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+
+const hostBinary = findEtimsHostBinary();
+const shot = screenshots("till-etims");
+const PIN = "P051234567X";
+const SERIAL = "SN-200";
+const TODAY = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
+const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" };
+
+test("a till sale is signed by KRA before its receipt is printed, and part of it comes back as a credit note", { skip: hostBinary ? false : "no eTIMS host program" }, async () => {
+  const agent = await EtimsHost.start(hostBinary);
+  // The harness lets go of the agent before the agent stops.
+  const harness = await harnessForFile({ etimsAgent: agent });
+  after(() => agent.close());
+  await agent.addKraDevice({ serial: SERIAL, tin: PIN });
+  const { page, businessId } = await pageOnSetUpBook(harness, "/settings/etims");
+  const call = (method, args = []) => engineCall(harness, businessId, method, args);
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await call("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
+  const form = page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
+  await form.getByLabel("KRA PIN").fill(PIN);
+  await form.getByLabel("Branch ID").fill("00");
+  await form.getByLabel("Device serial").fill(SERIAL);
+  await form.getByLabel("Name of this computer").fill("Front desk");
+  await form.getByLabel("Business mobile number").fill("0712 345 678");
+  await form.getByRole("button", { name: "Set up this computer" }).click();
+  await page.locator("[data-slot=etims-confirm]").getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
+
+  await call("etimsSaveItems", [[FLOUR]]);
+  await call("setModuleEnabled", ["stock", true]);
+  await call("saveStockItem", [{ name: "Maize flour 2kg", taxClass: "standard", price: 23_200, cost: 15_000, openingQuantity: 10, date: TODAY }]);
+
+  await page.goto("/till/");
+  await page.getByRole("heading", { level: 1, name: "Till" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Open till" }).click();
+  await page.locator("[data-slot=cart]").waitFor({ timeout: 10_000 });
+  await page.getByText("eTIMS", { exact: true }).waitFor();
+  await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
+  await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
+  await page.getByRole("button", { name: /^Pay KSh 464/ }).first().click();
+  await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("500");
+  await page.getByRole("button", { name: "Complete sale" }).click();
+  const done = page.getByRole("dialog", { name: /Sale recorded/ });
+  await done.locator("[data-slot=signature]").getByText(/Signed by KRA · /).waitFor({ timeout: 20_000 });
+  const receipt = await done.locator("[data-slot=till-receipt] pre").innerText();
+  assert.match(receipt, /SCU INFORMATION/);
+  assert.match(receipt, /CU invoice no\./);
+  assert.match(receipt, /VAT\s+64\.00/);
+  assert.match(receipt, /Change\s+36\.00/);
+  await done.getByRole("img").first().waitFor();
+  await shot(page, "receipt");
+  await done.getByRole("button", { name: "Next sale" }).click();
+
+  const [sale] = await call("posSales", [{}]);
+  assert.ok(sale.cuNumber, "the sale carries KRA's invoice number");
+  await page.getByRole("button", { name: "Return", exact: true }).click();
+  const back = page.getByRole("dialog", { name: "Return" });
+  await back.getByLabel("Receipt number or CU number").fill(sale.number);
+  await back.getByRole("button", { name: new RegExp(sale.number) }).click();
+  await back.getByText("This sale is on eTIMS: the return goes to KRA as a credit note.").waitFor();
+  await back.getByLabel("Quantity of Maize flour 2kg coming back").fill("1");
+  await back.getByLabel("Reason").fill("Torn bag");
+  await shot(page, "return");
+  await back.getByRole("button", { name: "Refund KSh 232" }).click();
+  await page.getByText("Return recorded.").waitFor();
+  const [credited] = await call("posReturns", [sale.id]);
+  assert.ok(credited.etimsRef, "the return went to KRA as a credit note");
+  await waitUntil(async () => (await call("posReturns", [sale.id]))[0].etimsState === "COMPLETED", 20_000);
+});
