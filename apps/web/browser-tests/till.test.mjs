@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { pdfText, savedFile } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
 const shot = screenshots("till");
@@ -98,8 +99,9 @@ test("a session opens, sells by search and by scanner, holds and resumes, takes 
   assert.match(receipt, /Change\s+359\.50/);
   assert.doesNotMatch(receipt, /Customer/, "a walk-in sale names no customer");
   await shot(page, "receipt");
-  harness.host.files.nextChoice = { name: "receipt.pdf" };
-  await done.getByRole("button", { name: "Save PDF" }).click();
+  const pdf = pdfText(await savedFile(harness, done.getByRole("button", { name: "Save PDF" }), "receipt.pdf"));
+  assert.match(pdf, /TOTAL\s+640\.50/);
+  assert.match(pdf, /Change\s+359\.50/);
   await done.getByRole("button", { name: "Next sale" }).click();
 
   assert.equal((await engine("posHeld", [null])).length, 0, "the checkout took the held sale away");
@@ -287,4 +289,30 @@ test("an empty book opens the till with nothing to sell, and the sessions page l
   await page.locator("[data-slot=till-pins]").getByText("Achieng", { exact: true }).waitFor();
   await page.getByRole("link", { name: "Back to the till" }).click();
   await page.getByText("Who's at the till?").waitFor();
+});
+
+test("a sale of more than is on hand asks first: going back records nothing, selling anyway records it once", async () => {
+  // A book that does not allow negative stock: an oversell needs the person's yes.
+  const { page, engine } = await openTill("Duka la Mafuta", async (call) => {
+    await call("setBusinessProfile", [{ allowNegativeStock: false }]);
+    await stockUp(call);
+  });
+  await openSession(page);
+  for (let bottle = 0; bottle < 6; bottle += 1) await tapItem(page, "Cooking oil 1L");
+  await page.getByRole("button", { name: /^Pay KSh 2,100/ }).first().click();
+  const payment = page.getByRole("dialog", { name: "Payment" });
+  await payment.getByRole("button", { name: "Complete sale" }).click();
+  const question = page.getByRole("dialog", { name: "Sell more than is on hand?" });
+  await question.getByText("The books show less of an item than this sale takes.").waitFor();
+  await shot(page, "oversell");
+  await question.getByRole("button", { name: "Go back" }).click();
+  await question.waitFor({ state: "hidden" });
+  await payment.waitFor();
+  assert.equal((await engine("posSales", [{}])).length, 0, "nothing is recorded when the question is turned down");
+  await payment.getByRole("button", { name: "Complete sale" }).click();
+  await page.getByRole("dialog", { name: "Sell more than is on hand?" }).getByRole("button", { name: "Sell anyway" }).click();
+  await page.getByRole("dialog", { name: /Sale recorded/ }).waitFor({ timeout: 10_000 });
+  const sales = await engine("posSales", [{}]);
+  assert.equal(sales.length, 1);
+  assert.equal((await engine("stockItems", [{}])).find((item) => item.name === "Cooking oil 1L").quantity, -1);
 });
