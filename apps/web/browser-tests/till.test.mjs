@@ -238,6 +238,18 @@ test("an engine refusal is shown, and the till works 390 px wide", async () => {
   await page.locator("[data-slot=cart]").waitFor({ timeout: 10_000 });
   assert.equal(await page.evaluate(() => localStorage.getItem("tavoro.pos.till")), "Front");
 
+  // Full screen the till stands without the frame's navigation, and comes back to it.
+  await page.getByRole("button", { name: "Full screen" }).click();
+  await page.waitForURL((url) => url.searchParams.get("full") === "true" || url.searchParams.get("full") === "1");
+  await page.getByRole("button", { name: "Leave full screen" }).waitFor();
+  assert.equal(await page.locator("nav[aria-label=Main]").count(), 0, "no navigation beside the full-screen till");
+  await tapItem(page, "Sugar 1kg");
+  await shot(page, "full-screen");
+  await page.getByRole("button", { name: "Clear" }).click();
+  await page.getByRole("dialog", { name: "Clear this sale?" }).getByRole("button", { name: "Clear" }).click();
+  await page.getByRole("button", { name: "Leave full screen" }).click();
+  await page.locator("nav[aria-label=Main]").waitFor();
+
   await page.setViewportSize({ width: 390, height: 844 });
   await tapItem(page, "Sugar 1kg");
   await tapItem(page, "Maize flour 2kg");

@@ -301,7 +301,7 @@ export const routeTree = rootRoute.addChildren([
     screen(stock, "transfers", "Stock transfers", search.transfers, lazyRouteComponent(() => import("@/stock/transfers/transfers-page"), "TransfersPage")),
   ]),
   till.addChildren([
-    screen(till, "/", "Till", search.till, lazyRouteComponent(() => import("@/till/sale/till-screen"), "TillScreen")),
+    screen(till, "/", "Till", search.till, lazyRouteComponent(() => import("@/app/full-screen-till"), "TillRoute")),
     screen(till, "sessions", "Till sessions", noSearch, lazyRouteComponent(() => import("@/till/sessions/sessions-page"), "SessionsPage")),
   ]),
   screen(rootRoute, "assets", "Assets", search.assets, lazyRouteComponent(() => import("@/assets/page/assets-page"), "AssetsPage")),

@@ -13,6 +13,10 @@ vi.mock("@/engine/client", () => ({
   closeBooks: vi.fn(async () => true),
 }));
 
+// The till's own screen reads the book through the core module, which this boot has
+// not loaded; what is checked here is only that it stands without the frame.
+vi.mock("@/till/sale/till-screen", () => ({ TillScreen: () => <h1>Till</h1> }));
+
 // Which screens' code the page asked for, and when.
 const screensLoaded = vi.hoisted(() => [] as string[]);
 vi.mock("@/onboarding/recovery-stop-page", async (original) => {

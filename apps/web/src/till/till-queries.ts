@@ -138,10 +138,10 @@ export interface ReturnPreview {
 }
 
 export const tillStatusQuery = (till: string) =>
-  queryOptions({ queryKey: ["db", "posTill", till], queryFn: async () => (await db.posTill(till)) as TillStatus });
+  queryOptions({ queryKey: ["db", "posTill", till], queryFn: async () => (await db.posTill(till)) as TillStatus, meta: { inlineError: true } });
 
 export const currentSessionQuery = (till: string) =>
-  queryOptions({ queryKey: ["db", "posCurrentSession", till], queryFn: async () => ((await db.posCurrentSession(till)) ?? null) as PosSession | null });
+  queryOptions({ queryKey: ["db", "posCurrentSession", till], queryFn: async () => ((await db.posCurrentSession(till)) ?? null) as PosSession | null, meta: { inlineError: true } });
 
 export const heldSalesQuery = queryOptions({
   queryKey: ["db", "posHeld"],

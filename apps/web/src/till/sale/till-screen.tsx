@@ -13,7 +13,7 @@ import { etimsItemsQuery } from "@/etims/items";
 import { Alert, AlertDescription, Badge, Button, buttonClass, Card, cn, CardContent, EmptyState, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, Spinner, useConfirm } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
 import { toast } from "@/notify/notify";
-import { useFrame } from "@/page/frame-context";
+import { FrameProvider, useFrame, useFrameFacts, useFrameIfAny } from "@/page/frame-context";
 import { PageHeader } from "@/page/page-header";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { stockVat } from "@/stock-common/tax-classes";
@@ -46,7 +46,22 @@ const tillItemsQuery = queryOptions({
   queryFn: async () => ((await db.stockItems({ archived: true })) ?? []) as TillItem[],
 });
 
+/** The till; full screen it stands without the application's frame and reads the book's facts itself. */
 export function TillScreen() {
+  return useFrameIfAny() ? <Till /> : <FrameOfItsOwn />;
+}
+
+function FrameOfItsOwn() {
+  const facts = useFrameFacts();
+  const value = useMemo(() => ({ ...facts, quick: {} }), [facts]);
+  return (
+    <FrameProvider value={value}>
+      <Till />
+    </FrameProvider>
+  );
+}
+
+function Till() {
   const frame = useFrame();
   const route = useSearch({ strict: false }) as { full?: boolean };
   const [till, setTill] = useState(() => readTillName());
@@ -70,8 +85,7 @@ export function TillScreen() {
       {manager.element}
     </section>
   );
-  // Full screen covers the frame's navigation; the till stays the only thing on screen.
-  return route.full ? <div className="fixed inset-0 z-40 overflow-auto bg-background p-4">{content}</div> : content;
+  return route.full ? <div className="min-h-screen bg-background p-4">{content}</div> : content;
 }
 
 interface SaleScreenProps {
