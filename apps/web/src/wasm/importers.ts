@@ -204,3 +204,131 @@ export function keImporterDetect(readerId: string, input: ReaderInput): boolean 
 export function keImporterParse(readerId: string, input: ReaderInput, currency: Currency): ReaderResult {
   return call("keImporterParse", [readerId, inputArg(input), currency]);
 }
+
+// ---- other products' export files, read for bringing books across ----------------
+
+/** The product a switch comes from. */
+export type SwitchSystem = "quickbooks" | "quickbooksDesktop" | "sage" | "tally" | "zoho" | "sheet";
+/** One chosen file: its whole text (decoded by the caller), or a workbook's sheets. */
+export type SwitchFileInput =
+  | { name: string; text: string }
+  | { name: string; sheets: { name: string; rows: string[][] }[] };
+export type SwitchKind =
+  | "accounts"
+  | "trialBalance"
+  | "openingBalances"
+  | "customers"
+  | "suppliers"
+  | "openInvoices"
+  | "openBills"
+  | "transactions";
+export type SwitchAccountKind = "asset" | "liability" | "equity" | "income" | "expense";
+export type SwitchAccountRole =
+  | "bank"
+  | "cash"
+  | "receivables"
+  | "payables"
+  | "tax"
+  | "inventory"
+  | "fixedAsset"
+  | "creditCard"
+  | "retainedEarnings"
+  | "costOfSales";
+export interface SwitchAccount {
+  /** The old account's identity within this product's files. */
+  key: string;
+  code?: string;
+  /** A sub-account's full name keeps its parents, separated by colons. */
+  name: string;
+  kind?: SwitchAccountKind;
+  role?: SwitchAccountRole;
+  /** The old product's own type text. */
+  typeLabel?: string;
+  parent?: string;
+}
+/** A balance in minor units: debit positive, credit negative. */
+export interface SwitchBalance {
+  key: string;
+  code?: string;
+  name: string;
+  amount: number;
+}
+export interface SwitchContact {
+  side: "customer" | "supplier";
+  name: string;
+  taxId?: string;
+  email?: string;
+  phone?: string;
+}
+export interface SwitchDocument {
+  side: "invoice" | "bill" | "customerCredit" | "supplierCredit";
+  number: string;
+  contact: string;
+  date: string;
+  dueDate?: string;
+  total: number;
+  outstanding: number;
+}
+/** A bill-wise amount of a ledger (signed, minor units). */
+export interface SwitchAllocation {
+  party: string;
+  reference: string;
+  amount: number;
+  date?: string;
+  billDate?: string;
+  dueDays?: number;
+}
+export interface SwitchTransactionLine {
+  account: string;
+  amount: number;
+}
+export interface SwitchTransaction {
+  date: string;
+  number?: string;
+  memo?: string;
+  lines: SwitchTransactionLine[];
+}
+export interface SwitchFile {
+  system: SwitchSystem;
+  /** Empty when the file is not one the readers know. */
+  kinds: SwitchKind[];
+  title?: string;
+  company?: string;
+  asAt?: string;
+  opening: boolean;
+  accounts: SwitchAccount[];
+  balances: SwitchBalance[];
+  /** The debit and credit totals printed on the trial balance. */
+  printedTotals?: [number, number];
+  contacts: SwitchContact[];
+  documents: SwitchDocument[];
+  allocations: SwitchAllocation[];
+  transactions: SwitchTransaction[];
+  issues: ReaderIssue[];
+}
+export interface MonthlySummaryRow {
+  /** YYYY-MM */
+  month: string;
+  category: string;
+  amount: number;
+  direction?: "in" | "out";
+}
+export interface MonthlySummary {
+  rows: MonthlySummaryRow[];
+  issues: ReaderIssue[];
+}
+
+function switchInputArg(input: SwitchFileInput): unknown {
+  if ("text" in input) return { name: input.name, text: pieces(input.text) };
+  return { name: input.name, sheets: input.sheets.map((sheet) => ({ name: sheet.name, rows: rowsArg(sheet.rows) })) };
+}
+
+/** Reads one export file of `system`; a file the readers do not know gives `kinds` empty. */
+export function importersReadSwitchFile(input: SwitchFileInput, system: SwitchSystem, currency: Currency): SwitchFile {
+  return call("importersReadSwitchFile", [switchInputArg(input), system, currency]);
+}
+
+/** A spreadsheet of one row per month and category, or null when the rows are not one. */
+export function importersReadMonthlySummary(rows: string[][], currency: Currency): MonthlySummary | null {
+  return call("importersReadMonthlySummary", [rowsArg(rows), currency]);
+}
