@@ -8,6 +8,7 @@
 
 #include "core/result.hpp"
 #include "importers/importers.hpp"
+#include "importers/switch/switch_file.hpp"
 #include "wasm/importer_calls.hpp"
 #include "wasm/module_args.hpp"
 
@@ -296,6 +297,43 @@ Result<Json> ke_parse(const Json& args) {
   return imp::to_json(result);
 }
 
+// {name, text} or {name, sheets: [{name, rows}]}.
+Result<imp::SwitchFileInput> read_switch_input(const Json& value) {
+  if (!value.is_object()) return std::unexpected(core::fields_error());
+  imp::SwitchFileInput input;
+  input.name = TAVORO_TRY(read_text(member(value, "name")));
+  const Json& text = member(value, "text");
+  if (!text.is_null()) {
+    input.text = TAVORO_TRY(read_pieces(text));
+    return input;
+  }
+  const Json& sheets = member(value, "sheets");
+  if (!sheets.is_array()) return std::unexpected(core::fields_error());
+  for (const Json& sheet : sheets) {
+    if (!sheet.is_object()) return std::unexpected(core::fields_error());
+    imp::Sheet read;
+    read.name = TAVORO_TRY(read_text_or(member(sheet, "name"), ""));
+    read.rows = TAVORO_TRY(read_rows(member(sheet, "rows")));
+    input.sheets.push_back(std::move(read));
+  }
+  return input;
+}
+
+Result<Json> read_switch_file(const Json& args) {
+  const imp::SwitchFileInput input = TAVORO_TRY(read_switch_input(arg(args, 0)));
+  const std::string system = TAVORO_TRY(read_text(arg(args, 1)));
+  if (!imp::is_switch_system(system)) return std::unexpected(core::fields_error());
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
+  return imp::to_json(imp::read_switch_file(input, system, currency));
+}
+
+Result<Json> read_monthly_summary(const Json& args) {
+  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 1)));
+  const auto summary = imp::read_monthly_summary(rows, currency);
+  return summary ? imp::to_json(*summary) : Json();
+}
+
 }  // namespace
 
 std::span<const ModuleFunction> importer_functions() {
@@ -312,6 +350,8 @@ std::span<const ModuleFunction> importer_functions() {
       {"importersOfxStatements", ofx_statements},
       {"keImporterDetect", ke_detect},
       {"keImporterParse", ke_parse},
+      {"importersReadSwitchFile", read_switch_file},
+      {"importersReadMonthlySummary", read_monthly_summary},
   };
   return functions;
 }

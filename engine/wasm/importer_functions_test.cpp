@@ -142,7 +142,7 @@ TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
        {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",
         "importersRowsToStatement", "importersDetectBank", "importersParseBank",
         "importersFindLayout", "importersCustomParse", "importersGenericParse", "keImporterDetect",
-        "keImporterParse"}) {
+        "keImporterParse", "importersReadSwitchFile", "importersReadMonthlySummary"}) {
     EXPECT_TRUE(std::ranges::any_of(importer_functions(), [&](const ModuleFunction& f) {
       return f.name == name;
     })) << name;

@@ -33,6 +33,8 @@ const calls = {
   importersOfxStatements: readers.importersOfxStatements,
   keImporterDetect: readers.keImporterDetect,
   keImporterParse: readers.keImporterParse,
+  importersReadSwitchFile: readers.importersReadSwitchFile,
+  importersReadMonthlySummary: readers.importersReadMonthlySummary,
 } as const;
 
 const text = (file: string) => readFileSync(join(FIXTURES, file), "utf8");
