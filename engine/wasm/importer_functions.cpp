@@ -305,6 +305,9 @@ Result<imp::SwitchFileInput> read_switch_input(const Json& value) {
   const Json& text = member(value, "text");
   if (!text.is_null()) {
     input.text = TAVORO_TRY(read_pieces(text));
+    if (input.text->size() > imp::kMaxFileBytes) {
+      return std::unexpected(core::invalid_input(imp::kFileTooLarge));
+    }
     return input;
   }
   const Json& sheets = member(value, "sheets");
