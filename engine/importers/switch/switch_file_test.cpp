@@ -528,14 +528,20 @@ TEST(SwitchFile, AmountsWithTheirSide) {
 }
 
 TEST(SwitchFile, FilesTheReadersDoNotKnow) {
-  const std::string statement =
-      "Date,Description,Reference,Amount,Balance\n01/03/2026,Deposit,X1,500.00,500.00\n";
-  for (const std::string_view system : {"quickbooks", "sage", "zoho", "tally", "sheet"}) {
-    SCOPED_TRACE(system);
-    const SwitchFile file = read_text("statement.csv", statement, system);
-    EXPECT_TRUE(file.kinds.empty());
-    EXPECT_TRUE(file.balances.empty() && file.documents.empty() && file.contacts.empty());
-    EXPECT_EQ(file.system, system);
+  const std::vector<std::string> statements = {
+      "Date,Description,Reference,Amount,Balance\n01/03/2026,Deposit,X1,500.00,500.00\n",
+      "Date,Description,Debit,Credit,Balance\n01/03/2026,Deposit,,500.00,500.00\n",
+      "Bank Statement\nValue Date,Details,Dr,Cr\n01/03/2026,Fees,5.00,\n"};
+  for (const std::string& statement : statements) {
+    for (const std::string_view system :
+         {"quickbooks", "quickbooksDesktop", "sage", "zoho", "tally", "sheet"}) {
+      SCOPED_TRACE(std::string(system) + ": " + statement);
+      const SwitchFile file = read_text("statement.csv", statement, system);
+      EXPECT_TRUE(file.kinds.empty());
+      EXPECT_TRUE(file.balances.empty() && file.documents.empty() && file.contacts.empty() &&
+                  file.transactions.empty());
+      EXPECT_EQ(file.system, system);
+    }
   }
   EXPECT_TRUE(
       read_text("notes.xml", "<?xml version=\"1.0\"?><notes>hi</notes>", "tally").kinds.empty());

@@ -379,13 +379,16 @@ bool read_quickbooks_table(const Rows& rows, std::string_view file_name, const C
     const bool tb = holds_any(t->title_text, {"trial balance"});
     const bool ledger =
         !tb && holds_any(t->title_text, {"general ledger", "transaction detail by account"});
-    const bool journal = !tb && !ledger && (holds_any(t->title_text, {"journal"}) || t->has(kDate));
+    // A journal names the account of every line; a statement's debit and credit
+    // columns have none.
+    const bool journal = !tb && !ledger && t->has(kAccount) &&
+                         (holds_any(t->title_text, {"journal"}) || t->has(kDate));
     if (ledger || journal) {
       heading(*t, {"general ledger", "transaction detail by account", "journal"}, file);
       read_journal(*t, ledger, currency, file);
       return true;
     }
-    if (t->has(kCredit)) {
+    if (t->has(kCredit) && (tb || !t->has(kDate))) {
       heading(*t, {"trial balance"}, file);
       read_trial_balance(*t, t->column(kAccountName), std::nullopt, t->column(kDebit),
                          t->column(kCredit), false, currency, file);

@@ -450,6 +450,8 @@ bool read_tally_table(const Rows& rows, std::string_view file_name, const Curren
   for (const std::string& line : t->titles) {
     if (holds_any(normal(line), {"trial balance"})) file.title = line;
   }
+  // Debit and credit columns alone are also a statement's.
+  if (!label && !file.title) return false;
   read_heading(*t, file.title.value_or(""), file);
   read_trial_balance(*t, label, std::nullopt, t->column({"debit", "dr", "closing debit"}),
                      t->column({"credit", "cr", "closing credit"}), false, currency, file);
