@@ -16,9 +16,6 @@
 
 namespace tavoro::importers {
 
-inline constexpr std::string_view kUnknownExport =
-    "This file doesn't look like an export we know. Check the list of exports for your system.";
-
 struct SwitchFileInput {
   std::string name;
   // The whole file as text, or else the workbook's sheets.

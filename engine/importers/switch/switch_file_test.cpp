@@ -212,6 +212,20 @@ TEST(SwitchFile, QuickBooksJournalAndGeneralLedger) {
   EXPECT_EQ(issue_messages(journal),
             (std::vector<std::string>{"Date not readable", "Amount not readable"}));
 
+  // Dates and numbers printed on every line: a line continues the transaction
+  // until it balances.
+  const SwitchFile repeated = read_text("journal.csv",
+                                        "Journal\n"
+                                        "Type,Date,Num,Account,Debit,Credit\n"
+                                        "General Journal,31/03/2026,J1,Rent,100.00,\n"
+                                        "General Journal,31/03/2026,J1,Checking,,100.00\n"
+                                        "General Journal,31/03/2026,J1,Rent,5.00,\n"
+                                        "General Journal,31/03/2026,J1,Checking,,5.00\n",
+                                        "quickbooksDesktop");
+  ASSERT_EQ(repeated.transactions.size(), 2U);
+  EXPECT_EQ(repeated.transactions[0].lines.size(), 2U);
+  EXPECT_EQ(repeated.transactions[1].lines[0].amount, 500);
+
   // A ledger of single amounts: the lines meet again by date, type and number.
   const SwitchFile ledger = read_text("gl.csv",
                                       "General Ledger\n"

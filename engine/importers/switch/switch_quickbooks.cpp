@@ -80,6 +80,12 @@ std::size_t filled_cells(const Row& row) {
       std::ranges::count_if(row, [](const std::string& c) { return !trim_text(c).empty(); }));
 }
 
+bool balanced(const SwitchTransaction& t) {
+  std::int64_t sum = 0;
+  for (const SwitchTransactionLine& line : t.lines) sum += line.amount;
+  return sum == 0;
+}
+
 void read_journal(const Table& table, bool ledger, const Currency& currency, SwitchFile& file) {
   const Rows& rows = *table.rows;
   const auto date_col = table.column(kDate);
@@ -120,14 +126,19 @@ void read_journal(const Table& table, bool ledger, const Currency& currency, Swi
       if (skipping || !open) continue;
     } else {
       const auto date = dates.read(date_text);
-      if (!ledger) close();
+      // Some layouts print the date and number on every line of a transaction:
+      // a line of the same date and number continues one that does not balance yet.
+      const bool continues = !ledger && open && date && open->date == *date &&
+                             open->number == text_or_none(cell(row, number_col)) &&
+                             !balanced(*open);
+      if (!ledger && !continues) close();
       if (!date) {
         add_issue(file, r, kDateNotReadable, row);
         skipping = true;
         continue;
       }
       skipping = false;
-      if (!ledger) {
+      if (!ledger && !continues) {
         open.emplace();
         open->date = *date;
         open->number = text_or_none(cell(row, number_col));
