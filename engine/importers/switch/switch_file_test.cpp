@@ -54,7 +54,10 @@ TEST(SwitchFile, TrialBalanceRowsThatAreNotAccounts) {
   // A Desktop layout: labels in an unnamed first column, group lines without
   // amounts, an unreadable amount, and the total row's figures.
   const SwitchFile file = read_text("tb.csv",
+                                    "12:05 PM\n"
+                                    "Kamau Hardware\n"
                                     "Trial Balance\n"
+                                    "Accrual Basis\n"
                                     "As at 31 March 2026\n"
                                     ",Mar 31 26,\n"
                                     ",Debit,Credit\n"
@@ -70,10 +73,11 @@ TEST(SwitchFile, TrialBalanceRowsThatAreNotAccounts) {
   EXPECT_EQ(file.balances[0].amount, 25000);
   EXPECT_EQ(file.balances[1].amount, -100000);
   EXPECT_EQ(file.as_at, "2026-03-31");
+  EXPECT_EQ(file.company, "Kamau Hardware");
   ASSERT_TRUE(file.printed_totals);
   EXPECT_EQ(*file.printed_totals, std::make_pair(std::int64_t{25000}, std::int64_t{100000}));
   EXPECT_EQ(issue_messages(file), std::vector<std::string>{"Amount not readable"});
-  EXPECT_EQ(file.issues[0].row, 8U);
+  EXPECT_EQ(file.issues[0].row, 11U);
 }
 
 TEST(SwitchFile, QuickBooksAccountTypesGiveKindAndRole) {

@@ -231,6 +231,11 @@ void read_heading(const Table& table, std::string_view title, SwitchFile& file) 
       continue;
     }
     if (file.company || line == title || read_date(line, DateOrder::DayMonthYear)) continue;
+    // The printing time and the basis some products print beside the company.
+    if (n.ends_with(" basis") ||
+        (!n.empty() && n.front() >= '0' && n.front() <= '9' && n.find(':') != std::string::npos)) {
+      continue;
+    }
     if (!title.empty() && n.find(normal(title)) != std::string::npos) continue;
     file.company = line;
   }
