@@ -16,7 +16,9 @@ const SERIAL = "SN-200";
 const TODAY = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
 const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" };
 
-test("a till sale is signed by KRA before its receipt is printed, and part of it comes back as a credit note", { skip: hostBinary ? false : "no eTIMS host program" }, async () => {
+// A book set up as this computer's eTIMS station, with one item mapped to KRA's
+// catalogue and ten of it in stock.
+async function stationWithFlour() {
   const agent = await EtimsHost.start(hostBinary);
   // The harness lets go of the agent before the agent stops.
   const harness = await harnessForFile({ etimsAgent: agent });
@@ -39,10 +41,21 @@ test("a till sale is signed by KRA before its receipt is printed, and part of it
   await call("setModuleEnabled", ["stock", true]);
   await call("saveStockItem", [{ name: "Maize flour 2kg", taxClass: "standard", price: 23_200, cost: 15_000, openingQuantity: 10, date: TODAY }]);
 
+  return { agent, harness, page, call };
+}
+
+const skip = hostBinary ? false : "no eTIMS host program";
+
+async function openTill(page) {
   await page.goto("/till/");
   await page.getByRole("heading", { level: 1, name: "Till" }).waitFor({ timeout: 20_000 });
   await page.getByRole("button", { name: "Open till" }).click();
   await page.locator("[data-slot=cart]").waitFor({ timeout: 10_000 });
+}
+
+test("a till sale is signed by KRA before its receipt is printed, and part of it comes back as a credit note", { skip }, async () => {
+  const { page, call } = await stationWithFlour();
+  await openTill(page);
   await page.getByText("eTIMS", { exact: true }).waitFor();
   await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
   await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
@@ -75,4 +88,57 @@ test("a till sale is signed by KRA before its receipt is printed, and part of it
   const [credited] = await call("posReturns", [sale.id]);
   assert.ok(credited.etimsRef, "the return went to KRA as a credit note");
   await waitUntil(async () => (await call("posReturns", [sale.id]))[0].etimsState === "COMPLETED", 20_000);
+});
+
+test("with KRA away for the whole session the till keeps selling, and each receipt reaches KRA once when it is back", { skip }, async () => {
+  const { agent, page, call } = await stationWithFlour();
+  // KRA answers every sale with its system error until these many tries are spent.
+  await agent.failKra({ endpoint: "saveTrnsSales", resultCd: "999", times: 8 });
+  await openTill(page);
+  let checkout = null;
+  page.on("request", (request) => {
+    const body = request.postData();
+    if (!checkout && body?.includes('"posCheckout"')) {
+      const headers = request.headers();
+      delete headers["content-length"];
+      checkout = { url: request.url(), headers, body };
+    }
+  });
+  const flour = page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ });
+  for (let basket = 0; basket < 3; basket += 1) {
+    await flour.click();
+    await page.getByRole("button", { name: /^Pay KSh 232/ }).first().click();
+    await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("232");
+    await page.getByRole("button", { name: "Complete sale" }).click();
+    const done = page.getByRole("dialog", { name: /Sale recorded/ });
+    // The station numbers and signs from its own block while KRA is away.
+    await done.locator("[data-slot=till-receipt] pre").getByText(/SCU INFORMATION/).waitFor({ timeout: 20_000 });
+    if (basket === 0) await shot(page, "kra-away-receipt");
+    await done.getByRole("button", { name: "Next sale" }).click();
+  }
+  const sales = await call("posSales", [{}]);
+  assert.equal(sales.length, 3);
+  const checkoutId = JSON.parse(checkout.body).args[0].id;
+  assert.ok(sales.every((sale) => sale.cuNumber), "the station numbered every sale from its own block");
+  const refs = [];
+  for (const sale of sales) refs.push((await call("posGetSale", [sale.id])).etimsRef);
+  assert.equal(refs.filter(Boolean).length, 3, "every sale went to the station");
+  // KRA comes back once its refusals are spent: the worker sends each receipt, once.
+  await waitUntil(async () => {
+    const outbox = await agent.run("etims_outbox");
+    return refs.every((ref) => outbox.some((row) => row.ref === ref && row.state === "sent"));
+  }, 90_000);
+  const outbox = await agent.run("etims_outbox");
+  for (const ref of refs) {
+    assert.deepEqual(outbox.filter((row) => row.ref === ref).map((row) => row.state), ["sent"], `${ref} is with KRA once`);
+  }
+
+  // The first sale's checkout sent again from two windows at once: still one sale.
+  const second = await page.context().newPage();
+  await second.goto("/till/");
+  const replay = (window) =>
+    window.evaluate(({ url, headers, body }) => fetch(url, { method: "POST", headers, body }).then((reply) => reply.json()), checkout);
+  const answers = await Promise.all([replay(page), replay(second)]);
+  assert.deepEqual(answers.map((answer) => answer.id), [checkoutId, checkoutId], "both windows get the sale already made");
+  assert.equal((await call("posSales", [{}])).length, 3);
 });
