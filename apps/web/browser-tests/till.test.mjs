@@ -5,7 +5,7 @@
 // 390 px wide. Screenshots go to build/web-screenshots/till-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
 import { pdfText, savedFile } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
@@ -220,6 +220,26 @@ test("with PINs on: a wrong PIN refused, a discount over the cashier's limit nee
   assert.match(copy, /Cashier\s+Otieno/);
   assert.match(copy, /Discount\s+-350\.00/);
   await shot(page, "reprint");
+});
+
+test("five wrong PINs lock the till for a quarter of an hour, whoever comes next", async () => {
+  const { page } = await openTill("Duka la Kufuli", withPins);
+  await page.getByRole("button", { name: /Otieno/ }).click();
+  for (let attempt = 1; attempt <= 4; attempt += 1) {
+    await page.getByLabel("PIN", { exact: true }).fill("9999");
+    await page.getByRole("button", { name: "Start" }).click();
+    await page.getByText("That PIN is wrong.").waitFor();
+    await waitUntil(async () => (await page.getByLabel("PIN", { exact: true }).inputValue()) === "");
+  }
+  await page.getByLabel("PIN", { exact: true }).fill("9999");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByText("Too many wrong PINs. Wait 15 minutes and try again.").waitFor();
+  // The right PIN, and the manager's, wait out the lock too: the guard counts this till as well as the person.
+  await page.getByLabel("PIN", { exact: true }).fill(CASHIER.pin);
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByText("Too many wrong PINs. Wait 15 minutes and try again.").waitFor();
+  await shot(page, "pin-locked");
+  assert.equal(await page.locator("[data-slot=cart]").count(), 0, "nobody is let in");
 });
 
 test("an engine refusal is shown, and the till works 390 px wide", async () => {

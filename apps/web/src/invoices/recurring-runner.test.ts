@@ -32,7 +32,7 @@ const made = (issued: boolean, scheduleName = "Shop rent"): RecurringRunResult["
 });
 const NOTHING: RecurringRunResult = { created: [], failed: [] };
 
-function runner(options: { run?: (day: string) => Promise<RecurringRunResult> } = {}) {
+function runner(options: { run?: (day: string) => Promise<RecurringRunResult>; notNow?: (error: unknown) => boolean } = {}) {
   const window = new FakeWindow();
   let day = "2026-06-10";
   const runs: string[] = [];
@@ -46,6 +46,8 @@ function runner(options: { run?: (day: string) => Promise<RecurringRunResult> } 
     },
     tell: (result) => told.push(result),
     fail: (error) => failures.push(error),
+    notNow: options.notNow,
+    retryMs: 5,
     visibility: window,
   });
   return { window, runs, told, failures, stop, setDay: (next: string) => (day = next) };
@@ -114,6 +116,26 @@ describe("the repeating invoices' runner", () => {
     await settle();
     expect(r.failures).toHaveLength(1);
     expect(r.told).toEqual([]);
+  });
+});
+
+describe("a run the books cannot take now", () => {
+  it("is told to nobody and tried again the same day until it runs", async () => {
+    let locked = true;
+    const r = runner({
+      run: async () => {
+        if (locked) throw new Error("locked");
+        return NOTHING;
+      },
+      notNow: (error) => error instanceof Error && error.message === "locked",
+    });
+    await settle();
+    expect(r.failures).toEqual([]);
+    locked = false;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(r.runs).toEqual(["2026-06-10", "2026-06-10"]);
+    expect(r.told).toEqual([NOTHING]);
+    r.stop();
   });
 });
 

@@ -49,14 +49,23 @@ export interface RecurringRunnerDeps {
   tell: (result: RecurringRunResult) => void;
   /** The run failed as a whole; the next day the window comes into view tries again. */
   fail: (error: unknown) => void;
+  /**
+   * The books cannot take the run just now (a till locked until its cashier's PIN):
+   * nothing is told, and the same day is tried again after `retryMs`.
+   */
+  notNow?: (error: unknown) => boolean;
+  retryMs?: number;
   visibility: Visibility;
 }
+
+const RETRY_NOT_NOW_MS = 60_000;
 
 /** Runs at once and on each later day the window becomes visible; answers the stop. */
 export function startRecurringRunner(deps: RecurringRunnerDeps): () => void {
   let lastDay: string | null = null;
   let busy = false;
   let stopped = false;
+  let retry: ReturnType<typeof setTimeout> | undefined;
 
   const runToday = async () => {
     if (busy || stopped) return;
@@ -68,7 +77,14 @@ export function startRecurringRunner(deps: RecurringRunnerDeps): () => void {
       const result = await deps.run(today);
       if (!stopped) deps.tell(result);
     } catch (error) {
-      if (!stopped) deps.fail(error);
+      if (stopped) return;
+      if (deps.notNow?.(error)) {
+        lastDay = null;
+        clearTimeout(retry);
+        retry = setTimeout(() => void runToday(), deps.retryMs ?? RETRY_NOT_NOW_MS);
+      } else {
+        deps.fail(error);
+      }
     } finally {
       busy = false;
     }
@@ -81,6 +97,7 @@ export function startRecurringRunner(deps: RecurringRunnerDeps): () => void {
   void runToday();
   return () => {
     stopped = true;
+    clearTimeout(retry);
     deps.visibility.removeEventListener("visibilitychange", onVisibility);
   };
 }

@@ -4,6 +4,7 @@
 import { db } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
 import { BOOK_ZONE_META, bookToday, metaQuery } from "@/books/book-reads";
+import { originalCode } from "@/notify/errors";
 import { openPage, reportError, toast } from "@/notify/notify";
 import { registerRunner } from "@/page/runners";
 import { statusQuery } from "@/page/status";
@@ -35,6 +36,7 @@ function startRunner(): () => void {
       tellRun(result);
     },
     fail: (error) => reportError(error, { source: "operation" }),
+    notNow: (error) => originalCode(error) === "TILL_LOCKED",
     visibility: document,
   });
 }
