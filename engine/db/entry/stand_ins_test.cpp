@@ -19,8 +19,9 @@ const std::set<std::string> kStandIns = {
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",
     "hr/leave_services.cpp",
-    "payroll_links/payroll_links.cpp",
-    "payroll_links/payroll_due.cpp",
+    "payroll/due/run_payments.cpp",
+    "payroll/hr_feed/advance_balances.cpp",
+    "payroll_links/payroll_run_states.cpp",
     "workflows/workflows.cpp",
 };
 

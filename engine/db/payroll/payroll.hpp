@@ -8,10 +8,16 @@
 #include <span>
 
 #include "db/base/method_binding.hpp"
+#include "db/payroll/attendance/attendance_pay.hpp"
+#include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/employees/employee_list.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/employees/people_reads.hpp"
+#include "db/payroll/employees/reply_redaction.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/hr_feed/hr_sources.hpp"
 #include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/line_input.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -23,7 +29,8 @@
 namespace tavoro::db {
 
 // employees, payrollPayItems, savePayrollPayItem, payrollSettings,
-// savePayrollSettings.
+// savePayrollSettings, payrollDue, statutoryToRemit, hrPayFeed; installs the side the
+// links below the books answer through.
 std::span<const BindingTable> payroll_bindings();
 
 }  // namespace tavoro::db

@@ -1,9 +1,11 @@
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
+#include "db/payroll/payroll_links_side.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> payroll_bindings() {
+  install_payroll_links_side(payroll_links_side());
   static const BindingTable kTables[] = {
       // The employees with their pay records, as of the books' date.
       payroll_employee_bindings(),
@@ -11,6 +13,10 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_pay_item_bindings(),
       // The book's payroll settings.
       payroll_settings_bindings(),
+      // What posted runs still owe, and the statutory dues by month.
+      payroll_due_bindings(),
+      // The HR pay feed of one employee for two dates.
+      payroll_hr_feed_bindings(),
   };
   return kTables;
 }

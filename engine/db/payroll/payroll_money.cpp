@@ -20,6 +20,13 @@ core::Result<core::Amount> mul_div_round(core::Amount a, std::uint32_t b, std::u
   return core::safe_amount(floor_div(doubled + c, core::Wide{2} * c));
 }
 
+core::Result<core::Amount> wide_ratio_round(core::Wide numerator, core::Wide divisor) {
+  // Callers pass products of bounded amounts and counts; a divisor that is not
+  // positive is a fault of the caller, not of the figures.
+  if (divisor <= 0) return std::unexpected(core::internal_error("payroll ratio divisor"));
+  return core::safe_amount(floor_div(core::Wide{2} * numerator + divisor, core::Wide{2} * divisor));
+}
+
 core::Result<core::Amount> payroll_round_units(core::Amount amount, std::uint32_t units_milli) {
   return mul_div_round(amount, units_milli, 1000);
 }

@@ -15,6 +15,11 @@ namespace tavoro::db {
 // INVALID_AMOUNT.
 core::Result<core::Amount> mul_div_round(core::Amount a, std::uint32_t b, std::uint32_t c);
 
+// numerator / divisor rounded half up, for the day rates and overtime figures
+// whose products pass 64 bits; a divisor that is not positive is an internal
+// error.
+core::Result<core::Amount> wide_ratio_round(core::Wide numerator, core::Wide divisor);
+
 // An amount for units in thousandths: mul_div_round(amount, units, 1000).
 core::Result<core::Amount> payroll_round_units(core::Amount amount, std::uint32_t units_milli);
 

@@ -1,28 +1,49 @@
-// Stand-in: The employee-record redaction of replies and the pay runs with their balances,
-// waiting for the payroll records: no run, nothing owed.
+// The reply redaction and the runs' balances reach payroll through the side it
+// installs; the counts of runs are plain reads of the run rows.
 #include "db/payroll_links/payroll_links.hpp"
 
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/payroll_links/payroll_side.hpp"
+
 namespace tavoro::db {
+namespace {
 
-core::Status redact_reply(core::Json&, BooksContext&) {
-  return {};
+const PayrollLinksSide* g_payroll_side = nullptr;
+
+}  // namespace
+
+void install_payroll_links_side(const PayrollLinksSide& side) {
+  g_payroll_side = &side;
 }
 
-core::Result<std::vector<PayrollPayeeBalance>> payroll_run_balances(BooksContext&,
-                                                                    std::string_view) {
-  return std::vector<PayrollPayeeBalance>{};
+const PayrollLinksSide* installed_payroll_links_side() {
+  return g_payroll_side;
 }
 
-core::Result<std::vector<PayrollRunState>> payroll_runs_of_month(BooksContext&, std::string_view) {
-  return std::vector<PayrollRunState>{};
+core::Status redact_reply(core::Json& reply, BooksContext& books) {
+  if (g_payroll_side == nullptr) return {};
+  return g_payroll_side->redact_reply(reply, books);
 }
 
-core::Result<PostedRunCounts> posted_run_counts(BooksContext&, std::string_view) {
-  return PostedRunCounts{};
+core::Result<std::vector<PayrollPayeeBalance>> payroll_run_balances(BooksContext& books,
+                                                                    std::string_view run_id) {
+  if (g_payroll_side == nullptr) return std::vector<PayrollPayeeBalance>{};
+  return g_payroll_side->run_balances(books, run_id);
 }
 
-core::Result<std::int64_t> payroll_dry_run_count(BooksContext&) {
-  return 0;
+core::Result<PostedRunCounts> posted_run_counts(BooksContext& books, std::string_view month) {
+  PostedRunCounts counts;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT COUNT(*) AS runs,COALESCE(SUM(period=?),0) AS of_month FROM payroll_runs "
+      "WHERE entry_id IS NOT NULL AND reversal_entry_id IS NULL",
+      {SqlValue(std::string(month))}, [&](RowMap&& row) -> core::Result<RowFlow> {
+        counts.runs = TAVORO_TRY(row_int(row, "runs"));
+        counts.of_month = TAVORO_TRY(row_int(row, "of_month"));
+        return RowFlow::Continue;
+      }));
+  return counts;
 }
 
 }  // namespace tavoro::db

@@ -1,7 +1,9 @@
-// What dispatch needs of the payroll employees while they have not landed: the
-// redaction of employee records in every reply; and what the month-end close
-// and the practice view need of pay runs: the runs of a month, how many have
-// been posted, and what a run still owes each payee.
+// What dispatch needs of the payroll employees: the redaction of employee
+// records in every reply; and what the month-end close and the practice view
+// need of pay runs: the runs of a month, how many have been posted, and what a
+// run still owes each payee. The employee records and what runs owe are
+// payroll's, which sits above the books: it installs its side when its methods
+// are gathered, before any reply is walked.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +21,8 @@
 namespace tavoro::db {
 
 // Redacts, in place, every employee record found under a `data` member of the
-// reply according to the caller's grants. No reply can hold an employee record
-// before the employee records land, so the reply is left as it is.
+// reply according to the caller's grants. With no side installed no reply can
+// hold an employee record, so the reply is left as it is.
 core::Status redact_reply(core::Json& reply, BooksContext& books);
 
 // One payee's outstanding balance of a pay run: net pay of one employee (with
@@ -30,8 +32,7 @@ struct PayrollPayeeBalance {
   core::Amount outstanding = 0;
 };
 
-// The run's balances by payee, less what was paid. No run can owe anything
-// before pay runs land: none.
+// The run's balances by payee, less what was paid; none with no side installed.
 core::Result<std::vector<PayrollPayeeBalance>> payroll_run_balances(BooksContext& books,
                                                                     std::string_view run_id);
 
@@ -48,7 +49,7 @@ core::Result<std::vector<PayrollRunState>> payroll_runs_of_month(BooksContext& b
                                                                  std::string_view month);
 
 // The posted runs that stand (posted, not reversed), and how many of them are
-// of the month (YYYY-MM). None before pay runs land.
+// of the month (YYYY-MM).
 struct PostedRunCounts {
   std::int64_t runs = 0;
   std::int64_t of_month = 0;
@@ -58,5 +59,22 @@ core::Result<PostedRunCounts> posted_run_counts(BooksContext& books, std::string
 // The pay runs worked out and not discarded, dry runs included. None before pay
 // runs land.
 core::Result<std::int64_t> payroll_dry_run_count(BooksContext& books);
+
+class PayrollLinksSide {
+ public:
+  virtual core::Status redact_reply(core::Json& reply, BooksContext& books) const = 0;
+  virtual core::Result<std::vector<PayrollPayeeBalance>> run_balances(
+      BooksContext& books, std::string_view run_id) const = 0;
+  virtual core::Result<std::vector<PayrollDue>> payroll_due(BooksContext& books) const = 0;
+
+ protected:
+  PayrollLinksSide() = default;
+  PayrollLinksSide(const PayrollLinksSide&) = default;
+  PayrollLinksSide& operator=(const PayrollLinksSide&) = default;
+  ~PayrollLinksSide() = default;
+};
+
+// Kept for the life of the process; a later install replaces it.
+void install_payroll_links_side(const PayrollLinksSide& side);
 
 }  // namespace tavoro::db

@@ -52,6 +52,7 @@ std::span<const MethodNames> assistant_and_approvals_method_order();
 std::span<const MethodNames> purchases_assets_payments_method_order();
 std::span<const MethodNames> books_tax_sales_payroll_method_order();
 std::span<const MethodNames> stock_sync_group_method_order();
+std::span<const MethodNames> hr_time_method_order();
 std::span<const MethodNames> till_method_order();
 
 }  // namespace tavoro::db

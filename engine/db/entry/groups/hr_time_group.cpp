@@ -1,0 +1,31 @@
+// Group 6: HR time and self-service. HR's leave, attendance and self-service
+// methods have not landed; what it holds so far is the HR pay feed, whose body
+// is payroll's over the narrow HR sources.
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "db/entry/command_group.hpp"
+#include "db/entry/groups/group_table.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kHrTimeMethods[] = {
+    "hrPayFeed",
+};
+
+constexpr std::array kHrTimeOrder{MethodNames{kHrTimeMethods}};
+
+}  // namespace
+
+std::span<const MethodNames> hr_time_method_order() {
+  return kHrTimeOrder;
+}
+
+GroupOutcome serve_hr_time_commands(BooksContext& books, std::string_view method,
+                                    std::span<const core::Json> args) {
+  static const MethodIndex index(kHrTimeOrder);
+  return serve_method_table(index, books, method, args);
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,40 @@
+#include "db/payroll/employees/reply_redaction.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/employee_list.hpp"
+
+namespace tavoro::db {
+namespace {
+
+void redact_value(core::Json& value, const GrantQuestion& holds) {
+  if (value.is_array()) {
+    for (core::Json& element : value) redact_value(element, holds);
+    return;
+  }
+  if (!value.is_object()) return;
+  if (const auto data = value.find("data"); data != value.end()) {
+    // The copy is read so that a value which is no record stays untouched.
+    core::Result<EmployeeInput> record = employee_from_json(core::Json(*data));
+    if (record) {
+      redact_employee_fields(*record, holds);
+      *data = employee_input_to_json(*record);
+    }
+  }
+  for (auto& member : value.items()) redact_value(member.value(), holds);
+}
+
+}  // namespace
+
+core::Status redact_employee_reply(core::Json& reply, BooksContext& books) {
+  // The grants are asked afresh for every record: a walk keeps nothing.
+  const GrantQuestion holds = [&books](std::string_view grant) {
+    return hr_permission_held(books, grant);
+  };
+  redact_value(reply, holds);
+  return {};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,23 @@
+// What an employee still owes of salary advances, as the generated input
+// recovers it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/money.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+struct SalaryAdvanceBalance {
+  core::Amount outstanding = 0;  // advances less recoveries in posted, unreversed lines
+  std::optional<core::Amount> recovery_per_run{};
+};
+
+// None when the employee has no advance.
+core::Result<std::optional<SalaryAdvanceBalance>> salary_advance_balance(
+    BooksContext& books, std::string_view employee_id);
+
+}  // namespace tavoro::db

@@ -1,0 +1,298 @@
+#include "db/payroll/hr_feed/generated_input.hpp"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "core/sha256.hpp"
+#include "db/base/store.hpp"
+#include "db/payroll/attendance/attendance_pay.hpp"
+#include "db/payroll/hr_feed/advance_balances.hpp"
+#include "db/payroll/items/request_pay_items.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
+#include "db/payroll/payroll_money.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::array<std::string_view, 12> kShortMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr int kMaxDailyRunDays = 64;
+
+// Days from start to end, both included, that are not Sundays, looking at no
+// more than 64 days.
+core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end) {
+  std::uint32_t units = 0;
+  std::string day(start);
+  for (int looked = 0; looked < kMaxDailyRunDays && day <= end; ++looked) {
+    const int weekday = TAVORO_TRY(core::weekday_number(day));
+    if (weekday != 0) units += 1000;
+    day = TAVORO_TRY(core::add_days(day, 1));
+  }
+  return units;
+}
+
+core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
+                                                     std::string_view employee_id,
+                                                     std::string_view run_id) {
+  core::Amount planned = 0;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE l.employee_id=? AND r.id<>? AND r.entry_id IS NULL AND r.status<>'discarded' "
+      "AND l.removed_at IS NULL",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(run_id))},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
+        const PayrollLine line =
+            TAVORO_TRY(deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json"))));
+        for (const PayrollItem& item : line.input.items) {
+          if (item.definition.kind != PayItemKind::Deduction ||
+              item.definition.treatment != PayItemTreatment::Advance) {
+            continue;
+          }
+          planned = TAVORO_TRY(money_add(planned, TAVORO_TRY(payroll_item_amount(item))));
+        }
+        return RowFlow::Continue;
+      }));
+  return planned;
+}
+
+core::Status add_advance_recovery(BooksContext& books, const PayrollRunContext& run,
+                                  std::string_view employee_id, std::vector<PayrollItem>& items) {
+  const bool planned_here = std::any_of(items.begin(), items.end(), [](const PayrollItem& item) {
+    return item.definition.treatment == PayItemTreatment::Advance;
+  });
+  if (planned_here) return {};
+  const std::optional<SalaryAdvanceBalance> balance =
+      TAVORO_TRY(salary_advance_balance(books, employee_id));
+  if (!balance) return {};
+  const core::Amount elsewhere = TAVORO_TRY(advance_planned_elsewhere(books, employee_id, run.id));
+  const core::Amount remainder = TAVORO_TRY(money_sub(balance->outstanding, elsewhere));
+  if (remainder < 1) return {};
+  const std::vector<PayItemDefinition> catalogue = TAVORO_TRY(default_pay_items(books));
+  const auto advance = std::find_if(catalogue.begin(), catalogue.end(),
+                                    [](const PayItemDefinition& d) { return d.id == "advance"; });
+  if (advance == catalogue.end()) {
+    return std::unexpected(core::internal_error("built-in advance pay item missing"));
+  }
+  const core::Amount rate = balance->recovery_per_run && remainder >= *balance->recovery_per_run
+                                ? *balance->recovery_per_run
+                                : remainder;
+  items.push_back(PayrollItem{.definition = *advance, .rate = rate, .units_milli = 1000});
+  return {};
+}
+
+core::Result<core::Amount> absolute(core::Amount amount) {
+  return amount < 0 ? money_sub(0, amount) : core::Result<core::Amount>(amount);
+}
+
+core::Result<core::Amount> basic_pay_on(const std::vector<HrPayEvent>& events,
+                                        std::string_view date, core::Amount fallback) {
+  core::Amount pay = fallback;
+  std::string latest;
+  for (const HrPayEvent& event : events) {
+    if (event.effective_date <= date && event.effective_date >= latest) {
+      latest = event.effective_date;
+      pay = event.basic_pay;
+    }
+  }
+  return pay;
+}
+
+core::Status add_overtime_items(BooksContext& books, const HrPayFeed& feed,
+                                const HrEmployeeView& view, const Employee& employee,
+                                std::vector<PayrollItem>& items) {
+  if (feed.overtime.empty()) return {};
+  const HrPaySources& hr = hr_pay_sources();
+  const std::vector<HrPayEvent> events = TAVORO_TRY(hr.pay_history(books, employee.id));
+  for (const OvertimeFeed& entry : feed.overtime) {
+    for (const std::string& claim_id : entry.claim_ids) {
+      const HrOvertimeClaim claim = TAVORO_TRY(hr.load_overtime_claim(books, claim_id));
+      const core::Amount basic =
+          TAVORO_TRY(basic_pay_on(events, claim.date, employee.data.basic_pay));
+      const core::Amount amount =
+          TAVORO_TRY(hr.overtime_pay(view, basic, entry.hours_milli, entry.rate_bps));
+      const std::string label = "Overtime " + format_milli(entry.hours_milli) + " h at " +
+                                format_milli(entry.rate_bps / 10) + "x (" + claim.date + ")";
+      items.push_back(TAVORO_TRY(hr_pay_item("overtime:" + claim_id, label, true, amount)));
+    }
+  }
+  return {};
+}
+
+core::Status add_arrears_items(const HrPayFeed& feed, std::vector<PayrollItem>& items) {
+  for (const ArrearsFeed& entry : feed.arrears) {
+    std::string label = "Pay arrears " + TAVORO_TRY(month_label(entry.from_period));
+    if (entry.to_period != entry.from_period) {
+      label += " to " + TAVORO_TRY(month_label(entry.to_period));
+    }
+    const core::Amount rate = TAVORO_TRY(absolute(entry.amount));
+    items.push_back(
+        TAVORO_TRY(hr_pay_item("arrears:" + entry.event_id, label, entry.amount > 0, rate)));
+  }
+  return {};
+}
+
+core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& run,
+                                  const HrEmployeeView& view, std::vector<PayrollItem>& items) {
+  const HrPaySources& hr = hr_pay_sources();
+  const std::vector<HrLeaveEncashment> rows =
+      TAVORO_TRY(hr.leave_encashments(books, view.id, run.period_end));
+  for (const HrLeaveEncashment& row : rows) {
+    const std::string key = "leave:" + row.id;
+    const std::optional<core::Amount> paid =
+        TAVORO_TRY(item_total_in_live_runs(books, view.id, key, run.id));
+    if (paid) continue;
+    // Encashment rows are stored negative; one that is not cannot be paid out.
+    if (row.days_milli >= 0 || row.days_milli < -static_cast<std::int64_t>(kMaxBasicUnitsMilli)) {
+      return std::unexpected(core::storage_error());
+    }
+    const auto days = static_cast<std::uint32_t>(-row.days_milli);
+    const core::Amount amount = TAVORO_TRY(hr.leave_pay_day_rate(books, view, days));
+    const std::string label = "Leave pay (" + format_milli(days) + " days)";
+    items.push_back(TAVORO_TRY(hr_pay_item(key, label, true, amount)));
+  }
+  return {};
+}
+
+core::Json items_json(std::span<const PayrollItem> items, bool hr_keyed_only) {
+  core::Json out = core::Json::array();
+  for (const PayrollItem& item : items) {
+    if (hr_keyed_only && !is_hr_generated_item(item.definition.id)) continue;
+    out.push_back(payroll_item_to_json(item));
+  }
+  return out;
+}
+
+}  // namespace
+
+core::Result<std::string> month_label(std::string_view month) {
+  const std::string first = TAVORO_TRY(core::parse_iso_date(std::string(month) + "-01"));
+  if (month.size() != 7) return std::unexpected(core::invalid_input("Invalid date"));
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(first));
+  return std::string(kShortMonths[day.month - 1]) + " " + std::to_string(day.year);
+}
+
+core::Result<core::Amount> segments_basic_pay(std::span<const PaySegment> segments) {
+  if (segments.empty()) return core::Amount{0};
+  core::Wide days = 0;
+  core::Wide weighted = 0;
+  for (const PaySegment& segment : segments) {
+    days += segment.working_days_milli;
+    weighted += core::Wide{segment.basic_pay} * segment.working_days_milli;
+  }
+  if (days == 0) return segments.front().basic_pay;
+  return wide_ratio_round(weighted, days);
+}
+
+core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
+                                                           const PayrollRunContext& run,
+                                                           const HrEmployeeView& employee) {
+  struct Earlier {
+    PayrollLine line;
+    std::string start;
+    std::string end;
+    std::string period;
+  };
+  std::vector<Earlier> earlier;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT l.data_json,r.period_start,r.period_end,r.period FROM payroll_lines l "
+      "JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' "
+      "AND r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_end<? "
+      "AND l.removed_at IS NULL ORDER BY r.period_end,r.id",
+      {SqlValue(employee.id), SqlValue(run.period_start)},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
+        Earlier one;
+        one.line = TAVORO_TRY(deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json"))));
+        one.start = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "period_start"))));
+        one.end = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "period_end"))));
+        one.period = std::string(TAVORO_TRY(row_str(row, "period")));
+        earlier.push_back(std::move(one));
+        return RowFlow::Continue;
+      }));
+  std::vector<PayrollItem> items;
+  for (const Earlier& one : earlier) {
+    const PayrollLineInput& input =
+        one.line.hr_snapshot ? one.line.hr_snapshot->generated : one.line.input;
+    const AttendancePay now =
+        TAVORO_TRY(attendance_pay(books, employee, one.start, one.end, input.basic_pay));
+    const core::Amount before = TAVORO_TRY(attendance_deduction_total(input.items));
+    const core::Amount after = TAVORO_TRY(attendance_deduction_total(now.items));
+    core::Amount difference = TAVORO_TRY(money_sub(before, after));
+    if (employee.frequency == PayFrequency::Daily && now.days_worked_milli) {
+      const core::Amount worked =
+          TAVORO_TRY(payroll_round_units(input.basic_pay, *now.days_worked_milli));
+      const core::Amount paid = TAVORO_TRY(line_basic_amount(input));
+      difference = TAVORO_TRY(money_add(difference, TAVORO_TRY(money_sub(worked, paid))));
+    }
+    const std::string key = "hr_adjustment:" + one.line.id;
+    const std::optional<core::Amount> carried =
+        TAVORO_TRY(item_total_in_live_runs(books, employee.id, key, run.id));
+    const core::Amount remainder = TAVORO_TRY(money_sub(difference, carried.value_or(0)));
+    if (remainder == 0) continue;
+    const std::string label =
+        "HR adjustment " + TAVORO_TRY(month_label(one.period)) + " (leave and attendance)";
+    items.push_back(
+        TAVORO_TRY(hr_pay_item(key, label, remainder > 0, TAVORO_TRY(absolute(remainder)))));
+  }
+  return items;
+}
+
+core::Result<PayrollLineInput> hr_pay_feed(BooksContext& books, const PayrollRunContext& run,
+                                           const Employee& employee) {
+  PayrollLineInput input;
+  if (run.kind == PayrollRunKind::OneOff) {
+    input.items = TAVORO_TRY(request_recovery_items(books, employee.id, run.id));
+    return input;
+  }
+  if (run.frequency == PayFrequency::Daily && run.period_start != run.period_end) {
+    input.basic_units_milli = TAVORO_TRY(daily_run_units(run.period_start, run.period_end));
+  }
+  input.items = employee.data.recurring_items;
+  std::vector<PayrollItem> recoveries =
+      TAVORO_TRY(request_recovery_items(books, employee.id, run.id));
+  input.items.insert(input.items.end(), recoveries.begin(), recoveries.end());
+  TAVORO_TRY(add_advance_recovery(books, run, employee.id, input.items));
+  input.basic_pay = employee.data.basic_pay;
+
+  const HrPayFeed feed =
+      TAVORO_TRY(gather_hr_pay_feed(books, employee.id, run.period_start, run.period_end, run.id));
+  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee.id));
+  if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc) {
+    input.basic_pay = TAVORO_TRY(segments_basic_pay(feed.pay_segments));
+  }
+  const AttendancePay attendance =
+      TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
+  input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());
+  if (attendance.days_worked_milli) input.basic_units_milli = attendance.days_worked_milli;
+  const std::vector<PayrollItem> adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
+  input.items.insert(input.items.end(), adjustments.begin(), adjustments.end());
+  TAVORO_TRY(add_overtime_items(books, feed, view, employee, input.items));
+  TAVORO_TRY(add_arrears_items(feed, input.items));
+  TAVORO_TRY(add_encashment_items(books, run, view, input.items));
+  return input;
+}
+
+core::Result<std::optional<HrPayrollSnapshot>> serialize_hr_pay_feed(
+    BooksContext& books, const PayrollRunContext& run, std::string_view employee_id,
+    const PayrollLineInput& generated) {
+  if (run.kind == PayrollRunKind::OneOff) return std::nullopt;
+  const HrPayFeed feed =
+      TAVORO_TRY(gather_hr_pay_feed(books, employee_id, run.period_start, run.period_end, run.id));
+  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id));
+  const std::vector<PayrollItem> adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
+  core::Json line = core::Json::object();
+  line["basic"] = generated.basic_pay;
+  line["units"] =
+      generated.basic_units_milli ? core::Json(*generated.basic_units_milli) : core::Json(nullptr);
+  line["items"] = items_json(generated.items, true);
+  const std::string data = "[" + hr_pay_feed_to_json(feed).dump() + "," +
+                           items_json(adjustments, false).dump() + "," + line.dump() + "]";
+  return HrPayrollSnapshot{.fingerprint = core::to_hex_lower(core::sha256(data)),
+                           .generated = generated};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,51 @@
+// The input HR would give an employee's pay line: basic pay and units, the
+// recurring items, staff-request and salary advance recoveries, attendance
+// deductions, adjustments of earlier posted periods whose leave or attendance
+// changed since, approved overtime, pay arrears and encashed leave; and the
+// fingerprinted snapshot kept beside it, which tells a run being reviewed that
+// the HR figures moved after the line was made.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/money.hpp"
+#include "db/base/books_context.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/lines/line_input.hpp"
+#include "db/payroll/result/run_totals.hpp"
+
+namespace tavoro::db {
+
+// The generated input of the employee's line in the run: for a one-off run the
+// staff-request items alone; no overrides and no note either way.
+core::Result<PayrollLineInput> hr_pay_feed(BooksContext& books, const PayrollRunContext& run,
+                                           const Employee& employee);
+
+// The "hr_adjustment:" items of the employee's earlier posted regular lines
+// whose attendance deductions the records now price differently, less what
+// other live runs already carry.
+core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
+                                                           const PayrollRunContext& run,
+                                                           const HrEmployeeView& employee);
+
+// The snapshot of a regular line: the SHA-256 of the feed, the adjustments and
+// the generated basic pay, units and HR-keyed items, with the generated input.
+// None for a one-off run.
+core::Result<std::optional<HrPayrollSnapshot>> serialize_hr_pay_feed(
+    BooksContext& books, const PayrollRunContext& run, std::string_view employee_id,
+    const PayrollLineInput& generated);
+
+// The period's basic pay from its segments, weighted by their working days:
+// 0 with none, the first segment's pay when no day is a working day.
+core::Result<core::Amount> segments_basic_pay(std::span<const PaySegment> segments);
+
+// "Mar 2026" of "2026-03".
+core::Result<std::string> month_label(std::string_view month);
+
+}  // namespace tavoro::db

@@ -1,0 +1,231 @@
+#include "db/payroll/hr_feed/generated_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/sha256.hpp"
+#include "db/payroll/testing/fake_hr_sources.hpp"
+#include "db/payroll/testing/run_rows.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using test_support::one_of;
+using test_support::pay_item;
+using test_support::pay_record;
+
+PayrollRunContext run_of(std::string start, std::string end,
+                         PayFrequency frequency = PayFrequency::Monthly,
+                         PayrollRunKind kind = PayrollRunKind::Regular) {
+  return PayrollRunContext{.id = "r-mar",
+                           .period = start.substr(0, 7),
+                           .period_start = start,
+                           .period_end = end,
+                           .kind = kind,
+                           .frequency = frequency,
+                           .settings = {}};
+}
+
+std::vector<std::string> described(const PayrollLineInput& input) {
+  std::vector<std::string> out;
+  for (const PayrollItem& item : input.items) {
+    out.push_back(item.definition.id + "|" + item.definition.name + "|" +
+                  (item.definition.kind == PayItemKind::Earning ? "+" : "-") +
+                  std::to_string(item.rate));
+  }
+  return out;
+}
+
+class GeneratedInputTest : public test_support::PayrollRunsTest {
+ public:
+  test_support::FakeHrSources hr;
+  EmployeeInput record = pay_record("Wanjiru", 3'000'000);
+  PayrollItem house = one_of(
+      pay_item("house", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true), 500'000);
+
+  void SetUp() override {
+    PayrollRunsTest::SetUp();
+    record.recurring_items = {house};
+    store_employee("e-1", record);
+  }
+
+  Employee employee() const { return Employee{.id = "e-1", .data = record, .warnings = {}}; }
+
+  PayrollLineInput generated(const PayrollRunContext& run) {
+    auto input = hr_pay_feed(books(), run, employee());
+    EXPECT_TRUE(input) << input.error().message;
+    return input ? *input : PayrollLineInput{};
+  }
+
+  std::string fingerprint(const PayrollRunContext& run, const PayrollLineInput& input) {
+    auto snapshot = serialize_hr_pay_feed(books(), run, "e-1", input);
+    EXPECT_TRUE(snapshot && *snapshot) << (snapshot ? "none" : snapshot.error().message);
+    return snapshot && *snapshot ? (*snapshot)->fingerprint : std::string();
+  }
+};
+
+TEST_F(GeneratedInputTest, WithNothingRecordedByHrTheLineIsThePayRecord) {
+  install_hr_pay_sources(nullptr);
+  const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
+  const PayrollLineInput input = generated(march);
+  EXPECT_EQ(input.basic_pay, 3'000'000);
+  EXPECT_FALSE(input.basic_units_milli);
+  EXPECT_EQ(described(input), std::vector<std::string>{"house|house|+500000"})
+      << "no overtime, arrears, leave or attendance items";
+  EXPECT_TRUE(input.overrides.empty());
+  EXPECT_FALSE(input.hr_note);
+
+  // The fingerprint is the SHA-256 of the feed, the adjustments and the HR part
+  // of the generated input, written compactly.
+  const std::string data =
+      R"([{"daysWorkedMilli":null,"unpaidDaysMilli":0,"halfPayDaysMilli":0,"absenceDaysMilli":0,)"
+      R"("overtime":[],"paySegments":[{"startDate":"2026-03-01","endDate":"2026-03-31",)"
+      R"("basicPay":3000000,"workingDaysMilli":22000}],"arrears":[],"sources":[]},[],)"
+      R"({"basic":3000000,"units":null,"items":[]}])";
+  EXPECT_EQ(fingerprint(march, input), core::to_hex_lower(core::sha256(data)));
+}
+
+TEST_F(GeneratedInputTest, DailyRunsCountTheirDaysBesidesSundays) {
+  const std::vector<std::tuple<std::string, std::string, std::optional<std::uint32_t>>> cases = {
+      {"2026-03-02", "2026-03-08", 6000},  // Monday to Sunday
+      {"2026-03-02", "2026-03-02", std::nullopt},
+      {"2026-01-01", "2026-06-30", 55'000},  // the first 64 days hold nine Sundays
+  };
+  for (const auto& [start, end, units] : cases) {
+    EXPECT_EQ(generated(run_of(start, end, PayFrequency::Daily)).basic_units_milli, units)
+        << start << " to " << end;
+  }
+}
+
+TEST_F(GeneratedInputTest, HrItemsFollowTheOwnItemsInTheirOrder) {
+  hr.attendance = {{"2026-03-03", "absent"}};
+  hr.events = {{"ev-1", "2026-02-01", 5'200'000}};
+  hr.claims = {{"c-1", "2026-03-05", 2000, "weekday", 15'000}};
+  hr.arrears = {{"ev-a", "2026-01", "2026-01", -300, "over-paid"},
+                {"ev-b", "2026-01", "2026-03", 500, "back-dated rise"}};
+  hr.encashments = {{"lg-1", -2000}, {"lg-2", -1000}};
+  hr.leave_day_pay = 100'000;
+  // Another live run already pays the second encashment.
+  const test_support::RunRow other{.id = "r-other", .status = "draft"};
+  add_run(other);
+  PayrollLineInput paid_there{.basic_pay = 3'000'000};
+  paid_there.items = {one_of(
+      pay_item("leave:lg-2", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true), 1)};
+  add_line("l-other", other, "e-1", record, paid_there);
+
+  const PayrollLineInput input = generated(run_of("2026-03-01", "2026-03-31"));
+  EXPECT_EQ(described(input),
+            (std::vector<std::string>{
+                "house|house|+500000",
+                "absence|Unauthorised absence (1.000 days)|-136364",
+                // 5,200,000 in force on the claim's date: x 12 x 2 h x 1.5 / (45 h x 52)
+                "overtime:c-1|Overtime 2.000 h at 1.500x (2026-03-05)|+80000",
+                "arrears:ev-a|Pay arrears Jan 2026|-300",
+                "arrears:ev-b|Pay arrears Jan 2026 to Mar 2026|+500",
+                "leave:lg-1|Leave pay (2.000 days)|+200000",
+            }));
+}
+
+TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
+  const test_support::RunRow february{.id = "r-feb",
+                                      .period = "2026-02",
+                                      .start = "2026-02-01",
+                                      .end = "2026-02-28",
+                                      .entry_id = "en-feb"};
+  add_run(february);
+  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
+  EXPECT_TRUE(generated(march).items.size() == 1U) << "February as paid matches the records";
+
+  // An absence recorded afterwards in February's 20 working days.
+  hr.attendance = {{"2026-02-10", "absent"}};
+  auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  ASSERT_TRUE(items) << items.error().message;
+  EXPECT_EQ(described(PayrollLineInput{.items = *items}),
+            std::vector<std::string>{
+                "hr_adjustment:l-feb|HR adjustment Feb 2026 (leave and attendance)|-150000"});
+
+  // Once another live run carries the adjustment, it is not made again.
+  const test_support::RunRow april{.id = "r-apr", .status = "draft"};
+  add_run(april);
+  add_line("l-apr", april, "e-1", record,
+           PayrollLineInput{.basic_pay = 3'000'000, .items = *items});
+  items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  ASSERT_TRUE(items);
+  EXPECT_TRUE(items->empty());
+}
+
+TEST_F(GeneratedInputTest, TheSnapshotMovesWithHrFiguresOnlyAndStaysAsStoredOnTheLine) {
+  const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
+  PayrollLineInput input = generated(march);
+  const std::string before = fingerprint(march, input);
+  ASSERT_EQ(before.size(), 64U);
+
+  // The line's own items and the employee's recurring items are not HR's.
+  PayrollLineInput edited = input;
+  edited.items.push_back(one_of(
+      pay_item("bonus", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true), 1'000));
+  EXPECT_EQ(fingerprint(march, edited), before);
+
+  // Stored with the line, the snapshot keeps the figures it was made from.
+  const test_support::RunRow run{.id = "r-mar", .status = "draft"};
+  add_run(run);
+  PayrollLine line = add_line("l-mar", run, "e-1", record, input);
+  line.hr_snapshot = *serialize_hr_pay_feed(books(), march, "e-1", input);
+  exec("UPDATE payroll_lines SET data_json='" + serialize_payroll_line(line).dump() +
+       "' WHERE id='l-mar'");
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"an absent day",
+       [&] {
+         hr.attendance = {{"2026-03-03", "absent"}};
+       }},
+      {"an approved claim",
+       [&] {
+         hr.claims = {{"c-1", "2026-03-05", 1000, "weekday", 15'000}};
+       }},
+      {"a back-dated pay change",
+       [&] {
+         hr.events = {{"ev-1", "2026-03-16", 3'300'000}};
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    hr.attendance.clear();
+    hr.claims.clear();
+    hr.events.clear();
+    change();
+    const PayrollLineInput now = generated(march);
+    EXPECT_NE(fingerprint(march, now), before) << what;
+    const std::string stored =
+        rows_text("SELECT data_json AS d FROM payroll_lines WHERE id='l-mar'");
+    const auto read = deserialize_payroll_line(stored);
+    ASSERT_TRUE(read && read->hr_snapshot) << what;
+    EXPECT_EQ(read->hr_snapshot->fingerprint, before) << what;
+    EXPECT_EQ(read->hr_snapshot->generated, input) << what;
+  }
+
+  const auto one_off = serialize_hr_pay_feed(
+      books(), run_of("2026-03-01", "2026-03-31", PayFrequency::Monthly, PayrollRunKind::OneOff),
+      "e-1", input);
+  ASSERT_TRUE(one_off);
+  EXPECT_FALSE(one_off->has_value()) << "one-off runs carry no snapshot";
+}
+
+TEST(SegmentsBasicPay, WeightsThePayByWorkingDays) {
+  EXPECT_EQ(segments_basic_pay(std::vector<PaySegment>{}), 0);
+  EXPECT_EQ(segments_basic_pay(std::vector<PaySegment>{{"2026-03-07", "2026-03-08", 900, 0},
+                                                       {"2026-03-09", "2026-03-09", 100, 0}}),
+            900);
+  EXPECT_EQ(segments_basic_pay(std::vector<PaySegment>{{"a", "b", 3'000'000, 11'000},
+                                                       {"c", "d", 3'300'000, 11'000}}),
+            3'150'000);
+  EXPECT_EQ(segments_basic_pay(std::vector<PaySegment>{{"a", "b", 1, 2000}, {"c", "d", 2, 1000}}),
+            1);  // 4/3 rounds to 1
+}
+
+}  // namespace
+}  // namespace tavoro::db

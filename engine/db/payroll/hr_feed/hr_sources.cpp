@@ -1,0 +1,142 @@
+#include "db/payroll/hr_feed/hr_sources.hpp"
+
+#include <algorithm>
+
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "db/payroll/payroll_money.hpp"
+
+namespace tavoro::db {
+namespace {
+
+const HrPaySources* g_sources = nullptr;
+
+}  // namespace
+
+core::Result<HrLeaveSettings> HrPaySources::load_leave_settings(BooksContext&) const {
+  return HrLeaveSettings{};
+}
+
+core::Result<std::vector<HrLeaveDay>> HrPaySources::approved_leave_between(BooksContext&,
+                                                                           std::string_view,
+                                                                           std::string_view,
+                                                                           std::string_view) const {
+  return std::vector<HrLeaveDay>{};
+}
+
+core::Result<std::vector<HrAttendanceDay>> HrPaySources::attendance_days_between(
+    BooksContext&, std::string_view, std::string_view, std::string_view) const {
+  return std::vector<HrAttendanceDay>{};
+}
+
+core::Result<std::vector<std::string>> HrPaySources::holiday_dates_between(BooksContext&,
+                                                                           std::string_view,
+                                                                           std::string_view) const {
+  return std::vector<std::string>{};
+}
+
+core::Result<std::vector<HrOvertimeClaim>> HrPaySources::approved_overtime_claims(
+    BooksContext&, std::string_view, std::string_view) const {
+  return std::vector<HrOvertimeClaim>{};
+}
+
+core::Result<std::optional<HrClaimRun>> HrPaySources::overtime_claim_run(BooksContext&,
+                                                                         std::string_view) const {
+  return std::nullopt;
+}
+
+core::Result<HrOvertimeClaim> HrPaySources::load_overtime_claim(BooksContext&,
+                                                                std::string_view) const {
+  return std::unexpected(core::invalid_input("Overtime claim not found"));
+}
+
+core::Result<std::vector<HrPayEvent>> HrPaySources::pay_history(BooksContext&,
+                                                                std::string_view) const {
+  return std::vector<HrPayEvent>{};
+}
+
+core::Result<std::vector<PaySegment>> HrPaySources::pay_segments(BooksContext& books,
+                                                                 const HrEmployeeView& view,
+                                                                 const std::vector<HrPayEvent>&,
+                                                                 std::string_view start,
+                                                                 std::string_view end) const {
+  const std::vector<std::string> holidays = TAVORO_TRY(holiday_dates_between(books, start, end));
+  const std::uint32_t working =
+      TAVORO_TRY(working_days_between(view.rest_days, start, end, holidays));
+  return std::vector<PaySegment>{PaySegment{.start_date = std::string(start),
+                                            .end_date = std::string(end),
+                                            .basic_pay = view.basic_pay,
+                                            .working_days_milli = working}};
+}
+
+core::Result<std::vector<ArrearsFeed>> HrPaySources::pay_arrears(BooksContext&,
+                                                                 const HrEmployeeView&,
+                                                                 const std::vector<HrPayEvent>&,
+                                                                 std::string_view, std::string_view,
+                                                                 std::string_view) const {
+  return std::vector<ArrearsFeed>{};
+}
+
+core::Result<std::vector<HrLeaveEncashment>> HrPaySources::leave_encashments(
+    BooksContext&, std::string_view, std::string_view) const {
+  return std::vector<HrLeaveEncashment>{};
+}
+
+core::Result<core::Amount> HrPaySources::leave_pay_day_rate(BooksContext&, const HrEmployeeView&,
+                                                            std::uint32_t) const {
+  return core::Amount{0};
+}
+
+core::Result<core::Amount> HrPaySources::overtime_pay(const HrEmployeeView& view,
+                                                      core::Amount basic_pay,
+                                                      std::uint32_t hours_milli,
+                                                      std::uint32_t rate_bps) const {
+  const core::Wide hours_rate = core::Wide{hours_milli} * rate_bps;
+  const core::Wide weekly = std::max<core::Wide>(view.weekly_hours_milli, 1);
+  switch (view.frequency) {
+    case PayFrequency::Weekly:
+      return wide_ratio_round(core::Wide{basic_pay} * hours_rate, weekly * 10'000);
+    case PayFrequency::Daily: {
+      const std::int64_t days =
+          std::max<std::int64_t>(7 - static_cast<std::int64_t>(view.rest_days.size()), 1);
+      return wide_ratio_round(core::Wide{basic_pay} * hours_rate * days, weekly * 10'000);
+    }
+    case PayFrequency::Monthly:
+    case PayFrequency::AdHoc:
+      break;
+  }
+  return wide_ratio_round(core::Wide{basic_pay} * 12 * hours_rate, weekly * 520'000);
+}
+
+void install_hr_pay_sources(const HrPaySources* sources) {
+  g_sources = sources;
+}
+
+const HrPaySources& hr_pay_sources() {
+  static const HrPaySources kNothingRecorded;
+  return g_sources != nullptr ? *g_sources : kNothingRecorded;
+}
+
+core::Result<bool> is_rest_day(const std::vector<std::uint8_t>& rest_days, std::string_view date) {
+  TAVORO_TRY(core::parse_iso_date(date));
+  const int sunday_first = TAVORO_TRY(core::weekday_number(date));
+  const std::uint8_t iso = static_cast<std::uint8_t>(sunday_first == 0 ? 7 : sunday_first);
+  return std::find(rest_days.begin(), rest_days.end(), iso) != rest_days.end();
+}
+
+core::Result<std::uint32_t> working_days_between(const std::vector<std::uint8_t>& rest_days,
+                                                 std::string_view from, std::string_view to,
+                                                 const std::vector<std::string>& holidays) {
+  std::uint32_t working = 0;
+  std::string day = TAVORO_TRY(core::parse_iso_date(from));
+  TAVORO_TRY(core::parse_iso_date(to));
+  while (day <= to) {
+    const bool rest = TAVORO_TRY(is_rest_day(rest_days, day));
+    const bool holiday = std::find(holidays.begin(), holidays.end(), day) != holidays.end();
+    if (!rest && !holiday) working += 1000;
+    day = TAVORO_TRY(core::add_days(day, 1));
+  }
+  return working;
+}
+
+}  // namespace tavoro::db
