@@ -19,6 +19,10 @@ core::Result<std::optional<TaxCandidate>> paye_candidate(BooksContext& books) {
   const std::vector<PayrollDue> due = TAVORO_TRY(payroll_due(books));
   core::Amount owed = 0;
   for (const PayrollDue& item : due) {
+    // "Everyone" and "All statutory" repeat the rows they add up, and the
+    // latter carries the account of its period's first body: counting them
+    // would take PAYE twice.
+    if (item.payee_kind == "everyone" || item.payee_kind == "allStatutory") continue;
     if (item.account_id == account->id)
       owed = TAVORO_TRY(core::add_amounts(owed, item.outstanding));
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/books/rules/rule_account.hpp"
 #include "db/payroll/testing/run_rows.hpp"
 
 namespace tavoro::db {
@@ -191,6 +192,33 @@ TEST_F(PayrollDueTest, AllStatutoryNeedsTwoBodiesAndAccountsAreTheirOwnPayees) {
   EXPECT_NE(std::find(rows.begin(), rows.end(),
                       "- Union dues {\"kind\":\"account\",\"accountId\":\"a-union\"} 30000"),
             rows.end());
+}
+
+TEST_F(PayrollDueTest, ATaxPaymentMatchesThePayeOwedOnce) {
+  const RunRow march = posted("r-1");
+  add_run(march);
+  const PayrollLine line = pay("l-1", march, "e-1", 10'000'000);
+  KraTaxPick pick;
+  const CategoryRule kra{"ke.kra", 20, {}, AccountIdTarget{"a-vol"}, std::nullopt};
+  const auto account = journal_role_accounts_ke(books(), kra, -line.result.paye, pick);
+  ASSERT_TRUE(account) << account.error().message;
+  EXPECT_EQ(account->value_or("none"), "a-paye");
+  ASSERT_TRUE(pick.paye);
+  EXPECT_EQ(pick.paye->owed, line.result.paye) << "All statutory is not PAYE owed again";
+}
+
+TEST_F(PayrollDueTest, AMappedAccountMustStillBeLive) {
+  RunRow march = posted("r-1");
+  PayrollSettings settings;
+  settings.mappings = {{"payePayable", "a-gone"}};
+  march.settings_json = payroll_settings_to_json(settings).dump();
+  add_run(march);
+  pay("l-1", march, "e-1", 10'000'000);
+  EXPECT_EQ(refusal("payrollDue", {}), "INVALID_INPUT: Account not found");
+  exec(
+      "INSERT INTO accounts(id,code,name,type,archived) "
+      "VALUES('a-gone','2499','Old','liability',1)");
+  EXPECT_EQ(refusal("payrollDue", {}), "INVALID_INPUT: This account is archived");
 }
 
 TEST_F(PayrollDueTest, TheMethodsGoThroughTheirGrants) {
