@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
@@ -144,7 +145,8 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
         core::Wide{basic_pay} * days[i] * kDeductions[i].rate_bps, core::Wide{divisor} * 10'000));
     const std::string label =
         std::string(kDeductions[i].name) + " (" + format_milli(days[i]) + " days)";
-    pay.items.push_back(TAVORO_TRY(hr_pay_item(kDeductions[i].id, label, false, amount)));
+    PayrollItem item = TAVORO_TRY(hr_pay_item(kDeductions[i].id, label, false, amount));
+    pay.items.push_back(std::move(item));
   }
   return pay;
 }

@@ -53,10 +53,14 @@ struct RunRow {
 
 core::Result<RunRow> read_run_row(const RowMap& row) {
   RunRow run;
-  run.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  run.period = std::string(TAVORO_TRY(row_str(row, "period")));
-  run.period_start = std::string(TAVORO_TRY(row_str(row, "period_start")));
-  run.period_end = std::string(TAVORO_TRY(row_str(row, "period_end")));
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  const std::string_view period = TAVORO_TRY(row_str(row, "period"));
+  const std::string_view start = TAVORO_TRY(row_str(row, "period_start"));
+  const std::string_view end = TAVORO_TRY(row_str(row, "period_end"));
+  run.id = std::string(id);
+  run.period = std::string(period);
+  run.period_start = std::string(start);
+  run.period_end = std::string(end);
   return run;
 }
 
@@ -67,7 +71,8 @@ core::Result<std::vector<PayrollLine>> live_lines(BooksContext& books, std::stri
       "SELECT data_json FROM payroll_lines WHERE run_id=? AND removed_at IS NULL ORDER BY rowid",
       {SqlValue(std::string(run_id))}, [&](RowMap&& row) -> core::Result<RowFlow> {
         const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
-        lines.push_back(TAVORO_TRY(deserialize_payroll_line(text)));
+        PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+        lines.push_back(std::move(line));
         return RowFlow::Continue;
       }));
   return lines;
@@ -244,7 +249,8 @@ core::Result<std::vector<OwingRun>> posted_runs_owing(BooksContext& books,
                             "ORDER BY period,period_end,pay_date,created_at",
                             {id_value, id_value, period_value, period_value},
                             [&](RowMap&& row) -> core::Result<RowFlow> {
-                              runs.push_back(TAVORO_TRY(read_run_row(row)));
+                              RunRow run = TAVORO_TRY(read_run_row(row));
+                              runs.push_back(std::move(run));
                               return RowFlow::Continue;
                             }));
   std::vector<OwingRun> owing;
@@ -288,9 +294,10 @@ core::Result<std::vector<PayrollDue>> payroll_due_entries(BooksContext& books) {
     const std::string label =
         TAVORO_TRY(payroll_period_label(run.period, run.period_start, run.period_end));
     const std::string due_date = TAVORO_TRY(payroll_due_date(run.period));
+    const std::string month_first = TAVORO_TRY(payroll_month_start(run.period));
+    const std::string month_last = TAVORO_TRY(parse_payroll_month(run.period));
     const std::string month_label =
-        TAVORO_TRY(payroll_period_label(run.period, TAVORO_TRY(payroll_month_start(run.period)),
-                                        TAVORO_TRY(parse_payroll_month(run.period))));
+        TAVORO_TRY(payroll_period_label(run.period, month_first, month_last));
     std::vector<const PayrollBalance*> unpaid;
     for (const PayrollBalance& balance : run.balances) {
       if (balance.employee_id && balance.outstanding > 0) unpaid.push_back(&balance);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
@@ -45,14 +46,15 @@ core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
       "AND l.removed_at IS NULL",
       {SqlValue(std::string(employee_id)), SqlValue(std::string(run_id))},
       [&](RowMap&& row) -> core::Result<RowFlow> {
-        const PayrollLine line =
-            TAVORO_TRY(deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json"))));
+        const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+        const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
         for (const PayrollItem& item : line.input.items) {
           if (item.definition.kind != PayItemKind::Deduction ||
               item.definition.treatment != PayItemTreatment::Advance) {
             continue;
           }
-          planned = TAVORO_TRY(money_add(planned, TAVORO_TRY(payroll_item_amount(item))));
+          const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+          planned = TAVORO_TRY(money_add(planned, amount));
         }
         return RowFlow::Continue;
       }));
@@ -116,7 +118,8 @@ core::Status add_overtime_items(BooksContext& books, const HrPayFeed& feed,
           TAVORO_TRY(hr.overtime_pay(view, basic, entry.hours_milli, entry.rate_bps));
       const std::string label = "Overtime " + format_milli(entry.hours_milli) + " h at " +
                                 format_milli(entry.rate_bps / 10) + "x (" + claim.date + ")";
-      items.push_back(TAVORO_TRY(hr_pay_item("overtime:" + claim_id, label, true, amount)));
+      PayrollItem item = TAVORO_TRY(hr_pay_item("overtime:" + claim_id, label, true, amount));
+      items.push_back(std::move(item));
     }
   }
   return {};
@@ -124,13 +127,16 @@ core::Status add_overtime_items(BooksContext& books, const HrPayFeed& feed,
 
 core::Status add_arrears_items(const HrPayFeed& feed, std::vector<PayrollItem>& items) {
   for (const ArrearsFeed& entry : feed.arrears) {
-    std::string label = "Pay arrears " + TAVORO_TRY(month_label(entry.from_period));
+    const std::string from = TAVORO_TRY(month_label(entry.from_period));
+    std::string label = "Pay arrears " + from;
     if (entry.to_period != entry.from_period) {
-      label += " to " + TAVORO_TRY(month_label(entry.to_period));
+      const std::string to = TAVORO_TRY(month_label(entry.to_period));
+      label += " to " + to;
     }
     const core::Amount rate = TAVORO_TRY(absolute(entry.amount));
-    items.push_back(
-        TAVORO_TRY(hr_pay_item("arrears:" + entry.event_id, label, entry.amount > 0, rate)));
+    PayrollItem item =
+        TAVORO_TRY(hr_pay_item("arrears:" + entry.event_id, label, entry.amount > 0, rate));
+    items.push_back(std::move(item));
   }
   return {};
 }
@@ -152,7 +158,8 @@ core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& 
     const auto days = static_cast<std::uint32_t>(-row.days_milli);
     const core::Amount amount = TAVORO_TRY(hr.leave_pay_day_rate(books, view, days));
     const std::string label = "Leave pay (" + format_milli(days) + " days)";
-    items.push_back(TAVORO_TRY(hr_pay_item(key, label, true, amount)));
+    PayrollItem item = TAVORO_TRY(hr_pay_item(key, label, true, amount));
+    items.push_back(std::move(item));
   }
   return {};
 }
@@ -206,10 +213,14 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
       {SqlValue(employee.id), SqlValue(run.period_start)},
       [&](RowMap&& row) -> core::Result<RowFlow> {
         Earlier one;
-        one.line = TAVORO_TRY(deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json"))));
-        one.start = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "period_start"))));
-        one.end = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "period_end"))));
-        one.period = std::string(TAVORO_TRY(row_str(row, "period")));
+        const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+        const std::string_view start = TAVORO_TRY(row_str(row, "period_start"));
+        const std::string_view end = TAVORO_TRY(row_str(row, "period_end"));
+        const std::string_view period = TAVORO_TRY(row_str(row, "period"));
+        one.line = TAVORO_TRY(deserialize_payroll_line(text));
+        one.start = TAVORO_TRY(core::parse_iso_date(start));
+        one.end = TAVORO_TRY(core::parse_iso_date(end));
+        one.period = std::string(period);
         earlier.push_back(std::move(one));
         return RowFlow::Continue;
       }));
@@ -226,17 +237,19 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
       const core::Amount worked =
           TAVORO_TRY(payroll_round_units(input.basic_pay, *now.days_worked_milli));
       const core::Amount paid = TAVORO_TRY(line_basic_amount(input));
-      difference = TAVORO_TRY(money_add(difference, TAVORO_TRY(money_sub(worked, paid))));
+      const core::Amount change = TAVORO_TRY(money_sub(worked, paid));
+      difference = TAVORO_TRY(money_add(difference, change));
     }
     const std::string key = "hr_adjustment:" + one.line.id;
     const std::optional<core::Amount> carried =
         TAVORO_TRY(item_total_in_live_runs(books, employee.id, key, run.id));
     const core::Amount remainder = TAVORO_TRY(money_sub(difference, carried.value_or(0)));
     if (remainder == 0) continue;
-    const std::string label =
-        "HR adjustment " + TAVORO_TRY(month_label(one.period)) + " (leave and attendance)";
-    items.push_back(
-        TAVORO_TRY(hr_pay_item(key, label, remainder > 0, TAVORO_TRY(absolute(remainder)))));
+    const std::string month = TAVORO_TRY(month_label(one.period));
+    const std::string label = "HR adjustment " + month + " (leave and attendance)";
+    const core::Amount rate = TAVORO_TRY(absolute(remainder));
+    PayrollItem item = TAVORO_TRY(hr_pay_item(key, label, remainder > 0, rate));
+    items.push_back(std::move(item));
   }
   return items;
 }
