@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -88,6 +90,16 @@ core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_v
       hours && *hours >= 1 && *hours <= 168 ? *hours * 1000 : settings.weekly_hours_milli;
   view.settings = settings;
   return view;
+}
+
+core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT data_json FROM employees WHERE id=?", {SqlValue(carried.id)}));
+  if (!row) return carried;
+  EmployeeInput record = TAVORO_TRY(read_employee_data_column(*row));
+  record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
+  std::vector<std::string> warnings = statutory_id_warnings(record);
+  return Employee{.id = carried.id, .data = std::move(record), .warnings = std::move(warnings)};
 }
 
 core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view employee_id,

@@ -47,6 +47,12 @@ core::Json hr_pay_feed_to_json(const HrPayFeed& feed);
 // found" for no row.
 core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_view employee_id);
 
+// The pay view of the employee a line carries: the stored record as it stands
+// now with its dimensions resolved and its statutory-number warnings, under the
+// line's employee id; the line's own copy when the row no longer exists. A
+// failing dimension check is passed on as it comes.
+core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried);
+
 // The feed of the employee for the period of a run; `run_id` only tells the
 // overtime claims this run already pays (empty outside any run). Writes nothing.
 core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view employee_id,
