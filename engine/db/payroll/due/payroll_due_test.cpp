@@ -207,6 +207,23 @@ TEST_F(PayrollDueTest, ATaxPaymentMatchesThePayeOwedOnce) {
   EXPECT_EQ(pick.paye->owed, line.result.paye) << "All statutory is not PAYE owed again";
 }
 
+TEST_F(PayrollDueTest, ThePracticeViewShowsTheStatutoryDuesOfPostedRuns) {
+  const RunRow march = posted("r-1");
+  add_run(march);
+  pay("l-1", march, "e-1", 10'000'000);
+  core::Amount statutory = 0;
+  for (const core::Json& due : ok("statutoryToRemit", {})) {
+    statutory += due["amount"].get<core::Amount>();
+  }
+  const core::Json summary =
+      ok("practiceSummary", test_support::json_args(R"([{"periodEnd":"2026-03-31"}])"));
+  EXPECT_EQ(summary["paye"]["hasPayroll"], true);
+  EXPECT_EQ(summary["paye"]["periodRunPosted"], true);
+  EXPECT_EQ(summary["paye"]["owed"], statutory);
+  EXPECT_EQ(summary["paye"]["dueDate"], "2026-04-09");
+  EXPECT_EQ(summary["paye"]["period"], "2026-03");
+}
+
 TEST_F(PayrollDueTest, AMappedAccountMustStillBeLive) {
   RunRow march = posted("r-1");
   PayrollSettings settings;

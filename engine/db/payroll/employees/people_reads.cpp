@@ -56,29 +56,6 @@ core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext&) {
   return PayLeaveSettings{};
 }
 
-core::Result<std::vector<LeaveDays>> approved_leave_days_between(BooksContext&, std::string_view,
-                                                                 std::string_view,
-                                                                 std::string_view) {
-  return std::vector<LeaveDays>{};
-}
-
-core::Result<std::vector<AttendanceDay>> attendance_days_between(BooksContext&, std::string_view,
-                                                                 std::string_view,
-                                                                 std::string_view) {
-  return std::vector<AttendanceDay>{};
-}
-
-core::Result<std::vector<std::string>> holiday_dates_between(BooksContext&, std::string_view,
-                                                             std::string_view) {
-  return std::vector<std::string>{};
-}
-
-core::Result<std::vector<OvertimeClaim>> approved_overtime_between(BooksContext&, std::string_view,
-                                                                   std::string_view,
-                                                                   std::string_view) {
-  return std::vector<OvertimeClaim>{};
-}
-
 core::Result<pack_ke::DeductionCaps> payroll_deduction_caps(BooksContext&) {
   return pack_ke::ke_hr_pack().deduction_caps;
 }

@@ -1,9 +1,10 @@
 // The narrow reads payroll makes of the people records. HR's records (events,
-// leave, attendance, holidays, overtime, held pay details) have not landed, so
-// each is answered from payroll's own employee pay record: the state on a date
-// follows the record's start and end dates, and there is no leave, attendance,
-// company holiday, overtime claim or held change of pay details. HR replaces
-// these bodies when it lands; their callers stay as they are.
+// held pay details) have not landed, so each is answered from payroll's own
+// employee pay record: the state on a date follows the record's start and end
+// dates, and there is no held change of pay details. HR replaces these bodies
+// when it lands; their callers stay as they are. Leave, attendance, holidays,
+// overtime, pay events and encashed leave reach payroll through the side of
+// hr_feed/hr_sources.hpp.
 #pragma once
 
 #include <cstdint>
@@ -49,44 +50,6 @@ struct PayLeaveSettings {
   std::uint32_t weekly_hours_milli = 45'000;
 };
 core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext& books);
-
-// Approved leave in the period, in thousandths of a day, by leave type.
-struct LeaveDays {
-  std::string type_id{};
-  std::string date{};
-  std::uint32_t days_milli = 0;
-};
-core::Result<std::vector<LeaveDays>> approved_leave_days_between(BooksContext& books,
-                                                                 std::string_view employee_id,
-                                                                 std::string_view from,
-                                                                 std::string_view to);
-
-// Attendance marked in the period: the day and its value (1000 present, 500 half).
-struct AttendanceDay {
-  std::string date{};
-  std::uint32_t value_milli = 0;
-};
-core::Result<std::vector<AttendanceDay>> attendance_days_between(BooksContext& books,
-                                                                 std::string_view employee_id,
-                                                                 std::string_view from,
-                                                                 std::string_view to);
-
-// The company's holiday dates in the period, both ends included.
-core::Result<std::vector<std::string>> holiday_dates_between(BooksContext& books,
-                                                             std::string_view from,
-                                                             std::string_view to);
-
-// Approved overtime claims in the period not yet in a live run.
-struct OvertimeClaim {
-  std::string id{};
-  std::string date{};
-  std::uint32_t hours_milli = 0;
-  std::uint32_t rate_bps = 0;
-};
-core::Result<std::vector<OvertimeClaim>> approved_overtime_between(BooksContext& books,
-                                                                   std::string_view employee_id,
-                                                                   std::string_view from,
-                                                                   std::string_view to);
 
 // The legal caps on deductions of the book's HR rules (the country pack's).
 core::Result<pack_ke::DeductionCaps> payroll_deduction_caps(BooksContext& books);
