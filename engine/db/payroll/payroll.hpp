@@ -24,13 +24,14 @@
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/result/line_calculation.hpp"
 #include "db/payroll/result/run_totals.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
 #include "db/payroll/settings/payroll_settings.hpp"
 
 namespace tavoro::db {
 
 // employees, payrollPayItems, savePayrollPayItem, payrollSettings,
-// savePayrollSettings, payrollDue, statutoryToRemit, hrPayFeed; installs the side the
-// links below the books answer through.
+// savePayrollSettings, payrollDue, statutoryToRemit, hrPayFeed and the pay run
+// methods; installs the side the links below the books answer through.
 std::span<const BindingTable> payroll_bindings();
 
 }  // namespace tavoro::db

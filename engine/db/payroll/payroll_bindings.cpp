@@ -1,11 +1,15 @@
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
 #include "db/payroll/payroll_links_side.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
 
 std::span<const BindingTable> payroll_bindings() {
   install_payroll_links_side(payroll_links_side());
+  // A submitted run waits on the approvals layer, which reaches it through
+  // this hook.
+  register_payroll_run_approval_hook();
   static const BindingTable kTables[] = {
       // The employees with their pay records, as of the books' date.
       payroll_employee_bindings(),
@@ -17,6 +21,8 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_due_bindings(),
       // The HR pay feed of one employee for two dates.
       payroll_hr_feed_bindings(),
+      // Pay runs from creation to submission.
+      payroll_run_bindings(),
   };
   return kTables;
 }

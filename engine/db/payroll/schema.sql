@@ -104,3 +104,32 @@ WHEN (SELECT entry_id FROM payroll_runs WHERE id = OLD.run_id) IS NOT NULL
 BEGIN
   SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
 END;
+
+-- block: payroll_payments
+-- One amount paid against one debt of a recorded run; history, never deleted.
+-- Undoing a payment sets its reversal entry once.
+CREATE TABLE payroll_payments (
+  dimensions_json TEXT NOT NULL CHECK (json_valid(dimensions_json)),
+  id TEXT PRIMARY KEY,
+  run_id TEXT NOT NULL REFERENCES payroll_runs(id),
+  employee_id TEXT REFERENCES employees(id),
+  liability TEXT,
+  amount INTEGER NOT NULL CHECK (amount > 0 AND amount <= 9007199254740991),
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  reversal_entry_id TEXT REFERENCES entries(id),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json))
+);
+CREATE INDEX payroll_payments_run ON payroll_payments (run_id, employee_id, liability);
+CREATE TRIGGER payroll_payments_immutable_u BEFORE UPDATE ON payroll_payments
+WHEN NEW.dimensions_json IS NOT OLD.dimensions_json OR NEW.id IS NOT OLD.id
+  OR NEW.run_id IS NOT OLD.run_id OR NEW.employee_id IS NOT OLD.employee_id
+  OR NEW.liability IS NOT OLD.liability OR NEW.amount IS NOT OLD.amount
+  OR NEW.entry_id IS NOT OLD.entry_id OR NEW.data_json IS NOT OLD.data_json
+  OR (OLD.reversal_entry_id IS NOT NULL AND NEW.reversal_entry_id IS NOT OLD.reversal_entry_id)
+BEGIN
+  SELECT RAISE(ABORT, 'Reverse the payment to correct it');
+END;
+CREATE TRIGGER payroll_payments_immutable_d BEFORE DELETE ON payroll_payments
+BEGIN
+  SELECT RAISE(ABORT, 'Payment history is permanent');
+END;

@@ -1,0 +1,164 @@
+// A draft run for a pay period: its day range resolved from the payroll month,
+// the frequency and whatever dates were given, its employees chosen, and the
+// run inserted with one calculated line each in one write; and moving the pay
+// date of a draft.
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/arg_record.hpp"
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/company/business_profile.hpp"
+#include "db/books/company/company.hpp"
+#include "db/books/company/lock_in_force.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/runs/run_stand_ins.hpp"
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<CreatePayrollRun>) {
+  using R = CreatePayrollRun;
+  using core::member;
+  return core::fields(
+      member<&R::period, core::as_text>("period"),
+      member<&R::frequency, core::as_word<PayFrequency, kPayFrequencyWords>>("frequency"),
+      member<&R::pay_date, core::as_date>("payDate"),
+      member<&R::kind, core::as_word<PayrollRunKind, kPayrollRunKindWords>>("kind"),
+      member<&R::employee_ids, core::as_list<core::as_identifier>>("employeeIds"),
+      member<&R::period_start, core::as_date>("periodStart"),
+      member<&R::period_end, core::as_date>("periodEnd"));
+}
+
+namespace {
+
+constexpr std::string_view kPeriodRange =
+    "Choose a pay period of up to two months, ending after it starts";
+
+bool employed_during(const Employee& employee, PayFrequency frequency, const PayPeriodDays& days) {
+  const EmployeeInput& data = employee.data;
+  if (data.frequency != frequency || !core::text_le(data.start_date, days.end)) return false;
+  if (data.end_date) return core::text_le(days.start, *data.end_date);
+  return data.active;
+}
+
+}  // namespace
+
+core::Result<CreatePayrollRun> create_payroll_run_from_json(const core::Json& value) {
+  return core::read_checked_record<CreatePayrollRun>(value);
+}
+
+core::Result<PayPeriodDays> resolve_pay_period(const CreatePayrollRun& input) {
+  const std::string month_end = TAVORO_TRY(run_stand_in::parse_payroll_month(input.period));
+  const std::string month_start = TAVORO_TRY(run_stand_in::payroll_month_start(input.period));
+  const auto span_days = [&]() -> std::int64_t {
+    switch (input.frequency) {
+      case PayFrequency::Weekly:
+        return 6;
+      case PayFrequency::Daily:
+        return 0;
+      default:
+        return -1;  // the month's own end or start
+    }
+  }();
+  PayPeriodDays days;
+  if (input.period_start && input.period_end) {
+    days = {*input.period_start, *input.period_end};
+  } else if (input.period_start) {
+    days.start = *input.period_start;
+    days.end = span_days < 0 ? month_end : TAVORO_TRY(core::add_days(days.start, span_days));
+  } else {
+    const std::string end = input.period_end.value_or(input.pay_date);
+    if (span_days >= 0) {
+      days = {TAVORO_TRY(core::add_days(end, -span_days)), end};
+    } else {
+      days = {month_start, input.period_end.value_or(month_end)};
+    }
+  }
+  const std::int64_t covered = TAVORO_TRY(core::days_between(days.start, days.end));
+  if (covered < 0 || covered > 62) return std::unexpected(core::invalid_input(kPeriodRange));
+  if (!core::text_le(days.start, month_end) || !core::text_le(month_start, days.end)) {
+    return std::unexpected(core::invalid_input("Choose pay days that fall in the payroll month"));
+  }
+  return days;
+}
+
+core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayrollRun& input) {
+  std::optional<PayrollRun> created;
+  // Every check runs inside the write, so the lock date, the employees and the
+  // settings the run copies stay as checked until its lines are stored.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    TAVORO_TRY(check_lock_date(ctx, input.pay_date));
+    const PayPeriodDays days = TAVORO_TRY(resolve_pay_period(input));
+    const std::vector<Employee> registered = TAVORO_TRY(list_employee_pay_rows(ctx));
+    std::vector<const Employee*> chosen;
+    if (input.employee_ids) {
+      const std::set<std::string> wanted(input.employee_ids->begin(), input.employee_ids->end());
+      const bool all_known = input.employee_ids->size() <= 10'000 &&
+                             std::all_of(wanted.begin(), wanted.end(), [&](const std::string& id) {
+                               return std::any_of(registered.begin(), registered.end(),
+                                                  [&](const Employee& e) { return e.id == id; });
+                             });
+      if (!all_known) return std::unexpected(core::invalid_input("Choose registered employees"));
+      for (const Employee& employee : registered) {
+        if (wanted.contains(employee.id)) chosen.push_back(&employee);
+      }
+    } else {
+      for (const Employee& employee : registered) {
+        if (employed_during(employee, input.frequency, days)) chosen.push_back(&employee);
+      }
+    }
+    const std::string run_id = TAVORO_TRY(new_id(ctx));
+    const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(ctx));
+    const Company company = TAVORO_TRY(require_company(ctx));
+    const BusinessProfile profile = TAVORO_TRY(get_business_profile(ctx));
+    const std::string settings_text =
+        TAVORO_TRY(compact_json_text(payroll_settings_to_json(settings)));
+    const std::string now = TAVORO_TRY(clock_now_text(ctx));
+    TAVORO_TRY(sql_execute(
+        ctx.connection,
+        "INSERT INTO payroll_runs(id,period,frequency,pay_date,kind,status,totals_json,"
+        "settings_json,business_name,business_pin,created_at,period_start,period_end) "
+        "VALUES(?,?,?,?,?,'draft','{}',?,?,?,?,?,?)",
+        {run_id, input.period,
+         std::string(kPayFrequencyWords[static_cast<std::size_t>(input.frequency)]), input.pay_date,
+         std::string(kPayrollRunKindWords[static_cast<std::size_t>(input.kind)]), settings_text,
+         company.name, sql_optional_text(profile.tax_id), now, days.start, days.end}));
+    const core::Actor actor = current_actor(ctx);
+    TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_runs SET requester_id=? WHERE id=?",
+                           {actor.id, run_id}));
+    const PayrollRunContext context{.id = run_id,
+                                    .period = input.period,
+                                    .period_start = days.start,
+                                    .period_end = days.end,
+                                    .kind = input.kind,
+                                    .frequency = input.frequency,
+                                    .settings = settings};
+    for (const Employee* employee : chosen) {
+      TAVORO_TRY(add_payroll_employee(ctx, context, *employee));
+    }
+    TAVORO_TRY(update_payroll_totals(ctx, run_id));
+    created = TAVORO_TRY(load_payroll_run(ctx, run_id));
+    return {};
+  }));
+  return std::move(*created);
+}
+
+core::Result<PayrollRun> update_payroll_date(BooksContext& books, std::string_view run_id,
+                                             std::string_view pay_date) {
+  std::optional<PayrollRun> updated;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
+    TAVORO_TRY(check_lock_date(ctx, pay_date));
+    TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_runs SET pay_date=? WHERE id=?",
+                           {std::string(pay_date), run.id}));
+    TAVORO_TRY(clear_payroll_prepared(ctx, run));
+    updated = TAVORO_TRY(load_payroll_run(ctx, run.id));
+    return {};
+  }));
+  return std::move(*updated);
+}
+
+}  // namespace tavoro::db

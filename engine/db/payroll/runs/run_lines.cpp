@@ -1,0 +1,311 @@
+// The lines of a draft run: one employee's line calculated and stored, the
+// edits with their overrides, adding and removing employees, and the steps
+// every change of lines ends with (the preparation withdrawn, the totals
+// stored again).
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/result.hpp"
+#include "core/unicode_text.hpp"
+#include "db/approvals/approval_services.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/chart/account.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/runs/run_stand_ins.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Status store_line(BooksContext& books, const PayrollLine& line) {
+  const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
+  TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_lines SET data_json=? WHERE id=?",
+                         {text, line.id}));
+  return {};
+}
+
+core::Status set_line_dims(BooksContext& books, const PayrollLine& line) {
+  const core::Dims& dims = line.employee.data.dims;
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE payroll_lines SET branch_id=?,department_id=?,project_id=? WHERE id=?",
+                  {sql_optional_text(dims.branch), sql_optional_text(dims.department),
+                   sql_optional_text(dims.project), line.id}));
+  return {};
+}
+
+// What HR feeds of an input: basic pay, units and the HR-generated items.
+core::Json hr_fed_part(const PayrollLineInput& input) {
+  core::Json out = core::Json::object();
+  out["basic"] = input.basic_pay;
+  out["units"] =
+      input.basic_units_milli ? core::Json(*input.basic_units_milli) : core::Json(nullptr);
+  core::Json items = core::Json::array();
+  const core::Json all = line_input_to_json(input)["items"];
+  for (std::size_t i = 0; i < input.items.size(); ++i) {
+    if (is_hr_generated_item(input.items[i].definition.id)) items.push_back(all[i]);
+  }
+  out["items"] = std::move(items);
+  return out;
+}
+
+bool has_text(const std::optional<std::string>& text) {
+  return text && !core::trim_ascii_blanks(*text).empty();
+}
+
+core::Result<PayrollLine> read_line(BooksContext& books, std::string_view line_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT data_json FROM payroll_lines WHERE id=?", {std::string(line_id)}));
+  if (!row) return std::unexpected(core::invalid_input("Payroll line not found"));
+  auto line = deserialize_payroll_line(TAVORO_TRY(row_str(*row, "data_json")));
+  if (!line) return std::unexpected(core::invalid_database());
+  return std::move(*line);
+}
+
+// The new line of one input on a loaded run, checked as an edit.
+core::Result<PayrollLine> recalculate_on(BooksContext& books, const PayrollRun& run,
+                                         const PayrollRunContext& context,
+                                         const PayrollLine& stored, const PayrollLineInput& input) {
+  const Employee employee = run.status == PayrollRunStatus::Draft
+                                ? TAVORO_TRY(load_pay_employee(books, stored.employee))
+                                : stored.employee;
+  EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
+  if (input.hr_note) TAVORO_TRY(core::check_text_length(input.hr_note->size(), kMaxHrNoteBytes));
+  if (stored.hr_snapshot && hr_fed_part(input) != hr_fed_part(stored.hr_snapshot->generated) &&
+      !has_text(input.hr_note)) {
+    return std::unexpected(core::invalid_input("Add a note to override the automatic HR figures"));
+  }
+  PayrollLine line = TAVORO_TRY(compute_payroll_line(
+      stored.id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
+  line.hr_snapshot = stored.hr_snapshot;
+  return line;
+}
+
+// What every change of lines ends with; the reloaded run.
+core::Result<PayrollRun> finish_line_change(BooksContext& books, const PayrollRun& before) {
+  TAVORO_TRY(clear_payroll_prepared(books, before));
+  TAVORO_TRY(update_payroll_totals(books, before.id));
+  return load_payroll_run(books, before.id);
+}
+
+core::Result<PayrollRun> in_write(
+    BooksContext& books, const std::function<core::Result<PayrollRun>(BooksContext&)>& body) {
+  std::optional<PayrollRun> out;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    out = TAVORO_TRY(body(ctx));
+    return {};
+  }));
+  return std::move(*out);
+}
+
+}  // namespace
+
+core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& stored) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT data_json FROM employees WHERE id=?", {stored.id}));
+  if (!row) return stored;
+  EmployeeInput data = TAVORO_TRY(read_employee_data_column(*row));
+  std::vector<std::string> warnings = statutory_id_warnings(data);
+  return Employee{.id = stored.id, .data = std::move(data), .warnings = std::move(warnings)};
+}
+
+bool run_month_to_date(const PayrollRunContext& run) {
+  return month_to_date_applies(run.frequency, run.kind, run.settings);
+}
+
+core::Result<EarlierMonthLines> earlier_month_lines(BooksContext& books,
+                                                    const PayrollRunContext& run,
+                                                    std::string_view employee_id) {
+  EarlierMonthLines earlier;
+  if (!run_month_to_date(run)) return earlier;
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT l.data_json,r.frequency,r.kind,r.settings_json FROM payroll_lines l JOIN "
+      "payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.period=? AND r.id<>? AND "
+      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL ORDER BY "
+      "r.period_end,r.pay_date,r.created_at",
+      {std::string(employee_id), run.period, run.id}));
+  for (const RowMap& row : rows) {
+    auto frequency = deserialize_pay_frequency(core::Json(TAVORO_TRY(row_str(row, "frequency"))));
+    auto kind = deserialize_run_kind(core::Json(TAVORO_TRY(row_str(row, "kind"))));
+    if (!frequency || !kind) return std::unexpected(core::invalid_database());
+    const PayrollSettings settings = TAVORO_TRY(run_settings_from_row(row));
+    if ((*frequency == PayFrequency::Weekly || *frequency == PayFrequency::Daily) &&
+        *kind == PayrollRunKind::Regular && settings.short_run_basis == ShortRunBasis::PerPeriod) {
+      earlier.per_period = true;
+    }
+    auto line = deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json")));
+    if (!line) return std::unexpected(core::invalid_database());
+    earlier.lines.push_back(std::move(*line));
+  }
+  return earlier;
+}
+
+PayrollLineContext payroll_line_context(const PayrollRunContext& run, EarlierMonthLines earlier) {
+  PayrollLineContext context;
+  context.earlier_lines = std::move(earlier.lines);
+  context.earlier_per_period = earlier.per_period;
+  context.period_start = run.period_start;
+  context.period_end = run.period_end;
+  context.settings = run.settings;
+  context.frequency = run.frequency;
+  context.month_to_date = run_month_to_date(run);
+  return context;
+}
+
+core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& run,
+                                  const Employee& employee) {
+  const std::optional<RowMap> removed = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT id FROM payroll_lines WHERE run_id=? AND employee_id=? AND removed_at IS NOT NULL",
+      {run.id, employee.id}));
+  const PayrollLineInput generated = TAVORO_TRY(run_stand_in::hr_pay_feed(books, run, employee));
+  EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, run, employee.id));
+  const std::string line_id =
+      removed ? std::string(TAVORO_TRY(row_str(*removed, "id"))) : TAVORO_TRY(new_id(books));
+  PayrollLine line = TAVORO_TRY(compute_payroll_line(
+      line_id, run.id, employee, generated, payroll_line_context(run, std::move(earlier))));
+  line.hr_snapshot =
+      TAVORO_TRY(run_stand_in::serialize_hr_pay_feed(books, run, employee.id, generated));
+  const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
+  if (removed) {
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE payroll_lines SET data_json=?,removed_at=NULL WHERE id=?",
+                           {text, line_id}));
+  } else {
+    TAVORO_TRY(
+        sql_execute(books.connection,
+                    "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) VALUES(?,?,?,?)",
+                    {line_id, run.id, employee.id, text}));
+  }
+  return set_line_dims(books, line);
+}
+
+core::Status clear_payroll_prepared(BooksContext& books, const PayrollRun& run) {
+  TAVORO_TRY(withdraw_approval_submission(books, "payroll_run", run.id));
+  if (!run.prepared_by) return {};
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE payroll_runs SET prepared_by=NULL,prepared_at=NULL,"
+                         "prepared_hash=NULL,shortfall_note=NULL WHERE id=?",
+                         {run.id}));
+  return {};
+}
+
+core::Status update_payroll_totals(BooksContext& books, std::string_view run_id) {
+  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
+  const std::string text = TAVORO_TRY(compact_json_text(payroll_totals_to_json(run.totals)));
+  TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_runs SET totals_json=? WHERE id=?",
+                         {text, run.id}));
+  return {};
+}
+
+core::Result<std::string> payroll_line_run(BooksContext& books, std::string_view line_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT run_id FROM payroll_lines WHERE id=?", {std::string(line_id)}));
+  if (!row) return std::unexpected(core::invalid_input("Payroll line not found"));
+  return std::string(TAVORO_TRY(row_str(*row, "run_id")));
+}
+
+core::Result<PayrollLine> recalculate_payroll_line(BooksContext& books, std::string_view line_id,
+                                                   const PayrollLineInput& input) {
+  const PayrollLine stored = TAVORO_TRY(read_line(books, line_id));
+  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, stored.run_id));
+  const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
+  return recalculate_on(books, run, context, stored, input);
+}
+
+core::Result<PayrollRun> update_payroll_lines(BooksContext& books, std::string_view run_id,
+                                              const std::vector<PayrollLineUpdate>& updates) {
+  if (updates.empty() || updates.size() > 10'000) {
+    return std::unexpected(core::invalid_input("Change between 1 and 10,000 lines at once"));
+  }
+  // Checked inside the write, so the run and its lines stay as checked until
+  // the new lines are stored.
+  return in_write(books, [&](BooksContext& ctx) -> core::Result<PayrollRun> {
+    const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
+    for (const PayrollLineUpdate& update : updates) {
+      const bool live = std::any_of(run.lines.begin(), run.lines.end(),
+                                    [&](const PayrollLine& l) { return l.id == update.line_id; });
+      if (!live) return std::unexpected(core::invalid_input("Payroll line not found in this run"));
+      for (const PayrollItem& item : update.input.items) {
+        if (item.definition.account_id) {
+          TAVORO_TRY(get_active_account(ctx, *item.definition.account_id));
+        }
+      }
+    }
+    const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(ctx, run.id));
+    std::vector<PayrollLine> lines;
+    lines.reserve(updates.size());
+    for (const PayrollLineUpdate& update : updates) {
+      const auto stored =
+          std::find_if(run.lines.begin(), run.lines.end(),
+                       [&](const PayrollLine& l) { return l.id == update.line_id; });
+      lines.push_back(TAVORO_TRY(recalculate_on(ctx, run, context, *stored, update.input)));
+    }
+    core::Json audited = core::Json::array();
+    for (const PayrollLine& line : lines) {
+      TAVORO_TRY(store_line(ctx, line));
+      TAVORO_TRY(set_line_dims(ctx, line));
+      core::Json overrides = line_input_to_json(line.input)["overrides"];
+      audited.push_back(core::Json{{"lineId", line.id}, {"overrides", std::move(overrides)}});
+    }
+    TAVORO_TRY(write_audit_log(ctx, "payroll.line.updated",
+                               core::Json{{"runId", run.id}, {"lines", std::move(audited)}}));
+    return finish_line_change(ctx, run);
+  });
+}
+
+core::Result<PayrollRun> add_payroll_employees(BooksContext& books, std::string_view run_id,
+                                               const std::vector<std::string>& employee_ids) {
+  return in_write(books, [&](BooksContext& ctx) -> core::Result<PayrollRun> {
+    const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
+    if (employee_ids.empty() || employee_ids.size() > 10'000) {
+      return std::unexpected(core::invalid_input("Choose employees to add"));
+    }
+    const std::vector<Employee> registered = TAVORO_TRY(list_employee_pay_rows(ctx));
+    std::set<std::string> taken;
+    for (const PayrollLine& line : run.lines) taken.insert(line.employee.id);
+    std::vector<const Employee*> kept;
+    for (const std::string& id : employee_ids) {
+      if (!taken.insert(id).second) continue;
+      const auto found = std::find_if(registered.begin(), registered.end(),
+                                      [&](const Employee& e) { return e.id == id; });
+      if (found == registered.end()) {
+        return std::unexpected(core::invalid_input("Choose registered employees"));
+      }
+      kept.push_back(&*found);
+    }
+    const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(ctx, run.id));
+    for (const Employee* employee : kept) {
+      TAVORO_TRY(write_audit_log(ctx, "payroll.line.added",
+                                 core::Json{{"runId", run.id}, {"employeeId", employee->id}}));
+      TAVORO_TRY(add_payroll_employee(ctx, context, *employee));
+    }
+    return finish_line_change(ctx, run);
+  });
+}
+
+core::Result<PayrollRun> remove_payroll_line(BooksContext& books, std::string_view line_id) {
+  return in_write(books, [&](BooksContext& ctx) -> core::Result<PayrollRun> {
+    const std::string run_id = TAVORO_TRY(payroll_line_run(ctx, line_id));
+    const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
+    const std::string now = TAVORO_TRY(clock_now_text(ctx));
+    TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_lines SET removed_at=? WHERE id=?",
+                           {now, std::string(line_id)}));
+    TAVORO_TRY(write_audit_log(ctx, "payroll.line.removed",
+                               core::Json{{"runId", run.id}, {"lineId", std::string(line_id)}}));
+    return finish_line_change(ctx, run);
+  });
+}
+
+core::Json line_input_audit_detail(const PayrollLineInput& input) {
+  core::Json out = core::Json::object();
+  out["basic"] = input.basic_pay;
+  out["units"] =
+      input.basic_units_milli ? core::Json(*input.basic_units_milli) : core::Json(nullptr);
+  out["items"] = line_input_to_json(input)["items"];
+  return out;
+}
+
+}  // namespace tavoro::db

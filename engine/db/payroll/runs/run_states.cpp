@@ -1,0 +1,221 @@
+// Submitting a draft (the preparer's sign-off and, where a policy applies, its
+// approval submission), discarding it, taking up changed HR figures, and the
+// payroll_run kind's approval hook.
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/result.hpp"
+#include "core/unicode_text.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/runs/run_stand_ins.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::size_t kMaxPreparerBytes = 128;
+constexpr std::size_t kMaxOverrideNoteBytes = 1000;
+constexpr std::size_t kMaxShortfallNoteBytes = 2048;
+constexpr std::size_t kMaxDiscardReasonBytes = 2048;
+
+PayrollRunRecorder g_recorder = nullptr;
+
+std::string trimmed(std::string_view text) {
+  return std::string(core::trim_ascii_blanks(text));
+}
+
+// An overridable HR warning needs a note saying why the figures stand.
+core::Status require_override_note(const std::vector<PayrollWarning>& warnings,
+                                   const std::optional<std::string>& note) {
+  if (note) TAVORO_TRY(core::check_text_length(note->size(), kMaxOverrideNoteBytes));
+  const bool overridable = std::any_of(warnings.begin(), warnings.end(),
+                                       [](const PayrollWarning& w) { return w.overridable; });
+  if (!overridable || (note && !trimmed(*note).empty())) return {};
+  std::string message;
+  for (const PayrollWarning& warning : warnings) {
+    if (!message.empty()) message += " ";
+    message += warning.text;
+  }
+  return std::unexpected(core::invalid_input(message + " Add a note to go ahead."));
+}
+
+// The refreshed input of one line: the current HR figures, with what the user
+// changed by hand kept on a line whose HR note explains it.
+PayrollLineInput refreshed_input(const PayrollLine& line, const PayrollLineInput& generated) {
+  PayrollLineInput input = line.input;
+  std::set<std::string> kept;
+  const bool noted = input.hr_note && !trimmed(*input.hr_note).empty();
+  if (!noted || !line.hr_snapshot) {
+    input.basic_pay = generated.basic_pay;
+    input.basic_units_milli = generated.basic_units_milli;
+  } else {
+    const PayrollLineInput& before = line.hr_snapshot->generated;
+    if (input.basic_pay == before.basic_pay) input.basic_pay = generated.basic_pay;
+    if (input.basic_units_milli == before.basic_units_milli) {
+      input.basic_units_milli = generated.basic_units_milli;
+    }
+    const core::Json before_items = line_input_to_json(before)["items"];
+    const core::Json own_items = line_input_to_json(line.input)["items"];
+    for (std::size_t i = 0; i < before.items.size(); ++i) {
+      const std::string& id = before.items[i].definition.id;
+      if (!is_hr_generated_item(id)) continue;
+      const auto own =
+          std::find_if(line.input.items.begin(), line.input.items.end(),
+                       [&](const PayrollItem& item) { return item.definition.id == id; });
+      if (own == line.input.items.end() ||
+          own_items[static_cast<std::size_t>(own - line.input.items.begin())] != before_items[i]) {
+        kept.insert(id);
+      }
+    }
+  }
+  std::vector<PayrollItem> items;
+  for (const PayrollItem& item : input.items) {
+    const std::string& id = item.definition.id;
+    if (is_hr_generated_item(id) && !kept.contains(id)) continue;
+    items.push_back(item);
+  }
+  for (const PayrollItem& item : generated.items) {
+    const std::string& id = item.definition.id;
+    if (is_hr_generated_item(id) && !kept.contains(id)) items.push_back(item);
+  }
+  input.items = std::move(items);
+  return input;
+}
+
+core::Result<ApprovalDocument> describe_payroll_run(BooksContext& books, std::string_view id) {
+  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, id));
+  ApprovalDocument document;
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT requester_id FROM payroll_runs WHERE id=?", {run.id}));
+  document.requester_id = row ? std::string(TAVORO_TRY(row_str(*row, "requester_id"))) : "";
+  document.fingerprint =
+      TAVORO_TRY(payroll_prepared_hash(run.pay_date, run.period_start, run.period_end, run.lines));
+  document.amount = run.totals.gross;
+  document.open = run.status == PayrollRunStatus::Draft;
+  return document;
+}
+
+core::Status on_payroll_run_decision(BooksContext& books, std::string_view id,
+                                     ApprovalStatus status) {
+  if (status == ApprovalStatus::Approved) {
+    return g_recorder ? g_recorder(books, id) : core::Status{};
+  }
+  if (status == ApprovalStatus::Rejected || status == ApprovalStatus::Withdrawn) {
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE payroll_runs SET prepared_by=NULL,prepared_at=NULL,"
+                           "prepared_hash=NULL,shortfall_note=NULL WHERE id=? AND entry_id IS NULL",
+                           {std::string(id)}));
+  }
+  return {};
+}
+
+}  // namespace
+
+void install_payroll_run_recorder(PayrollRunRecorder recorder) {
+  g_recorder = recorder;
+}
+
+void register_payroll_run_approval_hook() {
+  register_approval_hook("payroll_run",
+                         ApprovalHook{describe_payroll_run, on_payroll_run_decision});
+}
+
+core::Result<PayrollRun> submit_payroll_run(BooksContext& books, std::string_view run_id,
+                                            std::string_view preparer,
+                                            const SubmitPayrollOptions& options) {
+  const std::string name = books.session_actor ? books.session_actor->name : trimmed(preparer);
+  TAVORO_TRY(core::check_text_length(name.size(), kMaxPreparerBytes));
+  if (trimmed(name).empty())
+    return std::unexpected(core::invalid_input("Enter who prepared the run"));
+  std::optional<PayrollRun> submitted;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
+    TAVORO_TRY(require_override_note(run.hr_warnings, options.note));
+    const std::optional<ApprovalPolicyRef> policy =
+        TAVORO_TRY(find_approval_policy(ctx, "payroll_run", run.totals.gross, std::nullopt));
+    std::optional<std::string> shortfall_note;
+    if (options.confirm_loan_shortfall) {
+      shortfall_note = trimmed(options.note.value_or(""));
+      TAVORO_TRY(core::check_text_length(shortfall_note->size(), kMaxShortfallNoteBytes));
+      if (shortfall_note->empty()) {
+        return std::unexpected(core::invalid_input("Add a note for the loan shortfall"));
+      }
+    }
+    if (policy && !run.loan_shortfalls.empty() && !shortfall_note) {
+      return std::unexpected(core::payroll_confirmation_required());
+    }
+    const std::string now = TAVORO_TRY(clock_now_text(ctx));
+    const std::string hash = TAVORO_TRY(
+        payroll_prepared_hash(run.pay_date, run.period_start, run.period_end, run.lines));
+    TAVORO_TRY(sql_execute(ctx.connection,
+                           "UPDATE payroll_runs SET prepared_by=?,prepared_at=?,prepared_hash=?,"
+                           "shortfall_note=? WHERE id=?",
+                           {name, now, hash, sql_optional_text(shortfall_note), run.id}));
+    if (policy) {
+      TAVORO_TRY(submit_for_approval(ctx, "payroll_run", run.id, run.totals.gross, std::nullopt));
+    }
+    TAVORO_TRY(write_audit_log(ctx, "payroll.submitted",
+                               core::Json{{"runId", run.id}, {"preparedBy", name}}));
+    submitted = TAVORO_TRY(load_payroll_run(ctx, run.id));
+    return {};
+  }));
+  return std::move(*submitted);
+}
+
+core::Status discard_payroll_run(BooksContext& books, std::string_view run_id,
+                                 const std::optional<std::string>& reason) {
+  if (reason) TAVORO_TRY(core::check_text_length(reason->size(), kMaxDiscardReasonBytes));
+  return write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const PayrollRun run = TAVORO_TRY(load_payroll_run(ctx, run_id));
+    if (run.status != PayrollRunStatus::Draft) {
+      return std::unexpected(
+          core::invalid_input("Reverse a recorded run instead of discarding it"));
+    }
+    TAVORO_TRY(clear_payroll_prepared(ctx, run));
+    TAVORO_TRY(sql_execute(
+        ctx.connection,
+        "UPDATE payroll_runs SET status='discarded' WHERE id=? AND entry_id IS NULL", {run.id}));
+    // Exits waiting for the run are reopened here once exits are recorded.
+    core::Json detail = core::Json::object();
+    detail["runId"] = run.id;
+    detail["period"] = run.period;
+    detail["label"] = run.label;
+    detail["employees"] = run.lines.size();
+    detail["gross"] = run.totals.gross;
+    detail["reason"] = reason ? core::Json(*reason) : core::Json(nullptr);
+    return write_audit_log(ctx, "payroll.discarded", detail);
+  });
+}
+
+core::Result<PayrollRun> refresh_payroll_hr(BooksContext& books, std::string_view run_id) {
+  std::optional<PayrollRun> refreshed;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
+    const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(ctx, run.id));
+    for (const PayrollLine& line : run.lines) {
+      const Employee employee = TAVORO_TRY(load_pay_employee(ctx, line.employee));
+      const PayrollLineInput generated =
+          TAVORO_TRY(run_stand_in::hr_pay_feed(ctx, context, employee));
+      const PayrollLineInput input = refreshed_input(line, generated);
+      EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(ctx, context, employee.id));
+      PayrollLine next = TAVORO_TRY(compute_payroll_line(
+          line.id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
+      next.hr_snapshot =
+          TAVORO_TRY(run_stand_in::serialize_hr_pay_feed(ctx, context, employee.id, generated));
+      const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(next)));
+      TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_lines SET data_json=? WHERE id=?",
+                             {text, next.id}));
+    }
+    TAVORO_TRY(clear_payroll_prepared(ctx, run));
+    TAVORO_TRY(update_payroll_totals(ctx, run.id));
+    TAVORO_TRY(write_audit_log(ctx, "payroll.hr_refreshed", core::Json{{"runId", run.id}}));
+    refreshed = TAVORO_TRY(load_payroll_run(ctx, run.id));
+    return {};
+  }));
+  return std::move(*refreshed);
+}
+
+}  // namespace tavoro::db
