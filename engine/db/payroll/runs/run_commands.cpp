@@ -76,7 +76,11 @@ core::Result<core::Json> payroll_runs_body(BooksContext& books, std::string_view
 
 core::Result<core::Json> period_totals_body(BooksContext& books, std::string_view, Args args) {
   const std::string month = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  TAVORO_TRY(run_stand_in::parse_payroll_month(month));
+  // Any month that does not read, a thirteenth one too, gets the month's own
+  // sentence here.
+  if (!run_stand_in::parse_payroll_month(month)) {
+    return std::unexpected(core::invalid_input("Choose a payroll month (YYYY-MM)"));
+  }
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
