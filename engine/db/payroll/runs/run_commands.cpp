@@ -68,7 +68,8 @@ core::Result<core::Json> payroll_runs_body(BooksContext& books, std::string_view
       "period DESC,period_start DESC,pay_date DESC,created_at DESC"));
   core::Json out = core::Json::array();
   for (const RowMap& row : rows) {
-    const PayrollRun run = TAVORO_TRY(load_payroll_run(books, TAVORO_TRY(row_str(row, "id"))));
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    const PayrollRun run = TAVORO_TRY(load_payroll_run(books, id));
     out.push_back(serialize_payroll_run(run));
   }
   return out;
@@ -88,7 +89,8 @@ core::Result<core::Json> period_totals_body(BooksContext& books, std::string_vie
       {month}));
   std::vector<PayrollLine> lines;
   for (const RowMap& row : rows) {
-    auto line = deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json")));
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    auto line = deserialize_payroll_line(text);
     if (!line) return std::unexpected(core::invalid_database());
     lines.push_back(std::move(*line));
   }
@@ -130,7 +132,10 @@ core::Result<core::Json> update_lines_body(BooksContext& books, std::string_view
   if (!list.is_array()) return std::unexpected(core::fields_error());
   std::vector<PayrollLineUpdate> updates;
   updates.reserve(list.size());
-  for (const core::Json& value : list) updates.push_back(TAVORO_TRY(read_line_update(value)));
+  for (const core::Json& value : list) {
+    PayrollLineUpdate update = TAVORO_TRY(read_line_update(value));
+    updates.push_back(std::move(update));
+  }
   return run_reply(update_payroll_lines(books, run_id, updates));
 }
 

@@ -68,11 +68,13 @@ core::Result<PayPeriodDays> resolve_pay_period(const CreatePayrollRun& input) {
     days = {*input.period_start, *input.period_end};
   } else if (input.period_start) {
     days.start = *input.period_start;
-    days.end = span_days < 0 ? month_end : TAVORO_TRY(core::add_days(days.start, span_days));
+    days.end = month_end;
+    if (span_days >= 0) days.end = TAVORO_TRY(core::add_days(days.start, span_days));
   } else {
     const std::string end = input.period_end.value_or(input.pay_date);
     if (span_days >= 0) {
-      days = {TAVORO_TRY(core::add_days(end, -span_days)), end};
+      days.start = TAVORO_TRY(core::add_days(end, -span_days));
+      days.end = end;
     } else {
       days = {month_start, input.period_end.value_or(month_end)};
     }

@@ -58,7 +58,8 @@ core::Result<PayrollLine> read_line(BooksContext& books, std::string_view line_i
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection, "SELECT data_json FROM payroll_lines WHERE id=?", {std::string(line_id)}));
   if (!row) return std::unexpected(core::invalid_input("Payroll line not found"));
-  auto line = deserialize_payroll_line(TAVORO_TRY(row_str(*row, "data_json")));
+  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
+  auto line = deserialize_payroll_line(text);
   if (!line) return std::unexpected(core::invalid_database());
   return std::move(*line);
 }
@@ -67,9 +68,10 @@ core::Result<PayrollLine> read_line(BooksContext& books, std::string_view line_i
 core::Result<PayrollLine> recalculate_on(BooksContext& books, const PayrollRun& run,
                                          const PayrollRunContext& context,
                                          const PayrollLine& stored, const PayrollLineInput& input) {
-  const Employee employee = run.status == PayrollRunStatus::Draft
-                                ? TAVORO_TRY(load_pay_employee(books, stored.employee))
-                                : stored.employee;
+  Employee employee = stored.employee;
+  if (run.status == PayrollRunStatus::Draft) {
+    employee = TAVORO_TRY(load_pay_employee(books, stored.employee));
+  }
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
   if (input.hr_note) TAVORO_TRY(core::check_text_length(input.hr_note->size(), kMaxHrNoteBytes));
   if (stored.hr_snapshot && hr_fed_part(input) != hr_fed_part(stored.hr_snapshot->generated) &&
@@ -127,15 +129,18 @@ core::Result<EarlierMonthLines> earlier_month_lines(BooksContext& books,
       "r.period_end,r.pay_date,r.created_at",
       {std::string(employee_id), run.period, run.id}));
   for (const RowMap& row : rows) {
-    auto frequency = deserialize_pay_frequency(core::Json(TAVORO_TRY(row_str(row, "frequency"))));
-    auto kind = deserialize_run_kind(core::Json(TAVORO_TRY(row_str(row, "kind"))));
+    const std::string_view frequency_word = TAVORO_TRY(row_str(row, "frequency"));
+    const std::string_view kind_word = TAVORO_TRY(row_str(row, "kind"));
+    auto frequency = deserialize_pay_frequency(core::Json(frequency_word));
+    auto kind = deserialize_run_kind(core::Json(kind_word));
     if (!frequency || !kind) return std::unexpected(core::invalid_database());
     const PayrollSettings settings = TAVORO_TRY(run_settings_from_row(row));
     if ((*frequency == PayFrequency::Weekly || *frequency == PayFrequency::Daily) &&
         *kind == PayrollRunKind::Regular && settings.short_run_basis == ShortRunBasis::PerPeriod) {
       earlier.per_period = true;
     }
-    auto line = deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json")));
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    auto line = deserialize_payroll_line(text);
     if (!line) return std::unexpected(core::invalid_database());
     earlier.lines.push_back(std::move(*line));
   }
@@ -162,8 +167,13 @@ core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& 
       {run.id, employee.id}));
   const PayrollLineInput generated = TAVORO_TRY(run_stand_in::hr_pay_feed(books, run, employee));
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, run, employee.id));
-  const std::string line_id =
-      removed ? std::string(TAVORO_TRY(row_str(*removed, "id"))) : TAVORO_TRY(new_id(books));
+  std::string line_id;
+  if (removed) {
+    const std::string_view kept_id = TAVORO_TRY(row_str(*removed, "id"));
+    line_id = std::string(kept_id);
+  } else {
+    line_id = TAVORO_TRY(new_id(books));
+  }
   PayrollLine line = TAVORO_TRY(compute_payroll_line(
       line_id, run.id, employee, generated, payroll_line_context(run, std::move(earlier))));
   line.hr_snapshot =
@@ -204,7 +214,8 @@ core::Result<std::string> payroll_line_run(BooksContext& books, std::string_view
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection, "SELECT run_id FROM payroll_lines WHERE id=?", {std::string(line_id)}));
   if (!row) return std::unexpected(core::invalid_input("Payroll line not found"));
-  return std::string(TAVORO_TRY(row_str(*row, "run_id")));
+  const std::string_view run_id = TAVORO_TRY(row_str(*row, "run_id"));
+  return std::string(run_id);
 }
 
 core::Result<PayrollLine> recalculate_payroll_line(BooksContext& books, std::string_view line_id,
@@ -241,7 +252,8 @@ core::Result<PayrollRun> update_payroll_lines(BooksContext& books, std::string_v
       const auto stored =
           std::find_if(run.lines.begin(), run.lines.end(),
                        [&](const PayrollLine& l) { return l.id == update.line_id; });
-      lines.push_back(TAVORO_TRY(recalculate_on(ctx, run, context, *stored, update.input)));
+      PayrollLine line = TAVORO_TRY(recalculate_on(ctx, run, context, *stored, update.input));
+      lines.push_back(std::move(line));
     }
     core::Json audited = core::Json::array();
     for (const PayrollLine& line : lines) {

@@ -57,15 +57,35 @@ core::Json shortfall_json(const LoanShortfall& shortfall) {
   return out;
 }
 
+core::Result<std::string> column_text(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
+}
+
+core::Result<std::string> column_date(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return core::parse_iso_date(text);
+}
+
+// A column holding one of the stored words.
+template <class Enum>
+core::Result<Enum> column_word(const RowMap& row, std::string_view column,
+                               core::Result<Enum> (*read)(const core::Json&)) {
+  const std::string_view word = TAVORO_TRY(row_str(row, column));
+  auto value = read(core::Json(word));
+  if (!value) return std::unexpected(core::invalid_database());
+  return *value;
+}
+
 core::Result<PayrollPayment> payment_from_row(const RowMap& row) {
   PayrollPayment payment;
-  payment.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  payment.id = TAVORO_TRY(column_text(row, "id"));
   const std::string_view data = TAVORO_TRY(row_str(row, "data_json"));
   const core::Json value = TAVORO_TRY(payroll_detail::parse_stored_json(data));
   auto input = core::read_record<PayrollPaymentInput>(value);
   if (!input) return std::unexpected(core::invalid_database());
   payment.input = std::move(*input);
-  payment.entry_id = std::string(TAVORO_TRY(row_str(row, "entry_id")));
+  payment.entry_id = TAVORO_TRY(column_text(row, "entry_id"));
   payment.reversal_entry_id = TAVORO_TRY(row_text(row, "reversal_entry_id"));
   return payment;
 }
@@ -223,7 +243,7 @@ core::Result<std::vector<PayrollPayment>> payroll_run_copy_source(BooksContext& 
         "AND p.reversal_entry_id IS NOT NULL",
         {chain.back()}));
     if (!row) break;
-    std::string source(TAVORO_TRY(row_str(*row, "id")));
+    std::string source = TAVORO_TRY(column_text(*row, "id"));
     if (std::find(chain.begin(), chain.end(), source) != chain.end()) break;
     chain.push_back(std::move(source));
   }
@@ -231,7 +251,10 @@ core::Result<std::vector<PayrollPayment>> payroll_run_copy_source(BooksContext& 
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
         books.connection, "SELECT * FROM payroll_payments WHERE run_id=? ORDER BY rowid", {*it}));
-    for (const RowMap& row : rows) payments.push_back(TAVORO_TRY(payment_from_row(row)));
+    for (const RowMap& row : rows) {
+      PayrollPayment payment = TAVORO_TRY(payment_from_row(row));
+      payments.push_back(std::move(payment));
+    }
   }
   return payments;
 }
@@ -273,8 +296,11 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
       "e.source='payroll' AND e.source_ref=? AND COALESCE(c.standing,'pending')<>'lost' ORDER BY "
       "COALESCE(c.standing,'pending')='won' DESC,e.seq LIMIT 1",
       {id}));
-  run.entry_id =
-      posting ? TAVORO_TRY(row_text(*posting, "id")) : TAVORO_TRY(row_text(row, "entry_id"));
+  if (posting) {
+    run.entry_id = TAVORO_TRY(row_text(*posting, "id"));
+  } else {
+    run.entry_id = TAVORO_TRY(row_text(row, "entry_id"));
+  }
   const std::string_view stored_status = TAVORO_TRY(row_str(row, "status"));
   if (!run.entry_id && stored_status == "discarded") {
     return std::unexpected(core::invalid_input("Payroll run not found"));
@@ -300,7 +326,7 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
         {*run.entry_id}));
     if (conflict) run.reversal_entry_id = TAVORO_TRY(row_text(*conflict, "reversed_by"));
   }
-  run.pay_date = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "pay_date"))));
+  run.pay_date = TAVORO_TRY(column_date(row, "pay_date"));
   if (!run.entry_id && !run.reversal_entry_id) {
     run.status = PayrollRunStatus::Draft;
   } else if (run.reversal_entry_id) {
@@ -315,9 +341,9 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
     run.loan_shortfalls = TAVORO_TRY(
         run_stand_in::payroll_loan_shortfalls(books, run.settings, run.lines, run.pay_date));
   }
-  run.period = std::string(TAVORO_TRY(row_str(row, "period")));
-  run.period_start = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "period_start"))));
-  run.period_end = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "period_end"))));
+  run.period = TAVORO_TRY(column_text(row, "period"));
+  run.period_start = TAVORO_TRY(column_date(row, "period_start"));
+  run.period_end = TAVORO_TRY(column_date(row, "period_end"));
   bool prepared = true;
   if (run.entry_id) {
     const JournalEntry entry = TAVORO_TRY(get_entry(books, *run.entry_id));
@@ -332,11 +358,8 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
   run.label =
       TAVORO_TRY(run_stand_in::payroll_period_label(run.period, run.period_start, run.period_end));
   run.due_date = TAVORO_TRY(due_date_of(run.period));
-  auto frequency = deserialize_pay_frequency(core::Json(TAVORO_TRY(row_str(row, "frequency"))));
-  auto kind = deserialize_run_kind(core::Json(TAVORO_TRY(row_str(row, "kind"))));
-  if (!frequency || !kind) return std::unexpected(core::invalid_database());
-  run.frequency = *frequency;
-  run.kind = *kind;
+  run.frequency = TAVORO_TRY(column_word(row, "frequency", &deserialize_pay_frequency));
+  run.kind = TAVORO_TRY(column_word(row, "kind", &deserialize_run_kind));
   run.totals = TAVORO_TRY(sum_payroll_totals(run.lines));
   run.prepared_by = TAVORO_TRY(read_prepared_field(row, "prepared_by", prepared));
   run.prepared_at = TAVORO_TRY(read_prepared_field(row, "prepared_at", prepared));
@@ -347,13 +370,17 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
       "a.status='approved' AND e.source='payroll' AND e.source_ref=? AND "
       "COALESCE(c.standing,'pending')<>'lost' ORDER BY a.step DESC LIMIT 1",
       {id, id}));
-  run.approved_by = approver ? TAVORO_TRY(row_text(*approver, "actor_name"))
-                             : TAVORO_TRY(row_text(row, "approved_by"));
+  if (approver) {
+    run.approved_by = TAVORO_TRY(row_text(*approver, "actor_name"));
+  } else {
+    run.approved_by = TAVORO_TRY(row_text(row, "approved_by"));
+  }
   run.approved_at = TAVORO_TRY(row_text(row, "approved_at"));
   run.copied_from = TAVORO_TRY(row_text(row, "copied_from"));
   run.hr_warnings = TAVORO_TRY(deduction_caps(books, run.lines));
   if (run.status == PayrollRunStatus::Draft) {
-    for (PayrollWarning& warning : TAVORO_TRY(outdated_hr_warnings(books, run))) {
+    std::vector<PayrollWarning> outdated = TAVORO_TRY(outdated_hr_warnings(books, run));
+    for (PayrollWarning& warning : outdated) {
       run.hr_warnings.push_back(std::move(warning));
     }
   }

@@ -90,7 +90,10 @@ core::Result<ApprovalDocument> describe_payroll_run(BooksContext& books, std::st
   ApprovalDocument document;
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection, "SELECT requester_id FROM payroll_runs WHERE id=?", {run.id}));
-  document.requester_id = row ? std::string(TAVORO_TRY(row_str(*row, "requester_id"))) : "";
+  if (row) {
+    const std::string_view requester = TAVORO_TRY(row_str(*row, "requester_id"));
+    document.requester_id = std::string(requester);
+  }
   document.fingerprint =
       TAVORO_TRY(payroll_prepared_hash(run.pay_date, run.period_start, run.period_end, run.lines));
   document.amount = run.totals.gross;
