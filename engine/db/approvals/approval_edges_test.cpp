@@ -20,7 +20,8 @@ using test_support::role_step;
 class ApprovalEdgeTest : public test_support::ApprovalTest<test_support::PurchaseTest> {};
 
 TEST_F(ApprovalEdgeTest, KindsWithoutARegisteredHookAreRefused) {
-  for (const std::string_view kind : {"payroll_run", "leave_request", "exit", "nonsense"}) {
+  // Pay runs register theirs with the payroll methods.
+  for (const std::string_view kind : {"leave_request", "exit", "nonsense"}) {
     EXPECT_EQ(
         refusal("submitForApproval", {Json{{"docKind", kind}, {"docId", "d-1"}, {"amount", 0}}}),
         "APPROVAL_UNREGISTERED: This document kind has not registered its approval handler.")

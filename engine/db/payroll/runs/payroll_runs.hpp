@@ -230,7 +230,8 @@ core::Status discard_payroll_run(BooksContext& books, std::string_view run_id,
                                  const std::optional<std::string>& reason);
 
 // Takes up the current HR figures in every line of a draft, keeping on a line
-// with an HR note what its user changed by hand.
+// with an HR note what its user changed by hand. The body of refreshPayrollHr,
+// which the HR directory's command group serves.
 core::Result<PayrollRun> refresh_payroll_hr(BooksContext& books, std::string_view run_id);
 
 // What records a run once its last approval step approves it; until the
@@ -243,8 +244,7 @@ void register_payroll_run_approval_hook();
 
 // payrollRun, payrollRuns, payrollPeriodTotals, createPayrollRun,
 // updatePayrollDate, previewPayrollLine, updatePayrollLine, updatePayrollLines,
-// addPayrollEmployees, removePayrollLine, refreshPayrollHr, submitPayrollRun,
-// discardPayrollRun.
+// addPayrollEmployees, removePayrollLine, submitPayrollRun, discardPayrollRun.
 BindingTable payroll_run_bindings();
 
 }  // namespace tavoro::db

@@ -507,6 +507,13 @@ TEST_F(PayrollRunTest, SubmissionGoesToApprovalAndAnyChangeWithdrawsIt) {
   EXPECT_EQ(rows_text("SELECT prepared_by,prepared_hash FROM payroll_runs WHERE id=?", {id}),
             "null null");
 
+  // A rejection withdraws the preparation through the run's approval hook.
+  ok("submitPayrollRun", {id, "Wanjiru"});
+  EXPECT_EQ(ok("decideApproval", {"payroll_run", id, false, "Wrong bank"})["status"], "rejected");
+  EXPECT_TRUE(ok("payrollRun", {id})["preparedBy"].is_null());
+  EXPECT_EQ(rows_text("SELECT prepared_by,prepared_hash FROM payroll_runs WHERE id=?", {id}),
+            "null null");
+
   ok("submitPayrollRun", {id, "Wanjiru"});
   EXPECT_EQ(ok("approvalState", {"payroll_run", id})["status"], "pending_approval");
   EXPECT_EQ(refusal("discardPayrollRun", {id, std::string(2049, 'x')}),

@@ -1,5 +1,6 @@
 // The pay run methods: reading runs, creating one for a pay period, its pay
-// date, the line edits, the HR refresh, submitting and discarding.
+// date, the line edits, submitting and discarding. The HR refresh is served by
+// the HR directory's commands, which call refresh_payroll_hr.
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
@@ -150,11 +151,6 @@ core::Result<core::Json> remove_line_body(BooksContext& books, std::string_view,
   return run_reply(remove_payroll_line(books, line_id));
 }
 
-core::Result<core::Json> refresh_hr_body(BooksContext& books, std::string_view, Args args) {
-  const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
-  return run_reply(refresh_payroll_hr(books, run_id));
-}
-
 core::Result<core::Json> submit_body(BooksContext& books, std::string_view, Args args) {
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string preparer = TAVORO_TRY(parse_text_arg(argument_at(args, 1)));
@@ -187,7 +183,6 @@ BindingTable payroll_run_bindings() {
       {"updatePayrollLines", update_lines_body},
       {"addPayrollEmployees", add_employees_body},
       {"removePayrollLine", remove_line_body},
-      {"refreshPayrollHr", refresh_hr_body},
       {"submitPayrollRun", submit_body},
       {"discardPayrollRun", discard_body},
   };
