@@ -117,7 +117,7 @@ class PayrollRunTest : public test_support::PayrollTest {
 };
 
 // The whole month of a resident employee on the set in force from 2026-02-01
-// (NSSF 6% of pay to 9,000.00 then to 100,000.00; SHIF 2.75%; housing levy
+// (NSSF 6% of pay to 9,000.00 then to 108,000.00; SHIF 2.75%; housing levy
 // 1.5% each side; PAYE 10% to 24,000.00, 25% to 32,333.00, 30% above; relief
 // 2,400.00; NITA 50.00), in cents:
 //
@@ -274,13 +274,47 @@ TEST_F(PayrollRunTest, ChosenEmployeesAndRefusalsLeaveNothingBehind) {
             "0");
 }
 
-TEST_F(PayrollRunTest, ASecondRunOfTheMonthIsItsOwnDraftNotReckonedWithTheFirst) {
+// A second run of a month is a run of its own, reckoned with the month's
+// posted pay only. Amina's March pay posted, a one-off bonus of 10,000.00 is
+// worked month to date: NSSF tier II runs to 108,000.00, so the bonus pays
+// NSSF 6% of 8,000.00 = 480.00, SHIF 275.00, the levy 150.00 and PAYE 30% of
+// 10,000 - 480 - 275 - 150 = 9,095.00, that is 2,728.50, with no relief again;
+// net 10,000 - 480 - 275 - 150 - 2,728.50 = 6,366.50.
+TEST_F(PayrollRunTest, ASecondRunOfTheMonthIsReckonedWithPostedPayOnly) {
   const Json first = create();
   const Json second = create();
   EXPECT_NE(first["id"], second["id"]);
   EXPECT_EQ(line_of(second, "e-amina")["priorLineIds"], Json::array())
       << "an unposted draft is no earlier pay of the month";
   EXPECT_EQ(line_of(second, "e-amina")["result"], line_of(first, "e-amina")["result"]);
+
+  post(first["id"].get<std::string>());
+  Json bonus_run = march_run();
+  bonus_run["kind"] = "oneOff";
+  bonus_run["employeeIds"] = {"e-amina"};
+  const Json one_off = create(bonus_run);
+  const Json& empty = line_of(one_off, "e-amina");
+  EXPECT_EQ(empty["priorLineIds"], Json::array({line_of(first, "e-amina")["id"]}));
+  EXPECT_EQ(empty["warnings"],
+            Json::array({"Includes earlier recorded pay in this month; monthly caps and reliefs "
+                         "are applied once."}));
+  EXPECT_EQ(empty["result"]["paye"], 0);
+  EXPECT_EQ(empty["result"]["netPay"], 0);
+
+  Json input = empty["input"];
+  input["items"] = {
+      {{"definition", pay_item_definition_to_json(test_support::pay_item(
+                          "bonus", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true))},
+       {"rate", 1'000'000},
+       {"unitsMilli", 1000}}};
+  const Json paid = line_of(ok("updatePayrollLine", {empty["id"], input}), "e-amina");
+  EXPECT_EQ(paid["result"]["nssf"]["employee"], 48'000);
+  EXPECT_EQ(paid["result"]["shif"], 27'500);
+  EXPECT_EQ(paid["result"]["ahl"]["employee"], 15'000);
+  EXPECT_EQ(paid["result"]["personalRelief"], 0);
+  EXPECT_EQ(paid["result"]["paye"], 272'850);
+  EXPECT_EQ(paid["result"]["netPay"], 636'650);
+  EXPECT_EQ(paid["result"]["employer"]["nita"], 0);
 }
 
 TEST_F(PayrollRunTest, EditsNeedANoteForHrFiguresAndOverridesKeepTheCalculation) {
@@ -580,9 +614,29 @@ TEST_F(PayrollRunTest, PaidStatusFollowsTheEmployeesPaymentsAndPostedRunsAreFroz
     const auto done = sql_execute(db(), c.sql);
     EXPECT_EQ(done ? "changed" : done.error().code, c.refused ? "RECORD_KEPT" : "changed") << c.sql;
   }
+  EXPECT_EQ(ok("payrollPeriodTotals", {"2026-03"}), posted["totals"]);
+
+  // Payments against a reversed run keep counting for its posted copy.
+  Json copy_of = march_run();
+  copy_of["employeeIds"] = {"e-amina", "e-baraka"};
+  const std::string copy = create(copy_of)["id"];
+  exec("UPDATE payroll_runs SET copied_from='" + id + "' WHERE id='" + copy + "'");
+  const std::string copy_entry = post(copy);
+  exec("UPDATE payroll_runs SET reversal_entry_id='" + copy_entry + "' WHERE id='" + id + "'");
+  EXPECT_EQ(ok("payrollRun", {id})["status"], "approved") << "reversed";
+  EXPECT_EQ(ok("payrollRun", {copy})["status"], "approved");
+  pay(id, "p-4", "e-amina", 7'044'165, entry);
+  pay(copy, "p-5", "e-baraka", 1, copy_entry);
+  EXPECT_EQ(ok("payrollRun", {copy})["status"], "paid");
+  const auto chain = payroll_run_copy_source(books(), copy);
+  ASSERT_TRUE(chain);
+  std::vector<std::string> ids;
+  for (const PayrollPayment& payment : *chain) ids.push_back(payment.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"p-1", "p-2", "p-3", "p-4", "p-5"}))
+      << "oldest run first";
+
   // A posted run still shows the lines it posted, even one marked removed.
   EXPECT_EQ(ok("payrollRun", {id})["lines"].size(), 2u);
-  EXPECT_EQ(ok("payrollPeriodTotals", {"2026-03"}), posted["totals"]);
 }
 
 TEST_F(PayrollRunTest, LockDateHoldsTheRunsPayDate) {
