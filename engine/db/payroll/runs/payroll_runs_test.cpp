@@ -501,6 +501,53 @@ TEST_F(PayrollRunTest, ChangedHrFiguresShowOutdatedUntilRefreshed) {
   EXPECT_EQ(ok("payrollRun", {bonus_run["id"]})["hrWarnings"], Json::array());
 }
 
+// On a line with an HR note the refresh replaces only the HR items its user
+// left as generated; hand-entered items always stay.
+TEST_F(PayrollRunTest, RefreshKeepsHandItemsAndTheHrItemsAUserChanged) {
+  const auto earning = [](std::string id, core::Amount rate) {
+    return test_support::one_of(test_support::pay_item(std::move(id), PayItemKind::Earning,
+                                                       PayItemTreatment::Ordinary, true, true),
+                                rate);
+  };
+  EmployeeInput record = pay_record("Jabari", 3'000'000);
+  record.recurring_items = {earning("arrears:2026-02", 100'000),
+                            earning("overtime:normal", 50'000)};
+  store_employee("e-jabari", record);
+  Json only = march_run();
+  only["employeeIds"] = {"e-jabari"};
+  const Json run = create(only);
+  const std::string id = run["id"];
+  Json input = input_of(run, "e-jabari");
+  ASSERT_EQ(input["items"].size(), 2u);
+
+  // The user drops the arrears (paid in cash) and adds a bonus of their own.
+  input["items"] = Json::array(
+      {input["items"][1],
+       {{"definition", pay_item_definition_to_json(test_support::pay_item(
+                           "bonus", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true))},
+        {"rate", 20'000},
+        {"unitsMilli", 1000}}});
+  EXPECT_EQ(refusal("updatePayrollLine", {line_of(run, "e-jabari")["id"], input}),
+            "INVALID_INPUT: Add a note to override the automatic HR figures");
+  input["hrNote"] = "Arrears paid in cash";
+  ok("updatePayrollLine", {line_of(run, "e-jabari")["id"], input});
+
+  record.recurring_items = {earning("arrears:2026-02", 120'000),
+                            earning("overtime:normal", 60'000)};
+  exec("UPDATE employees SET data_json='" + employee_input_to_json(record).dump() +
+       "' WHERE id='e-jabari'");
+  const Json refreshed = refresh(id);
+  std::vector<std::string> items;
+  const Json taken = input_of(refreshed, "e-jabari");
+  for (const Json& item : taken["items"]) {
+    items.push_back(item["definition"]["id"].get<std::string>() + " " +
+                    std::to_string(item["rate"].get<core::Amount>()));
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"bonus 20000", "overtime:normal 60000"}));
+  EXPECT_EQ(input_of(refreshed, "e-jabari")["hrNote"], "Arrears paid in cash");
+  EXPECT_EQ(line_of(refreshed, "e-jabari")["hrSnapshot"]["generated"]["items"].size(), 2u);
+}
+
 TEST_F(PayrollRunTest, SubmissionGoesToApprovalAndAnyChangeWithdrawsIt) {
   set_module("approvals", true);
   ok("saveApprovalPolicy", {Json{{"docKind", "payroll_run"},
@@ -552,6 +599,10 @@ TEST_F(PayrollRunTest, SubmissionGoesToApprovalAndAnyChangeWithdrawsIt) {
   EXPECT_EQ(ok("approvalState", {"payroll_run", id})["status"], "pending_approval");
   EXPECT_EQ(refusal("discardPayrollRun", {id, std::string(2049, 'x')}),
             "INVALID_INPUT: This text is too long. Shorten it and try again.");
+  // A signed-in member prepares under their own name, whatever the text says.
+  books().session_actor = test_support::member_actor({"payroll.edit", "payroll.view"});
+  EXPECT_EQ(ok("submitPayrollRun", {id, "Someone else"})["preparedBy"], "Akinyi");
+  books().session_actor.reset();
   EXPECT_TRUE(ok("discardPayrollRun", {id, "Wrong month"}).is_null());
   EXPECT_EQ(refusal("payrollRun", {id}), kNotFound);
   EXPECT_EQ(refusal("discardPayrollRun", {id, nullptr}), kNotFound);
