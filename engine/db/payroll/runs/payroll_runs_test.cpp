@@ -315,6 +315,16 @@ TEST_F(PayrollRunTest, ASecondRunOfTheMonthIsReckonedWithPostedPayOnly) {
   EXPECT_EQ(paid["result"]["paye"], 272'850);
   EXPECT_EQ(paid["result"]["netPay"], 636'650);
   EXPECT_EQ(paid["result"]["employer"]["nita"], 0);
+
+  // The list shows the latest period first.
+  Json february = march_run();
+  february["period"] = "2026-02";
+  february["payDate"] = "2026-02-27";
+  february["employeeIds"] = Json::array();
+  const std::string earlier = create(february)["id"];
+  const Json runs = ok("payrollRuns", {});
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[3]["id"], earlier);
 }
 
 TEST_F(PayrollRunTest, EditsNeedANoteForHrFiguresAndOverridesKeepTheCalculation) {
