@@ -19,7 +19,6 @@ const std::set<std::string> kStandIns = {
     "ext/extension_services.cpp",
     "hr/hr_people.cpp",
     "hr/leave_services.cpp",
-    "payroll/due/run_payments.cpp",
     "payroll/hr_feed/advance_balances.cpp",
     "payroll_links/payroll_run_states.cpp",
     "workflows/workflows.cpp",

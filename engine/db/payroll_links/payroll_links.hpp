@@ -43,8 +43,7 @@ struct PayrollRunState {
   std::string status;
 };
 
-// The runs of the month (YYYY-MM) that have not been reversed. None before pay
-// runs land.
+// The runs of the month (YYYY-MM) that have not been reversed or discarded.
 core::Result<std::vector<PayrollRunState>> payroll_runs_of_month(BooksContext& books,
                                                                  std::string_view month);
 

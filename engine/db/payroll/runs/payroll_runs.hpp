@@ -130,10 +130,6 @@ core::Status refresh_payroll_run_paid_status(BooksContext& books, std::string_vi
 
 // ---- lines ---------------------------------------------------------------------
 
-// The employee's current pay record with its statutory-number warnings; the
-// record given when the employee row is gone.
-core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& stored);
-
 struct EarlierMonthLines {
   std::vector<PayrollLine> lines{};
   bool per_period = false;  // one came from a regular weekly or daily perPeriod run

@@ -8,8 +8,8 @@
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
-#include "db/payroll/runs/run_stand_ins.hpp"
 
 namespace tavoro::db {
 
@@ -80,7 +80,7 @@ core::Result<core::Json> period_totals_body(BooksContext& books, std::string_vie
   const std::string month = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   // Any month that does not read, a thirteenth one too, gets the month's own
   // sentence here.
-  if (!run_stand_in::parse_payroll_month(month)) {
+  if (!parse_payroll_month(month)) {
     return std::unexpected(core::invalid_input("Choose a payroll month (YYYY-MM)"));
   }
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(

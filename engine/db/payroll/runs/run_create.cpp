@@ -14,8 +14,8 @@
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
+#include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
-#include "db/payroll/runs/run_stand_ins.hpp"
 
 namespace tavoro::db {
 
@@ -51,8 +51,8 @@ core::Result<CreatePayrollRun> create_payroll_run_from_json(const core::Json& va
 }
 
 core::Result<PayPeriodDays> resolve_pay_period(const CreatePayrollRun& input) {
-  const std::string month_end = TAVORO_TRY(run_stand_in::parse_payroll_month(input.period));
-  const std::string month_start = TAVORO_TRY(run_stand_in::payroll_month_start(input.period));
+  const std::string month_end = TAVORO_TRY(parse_payroll_month(input.period));
+  const std::string month_start = TAVORO_TRY(payroll_month_start(input.period));
   const auto span_days = [&]() -> std::int64_t {
     switch (input.frequency) {
       case PayFrequency::Weekly:

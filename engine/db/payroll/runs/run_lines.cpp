@@ -12,8 +12,9 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
-#include "db/payroll/runs/run_stand_ins.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -103,15 +104,6 @@ core::Result<PayrollRun> in_write(
 
 }  // namespace
 
-core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& stored) {
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT data_json FROM employees WHERE id=?", {stored.id}));
-  if (!row) return stored;
-  EmployeeInput data = TAVORO_TRY(read_employee_data_column(*row));
-  std::vector<std::string> warnings = statutory_id_warnings(data);
-  return Employee{.id = stored.id, .data = std::move(data), .warnings = std::move(warnings)};
-}
-
 bool run_month_to_date(const PayrollRunContext& run) {
   return month_to_date_applies(run.frequency, run.kind, run.settings);
 }
@@ -165,7 +157,7 @@ core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& 
       books.connection,
       "SELECT id FROM payroll_lines WHERE run_id=? AND employee_id=? AND removed_at IS NOT NULL",
       {run.id, employee.id}));
-  const PayrollLineInput generated = TAVORO_TRY(run_stand_in::hr_pay_feed(books, run, employee));
+  const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(books, run, employee));
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, run, employee.id));
   std::string line_id;
   if (removed) {
@@ -176,8 +168,7 @@ core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& 
   }
   PayrollLine line = TAVORO_TRY(compute_payroll_line(
       line_id, run.id, employee, generated, payroll_line_context(run, std::move(earlier))));
-  line.hr_snapshot =
-      TAVORO_TRY(run_stand_in::serialize_hr_pay_feed(books, run, employee.id, generated));
+  line.hr_snapshot = TAVORO_TRY(serialize_hr_pay_feed(books, run, employee.id, generated));
   const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
   if (removed) {
     TAVORO_TRY(sql_execute(books.connection,

@@ -10,10 +10,13 @@
 #include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/journal_entry.hpp"
+#include "db/payroll/due/payroll_due.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/payroll_reading.hpp"
+#include "db/payroll/runs/loan_shortfalls.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
-#include "db/payroll/runs/run_stand_ins.hpp"
 
 namespace tavoro::db {
 
@@ -109,7 +112,7 @@ core::Result<bool> net_pay_covered(std::span<const PayrollLine> lines,
 }
 
 core::Result<std::string> due_date_of(std::string_view period) {
-  const std::string last = TAVORO_TRY(run_stand_in::parse_payroll_month(period));
+  const std::string last = TAVORO_TRY(parse_payroll_month(period));
   const std::string next = TAVORO_TRY(core::add_days(last, 1));
   return next.substr(0, 7) + "-09";
 }
@@ -131,10 +134,9 @@ core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& boo
   for (const PayrollLine& line : run.lines) {
     if (!line.hr_snapshot) continue;
     const Employee employee = TAVORO_TRY(load_pay_employee(books, line.employee));
-    const PayrollLineInput generated =
-        TAVORO_TRY(run_stand_in::hr_pay_feed(books, context, employee));
+    const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(books, context, employee));
     const std::optional<HrPayrollSnapshot> snapshot =
-        TAVORO_TRY(run_stand_in::serialize_hr_pay_feed(books, context, employee.id, generated));
+        TAVORO_TRY(serialize_hr_pay_feed(books, context, employee.id, generated));
     if (!snapshot || snapshot->fingerprint == line.hr_snapshot->fingerprint) continue;
     warnings.push_back(PayrollWarning{
         .code = "hr_feed_outdated",
@@ -338,8 +340,8 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
   }
   run.settings = TAVORO_TRY(run_settings_from_row(row));
   if (run.status == PayrollRunStatus::Draft) {
-    run.loan_shortfalls = TAVORO_TRY(
-        run_stand_in::payroll_loan_shortfalls(books, run.settings, run.lines, run.pay_date));
+    run.loan_shortfalls =
+        TAVORO_TRY(payroll_loan_shortfalls(books, run.settings, run.lines, run.pay_date));
   }
   run.period = TAVORO_TRY(column_text(row, "period"));
   run.period_start = TAVORO_TRY(column_date(row, "period_start"));
@@ -355,8 +357,7 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
         payroll_prepared_hash(run.pay_date, run.period_start, run.period_end, run.lines));
     prepared = stored_hash && *stored_hash == current;
   }
-  run.label =
-      TAVORO_TRY(run_stand_in::payroll_period_label(run.period, run.period_start, run.period_end));
+  run.label = TAVORO_TRY(payroll_period_label(run.period, run.period_start, run.period_end));
   run.due_date = TAVORO_TRY(due_date_of(run.period));
   run.frequency = TAVORO_TRY(column_word(row, "frequency", &deserialize_pay_frequency));
   run.kind = TAVORO_TRY(column_word(row, "kind", &deserialize_run_kind));

@@ -10,8 +10,9 @@
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
-#include "db/payroll/runs/run_stand_ins.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -200,14 +201,12 @@ core::Result<PayrollRun> refresh_payroll_hr(BooksContext& books, std::string_vie
     const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(ctx, run.id));
     for (const PayrollLine& line : run.lines) {
       const Employee employee = TAVORO_TRY(load_pay_employee(ctx, line.employee));
-      const PayrollLineInput generated =
-          TAVORO_TRY(run_stand_in::hr_pay_feed(ctx, context, employee));
+      const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(ctx, context, employee));
       const PayrollLineInput input = refreshed_input(line, generated);
       EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(ctx, context, employee.id));
       PayrollLine next = TAVORO_TRY(compute_payroll_line(
           line.id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
-      next.hr_snapshot =
-          TAVORO_TRY(run_stand_in::serialize_hr_pay_feed(ctx, context, employee.id, generated));
+      next.hr_snapshot = TAVORO_TRY(serialize_hr_pay_feed(ctx, context, employee.id, generated));
       const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(next)));
       TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_lines SET data_json=? WHERE id=?",
                              {text, next.id}));
