@@ -104,6 +104,103 @@ BEGIN
   SELECT RAISE(ABORT, 'Return or reverse staff stock to change its custody');
 END;
 
+-- The signed quantity of each effective movement in thousandths of a unit
+-- (plus in, minus out, 0 for a revaluation): a movement counts unless sync
+-- undid its entry by a conflict reversal, or its claim or its request's claim
+-- lost.
+CREATE VIEW stock_effective_thousandths AS
+SELECT m.id AS move_id, m.item_id, m.location_id, m.date,
+  CASE WHEN m.kind IN ('purchase', 'import', 'return_in', 'adjust_in', 'transfer_in') THEN 1
+    WHEN m.kind = 'revalue' THEN 0 ELSE -1 END * CAST(round(m.quantity * 1000) AS INTEGER)
+    AS thousandths
+FROM stock_moves m
+WHERE NOT EXISTS(SELECT 1 FROM entry_state es JOIN entries ce ON ce.id = es.reversed_by
+    WHERE es.entry_id = m.entry_id AND ce.source = 'conflict')
+  AND NOT EXISTS(SELECT 1 FROM claim_losses cl WHERE cl.claim_id = m.claim_id)
+  AND NOT EXISTS(SELECT 1 FROM doc_claims dc WHERE dc.id = m.request_claim_id
+    AND dc.standing = 'lost');
+
+-- What each item holds at each location: the sum of its effective movements
+-- there, kept in the writes that change it, so the quantity on hand is one row
+-- rather than a sum over every movement. Quantities have at most three
+-- decimals, so the integer thousandths add up exactly. Each device derives its
+-- own from its movements.
+CREATE TABLE stock_on_hand (
+  item_id TEXT NOT NULL,
+  location_id TEXT NOT NULL,
+  thousandths INTEGER NOT NULL,
+  PRIMARY KEY (item_id, location_id)
+) WITHOUT ROWID;
+CREATE INDEX stock_moves_entry ON stock_moves(entry_id);
+CREATE INDEX stock_moves_request_claim ON stock_moves(request_claim_id)
+  WHERE request_claim_id IS NOT NULL;
+CREATE TRIGGER stock_on_hand_moved AFTER INSERT ON stock_moves
+BEGIN
+  INSERT INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT v.item_id, v.location_id, v.thousandths FROM stock_effective_thousandths v
+  WHERE v.item_id = NEW.item_id AND v.location_id = NEW.location_id AND v.move_id = NEW.id
+  ON CONFLICT(item_id, location_id) DO UPDATE SET thousandths = thousandths + excluded.thousandths;
+END;
+-- A movement given to a request later counts as its request's claim stands.
+CREATE TRIGGER stock_on_hand_custody AFTER UPDATE OF request_claim_id ON stock_moves
+  WHEN NEW.request_claim_id IS NOT OLD.request_claim_id
+BEGIN
+  REPLACE INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT k.item_id, k.location_id, (SELECT COALESCE(SUM(v.thousandths), 0)
+    FROM stock_effective_thousandths v WHERE v.item_id = k.item_id AND v.location_id = k.location_id)
+  FROM (SELECT DISTINCT item_id, location_id FROM stock_moves WHERE id = NEW.id) k;
+END;
+-- A claim that loses, or comes back, takes its movements out of the sums or
+-- puts them back.
+CREATE TRIGGER stock_on_hand_claim_lost AFTER INSERT ON claim_losses
+BEGIN
+  REPLACE INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT k.item_id, k.location_id, (SELECT COALESCE(SUM(v.thousandths), 0)
+    FROM stock_effective_thousandths v WHERE v.item_id = k.item_id AND v.location_id = k.location_id)
+  FROM (SELECT DISTINCT item_id, location_id FROM stock_moves WHERE claim_id = NEW.claim_id) k;
+END;
+CREATE TRIGGER stock_on_hand_claim_kept AFTER DELETE ON claim_losses
+BEGIN
+  REPLACE INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT k.item_id, k.location_id, (SELECT COALESCE(SUM(v.thousandths), 0)
+    FROM stock_effective_thousandths v WHERE v.item_id = k.item_id AND v.location_id = k.location_id)
+  FROM (SELECT DISTINCT item_id, location_id FROM stock_moves WHERE claim_id = OLD.claim_id) k;
+END;
+CREATE TRIGGER stock_on_hand_standing AFTER UPDATE OF standing ON doc_claims
+  WHEN NEW.standing IS NOT OLD.standing
+BEGIN
+  REPLACE INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT k.item_id, k.location_id, (SELECT COALESCE(SUM(v.thousandths), 0)
+    FROM stock_effective_thousandths v WHERE v.item_id = k.item_id AND v.location_id = k.location_id)
+  FROM (SELECT DISTINCT item_id, location_id FROM stock_moves WHERE request_claim_id = NEW.id) k;
+END;
+-- An entry undone by a conflict reversal, or no longer so, does the same for
+-- the movements it carries.
+CREATE TRIGGER stock_on_hand_undone AFTER UPDATE OF reversed_by ON entry_state
+  WHEN EXISTS(SELECT 1 FROM entries ce WHERE ce.id = OLD.reversed_by AND ce.source = 'conflict') IS NOT EXISTS(SELECT 1 FROM entries ce WHERE ce.id = NEW.reversed_by AND ce.source = 'conflict')
+BEGIN
+  REPLACE INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT k.item_id, k.location_id, (SELECT COALESCE(SUM(v.thousandths), 0)
+    FROM stock_effective_thousandths v WHERE v.item_id = k.item_id AND v.location_id = k.location_id)
+  FROM (SELECT DISTINCT item_id, location_id FROM stock_moves WHERE entry_id = NEW.entry_id) k;
+END;
+CREATE TRIGGER stock_on_hand_undone_i AFTER INSERT ON entry_state
+  WHEN EXISTS(SELECT 1 FROM entries ce WHERE ce.id = NEW.reversed_by AND ce.source = 'conflict')
+BEGIN
+  REPLACE INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT k.item_id, k.location_id, (SELECT COALESCE(SUM(v.thousandths), 0)
+    FROM stock_effective_thousandths v WHERE v.item_id = k.item_id AND v.location_id = k.location_id)
+  FROM (SELECT DISTINCT item_id, location_id FROM stock_moves WHERE entry_id = NEW.entry_id) k;
+END;
+CREATE TRIGGER stock_on_hand_undone_d AFTER DELETE ON entry_state
+  WHEN EXISTS(SELECT 1 FROM entries ce WHERE ce.id = OLD.reversed_by AND ce.source = 'conflict')
+BEGIN
+  REPLACE INTO stock_on_hand(item_id, location_id, thousandths)
+  SELECT k.item_id, k.location_id, (SELECT COALESCE(SUM(v.thousandths), 0)
+    FROM stock_effective_thousandths v WHERE v.item_id = k.item_id AND v.location_id = k.location_id)
+  FROM (SELECT DISTINCT item_id, location_id FROM stock_moves WHERE entry_id = OLD.entry_id) k;
+END;
+
 -- The book-wide movement number: a number written by any path is never handed
 -- out again.
 CREATE TABLE stock_move_counter (

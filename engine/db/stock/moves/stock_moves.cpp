@@ -35,26 +35,26 @@ const std::string_view kSignedMoveQuantity =
 core::Result<double> item_quantity_on(BooksContext& books, std::string_view item_id,
                                       const std::optional<std::string>& location_id,
                                       std::string_view date) {
-  // One text per case rather than "?2 IS NULL OR location_id=?2": with the
-  // location bound as an equality the read walks the item's rows at that
-  // location alone, through the index on item, location and date.
-  static const std::string kAtLocation =
-      "SELECT COALESCE(" + std::string(kSignedMoveQuantity) +
-      ",0) AS q FROM stock_moves m WHERE m.item_id=?1 AND m.location_id=?2 AND m.date<=?3 AND " +
-      std::string(kEffectiveMoveCondition);
-  static const std::string kEverywhere =
-      "SELECT COALESCE(" + std::string(kSignedMoveQuantity) +
-      ",0) AS q FROM stock_moves m WHERE m.item_id=?1 AND m.date<=?2 AND " +
-      std::string(kEffectiveMoveCondition);
+  // The kept sums hold every effective movement; those dated after the date
+  // come off again, which for the usual date (today or later) reads no
+  // movement at all. One text per case, so each binds its keys as equalities.
+  static constexpr std::string_view kAtLocation =
+      "SELECT COALESCE((SELECT thousandths FROM stock_on_hand WHERE item_id=?1 AND "
+      "location_id=?2),0)-COALESCE((SELECT SUM(thousandths) FROM stock_effective_thousandths "
+      "WHERE item_id=?1 AND location_id=?2 AND date>?3),0)";
+  static constexpr std::string_view kEverywhere =
+      "SELECT COALESCE((SELECT SUM(thousandths) FROM stock_on_hand WHERE item_id=?1),0)-"
+      "COALESCE((SELECT SUM(thousandths) FROM stock_effective_thousandths WHERE item_id=?1 AND "
+      "date>?2),0)";
   core::Result<SqlValue> read =
       location_id
           ? query_scalar(books.connection, kAtLocation,
                          {std::string(item_id), *location_id, std::string(date)})
           : query_scalar(books.connection, kEverywhere, {std::string(item_id), std::string(date)});
   const SqlValue sum = TAVORO_TRY(std::move(read));
-  if (const auto* real = std::get_if<double>(&sum)) return round3(*real);
-  if (const auto* whole = std::get_if<std::int64_t>(&sum)) return static_cast<double>(*whole);
-  return std::unexpected(core::storage_error());
+  const auto* thousandths = std::get_if<std::int64_t>(&sum);
+  if (thousandths == nullptr) return std::unexpected(core::storage_error());
+  return static_cast<double>(*thousandths) / 1000.0;
 }
 
 std::string_view stock_move_kind_word(StockMoveKind kind) {
