@@ -131,7 +131,6 @@ CREATE TABLE stock_on_hand (
   thousandths INTEGER NOT NULL,
   PRIMARY KEY (item_id, location_id)
 ) WITHOUT ROWID;
-CREATE INDEX stock_moves_entry ON stock_moves(entry_id);
 CREATE INDEX stock_moves_request_claim ON stock_moves(request_claim_id)
   WHERE request_claim_id IS NOT NULL;
 CREATE TRIGGER stock_on_hand_moved AFTER INSERT ON stock_moves
