@@ -236,7 +236,7 @@ export const routeTree = rootRoute.addChildren([
     ),
     screen(money, "review", "Review statement lines", search.review, lazyRouteComponent(() => import("@/banking/review-screen"), "ReviewScreen")),
     screen(money, "reconcile", "Reconcile", search.reconcile, lazyRouteComponent(() => import("@/banking/reconcile-screen"), "ReconcileScreen")),
-    screen(money, "bring-across", "Bring your books across"),
+    screen(money, "bring-across", "Bring your books across", noSearch, lazyRouteComponent(() => import("@/switching/bring-across-screen"), "BringAcrossScreen")),
   ]),
   // Sales, purchases and tax
   invoices.addChildren([

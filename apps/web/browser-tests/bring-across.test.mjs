@@ -1,0 +1,207 @@
+// Bringing books across in Chromium through the real engine: the five steps with
+// QuickBooks Online exports made here (an account list, a trial balance, a
+// customer list and an A/R aging, plus a file the readers don't know), a new
+// account created, the import with its reconciliation and sign-off PDF, an
+// engine refusal shown on the check step, and the screen 390 px wide.
+// Screenshots go to build/web-screenshots/bring-across-*.png.
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { test } from "node:test";
+import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+
+const harness = await harnessForFile();
+const shot = screenshots("bring-across");
+
+const csv = (name, text) => ({ name, mimeType: "text/csv", buffer: Buffer.from(text) });
+
+const ACCOUNT_LIST = csv(
+  "account-list.csv",
+  [
+    "Account List",
+    "Account #,Full name,Type,Detail type",
+    "1000,Checking,Bank,Checking",
+    "1200,Accounts Receivable (A/R),Accounts receivable (A/R),Accounts Receivable",
+    "1500,Office Equipment,Fixed Assets,Machinery & Equipment",
+    "2000,Accounts Payable (A/P),Accounts payable (A/P),Accounts Payable",
+    "4000,Sales,Income,Sales of Product Income",
+  ].join("\n"),
+);
+
+const trialBalance = (asOf) =>
+  csv(
+    "trial-balance.csv",
+    [
+      "Kamau Hardware Ltd",
+      "Trial Balance",
+      `As of ${asOf}`,
+      "",
+      ",Debit,Credit",
+      'Checking,"1,500.00",',
+      "Accounts Receivable (A/R),500.00,",
+      'Office Equipment,"2,000.00",',
+      "Accounts Payable (A/P),,400.00",
+      'Sales,,"3,600.00"',
+      'TOTAL,"4,000.00","4,000.00"',
+    ].join("\n"),
+  );
+
+const CUSTOMERS = csv(
+  "customers.csv",
+  ["Customer Contact List", "Customer,Phone Numbers,Email,Tax ID,Open Balance", "Wanjiru Stores,Phone: 0722 111222,wanjiru@example.ke,P052,500.00"].join("\n"),
+);
+
+const AGING = csv(
+  "ar-aging.csv",
+  [
+    "Kamau Hardware Ltd",
+    "A/R Aging Detail",
+    "As of March 31, 2026",
+    ",Date,Transaction Type,Num,Customer,Due Date,Amount,Open Balance",
+    ",15/03/2026,Invoice,1001,Wanjiru Stores,14/04/2026,500.00,500.00",
+    "TOTAL,,,,,,,500.00",
+  ].join("\n"),
+);
+
+const STATEMENT = csv("bank-statement.csv", "Date,Description,Amount,Balance\n2026-03-01,Deposit,100.00,100.00\n");
+
+async function openBringAcross(name) {
+  const { page, businessId } = await setUpDeviceBook(harness, name, "2026-01-01");
+  await page.goto(`${new URL(page.url()).origin}/money/bring-across`, { waitUntil: "load" });
+  await page.getByRole("heading", { level: 1, name: "Bring your books across" }).waitFor({ timeout: 20_000 });
+  return { page, engine: (method, args = []) => engineCall(harness, businessId, method, args) };
+}
+
+async function chooseQuickBooks(page) {
+  await page.getByRole("radio", { name: "QuickBooks Online" }).check();
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Everything is read on this device. Nothing is uploaded.").waitFor();
+}
+
+async function addFiles(page, files) {
+  await page.getByLabel("Add files").setInputFiles(files);
+  await page.locator('[data-slot="switch-file"]').nth(files.length - 1).waitFor({ timeout: 20_000 });
+}
+
+const fileRow = (page, name) => page.locator('[data-slot="switch-file"]').filter({ hasText: name });
+
+test("the five steps bring a QuickBooks book across, with a new account, the reconciliation and its PDF", async () => {
+  const { page, engine } = await openBringAcross("Kamau Hardware");
+  await page.getByText("Which software do you use today?").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Continue" }).isDisabled(), true, "nothing chosen yet");
+  await shot(page, "system");
+
+  await chooseQuickBooks(page);
+  await page.getByText("Add the trial balance (or, from Tally, the masters with opening balances) to continue.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Continue" }).isDisabled(), true);
+  await shot(page, "files-empty");
+
+  // The same trial balance twice, under two names, is listed once.
+  const tb = trialBalance("March 31, 2026");
+  await addFiles(page, [ACCOUNT_LIST, tb, CUSTOMERS, AGING, STATEMENT]);
+  await page.getByLabel("Add files").setInputFiles([{ ...tb, name: "trial-balance-copy.csv" }]);
+  await fileRow(page, "trial-balance-copy.csv").waitFor();
+  assert.equal(await page.locator('[data-slot="switch-file"]').count(), 5);
+  assert.match(await fileRow(page, "bank-statement.csv").innerText(), /Not one we know\. Check the list of exports\./);
+  assert.match(await fileRow(page, "account-list.csv").innerText(), /5 accounts/);
+  assert.match(await fileRow(page, "trial-balance-copy.csv").innerText(), /5 lines of the trial balance/);
+  assert.match(await fileRow(page, "customers.csv").innerText(), /1 customer/);
+  assert.match(await fileRow(page, "ar-aging.csv").innerText(), /1 open invoice/);
+  await shot(page, "files");
+
+  // The trial balance fixes the day and there is no journal: straight to the accounts.
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Match your old accounts").waitFor();
+  const picker = (name) => page.getByRole("combobox", { name: `Account for ${name}` });
+  const picked = async (name) => (await picker(name).innerText()).trim();
+  assert.match(await picked("Checking"), /Bank account/);
+  assert.match(await picked("Accounts Receivable (A/R)"), /Customers owe us/);
+  assert.match(await picked("Accounts Payable (A/P)"), /We owe suppliers/);
+  assert.match(await picked("Sales"), /4000 Sales/);
+  assert.match(await picked("Office Equipment"), /New account: Office Equipment/);
+  await shot(page, "accounts");
+
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Check and bring across").waitFor();
+  const check = await page.locator('[data-slot="switch-check"]').innerText();
+  assert.match(check, /Balances at the end of/);
+  assert.match(check, /First day in Tavoro/);
+  assert.match(check, /Debits and credits agree\./);
+  assert.match(check, /Open invoices come across as history/);
+  assert.doesNotMatch(check, /The totals printed on the trial balance/);
+  assert.doesNotMatch(check, /Open invoices add up to/);
+  await shot(page, "check");
+
+  await page.getByRole("button", { name: "Bring my books across" }).click();
+  await page.getByRole("heading", { name: "Your books are across" }).waitFor({ timeout: 30_000 });
+  await page.getByText("Every account matches your old trial balance.").waitFor();
+  const done = await page.locator('[data-slot="switch-done"]').innerText();
+  assert.match(done, /Customers and suppliers:\s*1 added/);
+  assert.match(done, /Open invoices:\s*1 added/);
+  assert.equal(await page.locator('[data-slot="step-bar"]').count(), 0, "no step bar once done");
+  await shot(page, "done");
+
+  // What the engine now holds: the new account, the switch date as the start, the map for next time.
+  const accounts = await engine("listAccounts");
+  const equipment = accounts.find((account) => account.name === "Office Equipment");
+  assert.ok(equipment, "the new account was created");
+  assert.equal(equipment.type, "asset");
+  const status = await engine("switchStatus");
+  assert.equal(status.startDate, "2026-04-01");
+  assert.equal(status.runs.length, 1);
+  const map = JSON.parse(await engine("getMeta", ["switch.accountMap"]));
+  assert.equal(Object.values(map).includes(equipment.id), true);
+  const balances = await engine("switchReconciliation", []);
+  assert.equal(balances.matches, true);
+
+  const saved = page.waitForEvent("download");
+  await page.getByRole("button", { name: "Download the report to sign" }).click();
+  const download = await saved;
+  assert.match(download.suggestedFilename(), /^books-brought-across-2026-03-31\.pdf$/);
+  const pdf = await readFile(await download.path());
+  assert.equal(pdf.subarray(0, 5).toString(), "%PDF-");
+
+  // The same files again add nothing.
+  await page.getByRole("button", { name: "Bring more files across" }).click();
+  await page.getByText("Everything is read on this device. Nothing is uploaded.").waitFor();
+  assert.equal(await page.locator('[data-slot="switch-file"]').count(), 0, "everything cleared");
+  await addFiles(page, [ACCOUNT_LIST, tb, CUSTOMERS, AGING]);
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Match your old accounts").waitFor();
+  // The saved map brings the new account back as the choice.
+  assert.match(await picked("Office Equipment"), /Office Equipment/);
+  assert.doesNotMatch(await picked("Office Equipment"), /New account/);
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText(/Balances were brought across for .* before\./).waitFor();
+  await page.getByRole("button", { name: "Bring my books across" }).click();
+  await page.getByRole("heading", { name: "Your books are across" }).waitFor({ timeout: 30_000 });
+  await page.getByText("These files were already brought across. Nothing new was added.").waitFor();
+  await shot(page, "again");
+
+  // The first step now lists the run with its report.
+  await page.goto(`${new URL(page.url()).origin}/money/bring-across`, { waitUntil: "load" });
+  await page.getByText(/QuickBooks Online, first day/).first().waitFor({ timeout: 20_000 });
+});
+
+test("an engine refusal shows on the check step with the files kept, and the screen 390 px wide", async () => {
+  const { page } = await openBringAcross("Kamau Future");
+  await page.setViewportSize({ width: 390, height: 844 });
+  await chooseQuickBooks(page);
+  await addFiles(page, [ACCOUNT_LIST, trialBalance("December 31, 2099")]);
+  await shot(page, "narrow-files");
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Match your old accounts").waitFor();
+  await shot(page, "narrow-accounts");
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByRole("button", { name: "Bring my books across" }).click();
+  const refusal = page.locator('[data-slot="switch-error"]');
+  await refusal.waitFor({ timeout: 30_000 });
+  assert.match(await refusal.innerText(), /The balances can't be for a day in the future/);
+  await page.getByText("Check and bring across").waitFor();
+  await shot(page, "narrow-refused");
+  // Back keeps what was read and chosen.
+  await page.getByRole("button", { name: "Back" }).click();
+  await page.getByRole("button", { name: "Back" }).click();
+  assert.equal(await page.locator('[data-slot="switch-file"]').count(), 2);
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 390, `no sideways scroll (${width})`);
+});
