@@ -202,6 +202,6 @@ test("an engine refusal shows on the check step with the files kept, and the scr
   await page.getByRole("button", { name: "Back" }).click();
   await page.getByRole("button", { name: "Back" }).click();
   assert.equal(await page.locator('[data-slot="switch-file"]').count(), 2);
-  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  const width = await page.evaluate(() => globalThis.document.documentElement.scrollWidth);
   assert.ok(width <= 390, `no sideways scroll (${width})`);
 });
