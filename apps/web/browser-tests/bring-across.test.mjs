@@ -5,9 +5,9 @@
 // engine refusal shown on the check step, and the screen 390 px wide.
 // Screenshots go to build/web-screenshots/bring-across-*.png.
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
 import { test } from "node:test";
 import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { pdfText, savedFile } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
 const shot = screenshots("bring-across");
@@ -153,12 +153,15 @@ test("the five steps bring a QuickBooks book across, with a new account, the rec
   const balances = await engine("switchReconciliation", []);
   assert.equal(balances.matches, true);
 
-  const saved = page.waitForEvent("download");
-  await page.getByRole("button", { name: "Download the report to sign" }).click();
-  const download = await saved;
-  assert.match(download.suggestedFilename(), /^books-brought-across-2026-03-31\.pdf$/);
-  const pdf = await readFile(await download.path());
-  assert.equal(pdf.subarray(0, 5).toString(), "%PDF-");
+  // The sign-off sheet is saved and its export recorded with the number of lines.
+  const pdf = pdfText(await savedFile(harness, page.getByRole("button", { name: "Download the report to sign" }), "books-brought-across-2026-03-31.pdf"));
+  assert.match(pdf, /Kamau Hardware/);
+  assert.match(pdf, /Office Equipment/);
+  const { rows } = await engine("auditLog", [{ limit: 10 }]);
+  assert.deepEqual(
+    rows.filter((row) => row.action === "export.file").map((row) => [row.detail.kind, row.detail.format, row.detail.rows]),
+    [["report.switchReconciliation", "pdf", 5]],
+  );
 
   // The same files again add nothing.
   await page.getByRole("button", { name: "Bring more files across" }).click();
@@ -179,13 +182,17 @@ test("the five steps bring a QuickBooks book across, with a new account, the rec
 
   // The first step now lists the run with its report.
   await page.goto(`${new URL(page.url()).origin}/money/bring-across`, { waitUntil: "load" });
-  await page.getByText(/QuickBooks Online, first day/).first().waitFor({ timeout: 20_000 });
+  await page.getByText(/QuickBooks Online, first day 1 Apr 2026/).first().waitFor({ timeout: 20_000 });
+  await shot(page, "runs");
+  assert.deepEqual(page.problems, []);
 });
 
 test("an engine refusal shows on the check step with the files kept, and the screen 390 px wide", async () => {
   const { page } = await openBringAcross("Kamau Future");
   await page.setViewportSize({ width: 390, height: 844 });
   await chooseQuickBooks(page);
+  await page.getByLabel("Add files").setInputFiles([{ name: "books.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4") }]);
+  await page.locator('[data-slot="switch-file-error"]').getByText("Choose an Excel, CSV, IIF or XML file.").waitFor();
   await addFiles(page, [ACCOUNT_LIST, trialBalance("December 31, 2099")]);
   await shot(page, "narrow-files");
   await page.getByRole("button", { name: "Continue" }).click();
@@ -204,4 +211,18 @@ test("an engine refusal shows on the check step with the files kept, and the scr
   assert.equal(await page.locator('[data-slot="switch-file"]').count(), 2);
   const width = await page.evaluate(() => globalThis.document.documentElement.scrollWidth);
   assert.ok(width <= 390, `no sideways scroll (${width})`);
+});
+
+test("a business that said it is switching sees the home step, and Start opens this screen", async () => {
+  const { page, businessId } = await setUpDeviceBook(harness, "Kamau Switching", "2026-01-01");
+  await engineCall(harness, businessId, "setMeta", ["setup.profile", JSON.stringify({ size: "small", switching: true })]);
+  const origin = new URL(page.url()).origin;
+  await page.goto(`${origin}/`, { waitUntil: "load" });
+  const step = page.getByText("Bring your books across", { exact: true }).first();
+  await step.waitFor({ timeout: 20_000 });
+  await shot(page, "home-step");
+  await step.locator("xpath=..").getByRole("button", { name: "Start" }).click();
+  await page.waitForURL((url) => url.pathname === "/money/bring-across");
+  await page.getByText("Which software do you use today?").waitFor();
+  assert.deepEqual(page.problems, []);
 });

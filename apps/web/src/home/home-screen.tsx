@@ -226,6 +226,10 @@ export function HomeScreen() {
   const budgetList = useTileQuery<unknown[]>("getStarted", "budgets", [], gates.getStarted && on("budgets") && offers("budgets"));
   // The fixed-assets step is done once the register holds an asset.
   const assetsStep = useTileQuery<unknown[]>("getStarted", "assetRegister", [{ asAt: today }], gates.getStarted && offers("createAsset"));
+  // The bring-across step is done once a run has brought books across; read only for a business that said it is switching.
+  const setupProfile = parseJsonObject(meta["setup.profile"]);
+  const saysSwitching = setupProfile?.switching === true || typeof setupProfile?.switchingFrom === "string";
+  const switchStep = useTileQuery<{ runs: unknown[] }>("getStarted", "switchStatus", [], gates.getStarted && saysSwitching && offers("switchStatus"));
   // The Shield's rules come with the Kenyan pack's module, loaded only for a book that asks.
   const shield = useSharedTileQuery<{ count: number; amount: number }>(
     "needs",
@@ -249,12 +253,12 @@ export function HomeScreen() {
   const closeMonthName = formatMonth(close.month).split(" ")[0] ?? close.month;
 
   // "Get started": what the engine can offer, with the state of each step.
-  const profile = parseJsonObject(meta["setup.profile"]);
+  const profile = setupProfile;
   const steps: StepView[] = checklist({
     order: stepOrder({
       isCloud,
       profileSize: typeof profile?.size === "string" ? profile.size : null,
-      switching: profile?.switching === true || typeof profile?.switchingFrom === "string",
+      switching: saysSwitching,
     }),
     // "Record" and "Enter" open sheets of their own: offered once those are plugged in.
     available: (step) =>
@@ -273,6 +277,7 @@ export function HomeScreen() {
       backup: meta["checklist.backup"] === undefined ? undefined : !!meta["checklist.backup"] || !!meta[BACKUP_LAST_AT_META],
       budget: budgetList.data === undefined ? undefined : budgetList.data.length > 0,
       assets: assetsStep.data === undefined ? undefined : assetsStep.data.length > 0,
+      switch: switchStep.data === undefined ? undefined : switchStep.data.runs.length > 0,
     } satisfies StepDone,
     statementImported: false,
     mpesa: frame.packId === "ke" && moneyRoles.includes("mobileMoney"),

@@ -26,9 +26,9 @@ function AgeingRow({ label, ageing, money }: { label: string; ageing: SwitchAgei
         <span className="font-medium">{label}</span>
         <span className="block text-xs text-muted-foreground">{ageing.note}</span>
       </TableCell>
-      <TableCell className="text-right tabular-nums">{money(ageing.sourceDocuments)}</TableCell>
-      <TableCell className="text-right tabular-nums">{money(ageing.tavoroDocuments)}</TableCell>
-      <TableCell className="text-right tabular-nums">{money(ageing.difference)}</TableCell>
+      <TableCell className="text-right whitespace-nowrap tabular-nums">{money(ageing.sourceDocuments)}</TableCell>
+      <TableCell className="text-right whitespace-nowrap tabular-nums">{money(ageing.tavoroDocuments)}</TableCell>
+      <TableCell className="text-right whitespace-nowrap tabular-nums">{money(ageing.difference)}</TableCell>
     </TableRow>
   );
 }
@@ -89,9 +89,9 @@ export function DoneStep(props: {
                       <span>{[line.code, line.name].filter(Boolean).join(" ")}</span>
                       {line.state !== "matches" && <span className="block text-xs text-muted-foreground">{line.note}</span>}
                     </TableCell>
-                    <TableCell className="text-right tabular-nums">{props.money(line.sourceAmount)}</TableCell>
-                    <TableCell className="text-right tabular-nums">{props.money(line.tavoroAmount)}</TableCell>
-                    <TableCell className="text-right tabular-nums">{props.money(line.difference)}</TableCell>
+                    <TableCell className="text-right whitespace-nowrap tabular-nums">{props.money(line.sourceAmount)}</TableCell>
+                    <TableCell className="text-right whitespace-nowrap tabular-nums">{props.money(line.tavoroAmount)}</TableCell>
+                    <TableCell className="text-right whitespace-nowrap tabular-nums">{props.money(line.difference)}</TableCell>
                   </TableRow>
                 ))}
                 <AgeingRow label={W.receivables} ageing={recon.receivables} money={props.money} />
