@@ -58,7 +58,21 @@ const AGING = csv(
     "As of March 31, 2026",
     ",Date,Transaction Type,Num,Customer,Due Date,Amount,Open Balance",
     ",15/03/2026,Invoice,1001,Wanjiru Stores,14/04/2026,500.00,500.00",
+    ",16/03/2026,Invoice,1002,Wanjiru Stores,15/04/2026,100.00,n/a",
     "TOTAL,,,,,,,500.00",
+  ].join("\n"),
+);
+
+const JOURNAL = csv(
+  "journal.csv",
+  [
+    "Kamau Hardware Ltd",
+    "Journal",
+    "Date,Transaction Type,Num,Name,Memo/Description,Account,Debit,Credit",
+    "10/02/2026,Sales Receipt,501,Walk-in,Cash sale,Checking,300.00,",
+    ",,,,,Sales,,300.00",
+    "14/03/2026,Sales Receipt,502,Walk-in,Cash sale,Checking,200.00,",
+    ",,,,,Sales,,200.00",
   ].join("\n"),
 );
 
@@ -105,7 +119,7 @@ test("the five steps bring a QuickBooks book across, with a new account, the rec
   assert.match(await fileRow(page, "account-list.csv").innerText(), /5 accounts/);
   assert.match(await fileRow(page, "trial-balance-copy.csv").innerText(), /5 lines of the trial balance/);
   assert.match(await fileRow(page, "customers.csv").innerText(), /1 customer/);
-  assert.match(await fileRow(page, "ar-aging.csv").innerText(), /1 open invoice/);
+  assert.match(await fileRow(page, "ar-aging.csv").innerText(), /1 open invoice\s+1 row needs a look/);
   await shot(page, "files");
 
   // The trial balance fixes the day and there is no journal: straight to the accounts.
@@ -224,5 +238,31 @@ test("a business that said it is switching sees the home step, and Start opens t
   await step.locator("xpath=..").getByRole("button", { name: "Start" }).click();
   await page.waitForURL((url) => url.pathname === "/money/bring-across");
   await page.getByText("Which software do you use today?").waitFor();
+  assert.deepEqual(page.problems, []);
+});
+
+test("a journal export offers monthly history from its first month, and the months come across as journals", async () => {
+  const { page, engine } = await openBringAcross("Kamau History");
+  await chooseQuickBooks(page);
+  await addFiles(page, [ACCOUNT_LIST, trialBalance("March 31, 2026"), JOURNAL]);
+  assert.match(await fileRow(page, "journal.csv").innerText(), /2 transactions/);
+  await page.getByRole("button", { name: "Continue" }).click();
+  // The trial balance fixes the day; the journal's months make the date step worth showing.
+  await page.getByText(/Your trial balance is for 31 Mar 2026\./).waitFor();
+  await page.getByText("Balances come across as they stood at the end of the day before.").waitFor();
+  await page.getByRole("checkbox", { name: "Also bring history as monthly summaries" }).check();
+  await page.getByText(/First day in Tavoro: 1 Feb 2026/).waitFor();
+  await shot(page, "date-history");
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Match your old accounts").waitFor();
+  await page.getByRole("button", { name: "Continue" }).click();
+  const tile = page.locator('[data-slot="switch-tiles"] [data-slot="card"]').filter({ hasText: "Months of history" });
+  assert.match(await tile.innerText(), /2/);
+  await page.getByRole("button", { name: "Bring my books across" }).click();
+  await page.getByRole("heading", { name: "Your books are across" }).waitFor({ timeout: 30_000 });
+  assert.match(await page.locator('[data-slot="switch-counts"]').innerText(), /Months of history:\s*2 added/);
+  const status = await engine("switchStatus");
+  assert.equal(status.startDate, "2026-02-01");
+  assert.equal(status.runs[0].balancesDate, "2026-03-31");
   assert.deepEqual(page.problems, []);
 });
