@@ -89,13 +89,13 @@ beforeEach(() => {
   };
 });
 
-function mount(importSwitch: (input: unknown) => unknown) {
+function mount(importSwitch: (input: unknown) => unknown, lockDate: string | null = null) {
   engine.db = fakeDb({
     company: () => COMPANY,
     listAccounts: () => CHART,
     getMeta: () => null,
     setMeta: () => null,
-    switchStatus: () => ({ startDate: "2025-01-01", lockDate: null, opening: [], runs: [] }),
+    switchStatus: () => ({ startDate: "2025-01-01", lockDate, opening: [], runs: [] }),
     importSwitch,
     switchReconciliation: () => ({ runId: "run-1", lines: [], receivables: { sourceDocuments: 0, tavoroDocuments: 0, difference: 0, note: "" }, payables: { sourceDocuments: 0, tavoroDocuments: 0, difference: 0, note: "" }, matches: true }),
   });
@@ -176,5 +176,21 @@ describe("the bring-across screen", () => {
     expect(screen.getByText("Check and bring across")).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "Back" }));
     expect(screen.getByRole("combobox", { name: "Account for Cash" })).toHaveTextContent("Cash on hand");
+  });
+
+  it("refuses to go on while the books are locked up to the day before the first day", async () => {
+    const user = userEvent.setup();
+    mount(() => null, "2026-04-30");
+    await user.click(await screen.findByRole("radio", { name: "Tally Prime" }));
+    await user.click(screen.getByRole("button", { name: "Continue" }));
+    await user.upload(screen.getByLabelText("Add files"), [new File(["<ENVELOPE>1"], "masters.xml"), new File(["<ENVELOPE>2"], "daybook.xml")]);
+    await user.click(await screen.findByRole("button", { name: "Continue" }));
+    await user.click(screen.getByRole("button", { name: "Pick the day your balances are for" }));
+    await user.click(await screen.findByRole("button", { name: "10 June 2026" }));
+    // Without history the first day is 11 June, past the lock.
+    expect(screen.queryByText(/Your books are locked/)).toBeNull();
+    await user.click(screen.getByRole("checkbox", { name: "Also bring history as monthly summaries" }));
+    expect(screen.getByText(/Your books are locked up to 30 Apr 2026\. Reopen them first\./)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Continue" })).toBeDisabled();
   });
 });
