@@ -219,8 +219,11 @@ test("an engine refusal shows on the check step with the files kept, and the scr
   assert.match(await refusal.innerText(), /The balances can't be for a day in the future/);
   await page.getByText("Check and bring across").waitFor();
   await shot(page, "narrow-refused");
-  // Back keeps what was read and chosen.
+  // Back keeps what was read and chosen; the account made before the refusal is now the choice, not made twice.
   await page.getByRole("button", { name: "Back" }).click();
+  const equipment = page.getByRole("combobox", { name: "Account for Office Equipment" });
+  await page.waitForFunction(() => globalThis.document.body.innerText.includes("Match your old accounts"));
+  assert.match(await equipment.innerText(), /1500 Office Equipment/);
   await page.getByRole("button", { name: "Back" }).click();
   assert.equal(await page.locator('[data-slot="switch-file"]').count(), 2);
   const width = await page.evaluate(() => globalThis.document.documentElement.scrollWidth);

@@ -161,6 +161,7 @@ export function BringAcrossScreen() {
           replaceTicked: ticked,
         },
         engine,
+        (key, accountId) => setChoices((kept) => ({ ...kept, [key]: accountId })),
       );
       setOutcome(done);
       setStep("done");
@@ -300,7 +301,7 @@ export function BringAcrossScreen() {
           reconciliation={outcome.reconciliation}
           money={money}
           downloading={downloading}
-          error={downloadError}
+          error={downloadError ?? outcome.reconciliationError}
           onMore={startAgain}
           onTrialBalance={() => void navigate({ to: "/accountant/trial-balance" })}
           onDownload={() => outcome.reconciliation && void download(outcome.reconciliation.runId, outcome.reconciliation.lines.length)}

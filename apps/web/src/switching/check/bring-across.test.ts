@@ -8,7 +8,7 @@ import { bringAcross, type BringAcrossPlan, type SwitchEngine } from "./bring-ac
 const chart: ChartAccount[] = [{ id: "acc-bank", code: "1000", name: "Bank", type: "asset", role: "bank" }];
 const book = mergeSwitchFiles("sage", [entry("tb.csv", { kinds: ["trialBalance"] })]);
 
-function scriptedEngine(fail?: { setMeta?: boolean; runId?: string | null }) {
+function scriptedEngine(fail?: { setMeta?: boolean; runId?: string | null; importSwitch?: boolean; reconciliation?: boolean }) {
   const calls: [string, unknown][] = [];
   let next = 0;
   const engine: SwitchEngine = {
@@ -23,11 +23,13 @@ function scriptedEngine(fail?: { setMeta?: boolean; runId?: string | null }) {
     },
     importSwitch: async (input) => {
       calls.push(["importSwitch", input]);
+      if (fail?.importSwitch) throw new Error("The balances can't be for a day in the future");
       const counts = { added: 0, already: 0, matched: 0, changed: 0 };
       return { runId: fail?.runId === undefined ? "run-1" : fail.runId, contacts: counts, invoices: counts, bills: counts, journals: counts, opening: "posted", openingEntryId: "e1", replacedOpening: 0 };
     },
     switchReconciliation: async (runId) => {
       calls.push(["switchReconciliation", runId]);
+      if (fail?.reconciliation) throw new Error("No company");
       return { runId } as never;
     },
   };
@@ -82,5 +84,21 @@ describe("bringing the books across", () => {
     const { engine, calls } = scriptedEngine();
     await expect(bringAcross(plan({ chart: full, choices: { "1200": NEW, "4000": NEW } }), engine)).rejects.toThrow(NO_FREE_CODES);
     expect(calls).toEqual([]);
+  });
+
+  it("tells of each account made, so a refused import brought again makes none twice", async () => {
+    const { engine, calls } = scriptedEngine({ importSwitch: true });
+    const choices: Record<string, string> = { "1200": "acc-bank", "4000": NEW };
+    await expect(bringAcross(plan({ choices }), engine, (key, id) => (choices[key] = id))).rejects.toThrow("The balances can't be for a day in the future");
+    expect(choices).toEqual({ "1200": "acc-bank", "4000": "made-1" });
+    calls.length = 0;
+    await expect(bringAcross(plan({ choices }), engine)).rejects.toThrow();
+    expect(calls.map(([name]) => name)).toEqual(["setMeta", "importSwitch"]);
+  });
+
+  it("keeps a finished import when its reconciliation can't be read", async () => {
+    const { engine } = scriptedEngine({ reconciliation: true });
+    const outcome = await bringAcross(plan(), engine);
+    expect([outcome.result.runId, outcome.reconciliation, outcome.reconciliationError]).toEqual(["run-1", null, "No company"]);
   });
 });

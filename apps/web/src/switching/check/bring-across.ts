@@ -33,9 +33,19 @@ export interface BringAcrossPlan {
 export interface BringAcrossOutcome {
   result: SwitchImportResult;
   reconciliation: SwitchReconciliation | null;
+  /** Why the reconciliation could not be read; the import itself stands. */
+  reconciliationError: string | null;
 }
 
-export async function bringAcross(plan: BringAcrossPlan, engine: SwitchEngine): Promise<BringAcrossOutcome> {
+/**
+ * `onCreated` hears of each account as it is made, so that a later failure
+ * leaves the choice on the account that now exists instead of making it twice.
+ */
+export async function bringAcross(
+  plan: BringAcrossPlan,
+  engine: SwitchEngine,
+  onCreated: (key: string, accountId: string) => void = () => {},
+): Promise<BringAcrossOutcome> {
   // Planned whole first: a full code range stops everything before any account is made.
   const planned = planNewAccounts(plan.lines, plan.choices, plan.chart);
   const accounts = new Map<string, string>();
@@ -43,6 +53,7 @@ export async function bringAcross(plan: BringAcrossPlan, engine: SwitchEngine): 
   for (const account of planned) {
     const created = await engine.createAccount({ code: account.code, name: account.name, type: account.type, ...(account.role ? { role: account.role } : {}) });
     accounts.set(account.key, created.id);
+    onCreated(account.key, created.id);
   }
   const accountOf = (key: string) => accounts.get(key);
 
@@ -65,6 +76,10 @@ export async function bringAcross(plan: BringAcrossPlan, engine: SwitchEngine): 
     history: plan.history ? plan.history(accountOf) : [],
   });
   const result = await engine.importSwitch(input);
-  const reconciliation = result.runId ? await engine.switchReconciliation(result.runId) : null;
-  return { result, reconciliation };
+  if (!result.runId) return { result, reconciliation: null, reconciliationError: null };
+  try {
+    return { result, reconciliation: await engine.switchReconciliation(result.runId), reconciliationError: null };
+  } catch (error) {
+    return { result, reconciliation: null, reconciliationError: error instanceof Error ? error.message : String(error) };
+  }
 }
