@@ -78,8 +78,9 @@ const JOURNAL = csv(
 
 const STATEMENT = csv("bank-statement.csv", "Date,Description,Amount,Balance\n2026-03-01,Deposit,100.00,100.00\n");
 
-async function openBringAcross(name) {
+async function openBringAcross(name, prepare) {
   const { page, businessId } = await setUpDeviceBook(harness, name, "2026-01-01");
+  await prepare?.((method, args = []) => engineCall(harness, businessId, method, args));
   await page.goto(`${new URL(page.url()).origin}/money/bring-across`, { waitUntil: "load" });
   await page.getByRole("heading", { level: 1, name: "Bring your books across" }).waitFor({ timeout: 20_000 });
   return { page, engine: (method, args = []) => engineCall(harness, businessId, method, args) };
@@ -244,8 +245,12 @@ test("a business that said it is switching sees the home step, and Start opens t
   assert.deepEqual(page.problems, []);
 });
 
-test("a journal export offers monthly history from its first month, and the months come across as journals", async () => {
-  const { page, engine } = await openBringAcross("Kamau History");
+test("a journal export offers monthly history from its first month, and the months come across as journals in place of opening balances made by hand", async () => {
+  const { page, engine } = await openBringAcross("Kamau History", async (engine) => {
+    const accounts = await engine("listAccounts");
+    const role = (name) => accounts.find((account) => account.role === name).id;
+    await engine("postEntry", [{ date: "2025-12-31", memo: "Opening balances", source: "opening", lines: [{ accountId: role("cash"), amount: 10_000 }, { accountId: role("openingBalances"), amount: -10_000 }] }]);
+  });
   await chooseQuickBooks(page);
   await addFiles(page, [ACCOUNT_LIST, trialBalance("March 31, 2026"), JOURNAL]);
   assert.match(await fileRow(page, "journal.csv").innerText(), /2 transactions/);
@@ -261,11 +266,19 @@ test("a journal export offers monthly history from its first month, and the mont
   await page.getByRole("button", { name: "Continue" }).click();
   const tile = page.locator('[data-slot="switch-tiles"] [data-slot="card"]').filter({ hasText: "Months of history" });
   assert.match(await tile.innerText(), /2/);
-  await page.getByRole("button", { name: "Bring my books across" }).click();
+  // Opening balances made by hand stand until the user says to replace them.
+  await page.getByText("Your books already have opening balances dated 31 Dec 2025.").waitFor();
+  const bring = page.getByRole("button", { name: "Bring my books across" });
+  assert.equal(await bring.isDisabled(), true);
+  await shot(page, "replace-opening");
+  await page.getByRole("checkbox", { name: "Replace them with the balances from my old books" }).check();
+  await bring.click();
   await page.getByRole("heading", { name: "Your books are across" }).waitFor({ timeout: 30_000 });
   assert.match(await page.locator('[data-slot="switch-counts"]').innerText(), /Months of history:\s*2 added/);
   const status = await engine("switchStatus");
   assert.equal(status.startDate, "2026-02-01");
   assert.equal(status.runs[0].balancesDate, "2026-03-31");
+  assert.equal(status.runs[0].summary.replacedOpening, 1);
+  assert.deepEqual(status.opening.map((entry) => entry.broughtAcross), [true]);
   assert.deepEqual(page.problems, []);
 });
