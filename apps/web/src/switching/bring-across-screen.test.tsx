@@ -193,4 +193,22 @@ describe("the bring-across screen", () => {
     expect(screen.getByText(/Your books are locked up to 30 Apr 2026\. Reopen them first\./)).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Continue" })).toBeDisabled();
   });
+
+  it("starts the files afresh when another product is chosen, since each product has its own readers", async () => {
+    const user = userEvent.setup();
+    mount(() => null);
+    await user.click(await screen.findByRole("radio", { name: "Tally Prime" }));
+    await user.click(screen.getByRole("button", { name: "Continue" }));
+    await user.upload(screen.getByLabelText("Add files"), [new File(["<ENVELOPE>2"], "daybook.xml")]);
+    expect(await screen.findByText("3 transactions")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Back" }));
+    await user.click(screen.getByRole("radio", { name: "Tally Prime" }));
+    await user.click(screen.getByRole("button", { name: "Continue" }));
+    expect(screen.getByText("3 transactions")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Back" }));
+    await user.click(screen.getByRole("radio", { name: "Sage 50 or Pastel" }));
+    await user.click(screen.getByRole("button", { name: "Continue" }));
+    expect(screen.queryByText("3 transactions")).toBeNull();
+    expect(screen.getByText("Add the trial balance (or, from Tally, the masters with opening balances) to continue.")).toBeInTheDocument();
+  });
 });

@@ -185,6 +185,16 @@ export function BringAcrossScreen() {
     }
   };
 
+  // Files were read by the product's own readers: another product starts the files afresh.
+  const chooseSystem = (next: OfferedSystem) => {
+    if (next !== system) {
+      setEntries([]);
+      setFileError(null);
+      setChoices({});
+    }
+    setSystem(next);
+  };
+
   const startAgain = () => {
     setEntries([]);
     setFileError(null);
@@ -221,7 +231,7 @@ export function BringAcrossScreen() {
 
   const figures =
     step === "check" || step === "saving"
-      ? checkFigures({ basis: derived.basis, book, lines: mappingLines, documents: derived.documents, balancesDate, months: historyOn ? derived.months.filter((m) => m >= firstMonth).length : 0, opening: status.data.opening })
+      ? checkFigures({ basis: derived.basis, book, lines: mappingLines, documents: derived.documents, balancesDate, months: historyOn ? derived.months.filter((m) => m >= firstMonth && !unbalanced.includes(m)).length : 0, opening: status.data.opening })
       : null;
 
   return (
@@ -230,7 +240,7 @@ export function BringAcrossScreen() {
       {step !== "done" && <StepBar step={step} />}
       {step === "system" && (
         <>
-          <SystemStep system={system} onSystem={setSystem} runs={status.data.runs} formatDate={formatDate} onDownload={(runId) => void download(runId)} onContinue={() => setStep("files")} />
+          <SystemStep system={system} onSystem={chooseSystem} runs={status.data.runs} formatDate={formatDate} onDownload={(runId) => void download(runId)} onContinue={() => setStep("files")} />
           {downloadError && <p className="mt-3 text-sm text-destructive">{downloadError}</p>}
         </>
       )}
