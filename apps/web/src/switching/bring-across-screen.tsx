@@ -285,7 +285,6 @@ export function BringAcrossScreen() {
           chart={chart}
           money={money}
           onChoose={(key, id) => setChoices((kept) => ({ ...kept, [key]: id }))}
-          error={null}
           onBack={() => setStep(skipDate ? "files" : "date")}
           onContinue={() => setStep("check")}
         />

@@ -101,7 +101,6 @@ export const W = {
   matchHint: "Each old account comes into one account of your books. We've suggested the closest.",
   newAccount: (name: string) => `New account: ${name}`,
   accountFor: (name: string) => `Account for ${name}`,
-  noAccountFor: (names: string) => `Choose an account for: ${names}`,
   checkTitle: "Check and bring across",
   balancesAtEnd: "Balances at the end of ",
   firstDay: "First day in Tavoro",

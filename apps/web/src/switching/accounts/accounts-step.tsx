@@ -24,7 +24,6 @@ export function AccountsStep(props: {
   chart: readonly ChartAccount[];
   money: (amount: number) => string;
   onChoose: (key: string, accountId: string) => void;
-  error: string | null;
   onBack: () => void;
   onContinue: () => void;
 }) {
@@ -54,7 +53,6 @@ export function AccountsStep(props: {
           ))}
         </ul>
       </Card>
-      {props.error && <p className="text-sm text-destructive">{props.error}</p>}
       <StepActions onBack={props.onBack}>
         <Button onClick={props.onContinue}>{W.continue}</Button>
       </StepActions>
