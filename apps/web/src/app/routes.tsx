@@ -189,7 +189,13 @@ export const routeTree = rootRoute.addChildren([
     screen(settings, "categories", "Categories", noSearch, lazyRouteComponent(() => import("@/settings/categories/categories-page"), "CategoriesPage")),
     screen(settings, "blocks", "Features", noSearch, lazyRouteComponent(() => import("@/settings/blocks/blocks-page"), "BlocksPage")),
     screen(settings, "extensions", "Your own lists and tasks"),
-    screen(settings, "approvals", "Approvals", search.approvals),
+    screen(
+      settings,
+      "approvals",
+      "Approvals",
+      search.approvals,
+      lazyRouteComponent(() => import("@/settings/approvals/approvals-page"), "ApprovalsPage"),
+    ),
     screen(settings, "assistant", "AI"),
     screen(settings, "sync", "Your other devices"),
     screen(settings, "etims", "eTIMS invoices", noSearch, lazyRouteComponent(() => import("@/settings/etims/etims-page"), "EtimsPage")),
@@ -200,7 +206,7 @@ export const routeTree = rootRoute.addChildren([
     ]),
   ]),
   screen(rootRoute, "x/$type", "Records"),
-  screen(rootRoute, "approvals", "Approvals"),
+  screen(rootRoute, "approvals", "Approvals", noSearch, lazyRouteComponent(() => import("@/approvals/inbox-page"), "InboxPage")),
   requests.addChildren([
     screen(requests, "/", "Requests"),
     screen(requests, "$id", "Request"),

@@ -1,0 +1,265 @@
+// The approvals inbox: the documents whose current step the member may decide, oldest
+// waiting first, each approved with an optional note or rejected with a reason, with
+// its decisions so far; then what the member sent that approvals holds, which they may
+// withdraw. A document changed since it was sent is withdrawn by the engine on the
+// first decision, and the list is read again.
+import { useQuery } from "@tanstack/react-query";
+import { useMemo, useState } from "react";
+import { ApprovalHistory } from "@/approval-common/approval-history";
+import { STATUS_WORDS } from "@/approval-common/approval-records";
+import { DbError } from "@/base/db-error";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
+import { formMessage } from "@/notify/errors";
+import { toast } from "@/notify/notify";
+import { useBookClock } from "@/page/book-today";
+import { useFrame } from "@/page/frame-context";
+import { PageHeader } from "@/page/page-header";
+import { DISCARD_METHODS, sentItems, type HeldCreditNote, type HeldJournal, type HeldStockChange, type InboxRow, type SentItem } from "./inbox-records";
+import { INBOX_WORDS } from "./inbox-words";
+
+// The engine keeps at most this many rows in one answer.
+const INBOX_LIMIT = 200;
+
+export const inboxRowsQuery = {
+  queryKey: ["db", "approvalInboxRows"],
+  queryFn: async () => ((await db.approvalInboxRows({ limit: INBOX_LIMIT })) ?? []) as InboxRow[],
+  meta: { inlineError: true },
+};
+
+// The answers after which the document is no longer the one the member looked at:
+// the dialog closes and the list is read again.
+const MOVED_ON = new Set(["APPROVAL_STALE", "CONFLICT", "NOT_FOUND"]);
+
+type Deciding = { row: InboxRow; approve: boolean } | null;
+
+function useWhen() {
+  const frame = useFrame();
+  const clock = useBookClock();
+  const locale = localeForPack(frame.packId);
+  return (at: string) => {
+    const day = formatDay(clock.day(at), frame.today, locale);
+    return `${day === "Today" || day === "Yesterday" ? day.toLowerCase() : day}, ${clock.time(at)}`;
+  };
+}
+
+function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money: MoneyFormatter; canDecide: boolean; onDecide: (approve: boolean) => void }) {
+  const [open, setOpen] = useState(false);
+  const when = useWhen();
+  return (
+    <li data-slot="inbox-row" aria-label={row.title} className="flex flex-col gap-2 py-3">
+      <div className="flex flex-wrap items-start justify-between gap-2">
+        <div className="min-w-0">
+          <div className="font-medium">{row.title}</div>
+          <div className="text-sm text-muted-foreground">
+            {[row.counterparty, row.requesterName && INBOX_WORDS.requestedBy(row.requesterName), INBOX_WORDS.waitingSince(when(row.waitingSince))].filter(Boolean).join(" · ")}
+          </div>
+        </div>
+        <div className="text-right">
+          <div className="font-medium tabular-nums">{money(row.amount)}</div>
+          {row.steps > 1 && <div className="text-xs text-muted-foreground">{INBOX_WORDS.stepOf(row.step, row.steps)}</div>}
+        </div>
+      </div>
+      <div className="flex flex-wrap gap-2">
+        {canDecide && (
+          <>
+            <Button size="sm" onClick={() => onDecide(true)}>
+              {INBOX_WORDS.approve}
+            </Button>
+            <Button size="sm" variant="outline" onClick={() => onDecide(false)}>
+              {INBOX_WORDS.reject}
+            </Button>
+          </>
+        )}
+        <Button size="sm" variant="ghost" aria-expanded={open} onClick={() => setOpen(!open)}>
+          {open ? INBOX_WORDS.hideHistory : INBOX_WORDS.history}
+        </Button>
+      </div>
+      {open && <ApprovalHistory kind={row.docKind} id={row.docId} />}
+    </li>
+  );
+}
+
+function WaitingCard({ money }: { money: MoneyFormatter }) {
+  const frame = useFrame();
+  const rows = useQuery(inboxRowsQuery);
+  const [deciding, setDeciding] = useState<Deciding>(null);
+  const canDecide = frame.offers("decideApproval");
+
+  const decide = async (note: string) => {
+    if (!deciding) return;
+    const { row, approve } = deciding;
+    try {
+      await db.decideApproval(row.docKind, row.docId, approve, note || null);
+    } catch (error) {
+      toast.error(formMessage(error));
+      if (error instanceof DbError && MOVED_ON.has(error.code ?? "")) {
+        await invalidateBooks();
+        return;
+      }
+      // A note the engine asks for (approving one's own, or a second step) is added in the same dialog.
+      throw error;
+    }
+    toast.success(approve ? INBOX_WORDS.approved : INBOX_WORDS.rejected, { description: row.title });
+    await invalidateBooks();
+  };
+
+  let body;
+  if (rows.isPending) body = <Skeleton className="h-24 w-full" />;
+  else if (rows.error) body = <RetryAlert title={INBOX_WORDS.waitingFailed} onRetry={() => void rows.refetch()} />;
+  else if ((rows.data ?? []).length === 0) body = <EmptyState title={INBOX_WORDS.waitingEmpty} description={INBOX_WORDS.waitingEmptyBody} />;
+  else
+    body = (
+      <ul className="flex flex-col divide-y" aria-label={INBOX_WORDS.waitingTitle}>
+        {(rows.data ?? []).map((row) => (
+          <WaitingRow key={`${row.docKind}|${row.docId}`} row={row} money={money} canDecide={canDecide} onDecide={(approve) => setDeciding({ row, approve })} />
+        ))}
+      </ul>
+    );
+  return (
+    <Card data-slot="inbox-waiting">
+      <CardHeader>
+        <CardTitle>{INBOX_WORDS.waitingTitle}</CardTitle>
+      </CardHeader>
+      <CardContent>{body}</CardContent>
+      {deciding && (
+        <NoteDialog
+          open
+          onOpenChange={(open) => !open && setDeciding(null)}
+          method="decideApproval"
+          title={deciding.approve ? INBOX_WORDS.approveTitle(deciding.row.title) : INBOX_WORDS.rejectTitle(deciding.row.title)}
+          description={deciding.approve ? INBOX_WORDS.approveBody : INBOX_WORDS.rejectBody}
+          label={deciding.approve ? INBOX_WORDS.noteOptional : INBOX_WORDS.reason}
+          noteOptional={deciding.approve}
+          needNote={INBOX_WORDS.needReason}
+          confirmLabel={deciding.approve ? INBOX_WORDS.approve : INBOX_WORDS.reject}
+          destructive={!deciding.approve}
+          onConfirm={(note) => decide(note)}
+        />
+      )}
+    </Card>
+  );
+}
+
+function useSent() {
+  const frame = useFrame();
+  const credit = useQuery({
+    queryKey: ["db", "listCreditNoteRequests"],
+    queryFn: async () => ((await db.listCreditNoteRequests()) ?? []) as HeldCreditNote[],
+    enabled: frame.offers("listCreditNoteRequests"),
+    meta: { inlineError: true },
+  });
+  const stock = useQuery({
+    queryKey: ["db", "listStockAdjustmentRequests"],
+    queryFn: async () => ((await db.listStockAdjustmentRequests()) ?? []) as HeldStockChange[],
+    enabled: frame.offers("listStockAdjustmentRequests"),
+    meta: { inlineError: true },
+  });
+  const journals = useQuery({
+    queryKey: ["db", "listApprovalJournals"],
+    queryFn: async () => ((await db.listApprovalJournals()) ?? []) as HeldJournal[],
+    enabled: frame.offers("listApprovalJournals"),
+    meta: { inlineError: true },
+  });
+  const reads = [credit, stock, journals];
+  const items = useMemo(() => sentItems(credit.data ?? [], stock.data ?? [], journals.data ?? []), [credit.data, stock.data, journals.data]);
+  return {
+    items,
+    error: reads.find((read) => read.error)?.error ?? null,
+    retry: () => reads.forEach((read) => read.error && void read.refetch()),
+  };
+}
+
+function SentCard({ money }: { money: MoneyFormatter }) {
+  const frame = useFrame();
+  const sent = useSent();
+  const [withdrawing, setWithdrawing] = useState<SentItem | null>(null);
+  const [shown, setShown] = useState<string | null>(null);
+  const day = (at: string) => formatDay(at.slice(0, 10), frame.today, localeForPack(frame.packId));
+  if (sent.items.length === 0 && !sent.error) return null;
+
+  const withdraw = async (reason: string) => {
+    if (!withdrawing) return;
+    try {
+      await db[DISCARD_METHODS[withdrawing.kind]]!(withdrawing.id, reason || null);
+    } catch (error) {
+      toast.error(formMessage(error));
+      throw error;
+    }
+    toast.success(INBOX_WORDS.withdrawn, { description: withdrawing.title });
+    await invalidateBooks();
+  };
+
+  return (
+    <Card data-slot="inbox-sent">
+      <CardHeader>
+        <CardTitle>{INBOX_WORDS.sentTitle}</CardTitle>
+        <CardDescription>{INBOX_WORDS.sentHelp}</CardDescription>
+      </CardHeader>
+      <CardContent>
+        {sent.error && <RetryAlert title={INBOX_WORDS.sentFailed} onRetry={sent.retry} />}
+        <ul className="flex flex-col divide-y" aria-label={INBOX_WORDS.sentTitle}>
+          {sent.items.map((item) => {
+            const key = `${item.kind}|${item.id}`;
+            const status = STATUS_WORDS[item.approval.status];
+            return (
+              <li key={key} data-slot="sent-row" aria-label={item.title} className="flex flex-col gap-2 py-3">
+                <div className="flex flex-wrap items-start justify-between gap-2">
+                  <div className="min-w-0">
+                    <div className="font-medium">{item.title}</div>
+                    <div className="text-sm text-muted-foreground">{[item.counterparty, day(item.at)].filter(Boolean).join(" · ")}</div>
+                    {item.approval.status === "rejected" && item.approval.note && <p className="mt-1 text-sm">{item.approval.note}</p>}
+                  </div>
+                  <div className="flex flex-col items-end gap-1">
+                    <span className="font-medium tabular-nums">{money(item.amount)}</span>
+                    <Badge variant={status.variant}>{status.label}</Badge>
+                  </div>
+                </div>
+                <div className="flex flex-wrap gap-2">
+                  {frame.offers(DISCARD_METHODS[item.kind]) && (
+                    <Button size="sm" variant="outline" onClick={() => setWithdrawing(item)}>
+                      {INBOX_WORDS.withdraw}
+                    </Button>
+                  )}
+                  <Button size="sm" variant="ghost" aria-expanded={shown === key} onClick={() => setShown(shown === key ? null : key)}>
+                    {shown === key ? INBOX_WORDS.hideHistory : INBOX_WORDS.history}
+                  </Button>
+                </div>
+                {shown === key && <ApprovalHistory kind={item.kind} id={item.id} />}
+              </li>
+            );
+          })}
+        </ul>
+      </CardContent>
+      {withdrawing && (
+        <NoteDialog
+          open
+          onOpenChange={(open) => !open && setWithdrawing(null)}
+          method={DISCARD_METHODS[withdrawing.kind]}
+          title={INBOX_WORDS.withdrawTitle(withdrawing.title)}
+          description={INBOX_WORDS.withdrawBody}
+          label={INBOX_WORDS.reasonOptional}
+          noteOptional
+          confirmLabel={INBOX_WORDS.withdraw}
+          destructive
+          onConfirm={(reason) => withdraw(reason)}
+        />
+      )}
+    </Card>
+  );
+}
+
+export function InboxPage() {
+  const frame = useFrame();
+  const locale = localeForPack(frame.packId);
+  const currency = frame.status?.company?.currency ?? null;
+  const money = useMemo(() => makeMoney(currency, locale), [currency, locale]);
+  return (
+    <div className="mx-auto flex w-full max-w-3xl flex-col gap-4">
+      <PageHeader title={INBOX_WORDS.title} description={INBOX_WORDS.description} />
+      {frame.offers("approvalInboxRows") && <WaitingCard money={money} />}
+      <SentCard money={money} />
+    </div>
+  );
+}
