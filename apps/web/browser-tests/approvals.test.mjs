@@ -4,17 +4,23 @@
 // a member without the right to approve refused, and both pages 390 px wide.
 // Screenshots go to build/web-screenshots/approvals-*.png.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
 
 const harness = await harnessForFile();
 const shot = screenshots("approvals");
+// The staff request screens call methods the engine serves only once the catalogue says so.
+const CATALOGUE = readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "engine", "catalogue.generated.ts"), "utf8");
+const served = (method) => new RegExp(`"${method}": \\{[^}]*served: true`).test(CATALOGUE);
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
 
 async function openBook(name) {
   const { page, businessId } = await setUpDeviceBook(harness, name, `${TODAY.slice(0, 4)}-01-01`);
   const engine = (method, args = []) => engineCall(harness, businessId, method, args);
-  for (const module of ["approvals", "purchases", "sales"]) await engine("setModuleEnabled", [module, true]);
+  for (const module of ["approvals", "purchases", "sales", "requests"]) await engine("setModuleEnabled", [module, true]);
   const go = async (pathname, heading) => {
     await page.goto(`${new URL(page.url()).origin}${pathname}`, { waitUntil: "load" });
     await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 20_000 });
@@ -105,6 +111,8 @@ test("a rule set in its dialog holds bills over its amount; one is approved with
   assert.match(await bigRow.innerText(), /Mombasa Hardware/);
   assert.match(await bigRow.innerText(), /25,000/);
   assert.equal(await page.locator('[data-slot="inbox-row"]').count(), 2, "the small bill never waited");
+  // While something waits, the navigation leads to the inbox with its count.
+  await page.getByRole("link", { name: /^Approvals.*2/ }).waitFor();
   await shot(page, "inbox");
 
   await bigRow.getByRole("button", { name: "Approve" }).click();
@@ -207,4 +215,46 @@ test("both pages 390 px wide", async () => {
   await shot(page, "inbox-390");
   const width = await page.evaluate(() => globalThis.document.documentElement.scrollWidth);
   assert.ok(width <= 390, `no sideways scroll (${width}px)`);
+});
+
+test("the requests say so while the engine does not serve them", { skip: served("listRequests") }, async () => {
+  const { page, go } = await openBook("Duka la Maombi");
+  await go("/requests", "Requests");
+  await page.getByText("Staff requests are not available in this version yet.").waitFor();
+  await shot(page, "requests-unserved");
+});
+
+test("a purchase request made in its form waits for approval, is approved in the inbox and fulfilled", { skip: !served("saveRequest") }, async () => {
+  const { page, engine, go } = await openBook("Duka la Ununuzi");
+  await engine("saveApprovalPolicy", [{ docKind: "request", minAmount: 0, steps: [{ kind: "role", id: "Owner" }] }]);
+  await go("/requests", "Requests");
+  await page.getByText("No requests yet").waitFor();
+  await shot(page, "requests-empty");
+  await go("/requests/new?kind=purchase", "New request");
+  await page.getByRole("textbox", { name: "Description 1" }).fill("Printer paper");
+  await page.getByRole("textbox", { name: "Quantity 1" }).fill("2");
+  await page.getByRole("textbox", { name: "Cost each 1" }).fill("1,500");
+  await shot(page, "request-new");
+  await page.getByRole("button", { name: "Save and send for approval" }).click();
+  await page.getByRole("heading", { level: 1, name: "Purchase request" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Waiting for approval").first().waitFor();
+  await shot(page, "request-waiting");
+
+  await go("/approvals", "Approvals");
+  const row = page.getByRole("listitem", { name: "Purchase request" });
+  await row.getByRole("button", { name: "Approve" }).click();
+  await dialog(page).getByRole("button", { name: "Approve" }).click();
+  await row.waitFor({ state: "detached" });
+
+  await go("/requests", "Requests");
+  await page.locator('[data-slot="request-row"]').first().click();
+  await page.getByRole("heading", { level: 1, name: "Purchase request" }).waitFor();
+  await page.getByRole("button", { name: "Fulfil" }).click();
+  await dialog(page).getByRole("button", { name: "Fulfil" }).click();
+  await page.locator('[data-slot="request-fulfilment"]').waitFor();
+  await shot(page, "request-fulfilled");
+  const [request] = await engine("listRequests");
+  assert.equal(request.status, "fulfilled");
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, "request-390");
 });

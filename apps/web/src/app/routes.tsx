@@ -208,9 +208,9 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "x/$type", "Records"),
   screen(rootRoute, "approvals", "Approvals", noSearch, lazyRouteComponent(() => import("@/approvals/inbox-page"), "InboxPage")),
   requests.addChildren([
-    screen(requests, "/", "Requests"),
-    screen(requests, "$id", "Request"),
-    screen(requests, "new", "New request", search.requestNew),
+    screen(requests, "/", "Requests", noSearch, lazyRouteComponent(() => import("@/requests/requests-page"), "RequestsPage")),
+    screen(requests, "$id", "Request", noSearch, lazyRouteComponent(() => import("@/requests/request-page"), "RequestPage")),
+    screen(requests, "new", "New request", search.requestNew, lazyRouteComponent(() => import("@/requests/new-request-page"), "NewRequestPage")),
   ]),
   screen(rootRoute, "assistant", "Assistant", search.assistant),
   screen(rootRoute, "supplier", "Supplier rewards", noSearch, lazyRouteComponent(() => import("@/settings/rewards/supplier-page"), "SupplierInvitePage")),

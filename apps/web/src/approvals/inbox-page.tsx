@@ -11,22 +11,14 @@ import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
-import { formMessage } from "@/notify/errors";
+import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { PageHeader } from "@/page/page-header";
+import { approvalInboxQuery } from "@/page/shared-reads";
 import { DISCARD_METHODS, sentItems, type HeldCreditNote, type HeldJournal, type HeldStockChange, type InboxRow, type SentItem } from "./inbox-records";
 import { INBOX_WORDS } from "./inbox-words";
-
-// The engine keeps at most this many rows in one answer.
-const INBOX_LIMIT = 200;
-
-export const inboxRowsQuery = {
-  queryKey: ["db", "approvalInboxRows"],
-  queryFn: async () => ((await db.approvalInboxRows({ limit: INBOX_LIMIT })) ?? []) as InboxRow[],
-  meta: { inlineError: true },
-};
 
 // The answers after which the document is no longer the one the member looked at:
 // the dialog closes and the list is read again.
@@ -83,7 +75,8 @@ function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money:
 
 function WaitingCard({ money }: { money: MoneyFormatter }) {
   const frame = useFrame();
-  const rows = useQuery(inboxRowsQuery);
+  const rows = useQuery({ ...approvalInboxQuery, meta: { inlineError: true } });
+  const list = (rows.data ?? []) as InboxRow[];
   const [deciding, setDeciding] = useState<Deciding>(null);
   const canDecide = frame.offers("decideApproval");
 
@@ -93,7 +86,7 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
     try {
       await db.decideApproval(row.docKind, row.docId, approve, note || null);
     } catch (error) {
-      toast.error(formMessage(error));
+      toast.error(approvalSentence(error));
       if (error instanceof DbError && MOVED_ON.has(error.code ?? "")) {
         await invalidateBooks();
         return;
@@ -108,11 +101,11 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
   let body;
   if (rows.isPending) body = <Skeleton className="h-24 w-full" />;
   else if (rows.error) body = <RetryAlert title={INBOX_WORDS.waitingFailed} onRetry={() => void rows.refetch()} />;
-  else if ((rows.data ?? []).length === 0) body = <EmptyState title={INBOX_WORDS.waitingEmpty} description={INBOX_WORDS.waitingEmptyBody} />;
+  else if (list.length === 0) body = <EmptyState title={INBOX_WORDS.waitingEmpty} description={INBOX_WORDS.waitingEmptyBody} />;
   else
     body = (
       <ul className="flex flex-col divide-y" aria-label={INBOX_WORDS.waitingTitle}>
-        {(rows.data ?? []).map((row) => (
+        {list.map((row) => (
           <WaitingRow key={`${row.docKind}|${row.docId}`} row={row} money={money} canDecide={canDecide} onDecide={(approve) => setDeciding({ row, approve })} />
         ))}
       </ul>
@@ -184,7 +177,7 @@ function SentCard({ money }: { money: MoneyFormatter }) {
     try {
       await db[DISCARD_METHODS[withdrawing.kind]]!(withdrawing.id, reason || null);
     } catch (error) {
-      toast.error(formMessage(error));
+      toast.error(approvalSentence(error));
       throw error;
     }
     toast.success(INBOX_WORDS.withdrawn, { description: withdrawing.title });

@@ -2,6 +2,7 @@
 // the banner slot, the search palette and quick-add sheet, and the background
 // runners, around the routed screen.
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { useRouterState } from "@tanstack/react-router";
 import { pageActionDeps } from "@/page/page-actions";
 import { CLOUD_BACKUP_META } from "@/base/constants";
@@ -22,6 +23,7 @@ import {
 import { FrameExports } from "./frame-exports";
 import { FrameProvider, useFrameFacts, type FrameData } from "@/page/frame-context";
 import { parseJsonObject, useMetaValues } from "@/page/meta";
+import { approvalInboxQuery } from "@/page/shared-reads";
 import { bottomItems, navSections } from "./nav";
 import type { QuickAddAllowed } from "./quick-add";
 import { startRunners, type RunnerBook, type RunnerTable } from "@/page/runners";
@@ -156,9 +158,13 @@ export function AppLayout({ children }: { children: ReactNode }) {
     sidebarOpener.current = () => control.setOpen(true);
   }, []);
 
+  // The inbox's count brings Approvals into the navigation while something waits.
+  const inboxOn = hasCompany && facts.offers("approvalInboxRows");
+  const inbox = useQuery({ ...approvalInboxQuery, enabled: inboxOn, meta: { inlineError: true } });
   const badges = {
     pendingStatementLines: facts.counts?.pendingStatementLines,
     overdueInvoices: facts.counts?.overdueInvoices,
+    approvalInbox: inboxOn ? inbox.data?.length : undefined,
   };
   // Until the module switches are read the sidebar stays empty rather than flicker.
   const sections = !facts.modulesReady

@@ -28,3 +28,12 @@ export const monthlyQuery = (to: string, months = MONTHLY_DEFAULT_MONTHS, option
     queryKey: options ? ["db", "monthly", to, months, options] : ["db", "monthly", to, months],
     queryFn: () => call("monthlyTotals", { months, to }, ...(options ? [options] : [])),
   });
+
+// The engine answers at most this many waiting approvals at once.
+const APPROVAL_ROWS_LIMIT = 200;
+
+// What waits for the member's approval: the approvals inbox lists it, the navigation counts it.
+export const approvalInboxQuery = queryOptions({
+  queryKey: ["db", "approvalInboxRows"],
+  queryFn: async () => ((await call("approvalInboxRows", { limit: APPROVAL_ROWS_LIMIT })) ?? []) as unknown[],
+});

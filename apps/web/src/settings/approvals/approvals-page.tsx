@@ -24,7 +24,7 @@ import {
   RetryAlert,
   Skeleton,
 } from "@/kit";
-import { formMessage } from "@/notify/errors";
+import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { moduleOn } from "@/page/gate";
 import { useFrame } from "@/page/frame-context";
@@ -138,7 +138,7 @@ export function ApprovalsPage() {
       await invalidateBooks();
       toast.success(on ? POLICY_WORDS.switchedOn : POLICY_WORDS.switchedOff);
     } catch (error) {
-      toast.error(formMessage(error));
+      toast.error(approvalSentence(error));
       throw error;
     }
   };

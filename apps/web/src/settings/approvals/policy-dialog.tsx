@@ -21,7 +21,7 @@ import {
   Switch,
   type SelectItem,
 } from "@/kit";
-import { formMessage } from "@/notify/errors";
+import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { DOC_KINDS, MAX_STEPS, STEP_KINDS, policyInput, previewPolicy, type PolicyDraft, type StepDraft } from "./policy-rules";
 import { POLICY_WORDS } from "./policy-words";
@@ -129,7 +129,7 @@ export function PolicyDialog({ initial, kinds, roles, people, currencyCode, read
       await invalidateBooks();
     } catch (error) {
       // The engine words what is wrong with the rule; it stays on the form to be mended.
-      setProblem(formMessage(error));
+      setProblem(approvalSentence(error));
       setSaving(false);
       return;
     }

@@ -1,0 +1,181 @@
+// Staff requests as the engine answers them (the request with its derived status,
+// its approval and its fulfilment), what each screen may offer on one, and the input
+// the new-request form sends. What a request may become stays the engine's.
+import type { ApprovalState } from "@/approval-common/approval-records";
+
+export type RequestKind = "purchase" | "stock" | "expense";
+export const REQUEST_KINDS: readonly RequestKind[] = ["purchase", "stock", "expense"];
+
+export type RequestStatus = "draft" | "submitted" | "pending_approval" | "approved" | "fulfilled" | "rejected" | "cancelled";
+
+export interface RequestLine {
+  itemId?: string | null;
+  description: string;
+  quantity: number;
+  estimatedCost: number;
+}
+
+export interface RequestInput {
+  id?: string | null;
+  kind: RequestKind;
+  employeeId?: string | null;
+  lines: RequestLine[];
+  amount: number;
+  categoryAccountId?: string | null;
+  receiptAttachmentId?: string | null;
+  neededBy?: string | null;
+  returnBy?: string | null;
+  branchId?: string | null;
+  departmentId?: string | null;
+  projectId?: string | null;
+  note?: string | null;
+}
+
+export interface RequestFulfilment {
+  id: string;
+  cost: number;
+  date: string;
+  returned: boolean;
+  paid: boolean;
+  inPayroll?: boolean;
+  purchaseOrder?: { id: string; number: string } | null;
+}
+
+export interface StaffRequest {
+  id: string;
+  requesterId: string;
+  status: RequestStatus;
+  input: RequestInput;
+  amount: number;
+  approval: ApprovalState;
+  fulfilment: RequestFulfilment | null;
+  warnings: string[];
+}
+
+export const KIND_WORDS: Readonly<Record<RequestKind, { title: string; new: string; help: string }>> = {
+  purchase: { title: "Purchase request", new: "Ask for something to be bought", help: "Once approved it becomes a purchase order." },
+  stock: { title: "Stock request", new: "Ask for stock", help: "Once approved the stock is issued to the employee." },
+  expense: { title: "Expense claim", new: "Claim money you spent", help: "Once approved the business owes it back, paid or through payroll." },
+};
+
+export const REQUEST_STATUS: Readonly<Record<RequestStatus, { label: string; variant: "outline" | "warning" | "info" | "success" | "destructive" | "secondary" }>> = {
+  draft: { label: "Draft", variant: "outline" },
+  submitted: { label: "Sent", variant: "warning" },
+  pending_approval: { label: "Waiting for approval", variant: "warning" },
+  approved: { label: "Approved", variant: "info" },
+  fulfilled: { label: "Done", variant: "success" },
+  rejected: { label: "Rejected", variant: "destructive" },
+  cancelled: { label: "Cancelled", variant: "secondary" },
+};
+
+/** Who fulfils each kind: the grant the engine asks of the one who issues, orders or pays. */
+export const FULFIL_GRANT: Readonly<Record<RequestKind, string>> = { purchase: "purchases.edit", stock: "stock.edit", expense: "money.edit" };
+
+export type RequestAction = "edit" | "submit" | "cancel" | "fulfil" | "undo" | "return" | "pay";
+
+/** What the request's state leaves to do, before grants and served methods are asked. */
+export function requestActions(request: Pick<StaffRequest, "status" | "input" | "fulfilment">): RequestAction[] {
+  const { status, fulfilment, input } = request;
+  switch (status) {
+    case "draft":
+    case "rejected":
+      return ["edit", "submit", "cancel"];
+    case "submitted":
+    case "pending_approval":
+      return ["edit", "cancel"];
+    case "approved":
+      return ["fulfil", "cancel"];
+    case "fulfilled": {
+      const actions: RequestAction[] = ["undo"];
+      if (input.kind === "stock" && fulfilment && !fulfilment.returned) actions.push("return");
+      if (input.kind === "expense" && fulfilment && !fulfilment.paid && !fulfilment.inPayroll) actions.push("pay");
+      return actions;
+    }
+    default:
+      return [];
+  }
+}
+
+/** What one line of a request reads as, e.g. "3 × Blue paint 500ml". */
+export function lineText(line: RequestLine, quantity: (value: number) => string): string {
+  return `${quantity(line.quantity)} × ${line.description}`;
+}
+
+export interface LineDraft {
+  itemId: string;
+  description: string;
+  quantity: string;
+  cost: string;
+}
+
+export interface RequestDraft {
+  id?: string;
+  kind: RequestKind;
+  employeeId: string;
+  lines: LineDraft[];
+  amount: string;
+  categoryAccountId: string;
+  neededBy: string;
+  returnBy: string;
+  branchId: string | null;
+  note: string;
+}
+
+export function emptyLine(): LineDraft {
+  return { itemId: "", description: "", quantity: "1", cost: "" };
+}
+
+export function newRequestDraft(kind: RequestKind): RequestDraft {
+  return { kind, employeeId: "", lines: kind === "expense" ? [] : [emptyLine()], amount: "", categoryAccountId: "", neededBy: "", returnBy: "", branchId: null, note: "" };
+}
+
+export function draftOfRequest(request: StaffRequest, formatMoney: (minor: number) => string): RequestDraft {
+  const input = request.input;
+  return {
+    id: request.id,
+    kind: input.kind,
+    employeeId: input.employeeId ?? "",
+    lines: input.lines.map((line) => ({ itemId: line.itemId ?? "", description: line.description, quantity: String(line.quantity), cost: formatMoney(line.estimatedCost) })),
+    amount: input.kind === "expense" ? formatMoney(input.amount) : "",
+    categoryAccountId: input.categoryAccountId ?? "",
+    neededBy: input.neededBy ?? "",
+    returnBy: input.returnBy ?? "",
+    branchId: input.branchId ?? null,
+    note: input.note ?? "",
+  };
+}
+
+/**
+ * The engine's input for a draft, or the first thing the engine could not be asked
+ * to read: a number that is not one. Everything else (a missing employee, an empty
+ * line, an item that is not tracked) is the engine's to word.
+ */
+export function requestInput(draft: RequestDraft, readMoney: (text: string) => number | null | undefined): RequestInput | { problem: string } {
+  const lines: RequestLine[] = [];
+  for (const line of draft.lines) {
+    const quantity = Number(line.quantity.trim().replace(/,/g, ""));
+    if (!line.quantity.trim() || !Number.isFinite(quantity)) return { problem: "Enter each quantity as a number, like 2 or 1.5." };
+    const cost = line.cost.trim() === "" ? 0 : readMoney(line.cost.trim());
+    if (cost == null) return { problem: "Enter each cost as an amount, like 1,500." };
+    lines.push({ ...(line.itemId ? { itemId: line.itemId } : {}), description: line.description.trim(), quantity, estimatedCost: cost });
+  }
+  let amount = 0;
+  if (draft.kind === "expense") {
+    const read = draft.amount.trim() === "" ? 0 : readMoney(draft.amount.trim());
+    if (read == null) return { problem: "Enter the amount as a number, like 1,500." };
+    amount = read;
+  }
+  const optional = (key: keyof RequestInput, value: string | null) => (value && value.trim() ? { [key]: value.trim() } : {});
+  return {
+    ...(draft.id ? { id: draft.id } : {}),
+    kind: draft.kind,
+    ...optional("employeeId", draft.employeeId),
+    lines,
+    amount,
+    ...(draft.kind === "expense" ? optional("categoryAccountId", draft.categoryAccountId) : {}),
+    ...optional("neededBy", draft.neededBy),
+    ...(draft.kind === "stock" ? optional("returnBy", draft.returnBy) : {}),
+    ...optional("branchId", draft.branchId),
+    ...optional("note", draft.note),
+  };
+}
