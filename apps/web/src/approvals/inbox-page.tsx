@@ -159,14 +159,14 @@ function useSent() {
   const items = useMemo(() => sentItems(credit.data ?? [], stock.data ?? [], journals.data ?? []), [credit.data, stock.data, journals.data]);
   return {
     items,
+    loading: reads.some((read) => read.isLoading),
     error: reads.find((read) => read.error)?.error ?? null,
     retry: () => reads.forEach((read) => read.error && void read.refetch()),
   };
 }
 
-function SentCard({ money }: { money: MoneyFormatter }) {
+function SentCard({ money, sent }: { money: MoneyFormatter; sent: ReturnType<typeof useSent> }) {
   const frame = useFrame();
-  const sent = useSent();
   const [withdrawing, setWithdrawing] = useState<SentItem | null>(null);
   const [shown, setShown] = useState<string | null>(null);
   const day = (at: string) => formatDay(at.slice(0, 10), frame.today, localeForPack(frame.packId));
@@ -248,11 +248,14 @@ export function InboxPage() {
   const locale = localeForPack(frame.packId);
   const currency = frame.status?.company?.currency ?? null;
   const money = useMemo(() => makeMoney(currency, locale), [currency, locale]);
+  const decides = frame.offers("approvalInboxRows");
+  const sent = useSent();
   return (
     <div className="mx-auto flex w-full max-w-3xl flex-col gap-4">
       <PageHeader title={INBOX_WORDS.title} description={INBOX_WORDS.description} />
-      {frame.offers("approvalInboxRows") && <WaitingCard money={money} />}
-      <SentCard money={money} />
+      {decides && <WaitingCard money={money} />}
+      <SentCard money={money} sent={sent} />
+      {!decides && !sent.loading && !sent.error && sent.items.length === 0 && <EmptyState bordered title={INBOX_WORDS.nothingSent} description={INBOX_WORDS.nothingSentBody} />}
     </div>
   );
 }

@@ -8,6 +8,8 @@ export const INBOX_WORDS = {
   waitingFailed: "What waits for you could not be read.",
   sentTitle: "Sent by you",
   sentHelp: "Held until they are approved. Withdraw one to drop it.",
+  nothingSent: "Nothing you sent waits for approval.",
+  nothingSentBody: "Credit notes, stock changes and journals that a rule holds show here until they are approved.",
   sentFailed: "What you sent could not be read.",
   requestedBy: (name: string) => `From ${name}`,
   waitingSince: (when: string) => `Waiting since ${when}`,
