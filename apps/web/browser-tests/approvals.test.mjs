@@ -46,8 +46,8 @@ async function issuedBill(engine, supplier, unitPrice) {
   return engine("issueBill", [bill.id]);
 }
 
-test("an empty book shows no rules and nothing waiting, and ?add= opens a new rule", async () => {
-  const { page, go } = await openBook("Duka la Idhini");
+test("an empty book shows no rules and nothing waiting, and the home's \"Set rule\" opens a new rule", async () => {
+  const { page, engine, go } = await openBook("Duka la Idhini");
   await go("/settings/approvals", "Approvals");
   await page.getByText("No approval rules yet").waitFor();
   await shot(page, "rules-empty");
@@ -55,9 +55,21 @@ test("an empty book shows no rules and nothing waiting, and ?add= opens a new ru
   await page.getByText("Nothing waits for your approval.").waitFor();
   assert.equal(await page.locator('[data-slot="inbox-sent"]').count(), 0, "nothing was sent");
   await shot(page, "inbox-empty");
-  await go("/settings/approvals?add=1", "Approvals");
-  await dialog(page).getByRole("heading", { name: "New approval rule" }).waitFor();
-  await page.waitForURL((url) => !url.search.includes("add"));
+  // A business with a team gets the approval step among its first steps.
+  await engine("setMeta", ["setup.profile", JSON.stringify({ size: "small" })]);
+  const home = () => page.goto(`${new URL(page.url()).origin}/`, { waitUntil: "load" });
+  await home();
+  await page.getByText("Set an approval rule").waitFor({ timeout: 20_000 });
+  await shot(page, "home-step");
+  await page.getByRole("button", { name: "Set rule" }).click();
+  await dialog(page).getByRole("heading", { name: "New approval rule" }).waitFor({ timeout: 20_000 });
+  await page.waitForURL((url) => url.pathname === "/settings/approvals" && !url.search.includes("add"));
+  await dialog(page).getByRole("button", { name: "Add rule" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await home();
+  // The step is done once a rule is switched on.
+  await page.getByText("1 of 2 done").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Set rule" }).waitFor({ state: "detached" });
 });
 
 test("a rule set in its dialog holds bills over its amount; one is approved with a note, one rejected with a reason", async () => {

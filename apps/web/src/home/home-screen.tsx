@@ -254,6 +254,8 @@ export function HomeScreen() {
 
   // "Get started": what the engine can offer, with the state of each step.
   const profile = setupProfile;
+  // A rule switched on sets the approval step done.
+  const policies = useTileQuery<{ active: boolean }[]>("getStarted", "listApprovalPolicies", [], gates.getStarted && offers("listApprovalPolicies"));
   const steps: StepView[] = checklist({
     order: stepOrder({
       isCloud,
@@ -278,6 +280,7 @@ export function HomeScreen() {
       budget: budgetList.data === undefined ? undefined : budgetList.data.length > 0,
       assets: assetsStep.data === undefined ? undefined : assetsStep.data.length > 0,
       switch: switchStep.data === undefined ? undefined : switchStep.data.runs.length > 0,
+      approval: policies.data === undefined ? undefined : policies.data.some((policy) => policy.active),
     } satisfies StepDone,
     statementImported: false,
     mpesa: frame.packId === "ke" && moneyRoles.includes("mobileMoney"),
@@ -382,6 +385,8 @@ export function HomeScreen() {
     switch (step.id) {
       case "backup":
         return void navigate({ to: "/settings/backups", search: { protect: true } as never });
+      case "approval":
+        return void navigate({ to: "/settings/approvals", search: { add: true } as never });
       case "opening":
         return openOpening ? openOpening() : undefined;
       case "sale":

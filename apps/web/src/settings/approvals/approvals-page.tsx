@@ -4,6 +4,7 @@
 import { useQueries, useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useState } from "react";
+import { policiesQuery } from "@/approval-common/approval-reads";
 import type { ApprovalPolicy } from "@/approval-common/approval-records";
 import { BUILT_IN_ROLES } from "@/engine/catalogue";
 import { db } from "@/engine/client";
@@ -35,12 +36,6 @@ import { openCloudBookId, useMembers, useRoles } from "../team/team-data";
 import { PolicyDialog } from "./policy-dialog";
 import { DEVICE_OWNER, DOC_KINDS, docKindLabel, draftOf, newDraft, orderPolicies, type PolicyDraft } from "./policy-rules";
 import { POLICY_WORDS } from "./policy-words";
-
-export const policiesQuery = {
-  queryKey: ["db", "listApprovalPolicies"],
-  queryFn: async () => ((await db.listApprovalPolicies()) ?? []) as ApprovalPolicy[],
-  meta: { inlineError: true },
-};
 
 const APPROVING_ROLES = Object.entries(BUILT_IN_ROLES)
   .filter(([, grants]) => grants.includes("approvals.approve"))
