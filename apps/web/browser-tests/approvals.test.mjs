@@ -222,8 +222,16 @@ test("both pages 390 px wide", async () => {
   await page.getByRole("button", { name: /^Actions for Journals/ }).click();
   await page.getByRole("menuitem", { name: "Switch on" }).click();
   await page.locator('[data-slot="approval-policy"][data-active="false"]').waitFor({ state: "detached" });
+  // A journal above the rule's amount is held, and listed as sent by its maker.
+  const accounts = await engine("listAccounts");
+  const code = (wanted) => accounts.find((each) => each.code === wanted).id;
+  const held = await engine("postEntry", [{ date: TODAY, memo: "Accrued rent", source: "manual", lines: [{ accountId: code("6000"), amount: 6_000_000 }, { accountId: code("1020"), amount: -6_000_000 }] }]);
+  assert.equal((await engine("approvalState", ["journal", held.id])).status, "pending_approval", JSON.stringify(held));
   await go("/approvals", "Approvals");
   await page.getByRole("listitem", { name: `Bill ${bill.number}` }).waitFor();
+  const journal = page.locator('[data-slot="inbox-sent"]').getByRole("listitem", { name: "Journal Accrued rent" });
+  await journal.waitFor();
+  assert.match(await journal.innerText(), /60,000/);
   await shot(page, "inbox-390");
   const width = await page.evaluate(() => globalThis.document.documentElement.scrollWidth);
   assert.ok(width <= 390, `no sideways scroll (${width}px)`);

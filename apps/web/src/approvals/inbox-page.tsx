@@ -48,7 +48,7 @@ function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money:
             {[row.counterparty, row.requesterName && INBOX_WORDS.requestedBy(row.requesterName), INBOX_WORDS.waitingSince(when(row.waitingSince))].filter(Boolean).join(" · ")}
           </div>
         </div>
-        <div className="text-right">
+        <div className="sm:text-right">
           <div className="font-medium tabular-nums">{money(row.amount)}</div>
           {row.steps > 1 && <div className="text-xs text-muted-foreground">{INBOX_WORDS.stepOf(row.step, row.steps)}</div>}
         </div>
@@ -204,7 +204,7 @@ function SentCard({ money, sent }: { money: MoneyFormatter; sent: ReturnType<typ
                     <div className="text-sm text-muted-foreground">{[item.counterparty, day(item.at)].filter(Boolean).join(" · ")}</div>
                     {item.approval.status === "rejected" && item.approval.note && <p className="mt-1 text-sm">{item.approval.note}</p>}
                   </div>
-                  <div className="flex flex-col items-end gap-1">
+                  <div className="flex flex-col items-start gap-1 sm:items-end">
                     <span className="font-medium tabular-nums">{money(item.amount)}</span>
                     <Badge variant={status.variant}>{status.label}</Badge>
                   </div>

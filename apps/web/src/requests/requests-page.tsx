@@ -48,7 +48,7 @@ export function RequestsPage() {
                         {[employee && REQUEST_WORDS.forEmployee(employee), first, request.input.neededBy && REQUEST_WORDS.neededBy(formatDay(request.input.neededBy, frame.today, locale))].filter(Boolean).join(" · ")}
                       </div>
                     </div>
-                    <div className="flex flex-col items-end gap-1">
+                    <div className="flex flex-col items-start gap-1 sm:items-end">
                       <span className="font-medium tabular-nums">{money(request.amount)}</span>
                       <Badge variant={status.variant}>{status.label}</Badge>
                     </div>
