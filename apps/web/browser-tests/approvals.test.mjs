@@ -222,6 +222,20 @@ test("both pages 390 px wide", async () => {
   await page.getByRole("button", { name: /^Actions for Journals/ }).click();
   await page.getByRole("menuitem", { name: "Switch on" }).click();
   await page.locator('[data-slot="approval-policy"][data-active="false"]').waitFor({ state: "detached" });
+  // Changing a rule keeps its id: the dialog opens with what it holds.
+  await page.getByRole("button", { name: /^Actions for Bills/ }).click();
+  await page.getByRole("menuitem", { name: "Change" }).click();
+  await dialog(page).getByRole("heading", { name: "Change approval rule" }).waitFor();
+  assert.equal(await dialog(page).getByLabel("Over (KES)").inputValue(), "");
+  await dialog(page).getByLabel("Over (KES)").fill("5,000");
+  await dialog(page).locator('[data-slot="policy-preview"]').getByText("Bills over KES 5,000 need approval from the Owner.").waitFor();
+  await shot(page, "rule-dialog-390");
+  await dialog(page).getByRole("button", { name: "Save" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByText("Bills over KES 5,000 need approval from the Owner.").waitFor();
+  const bills = (await engine("listApprovalPolicies")).filter((each) => each.docKind === "bill");
+  assert.deepEqual(bills.map((each) => each.minAmount), [500_000], "the same rule, changed");
+
   // A journal above the rule's amount is held, and listed as sent by its maker.
   const accounts = await engine("listAccounts");
   const code = (wanted) => accounts.find((each) => each.code === wanted).id;

@@ -79,12 +79,12 @@ function StepRow({
   };
   return (
     <div data-slot="policy-step" role="group" aria-label={label} className="flex flex-wrap items-end gap-2">
-      <div className="flex min-w-40 flex-1 flex-col gap-1.5">
+      <div className="flex min-w-52 flex-1 flex-col gap-1.5">
         <span className="text-sm text-muted-foreground">{label}</span>
         <Select aria-label={POLICY_WORDS.stepKind(index + 1)} items={STEP_KINDS.map((kind) => ({ ...kind }))} value={step.kind} onValueChange={(value) => chooseKind(value as ApprovalStepKind)} />
       </div>
       {(step.kind === "role" || step.kind === "person") && (
-        <div className="flex min-w-40 flex-1 flex-col gap-1.5">
+        <div className="flex min-w-52 flex-1 flex-col gap-1.5">
           <Select
             aria-label={step.kind === "role" ? POLICY_WORDS.stepRole(index + 1) : POLICY_WORDS.stepPerson(index + 1)}
             items={whoItems}
