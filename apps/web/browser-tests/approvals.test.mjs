@@ -264,6 +264,12 @@ test("a purchase request made in its form waits for approval, is approved in the
   await go("/requests", "Requests");
   await page.getByText("No requests yet").waitFor();
   await shot(page, "requests-empty");
+  // The engine's refusal stays on the form: a stock request is for an employee.
+  await go("/requests/new?kind=stock", "New request");
+  await page.getByRole("button", { name: "Save draft" }).click();
+  await page.getByText("Choose an employee.").waitFor();
+  await shot(page, "request-refused");
+  assert.deepEqual(await engine("listRequests"), [], "nothing was saved");
   await go("/requests/new?kind=purchase", "New request");
   await page.getByRole("textbox", { name: "Description 1" }).fill("Printer paper");
   await page.getByRole("textbox", { name: "Quantity 1" }).fill("2");
@@ -287,8 +293,23 @@ test("a purchase request made in its form waits for approval, is approved in the
   await dialog(page).getByRole("button", { name: "Fulfil" }).click();
   await page.locator('[data-slot="request-fulfilment"]').waitFor();
   await shot(page, "request-fulfilled");
+  await page.getByText("Done today · Purchase order PO-0001").waitFor();
   const [request] = await engine("listRequests");
   assert.equal(request.status, "fulfilled");
+  assert.equal(request.fulfilment.purchaseOrder.number, "PO-0001");
+  // Undone, the order is cancelled and the request is approved again, to fulfil later.
+  await page.getByRole("button", { name: "Undo fulfilment" }).click();
+  // An undo needs its reason, asked before the engine is.
+  await dialog(page).getByRole("button", { name: "Undo fulfilment" }).click();
+  await dialog(page).getByText("Add a reason for undoing fulfilment").waitFor();
+  await dialog(page).getByLabel("Reason").fill("Bought from the market instead");
+  await dialog(page).getByRole("button", { name: "Undo fulfilment" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByRole("button", { name: "Fulfil", exact: true }).waitFor();
+  assert.equal((await engine("getRequest", [request.id])).status, "approved");
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "request-390");
+  await go("/requests", "Requests");
+  await page.locator('[data-slot="request-row"]').getByText("Approved").waitFor();
+  await shot(page, "requests-list-390");
 });

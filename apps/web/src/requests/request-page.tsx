@@ -132,8 +132,8 @@ function ActionDialog({ action, request, today, onClose }: { action: RequestActi
           {...common}
           title={REQUEST_WORDS.undoTitle}
           description={REQUEST_WORDS.undoBody}
-          label={REQUEST_WORDS.note}
-          noteOptional
+          label={REQUEST_WORDS.undoReason}
+          needNote={REQUEST_WORDS.needUndoReason}
           date={{ label: REQUEST_WORDS.date, value: today }}
           confirmLabel={REQUEST_WORDS.actions.undo}
           destructive
