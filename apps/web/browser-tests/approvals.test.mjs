@@ -251,11 +251,16 @@ test("both pages 390 px wide", async () => {
   assert.ok(width <= 390, `no sideways scroll (${width}px)`);
 });
 
-test("the requests say so while the engine does not serve them", { skip: served("listRequests") }, async () => {
-  const { page, go } = await openBook("Duka la Maombi");
+test("with their feature off, requests made before still read but no new one is asked", { skip: !served("listRequests") }, async () => {
+  const { page, engine, go } = await openBook("Duka la Maombi");
+  await engine("setModuleEnabled", ["requests", false]);
   await go("/requests", "Requests");
-  await page.getByText("Staff requests are not available in this version yet.").waitFor();
-  await shot(page, "requests-unserved");
+  await page.getByText("No requests yet").waitFor();
+  // Nothing new is offered once the switches are read.
+  await page.getByRole("link", { name: "New request" }).waitFor({ state: "detached" });
+  await go("/requests/new?kind=expense", "New request");
+  await page.getByText("Staff requests are switched off. Switch them on in Settings → Features.").waitFor();
+  await shot(page, "requests-off");
 });
 
 test("a purchase request made in its form waits for approval, is approved in the inbox and fulfilled", { skip: !served("saveRequest") }, async () => {

@@ -32,8 +32,10 @@ import {
 import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
+import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
-import { draftOfRequest, emptyLine, KIND_WORDS, newRequestDraft, REQUEST_KINDS, requestInput, type LineDraft, type RequestDraft, type RequestKind, type StaffRequest } from "./request-records";
+import { methodServed } from "@/engine/client";
+import { draftOfRequest, emptyLine, KIND_WORDS, unavailableReason, newRequestDraft, REQUEST_KINDS, requestInput, type LineDraft, type RequestDraft, type RequestKind, type StaffRequest } from "./request-records";
 import { employeesQuery, requestQuery, stockChoicesQuery } from "./request-reads";
 import { REQUEST_WORDS } from "./requests-words";
 
@@ -250,7 +252,7 @@ export function NewRequestPage() {
     </Link>
   );
   let body;
-  if (!frame.offers("saveRequest")) body = <EmptyState bordered title={REQUEST_WORDS.notServed} />;
+  if (!frame.offers("saveRequest")) body = <EmptyState bordered title={REQUEST_WORDS.unavailable[unavailableReason("saveRequest", { served: methodServed, moduleOn: moduleOn(frame.gate, "requests") })]} />;
   else if (editing && existing.isPending) body = <Skeleton className="h-64 w-full" />;
   else if (editing && (existing.error || !existing.data)) body = <RetryAlert title={approvalSentence(existing.error)} onRetry={() => void existing.refetch()} />;
   else {

@@ -179,3 +179,9 @@ export function requestInput(draft: RequestDraft, readMoney: (text: string) => n
     ...optional("note", draft.note),
   };
 }
+
+/** Why a requests screen cannot be used here: the engine, the feature switch or the member's role. */
+export function unavailableReason(method: string, facts: { served: (method: string) => boolean; moduleOn: boolean }): "notServed" | "moduleOff" | "noRole" {
+  if (!facts.served(method)) return "notServed";
+  return facts.moduleOn ? "noRole" : "moduleOff";
+}

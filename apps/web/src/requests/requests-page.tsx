@@ -5,8 +5,10 @@ import { Link } from "@tanstack/react-router";
 import { useMemo } from "react";
 import { Badge, buttonClass, Card, CardContent, EmptyState, formatDay, localeForPack, makeMoney, RetryAlert, Skeleton } from "@/kit";
 import { useFrame } from "@/page/frame-context";
+import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
-import { KIND_WORDS, REQUEST_STATUS } from "./request-records";
+import { methodServed } from "@/engine/client";
+import { KIND_WORDS, REQUEST_STATUS, unavailableReason } from "./request-records";
 import { employeeNames, employeesQuery, requestsQuery } from "./request-reads";
 import { REQUEST_WORDS } from "./requests-words";
 
@@ -26,7 +28,7 @@ export function RequestsPage() {
   );
 
   let body;
-  if (!served) body = <EmptyState bordered title={REQUEST_WORDS.notServed} />;
+  if (!served) body = <EmptyState bordered title={REQUEST_WORDS.unavailable[unavailableReason("listRequests", { served: methodServed, moduleOn: moduleOn(frame.gate, "requests") })]} />;
   else if (requests.isPending) body = <Skeleton className="h-40 w-full" />;
   else if (requests.error) body = <RetryAlert title={REQUEST_WORDS.listFailed} onRetry={() => void requests.refetch()} />;
   else if ((requests.data ?? []).length === 0) body = <EmptyState bordered title={REQUEST_WORDS.emptyTitle} description={REQUEST_WORDS.emptyBody} action={add || undefined} />;

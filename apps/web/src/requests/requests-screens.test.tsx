@@ -15,10 +15,13 @@ import type { StaffRequest } from "./request-records";
 configure({ asyncUtilTimeout: 5_000 });
 vi.setConfig({ testTimeout: 30_000 });
 
-const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[] }));
+const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[], unserved: new Set<string>() }));
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 // A method the script does not name answers nothing, as a book without such rows would.
-vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] ?? (async () => null) }) }));
+vi.mock("@/engine/client", () => ({
+  db: new Proxy({}, { get: (_, method: string) => engine.db[method] ?? (async () => null) }),
+  methodServed: (method: string) => !engine.unserved.has(method),
+}));
 // The book's zone is the core module's; here instants read as UTC.
 vi.mock("@/page/book-today", () => ({ useBookClock: () => ({ day: (at: string) => at.slice(0, 10), time: (at: string) => at.slice(11, 16) }) }));
 vi.mock("@/notify/notify", () => ({
@@ -54,13 +57,13 @@ function request(fields: Partial<StaffRequest> & { input: StaffRequest["input"] 
   return { id: "r1", requesterId: "device-owner", status: "draft", amount: 0, approval: approval("draft"), fulfilment: null, warnings: [], ...fields };
 }
 
-function frame(offered: (method: string) => boolean = () => true): FrameData {
+function frame(offered: (method: string) => boolean = () => true, modules: Record<string, boolean> = {}): FrameData {
   return {
     status: { company: { currency: "KES", packId: "ke", name: "Duka" } } as never,
     today: TODAY,
     isCloud: false,
     packId: "ke",
-    gate: { modules: {}, grants: new Set(["stock.edit", "purchases.edit", "money.edit"]), branchRestricted: false, grantsLoading: false },
+    gate: { modules, grants: new Set(["stock.edit", "purchases.edit", "money.edit"]), branchRestricted: false, grantsLoading: false },
     modulesReady: true,
     offers: offered,
     shows: () => true,
@@ -69,10 +72,10 @@ function frame(offered: (method: string) => boolean = () => true): FrameData {
   };
 }
 
-function open(path: string, offered?: (method: string) => boolean) {
+function open(path: string, offered?: (method: string) => boolean, modules?: Record<string, boolean>) {
   const root = createRootRoute({
     component: () => (
-      <FrameProvider value={frame(offered)}>
+      <FrameProvider value={frame(offered, modules)}>
         <Outlet />
       </FrameProvider>
     ),
@@ -95,6 +98,7 @@ beforeEach(() => {
   setWindowWidth(1280);
   queryClient.clear();
   engine.toasts = [];
+  engine.unserved = new Set();
   engine.db = {
     employees: vi.fn(async () => [
       { id: "e1", data: { name: "Achieng Otieno", active: true } },
@@ -122,14 +126,23 @@ describe("the requests list", () => {
     expect(within(rows[0]!).getByRole("link")).toHaveAttribute("href", "/requests/r2");
   });
 
-  it.each([
-    ["an empty book offers the first request", () => true, "No requests yet"],
-    ["an engine that does not serve requests says so and asks nothing", (method: string) => method !== "listRequests", "Staff requests are not available in this version yet."],
-  ])("%s", async (_, offered, text) => {
+  it("an empty book offers the first request", async () => {
     engine.db.listRequests = vi.fn(async () => []);
-    open("/requests", offered);
+    open("/requests");
+    expect(await screen.findByText("No requests yet")).toBeInTheDocument();
+    expect(screen.getByRole("link", { name: "New request" })).toHaveAttribute("href", "/requests/new");
+  });
+
+  it.each([
+    ["an engine that does not serve them", true, {}, "Staff requests are not available in this version yet."],
+    ["the feature switched off", false, { requests: false }, "Staff requests are switched off. Switch them on in Settings → Features."],
+    ["a role without them", false, {}, "Your role doesn't include staff requests. Ask the owner for the right role."],
+  ])("says why nothing can be asked: %s, and reads nothing", async (_, unserved, modules, text) => {
+    engine.db.listRequests = vi.fn(async () => []);
+    if (unserved) engine.unserved.add("listRequests");
+    open("/requests", (method) => method !== "listRequests", modules);
     expect(await screen.findByText(text)).toBeInTheDocument();
-    expect(engine.db.listRequests).toHaveBeenCalledTimes(offered("listRequests") ? 1 : 0);
+    expect(engine.db.listRequests).not.toHaveBeenCalled();
   });
 });
 

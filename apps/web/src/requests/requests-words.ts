@@ -5,7 +5,11 @@ export const REQUEST_WORDS = {
   newRequest: "New request",
   emptyTitle: "No requests yet",
   emptyBody: "Staff ask for stock, for something to be bought, or claim back money they spent. Each goes for approval first.",
-  notServed: "Staff requests are not available in this version yet.",
+  unavailable: {
+    notServed: "Staff requests are not available in this version yet.",
+    moduleOff: "Staff requests are switched off. Switch them on in Settings → Features.",
+    noRole: "Your role doesn't include staff requests. Ask the owner for the right role.",
+  },
   listFailed: "The requests could not be read.",
   requestFailed: "This request could not be read.",
   back: "Requests",
