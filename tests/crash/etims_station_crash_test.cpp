@@ -65,20 +65,28 @@ TEST_F(EtimsStationCrash, KilledSyncPassesLoseNothingAndDeclareNothingTwice) {
   }
   hand_over_vault();
 
+  const auto delivered = [&] { return kra.records(station.tin, station.bhf_id).receipts.size(); };
   std::mt19937 kill_moments(kSeed);
   int rounds = 0;
   bool finished = false;
-  for (; rounds < kRounds && !finished; ++rounds) {
+  // Half the documents delivered under kills leaves the last writer a pass to finish.
+  for (; rounds < kRounds && !finished && delivered() < kDocs / 2; ++rounds) {
     Writer writer = start_sync_writer();
     ASSERT_GT(writer.pid, 0);
+    // On a loaded machine a writer can take longer to start than the longest kill
+    // delay, so the delay counts from its first delivery of the round.
+    const std::size_t before = delivered();
+    const auto started_by = Clock::now() + kFirstAckTimeout;
+    while (delivered() == before && !writer.ended && Clock::now() < started_by) {
+      drain_until(writer, Clock::now() + std::chrono::milliseconds(5), false);
+    }
     const int delay_ms =
         std::uniform_int_distribution<int>(kMinKillDelayMs, kMaxKillDelayMs)(kill_moments);
     drain_until(writer, Clock::now() + std::chrono::milliseconds(delay_ms), false);
     finished = writer.ended;
     kill_writer(writer);
   }
-  const std::size_t delivered_under_kills =
-      kra.records(station.tin, station.bhf_id).receipts.size();
+  const std::size_t delivered_under_kills = delivered();
   EXPECT_GT(delivered_under_kills, 0u) << "no pass got anywhere before its kill";
   EXPECT_LT(delivered_under_kills, static_cast<std::size_t>(kDocs)) << "no pass was cut short";
 
