@@ -288,7 +288,8 @@ TEST_F(SyncContextTest, AnUnreadableSyncStateStillOpensWithCaptureOff) {
                             {std::string(stored)}));
     ASSERT_TRUE(init_sync_context(*db, 1'000)) << stored;
     EXPECT_EQ(value("enabled"), 0) << stored;
-    ASSERT_TRUE(sql_execute_batch(*db, "DROP TABLE temp.tavoro_sync_context"));
+    // The connection's capture triggers read its context: each case opens anew.
+    SetUp();
   }
 }
 

@@ -1,24 +1,153 @@
-// The capture triggers, generated from the synced-table catalogue. The catalogue
-// is device sync's; until it lands the generated text is empty.
+// The capture triggers, generated from the synced-table catalogue. Each change
+// ticks the clock and writes its outbox row inside the statement that made it,
+// so no engine code runs per change and a rolled-back write takes its captured
+// changes with it.
 #include "db/base/sync/capture.hpp"
 
-#include <string>
+#include <variant>
 
+#include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/synced_tables.hpp"
 
 namespace tavoro::db {
 namespace {
 
-std::string capture_trigger_text() {
-  return {};
+// Columns whose document and its clock travel together in every update, so the
+// receiving device can merge edits of different fields.
+bool carried_with_document(std::string_view table, std::string_view column) {
+  if (table == "employees") return column == "data_json" || column == "data_clock_json";
+  if (table == "xr_records") return column == "input_json" || column == "input_clock_json";
+  return false;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+std::string key_expression(const SyncTable& table, std::string_view row) {
+  std::vector<std::string> parts;
+  for (std::string_view column : table.key_columns) {
+    parts.push_back(std::string(row) + "." + quote_identifier(column));
+  }
+  return "json_array(" + joined(parts, ",") + ")";
+}
+
+std::string meta_filter(const SyncTable& table, std::string_view row) {
+  if (table.name != "meta") return {};
+  return " AND " + std::string(row) + ".\"key\" NOT LIKE " +
+         sql_text_literal(std::string(kSyncMetaPrefix) + "%");
+}
+
+std::string outbox_statement(const SyncTable& table, std::string_view row, char op,
+                             const std::string& cols) {
+  return std::string(kClockTick) +
+         "; INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT "
+         "txn,printf('%015d.%06d.%s',ms,counter,node)," +
+         sql_text_literal(table.name) + "," + key_expression(table, row) + ",'" + op + "'," + cols +
+         " FROM tavoro_sync_context WHERE singleton=1;";
+}
+
+std::string trigger_name(const SyncTable& table, std::string_view suffix) {
+  return quote_identifier("tavoro_sync_" + std::string(table.name) + std::string(suffix));
+}
+
+constexpr std::string_view kCaptureOn =
+    " WHEN (SELECT enabled FROM tavoro_sync_context WHERE "
+    "singleton=1)";
+
+std::string row_clock_statement(std::string_view col) {
+  return "INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT tbl,pk,'" + std::string(col) +
+         "',hlc FROM sync_outbox WHERE id=last_insert_rowid() ON CONFLICT(tbl,pk,col) DO UPDATE "
+         "SET hlc=excluded.hlc;";
+}
+
+std::string insert_trigger(const SyncTable& table, const std::vector<std::string>& columns) {
+  std::vector<std::string> members;
+  for (const std::string& column : columns) {
+    if (table.is_blob(column)) continue;
+    members.push_back(sql_text_literal(column) + ",NEW." + quote_identifier(column));
+  }
+  const std::string cols = "json_object(" + joined(members, ",") + ")";
+  return "CREATE TEMP TRIGGER " + trigger_name(table, "_i") + " AFTER INSERT ON main." +
+         quote_identifier(table.name) + std::string(kCaptureOn) + meta_filter(table, "NEW") +
+         " BEGIN " + outbox_statement(table, "NEW", 'i', cols) + " " +
+         (table.mutable_rows ? row_clock_statement("*") : std::string()) + " END;";
+}
+
+std::string update_trigger(const SyncTable& table, const std::vector<std::string>& columns) {
+  std::vector<std::string> changes;
+  std::vector<std::string> members;
+  for (const std::string& column : columns) {
+    const std::string q = quote_identifier(column);
+    const std::string changed = "NEW." + q + " IS NOT OLD." + q;
+    changes.push_back(changed);
+    const bool carried = table.is_group(column) || carried_with_document(table.name, column);
+    const std::string value = table.is_blob(column) ? "1" : "NEW." + q;
+    members.push_back(sql_text_literal(column) + ",CASE WHEN " + (carried ? "1" : changed) +
+                      " THEN json_array(" + value + ") END");
+  }
+  const std::string cols = "json_object(" + joined(members, ",") + ")";
+  return "CREATE TEMP TRIGGER " + trigger_name(table, "_u") + " AFTER UPDATE ON main." +
+         quote_identifier(table.name) + std::string(kCaptureOn) + " AND (" +
+         joined(changes, " OR ") + ")" + meta_filter(table, "NEW") + " BEGIN " +
+         outbox_statement(table, "NEW", 'u', cols) +
+         " INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT o.tbl,o.pk,j.key,o.hlc FROM "
+         "sync_outbox o,json_each(o.cols) j WHERE o.id=last_insert_rowid() AND j.type<>'null' "
+         "ON CONFLICT(tbl,pk,col) DO UPDATE SET hlc=excluded.hlc; END;";
+}
+
+std::string delete_trigger(const SyncTable& table) {
+  return "CREATE TEMP TRIGGER " + trigger_name(table, "_d") + " AFTER DELETE ON main." +
+         quote_identifier(table.name) + std::string(kCaptureOn) + meta_filter(table, "OLD") +
+         " BEGIN " + outbox_statement(table, "OLD", 'd', "NULL") + " " +
+         row_clock_statement("_del") + " END;";
 }
 
 }  // namespace
 
+core::Result<std::vector<std::string>> captured_columns(Connection& connection,
+                                                        const SyncTable& table) {
+  const std::vector<RowMap> rows = TAVORO_TRY(
+      query_all_rows(connection, "PRAGMA table_info(" + quote_identifier(table.name) + ")"));
+  std::vector<std::string> columns;
+  for (const RowMap& row : rows) {
+    const std::string_view name = TAVORO_TRY(row_str(row, "name"));
+    if (!table.is_local(name)) columns.emplace_back(name);
+  }
+  return columns;
+}
+
+std::vector<std::string> capture_trigger_statements(const SyncTable& table,
+                                                    const std::vector<std::string>& columns) {
+  std::vector<std::string> statements{insert_trigger(table, columns)};
+  if (table.mutable_rows) {
+    statements.push_back(update_trigger(table, columns));
+    statements.push_back(delete_trigger(table));
+  }
+  return statements;
+}
+
 core::Status sync_trigger_sql(Connection& connection) {
-  const std::string text = capture_trigger_text();
-  if (text.empty()) return {};
-  return sql_execute_batch(connection, text);
+  for (const SyncTable& table : synced_tables()) {
+    const std::vector<std::string> columns = TAVORO_TRY(captured_columns(connection, table));
+    // A catalogue table this book does not hold yet has nothing to capture.
+    if (columns.empty()) continue;
+    // Installing again replaces the connection's triggers instead of failing.
+    for (std::string_view suffix : {"_i", "_u", "_d"}) {
+      TAVORO_TRY(sql_execute_batch(connection,
+                                   "DROP TRIGGER IF EXISTS temp." + trigger_name(table, suffix)));
+    }
+    for (const std::string& statement : capture_trigger_statements(table, columns)) {
+      TAVORO_TRY(sql_execute_batch(connection, statement));
+    }
+  }
+  return {};
 }
 
 }  // namespace tavoro::db

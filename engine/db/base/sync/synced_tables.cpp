@@ -1,0 +1,398 @@
+// The synced-table catalogue, built once from the list of names and the few
+// tables that differ from the usual entry (key id, nothing local, no bytes, no
+// carried group, seeded in rowid order, rows that change).
+#include "db/base/sync/synced_tables.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+namespace tavoro::db {
+namespace {
+
+using Columns = std::initializer_list<std::string_view>;
+
+constexpr std::string_view kCatalogue[] = {
+    "meta",
+    "modules",
+    "accounts",
+    "dimensions",
+    "contacts",
+    "employees",
+    "payroll_pay_items",
+    "rules",
+    "recurring_invoices",
+    "doc_claims",
+    "claim_docs",
+    "claim_losses",
+    "entries",
+    "entry_lines",
+    "entry_vat",
+    "payroll_runs",
+    "payroll_lines",
+    "payroll_payments",
+    "payroll_advances",
+    "invoices",
+    "invoice_payments",
+    "credit_notes",
+    "quotes",
+    "statements",
+    "statement_lines",
+    "match_groups",
+    "match_items",
+    "reconciliations",
+    "reconciliation_items",
+    "reconciliation_snapshot_items",
+    "dismissed_suggestions",
+    "recon_events",
+    "purchase_evidence",
+    "attachments",
+    "etims_items",
+    "etims_purchases",
+    "etims_outbox",
+    "stock_items",
+    "stock_moves",
+    "stock_counts",
+    "stock_batches",
+    "stock_batch_moves",
+    "stock_transfers",
+    "stock_transfer_events",
+    "location_documents",
+    "approval_policies",
+    "approval_submissions",
+    "approvals",
+    "approval_journals",
+    "approval_journal_postings",
+    "credit_note_requests",
+    "credit_note_request_results",
+    "stock_adjustment_requests",
+    "stock_adjustment_results",
+    "requests",
+    "request_lines",
+    "request_events",
+    "stock_reservations",
+    "request_recoveries",
+    "request_reimbursements",
+    "purchase_orders",
+    "goods_receipts",
+    "goods_receipt_lines",
+    "bills",
+    "supplier_payments",
+    "bill_payments",
+    "bill_adjustments",
+    "supplier_items",
+    "supplier_payment_details",
+    "payment_runs",
+    "payment_run_lines",
+    "payment_run_files",
+    "payment_run_settlements",
+    "bill_withholding",
+    "withholding_certificates",
+    "customer_withholding_requests",
+    "asset_classes",
+    "assets",
+    "asset_events",
+    "asset_runs",
+    "asset_run_undos",
+    "budgets",
+    "employee_events",
+    "employee_contracts",
+    "employee_documents",
+    "hr_policies",
+    "hr_policy_acks",
+    "hr_checklist_templates",
+    "hr_tasks",
+    "hr_compliance_records",
+    "profile_change_requests",
+    "hr_settings",
+    "employee_link_revocations",
+    "employee_changes",
+    "pay_detail_changes",
+    "hr_notices",
+    "leave_types",
+    "leave_requests",
+    "leave_ledger",
+    "holidays",
+    "attendance_days",
+    "overtime_claims",
+    "clock_events",
+    "exits",
+    "exit_actions",
+    "asset_handovers",
+    "hr_cases",
+    "hr_case_steps",
+    "employment_letters",
+    "perf_cycles",
+    "perf_reviews",
+    "perf_checkins",
+    "training_courses",
+    "training_sessions",
+    "training_attendance",
+    "training_certificates",
+    "recruitment_settings",
+    "job_openings",
+    "candidates",
+    "candidate_stage_moves",
+    "interview_scorecards",
+    "job_offers",
+    "safety_incidents",
+    "safety_committee_members",
+    "safety_meetings",
+    "safety_inspection_templates",
+    "safety_inspections",
+    "safety_actions",
+    "shift_templates",
+    "shifts",
+    "shift_weeks",
+    "shift_swaps",
+    "shift_swap_decisions",
+    "shift_overtime_links",
+    "pos_sessions",
+    "pos_sales",
+    "pos_returns",
+    "pos_held",
+    "group_setup",
+    "group_rates",
+    "group_locks",
+    "switch_runs",
+    "switch_records",
+    "ext_versions",
+    "ext_install_events",
+    "ext_bindings",
+    "xr_records",
+    "xr_unique",
+    "ext_runs",
+    "ext_run_events",
+    "xr_transitions",
+    "ext_notices",
+};
+
+// Rows written once: only their inserts travel.
+constexpr std::string_view kWrittenOnce[] = {
+    "doc_claims",
+    "claim_docs",
+    "claim_losses",
+    "entries",
+    "entry_lines",
+    "entry_vat",
+    "credit_notes",
+    "match_items",
+    "reconciliation_snapshot_items",
+    "recon_events",
+    "stock_counts",
+    "stock_batch_moves",
+    "stock_transfer_events",
+    "location_documents",
+    "approvals",
+    "approval_journal_postings",
+    "credit_note_request_results",
+    "stock_adjustment_results",
+    "request_events",
+    "stock_reservations",
+    "goods_receipt_lines",
+    "bill_payments",
+    "bill_adjustments",
+    "payment_run_files",
+    "payment_run_settlements",
+    "customer_withholding_requests",
+    "assets",
+    "asset_events",
+    "asset_runs",
+    "asset_run_undos",
+    "employee_events",
+    "hr_policy_acks",
+    "employee_link_revocations",
+    "leave_ledger",
+    "clock_events",
+    "exit_actions",
+    "asset_handovers",
+    "hr_case_steps",
+    "perf_checkins",
+    "candidate_stage_moves",
+    "safety_inspections",
+    "shift_swap_decisions",
+    "pos_sales",
+    "pos_returns",
+    "switch_runs",
+    "switch_records",
+    "ext_versions",
+    "ext_install_events",
+    "ext_runs",
+    "ext_run_events",
+    "xr_transitions",
+    "ext_notices",
+};
+
+struct ColumnsOfTable {
+  std::string_view table;
+  Columns columns;
+};
+
+const ColumnsOfTable kKeys[] = {
+    {"meta", {"key"}},
+    {"claim_docs", {"claim_id", "doc"}},
+    {"claim_losses", {"claim_id"}},
+    {"entry_lines", {"entry_id", "line_no"}},
+    {"entry_vat", {"entry_id", "tax_class"}},
+    {"purchase_evidence", {"entry_id"}},
+    {"etims_items", {"key"}},
+    {"request_lines", {"request_id", "line_no"}},
+    {"request_recoveries", {"request_id"}},
+    {"request_reimbursements", {"request_id"}},
+    {"bill_adjustments", {"bill_id", "entry_id"}},
+    {"supplier_items", {"supplier", "code"}},
+    {"supplier_payment_details", {"contact_id"}},
+    {"bill_withholding", {"bill_id"}},
+    {"customer_withholding_requests", {"request_key", "entry_id"}},
+    {"hr_policy_acks", {"policy_id", "version", "employee_id"}},
+    {"employee_link_revocations", {"employee_id", "user_id"}},
+    {"holidays", {"date", "name"}},
+    {"job_offers", {"candidate_id"}},
+    {"group_rates", {"period_end"}},
+    {"group_locks", {"period_end"}},
+    {"switch_records", {"hash"}},
+    {"ext_versions", {"ext_id", "version"}},
+    {"ext_bindings", {"ext_id", "slot_id"}},
+};
+
+const ColumnsOfTable kLocal[] = {
+    {"doc_claims", {"txn", "standing"}}, {"entries", {"seq", "prev_hash", "hash"}},
+    {"etims_outbox", {"seq"}},           {"stock_items", {"quantity"}},
+    {"stock_moves", {"seq", "balance"}},
+};
+
+const ColumnsOfTable kBlobs[] = {{"attachments", {"bytes"}}};
+
+// Each list keeps its order: the apply takes a group's columns in this order.
+const ColumnsOfTable kGroups[] = {
+    {"modules", {"enabled", "changed_at", "changed_by"}},
+    {"dimensions", {"archived", "is_default"}},
+    {"employees", {"branch_id", "department_id", "project_id", "manager_id"}},
+    {"payroll_lines", {"data_json", "branch_id", "department_id", "project_id"}},
+    {"reconciliations",
+     {"status", "sign_epoch", "statement_balance", "notes", "prepared_by", "prepared_device",
+      "prepared_at", "reviewed_by", "reviewed_device", "reviewed_at", "snapshot_json",
+      "book_balance", "cleared_total", "difference"}},
+    {"approval_policies", {"doc_kind", "min_amount", "branch_id", "steps", "allow_self", "active"}},
+    {"approval_submissions",
+     {"submission_id", "submitted_at", "requester_name", "policy_json", "fingerprint",
+      "requester_id", "withdrawn"}},
+    {"requests", {"kind", "requester_id", "status", "data_json"}},
+    {"request_recoveries", {"employee_id", "amount", "note", "enabled"}},
+    {"request_reimbursements", {"employee_id", "enabled", "note"}},
+    {"purchase_orders",
+     {"input_json", "total", "contact_id", "date", "branch_id", "department_id", "project_id"}},
+    {"bills",
+     {"input_json", "total", "contact_id", "supplier_number", "issue_date", "due_date",
+      "attachment_id", "branch_id", "department_id", "project_id"}},
+    {"payment_runs", {"status", "input_json", "snapshot_json", "note", "confirmation_json"}},
+    {"payment_run_lines", {"status", "payment_id", "failure_note"}},
+    {"budgets", {"data"}},
+    {"perf_reviews",
+     {"manager_json", "manager_rating", "manager_by", "manager_name", "manager_submitted_at"}},
+    {"pos_sessions",
+     {"status", "closed_at", "closed_on", "closed_by", "counted_cash", "expected_cash", "variance",
+      "variance_entry_id", "count_json", "note"}},
+    {"group_setup", {"data", "changed_at", "changed_by"}},
+    {"group_rates", {"data"}},
+    {"group_locks",
+     {"period_start", "data", "locked_at", "locked_by", "unlocked_at", "unlocked_by"}},
+    {"ext_bindings", {"value_json", "binding_hash"}},
+    {"xr_records", {"branch_id", "department_id", "project_id"}},
+    {"xr_unique", {"ext_id", "type", "field", "value_norm", "record_id"}},
+};
+
+struct OrderOf {
+  std::string_view table;
+  std::string_view order_by;
+};
+
+constexpr OrderOf kOrders[] = {
+    {"accounts", "parent_id IS NOT NULL, code"},
+    {"entries", "seq"},
+    {"etims_outbox", "seq"},
+    {"stock_moves", "seq"},
+    {"ext_install_events", "hlc, id"},
+    {"ext_run_events", "hlc, id"},
+    {"xr_transitions", "hlc, id"},
+    {"ext_notices", "hlc, id"},
+    {"ext_runs", "created_hlc, id"},
+};
+
+template <class Rows>
+std::vector<std::string_view> columns_of(const Rows& rows, std::string_view table,
+                                         std::vector<std::string_view> otherwise) {
+  for (const auto& row : rows) {
+    if (row.table == table) return {row.columns.begin(), row.columns.end()};
+  }
+  return otherwise;
+}
+
+std::vector<SyncTable> build_catalogue() {
+  std::vector<SyncTable> tables;
+  tables.reserve(std::size(kCatalogue));
+  for (std::string_view name : kCatalogue) {
+    SyncTable table;
+    table.name = name;
+    table.key_columns = columns_of(kKeys, name, {"id"});
+    table.local_columns = columns_of(kLocal, name, {});
+    table.blob_columns = columns_of(kBlobs, name, {});
+    table.group_columns = columns_of(kGroups, name, {});
+    table.order_by = "rowid";
+    for (const OrderOf& order : kOrders) {
+      if (order.table == name) table.order_by = order.order_by;
+    }
+    table.mutable_rows =
+        std::find(std::begin(kWrittenOnce), std::end(kWrittenOnce), name) == std::end(kWrittenOnce);
+    tables.push_back(std::move(table));
+  }
+  return tables;
+}
+
+bool holds(const std::vector<std::string_view>& columns, std::string_view column) {
+  return std::find(columns.begin(), columns.end(), column) != columns.end();
+}
+
+std::string quoted(std::string_view text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    if (c == quote) out.push_back(quote);
+    out.push_back(c);
+  }
+  out.push_back(quote);
+  return out;
+}
+
+}  // namespace
+
+bool SyncTable::is_local(std::string_view column) const {
+  return holds(local_columns, column);
+}
+bool SyncTable::is_blob(std::string_view column) const {
+  return holds(blob_columns, column);
+}
+bool SyncTable::is_group(std::string_view column) const {
+  return holds(group_columns, column);
+}
+
+std::span<const SyncTable> synced_tables() {
+  static const std::vector<SyncTable> kTables = build_catalogue();
+  return kTables;
+}
+
+const SyncTable* synced_table(std::string_view name) {
+  for (const SyncTable& table : synced_tables()) {
+    if (table.name == name) return &table;
+  }
+  return nullptr;
+}
+
+std::string quote_identifier(std::string_view text) {
+  return quoted(text, '"');
+}
+
+std::string sql_text_literal(std::string_view text) {
+  return quoted(text, '\'');
+}
+
+}  // namespace tavoro::db
