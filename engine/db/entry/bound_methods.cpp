@@ -18,6 +18,7 @@
 #include "db/sales/sales.hpp"
 #include "db/stock/stock.hpp"
 #include "db/switching/switching.hpp"
+#include "db/sync/sync.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {
@@ -59,7 +60,7 @@ std::span<const DomainBindings> domain_bindings() {
       {"switching", switching_bindings()}, {"tax", tax_bindings()},
       {"group", group_bindings()},         {"pos", pos_bindings()},
       {"pos_ops", pos_ops_bindings()},     {"requests", requests_bindings()},
-      {"entry", entry_bindings()},
+      {"sync", sync_bindings()},           {"entry", entry_bindings()},
   };
   return kDomains;
 }
