@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/base/sync/synced_tables.hpp"
+#include "db/books/testing/journal_fixture.hpp"
 #include "db/sync/sync.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
@@ -148,6 +149,27 @@ TEST_F(CaptureTest, TheSeedSendsEveryRowInTransactionsOfTwoHundred) {
   EXPECT_EQ(count("SELECT (SELECT txn FROM sync_outbox WHERE pk='[\"c-999\"]') > "
                   "(SELECT MAX(txn) FROM sync_outbox WHERE pk<>'[\"c-999\"]')"),
             1);
+}
+
+using SeedJournalTest = JournalTest;
+
+TEST_F(SeedJournalTest, AnEntryAndItsLinesShareOneTransactionOfTheSeed) {
+  for (int i = 0; i < 70; ++i) ok("postEntry", {core::parse_json(draft_text())});
+  ok("syncTurnOn", {turn_on_json(true)});
+  // Lines count towards the 200 but never leave their entry's transaction: the
+  // 67th entry takes the count to 201.
+  EXPECT_EQ(rows_text("SELECT count(*) AS n FROM sync_outbox WHERE tbl IN "
+                      "('entries','entry_lines') GROUP BY txn ORDER BY txn"),
+            "201; 9");
+  EXPECT_EQ(count("SELECT count(*) FROM sync_outbox WHERE tbl='entry_lines'"), 140);
+  EXPECT_EQ(count("SELECT count(*) FROM sync_outbox l JOIN sync_outbox e ON e.tbl='entries' AND "
+                  "json_extract(e.pk,'$[0]')=json_extract(l.pk,'$[0]') "
+                  "WHERE l.tbl='entry_lines' AND l.txn<>e.txn"),
+            0);
+  // The chain of this device's journal stays its own.
+  EXPECT_EQ(count("SELECT count(*) FROM sync_outbox WHERE tbl='entries' AND (cols LIKE "
+                  "'%\"hash\"%' OR cols LIKE '%\"seq\"%')"),
+            0);
 }
 
 }  // namespace

@@ -100,6 +100,19 @@ TEST_F(OutboxReadTest, AChangeTooLargeToSendMovesToTheRejectsAndTheRestFlows) {
   EXPECT_TRUE(ok("syncRead", {}).is_null());
 }
 
+TEST_F(OutboxReadTest, ATransactionTooLargeToSendAtOnceIsRefusedWhole) {
+  turn_on();
+  // 33 texts of 1 MiB each: every value fits, the transaction passes 32 MiB.
+  std::string sql;
+  for (int i = 0; i < 33; ++i) sql += long_name_sql("c-" + std::to_string(i), 1'048'576) + ";";
+  write(sql);
+  EXPECT_EQ(refusal("syncRead", {33'554'432}),
+            "INVALID_INPUT: This change is too large to send to your other devices at once. "
+            "Split large imports into smaller groups.");
+  EXPECT_EQ(count("SELECT count(*) FROM sync_outbox"), 33);
+  EXPECT_EQ(count("SELECT count(*) FROM sync_rejects"), 0);
+}
+
 TEST_F(OutboxReadTest, StoredColumnsTravelAsPlainBoundedValues) {
   turn_on();
   // Updates wrap changed values and leave unchanged ones null; reals without a
