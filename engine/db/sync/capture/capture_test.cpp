@@ -69,6 +69,21 @@ TEST_F(CaptureTest, InsertsUpdatesAndDeletesOfASyncedTableAreCapturedWithTheirSt
       << "stamps of the row's insert, delete and changed columns";
 }
 
+TEST_F(CaptureTest, ARolledBackWriteTakesItsCapturedChangesWithIt) {
+  turn_on();
+  const Status failed = write_transaction(*ctx, [](BooksContext& books) -> Status {
+    TAVORO_TRY(sql_execute_batch(
+        books.connection, "INSERT INTO contacts(id,kind,name) VALUES('c-1','customer','A')"));
+    return std::unexpected(core::invalid_input("Stopped"));
+  });
+  EXPECT_EQ(failed, std::unexpected(core::invalid_input("Stopped")));
+  EXPECT_EQ(count("SELECT count(*) FROM sync_outbox"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM sync_clock"), 0);
+  // The clock's ticks went back with the write: the next change takes counter 0.
+  add_contact("c-2", "B");
+  EXPECT_EQ(rows_text("SELECT hlc FROM sync_outbox"), "001709285400000.000000.ab12cd34");
+}
+
 TEST_F(CaptureTest, GroupColumnsTravelInEveryUpdateAndLocalColumnsNever) {
   exec("INSERT INTO dimensions(id,kind,code,name) VALUES('d-1','branch','NBO','Nairobi')");
   turn_on();
