@@ -38,7 +38,8 @@ struct SeedRun {
     for (std::string_view column : table.key_columns) {
       const auto found = row.find(column);
       if (found == row.end()) return std::unexpected(core::storage_error());
-      pk.push_back(TAVORO_TRY(seed_value(found->second)));
+      core::Json value = TAVORO_TRY(seed_value(found->second));
+      pk.push_back(std::move(value));
     }
     // The row map keeps its columns in byte order of their names.
     core::Json cols = core::Json::object();

@@ -195,7 +195,10 @@ core::Result<std::vector<SyncOp>> read_sync_ops(const core::Json& value) {
   if (!value.is_array()) return std::unexpected(core::fields_error());
   std::vector<SyncOp> ops;
   ops.reserve(value.size());
-  for (const core::Json& item : value) ops.push_back(TAVORO_TRY(read_sync_op(item)));
+  for (const core::Json& item : value) {
+    SyncOp op = TAVORO_TRY(read_sync_op(item));
+    ops.push_back(std::move(op));
+  }
   return ops;
 }
 
@@ -257,8 +260,10 @@ core::Result<SyncIncoming> read_sync_incoming(const core::Json& value) {
   incoming.ops = TAVORO_TRY(read_sync_ops(*ops));
   if (const auto claims = value.find("claims"); claims != value.end() && !claims->is_null()) {
     if (!claims->is_array()) return std::unexpected(core::fields_error());
-    for (const core::Json& item : *claims)
-      incoming.claims.push_back(TAVORO_TRY(read_sync_claim(item)));
+    for (const core::Json& item : *claims) {
+      SyncClaim claim = TAVORO_TRY(read_sync_claim(item));
+      incoming.claims.push_back(std::move(claim));
+    }
   }
   incoming.cursor = cursor->get<std::uint64_t>();
   incoming.resolver = static_cast<std::uint32_t>(resolver->get<std::uint64_t>());

@@ -126,9 +126,10 @@ struct BatchReading {
       return std::unexpected(core::storage_error());
     }
     const char op = op_text[0];
-    std::vector<SyncValue> pk = TAVORO_TRY(key_values(TAVORO_TRY(row_str(row, "pk"))));
-    SyncOp change{
-        txn, std::string(TAVORO_TRY(row_str(row, "hlc"))), std::string(tbl), pk, op, std::nullopt};
+    const std::string_view pk_text = TAVORO_TRY(row_str(row, "pk"));
+    std::vector<SyncValue> pk = TAVORO_TRY(key_values(pk_text));
+    const std::string_view hlc = TAVORO_TRY(row_str(row, "hlc"));
+    SyncOp change{txn, std::string(hlc), std::string(tbl), pk, op, std::nullopt};
     std::int64_t size = kChangeOverhead;
     if (op != 'd') {
       const std::optional<std::string> text = TAVORO_TRY(row_text(row, "cols"));
@@ -177,13 +178,16 @@ struct BatchReading {
     if (!sync_key) return std::unexpected(core::invalid_input("Sharing is off"));
     for (const RowMap& row : rows) {
       SyncClaim claim;
-      claim.claim_id = std::string(TAVORO_TRY(row_str(row, "id")));
+      const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+      claim.claim_id = std::string(id);
       const std::optional<std::string> doc = TAVORO_TRY(row_text(row, "doc"));
       if (doc) claim.key = sync_head_key(*sync_key, *doc);
-      claim.base = TAVORO_TRY(row_text(row, "base")).value_or("");
+      const std::optional<std::string> base = TAVORO_TRY(row_text(row, "base"));
+      claim.base = base.value_or("");
       const std::optional<std::string> earliest = TAVORO_TRY(row_text(row, "earliest"));
       if (earliest) claim.earliest = TAVORO_TRY(claim_day_number(*earliest));
-      claim.lock = TAVORO_TRY(row_str(row, "action")) == kLockDocument;
+      const std::string_view action = TAVORO_TRY(row_str(row, "action"));
+      claim.lock = action == kLockDocument;
       TAVORO_TRY(check_sync_claim(claim));
       batch.claims.push_back(std::move(claim));
     }
@@ -211,7 +215,10 @@ Result<std::vector<std::int64_t>> waiting_txns(Connection& connection) {
   std::vector<std::int64_t> txns;
   const std::vector<RowMap> rows = TAVORO_TRY(
       query_all_rows(connection, "SELECT DISTINCT txn FROM sync_outbox ORDER BY txn LIMIT 2000"));
-  for (const RowMap& row : rows) txns.push_back(TAVORO_TRY(row_int(row, "txn")));
+  for (const RowMap& row : rows) {
+    const std::int64_t txn = TAVORO_TRY(row_int(row, "txn"));
+    txns.push_back(txn);
+  }
   return txns;
 }
 
