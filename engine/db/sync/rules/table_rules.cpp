@@ -41,8 +41,8 @@ constexpr TableRule kUnsynced[] = {
     local("stock_move_counter"),
     // Repeated-call digests of the records this device made; the records travel.
     local("external_ref_digests"),
-    // Refund reversals of this device's fiscal returns.
-    local("pos_return_reversals"),
+    // Each item's quantity at each location, kept by triggers over the movements.
+    group("stock_on_hand", "stock_moves"),
     // Lines rebuilt from the document's stored input.
     group("bill_lines", "bills"),
     group("purchase_order_lines", "purchase_orders"),
