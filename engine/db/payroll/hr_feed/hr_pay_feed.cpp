@@ -14,15 +14,16 @@
 namespace tavoro::db {
 namespace {
 
-bool contains(const std::vector<std::string>& dates, std::string_view date) {
-  return std::find(dates.begin(), dates.end(), date) != dates.end();
+bool listed(const std::vector<std::string>& texts, std::string_view text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 void add_source_once(std::vector<std::string>& sources, const std::string& source) {
-  if (!contains(sources, source)) sources.push_back(source);
+  if (!listed(sources, source)) sources.push_back(source);
 }
 
-bool usable_rest_days(const std::optional<std::vector<std::uint8_t>>& pattern) {
+// The feed takes any pattern of weekdays 1 to 7, none included.
+bool feed_rest_days_usable(const std::optional<std::vector<std::uint8_t>>& pattern) {
   if (!pattern || pattern->size() > 7) return false;
   return std::all_of(pattern->begin(), pattern->end(),
                      [](std::uint8_t day) { return day >= 1 && day <= 7; });
@@ -83,8 +84,8 @@ core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_v
   view.id = employee.id;
   view.basic_pay = employee.data.basic_pay;
   view.frequency = employee.data.frequency;
-  view.rest_days = usable_rest_days(employee.data.work_pattern) ? *employee.data.work_pattern
-                                                                : settings.rest_days;
+  view.rest_days = feed_rest_days_usable(employee.data.work_pattern) ? *employee.data.work_pattern
+                                                                     : settings.rest_days;
   const std::optional<std::uint32_t> hours = employee.data.weekly_hours;
   view.weekly_hours_milli =
       hours && *hours >= 1 && *hours <= 168 ? *hours * 1000 : settings.weekly_hours_milli;
@@ -116,7 +117,7 @@ core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view
   for (const HrLeaveDay& day : leave) {
     leave_dates.insert(day.date);
     const bool rest = TAVORO_TRY(is_rest_day(view.rest_days, day.date));
-    if (rest || contains(holidays, day.date)) continue;
+    if (rest || listed(holidays, day.date)) continue;
     if (day.rate_bps == 5'000) {
       feed.half_pay_days_milli += day.days_milli;
     } else if (day.rate_bps < 10'000) {
@@ -136,7 +137,7 @@ core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view
     if (day.status == "present") worked += 1000;
     if (day.status == "half") worked += 500;
     const bool rest = TAVORO_TRY(is_rest_day(view.rest_days, day.date));
-    if (rest || contains(holidays, day.date) || leave_dates.contains(day.date)) continue;
+    if (rest || listed(holidays, day.date) || leave_dates.contains(day.date)) continue;
     if (day.status == "absent") {
       feed.absence_days_milli += 1000;
     } else if (day.status == "absent_authorised") {
