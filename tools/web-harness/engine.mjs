@@ -41,51 +41,118 @@ export function isBusinessId(value) {
 }
 
 const NEWLINE = 0x0a;
+// How tavoro-call begins a successful JSON reply; the result's own text follows
+// up to the line's closing brace.
+const RESULT_HEAD = '{"ok":true,"result":';
+
+/**
+ * A successful reply whose result stays the engine's text until something reads
+ * it: the desktop hands that text to the page as it is, and a list of thousands
+ * of rows parsed here only to be written out again would time the harness rather
+ * than the engine. `resultText` is that text; `result` parses it on first use.
+ */
+function resultReply(line) {
+  const resultText = line.slice(RESULT_HEAD.length, -1);
+  let parsed;
+  let read = false;
+  const reply = { ok: true };
+  Object.defineProperty(reply, "result", {
+    enumerable: true,
+    get() {
+      if (!read) {
+        try {
+          parsed = JSON.parse(resultText);
+        } catch (error) {
+          throw new Error(`The engine wrote a line that is not JSON: ${line}`, { cause: error });
+        }
+        read = true;
+      }
+      return parsed;
+    },
+  });
+  Object.defineProperty(reply, "resultText", { value: resultText });
+  Object.defineProperty(reply, "line", { value: line });
+  return reply;
+}
 
 /**
  * Splits the engine's output into replies: a JSON line each, and after a line
  * {"ok":true,"bytes":N} the N bytes of a byte reply, which the reply carries as
- * a Buffer under `bytes`.
+ * a Buffer under `bytes`. A successful reply's result is parsed only when read
+ * (see resultReply).
  */
 export class ReplyReader {
   constructor(onReply) {
     this.onReply = onReply;
-    this.buffered = Buffer.alloc(0);
+    // What has come of the current line or byte reply: the pieces, joined once it is
+    // whole. A reply of megabytes comes in many chunks; joining and searching all of
+    // it again on each would cost more than the engine's work.
+    this.parts = [];
+    this.size = 0;
     this.pending = null; // a byte reply waiting for its bytes
   }
 
   push(chunk) {
-    this.buffered = this.buffered.length === 0 ? chunk : Buffer.concat([this.buffered, chunk]);
+    let rest = chunk;
     for (;;) {
       if (this.pending) {
-        if (this.buffered.length < this.pending.bytes) return;
-        const bytes = this.buffered.subarray(0, this.pending.bytes);
-        this.buffered = this.buffered.subarray(this.pending.bytes);
-        const reply = { ...this.pending, bytes: Buffer.from(bytes) };
+        const wanted = this.pending.bytes - this.size;
+        if (rest.length < wanted) {
+          this.keep(rest);
+          return;
+        }
+        this.keep(rest.subarray(0, wanted));
+        rest = rest.subarray(wanted);
+        const reply = { ...this.pending, bytes: this.take() };
         this.pending = null;
         this.onReply(null, reply);
         continue;
       }
-      const end = this.buffered.indexOf(NEWLINE);
-      if (end < 0) return;
-      const line = this.buffered.subarray(0, end).toString("utf8");
-      this.buffered = this.buffered.subarray(end + 1);
-      let reply;
-      try {
-        reply = JSON.parse(line);
-      } catch (error) {
-        this.onReply(new Error(`The engine wrote a line that is not JSON: ${line}`, { cause: error }));
-        continue;
+      const end = rest.indexOf(NEWLINE);
+      if (end < 0) {
+        this.keep(rest);
+        return;
       }
-      if (reply?.ok === true && Number.isInteger(reply.bytes)) {
-        this.pending = reply;
-        continue;
-      }
-      // The line as written, for a reader that must see the engine's own text
-      // (a whole number written 2.0 reads back in JavaScript as 2).
-      if (reply !== null && typeof reply === "object") Object.defineProperty(reply, "line", { value: line });
-      this.onReply(null, reply);
+      this.keep(rest.subarray(0, end));
+      rest = rest.subarray(end + 1);
+      this.readLine(this.take().toString("utf8"));
     }
+  }
+
+  keep(piece) {
+    if (piece.length === 0) return;
+    this.parts.push(piece);
+    this.size += piece.length;
+  }
+
+  // The pieces kept so far as one Buffer of their own, and a fresh start.
+  take() {
+    const whole = Buffer.concat(this.parts, this.size);
+    this.parts = [];
+    this.size = 0;
+    return whole;
+  }
+
+  readLine(line) {
+    if (line.startsWith(RESULT_HEAD) && line.endsWith("}")) {
+      this.onReply(null, resultReply(line));
+      return;
+    }
+    let reply;
+    try {
+      reply = JSON.parse(line);
+    } catch (error) {
+      this.onReply(new Error(`The engine wrote a line that is not JSON: ${line}`, { cause: error }));
+      return;
+    }
+    if (reply?.ok === true && Number.isInteger(reply.bytes)) {
+      this.pending = reply;
+      return;
+    }
+    // The line as written, for a reader that must see the engine's own text
+    // (a whole number written 2.0 reads back in JavaScript as 2).
+    if (reply !== null && typeof reply === "object") Object.defineProperty(reply, "line", { value: line });
+    this.onReply(null, reply);
   }
 }
 

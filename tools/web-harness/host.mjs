@@ -27,6 +27,8 @@ const notChosen = () => failure({ code: "PERMISSION_DENIED", message: "That file
 function engineReply(reply) {
   if (!reply.ok) return failure(reply);
   if (reply.bytes) return { status: 200, contentType: "application/octet-stream", body: reply.bytes };
+  // The engine's text as it wrote it, as the desktop's shell answers db_request.
+  if (typeof reply.resultText === "string") return { status: 200, contentType: "application/json", body: reply.resultText };
   return json(reply.result);
 }
 

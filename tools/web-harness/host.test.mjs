@@ -157,6 +157,24 @@ describe("the engine's replies", () => {
       { ok: true, bytes: Buffer.alloc(0) },
     ]);
   });
+
+  test("a result reaches the page as the engine wrote it, and reads as its value", async () => {
+    // Text that parsing and writing again would change: a whole number written
+    // 2.0, an escaped letter, members out of order, a member named like the reply's.
+    const texts = ['{"b":2.0,"a":"caf\\u00e9"}', '[{"ok":false,"result":null},1e3]', '"a } b"', "null"];
+    const replies = [];
+    const reader = new ReplyReader((error, reply) => replies.push(error ?? reply));
+    reader.push(Buffer.from(texts.map((text) => `{"ok":true,"result":${text}}\n`).join("")));
+    const host = createHostCommands({ books: { holder: async () => replies.shift() }, booksDirectory: "/nowhere" });
+    for (const text of texts) {
+      const reply = replies[0];
+      assert.deepEqual(reply.result, JSON.parse(text));
+      const answer = await host.handle(dbCall("stockItems"));
+      assert.equal(answer.status, 200);
+      assert.equal(answer.contentType, "application/json");
+      assert.equal(answer.body, text);
+    }
+  });
 });
 
 describe("the sign-in commands", () => {

@@ -5,6 +5,7 @@
 // bridge object is in place and its host commands answer. Nothing the page
 // asks for leaves this machine.
 import { spawnSync } from "node:child_process";
+import { randomUUID } from "node:crypto";
 import { existsSync } from "node:fs";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -71,18 +72,41 @@ async function launchOptions(args, features) {
   return { ...options, ignoreDefaultArgs: [disabled], args: [...args, `${disabled},${features.join(",")}`] };
 }
 
+// A host command's answer at least this large reaches Chromium over the loopback
+// socket rather than through the DevTools pipe, where a body travels as base64
+// inside a protocol message: for a list of ten thousand stock items that alone
+// took longer than the engine's work. The desktop's shell hands its answers to
+// the page in process; smaller answers are fulfilled as before.
+const PIPED_ANSWER_BYTES = 64 * 1024;
+const ANSWER_PATH = "/ipc-answer/";
+
 /**
  * The built files on a loopback port, as `serve` answers them: only GET and
- * HEAD, so nothing reaches the harness past the routing but a read of a file.
+ * HEAD, so nothing reaches the harness past the routing but a read of a file,
+ * or of a host command's answer the routing has just made (`answers`, each
+ * under a random name and read once).
  */
-async function startFileServer(serve) {
+async function startFileServer(serve, answers) {
   const server = createServer((request, response) => {
     if (request.method !== "GET" && request.method !== "HEAD") {
       response.writeHead(405, { allow: "GET, HEAD", "content-type": "text/plain" });
       response.end("Method not allowed");
       return;
     }
-    const answer = serve(new URL(request.url, ORIGIN).pathname);
+    const pathname = new URL(request.url, ORIGIN).pathname;
+    const made = answers.get(pathname);
+    if (made) {
+      answers.delete(pathname);
+      const body = typeof made.body === "string" ? Buffer.from(made.body) : made.body;
+      response.writeHead(made.status, {
+        ...(made.headers ?? { "content-type": made.contentType }),
+        "cache-control": "no-store",
+        "content-length": body.length,
+      });
+      response.end(body);
+      return;
+    }
+    const answer = serve(pathname);
     response.writeHead(answer.status, { ...answer.headers, "content-length": answer.body.length });
     response.end(request.method === "HEAD" ? undefined : answer.body);
   });
@@ -93,7 +117,15 @@ async function startFileServer(serve) {
   return server;
 }
 
-async function fulfil(route, answer) {
+async function fulfil(route, answer, answers) {
+  if (answer.body.length >= PIPED_ANSWER_BYTES) {
+    // The page's request goes on to the file server, which hands it this answer;
+    // the change of address is not seen by the page.
+    const name = `${ANSWER_PATH}${randomUUID()}`;
+    answers.set(name, answer);
+    await route.continue({ url: `${ORIGIN}${name}`, method: "GET" });
+    return;
+  }
   await route.fulfill({
     status: answer.status,
     headers: answer.headers ?? { "content-type": answer.contentType },
@@ -155,7 +187,8 @@ export async function startHarness(options = {}) {
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
   // Routed, every file would reach Chromium again as base64 through the
   // DevTools pipe for every page.
-  const files = await startFileServer(serve);
+  const answers = new Map();
+  const files = await startFileServer(serve, answers);
   const address = `127.0.0.1:${files.address().port}`;
   const resolverRules = [`MAP ${new URL(ORIGIN).host} ${address}`];
   const otherArgs = [];
@@ -204,7 +237,7 @@ export async function startHarness(options = {}) {
       if (closing) return undefined;
       throw error;
     }
-    return fulfil(route, answer);
+    return fulfil(route, answer, answers);
   }
 
   /**
