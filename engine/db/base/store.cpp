@@ -40,6 +40,12 @@ bool is_ascii(std::string_view text) {
 
 bool is_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    // Most text of a reply is ASCII, each byte a code point of its own; the
+    // decoder is for the rest.
+    if (static_cast<unsigned char>(text[pos]) < 0x80U) {
+      ++pos;
+      continue;
+    }
     if (!core::next_code_point(text, pos)) return false;
   }
   return true;

@@ -56,15 +56,19 @@ TEST_F(RequestReadsTest, StockWarningsSumAnItemsLinesAgainstWhatIsAvailable) {
 
 TEST_F(RequestReadsTest, AnApprovedStockRequestHoldsItsStockUntilFulfilledOrCancelled) {
   const std::string soap = stocked_item("Soap", 10, 120);
-  const auto figures = [&] {
+  // Listed beside it, an item nobody asked for holds nothing back.
+  const std::string salt = stocked_item("Salt", 5, 80);
+  const auto figures_of = [&](const std::string& item) {
     const Json items = ok("stockItems", {Json{{"archived", true}}});
     for (const Json& one : items) {
-      if (one["id"] == soap) return one["reserved"].dump() + " " + one["available"].dump();
+      if (one["id"] == item) return one["reserved"].dump() + " " + one["available"].dump();
     }
     return std::string("missing");
   };
+  const auto figures = [&] { return figures_of(soap); };
   const std::string id = approved(stock_input(soap, 4));
   EXPECT_EQ(figures(), "4.0 6.0");
+  EXPECT_EQ(figures_of(salt), "0.0 5.0");
   // Its own hold does not warn it: 4 of the 6 left plus its own 4.
   EXPECT_EQ(view(id)["warnings"], Json::array());
   // Another request sees only what is left.

@@ -1,4 +1,6 @@
 #include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_set>
 #include <variant>
 
 #include "core/actor.hpp"
@@ -146,10 +148,20 @@ core::Result<std::vector<StockItem>> list_stock_items(BooksContext& books,
   if (options.search) {
     TAVORO_TRY(core::check_text_length(options.search->size(), kStockSearchBytes));
   }
+  // Only an item with reservation rows can have anything held back; the others
+  // keep the row's reserved 0 without a look-up each.
+  std::unordered_set<std::string> with_reservations;
+  TAVORO_TRY(query_each_column_row(books.connection,
+                                   "SELECT DISTINCT item_id FROM stock_reservations", {},
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     const std::string_view id = TAVORO_TRY(row.text(0));
+                                     with_reservations.emplace(id);
+                                     return RowFlow::Continue;
+                                   }));
   std::vector<StockItem> items;
   const auto add = [&](const ColumnRow& row) -> core::Result<RowFlow> {
     StockItem item = TAVORO_TRY(read_stock_item_row(books, row));
-    TAVORO_TRY(fill_reserved(books, item));
+    if (with_reservations.contains(item.id)) TAVORO_TRY(fill_reserved(books, item));
     items.push_back(std::move(item));
     return RowFlow::Continue;
   };
