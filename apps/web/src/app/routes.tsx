@@ -19,6 +19,7 @@ import { statusQuery, type BookStatus } from "@/page/status";
 import { setupSearch } from "@/onboarding/links";
 import { handoffSearch, signinSearch } from "@/signin/rules";
 import { recordReferral } from "@/base/telemetry";
+import { stockItemsQuery } from "@/stock/stock-reads";
 
 export interface RouterContext {
   queryClient: QueryClient;
@@ -76,6 +77,9 @@ function screen<
   validateSearch: (raw: Raw) => TSearch = noSearch as unknown as (raw: Raw) => TSearch,
   // A screen of its own, loaded on first use: `lazyRouteComponent(() => import(…), "Name")`.
   component: RouteComponent = placeholder,
+  // The screen's first engine read, asked as the navigation starts so the engine works
+  // while the screen's code loads; not awaited, and not on a preload on intent.
+  firstRead?: (client: QueryClient) => Promise<unknown>,
 ) {
   return createRoute({
     getParentRoute: () => parent,
@@ -83,6 +87,11 @@ function screen<
     staticData: component === placeholder ? { title, standIn: true } : { title },
     validateSearch,
     component,
+    loader: firstRead
+      ? ({ context, preload }) => {
+          if (!preload) void firstRead((context as RouterContext).queryClient);
+        }
+      : undefined,
   });
 }
 
@@ -302,7 +311,9 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "tax", "Tax", search.tax, lazyRouteComponent(() => import("@/tax/tax-screen"), "TaxScreen")),
   // Stock, till, assets, budgets
   stock.addChildren([
-    screen(stock, "/", "Stock", search.stock, lazyRouteComponent(() => import("@/stock/page/stock-page"), "StockPage")),
+    screen(stock, "/", "Stock", search.stock, lazyRouteComponent(() => import("@/stock/page/stock-page"), "StockPage"), (client) =>
+      client.prefetchQuery(stockItemsQuery),
+    ),
     screen(stock, "imports", "Stock imports", noSearch, lazyRouteComponent(() => import("@/stock/imports/imports-page"), "StockImportsPage")),
     screen(stock, "transfers", "Stock transfers", search.transfers, lazyRouteComponent(() => import("@/stock/transfers/transfers-page"), "TransfersPage")),
   ]),

@@ -25,6 +25,17 @@ describe("byte encoding", () => {
   it("keeps a `bytes` list that is not made of bytes as it is", () => {
     expect(decodeDbResult({ bytes: [1, 256, -1] })).toEqual({ bytes: [1, 256, -1] });
   });
+
+  it("answers a result without bytes as it came, and copies only what holds bytes", () => {
+    const rows = [{ id: "a", tags: ["x"] }, { id: "b", file: { bytes: [9] } }];
+    const plain = { rows: [rows[0]], total: 2 };
+    expect(decodeDbResult(plain)).toBe(plain);
+    const decoded = decodeDbResult(rows) as typeof rows;
+    expect(decoded).not.toBe(rows);
+    expect(decoded[0]).toBe(rows[0]);
+    expect(decoded[1]!.file!.bytes).toEqual(new Uint8Array([9]));
+    expect(rows[1]!.file!.bytes).toEqual([9]);
+  });
 });
 
 describe("strict text encoding", () => {

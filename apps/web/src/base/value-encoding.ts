@@ -58,16 +58,39 @@ function isByteList(list: unknown[]): list is number[] {
  * being wrapped into wrong values.
  */
 export function decodeDbResult(value: unknown): unknown {
-  if (Array.isArray(value)) return value.map(decodeDbResult);
+  // A result without bytes (nearly all of them) comes back as the same value, with
+  // nothing copied: a list of thousands of rows is walked, not rebuilt. Where bytes
+  // are found, only the lists and objects holding them are copied.
+  if (typeof value !== "object" || value === null) return value;
+  if (Array.isArray(value)) {
+    let copy: unknown[] | null = null;
+    for (let index = 0; index < value.length; index++) {
+      const member: unknown = value[index];
+      if (typeof member !== "object" || member === null) continue;
+      const decoded = decodeDbResult(member);
+      if (decoded !== member) {
+        copy ??= value.slice();
+        copy[index] = decoded;
+      }
+    }
+    return copy ?? value;
+  }
   if (!isPlainObject(value)) return value;
-  const copy: Record<string, unknown> = {};
-  for (const [key, member] of Object.entries(value)) {
-    copy[key] =
+  let copy: Record<string, unknown> | null = null;
+  for (const key in value) {
+    if (!Object.hasOwn(value, key)) continue;
+    const member = value[key];
+    if (typeof member !== "object" || member === null) continue;
+    const decoded =
       key === "bytes" && Array.isArray(member) && isByteList(member)
         ? Uint8Array.from(member)
         : decodeDbResult(member);
+    if (decoded !== member) {
+      copy ??= { ...value };
+      copy[key] = decoded;
+    }
   }
-  return copy;
+  return copy ?? value;
 }
 
 function isSurrogate(unit: number): boolean {

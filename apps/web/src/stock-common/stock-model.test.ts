@@ -31,7 +31,9 @@ describe("stock model", () => {
     expect([signedQuantity("purchase", 3), signedQuantity("transfer_out", 3), signedQuantity("revalue", 3)]).toEqual([3, -3, 0]);
   });
 
-  it("shows at most three decimals", () => {
+  it("shows at most three decimals, in each book's own locale", () => {
     expect(formatQuantity(1234.5678)).toBe("1,234.568");
+    // Locales asked in turn each keep their own separators.
+    expect([formatQuantity(1234.5, "de-DE"), formatQuantity(1234.5, "en-KE"), formatQuantity(1234.5, "de-DE")]).toEqual(["1.234,5", "1,234.5", "1.234,5"]);
   });
 });

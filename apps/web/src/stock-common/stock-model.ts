@@ -18,8 +18,16 @@ export function roundQuantity(quantity: number): number {
   return Math.round(quantity * 1000) / 1000;
 }
 
+// A formatter is costly to make and a table shows hundreds of quantities: one per locale.
+const quantityFormats = new Map<string, Intl.NumberFormat>();
+
 export function formatQuantity(quantity: number, locale: string = DEFAULT_LOCALE): string {
-  return new Intl.NumberFormat(locale, { maximumFractionDigits: 3 }).format(roundQuantity(quantity));
+  let format = quantityFormats.get(locale);
+  if (!format) {
+    format = new Intl.NumberFormat(locale, { maximumFractionDigits: 3 });
+    quantityFormats.set(locale, format);
+  }
+  return format.format(roundQuantity(quantity));
 }
 
 export type StockLevel = "oversold" | "out" | "low" | "ok";

@@ -3,7 +3,7 @@
 // add items and record stock in, counts, stock out and changes of cost.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -47,14 +47,9 @@ import { LocationPicker } from "@/stock-common/location-picker";
 import { stockVat } from "@/stock-common/tax-classes";
 import { useStockLocations } from "@/stock-common/use-stock-locations";
 import type { MoneyReader, MoveMode } from "../dialogs/dialog-rules";
-import { ItemDialog } from "../dialogs/item-dialog";
-import { ImportItemsDialog } from "../import/import-items-dialog";
-import { MoveDialog } from "../dialogs/move-dialog";
 import { engineSentence } from "../engine-words";
 import { byLocationQuery, latestMovesQuery, stockItemsQuery } from "../stock-reads";
 import { HeldChangesCard } from "./held-card";
-import { ExpirySheet } from "./expiry-sheet";
-import { HistorySheet } from "./history-sheet";
 import { ItemTable, type RowActions } from "./item-table";
 import { MoveList } from "./move-list";
 import { listDocument, movesDocument } from "./stock-exports";
@@ -77,6 +72,14 @@ import {
 } from "./stock-rules";
 
 const LATEST_SHOWN = 10;
+
+// The dialogs and sheets load when first opened: the page's own code, which the first
+// page of the table waits for, stays small.
+const ItemDialog = lazy(() => import("../dialogs/item-dialog").then((module) => ({ default: module.ItemDialog })));
+const MoveDialog = lazy(() => import("../dialogs/move-dialog").then((module) => ({ default: module.MoveDialog })));
+const ImportItemsDialog = lazy(() => import("../import/import-items-dialog").then((module) => ({ default: module.ImportItemsDialog })));
+const HistorySheet = lazy(() => import("./history-sheet").then((module) => ({ default: module.HistorySheet })));
+const ExpirySheet = lazy(() => import("./expiry-sheet").then((module) => ({ default: module.ExpirySheet })));
 
 interface StockSearch {
   move?: "in" | "count";
@@ -120,6 +123,9 @@ export function StockPage() {
   const [open, setOpen] = useState<Open>(null);
   const [writingOff, setWritingOff] = useState<StockBatch | null>(null);
   const [importing, setImporting] = useState(false);
+  // The import stays mounted once opened, so it closes as it opened.
+  const [importUsed, setImportUsed] = useState(false);
+  if (importing && !importUsed) setImportUsed(true);
   // `?import=` opens the item import on arrival; the address then drops it.
   const [importAsked, setImportAsked] = useState(false);
   if (route.import && !importAsked) {
@@ -382,58 +388,60 @@ export function StockPage() {
     <section className="mx-auto flex max-w-6xl flex-col gap-4" data-slot="stock-page">
       <PageHeader title={PAGE_WORDS.title} actions={header} />
       {body}
-      {open?.kind === "item" && (
-        <ItemDialog
-          item={open.item}
-          locations={locationsOn ? activeLocations : null}
-          defaultLocationId={defaultLocationId}
-          etims={etims}
-          etimsClass={etims && frame.packId === "ke"}
-          vat={vat}
-          accounts={accounts.data ?? []}
-          money={money}
-          readMoney={readMoney}
-          today={today}
-          onClose={() => setOpen(null)}
-        />
-      )}
-      {open?.kind === "move" && (
-        <MoveDialog
-          mode={open.mode}
-          item={open.item}
-          items={movableItems}
-          locations={locationsOn ? activeLocations : null}
-          defaultLocationId={defaultLocationId}
-          byLocation={byLocation.data ?? null}
-          allowNegativeStock={allowNegativeStock}
-          etims={etims}
-          vat={vat}
-          accounts={accounts.data ?? []}
-          suppliers={suppliers.data ?? []}
-          money={money}
-          readMoney={readMoney}
-          today={today}
-          day={day}
-          locale={locale}
-          onClose={() => setOpen(null)}
-        />
-      )}
-      {historyItem && (
-        <HistorySheet
-          item={historyItem}
-          items={itemMap}
-          nameOf={nameOf}
-          byLocation={byLocation.data ?? null}
-          batchesShown={frame.offers("stockBatches")}
-          money={money}
-          day={day}
-          locale={locale}
-          onWriteOff={onWriteOff}
-          onClose={() => setOpen(null)}
-        />
-      )}
-      {canImport && <ImportItemsDialog open={importing} onOpenChange={setImporting} />}
-      {open?.kind === "expiry" && <ExpirySheet today={today} money={money} day={day} locale={locale} onWriteOff={onWriteOff} onClose={() => setOpen(null)} />}
+      <Suspense fallback={null}>
+        {open?.kind === "item" && (
+          <ItemDialog
+            item={open.item}
+            locations={locationsOn ? activeLocations : null}
+            defaultLocationId={defaultLocationId}
+            etims={etims}
+            etimsClass={etims && frame.packId === "ke"}
+            vat={vat}
+            accounts={accounts.data ?? []}
+            money={money}
+            readMoney={readMoney}
+            today={today}
+            onClose={() => setOpen(null)}
+          />
+        )}
+        {open?.kind === "move" && (
+          <MoveDialog
+            mode={open.mode}
+            item={open.item}
+            items={movableItems}
+            locations={locationsOn ? activeLocations : null}
+            defaultLocationId={defaultLocationId}
+            byLocation={byLocation.data ?? null}
+            allowNegativeStock={allowNegativeStock}
+            etims={etims}
+            vat={vat}
+            accounts={accounts.data ?? []}
+            suppliers={suppliers.data ?? []}
+            money={money}
+            readMoney={readMoney}
+            today={today}
+            day={day}
+            locale={locale}
+            onClose={() => setOpen(null)}
+          />
+        )}
+        {historyItem && (
+          <HistorySheet
+            item={historyItem}
+            items={itemMap}
+            nameOf={nameOf}
+            byLocation={byLocation.data ?? null}
+            batchesShown={frame.offers("stockBatches")}
+            money={money}
+            day={day}
+            locale={locale}
+            onWriteOff={onWriteOff}
+            onClose={() => setOpen(null)}
+          />
+        )}
+        {canImport && importUsed && <ImportItemsDialog open={importing} onOpenChange={setImporting} />}
+        {open?.kind === "expiry" && <ExpirySheet today={today} money={money} day={day} locale={locale} onWriteOff={onWriteOff} onClose={() => setOpen(null)} />}
+      </Suspense>
       {writingOff && (
         <ConfirmDialog
           open

@@ -3,6 +3,7 @@ import {
   arrivalMove,
   expiryText,
   filterCounts,
+  FILTERS,
   inTransitValue,
   itemRows,
   locationRows,
@@ -82,6 +83,8 @@ describe("the item list", () => {
   it("counts each filter, and hides an empty one unless it is chosen", () => {
     const counts = filterCounts(rows);
     expect(counts).toEqual({ all: 5, low: 2, oversold: 1, uncounted: 1, archived: 1 });
+    // Each count is what choosing its filter shows.
+    for (const filter of FILTERS) expect(counts[filter], filter).toBe(visibleRows(rows, filter, "").length);
     const none = filterCounts(itemRows([item("a")]));
     expect(shownFilters(none, "all")).toEqual(["all"]);
     expect(shownFilters(none, "archived")).toEqual(["all", "archived"]);

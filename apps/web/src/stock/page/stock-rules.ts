@@ -135,9 +135,19 @@ export function inFilter(row: StockRow, filter: StockFilter): boolean {
   }
 }
 
+// One pass over the rows, each counted under every filter `inFilter` puts it in.
 export function filterCounts(rows: readonly StockRow[]): Record<StockFilter, number> {
   const counts: Record<StockFilter, number> = { all: 0, low: 0, oversold: 0, uncounted: 0, archived: 0 };
-  for (const row of rows) for (const filter of FILTERS) if (inFilter(row, filter)) counts[filter] += 1;
+  for (const row of rows) {
+    if (row.item.archived) {
+      counts.archived += 1;
+      continue;
+    }
+    counts.all += 1;
+    if (!row.item.trackQuantity) counts.uncounted += 1;
+    if (row.level === "low" || row.level === "out") counts.low += 1;
+    else if (row.level === "oversold") counts.oversold += 1;
+  }
   return counts;
 }
 
