@@ -222,6 +222,11 @@ TEST(CompactJson, TextMustBeUtf8Everywhere) {
             std::string(R"({"b":1,"a":[true,null]})"));
   EXPECT_EQ(compact_json_text(core::Json("\xC3\x28")), std::unexpected(kStorageError));
   EXPECT_EQ(compact_json_text(core::Json{{"\xFF", 1}}), std::unexpected(kStorageError));
+  // A bad byte after plain ASCII, or a sequence cut short at the end, is caught too.
+  for (const std::string_view bad : {"Sugar 2kg \x80", "Sugar \xC3", "abc\xE2\x82 def"}) {
+    EXPECT_EQ(compact_json_text(core::Json{{"name", bad}}), std::unexpected(kStorageError)) << bad;
+  }
+  EXPECT_EQ(compact_json_text(core::Json("caf\xC3\xA9 ok")), std::string("\"caf\xC3\xA9 ok\""));
 }
 
 }  // namespace
