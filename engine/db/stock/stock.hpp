@@ -70,8 +70,9 @@ struct StockItem {
 // The item; INVALID_INPUT kStockItemNotFound when the book has none of that id.
 core::Result<StockItem> get_stock_item(BooksContext& books, std::string_view id);
 
-// The StockItem record in its JSON form.
+// The StockItem record in its JSON form; a record that goes gives up its texts to it.
 core::Json serialize_stock_item(const StockItem& item);
+core::Json serialize_stock_item(StockItem&& item);
 
 // Whether the invoice took the item from stock: it has sale moves of the item.
 core::Result<bool> invoice_has_sale_moves(BooksContext& books, std::string_view invoice_id,

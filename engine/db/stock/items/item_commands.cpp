@@ -28,10 +28,10 @@ core::Result<core::Json> stock_items_body(BooksContext& books, std::string_view,
   if (!argument.is_null()) {
     options = TAVORO_TRY(core::read_checked_record<StockItemOptions>(argument));
   }
-  const std::vector<StockItem> items = TAVORO_TRY(list_stock_items(books, options));
+  std::vector<StockItem> items = TAVORO_TRY(list_stock_items(books, options));
   core::Json out = core::Json::array();
   out.get_ref<core::Json::array_t&>().reserve(items.size());
-  for (const StockItem& item : items) out.push_back(serialize_stock_item(item));
+  for (StockItem& item : items) out.push_back(serialize_stock_item(std::move(item)));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "core/actor.hpp"
@@ -190,7 +191,16 @@ core::Result<core::TaxClass> etims_tax_class_for_key(BooksContext& books, std::s
   return profile.vat_registered ? core::TaxClass::Standard : core::TaxClass::NonVat;
 }
 
-core::Json serialize_stock_item(const StockItem& item) {
+namespace {
+
+// The record's members in their order, each text taken as `Item` gives it: copied from
+// a record that stays, moved out of one that goes.
+template <typename Item>
+core::Json stock_item_json(Item&& item) {
+  const auto text = [](auto&& value) { return core::Json(std::forward<decltype(value)>(value)); };
+  const auto optional_text = [](auto&& value) {
+    return value ? core::Json(*std::forward<decltype(value)>(value)) : core::Json(nullptr);
+  };
   core::Json out = core::Json::object();
   // Members are appended in their final order: the list answers thousands of
   // these, and setting each member by name would first search the ones before it.
@@ -199,12 +209,12 @@ core::Json serialize_stock_item(const StockItem& item) {
   const auto put = [&members](std::string_view key, core::Json value) {
     members.emplace_back(std::string(key), std::move(value));
   };
-  put("origin", item.origin);
+  put("origin", text(std::forward<Item>(item).origin));
   put("foreign", item.foreign);
-  put("id", item.id);
-  put("key", item.key);
-  put("name", item.name);
-  put("unit", item.unit);
+  put("id", text(std::forward<Item>(item).id));
+  put("key", text(std::forward<Item>(item).key));
+  put("name", text(std::forward<Item>(item).name));
+  put("unit", text(std::forward<Item>(item).unit));
   put("quantity", item.quantity);
   put("reserved", item.reserved);
   put("available", item.available);
@@ -213,18 +223,28 @@ core::Json serialize_stock_item(const StockItem& item) {
   put("costKnown", item.cost_known);
   put("trackQuantity", item.track_quantity);
   put("taxClass", std::string(core::enum_word(core::kTaxClassWords, item.tax_class)));
-  put("stockAccountId", text_or_null(item.stock_account_id));
-  put("cogsAccountId", text_or_null(item.cogs_account_id));
+  put("stockAccountId", optional_text(std::forward<Item>(item).stock_account_id));
+  put("cogsAccountId", optional_text(std::forward<Item>(item).cogs_account_id));
   put("price", item.price ? core::Json(*item.price) : core::Json(nullptr));
   put("reorderLevel", item.reorder_level ? core::Json(*item.reorder_level) : core::Json(nullptr));
   put("archived", item.archived);
-  put("sku", text_or_null(item.sku));
-  put("lastMoveDate", text_or_null(item.last_move_date));
-  put("createdAt", item.created_at);
-  put("updatedAt", item.updated_at);
+  put("sku", optional_text(std::forward<Item>(item).sku));
+  put("lastMoveDate", optional_text(std::forward<Item>(item).last_move_date));
+  put("createdAt", text(std::forward<Item>(item).created_at));
+  put("updatedAt", text(std::forward<Item>(item).updated_at));
   put("trackBatches", item.track_batches);
-  put("plu", text_or_null(item.plu));
+  put("plu", optional_text(std::forward<Item>(item).plu));
   return out;
+}
+
+}  // namespace
+
+core::Json serialize_stock_item(const StockItem& item) {
+  return stock_item_json(item);
+}
+
+core::Json serialize_stock_item(StockItem&& item) {
+  return stock_item_json(std::move(item));
 }
 
 core::Result<bool> invoice_has_sale_moves(BooksContext& books, std::string_view invoice_id,
