@@ -1,8 +1,8 @@
 // The stock page over a book of 10,000 items, in Chromium over the real engine
 // (tools/web-harness):
-//   taskset -c 6,7 env JOBS=2 scripts/build.sh ci tavoro-call
+//   taskset -c 6,7 env JOBS=2 scripts/build.sh run tavoro-call   # the release engine
 //   (cd apps/web && npx vite build)   # or let the harness build it
-//   TAVORO_CALL=build/ci/tools/tavoro-call/tavoro-call taskset -c 6,7 node bench/web_stock_bench.mjs [--runs N] [--items N]
+//   TAVORO_CALL=build/run/tools/tavoro-call/tavoro-call taskset -c 6,7 node bench/web_stock_bench.mjs [--runs N] [--items N]
 // The book is set up from the Kenyan pack and filled through `importStockItems`, once.
 // Two measures, each on the page's own clock (performance.now()):
 // - first page: from the click on "Stock" in the sidebar (the page freshly loaded on
