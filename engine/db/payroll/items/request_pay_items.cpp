@@ -66,7 +66,6 @@ core::Result<std::optional<PayrollItem>> recovery_item(BooksContext& books, cons
   definition.name = "Unreturned staff items";
   definition.kind = PayItemKind::Deduction;
   definition.account_id = account;
-  TAVORO_TRY(save_definition(books, definition));
   const std::int64_t amount = TAVORO_TRY(row_int(row, "amount"));
   const core::Amount checked = TAVORO_TRY(core::safe_amount(amount));
   return PayrollItem{std::move(definition), checked, 1000};
@@ -91,11 +90,21 @@ core::Result<std::optional<PayrollItem>> reimbursement_item(BooksContext& books,
   definition.shif = false;
   definition.ahl = false;
   definition.account_id = fulfilment->payable_account_id;
-  TAVORO_TRY(save_definition(books, definition));
   return PayrollItem{std::move(definition), fulfilment->cost, 1000};
 }
 
 }  // namespace
+
+core::Status save_request_pay_item_definitions(BooksContext& books,
+                                               std::span<const PayrollItem> items) {
+  for (const PayrollItem& item : items) {
+    const std::string_view id = item.definition.id;
+    if (id.starts_with("request-") || id.starts_with("claim-")) {
+      TAVORO_TRY(save_definition(books, item.definition));
+    }
+  }
+  return {};
+}
 
 void install_request_pay_side(const RequestPaySide& side) {
   g_side = &side;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,11 +49,17 @@ core::Result<std::optional<std::string>> find_live_payroll_run_for_item(BooksCon
                                                                         std::string_view item_id);
 
 // The pay items of one employee's staff requests for the run being prepared:
-// the recoveries still due, then the reimbursements still due, each definition
-// saved into the catalogue on the caller's write. With no side installed there
-// are no requests, so nothing is due.
+// the recoveries still due, then the reimbursements still due. It only reads, so a
+// run's load may ask it; the writes that store a line save the definitions with
+// save_request_pay_item_definitions. With no side installed there are no
+// requests, so nothing is due.
 core::Result<std::vector<PayrollItem>> request_recovery_items(BooksContext& books,
                                                               std::string_view employee_id,
                                                               std::string_view run_id);
+
+// Saves into the catalogue the definitions of the staff-request items among a
+// line's items, on the caller's write.
+core::Status save_request_pay_item_definitions(BooksContext& books,
+                                               std::span<const PayrollItem> items);
 
 }  // namespace tavoro::db

@@ -14,6 +14,7 @@
 #include "db/books/chart/account.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -158,6 +159,7 @@ core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& 
       "SELECT id FROM payroll_lines WHERE run_id=? AND employee_id=? AND removed_at IS NOT NULL",
       {run.id, employee.id}));
   const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(books, run, employee));
+  TAVORO_TRY(save_request_pay_item_definitions(books, generated.items));
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, run, employee.id));
   std::string line_id;
   if (removed) {

@@ -12,6 +12,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -202,6 +203,7 @@ core::Result<PayrollRun> refresh_payroll_hr(BooksContext& books, std::string_vie
     for (const PayrollLine& line : run.lines) {
       const Employee employee = TAVORO_TRY(load_pay_employee(ctx, line.employee));
       const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(ctx, context, employee));
+      TAVORO_TRY(save_request_pay_item_definitions(ctx, generated.items));
       const PayrollLineInput input = refreshed_input(line, generated);
       EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(ctx, context, employee.id));
       PayrollLine next = TAVORO_TRY(compute_payroll_line(

@@ -69,6 +69,18 @@ class RequestSettlementTest : public test_support::RequestTest {
     return text;
   }
 
+  // What a write that stores the line keeps of its items' definitions: reading
+  // the items alone saves none.
+  void save_items_as_a_line_would(std::string_view run = "run-next") {
+    EXPECT_EQ(rows_text("SELECT count(*) AS n FROM payroll_pay_items WHERE id LIKE 'request-%' "
+                        "OR id LIKE 'claim-%'"),
+              "0");
+    const auto items = request_recovery_items(books(), "emp-1", run);
+    ASSERT_TRUE(items) << items.error().message;
+    const auto saved = save_request_pay_item_definitions(books(), *items);
+    ASSERT_TRUE(saved) << saved.error().message;
+  }
+
   Json pay_arg(std::string_view id, std::string_view code = "1020") {
     return {{"requestId", id}, {"date", "2024-03-10"}, {"moneyAccountId", account(code)}};
   }
@@ -124,6 +136,7 @@ TEST_F(RequestSettlementTest, AReimbursementReachesPayrollUntilAPostedRunPaysThe
   EXPECT_TRUE(ok("setRequestReimbursement", {reimburse}).is_null());
   EXPECT_TRUE(view(id)["fulfilment"]["inPayroll"].get<bool>());
   EXPECT_EQ(items_for(), "claim-" + id + " Employee expense reimbursement 2500 1000");
+  save_items_as_a_line_would();
   EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.shif') || json_extract(data_json,"
                       "'$.kind') AS d FROM payroll_pay_items WHERE id=?",
                       {"claim-" + id}),
@@ -170,6 +183,7 @@ TEST_F(RequestSettlementTest, ARecoveryDeductsUnreturnedStockAndFreezesTheReques
   ok("setRequestRecovery", {zero});
   EXPECT_EQ(items_for(), "request-" + id + " Unreturned staff items 0 1000");
   ok("setRequestRecovery", {recover});
+  save_items_as_a_line_would();
   EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.accountId') AS a FROM payroll_pay_items "
                       "WHERE id=?",
                       {"request-" + id}),
