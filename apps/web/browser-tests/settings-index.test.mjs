@@ -44,10 +44,10 @@ test("the settings list shows the areas a signed-out device owner may open, with
   await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="rewards"]', { timeout: 20_000 });
   const titles = (await listTitles(page)).map((text) => text.split("\n")[0].trim());
   // eTIMS invoices is listed on a desktop not set up yet: it is where the computer is set up.
-  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Rewards", "Locations", "Display", "Help & app info", "eTIMS invoices"]) {
+  for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Rewards", "Locations", "Display", "Help & app info", "eTIMS invoices", "Features"]) {
     assert.ok(titles.includes(shown), `${shown} is listed`);
   }
-  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "Features", "KRA"]) {
+  for (const hidden of ["Team", "For developers", "Sign-in", "Security", "Branches and projects", "KRA"]) {
     assert.ok(!titles.includes(hidden), `${hidden} is not listed`);
   }
   assert.equal(await page.locator('li[data-area="businesses"] [data-slot="badge"]').innerText(), "2");

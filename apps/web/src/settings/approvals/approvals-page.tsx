@@ -45,7 +45,7 @@ const APPROVING_ROLES = Object.entries(BUILT_IN_ROLES)
 function useApprovers(): { roles: string[]; people: { id: string; name: string }[] } {
   const bookId = openCloudBookId();
   const members = useMembers(bookId ?? "", !!bookId);
-  const roles = useRoles(bookId ?? "");
+  const roles = useRoles(bookId ?? "", !!bookId);
   return useMemo(() => {
     if (!bookId) return { roles: APPROVING_ROLES, people: [{ id: DEVICE_OWNER, name: POLICY_WORDS.you }] };
     const custom = (roles.data ?? []).filter((role) => !role.builtin && role.permissions.includes("approvals.approve")).map((role) => role.name);

@@ -49,11 +49,12 @@ export function useInvitations(bookId: string, enabled: boolean) {
   });
 }
 
-export function useRoles(bookId: string) {
+export function useRoles(bookId: string, enabled = true) {
   return useQuery({
     queryKey: [...teamKey(bookId), "roles"],
     queryFn: async (): Promise<Role[]> => (await cloudApi.roles(bookId)).map(readRole),
     ...quiet,
+    enabled,
   });
 }
 
