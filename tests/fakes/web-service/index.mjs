@@ -2,7 +2,7 @@
 // HTTPS server on a loopback port that serves the built interface (the
 // sign-in hand-off pages run on the service's origin), the web service's APIs
 // (/api/auth, /api/auth/providers, /api/auth/sso/start, /api/native-auth,
-// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners, /api/kra, /api/telemetry, /api/events) and the books server of
+// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners, /api/kra, /api/telemetry, /api/events, /api/sync with its realtime feed under /rt) and the books server of
 // cloud books (/v1/books/<id>/…) over the real engine. The browser reaches it
 // under the interface's own service address (https://app.tavoro.example),
 // mapped to the loopback port and trusted by the hash of the key.
@@ -28,6 +28,7 @@ import { partnerRoutes } from "./partners.mjs";
 import { recoveryRoutes } from "./recovery.mjs";
 import { rewardsRoutes } from "./rewards.mjs";
 import { securityRoutes, ssoRoute } from "./security.mjs";
+import { syncRoute } from "./sync.mjs";
 import { telemetryRoutes } from "./telemetry.mjs";
 import { makeCertificate } from "./tls.mjs";
 import {
@@ -131,9 +132,10 @@ export async function startWebService(options = {}) {
     if (ctx.path.startsWith("/api/sso/orgs/")) return ssoRoute(ctx);
     if (/^\/api\/backups(\/|$)/.test(ctx.path)) return backupsRoute(ctx);
     if (ctx.path.startsWith("/api/kra/")) return kraRoute(ctx);
+    if (/^\/api\/sync(\/|$)/.test(ctx.path) || ctx.path.startsWith("/rt/")) return syncRoute(ctx);
     const handler = ROUTES[`${ctx.method} ${ctx.path}`];
     if (handler) return handler(ctx);
-    if (ctx.path.startsWith("/api/") || ctx.path.startsWith("/v1/")) return null;
+    if (/^\/(api|v1|rt)\//.test(ctx.path)) return null;
     if (ctx.method !== "GET" && ctx.method !== "HEAD") return null;
     const asset = serveAsset(ctx.path);
     return { raw: asset };
@@ -148,7 +150,7 @@ export async function startWebService(options = {}) {
     } catch (error) {
       return send(request, response, { status: error.status ?? 400, json: { code: error.code, error: error.message } });
     }
-    const isAsset = !url.pathname.startsWith("/api/") && !url.pathname.startsWith("/v1/");
+    const isAsset = !/^\/(api|v1|rt)\//.test(url.pathname);
     const record = isAsset ? { status: null } : script.record(request, url, raw);
     response.on("finish", () => {
       record.status = response.statusCode;
