@@ -1,0 +1,258 @@
+// @vitest-environment node
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DbError } from "@/base/db-error";
+import { makeSpaceKey, sealBatch } from "./sync-crypto";
+import {
+  HELD_RETRY_MS, READ_BUDGET, SyncRefusal, batchDigest, batchIdOf, createSyncRunner,
+  type FeedPage, type FeedPart, type PushReply, type SyncBatch, type SyncClaim, type SyncEngine, type SyncStateValue,
+} from "./sync-runner";
+import { SYNC_MESSAGES, createStatusStore } from "./sync-status";
+
+const KEY = makeSpaceKey();
+const STATE: SyncStateValue = { v: 1, spaceId: "sp_1", businessId: "biz00001", node: "node0001", series: "", cursor: 0 };
+const hlc = (ms: number, counter = 0, node = "node0001") => `${String(ms).padStart(15, "0")}.${String(counter).padStart(6, "0")}.${node}`;
+const op = (ms: number) => ({ txn: ms, hlc: hlc(ms), tbl: "items", pk: [ms], op: "i", cols: { name: `Item ${ms}` } });
+const claim = (claimId: string, key: string | null = null): SyncClaim => ({ claimId, key, base: "" });
+
+function batchOf(through: number, ops = [op(through)], claims: SyncClaim[] = []): SyncBatch {
+  return { through, ops, claims, resolver: 6 };
+}
+
+// An engine whose outbox hands out the scripted batches until acknowledged.
+function scriptedEngine(outbox: SyncBatch[] = []) {
+  const calls: string[] = [];
+  const applied: { cursor: number; ops: unknown[] }[] = [];
+  let cursor = 0;
+  const engine: SyncEngine & { applyError?: Error } = {
+    syncInfo: async () => ({ state: { ...STATE, cursor }, pending: outbox.reduce((n, b) => n + b.ops.length, 0), conflicts: 0 }),
+    syncRead: async (budget) => {
+      calls.push(`read ${budget}`);
+      return outbox[0] ?? null;
+    },
+    syncAck: async (through) => {
+      calls.push(`ack ${through}`);
+      outbox.splice(0, outbox.findIndex((b) => b.through === through) + 1);
+    },
+    syncApply: async (incoming) => {
+      if (engine.applyError) throw engine.applyError;
+      applied.push({ cursor: incoming.cursor, ops: incoming.ops });
+      cursor = incoming.cursor;
+      return { applied: incoming.ops.length };
+    },
+    syncRule: async () => {
+      calls.push("rule");
+      return { lost: [] };
+    },
+  };
+  return { engine, calls, applied, outbox };
+}
+
+// The space's feed in memory: pushes become parts; replies may be scripted.
+function memoryBackend(feed: FeedPart[] = []) {
+  const replies: PushReply[] = [];
+  const pushes: { batchId: string; parts: number }[] = [];
+  let watcher: ((page: FeedPage) => void) | null = null;
+  const page = (cursor: number): FeedPage => ({ parts: feed.filter((p) => p.seq > cursor), head: feed.at(-1)?.seq ?? 0, trimmedThrough: 0 });
+  const backend = {
+    push: vi.fn(async (batch: { batchId: string; parts: Uint8Array[]; claims: SyncClaim[]; resolver: number }) => {
+      pushes.push({ batchId: batch.batchId, parts: batch.parts.length });
+      const scripted = replies.shift();
+      if (scripted) return scripted;
+      return { ok: true, conflicts: [] };
+    }),
+    since: vi.fn(async (cursor: number) => page(cursor)),
+    ack: vi.fn(async () => null),
+    watch: vi.fn((cursor: number, onPage: (p: FeedPage) => void) => {
+      watcher = onPage;
+      onPage(page(cursor));
+      return () => undefined;
+    }),
+    close: vi.fn(),
+  };
+  return { backend, replies, pushes, deliver: (p: FeedPage) => watcher?.(p), page };
+}
+
+/** The parts another device pushed for `ops` under `claims`. */
+async function pushedBy(ops: ReturnType<typeof op>[], claims: SyncClaim[], firstSeq: number, partCount = 1): Promise<FeedPart[]> {
+  const batchId = await batchIdOf({ ops, claims, resolver: 6 });
+  const sealed = await sealBatch(KEY, { businessId: STATE.businessId, spaceId: STATE.spaceId, batchId }, { v: 1, node: "other001", ops });
+  const size = Math.ceil(sealed.length / partCount);
+  return Array.from({ length: partCount }, (_, part) => ({
+    seq: firstSeq + part,
+    batchId,
+    part,
+    parts: partCount,
+    bytes: sealed.slice(part * size, (part + 1) * size),
+    ...(part === 0 ? { claims, resolver: 6 } : {}),
+  }));
+}
+
+function run(engine: SyncEngine, backend: ReturnType<typeof memoryBackend>["backend"], online = () => true) {
+  const status = createStatusStore();
+  const refresh = vi.fn();
+  const runner = createSyncRunner({ engine, backend, key: KEY, state: STATE, status, refresh, online, now: () => new Date("2026-12-30T08:00:00Z") });
+  return { runner, status, refresh };
+}
+
+const settled = async () => {
+  for (let i = 0; i < 20; i += 1) await vi.advanceTimersByTimeAsync(0);
+};
+
+beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
+afterEach(() => vi.useRealTimers());
+
+describe("the batch id", () => {
+  it("is the first and last stamps and a digest of the claims and resolver", async () => {
+    const id = await batchIdOf({ ops: [op(1), op(2)], claims: [claim("c1", "k".repeat(64))], resolver: 6 });
+    expect(id.startsWith(`${hlc(1).replace(/\./g, "-")}-${hlc(2).replace(/\./g, "-").slice(0, 22)}-`)).toBe(true);
+    const digest = id.slice(-22);
+    expect(digest).toMatch(/^[A-Za-z0-9_-]{22}$/);
+    // Any field of a claim, or the resolver, changes the digest; a missing and an explicit default do not.
+    const cases: [SyncClaim[], number, boolean][] = [
+      [[{ ...claim("c1", "k".repeat(64)), earliest: null, lock: false }], 6, true],
+      [[claim("c2", "k".repeat(64))], 6, false],
+      [[{ ...claim("c1", "k".repeat(64)), lock: true }], 6, false],
+      [[{ ...claim("c1", "k".repeat(64)), earliest: 739_000 }], 6, false],
+      [[claim("c1", "k".repeat(64))], 7, false],
+    ];
+    for (const [claims, resolver, same] of cases) expect((await batchDigest(claims, resolver)) === digest).toBe(same);
+  });
+});
+
+describe("draining the outbox", () => {
+  it("pushes each batch sealed in parts, acknowledges it, skips empty batches and settles up to date", async () => {
+    const { engine, calls } = scriptedEngine([batchOf(1), { through: 2, ops: [], claims: [], resolver: 6 }, batchOf(3)]);
+    const feed = memoryBackend();
+    const { runner, status } = run(engine, feed.backend);
+    await runner.flush();
+    expect(calls).toEqual([`read ${READ_BUDGET}`, "ack 1", `read ${READ_BUDGET}`, "ack 2", `read ${READ_BUDGET}`, "ack 3", `read ${READ_BUDGET}`]);
+    expect(feed.pushes.map((p) => p.parts)).toEqual([1, 1]);
+    expect(status.get()).toEqual({ phase: "synced", message: SYNC_MESSAGES.synced, pending: 0, lastSyncedAt: "2026-12-30T08:00:00.000Z", reason: null });
+  });
+
+  it("pushes nothing for a batch that seals to more than eight parts", async () => {
+    const big = { ...op(1), cols: { note: "x".repeat(8 * 524_288) } };
+    const { engine, calls } = scriptedEngine([batchOf(1, [big])]);
+    const feed = memoryBackend();
+    const { runner, status } = run(engine, feed.backend);
+    await runner.flush();
+    expect(feed.pushes).toEqual([]);
+    expect(calls).not.toContain("ack 1");
+    expect(status.get()).toMatchObject({ phase: "error", message: SYNC_MESSAGES.tooLarge, reason: "unread" });
+  });
+
+  it.each([
+    ["every conflict reserved: held at once", [{ ok: false, conflicts: [{ reserved: true }] }], 1, 0],
+    ["a lost push catches up, rules and pushes again", [{ ok: false, conflicts: [{ reserved: false }] }], 2, 1],
+    ["nine refusals in one drain: held", Array(9).fill({ ok: false, conflicts: [{ reserved: false }] }), 9, 8],
+  ])("%s", async (_name, replies: PushReply[], pushes, rules) => {
+    const { engine, calls } = scriptedEngine([batchOf(1)]);
+    const feed = memoryBackend();
+    feed.replies.push(...replies);
+    const { runner, status } = run(engine, feed.backend);
+    await runner.flush();
+    expect(feed.pushes).toHaveLength(pushes);
+    expect(calls.filter((c) => c === "rule")).toHaveLength(rules);
+    if (pushes === 2) {
+      expect(calls).toContain("ack 1");
+      return;
+    }
+    expect(status.get().message).toBe(SYNC_MESSAGES.held);
+    // One retry, fifteen seconds on.
+    const before = feed.pushes.length;
+    await vi.advanceTimersByTimeAsync(HELD_RETRY_MS - 1);
+    expect(feed.pushes.length).toBe(before);
+    await vi.advanceTimersByTimeAsync(1);
+    await settled();
+    expect(feed.pushes.length).toBe(before + 1);
+    expect(status.get().phase).toBe("synced");
+  });
+});
+
+describe("following the feed", () => {
+  it("applies whole batches only, in feed order, acknowledges the cursor and refreshes the screens", async () => {
+    const a = await pushedBy([op(10), op(11)], [claim("c1", "a".repeat(64))], 1, 2);
+    const b = await pushedBy([op(20)], [], 3);
+    const { engine, applied } = scriptedEngine();
+    const feed = memoryBackend();
+    const { runner, refresh, status } = run(engine, feed.backend);
+    runner.start();
+    await settled();
+    // Out of order, and the first batch still missing a part: nothing applied yet.
+    feed.deliver({ parts: [b[0]!, a[1]!], head: 3, trimmedThrough: 0 });
+    await settled();
+    expect(applied).toEqual([]);
+    feed.deliver({ parts: [a[0]!], head: 3, trimmedThrough: 0 });
+    await settled();
+    expect(applied.map((x) => [x.cursor, x.ops.length])).toEqual([[2, 2], [3, 1]]);
+    expect(feed.backend.ack).toHaveBeenLastCalledWith(3);
+    expect(refresh).toHaveBeenCalled();
+    expect(runner.cursor).toBe(3);
+    expect(status.get().phase).toBe("synced");
+  });
+
+  it.each([
+    ["a gap in the part numbers", async () => {
+      const parts = await pushedBy([op(1)], [], 1, 3);
+      return [{ ...parts[0]! }, { ...parts[2]!, part: 2, seq: 2 }, { ...parts[2]!, seq: 3 }];
+    }, "unread"],
+    ["a batch id whose digest does not match its claims", async () => {
+      const [part] = await pushedBy([op(1)], [claim("c1", "a".repeat(64))], 1);
+      return [{ ...part!, claims: [claim("c2", "a".repeat(64))] }];
+    }, "unread"],
+    ["bytes sealed for another batch", async () => {
+      const [one] = await pushedBy([op(1)], [], 1);
+      const [two] = await pushedBy([op(2)], [], 1);
+      return [{ ...one!, bytes: two!.bytes }];
+    }, "unread"],
+    ["part 0 without its claims", async () => {
+      const [part] = await pushedBy([op(1)], [], 1);
+      const { claims: _claims, ...bare } = part!;
+      return [bare];
+    }, "unread"],
+  ])("%s stops sharing with nothing applied", async (_name, make, reason) => {
+    const { engine, applied } = scriptedEngine();
+    const feed = memoryBackend();
+    const { runner, status } = run(engine, feed.backend);
+    runner.start();
+    await settled();
+    feed.deliver({ parts: await make(), head: 3, trimmedThrough: 0 });
+    await settled();
+    expect(applied).toEqual([]);
+    expect(status.get()).toMatchObject({ phase: "error", message: SYNC_MESSAGES.unread, reason });
+    expect(runner.stopped).toBe(true);
+  });
+
+  it("stops with the stale message when the feed was trimmed past the cursor", async () => {
+    const { engine, applied } = scriptedEngine();
+    const feed = memoryBackend();
+    const { runner, status } = run(engine, feed.backend);
+    runner.start();
+    await settled();
+    feed.deliver({ parts: await pushedBy([op(1)], [], 6), head: 6, trimmedThrough: 5 });
+    await settled();
+    expect(applied).toEqual([]);
+    expect(status.get()).toMatchObject({ phase: "error", message: SYNC_MESSAGES.stale, reason: "stale" });
+  });
+});
+
+describe("failures", () => {
+  it.each([
+    ["removed from the space", new SyncRefusal("removed"), { phase: "paused", message: SYNC_MESSAGES.removed, reason: "removed" }, true, true],
+    ["a newer sender", new DbError("newer", "SYNC_OUTDATED"), { phase: "paused", message: SYNC_MESSAGES.outdated, reason: "outdated" }, true, true],
+    ["an unreadable change", new DbError("bad", "SYNC_INVALID"), { phase: "error", message: SYNC_MESSAGES.unread, reason: "unread" }, true, true],
+    ["offline", new TypeError("Failed to fetch"), { phase: "offline", message: SYNC_MESSAGES.offline }, false, false],
+    ["anything else", new Error("The service isn't answering."), { phase: "error", message: "The service isn't answering." }, true, false],
+  ])("%s", async (_name, error, shown, online, stops) => {
+    const { engine } = scriptedEngine([batchOf(1)]);
+    const feed = memoryBackend();
+    feed.backend.push.mockRejectedValueOnce(error);
+    const { runner, status } = run(engine, feed.backend, () => online);
+    await runner.flush();
+    expect(status.get()).toMatchObject(shown);
+    expect(runner.stopped).toBe(stops);
+    // A runner that goes on sends the batch with the next flush.
+    await runner.flush();
+    expect(feed.backend.push).toHaveBeenCalledTimes(stops ? 1 : 2);
+  });
+});
