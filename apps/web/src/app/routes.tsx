@@ -206,7 +206,7 @@ export const routeTree = rootRoute.addChildren([
       lazyRouteComponent(() => import("@/settings/approvals/approvals-page"), "ApprovalsPage"),
     ),
     screen(settings, "assistant", "AI"),
-    screen(settings, "sync", "Your other devices"),
+    screen(settings, "sync", "Your other devices", noSearch, lazyRouteComponent(() => import("@/settings/sync/sync-page"), "SyncPage")),
     screen(settings, "etims", "eTIMS invoices", noSearch, lazyRouteComponent(() => import("@/settings/etims/etims-page"), "EtimsPage")),
     screen(settings, "kra", "KRA", noSearch, lazyRouteComponent(() => import("@/settings/kra/kra-page"), "KraPage")),
     rewards.addChildren([

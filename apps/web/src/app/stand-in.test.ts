@@ -36,7 +36,7 @@ describe("routes still showing their title", () => {
     ["/invoices/INV-7", true],
     ["/bills/new", true],
     ["/bills/capture", false],
-    ["/settings/sync", false],
+    ["/settings/extensions", false],
     ["/invoices?tab=quotes", true],
     ["/nowhere/at/all", false],
   ])("a link to %s is offered: %s", (path, offered) => {
@@ -52,7 +52,7 @@ describe("routes still showing their title", () => {
     expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings"]));
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
-    for (const title of ["Your other devices"]) {
+    for (const title of ["Your own lists and tasks"]) {
       expect(titles).not.toContain(title);
     }
     expect(titles).toEqual(expect.arrayContaining(["Invoices", "New invoice"]));

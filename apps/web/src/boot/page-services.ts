@@ -17,6 +17,7 @@ import { installSalesServices } from "@/invoices/sales-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
 import { installEtimsServices } from "@/settings/etims/etims-slot";
 import { installRewardsServices } from "@/settings/rewards/rewards-services";
+import { installSyncServices } from "@/settings/sync/sync-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
@@ -42,4 +43,5 @@ export function joinPageServices(queryClient: QueryClient): void {
   installRewardsServices();
   installSalesServices();
   installEtimsServices();
+  installSyncServices();
 }

@@ -116,6 +116,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const runnerMeta = useMetaValues(RUNNER_META_KEYS, hasCompany && facts.offers("getMeta") && !facts.isCloud);
   const copiesOn = cloudBackupsOn(runnerMeta[BACKUP_SECRET_META], runnerMeta[CLOUD_BACKUP_META]);
   const recurringOn = facts.offers("runRecurring");
+  const syncOffered = facts.offers("syncInfo");
   const runnerBook = useRef<RunnerBook>({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, recurringOn, syncActive: false });
   const runners = useRef<RunnerTable | null>(null);
   useEffect(() => {
@@ -125,11 +126,11 @@ export function AppLayout({ children }: { children: ReactNode }) {
       packId: facts.packId,
       cloudBackupsOn: copiesOn,
       recurringOn,
-      // Device sync reports its state through `syncInfo()`, which the engine does not serve yet.
-      syncActive: false,
+      // The sync runner reads `syncInfo()` itself and stays off while the books share with no space.
+      syncActive: syncOffered,
     };
     runners.current?.refresh();
-  }, [facts.isCloud, hasCompany, facts.packId, copiesOn, recurringOn]);
+  }, [facts.isCloud, hasCompany, facts.packId, copiesOn, recurringOn, syncOffered]);
   useEffect(() => {
     if (!hasCompany) return;
     const table = startRunners(() => runnerBook.current);

@@ -4,7 +4,7 @@ import { DbError } from "@/base/db-error";
 import { makeSpaceKey, sealBatch } from "./sync-crypto";
 import {
   HELD_RETRY_MS, READ_BUDGET, SyncRefusal, batchDigest, batchIdOf, createSyncRunner,
-  type FeedPage, type FeedPart, type PushReply, type SyncBatch, type SyncClaim, type SyncEngine, type SyncStateValue,
+  type FeedPage, type FeedPart, type PushReply, type SyncBatch, type SyncClaim, type SyncEngine, type SyncOp, type SyncStateValue,
 } from "./sync-runner";
 import { SYNC_MESSAGES, createStatusStore } from "./sync-status";
 
@@ -14,7 +14,7 @@ const hlc = (ms: number, counter = 0, node = "node0001") => `${String(ms).padSta
 const op = (ms: number) => ({ txn: ms, hlc: hlc(ms), tbl: "items", pk: [ms], op: "i", cols: { name: `Item ${ms}` } });
 const claim = (claimId: string, key: string | null = null): SyncClaim => ({ claimId, key, base: "" });
 
-function batchOf(through: number, ops = [op(through)], claims: SyncClaim[] = []): SyncBatch {
+function batchOf(through: number, ops: SyncOp[] = [op(through)], claims: SyncClaim[] = []): SyncBatch {
   return { through, ops, claims, resolver: 6 };
 }
 
