@@ -3,8 +3,7 @@
 // and the runner; the dialog waits a while for the company to appear.
 import { useId, useState } from "react";
 import { Alert, AlertDescription, Button, FieldLabel, Input, ResponsiveDialog } from "@/kit";
-import { errorMessage } from "@/notify/errors";
-import { WORDS } from "./strings";
+import { WORDS, failureText } from "./strings";
 import { pageSetupDeps, startSync } from "./sync-runtime";
 import { asRecoveryKey, joinWithCode, joinWithRecoveryKey, type SetupDeps } from "./sync-setup";
 
@@ -43,7 +42,7 @@ export function JoinDialog({ onClose }: { onClose: () => void }) {
       if (arrived) onClose();
       else setNote(WORDS.stillArriving);
     } catch (error) {
-      setProblem(errorMessage(error));
+      setProblem(failureText(error));
     } finally {
       setBusy(false);
     }

@@ -4,8 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { Alert, AlertDescription, Button, CopyField, ResponsiveDialog } from "@/kit";
 import { QrCode } from "@/kit/ui/qr-code";
-import { errorMessage } from "@/notify/errors";
-import { WORDS } from "./strings";
+import { WORDS, failureText } from "./strings";
 import { pageSetupDeps } from "./sync-runtime";
 import { createPairingCode, type PairingCode } from "./sync-setup";
 
@@ -23,7 +22,7 @@ export function PairingDialog({ onClose, make = () => createPairingCode(pageSetu
   // Each round is one code; "New code" asks for the next. Never retried: a code is made once.
   const made = useQuery({ queryKey: ["syncPairing", round], queryFn: make, staleTime: Infinity, gcTime: 0, retry: false });
   const pairing = made.data ?? null;
-  const problem = made.isError ? errorMessage(made.error) : null;
+  const problem = made.isError ? failureText(made.error) : null;
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), TICK_MS);
     return () => clearInterval(timer);

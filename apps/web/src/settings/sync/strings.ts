@@ -1,4 +1,7 @@
 // The words of "Your other devices".
+
+import { DbError } from "@/base/db-error";
+import { errorMessage } from "@/notify/errors";
 export const WORDS = {
   title: "Your other devices",
   description: "Share these books with your other computers and phones",
@@ -34,3 +37,9 @@ export const WORDS = {
   unavailable: "Sharing between devices isn't available in this version of Tavoro yet.",
   leaveFailed: "This device couldn't be taken off the shared books online. Sharing is off here.",
 } as const;
+
+/** What a failure reads: the sharing flows' own sentences, the engine's in the page's words. */
+export function failureText(error: unknown): string {
+  if (error instanceof DbError || !(error instanceof Error)) return errorMessage(error);
+  return error.message;
+}

@@ -7,11 +7,10 @@ import { methodServed } from "@/engine/client";
 import {
   Alert, AlertDescription, Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, useConfirm,
 } from "@/kit";
-import { errorMessage } from "@/notify/errors";
 import { SettingsFrame } from "../frame/settings-frame";
 import { JoinDialog } from "./join-dialog";
 import { PairingDialog } from "./pairing-dialog";
-import { WORDS } from "./strings";
+import { WORDS, failureText } from "./strings";
 import type { SyncInfo } from "./sync-runner";
 import { pageSetupDeps, startSync, stopSync, syncEngine } from "./sync-runtime";
 import { removeSyncDevice, syncMembers, turnOffSync, turnOnSync } from "./sync-setup";
@@ -73,10 +72,10 @@ function DevicesCard() {
       await removeSyncDevice(pageSetupDeps(), device);
       await queryClient.invalidateQueries({ queryKey: MEMBERS_KEY });
     } catch (error) {
-      setProblem(errorMessage(error));
+      setProblem(failureText(error));
     }
   };
-  const failure = problem ?? (members.isError ? errorMessage(members.error) : null);
+  const failure = problem ?? (members.isError ? failureText(members.error) : null);
   return (
     <Card>
       <CardHeader>
@@ -132,7 +131,7 @@ export function SyncPage() {
     try {
       await work();
     } catch (error) {
-      setProblem(errorMessage(error));
+      setProblem(failureText(error));
     } finally {
       setBusy(false);
       await refreshInfo();
@@ -151,7 +150,7 @@ export function SyncPage() {
       stopSync();
       const { leaveError } = await turnOffSync(pageSetupDeps());
       syncStatus.set({ phase: "off", message: null, pending: 0, reason: null });
-      if (leaveError) setProblem(`${WORDS.leaveFailed} ${errorMessage(leaveError)}`);
+      if (leaveError) setProblem(`${WORDS.leaveFailed} ${failureText(leaveError)}`);
     });
   };
 
@@ -171,7 +170,7 @@ export function SyncPage() {
         )}
         {info.isError && (
           <Alert variant="destructive">
-            <AlertDescription>{errorMessage(info.error)}</AlertDescription>
+            <AlertDescription>{failureText(info.error)}</AlertDescription>
           </Alert>
         )}
         {served && info.isSuccess && !state && (
