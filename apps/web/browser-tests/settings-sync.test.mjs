@@ -1,0 +1,97 @@
+// "Your other devices" in Chromium through the real engine and the fake web
+// service. Where the engine shares books between devices: protect the books,
+// switch sharing on (the space is made on the service), see the runner push the
+// seeded rows and a later change to the space's feed, make a one-time code, and
+// see a refusal shown; at 390 px too. Where it does not yet, the page says
+// sharing isn't available. Screenshots go to build/web-screenshots/settings-sync-*.png.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { test } from "node:test";
+import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+
+const shot = screenshots("settings-sync");
+const PASSPHRASE = "mangoes ripen slowly";
+const catalogue = readFileSync(new URL("../src/engine/catalogue.generated.ts", import.meta.url), "utf8");
+const served = (method) => new RegExp(`"${method}": \\{[^}]*served: true`).test(catalogue);
+const sharing = ["syncInfo", "syncTurnOn", "syncKey", "syncRead", "syncAck"].every(served);
+
+const harness = await harnessForFile({ webService: true });
+const fake = harness.webService;
+
+async function signedInPage() {
+  fake.addUser({ email: "wanjiru@example.com" });
+  harness.host.auth.token = fake.signIn("wanjiru@example.com").token;
+  return pageOnSetUpBook(harness, "/settings/backups");
+}
+
+async function protect(page) {
+  await page.getByRole("heading", { name: "Backups" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Protect your books" }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByLabel("Passphrase", { exact: true }).fill(PASSPHRASE);
+  await dialog.getByLabel("Type it again").fill(PASSPHRASE);
+  await dialog.getByRole("button", { name: "Next" }).click();
+  await dialog.getByLabel("I've saved my recovery key somewhere safe").check();
+  await dialog.getByRole("button", { name: "Next" }).click();
+  await page.keyboard.press("Escape");
+}
+
+test("the page says sharing isn't available while the engine cannot share", { skip: sharing && "the engine shares books" }, async () => {
+  const { page } = await signedInPage();
+  await page.goto("/settings/sync");
+  await page.getByRole("heading", { level: 1, name: "Your other devices" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Sharing between devices isn't available in this version of Tavoro yet.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Switch on" }).count(), 0);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await shot(page, "unavailable");
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, "unavailable-390");
+});
+
+test("switching sharing on makes the space and pushes the books' changes to its feed", { skip: !sharing && "the engine does not share books yet" }, async () => {
+  const { page, call } = await signedInPage();
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto("/settings/sync");
+  await page.getByRole("heading", { level: 1, name: "Your other devices" }).waitFor({ timeout: 20_000 });
+
+  // Unprotected books cannot share: the refusal is shown and nothing is made.
+  await page.getByRole("button", { name: "Switch on" }).click();
+  await page.getByText("Protect your books with a backup passphrase first (Settings → Backups).").waitFor();
+  assert.equal(syncOf(fake.state).spaces.size, 0);
+  await shot(page, "1-needs-protection");
+
+  await page.goto("/settings/backups");
+  await protect(page);
+  await page.goto("/settings/sync");
+  await page.getByText("Use these books on your other devices").waitFor({ timeout: 20_000 });
+  await shot(page, "2-off");
+  await page.getByRole("button", { name: "Switch on" }).click();
+  await page.getByText("This device").waitFor({ timeout: 20_000 });
+  const [space] = syncOf(fake.state).spaces.values();
+  assert.ok(space, "the space was made on the service");
+  const info = await call("syncInfo");
+  assert.equal(info.state.spaceId, space.spaceId);
+
+  // The seed of every row goes out, and the outbox empties.
+  await waitUntil(() => space.parts.length > 0, 30_000);
+  await page.getByText("Up to date", { exact: true }).first().waitFor({ timeout: 30_000 });
+  await shot(page, "3-shared");
+  const before = space.parts.length;
+  const accounts = await call("listAccounts");
+  await call("recordMoney", [{
+    direction: "in", date: "2026-03-02", amount: 150000, accountId: accounts.find((a) => a.role === "cash").id,
+    categoryId: accounts.find((a) => a.type === "income").id, memo: "Sold sukuma",
+  }]);
+  await waitUntil(() => space.parts.length > before, 30_000);
+  assert.equal((await call("syncInfo")).pending, 0, "the pushed change was acknowledged");
+
+  await page.getByRole("button", { name: "Add a device" }).click();
+  const pairing = page.getByRole("dialog");
+  await pairing.getByText(/^Works once, for \d+ minutes\.$/).waitFor({ timeout: 20_000 });
+  await shot(page, "4-pairing");
+  await page.keyboard.press("Escape");
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, "5-shared-390");
+});
