@@ -94,8 +94,12 @@ function run(engine: SyncEngine, backend: ReturnType<typeof memoryBackend>["back
   return { runner, status, refresh };
 }
 
+// Sealing runs off the main thread: let real time pass as well as the queue's promises.
 const settled = async () => {
-  for (let i = 0; i < 20; i += 1) await vi.advanceTimersByTimeAsync(0);
+  for (let i = 0; i < 20; i += 1) {
+    await vi.advanceTimersByTimeAsync(0);
+    await new Promise((resolve) => setImmediate(resolve));
+  }
 };
 
 beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
@@ -163,8 +167,8 @@ describe("draining the outbox", () => {
     await vi.advanceTimersByTimeAsync(HELD_RETRY_MS - 1);
     expect(feed.pushes.length).toBe(before);
     await vi.advanceTimersByTimeAsync(1);
+    await vi.waitFor(() => expect(feed.pushes.length).toBe(before + 1));
     await settled();
-    expect(feed.pushes.length).toBe(before + 1);
     expect(status.get().phase).toBe("synced");
   });
 });
@@ -221,6 +225,18 @@ describe("following the feed", () => {
     expect(applied).toEqual([]);
     expect(status.get()).toMatchObject({ phase: "error", message: SYNC_MESSAGES.unread, reason });
     expect(runner.stopped).toBe(true);
+  });
+
+  it("does not follow the feed while the engine cannot apply changes, and still sends and settles", async () => {
+    const { engine } = scriptedEngine([batchOf(1)]);
+    const feed = memoryBackend(await pushedBy([op(5)], [], 1));
+    const status = createStatusStore();
+    const runner = createSyncRunner({ engine, backend: feed.backend, key: KEY, state: STATE, status, refresh: vi.fn(), online: () => true, receives: false });
+    runner.start();
+    await settled();
+    expect(feed.backend.watch).not.toHaveBeenCalled();
+    expect(feed.pushes).toHaveLength(1);
+    expect(status.get().phase).toBe("synced");
   });
 
   it("stops with the stale message when the feed was trimmed past the cursor", async () => {

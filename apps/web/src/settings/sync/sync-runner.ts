@@ -112,6 +112,8 @@ export interface RunnerDeps {
   refresh: () => void;
   online?: () => boolean;
   now?: () => Date;
+  /** The engine can apply other devices' changes; without it the runner only sends. */
+  receives?: boolean;
 }
 
 export interface SyncRunner {
@@ -318,7 +320,7 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
   const runner: SyncRunner = {
     start() {
       if (stopped) return;
-      watch();
+      if (deps.receives !== false) watch();
       void runner.flush();
     },
     flush: () => enqueue(drain),

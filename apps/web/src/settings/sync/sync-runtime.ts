@@ -5,7 +5,7 @@
 import { CLOUD_BACKUP_META } from "@/base/constants";
 import { openSecret } from "@/device/secret-sealer";
 import { activeBusinessId } from "@/device/businesses";
-import { db } from "@/engine/client";
+import { db, methodServed } from "@/engine/client";
 import { queryClient } from "@/engine/query-client";
 import { webService } from "@/online/web-service";
 import { BACKUP_SECRET_META } from "@/page/backup-state";
@@ -61,6 +61,7 @@ export async function startSync(): Promise<void> {
     state: info.state,
     status: syncStatus,
     refresh: () => void queryClient.invalidateQueries(),
+    receives: methodServed("syncApply"),
   });
   syncStatus.set({ phase: "syncing", message: SYNC_MESSAGES.syncing, reason: null });
   const visible = () => document.visibilityState === "visible";
