@@ -8,16 +8,17 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, newBusinessId, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("settings-sync");
 const PASSPHRASE = "mangoes ripen slowly";
 const catalogue = readFileSync(new URL("../src/engine/catalogue.generated.ts", import.meta.url), "utf8");
 const served = (method) => new RegExp(`"${method}": \\{[^}]*served: true`).test(catalogue);
-const sharing = ["syncInfo", "syncTurnOn", "syncKey", "syncRead", "syncAck"].every(served);
-
 const harness = await harnessForFile({ webService: true });
 const fake = harness.webService;
+// Sharing needs the interface to offer the methods and the engine build to answer them.
+const answered = await harness.books.request(newBusinessId(), "syncInfo", []).then((reply) => reply.ok !== false, () => false);
+const sharing = answered && ["syncInfo", "syncTurnOn", "syncKey", "syncRead", "syncAck"].every(served);
 
 async function signedInPage() {
   fake.addUser({ email: "wanjiru@example.com" });
@@ -41,7 +42,9 @@ test("the page says sharing isn't available while the engine cannot share", { sk
   const { page } = await signedInPage();
   await page.goto("/settings/sync");
   await page.getByRole("heading", { level: 1, name: "Your other devices" }).waitFor({ timeout: 20_000 });
-  await page.getByText("Sharing between devices isn't available in this version of Tavoro yet.").waitFor();
+  // An interface that does not offer sharing says so; one whose engine build does not answer shows the refusal.
+  const unavailable = page.getByText("Sharing between devices isn't available in this version of Tavoro yet.");
+  await unavailable.or(page.locator('[role="alert"]').first()).first().waitFor();
   assert.equal(await page.getByRole("button", { name: "Switch on" }).count(), 0);
   await page.setViewportSize({ width: 1280, height: 800 });
   await shot(page, "unavailable");
@@ -79,10 +82,9 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await shot(page, "3-shared");
   const before = space.parts.length;
   const accounts = await call("listAccounts");
-  await call("recordMoney", [{
-    direction: "in", date: "2026-03-02", amount: 150000, accountId: accounts.find((a) => a.role === "cash").id,
-    categoryId: accounts.find((a) => a.type === "income").id, memo: "Sold sukuma",
-  }]);
+  const moneyAccountId = accounts.find((a) => a.role === "cash").id;
+  const categoryAccountId = accounts.find((a) => a.type === "income").id;
+  await call("recordMoney", [{ direction: "in", amount: 150_000, moneyAccountId, categoryAccountId, date: "2026-03-02", memo: "Sold sukuma" }]);
   await waitUntil(() => space.parts.length > before, 30_000);
   assert.equal((await call("syncInfo")).pending, 0, "the pushed change was acknowledged");
 
