@@ -2,7 +2,9 @@
 // service. Where the engine shares books between devices: protect the books,
 // switch sharing on (the space is made on the service), see the runner push the
 // seeded rows and a later change to the space's feed, make a one-time code, and
-// see a refusal shown; at 390 px too. Where it does not yet, the page says
+// join from a second device with it (refusing a made-up code first), its books
+// taken from the first device's cloud backup; at 390 px too. The second device
+// does not yet take in the first one's changes: the engine cannot apply them. Where it does not yet, the page says
 // sharing isn't available. Screenshots go to build/web-screenshots/settings-sync-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -91,9 +93,36 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await page.getByRole("button", { name: "Add a device" }).click();
   const pairing = page.getByRole("dialog");
   await pairing.getByText(/^Works once, for \d+ minutes\.$/).waitFor({ timeout: 20_000 });
+  const code = await pairing.getByRole("textbox").inputValue();
   await shot(page, "4-pairing");
   await page.keyboard.press("Escape");
 
+  // The second device signs in on its own session, refuses a made-up code, then
+  // joins with the real one: its books become the first device's cloud backup and
+  // sharing turns on without a seed, numbering under its own series.
+  await waitUntil(() => fake.requests.some((r) => r.method === "PUT" && r.path.startsWith("/api/backups/")), 30_000);
+  harness.host.auth.token = fake.signIn("wanjiru@example.com").token;
+  const second = await pageOnSetUpBook(harness, "/settings/sync");
+  await second.page.setViewportSize({ width: 390, height: 844 });
+  await second.page.getByRole("button", { name: "Join" }).click({ timeout: 20_000 });
+  const join = second.page.getByRole("dialog");
+  await join.getByLabel("Code or recovery key").fill("not a code");
+  await join.getByRole("button", { name: "Join" }).click();
+  await join.getByText("That isn't a code from Tavoro. Check it and try again.").waitFor();
+  await shot(second.page, "5-join-refused-390");
+  await join.getByLabel("Code or recovery key").fill(code);
+  await join.getByRole("button", { name: "Join" }).click();
+  await join.waitFor({ state: "detached", timeout: 60_000 });
+  const joined = await second.call("syncInfo");
+  assert.equal(joined.state.spaceId, space.spaceId);
+  assert.equal(joined.state.series, "B");
+  assert.equal((await second.call("status")).company.name, "Mama Mboga Stores");
+  await second.page.getByText("Invoices INV-B-0001").waitFor({ timeout: 20_000 });
+  await shot(second.page, "6-joined-390");
+
+  // The code worked once.
+  assert.equal(syncOf(fake.state).pairings.size, 0);
   await page.setViewportSize({ width: 390, height: 844 });
-  await shot(page, "5-shared-390");
+  await page.getByText("Invoices INV-B-0001").waitFor({ timeout: 20_000 });
+  await shot(page, "7-two-devices-390");
 });
