@@ -29,6 +29,7 @@ import type { QuickAddAllowed } from "./quick-add";
 import { startRunners, type RunnerBook, type RunnerTable } from "@/page/runners";
 import { useIdleLock } from "./use-idle-lock";
 import { CloudChip } from "./cloud-chip";
+import { SyncChip } from "./sync-chip";
 
 // The books' openers are the frame's entry points of the same names and shapes; the
 // compiler cannot relate the two keyed types for a generic name.
@@ -206,7 +207,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         header={wide ? null : <BusinessSwitcher company={companyName} />}
         headerActions={
           <>
-            {facts.isCloud && <CloudChip />}
+            {facts.isCloud ? <CloudChip /> : <SyncChip />}
             {nudge && !facts.isCloud && <BackupChip nudge={nudge} />}
             {hasCompany && <SearchButton onOpen={openPalette} onWarm={warmPalette} />}
             {anyQuickAdd && <NewButton onOpen={openQuickAdd} offline={facts.isCloud && !online} />}

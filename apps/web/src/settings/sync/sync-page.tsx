@@ -14,7 +14,7 @@ import { WORDS, failureText } from "./strings";
 import type { SyncInfo } from "./sync-runner";
 import { pageSetupDeps, startSync, stopSync, syncEngine } from "./sync-runtime";
 import { removeSyncDevice, syncMembers, turnOffSync, turnOnSync } from "./sync-setup";
-import { CHIP, syncStatus, useSyncStatus } from "./sync-status";
+import { CHIP, syncStatus, useSyncStatus } from "@/page/sync-status";
 
 export const SYNC_INFO_KEY = ["sync", "info"] as const;
 const MEMBERS_KEY = ["sync", "members"] as const;

@@ -6,7 +6,7 @@ import {
   HELD_RETRY_MS, READ_BUDGET, SyncRefusal, batchDigest, batchIdOf, createSyncRunner,
   type FeedPage, type FeedPart, type PushReply, type SyncBatch, type SyncClaim, type SyncEngine, type SyncOp, type SyncStateValue,
 } from "./sync-runner";
-import { SYNC_MESSAGES, createStatusStore } from "./sync-status";
+import { SYNC_MESSAGES, createStatusStore } from "@/page/sync-status";
 
 const KEY = makeSpaceKey();
 const STATE: SyncStateValue = { v: 1, spaceId: "sp_1", businessId: "biz00001", node: "node0001", series: "", cursor: 0 };

@@ -5,7 +5,7 @@
 // at once; a failed job is shown and the queue goes on.
 import { DbError } from "@/base/db-error";
 import { type BatchContext, joinParts, openBatch, sealBatch, sha256Base64Url, splitParts } from "./sync-crypto";
-import { SYNC_MESSAGES, type StatusStore } from "./sync-status";
+import { SYNC_MESSAGES, type StatusStore } from "@/page/sync-status";
 
 export const READ_BUDGET = 393_216;
 export const PART_BYTES = 524_288;

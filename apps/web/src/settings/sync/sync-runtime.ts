@@ -14,7 +14,7 @@ import { keyFromText } from "./sync-crypto";
 import { createSyncRunner, type SyncEngine, type SyncInfo, type SyncRunner } from "./sync-runner";
 import { createSyncBackend, syncService } from "./sync-service";
 import type { SetupDeps, SetupEngine } from "./sync-setup";
-import { SYNC_MESSAGES, syncStatus } from "./sync-status";
+import { SYNC_MESSAGES, syncStatus } from "@/page/sync-status";
 
 export const FLUSH_EVERY_MS = 4_000;
 

@@ -1,5 +1,6 @@
-// The sharing status every screen shows: one store for the page, whose
-// subscribers hear of a change only when some field changed.
+// The sharing status the frame's chip and the devices page show, kept by the sync
+// runner: one store for the page, whose subscribers hear of a change only when
+// some field changed.
 import { useSyncExternalStore } from "react";
 
 export type SyncPhase = "off" | "synced" | "syncing" | "offline" | "paused" | "error";
