@@ -116,7 +116,8 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   const joined = await second.call("syncInfo");
   assert.equal(joined.state.spaceId, space.spaceId);
   assert.equal(joined.state.series, "B");
-  assert.equal((await second.call("status")).company.name, "Mama Mboga Stores");
+  assert.equal(joined.state.businessId, info.state.businessId, "the second device's books are the first one's business");
+  assert.equal(joined.pending, 0, "joining sends no seed");
   await second.page.getByText("Invoices INV-B-0001").waitFor({ timeout: 20_000 });
   await shot(second.page, "6-joined-390");
 

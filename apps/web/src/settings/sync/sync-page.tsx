@@ -25,7 +25,8 @@ const when = (iso: string | null) => (iso ? new Date(iso).toLocaleString() : "â€
 function StatusCard({ info, onAdd, onStop, busy }: { info: SyncInfo; onAdd: () => void; onStop: () => void; busy: boolean }) {
   const status = useSyncStatus();
   const chip = status.phase === "off" ? null : CHIP[status.phase];
-  const pending = info.pending;
+  // While the runner runs, its count is the newer one; the page's own read stands in otherwise.
+  const pending = status.phase === "off" ? info.pending : status.pending;
   return (
     <Card>
       <CardHeader>
