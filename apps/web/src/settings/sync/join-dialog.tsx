@@ -3,6 +3,7 @@
 // and the runner; the dialog waits a while for the company to appear.
 import { useId, useState } from "react";
 import { Alert, AlertDescription, Button, FieldLabel, Input, ResponsiveDialog } from "@/kit";
+import { toast } from "@/notify/notify";
 import { WORDS, failureText } from "./strings";
 import { pageSetupDeps, startSync } from "./sync-runtime";
 import { asRecoveryKey, joinWithCode, joinWithRecoveryKey, type SetupDeps } from "./sync-setup";
@@ -33,14 +34,13 @@ export function JoinDialog({ onClose }: { onClose: () => void }) {
   const [text, setText] = useState("");
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
-  const [note, setNote] = useState<string | null>(null);
   const submit = async () => {
     setBusy(true);
     setProblem(null);
     try {
       const arrived = await joinFromText(text, pageSetupDeps(), startSync);
-      if (arrived) onClose();
-      else setNote(WORDS.stillArriving);
+      if (!arrived) toast.info(WORDS.stillArriving);
+      onClose();
     } catch (error) {
       setProblem(failureText(error));
     } finally {
@@ -54,13 +54,9 @@ export function JoinDialog({ onClose }: { onClose: () => void }) {
       title={WORDS.joinTitle}
       description={WORDS.joinBody}
       footer={
-        note ? (
-          <Button onClick={onClose}>Close</Button>
-        ) : (
-          <Button onClick={() => void submit()} disabled={busy || text.trim() === ""}>
-            {WORDS.join}
-          </Button>
-        )
+        <Button onClick={() => void submit()} disabled={busy || text.trim() === ""}>
+          {WORDS.join}
+        </Button>
       }
     >
       <div className="flex flex-col gap-3">
@@ -71,7 +67,6 @@ export function JoinDialog({ onClose }: { onClose: () => void }) {
             <AlertDescription>{problem}</AlertDescription>
           </Alert>
         )}
-        {note && <p className="text-sm">{note}</p>}
       </div>
     </ResponsiveDialog>
   );
