@@ -126,4 +126,31 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await page.setViewportSize({ width: 390, height: 844 });
   await page.getByText("Invoices INV-B-0001").waitFor({ timeout: 20_000 });
   await shot(page, "7-two-devices-390");
+
+  // The first device removes the second; the second learns it with its next push
+  // and pauses, its books still there.
+  const others = page.locator("li").filter({ hasText: "Invoices INV-B-0001" });
+  await others.getByRole("button", { name: "Remove" }).click();
+  const removeAsk = page.getByRole("dialog");
+  await removeAsk.getByText("It stops receiving changes at once. The books already on it stay there.").waitFor();
+  await removeAsk.getByRole("button", { name: "Remove" }).click();
+  await others.waitFor({ state: "detached", timeout: 20_000 });
+  const accountsB = await second.call("listAccounts");
+  await second.call("recordMoney", [{
+    direction: "in", amount: 5_000, moneyAccountId: accountsB.find((a) => a.role === "cash").id,
+    categoryAccountId: accountsB.find((a) => a.type === "income").id, date: "2026-03-03", memo: "After removal",
+  }]);
+  await second.page.getByText("This device was removed from sharing. Your books are still here.").waitFor({ timeout: 30_000 });
+  await second.page.locator('[data-slot="sync-chip"]').getByText("Sharing paused").waitFor();
+  await shot(second.page, "8-removed-390");
+
+  // Stopping on the first device asks, leaves the space and turns sync off.
+  await page.getByRole("button", { name: "Stop sharing here" }).click();
+  const stopAsk = page.getByRole("dialog");
+  await stopAsk.getByText("Your other devices keep sharing.").waitFor();
+  await stopAsk.getByRole("button", { name: "Stop sharing here" }).click();
+  await page.getByText("Use these books on your other devices").waitFor({ timeout: 20_000 });
+  assert.equal((await call("syncInfo")).state, null);
+  assert.equal(space.members.length, 0, "both devices are off the space");
+  assert.equal(await page.locator('[data-slot="sync-chip"]').count(), 0);
 });
