@@ -88,7 +88,8 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   const categoryAccountId = accounts.find((a) => a.type === "income").id;
   await call("recordMoney", [{ direction: "in", amount: 150_000, moneyAccountId, categoryAccountId, date: "2026-03-02", memo: "Sold sukuma" }]);
   await waitUntil(() => space.parts.length > before, 30_000);
-  assert.equal((await call("syncInfo")).pending, 0, "the pushed change was acknowledged");
+  // The pushed change is acknowledged: the outbox empties.
+  await waitUntil(async () => (await call("syncInfo")).pending === 0, 20_000);
 
   await page.getByRole("button", { name: "Add a device" }).click();
   const pairing = page.getByRole("dialog");
@@ -142,6 +143,7 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   }]);
   await second.page.getByText("This device was removed from sharing. Your books are still here.").waitFor({ timeout: 30_000 });
   await second.page.locator('[data-slot="sync-chip"]').getByText("Sharing paused").waitFor();
+  await second.page.getByText(/^\d+ changes? waiting to send$/).waitFor({ timeout: 20_000 });
   await shot(second.page, "8-removed-390");
 
   // Stopping on the first device asks, leaves the space and turns sync off.

@@ -25,8 +25,9 @@ const when = (iso: string | null) => (iso ? new Date(iso).toLocaleString() : "â€
 function StatusCard({ info, onAdd, onStop, busy }: { info: SyncInfo; onAdd: () => void; onStop: () => void; busy: boolean }) {
   const status = useSyncStatus();
   const chip = status.phase === "off" ? null : CHIP[status.phase];
-  // While the runner runs, its count is the newer one; the page's own read stands in otherwise.
-  const pending = status.phase === "off" ? info.pending : status.pending;
+  // While the runner sends, its count is the newer one; stopped or paused, the page's own read is.
+  const running = status.phase === "synced" || status.phase === "syncing";
+  const pending = running ? status.pending : info.pending;
   return (
     <Card>
       <CardHeader>
