@@ -65,7 +65,7 @@ function DevicesCard() {
   const queryClient = useQueryClient();
   const { ask, element } = useConfirm();
   const [problem, setProblem] = useState<string | null>(null);
-  const members = useQuery({ queryKey: MEMBERS_KEY, queryFn: () => syncMembers(pageSetupDeps()), refetchInterval: READ_EVERY_MS });
+  const members = useQuery({ queryKey: MEMBERS_KEY, queryFn: () => syncMembers(pageSetupDeps()), refetchInterval: READ_EVERY_MS, meta: { inlineError: true } });
   const remove = async (device: string) => {
     const confirmed = await ask({ title: WORDS.removeAsk, description: WORDS.removeBody, confirmLabel: WORDS.remove, destructive: true });
     if (!confirmed) return;
@@ -90,7 +90,8 @@ function DevicesCard() {
           </Alert>
         )}
         <ul className="flex flex-col divide-y">
-          {(members.data ?? []).map((member) => (
+          {/* A device the space refuses no longer sees who shares it. */}
+          {(members.isError ? [] : (members.data ?? [])).map((member) => (
             <li key={member.device} className="flex flex-wrap items-center justify-between gap-2 py-3">
               <div className="min-w-0">
                 <p className="flex flex-wrap items-center gap-2 font-medium">
@@ -119,7 +120,7 @@ function DevicesCard() {
 export function SyncPage() {
   const queryClient = useQueryClient();
   const served = methodServed("syncInfo") && methodServed("syncTurnOn");
-  const info = useQuery({ queryKey: SYNC_INFO_KEY, queryFn: () => syncEngine.syncInfo(), refetchInterval: READ_EVERY_MS, enabled: served });
+  const info = useQuery({ queryKey: SYNC_INFO_KEY, queryFn: () => syncEngine.syncInfo(), refetchInterval: READ_EVERY_MS, enabled: served, meta: { inlineError: true } });
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
   const [pairing, setPairing] = useState(false);
