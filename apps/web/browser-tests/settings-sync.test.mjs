@@ -3,7 +3,8 @@
 // switch sharing on (the space is made on the service), see the runner push the
 // seeded rows and a later change to the space's feed, make a one-time code, and
 // join from a second device with it (refusing a made-up code first), its books
-// taken from the first device's cloud backup; at 390 px too. The second device
+// taken from the first device's cloud backup, and from a third with the recovery
+// key; at 390 px too. The second device
 // does not yet take in the first one's changes: the engine cannot apply them. Where it does not yet, the page says
 // sharing isn't available. Screenshots go to build/web-screenshots/settings-sync-*.png.
 import assert from "node:assert/strict";
@@ -35,9 +36,11 @@ async function protect(page) {
   await dialog.getByLabel("Passphrase", { exact: true }).fill(PASSPHRASE);
   await dialog.getByLabel("Type it again").fill(PASSPHRASE);
   await dialog.getByRole("button", { name: "Next" }).click();
+  const recoveryKey = await dialog.getByLabel("Recovery key", { exact: true }).inputValue();
   await dialog.getByLabel("I've saved my recovery key somewhere safe").check();
   await dialog.getByRole("button", { name: "Next" }).click();
   await page.keyboard.press("Escape");
+  return recoveryKey;
 }
 
 test("the page says sharing isn't available while the engine cannot share", { skip: sharing && "the engine shares books" }, async () => {
@@ -67,7 +70,7 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await shot(page, "1-needs-protection");
 
   await page.goto("/settings/backups");
-  await protect(page);
+  const recoveryKey = await protect(page);
   await page.goto("/settings/sync");
   await page.getByText("Use these books on your other devices").waitFor({ timeout: 20_000 });
   await shot(page, "2-off");
@@ -128,6 +131,18 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await page.getByText("Invoices INV-B-0001").waitFor({ timeout: 20_000 });
   await shot(page, "7-two-devices-390");
 
+  // A third device joins with the books' recovery key, typed in lower case without its dashes.
+  harness.host.auth.token = fake.signIn("wanjiru@example.com").token;
+  const third = await pageOnSetUpBook(harness, "/settings/sync");
+  await third.page.getByRole("button", { name: "Join" }).click({ timeout: 20_000 });
+  const byKey = third.page.getByRole("dialog");
+  await byKey.getByLabel("Code or recovery key").fill(recoveryKey.replace(/-/g, "").toLowerCase());
+  await byKey.getByRole("button", { name: "Join" }).click();
+  await byKey.waitFor({ state: "detached", timeout: 60_000 });
+  assert.equal((await third.call("syncInfo")).state.series, "C");
+  await third.page.getByText("Invoices INV-C-0001").waitFor({ timeout: 20_000 });
+  await third.page.close();
+
   // The first device removes the second; the second learns it with its next push
   // and pauses, its books still there.
   const others = page.locator("li").filter({ hasText: "Invoices INV-B-0001" });
@@ -153,6 +168,6 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await stopAsk.getByRole("button", { name: "Stop sharing here" }).click();
   await page.getByText("Use these books on your other devices").waitFor({ timeout: 20_000 });
   assert.equal((await call("syncInfo")).state, null);
-  assert.equal(space.members.length, 0, "both devices are off the space");
+  assert.deepEqual(space.members.map((m) => m.series), ["C"], "only the third device still shares");
   assert.equal(await page.locator('[data-slot="sync-chip"]').count(), 0);
 });
