@@ -1,12 +1,13 @@
 // "Your other devices" in Chromium through the real engine and the fake web
-// service. Where the engine shares books between devices: protect the books,
-// switch sharing on (the space is made on the service), see the runner push the
-// seeded rows and a later change to the space's feed, make a one-time code, and
-// join from a second device with it (refusing a made-up code first), its books
-// taken from the first device's cloud backup, and from a third with the recovery
-// key; at 390 px too. The second device
-// does not yet take in the first one's changes: the engine cannot apply them. Where it does not yet, the page says
-// sharing isn't available. Screenshots go to build/web-screenshots/settings-sync-*.png.
+// service. Where the engine shares books between devices: refuse unprotected
+// books, protect them, switch sharing on (the space is made on the service), see
+// the runner push the seeded rows and a later change to the space's feed, make a
+// one-time code, join a second device with it (refusing a made-up code first) from
+// the first device's cloud backup, join a third with the recovery key, remove the
+// second (which pauses) and stop sharing on the first; at 390 px too. Joined
+// devices do not yet take in the others' changes: the engine cannot apply them.
+// Where the engine cannot share, the page says so. Screenshots go to
+// build/web-screenshots/settings-sync-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
