@@ -117,7 +117,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const runnerMeta = useMetaValues(RUNNER_META_KEYS, hasCompany && facts.offers("getMeta") && !facts.isCloud);
   const copiesOn = cloudBackupsOn(runnerMeta[BACKUP_SECRET_META], runnerMeta[CLOUD_BACKUP_META]);
   const recurringOn = facts.offers("runRecurring");
-  const syncOffered = facts.offers("syncInfo");
+  const syncOffered = !facts.isCloud && facts.offers("syncInfo");
   const runnerBook = useRef<RunnerBook>({ isCloud: facts.isCloud, hasCompany, packId: facts.packId, cloudBackupsOn: false, recurringOn, syncActive: false });
   const runners = useRef<RunnerTable | null>(null);
   useEffect(() => {
@@ -127,7 +127,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
       packId: facts.packId,
       cloudBackupsOn: copiesOn,
       recurringOn,
-      // The sync runner reads `syncInfo()` itself and stays off while the books share with no space.
+      // Device books only: the sync runner reads `syncInfo()` itself and stays off while they share with no space.
       syncActive: syncOffered,
     };
     runners.current?.refresh();
