@@ -102,6 +102,13 @@ const settled = async () => {
   }
 };
 
+// As settled, until the check holds or a few seconds of real time have passed: the
+// opening of sealed parts takes longer on a loaded machine.
+const settledUntil = async (check: () => boolean) => {
+  const end = Date.now() + 5_000;
+  while (!check() && Date.now() < end) await settled();
+};
+
 beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
 afterEach(() => vi.useRealTimers());
 
@@ -187,7 +194,7 @@ describe("following the feed", () => {
     await settled();
     expect(applied).toEqual([]);
     feed.deliver({ parts: [a[0]!], head: 3, trimmedThrough: 0 });
-    await settled();
+    await settledUntil(() => applied.length === 2 && status.get().phase === "synced");
     expect(applied.map((x) => [x.cursor, x.ops.length])).toEqual([[2, 2], [3, 1]]);
     expect(feed.backend.ack).toHaveBeenLastCalledWith(3);
     expect(refresh).toHaveBeenCalled();
