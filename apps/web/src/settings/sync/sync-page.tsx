@@ -20,7 +20,9 @@ export const SYNC_INFO_KEY = ["sync", "info"] as const;
 const MEMBERS_KEY = ["sync", "members"] as const;
 const READ_EVERY_MS = 5_000;
 
-const when = (iso: string | null) => (iso ? new Date(iso).toLocaleString() : "—");
+// Times in the book's own wording ("30 Dec 2026, 14:12"), as the backups page shows them.
+const AT = new Intl.DateTimeFormat("en-KE", { dateStyle: "medium", timeStyle: "short" });
+const when = (iso: string | null) => (iso && Number.isFinite(Date.parse(iso)) ? AT.format(Date.parse(iso)) : "—");
 
 function StatusCard({ info, onAdd, onStop, busy }: { info: SyncInfo; onAdd: () => void; onStop: () => void; busy: boolean }) {
   const status = useSyncStatus();
