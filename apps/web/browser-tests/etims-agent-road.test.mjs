@@ -7,38 +7,17 @@
 // $TAVORO_ETIMS_HOST); without it the road is skipped.
 // Screenshots go to build/web-screenshots/etims-agent-*.png.
 import assert from "node:assert/strict";
-import { after, test } from "node:test";
-import { EtimsHost, findEtimsHostBinary } from "../../../tools/web-harness/etims-host.mjs";
-import { engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { test } from "node:test";
+import { etimsHostBinary, stationPage } from "./etims-station.mjs";
+import { screenshots, waitUntil } from "./helpers.mjs";
 import { pdfQrCodes, pdfText, savedFile } from "./sales-helpers.mjs";
 
-const hostBinary = findEtimsHostBinary();
+const hostBinary = etimsHostBinary;
 const shot = screenshots("etims-agent");
 
-const PIN = "P051234567X";
 const SERIAL = "SN-100";
 
-/** A page on a Kenyan book whose computer is set up, through the set-up form, as the station of KRA's device SERIAL. */
-async function station() {
-  const agent = await EtimsHost.start(hostBinary);
-  after(() => agent.close());
-  const harness = await harnessForFile({ etimsAgent: agent });
-  await agent.addKraDevice({ serial: SERIAL, tin: PIN });
-  const { page, businessId } = await pageOnSetUpBook(harness, "/settings/etims");
-  const call = (method, args = []) => engineCall(harness, businessId, method, args);
-  await page.setViewportSize({ width: 1360, height: 900 });
-  await call("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
-  const form = page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
-  await form.getByLabel("KRA PIN").fill(PIN);
-  await form.getByLabel("Branch ID").fill("00");
-  await form.getByLabel("Device serial").fill(SERIAL);
-  await form.getByLabel("Name of this computer").fill("Front desk");
-  await form.getByLabel("Business mobile number").fill("0712 345 678");
-  await form.getByRole("button", { name: "Set up this computer" }).click();
-  const confirm = page.locator("[data-slot=etims-confirm]");
-  await confirm.getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
-  return { agent, harness, page, call, confirm };
-}
+const station = () => stationPage(SERIAL);
 
 const day = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
 

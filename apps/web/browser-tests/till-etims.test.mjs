@@ -5,13 +5,12 @@
 // (tavoro-etims-host, or $TAVORO_ETIMS_HOST); without it the test is skipped.
 // Screenshots go to build/web-screenshots/till-etims-*.png.
 import assert from "node:assert/strict";
-import { after, test } from "node:test";
-import { EtimsHost, findEtimsHostBinary } from "../../../tools/web-harness/etims-host.mjs";
-import { engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { test } from "node:test";
+import { etimsHostBinary, stationPage } from "./etims-station.mjs";
+import { screenshots, waitUntil } from "./helpers.mjs";
 
-const hostBinary = findEtimsHostBinary();
+const hostBinary = etimsHostBinary;
 const shot = screenshots("till-etims");
-const PIN = "P051234567X";
 const SERIAL = "SN-200";
 const TODAY = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
 const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" };
@@ -19,24 +18,7 @@ const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: 
 // A book set up as this computer's eTIMS station, with one item mapped to KRA's
 // catalogue and ten of it in stock.
 async function stationWithFlour() {
-  const agent = await EtimsHost.start(hostBinary);
-  // The harness lets go of the agent before the agent stops.
-  const harness = await harnessForFile({ etimsAgent: agent });
-  after(() => agent.close());
-  await agent.addKraDevice({ serial: SERIAL, tin: PIN });
-  const { page, businessId } = await pageOnSetUpBook(harness, "/settings/etims");
-  const call = (method, args = []) => engineCall(harness, businessId, method, args);
-  await page.setViewportSize({ width: 1360, height: 900 });
-  await call("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
-  const form = page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
-  await form.getByLabel("KRA PIN").fill(PIN);
-  await form.getByLabel("Branch ID").fill("00");
-  await form.getByLabel("Device serial").fill(SERIAL);
-  await form.getByLabel("Name of this computer").fill("Front desk");
-  await form.getByLabel("Business mobile number").fill("0712 345 678");
-  await form.getByRole("button", { name: "Set up this computer" }).click();
-  await page.locator("[data-slot=etims-confirm]").getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
-
+  const { agent, harness, page, call } = await stationPage(SERIAL);
   await call("etimsSaveItems", [[FLOUR]]);
   await call("setModuleEnabled", ["stock", true]);
   await call("saveStockItem", [{ name: "Maize flour 2kg", taxClass: "standard", price: 23_200, cost: 15_000, openingQuantity: 10, date: TODAY }]);

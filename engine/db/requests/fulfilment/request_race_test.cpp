@@ -3,16 +3,13 @@
 // request again inside its write, so the stock leaves once and both are
 // answered with the one fulfilment.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "db/base/books_file.hpp"
+#include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/requests/testing/request_fixture.hpp"
 
 namespace tavoro::db {
@@ -20,35 +17,7 @@ namespace {
 
 using core::Json;
 
-HostIdSource prefixed_ids(std::string prefix) {
-  return [prefix = std::move(prefix), n = std::make_shared<int>(0)] {
-    return prefix + std::to_string(++*n);
-  };
-}
-
-class RequestRaceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavoro-requests-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  core::Result<BooksContext> open(std::string prefix) {
-    return open_books_file((dir / "books.sqlite3").string(), test_support::fixed_clock(host),
-                           prefixed_ids(std::move(prefix)));
-  }
-
-  static Json ok(BooksContext& books, std::string_view method, std::vector<Json> args) {
-    const auto reply = dispatch(books, method, args);
-    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
-    return reply ? *reply : Json();
-  }
-
-  std::filesystem::path dir;
-  std::shared_ptr<test_support::FixedHost> host = std::make_shared<test_support::FixedHost>();
-};
+class RequestRaceTest : public test_support::SharedFileTest {};
 
 TEST_F(RequestRaceTest, TwoFulfilmentsOfOneRequestIssueTheStockOnce) {
   auto first = open("a-");
