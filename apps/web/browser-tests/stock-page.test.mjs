@@ -110,7 +110,8 @@ test("an item's history, the exports, a refused save and the page 390 px wide", 
   // The row opens its history: figures, then the opening stock movement.
   await page.getByRole("row", { name: /Maize flour 2kg/ }).click();
   const sheet = page.getByRole("dialog", { name: "Maize flour 2kg: history" });
-  await sheet.waitFor();
+  // The movements are read once the sheet is open: wait for them before reading it.
+  await sheet.getByText("Count: more").first().waitFor();
   const history = await sheet.innerText();
   assert.match(history, /20 U · KSh 180 each · KSh 3,600/);
   assert.match(history, /Count: more/);
