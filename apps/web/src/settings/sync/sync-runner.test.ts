@@ -228,7 +228,7 @@ describe("following the feed", () => {
     runner.start();
     await settled();
     feed.deliver({ parts: await make(), head: 3, trimmedThrough: 0 });
-    await settled();
+    await settledUntil(() => status.get().phase === "error");
     expect(applied).toEqual([]);
     expect(status.get()).toMatchObject({ phase: "error", message: SYNC_MESSAGES.unread, reason });
     expect(runner.stopped).toBe(true);
@@ -253,7 +253,7 @@ describe("following the feed", () => {
     runner.start();
     await settled();
     feed.deliver({ parts: await pushedBy([op(1)], [], 6), head: 6, trimmedThrough: 5 });
-    await settled();
+    await settledUntil(() => status.get().phase === "error");
     expect(applied).toEqual([]);
     expect(status.get()).toMatchObject({ phase: "error", message: SYNC_MESSAGES.stale, reason: "stale" });
   });
