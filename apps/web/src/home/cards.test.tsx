@@ -3,9 +3,11 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import type { StepView } from "./get-started";
 import { GetStartedCard } from "./cards";
 
+// Each step its own id, as the card keys its rows by id.
+const OPEN_IDS = ["team", "etims", "employees", "customers", "items", "suppliers", "statement"] as const;
 const steps = (open: number, done = 1): StepView[] => [
   ...Array.from({ length: done }, (_, at) => ({ id: "sale" as const, label: `Done ${at}`, action: "Record", done: true })),
-  ...Array.from({ length: open }, (_, at) => ({ id: "backup" as const, label: `Step ${at}`, action: "Protect", done: false })),
+  ...OPEN_IDS.slice(0, open).map((id, at) => ({ id, label: `Step ${at}`, action: "Protect", done: false })),
 ];
 
 describe("Get started card", () => {

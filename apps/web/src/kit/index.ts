@@ -12,6 +12,7 @@ export * from "./form/form";
 export * from "./form/layout";
 export { errorMessages } from "./form/errors";
 export type { BaseFieldProps } from "./form/field-shell";
+export * from "./form/plain-rows";
 
 export * from "./grid/columns";
 export * from "./grid/data-grid";
