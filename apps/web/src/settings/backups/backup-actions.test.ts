@@ -5,6 +5,7 @@ import * as file from "./backup-file";
 import { CloudBackupError, cloudBackups } from "./cloud-api";
 import { loadCloudState } from "./cloud-state";
 import { readBackupSecret } from "./secret";
+import { noteBackupInFeed, syncFeedPosition } from "../sync/sync-runtime";
 import { reportError, toast } from "@/notify/notify";
 
 vi.mock("@/engine/client", () => ({ db: { setMeta: vi.fn(async () => null), counts: vi.fn(async () => ({ entries: 3 })) } }));
@@ -17,6 +18,7 @@ vi.mock("@/device/businesses", () => ({ activeBusinessId: () => "biz1" }));
 vi.mock("@/signin/session", () => ({ sessionQuery: {} }));
 vi.mock("@/wasm/sealing", () => ({ decryptBackup: vi.fn() }));
 vi.mock("./secret", () => ({ readBackupSecret: vi.fn() }));
+vi.mock("../sync/sync-runtime", () => ({ syncFeedPosition: vi.fn(async () => null), noteBackupInFeed: vi.fn(async () => {}) }));
 vi.mock("./cloud-state", async (actual) => ({
   ...(await actual<typeof import("./cloud-state")>()),
   loadCloudState: vi.fn(),
@@ -113,6 +115,20 @@ describe("the cloud card's Back up now", () => {
     expect(toast.success).not.toHaveBeenCalled();
     expect(toast.error).toHaveBeenCalledWith("Couldn't create this backup", expect.objectContaining({ id: "backup-unavailable" }));
     expect(reportError).not.toHaveBeenCalled();
+  });
+
+  it("notes the feed position read before the file was made when the books share changes, and still succeeds when the note fails", async () => {
+    const order: string[] = [];
+    vi.mocked(syncFeedPosition).mockImplementation(async () => (order.push("position"), { spaceId: "sp_1", cursor: 41 }));
+    vi.mocked(file.makeBackupFile).mockImplementation(async () => (order.push("file"), made));
+    vi.mocked(noteBackupInFeed).mockRejectedValueOnce(new TypeError("Failed to fetch"));
+    expect(await backUpToCloud()).toBe("cloud");
+    expect(order).toEqual(["position", "file"]);
+    expect(noteBackupInFeed).toHaveBeenCalledWith({ spaceId: "sp_1", cursor: 41 });
+    expect(toast.success).toHaveBeenCalledWith("Backed up to the cloud");
+    vi.mocked(syncFeedPosition).mockResolvedValue(null);
+    expect(await backUpToCloud()).toBe("cloud");
+    expect(noteBackupInFeed).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -19,6 +19,7 @@ import { createCloudRunner, type CloudRunner } from "./cloud-runner";
 import { cloudCopiesOn, loadCloudState, saveCloudState } from "./cloud-state";
 import { bookFingerprint, restoreSecret } from "./rules";
 import { readBackupSecret } from "./secret";
+import { noteBackupInFeed, syncFeedPosition } from "../sync/sync-runtime";
 
 export const BACKUP_QUERY_ROOT = ["backups"] as const;
 const CHECKLIST_BACKUP_META = "checklist.backup";
@@ -49,11 +50,16 @@ async function makeCloudCopy(): Promise<void> {
   const businessId = activeBusinessId();
   const state = (await loadCloudState()) ?? { businessId: null, off: false, lastAt: null, fingerprint: null };
   const fingerprint = await readFingerprint();
+  // Read before the file is made: the service may drop the feed up to the noted
+  // position, so it must never pass what the copy holds.
+  const feedPosition = await syncFeedPosition().catch(() => null);
   const backup = await makeBackupFile();
   await cloudBackups.upload(state.businessId ?? businessId, backup.bytes, backup.meta);
   const at = new Date();
   await noteBackupMade("cloud", at);
   await saveCloudState({ ...state, lastAt: at.toISOString(), fingerprint }, businessId);
+  // A note that does not arrive only means a joining device reads more of the feed.
+  if (feedPosition) await noteBackupInFeed(feedPosition).catch(() => {});
   await afterBackup(at);
 }
 

@@ -13,7 +13,7 @@ import { decryptBackup } from "@/wasm/sealing";
 import { keyFromText } from "./sync-crypto";
 import { createSyncRunner, type SyncEngine, type SyncInfo, type SyncRunner } from "./sync-runner";
 import { createSyncBackend, syncService } from "./sync-service";
-import type { SetupDeps, SetupEngine } from "./sync-setup";
+import { noteSyncSnapshot, type SetupDeps, type SetupEngine } from "./sync-setup";
 import { SYNC_MESSAGES, syncStatus } from "@/page/sync-status";
 
 export const FLUSH_EVERY_MS = 4_000;
@@ -150,4 +150,16 @@ export function pageSetupDeps(): SetupDeps {
     userAgent: navigator.userAgent,
     origin: window.location.origin,
   };
+}
+
+/** Where the books stand in their space's feed, or null while they share nothing. */
+export async function syncFeedPosition(): Promise<{ spaceId: string; cursor: number } | null> {
+  if (!methodServed("syncInfo")) return null;
+  const { state } = await syncEngine.syncInfo();
+  return state ? { spaceId: state.spaceId, cursor: state.cursor } : null;
+}
+
+/** Tells the service a cloud backup holds the feed up to `position`, so a joining device may start from it. */
+export function noteBackupInFeed(position: { spaceId: string; cursor: number }): Promise<void> {
+  return noteSyncSnapshot(pageSetupDeps(), position.spaceId, position.cursor);
 }
