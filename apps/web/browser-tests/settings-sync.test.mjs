@@ -3,7 +3,8 @@
 // books, protect them, switch sharing on (the space is made on the service), see
 // the runner push the seeded rows and a later change to the space's feed, make a
 // one-time code, join a second device with it (refusing a made-up code first) from
-// the first device's cloud backup, join a third with the recovery key, remove the
+// the first device's cloud backup, join a third with the recovery key and a fourth
+// from the pairing link in the set-up wizard, remove the
 // second (which pauses) and stop sharing on the first; at 390 px too. Joined
 // devices do not yet take in the others' changes: the engine cannot apply them.
 // Where the engine cannot share, the page says so. Screenshots go to
@@ -144,6 +145,28 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await third.page.getByText("Invoices INV-C-0001").waitFor({ timeout: 20_000 });
   await third.page.close();
 
+  // A fourth device opens the pairing link in a fresh browser: the set-up wizard
+  // opens its join dialog with the code filled in, the code leaves the address, and
+  // the joined books open at home.
+  await page.getByRole("button", { name: "Add a device" }).click();
+  const again = page.getByRole("dialog");
+  await again.getByText(/^Works once, for \d+ minutes?\.$/).waitFor({ timeout: 20_000 });
+  const linkCode = await again.getByRole("textbox").inputValue();
+  await page.keyboard.press("Escape");
+  harness.host.auth.token = fake.signIn("wanjiru@example.com").token;
+  const fourth = await harness.openPage(`/setup#pair=${encodeURIComponent(linkCode)}`);
+  const wizardJoin = fourth.getByRole("dialog", { name: "Join your other device" });
+  await wizardJoin.waitFor({ timeout: 20_000 });
+  assert.equal(await wizardJoin.getByLabel("Code or recovery key").inputValue(), linkCode);
+  assert.equal(new URL(fourth.url()).hash, "", "the one-time code leaves the address");
+  await shot(fourth, "9-wizard-join");
+  await wizardJoin.getByRole("button", { name: "Join" }).click();
+  await fourth.waitForURL((url) => url.pathname === "/", { timeout: 60_000 });
+  const fourthId = await fourth.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
+  assert.equal((await harness.books.request(fourthId, "syncInfo", [])).result.state.series, "D");
+  await shot(fourth, "10-wizard-joined");
+  await fourth.close();
+
   // The first device removes the second; the second learns it with its next push
   // and pauses, its books still there.
   const others = page.locator("li").filter({ hasText: "Invoices INV-B-0001" });
@@ -169,6 +192,6 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await stopAsk.getByRole("button", { name: "Stop sharing here" }).click();
   await page.getByText("Use these books on your other devices").waitFor({ timeout: 20_000 });
   assert.equal((await call("syncInfo")).state, null);
-  assert.deepEqual(space.members.map((m) => m.series), ["C"], "only the third device still shares");
+  assert.deepEqual(space.members.map((m) => m.series), ["C", "D"], "only the third and fourth devices still share");
   assert.equal(await page.locator('[data-slot="sync-chip"]').count(), 0);
 });

@@ -39,6 +39,8 @@ import {
 import { createBooks, creationPlan, type CreationClient } from "./create";
 import { addingBusiness, discardUnfinished, openBusiness } from "./open-business";
 import { JoinTeamDialog } from "./join-team";
+import { deviceJoiner, pairCodeOf } from "./device-join";
+import { JoinDeviceDialog } from "./join-device-dialog";
 import { restoreOpener } from "./restore-link";
 import {
   appliedBlocks,
@@ -221,6 +223,13 @@ function SetupWizard() {
     // The flag opened the dialog; it leaves the address so a reload does not reopen it.
     if (joinAsked) void navigate({ to: "/setup", search: (prev: Record<string, unknown>) => ({ ...prev, join: undefined }) as never, replace: true });
   }, [joinAsked, navigate]);
+  // The pairing link of another device opens its dialog with the code filled in; the
+  // code leaves the address at once, as it works only once.
+  const [pairing, setPairing] = useState<string | null>(() => (deviceJoiner() ? pairCodeOf(window.location.hash) : null));
+  useEffect(() => {
+    if (pairCodeOf(window.location.hash) !== null) window.history.replaceState(window.history.state, "", window.location.pathname + window.location.search);
+  }, []);
+  const joinDevice = deviceJoiner();
   // Cloud books matter only to a team; a one-person business never asks the service.
   const cloud = useQuery({
     queryKey: ["cloud", "status"],
@@ -409,8 +418,19 @@ function SetupWizard() {
             )}
           </footer>
         </section>
-        {step === "business" && <OtherWaysIn adding={adding} onJoin={() => setJoining(true)} />}
+        {step === "business" && <OtherWaysIn adding={adding} onJoin={() => setJoining(true)} onJoinDevice={joinDevice ? () => setPairing("") : null} />}
         <JoinTeamDialog open={joining} onClose={() => setJoining(false)} />
+        {joinDevice && pairing !== null && (
+          <JoinDeviceDialog
+            join={joinDevice}
+            initialCode={pairing}
+            onClose={() => setPairing(null)}
+            onDone={() => {
+              setPairing(null);
+              void invalidateBooks(queryClient).then(() => navigate({ to: "/" }));
+            }}
+          />
+        )}
       </div>
     </main>
   );
@@ -912,7 +932,7 @@ function DetailsStep({ values, set, leave, errors }: StepProps & { errors: Recor
   );
 }
 
-function OtherWaysIn({ adding, onJoin }: { adding: boolean; onJoin: () => void }) {
+function OtherWaysIn({ adding, onJoin, onJoinDevice }: { adding: boolean; onJoin: () => void; onJoinDevice: (() => void) | null }) {
   const navigate = useNavigate();
   const restore = restoreOpener();
   return (
@@ -922,6 +942,11 @@ function OtherWaysIn({ adding, onJoin }: { adding: boolean; onJoin: () => void }
         {restore && (
           <Button variant="link" className="px-0" onClick={restore}>
             Restore a backup
+          </Button>
+        )}
+        {onJoinDevice && (
+          <Button variant="link" className="px-0" onClick={onJoinDevice}>
+            Open from my other device
           </Button>
         )}
         <Button variant="link" className="px-0" onClick={onJoin}>
