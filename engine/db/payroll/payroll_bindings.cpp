@@ -1,6 +1,7 @@
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
 #include "db/payroll/payroll_links_side.hpp"
+#include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -10,6 +11,7 @@ std::span<const BindingTable> payroll_bindings() {
   // A submitted run waits on the approvals layer, which reaches it through
   // this hook.
   register_payroll_run_approval_hook();
+  install_payroll_run_recorder(record_approved_payroll_run);
   static const BindingTable kTables[] = {
       // The employees with their pay records, as of the books' date.
       payroll_employee_bindings(),
@@ -23,6 +25,8 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_hr_feed_bindings(),
       // Pay runs from creation to submission.
       payroll_run_bindings(),
+      // Recording, approving and reversing a run.
+      payroll_record_bindings(),
   };
   return kTables;
 }

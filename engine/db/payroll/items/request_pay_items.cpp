@@ -150,4 +150,10 @@ core::Result<std::vector<PayrollItem>> request_recovery_items(BooksContext& book
   return items;
 }
 
+core::Result<std::optional<RequestPayFulfilment>> request_live_fulfilment(
+    BooksContext& books, std::string_view request_id) {
+  if (!g_side) return std::optional<RequestPayFulfilment>();
+  return g_side->live_fulfilment(books, request_id);
+}
+
 }  // namespace tavoro::db

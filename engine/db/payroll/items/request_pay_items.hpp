@@ -57,6 +57,11 @@ core::Result<std::vector<PayrollItem>> request_recovery_items(BooksContext& book
                                                               std::string_view employee_id,
                                                               std::string_view run_id);
 
+// The request's live fulfilment as the requests side reads it; none with no
+// side installed.
+core::Result<std::optional<RequestPayFulfilment>> request_live_fulfilment(
+    BooksContext& books, std::string_view request_id);
+
 // Saves into the catalogue the definitions of the staff-request items among a
 // line's items, on the caller's write.
 core::Status save_request_pay_item_definitions(BooksContext& books,

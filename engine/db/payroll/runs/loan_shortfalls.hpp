@@ -1,5 +1,4 @@
-// Loan deductions above what the staff-loan accounts hold. Salary advances and
-// loans are not tracked yet, so a run finds none; their recording replaces this.
+// Loan deductions above what the staff-loan accounts hold on the pay date.
 #pragma once
 
 #include <span>

@@ -1,0 +1,238 @@
+#include "db/payroll/runs/payroll_recording.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/payroll/testing/recorded_runs.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class RecordingTest : public test_support::RecordedRunTest {
+ public:
+  core::Amount sum_of(const Json& run, const std::function<core::Amount(const Json&)>& pick) {
+    core::Amount sum = 0;
+    for (const Json& line : run["lines"]) sum += pick(line["result"]);
+    return sum;
+  }
+};
+
+TEST_F(RecordingTest, AMonthsRunPostsOneBalancedEntryWhoseLiabilitiesAreTheLinesSums) {
+  store_employee("e-dan", test_support::pay_record("Dan", 2'000'000));
+  const std::string id = create_run();
+  ok("removePayrollLine", {line_of(ok("payrollRun", {id}), "e-dan")["id"]});
+  const Json run = record(id);
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM payroll_lines WHERE run_id=?", {id}), "3")
+      << "the removed line is gone";
+  EXPECT_EQ(run["status"], "approved");
+  EXPECT_EQ(run["postingDate"], "2026-03-31") << "posts on the period end by default";
+  EXPECT_TRUE(run["approvedBy"].is_null()) << "nobody is named when approval is not required";
+  const std::string entry = run["entryId"];
+  EXPECT_EQ(rows_text("SELECT SUM(amount) AS a FROM entry_lines WHERE entry_id=?", {entry}), "0");
+  EXPECT_EQ(
+      rows_text("SELECT memo||'|'||source||'|'||source_ref AS a FROM entries WHERE id=?", {entry}),
+      "Payroll March 2026|payroll|" + id);
+  const auto both = [](std::string_view key) {
+    return [key](const Json& r) {
+      return r[key]["employee"].get<core::Amount>() + r[key]["employer"].get<core::Amount>();
+    };
+  };
+  EXPECT_EQ(-balance("a-paye"),
+            sum_of(run, [](const Json& r) { return r["paye"].get<core::Amount>(); }));
+  EXPECT_EQ(-balance("a-nssf"), sum_of(run, both("nssf")));
+  EXPECT_EQ(-balance("a-shif"),
+            sum_of(run, [](const Json& r) { return r["shif"].get<core::Amount>(); }));
+  EXPECT_EQ(-balance("a-ahl"), sum_of(run, both("ahl")));
+  EXPECT_EQ(-balance("a-net"),
+            sum_of(run, [](const Json& r) { return r["netPay"].get<core::Amount>(); }));
+  EXPECT_EQ(balance("a-sal"), 18'000'000) << "one salaries line with the three basic amounts";
+  EXPECT_EQ(
+      rows_text("SELECT COUNT(*) AS a FROM entry_lines WHERE entry_id=? AND amount=0", {entry}),
+      "0");
+  // The settings are frozen with every role mapped to what was posted.
+  EXPECT_EQ(rows_text("SELECT json_extract(settings_json,'$.mappings.payePayable')||' '||"
+                      "json_extract(settings_json,'$.mappings.staffLoans') AS a FROM payroll_runs "
+                      "WHERE id=?",
+                      {id}),
+            "a-paye a-loan");
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.entryId')||' '||json_array_length(detail,"
+                      "'$.overrides') AS a FROM audit_log WHERE action='payroll.approved'"),
+            entry + " 0");
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}),
+            "INVALID_INPUT: This run is already recorded");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM entries WHERE source='payroll'"), "1");
+}
+
+TEST_F(RecordingTest, ItemsPostToTheirOwnAccountOrTheirRole) {
+  const std::string id = create_run();
+  const Json run = ok("payrollRun", {id});
+  const std::string line_id = line_of(run, "e-baraka")["id"];
+  Json input = line_of(run, "e-baraka")["input"];
+  const auto item = [](std::string item_id, PayItemKind kind, PayItemTreatment treatment,
+                       bool taxable, std::optional<std::string> account, core::Amount rate) {
+    PayItemDefinition definition =
+        test_support::pay_item(std::move(item_id), kind, treatment, taxable, false);
+    definition.account_id = std::move(account);
+    return payroll_item_to_json(test_support::one_of(std::move(definition), rate));
+  };
+  using enum PayItemKind;
+  using enum PayItemTreatment;
+  input["items"] = {item("sacco", Deduction, Sacco, false, std::nullopt, 50'000),
+                    item("fine", Deduction, Ordinary, true, std::nullopt, 10'000),
+                    item("tools", Earning, Ordinary, false, "a-mpesa", 20'000),
+                    item("loan", Deduction, Loan, false, std::nullopt, 30'000)};
+  ok("updatePayrollLine", {line_id, input});
+  // A loan deducted with nothing lent is a shortfall to confirm.
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}),
+            "PAYROLL_CONFIRMATION_REQUIRED: Loan deductions exceed the staff loan balance. "
+            "Confirm to continue.");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM entries WHERE source='payroll'"), "0");
+  const Json recorded = record(id, Json{{"confirmLoanShortfall", true}, {"note", "Lent in cash"}});
+  EXPECT_EQ(-balance("a-vol"), 50'000);
+  EXPECT_EQ(balance("a-loan"), -30'000);
+  EXPECT_EQ(balance("a-mpesa"), 20'000);
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.overrides[0].kind')||' '||"
+                      "json_extract(detail,'$.overrides[0].shortfall')||' '||"
+                      "json_extract(detail,'$.overrides[0].note') AS a FROM audit_log WHERE "
+                      "action='payroll.approved'"),
+            "loanBalance 30000 Lent in cash");
+  EXPECT_EQ(rows_text("SELECT SUM(amount) AS a FROM entry_lines WHERE entry_id=?",
+                      {recorded["entryId"].get<std::string>()}),
+            "0");
+}
+
+TEST_F(RecordingTest, LockedDatesAndRemovedLines) {
+  const std::string id = create_run();
+  const Json run = ok("payrollRun", {id});
+  ok("removePayrollLine", {line_of(run, "e-chebet")["id"]});
+  ok("setLockDate", {"2026-03-31"});
+  // The period end is locked and the pay date too: nothing is recorded.
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}).substr(0, 14), "PERIOD_LOCKED:");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM payroll_lines WHERE run_id=?", {id}), "3")
+      << "a refused recording keeps the removed line";
+}
+
+TEST_F(RecordingTest, APeriodEndLockedBeforeThePayDatePostsOnThePayDate) {
+  const std::string id = create_run(Json{{"period", "2026-03"},
+                                         {"frequency", "monthly"},
+                                         {"payDate", "2026-04-03"},
+                                         {"kind", "regular"}});
+  ok("setLockDate", {"2026-03-31"});
+  const Json run = record(id);
+  EXPECT_EQ(run["postingDate"], "2026-04-03");
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.overrides[0].kind')||' '||"
+                      "json_extract(detail,'$.overrides[0].date')||' '||"
+                      "json_extract(detail,'$.overrides[0].note') AS a FROM audit_log WHERE "
+                      "action='payroll.approved'"),
+            "postingDate 2026-04-03 The period end is locked");
+}
+
+TEST_F(RecordingTest, RequiredApprovalNamesAnApproverWhoIsNotThePreparer) {
+  Json settings = ok("payrollSettings", {});
+  settings["approvalRequired"] = true;
+  ok("savePayrollSettings", {settings});
+  const std::string id = create_run();
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}),
+            "INVALID_INPUT: Enter who approves this payroll");
+  EXPECT_EQ(refusal("approvePayrollRun", {id, Json{{"approver", "Owner"}}}),
+            "PAYROLL_CONFIRMATION_REQUIRED: Loan deductions exceed the staff loan balance. "
+            "Confirm to continue.")
+      << "a run nobody prepared counts as prepared by its approver";
+  ok("submitPayrollRun", {id, "ann"});
+  EXPECT_EQ(refusal("approvePayrollRun", {id, Json{{"approver", " Ann "}}}).substr(0, 30),
+            "PAYROLL_CONFIRMATION_REQUIRED:");
+  EXPECT_EQ(refusal("approvePayrollRun", {id, Json{{"approver", std::string(129, 'x')}}}),
+            "INVALID_INPUT: This text is too long. Shorten it and try again.");
+  EXPECT_EQ(refusal("approvePayrollRun", {id, Json{{"approver", "Ann"}, {"extra", 1}}}),
+            std::string("INVALID_INPUT: ") + std::string(core::kCheckFields));
+  EXPECT_EQ(refusal("approvePayrollRun", {id, Json{{"note", std::string(2049, 'x')}}}),
+            "INVALID_INPUT: This text is too long. Shorten it and try again.");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM entries WHERE source='payroll'"), "0");
+
+  // Another member approves; the array form gives the same options.
+  const Json run = record(id, Json::array({nullptr, nullptr, "Baraka", nullptr}));
+  EXPECT_EQ(run["approvedBy"], "Baraka");
+  EXPECT_EQ(rows_text("SELECT json_array_length(detail,'$.overrides') AS a FROM audit_log WHERE "
+                      "action='payroll.approved'"),
+            "0");
+}
+
+TEST_F(RecordingTest, AConfirmedOwnApprovalIsRecordedAsAnOverride) {
+  Json settings = ok("payrollSettings", {});
+  settings["approvalRequired"] = true;
+  ok("savePayrollSettings", {settings});
+  const std::string id = create_run();
+  ok("submitPayrollRun", {id, "ann"});
+  const Json run =
+      record(id, Json{{"approver", "Ann"}, {"confirmOwnApproval", true}, {"note", "Alone today"}});
+  EXPECT_EQ(run["approvedBy"], "Ann");
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.overrides[0].kind')||' '||"
+                      "json_extract(detail,'$.overrides[0].approvedBy')||' '||"
+                      "json_extract(detail,'$.overrides[0].preparedBy')||' '||"
+                      "json_extract(detail,'$.overrides[0].note') AS a FROM audit_log WHERE "
+                      "action='payroll.approved'"),
+            "ownApproval Ann ann Alone today");
+}
+
+TEST_F(RecordingTest, UnderAPolicyTheLastApprovalRecordsTheRun) {
+  set_module("approvals", true);
+  ok("saveApprovalPolicy", {Json{{"docKind", "payroll_run"},
+                                 {"minAmount", 0},
+                                 {"steps", {{{"kind", "role"}, {"id", "Owner"}}}}}});
+  const std::string id = create_run();
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}),
+            "APPROVAL_REQUIRED: Submit this document for approval first.");
+  ok("submitPayrollRun", {id, "Wanjiru"});
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}),
+            "APPROVAL_REQUIRED: Submit this document for approval first.");
+  EXPECT_EQ(ok("decideApproval", {"payroll_run", id, true, nullptr})["status"], "approved");
+  const Json run = ok("payrollRun", {id});
+  EXPECT_EQ(run["status"], "approved");
+  EXPECT_FALSE(run["entryId"].is_null());
+  EXPECT_EQ(rows_text("SELECT approved_by AS a FROM payroll_runs WHERE id=?", {id}), "Owner");
+}
+
+TEST_F(RecordingTest, AReversalLeavesTheBooksAsBeforeAndOpensAFreshCopy) {
+  const std::string id = create_run();
+  EXPECT_EQ(refusal("reversePayrollRun", {id, "2026-04-05"}),
+            "INVALID_INPUT: Record the run before reversing it");
+  const Json recorded = record(id);
+  ok("setLockDate", {"2026-03-31"});
+  EXPECT_EQ(refusal("reversePayrollRun", {id, "2026-03-31"}).substr(0, 14), "PERIOD_LOCKED:");
+  EXPECT_EQ(refusal("reversePayrollRun", {id, "31/03/2026"}),
+            std::string("INVALID_INPUT: ") + std::string(core::kCheckFields));
+  const Json copy = ok("reversePayrollRun", {id, "2026-04-05"});
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM (SELECT account_id FROM entry_lines GROUP BY "
+                      "account_id HAVING SUM(amount)<>0)"),
+            "0")
+      << "every account is back where it was";
+  EXPECT_EQ(copy["status"], "draft");
+  EXPECT_EQ(copy["copiedFrom"], id);
+  EXPECT_EQ(copy["payDate"], "2026-04-05");
+  EXPECT_EQ(copy["postingDate"], "2026-04-05") << "the copy posts on its pay date";
+  ASSERT_EQ(copy["lines"].size(), recorded["lines"].size());
+  for (std::size_t i = 0; i < copy["lines"].size(); ++i) {
+    const Json& fresh = copy["lines"][i];
+    const Json& old = recorded["lines"][i];
+    EXPECT_NE(fresh["id"], old["id"]);
+    EXPECT_EQ(fresh["employee"]["id"], old["employee"]["id"]);
+    EXPECT_EQ(fresh["input"], old["input"]);
+  }
+  const Json reversed = ok("payrollRun", {id});
+  EXPECT_EQ(reversed["status"], "approved");
+  EXPECT_FALSE(reversed["reversalEntryId"].is_null());
+  EXPECT_EQ(refusal("reversePayrollRun", {id, "2026-04-06"}),
+            "INVALID_INPUT: This run was already reversed");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM payroll_runs WHERE copied_from=?", {id}), "1");
+  // The copy records like any draft.
+  const Json again = record(copy["id"].get<std::string>());
+  EXPECT_EQ(again["status"], "approved");
+  EXPECT_EQ(again["postingDate"], "2026-04-05");
+}
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,113 @@
+// Reversing a recorded run: its entry undone on the correction date and a new
+// draft opened as a copy of it, paid on that date, with the same lines. Payments
+// against the reversed run stand and count towards the copy.
+#include <nlohmann/json.hpp>
+
+#include "core/arg_record.hpp"
+#include "core/result.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/company/lock_in_force.hpp"
+#include "db/books/journal/entry_writer.hpp"
+#include "db/payroll/runs/payroll_recording.hpp"
+
+namespace tavoro::db {
+
+core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_view run_id,
+                                             std::string_view correction_date) {
+  const PayrollRun checked = TAVORO_TRY(load_payroll_run(books, run_id));
+  if (checked.reversal_entry_id) {
+    return std::unexpected(core::invalid_input("This run was already reversed"));
+  }
+  if (!checked.entry_id) {
+    return std::unexpected(core::invalid_input("Record the run before reversing it"));
+  }
+  TAVORO_TRY(check_lock_date(books, correction_date));
+  std::optional<PayrollRun> copy;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    // Read again inside the write, so a reversal made meanwhile is seen.
+    const PayrollRun run = TAVORO_TRY(load_payroll_run(ctx, run_id));
+    if (run.reversal_entry_id) {
+      return std::unexpected(core::invalid_input("This run was already reversed"));
+    }
+    if (!run.entry_id) {
+      return std::unexpected(core::invalid_input("Record the run before reversing it"));
+    }
+    const JournalEntry entry = TAVORO_TRY(get_entry(ctx, *run.entry_id));
+    EntryDraft reversal =
+        TAVORO_TRY(core::reversal_entry(entry, std::string(correction_date), std::nullopt));
+    const JournalEntry posted = TAVORO_TRY(post_entry_with_approval(ctx, std::move(reversal)));
+    TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_runs SET reversal_entry_id=? WHERE id=?",
+                           {posted.meta.id, run.id}));
+    // Exits the run settled are reopened here once final pay is recorded.
+    const std::string copy_id = TAVORO_TRY(new_id(ctx));
+    PayrollSettings settings = TAVORO_TRY(load_payroll_run_settings(ctx, run.id));
+    settings.post_on = PostOn::PayDate;
+    const std::string settings_text =
+        TAVORO_TRY(compact_json_text(payroll_settings_to_json(settings)));
+    const std::string now = TAVORO_TRY(clock_now_text(ctx));
+    TAVORO_TRY(sql_execute(
+        ctx.connection,
+        "INSERT INTO payroll_runs(id,period,frequency,pay_date,kind,status,totals_json,"
+        "settings_json,business_name,business_pin,copied_from,created_at,period_start,period_end) "
+        "SELECT ?,period,frequency,?,kind,'draft',totals_json,?,business_name,business_pin,id,?,"
+        "period_start,period_end FROM payroll_runs WHERE id=?",
+        {copy_id, std::string(correction_date), settings_text, now, run.id}));
+    for (const PayrollLine& source : run.lines) {
+      PayrollLine line = source;
+      line.id = TAVORO_TRY(new_id(ctx));
+      line.run_id = copy_id;
+      const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
+      TAVORO_TRY(
+          sql_execute(ctx.connection,
+                      "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) VALUES(?,?,?,?)",
+                      {line.id, copy_id, line.employee.id, text}));
+      const core::Dims& dims = line.employee.data.dims;
+      TAVORO_TRY(sql_execute(
+          ctx.connection,
+          "UPDATE payroll_lines SET branch_id=?,department_id=?,project_id=? WHERE id=?",
+          {sql_optional_text(dims.branch), sql_optional_text(dims.department),
+           sql_optional_text(dims.project), line.id}));
+    }
+    TAVORO_TRY(write_audit_log(
+        ctx, "payroll.reversed",
+        core::Json{{"runId", run.id}, {"copyId", copy_id}, {"reversalEntryId", posted.meta.id}}));
+    copy = TAVORO_TRY(load_payroll_run(ctx, copy_id));
+    return {};
+  }));
+  return std::move(*copy);
+}
+
+namespace {
+
+using Args = std::span<const core::Json>;
+
+core::Result<core::Json> approve_body(BooksContext& books, std::string_view, Args args) {
+  const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const ApprovePayrollOptions options =
+      TAVORO_TRY(approve_payroll_options_from_json(argument_at(args, 1)));
+  const PayrollRun run = TAVORO_TRY(approve_payroll_run_method(books, run_id, options));
+  return serialize_payroll_run(run);
+}
+
+core::Result<core::Json> reverse_body(BooksContext& books, std::string_view, Args args) {
+  const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const std::string date =
+      TAVORO_TRY(core::read_checked_value<core::as_date>(argument_at(args, 1)));
+  const PayrollRun copy = TAVORO_TRY(reverse_payroll_run(books, run_id, date));
+  return serialize_payroll_run(copy);
+}
+
+}  // namespace
+
+BindingTable payroll_record_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"approvePayrollRun", approve_body},
+      {"reversePayrollRun", reverse_body},
+  };
+  return kBindings;
+}
+
+}  // namespace tavoro::db
