@@ -1,3 +1,4 @@
+#include "db/payroll/payments/payroll_payments.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
 #include "db/payroll/payroll_links_side.hpp"
@@ -27,6 +28,8 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_run_bindings(),
       // Recording, approving and reversing a run.
       payroll_record_bindings(),
+      // Paying what recorded runs owe.
+      payroll_payment_bindings(),
   };
   return kTables;
 }

@@ -291,11 +291,13 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
   PayrollRun run;
   run.id = id;
   // A posting under a lost sync claim never counts; a won claim beats a
-  // pending one, then the earliest entry.
+  // pending one, then the earliest entry. Payments of the run post with the
+  // run's id as their reference too: their entries are never its posting.
   const std::optional<RowMap> posting = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT e.id FROM entries e LEFT JOIN doc_claims c ON c.id=e.claim_id WHERE "
-      "e.source='payroll' AND e.source_ref=? AND COALESCE(c.standing,'pending')<>'lost' ORDER BY "
+      "e.source='payroll' AND e.source_ref=? AND COALESCE(c.standing,'pending')<>'lost' AND "
+      "e.id NOT IN (SELECT entry_id FROM payroll_payments) ORDER BY "
       "COALESCE(c.standing,'pending')='won' DESC,e.seq LIMIT 1",
       {id}));
   if (posting) {

@@ -118,6 +118,12 @@ core::Result<std::optional<std::string>> request_employee(BooksContext& books,
   return row_text(*row, "employee_id");
 }
 
+// Adds the document to the write's sync claim.
+core::Status claim_doc(BooksContext& books, ClaimKind kind, std::string_view id) {
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(kind, id));
+  return add_claim_doc(books, key);
+}
+
 bool exactly(const PayrollItem& item, core::Amount rate, PayItemKind kind,
              const std::optional<std::string>& account) {
   const PayItemDefinition& d = item.definition;
@@ -130,7 +136,7 @@ core::Status check_claim_item(BooksContext& books, std::string_view request_id,
                               const PayrollItem& item) {
   constexpr std::string_view kChanged =
       "This claim changed or was paid. Refresh its payroll reimbursement";
-  TAVORO_TRY(add_claim_doc(books, TAVORO_TRY(claim_doc_by_kind(ClaimKind::Request, request_id))));
+  TAVORO_TRY(claim_doc(books, ClaimKind::Request, request_id));
   const std::optional<RequestPayFulfilment> fulfilment =
       TAVORO_TRY(request_live_fulfilment(books, request_id));
   if (!fulfilment) return std::unexpected(core::invalid_input("This claim is no longer payable"));
@@ -147,7 +153,7 @@ core::Status check_claim_item(BooksContext& books, std::string_view request_id,
 core::Status check_recovery_item(BooksContext& books, std::string_view request_id,
                                  const PayrollItem& item) {
   constexpr std::string_view kNotDue = "Staff stock recovery is no longer due";
-  TAVORO_TRY(add_claim_doc(books, TAVORO_TRY(claim_doc_by_kind(ClaimKind::Request, request_id))));
+  TAVORO_TRY(claim_doc(books, ClaimKind::Request, request_id));
   const std::optional<RowMap> request = TAVORO_TRY(query_first_row(
       books.connection, "SELECT kind FROM requests WHERE id=?", {std::string(request_id)}));
   if (!request) return std::unexpected(core::invalid_input("Request not found"));
@@ -209,11 +215,9 @@ core::Status check_settled_documents(BooksContext& books, const PayrollRun& run)
     for (const PayrollItem& item : line.input.items) {
       const std::string& id = item.definition.id;
       if (id.starts_with("overtime:")) {
-        TAVORO_TRY(
-            add_claim_doc(books, TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id.substr(9)))));
+        TAVORO_TRY(claim_doc(books, ClaimKind::Overtime, id.substr(9)));
       } else if (id.starts_with("leave:")) {
-        TAVORO_TRY(add_claim_doc(
-            books, TAVORO_TRY(claim_doc_by_kind(ClaimKind::Leave, "encashment:" + id.substr(6)))));
+        TAVORO_TRY(claim_doc(books, ClaimKind::Leave, "encashment:" + id.substr(6)));
       }
     }
   }
