@@ -133,3 +133,28 @@ CREATE TRIGGER payroll_payments_immutable_d BEFORE DELETE ON payroll_payments
 BEGIN
   SELECT RAISE(ABORT, 'Payment history is permanent');
 END;
+
+-- block: payroll_advances
+-- One salary advance paid to an employee, recovered from later runs; history,
+-- never deleted. Undoing an advance sets its reversal entry once.
+CREATE TABLE payroll_advances (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  amount INTEGER NOT NULL CHECK (amount > 0 AND amount <= 9007199254740991),
+  entry_id TEXT NOT NULL REFERENCES entries(id),
+  reversal_entry_id TEXT REFERENCES entries(id),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json))
+);
+CREATE INDEX payroll_advances_employee ON payroll_advances (employee_id);
+CREATE TRIGGER payroll_advances_immutable_u BEFORE UPDATE ON payroll_advances
+WHEN NEW.id IS NOT OLD.id OR NEW.employee_id IS NOT OLD.employee_id
+  OR NEW.amount IS NOT OLD.amount OR NEW.entry_id IS NOT OLD.entry_id
+  OR NEW.data_json IS NOT OLD.data_json
+  OR (OLD.reversal_entry_id IS NOT NULL AND NEW.reversal_entry_id IS NOT OLD.reversal_entry_id)
+BEGIN
+  SELECT RAISE(ABORT, 'Reverse the advance to correct it');
+END;
+CREATE TRIGGER payroll_advances_immutable_d BEFORE DELETE ON payroll_advances
+BEGIN
+  SELECT RAISE(ABORT, 'Advance history is permanent');
+END;
