@@ -15,6 +15,7 @@
 #include "db/bank/statements/statement_store.hpp"
 #include "db/bank/unmatch/unmatch_commands.hpp"
 #include "db/bank_links/bank_links.hpp"
+#include "db/payroll/payments/payroll_settlement.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -30,6 +31,16 @@ class BankSignedReconciliationCheck final : public SignedReconciliationCheck {
   }
 };
 
+// A payroll settlement paid from a statement line links the line to its entry
+// as linkStatementLine does.
+class BankPayrollStatementLink final : public PayrollStatementLink {
+ public:
+  core::Status link(BooksContext& books, std::string_view line_id,
+                    std::string_view entry_id) const override {
+    return link_statement_line(books, line_id, entry_id);
+  }
+};
+
 }  // namespace
 
 std::span<const BindingTable> bank_bindings() {
@@ -37,6 +48,8 @@ std::span<const BindingTable> bank_bindings() {
   // it is installed here, where every call the engine serves is gathered.
   static const BankSignedReconciliationCheck kSignedCheck;
   install_signed_reconciliation_check(kSignedCheck);
+  static const BankPayrollStatementLink kPayrollLink;
+  install_payroll_statement_link(kPayrollLink);
   static const BindingTable kTables[] = {
       // Statements and their lines.
       statement_bindings(),

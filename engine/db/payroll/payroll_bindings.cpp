@@ -1,4 +1,5 @@
 #include "db/payroll/payments/payroll_payments.hpp"
+#include "db/payroll/payments/payroll_settlement.hpp"
 #include "db/payroll/payments/salary_advances.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
@@ -31,6 +32,7 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_record_bindings(),
       // Paying what recorded runs owe.
       payroll_payment_bindings(),
+      payroll_settlement_bindings(),
       // Salary advances and what employees still owe of them.
       salary_advance_bindings(),
   };

@@ -16,6 +16,8 @@
 #include "db/books/journal/entry_writer.hpp"
 #include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/items/pay_items.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/payroll_reading.hpp"
 #include "db/payroll/settings/payroll_settings.hpp"
