@@ -55,8 +55,7 @@ struct PostedRunCounts {
 };
 core::Result<PostedRunCounts> posted_run_counts(BooksContext& books, std::string_view month);
 
-// The pay runs worked out and not discarded, dry runs included. None before pay
-// runs land.
+// The pay runs worked out and not discarded, dry runs included.
 core::Result<std::int64_t> payroll_dry_run_count(BooksContext& books);
 
 class PayrollLinksSide {

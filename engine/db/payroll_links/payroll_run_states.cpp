@@ -1,5 +1,5 @@
-// Stand-in: The dry runs the rewards count, until previewing a run is recorded: none.
-// The runs of a month the month-end close counts are read from the runs table.
+// The runs of a month the month-end close counts, and the runs the rewards
+// count, read from the runs table.
 #include "db/payroll_links/payroll_links.hpp"
 
 #include "core/result.hpp"
@@ -24,8 +24,11 @@ core::Result<std::vector<PayrollRunState>> payroll_runs_of_month(BooksContext& b
   return runs;
 }
 
-core::Result<std::int64_t> payroll_dry_run_count(BooksContext&) {
-  return 0;
+core::Result<std::int64_t> payroll_dry_run_count(BooksContext& books) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT COUNT(*) AS n FROM payroll_runs WHERE status<>'discarded'"));
+  if (!row) return std::int64_t{0};
+  return row_int(*row, "n");
 }
 
 }  // namespace tavoro::db

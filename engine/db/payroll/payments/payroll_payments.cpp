@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/arg_record.hpp"
+#include "core/command_input.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/approvals/document_dims.hpp"
@@ -375,6 +376,7 @@ using Args = std::span<const core::Json>;
 
 core::Result<core::Json> record_body(BooksContext& books, std::string_view, Args args) {
   const core::Json& argument = argument_at(args, 0);
+  TAVORO_TRY(core::check_command_input(argument));
   const PayrollPaymentInput input = TAVORO_TRY(payroll_payment_input_from_json(argument));
   const PayrollPayment payment = TAVORO_TRY(record_payroll_payment(books, input));
   return payroll_payment_to_json(payment);

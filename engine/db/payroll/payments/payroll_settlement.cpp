@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/command_input.hpp"
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
@@ -158,9 +159,18 @@ void install_payroll_statement_link(const PayrollStatementLink& link) {
 
 core::Result<SettlePayrollInput> settle_payroll_input_from_json(const core::Json& value) {
   const auto fields = [] { return std::unexpected(core::fields_error()); };
-  if (!value.is_object() || !value.contains("payee")) return fields();
+  core::Json object = value;
+  if (value.is_array()) {
+    // The array form gives the members in their order.
+    constexpr std::array<std::string_view, 8> kKeys{
+        "runId", "period", "payee", "amount", "moneyAccountId", "date", "note", "statementLineId"};
+    if (value.size() > kKeys.size()) return fields();
+    object = core::Json::object();
+    for (std::size_t i = 0; i < value.size(); ++i) object[std::string(kKeys[i])] = value[i];
+  }
+  if (!object.is_object() || !object.contains("payee")) return fields();
   SettlePayrollInput input;
-  for (const auto& [key, member] : value.items()) {
+  for (const auto& [key, member] : object.items()) {
     bool read = false;
     if (key == "runId") {
       read = read_optional_id(member, input.run_id);

@@ -228,6 +228,7 @@ TEST_F(RecordingTest, AReversalLeavesTheBooksAsBeforeAndOpensAFreshCopy) {
   EXPECT_EQ(refusal("reversePayrollRun", {id, "2026-04-06"}),
             "INVALID_INPUT: This run was already reversed");
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM payroll_runs WHERE copied_from=?", {id}), "1");
+  EXPECT_EQ(ok("rewardsActivity", {})["payrollDryRuns"], 2) << "the reversed run and its copy";
   // The copy records like any draft.
   const Json again = record(copy["id"].get<std::string>());
   EXPECT_EQ(again["status"], "approved");
