@@ -14,14 +14,8 @@
 namespace {
 
 const std::set<std::string> kStandIns = {
-    "ai/assistant.cpp",
-    "ext/ext_record_types.cpp",
-    "ext/extension_services.cpp",
-    "hr/hr_people.cpp",
-    "hr/leave_services.cpp",
-    "payroll/hr_feed/advance_balances.cpp",
-    "payroll_links/payroll_run_states.cpp",
-    "workflows/workflows.cpp",
+    "ai/assistant.cpp", "ext/ext_record_types.cpp", "ext/extension_services.cpp",
+    "hr/hr_people.cpp", "hr/leave_services.cpp",    "workflows/workflows.cpp",
 };
 
 TEST(StandIns, TheInventoryNamesEveryStandInOfTheEngine) {

@@ -178,6 +178,48 @@ TEST_F(RecordingTest, AConfirmedOwnApprovalIsRecordedAsAnOverride) {
             "ownApproval Ann ann Alone today");
 }
 
+TEST_F(RecordingTest, ASignedInMemberApprovesUnderTheirOwnName) {
+  Json settings = ok("payrollSettings", {});
+  settings["approvalRequired"] = true;
+  ok("savePayrollSettings", {settings});
+  const std::string id = create_run();
+  ok("submitPayrollRun", {id, "ann"});
+  books().session_actor = test_support::member_actor({"payroll.edit", "payroll.view"});
+  const Json run = record(id, Json{{"approver", "ann"}});
+  books().session_actor.reset();
+  EXPECT_EQ(run["approvedBy"], "Akinyi") << "the option does not stand in for a member";
+}
+
+TEST_F(RecordingTest, RequestItemsMustBelongToTheirEmployeeAndStillBeDue) {
+  exec(
+      "INSERT INTO requests(id,kind,requester_id,status,data_json,created_at) VALUES"
+      "('r-1','expense','device-owner','approved','{}','2026-03-01T00:00:00Z')");
+  exec(
+      "INSERT INTO request_reimbursements(request_id,employee_id,enabled,note) VALUES"
+      "('r-1','e-baraka',1,'Taxi')");
+  const std::string id = create_run();
+  const Json run = ok("payrollRun", {id});
+  const Json claim = payroll_item_to_json(
+      test_support::one_of(test_support::pay_item("claim-r-1", PayItemKind::Earning,
+                                                  PayItemTreatment::Ordinary, false, false),
+                           5'000));
+  const auto with_claim = [&](std::string_view employee, int copies) {
+    Json input = line_of(run, employee)["input"];
+    for (int i = 0; i < copies; ++i) input["items"].push_back(claim);
+    ok("updatePayrollLine", {line_of(run, employee)["id"], input});
+  };
+  with_claim("e-amina", 1);
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}),
+            "INVALID_INPUT: A request pay item belongs on its employee's payroll line once")
+      << "on another employee's line";
+  with_claim("e-amina", 0);
+  with_claim("e-baraka", 1);
+  EXPECT_EQ(refusal("approvePayrollRun", {id, nullptr}),
+            "INVALID_INPUT: This claim is no longer payable")
+      << "the claim was never fulfilled";
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM entries WHERE source='payroll'"), "0");
+}
+
 TEST_F(RecordingTest, UnderAPolicyTheLastApprovalRecordsTheRun) {
   set_module("approvals", true);
   ok("saveApprovalPolicy", {Json{{"docKind", "payroll_run"},
