@@ -132,6 +132,24 @@ TEST_F(PaymentTest, PayingALiabilityAboveWhatIsOwedNeedsANote) {
             "INVALID_INPUT: Add a note explaining the amount above what is outstanding");
 }
 
+TEST_F(PaymentTest, PaymentsOfAReversedRunStandAndCountTowardsItsCopy) {
+  for (const char* employee : {"e-amina", "e-baraka", "e-chebet"}) {
+    ok("recordPayrollPayment", {payment(Json{{"employeeId", employee}}, net_of(employee))});
+  }
+  const Json copy = ok("reversePayrollRun", {run_id, "2026-04-05"});
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM payroll_payments WHERE reversal_entry_id IS NULL"),
+            "3");
+  EXPECT_EQ(refusal("recordPayrollPayment", {payment(Json{{"employeeId", "e-amina"}}, 1)}),
+            "INVALID_INPUT: Record the payroll before paying it")
+      << "a reversed run takes no more payments";
+  const Json recorded = record(copy["id"].get<std::string>());
+  EXPECT_EQ(recorded["status"], "paid");
+  EXPECT_EQ(
+      rows_text("SELECT status AS a FROM payroll_runs WHERE id=?", {copy["id"].get<std::string>()}),
+      "paid");
+  EXPECT_EQ(ok("payrollPayments", {copy["id"]}).size(), 3u);
+}
+
 TEST_F(PaymentTest, APaymentEntryUnderAWonClaimNeverBecomesTheRunsPosting) {
   ok("recordPayrollPayment", {payment(Json{{"employeeId", "e-amina"}}, 100)});
   // The run's own posting loses its claim on a merge; the payment's stands.

@@ -315,6 +315,9 @@ core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWri
     detail["approvedBy"] = optional_json(write.approver);
     detail["overrides"] = write.overrides;
     TAVORO_TRY(write_audit_log(ctx, "payroll.approved", detail));
+    // A copy whose reversed source was paid is paid from the start: the stored
+    // status follows what is served.
+    TAVORO_TRY(refresh_payroll_run_paid_status(ctx, write.run_id));
     // Exits are settled here once final pay is recorded.
     out = TAVORO_TRY(load_payroll_run(ctx, write.run_id));
     return {};
