@@ -46,6 +46,10 @@ GroupOutcome serve_books_tax_sales_payroll(BooksContext& books, std::string_view
 GroupOutcome stock_sync_group_commands(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args);
 
+// Group 5: the HR directory (the release of new payment details so far).
+GroupOutcome serve_hr_directory_commands(BooksContext& books, std::string_view method,
+                                         std::span<const core::Json> args);
+
 // Group 6: HR time and self-service (the HR pay feed so far).
 GroupOutcome serve_hr_time_commands(BooksContext& books, std::string_view method,
                                     std::span<const core::Json> args);

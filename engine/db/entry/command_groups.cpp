@@ -20,7 +20,7 @@ constexpr std::array kCommandGroups{
     CommandGroup{"purchases, assets and payments", serve_purchases_assets_payments},
     CommandGroup{"books, tax, sales and payroll", serve_books_tax_sales_payroll},
     CommandGroup{"stock, sync, group and import", stock_sync_group_commands},
-    CommandGroup{"HR directory", serves_no_method_yet},
+    CommandGroup{"HR directory", serve_hr_directory_commands},
     CommandGroup{"HR time and self-service", serve_hr_time_commands},
     CommandGroup{"HR cases, performance, training, safety and contracts", serves_no_method_yet},
     CommandGroup{"HR recruitment and exits", serves_no_method_yet},

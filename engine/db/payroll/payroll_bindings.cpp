@@ -1,6 +1,7 @@
 #include "db/payroll/payments/payroll_payments.hpp"
 #include "db/payroll/payments/payroll_settlement.hpp"
 #include "db/payroll/payments/salary_advances.hpp"
+#include "db/payroll/files/payroll_files.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
 #include "db/payroll/payroll_links_side.hpp"
@@ -35,6 +36,9 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_settlement_bindings(),
       // Salary advances and what employees still owe of them.
       salary_advance_bindings(),
+      // The returns and payment files of a posted run, and the release of new
+      // payment details.
+      payroll_file_bindings(),
   };
   return kTables;
 }

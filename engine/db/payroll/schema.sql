@@ -158,3 +158,18 @@ CREATE TRIGGER payroll_advances_immutable_d BEFORE DELETE ON payroll_advances
 BEGIN
   SELECT RAISE(ABORT, 'Advance history is permanent');
 END;
+-- block: pay_detail_changes
+-- New bank or M-PESA details of an employee, open until a second person
+-- confirms them; the payment files hold the employee's pay while one is open.
+-- Confirmed rows are kept.
+CREATE TABLE pay_detail_changes (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  source TEXT NOT NULL CHECK (source IN ('hr', 'self_service', 'import')),
+  changed_by TEXT NOT NULL,
+  changed_at TEXT NOT NULL,
+  confirmed_by TEXT,
+  confirmed_at TEXT,
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 1000)
+);
+CREATE INDEX pay_detail_changes_open ON pay_detail_changes (employee_id, confirmed_at);

@@ -48,8 +48,12 @@ core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext&
   return states;
 }
 
-core::Result<bool> pay_details_held(BooksContext&, std::string_view) {
-  return false;
+core::Result<bool> pay_details_held(BooksContext& books, std::string_view employee_id) {
+  const std::optional<RowMap> open = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT 1 AS held FROM pay_detail_changes WHERE employee_id=? AND confirmed_at IS NULL",
+      {std::string(employee_id)}));
+  return open.has_value();
 }
 
 core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext&) {

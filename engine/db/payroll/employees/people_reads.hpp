@@ -1,7 +1,7 @@
-// The narrow reads payroll makes of the people records. HR's records (events,
-// held pay details) have not landed, so each is answered from payroll's own
-// employee pay record: the state on a date follows the record's start and end
-// dates, and there is no held change of pay details. HR replaces these bodies
+// The narrow reads payroll makes of the people records. HR's records (events)
+// have not landed, so each is answered from payroll's own employee pay record:
+// the state on a date follows the record's start and end dates. Held changes of
+// pay details are read from pay_detail_changes, which payroll keeps. HR replaces these bodies
 // when it lands; their callers stay as they are. Leave, attendance, holidays,
 // overtime, pay events and encashed leave reach payroll through the side of
 // hr_feed/hr_sources.hpp.
@@ -41,7 +41,8 @@ core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext&
                                                                    std::string_view date);
 
 // Whether a change of the employee's bank or M-Pesa details waits for a
-// second person, holding the employee out of the payment files.
+// second person (an open row of pay_detail_changes), holding the employee out
+// of the payment files.
 core::Result<bool> pay_details_held(BooksContext& books, std::string_view employee_id);
 
 // The company defaults the people records give when an employee has none.

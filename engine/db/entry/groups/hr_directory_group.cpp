@@ -1,0 +1,31 @@
+// Group 5: the HR directory. HR's people records have not landed; what it holds
+// so far is the release of new payment details by a second person, whose body
+// is payroll's, since the payment files are what it guards.
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "db/entry/command_group.hpp"
+#include "db/entry/groups/group_table.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kHrDirectoryMethods[] = {
+    "confirmPayDetailChange",
+};
+
+constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
+
+}  // namespace
+
+std::span<const MethodNames> hr_directory_method_order() {
+  return kHrDirectoryOrder;
+}
+
+GroupOutcome serve_hr_directory_commands(BooksContext& books, std::string_view method,
+                                         std::span<const core::Json> args) {
+  static const MethodIndex index(kHrDirectoryOrder);
+  return serve_method_table(index, books, method, args);
+}
+
+}  // namespace tavoro::db
