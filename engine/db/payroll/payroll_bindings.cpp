@@ -6,6 +6,7 @@
 #include "db/payroll/payroll_commands.hpp"
 #include "db/payroll/payroll_links_side.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
+#include "db/payroll/payslips/payslips.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -39,6 +40,8 @@ std::span<const BindingTable> payroll_bindings() {
       // The returns and payment files of a posted run, and the release of new
       // payment details.
       payroll_file_bindings(),
+      // Payslips and the P9 card.
+      payroll_payslip_bindings(),
   };
   return kTables;
 }

@@ -302,7 +302,8 @@ core::Result<PayrollFile> build_payroll_file(std::string_view layout_id, std::st
     std::string line;
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
       if (i > 0) line += ',';
-      line += TAVORO_TRY(core::csv_safe_cell(layout.columns[i].label, false));
+      const std::string cell = TAVORO_TRY(core::csv_safe_cell(layout.columns[i].label, false));
+      line += cell;
     }
     lines.push_back(std::move(line));
   }
@@ -319,7 +320,8 @@ core::Result<PayrollFile> build_payroll_file(std::string_view layout_id, std::st
         if (cell == row.end()) return std::unexpected(core::invalid_database());
         text = cell->second;
       }
-      line += TAVORO_TRY(core::csv_safe_cell(text, column.numeric));
+      const std::string cell = TAVORO_TRY(core::csv_safe_cell(text, column.numeric));
+      line += cell;
     }
     lines.push_back(std::move(line));
   }

@@ -97,7 +97,8 @@ core::Result<PayrollFile> build_payment_file(BooksContext& books, std::string_vi
     by_method = TAVORO_TRY(core::add_amounts(by_method, net));
     if ((mpesa && !wallet) || (!mpesa && !bank)) continue;
 
-    if (TAVORO_TRY(pay_details_held(books, employee.id))) {
+    const bool held = TAVORO_TRY(pay_details_held(books, employee.id));
+    if (held) {
       warnings.push_back(file_warning(
           "bank_detail_changed_before_run", &employee, std::nullopt,
           "Payment held: a second person with payroll access must confirm the new account "
@@ -169,7 +170,8 @@ core::Result<PayrollFile> build_payment_file(BooksContext& books, std::string_vi
   const core::Wide by_methods =
       core::Wide{totals.bank} + totals.mpesa + totals.cash + totals.non_positive;
   if (by_methods != totals.run_total) return std::unexpected(core::constraint_failed());
-  if (TAVORO_TRY(payments_recorded(books, run))) {
+  const bool recorded = TAVORO_TRY(payments_recorded(books, run));
+  if (recorded) {
     warnings.push_back(file_warning("PAYMENTS_ALREADY_RECORDED", nullptr, std::nullopt,
                                     "This file contains full approved net pay, including any "
                                     "amounts already paid. Check payment history before "

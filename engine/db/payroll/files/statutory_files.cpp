@@ -120,14 +120,17 @@ core::Status add_nssf_rows(const PayrollLine& line, const PayrollFileRow& common
   }
   const core::Amount first_employer =
       std::min(std::max<core::Amount>(nssf.employer, 0), std::max<core::Amount>(nssf.tier_i, 0));
+  const core::Amount rest_member =
+      TAVORO_TRY(core::safe_amount(core::Wide{nssf.employee} - nssf.tier_i));
+  const core::Amount rest_employer =
+      TAVORO_TRY(core::safe_amount(core::Wide{nssf.employer} - first_employer));
   const struct {
     std::string_view type;
     core::Amount member;
     core::Amount employer;
   } types[] = {
       {"101", nssf.tier_i, first_employer},
-      {"102", TAVORO_TRY(core::safe_amount(core::Wide{nssf.employee} - nssf.tier_i)),
-       TAVORO_TRY(core::safe_amount(core::Wide{nssf.employer} - first_employer))},
+      {"102", rest_member, rest_employer},
   };
   for (const auto& type : types) {
     if (type.member == 0 && type.employer == 0) continue;
@@ -173,7 +176,8 @@ bool refresh_line_employee(Employee& line_employee, const Employee* current) {
 }
 
 core::Result<RunForFile> load_run_for_file(BooksContext& books, std::string_view run_id) {
-  RunForFile out{.run = TAVORO_TRY(load_payroll_run(books, run_id)), .changed = {}};
+  PayrollRun loaded = TAVORO_TRY(load_payroll_run(books, run_id));
+  RunForFile out{.run = std::move(loaded), .changed = {}};
   PayrollRun& run = out.run;
   if (!run.entry_id || run.status == PayrollRunStatus::Draft || run.reversal_entry_id) {
     return std::unexpected(
@@ -319,7 +323,9 @@ core::Result<PayrollFile> build_statutory_file(BooksContext& books, std::string_
       "SELECT COUNT(*) AS n FROM payroll_runs WHERE period=? AND entry_id IS NOT NULL AND "
       "reversal_entry_id IS NULL",
       {run.period}));
-  if (count && TAVORO_TRY(row_int(*count, "n")) > 1) {
+  std::int64_t posted_runs = 0;
+  if (count) posted_runs = TAVORO_TRY(row_int(*count, "n"));
+  if (posted_runs > 1) {
     warnings.push_back(file_warning(
         "MULTIPLE_RUNS_IN_MONTH", nullptr, std::nullopt,
         "Other posted runs exist in this tax month. This file covers only the selected run; "

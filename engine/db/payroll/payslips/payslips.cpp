@@ -1,0 +1,152 @@
+// The payslip of one employee's line of a run. Nothing is stored: the payslip
+// is the line as the run holds it, with the year to date summed from the posted
+// lines and the payment details masked.
+#include "db/payroll/payslips/payslips.hpp"
+
+#include "core/result.hpp"
+#include "core/text_pdf.hpp"
+#include "core/unicode_text.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kYearToDate =
+    "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
+    "l.employee_id=? AND r.period>=? AND r.period<=? AND r.entry_id IS NOT NULL AND "
+    "r.reversal_entry_id IS NULL AND (r.period<? OR (r.period=? AND (r.pay_date<? OR "
+    "(r.pay_date=? AND r.created_at<=(SELECT created_at FROM payroll_runs WHERE id=?)))))";
+
+std::string masked_payment(const PayrollPaymentMethod& method) {
+  if (const auto* wallet = std::get_if<MpesaPayment>(&method)) {
+    return "M-PESA " + mask_account_tail(wallet->number);
+  }
+  if (const auto* bank = std::get_if<BankPayment>(&method)) {
+    return bank->bank + " " + mask_account_tail(bank->account);
+  }
+  return "Cash";
+}
+
+}  // namespace
+
+std::string mask_account_tail(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < text.size();) {
+    starts.push_back(pos);
+    const std::size_t before = pos;
+    core::next_code_point(text, pos);
+    if (pos == before) ++pos;
+  }
+  if (starts.size() < 4) return std::string(text);
+  return "\u2022\u2022\u2022\u2022 " + std::string(text.substr(starts[starts.size() - 4]));
+}
+
+std::string grouped_money_text(core::Amount amount) {
+  const std::string plain = payroll_money_text(amount);
+  const bool negative = plain.starts_with('-');
+  const std::size_t point = plain.find('.');
+  const std::string whole = plain.substr(negative ? 1 : 0, point - (negative ? 1 : 0));
+  std::string grouped;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+    grouped += whole[i];
+  }
+  return (negative ? "-" : "") + grouped + plain.substr(point);
+}
+
+core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view run_id,
+                                        std::string_view employee_id) {
+  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
+  const PayrollLine* found = nullptr;
+  for (const PayrollLine& line : run.lines) {
+    if (line.employee.id == employee_id) {
+      found = &line;
+      break;
+    }
+  }
+  if (!found) return std::unexpected(core::invalid_input("Employee is not in this run"));
+  PayrollLine line = *found;
+
+  const std::string january = run.period.substr(0, 4) + "-01";
+  const std::vector<RowMap> rows =
+      TAVORO_TRY(query_all_rows(books.connection, kYearToDate,
+                                {std::string(employee_id), january, run.period, run.period,
+                                 run.period, run.pay_date, run.pay_date, std::string(run_id)}));
+  std::vector<PayrollLine> posted;
+  posted.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    auto decoded = deserialize_payroll_line(text);
+    if (!decoded) return std::unexpected(core::invalid_database());
+    posted.push_back(std::move(*decoded));
+  }
+  const PayrollTotals ytd = TAVORO_TRY(sum_payroll_totals(posted));
+
+  const std::string payment = masked_payment(line.employee.data.payment_method);
+  line.employee.data.payment_method = CashPayment{};
+  line.employee.data.identity_number.reset();
+
+  const std::optional<RowMap> business = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT business_name,business_pin FROM payroll_runs WHERE id=?",
+      {std::string(run_id)}));
+  if (!business) return std::unexpected(core::storage_error());
+  const auto name = row_str(*business, "business_name");
+  if (!name) return std::unexpected(core::storage_error());
+  const std::optional<std::string> pin = TAVORO_TRY(row_text(*business, "business_pin"));
+
+  return PayslipData{.business_name = std::string(*name),
+                     .business_pin = pin,
+                     .period = run.period,
+                     .label = run.label,
+                     .pay_date = run.pay_date,
+                     .status = run.status,
+                     .reversed = run.reversal_entry_id.has_value(),
+                     .line = std::move(line),
+                     .ytd = ytd,
+                     .payment_method = payment};
+}
+
+core::Json serialize_payslip(const PayslipData& payslip) {
+  core::Json out = core::Json::object();
+  out["businessName"] = payslip.business_name;
+  out["businessPin"] =
+      payslip.business_pin ? core::Json(*payslip.business_pin) : core::Json(nullptr);
+  out["period"] = payslip.period;
+  out["label"] = payslip.label;
+  out["payDate"] = payslip.pay_date;
+  out["status"] = payroll_run_status_word(payslip.status);
+  out["reversed"] = payslip.reversed;
+  out["line"] = serialize_payroll_line(payslip.line);
+  out["ytd"] = payroll_totals_to_json(payslip.ytd);
+  out["paymentMethod"] = payslip.payment_method;
+  return out;
+}
+
+std::vector<std::string> payslip_text_lines(const PayslipData& payslip) {
+  const PayrollLine& line = payslip.line;
+  std::vector<std::string> lines = {
+      payslip.business_name,
+      "Employee: " + line.employee.data.name,
+      "Period: " + payslip.label,
+      "Pay date: " + payslip.pay_date,
+  };
+  const std::size_t items = std::min(line.input.items.size(), line.item_amounts.size());
+  for (std::size_t i = 0; i < items; ++i) {
+    lines.push_back(line.input.items[i].definition.name + ": " +
+                    payroll_money_text(line.item_amounts[i]));
+  }
+  const KePayrollResult& result = line.result;
+  lines.push_back("Gross: " + payroll_money_text(result.gross));
+  lines.push_back("PAYE: " + payroll_money_text(result.paye));
+  lines.push_back("NSSF: " + payroll_money_text(result.nssf.employee));
+  lines.push_back("SHIF: " + payroll_money_text(result.shif));
+  lines.push_back("Housing levy: " + payroll_money_text(result.ahl.employee));
+  lines.push_back("Net pay: " + payroll_money_text(result.net_pay));
+  return lines;
+}
+
+std::string payroll_text_pdf(std::string_view title, std::span<const std::string> lines) {
+  return core::write_text_pdf(title, lines, core::TextPdfLayout{.base_font = "Helvetica"});
+}
+
+}  // namespace tavoro::db
