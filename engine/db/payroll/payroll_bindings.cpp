@@ -40,6 +40,8 @@ std::span<const BindingTable> payroll_bindings() {
       // The returns and payment files of a posted run, and the release of new
       // payment details.
       payroll_file_bindings(),
+      // The spreadsheet exports of a run and of the pay records.
+      payroll_export_bindings(),
       // Payslips and the P9 card.
       payroll_payslip_bindings(),
   };

@@ -29,21 +29,21 @@ struct PayDetailConfirmInput {
 
 constexpr auto record_fields(core::RecordTag<StatutoryFileInput>) {
   using R = StatutoryFileInput;
-  return core::fields(
+  return core::list_fields(
       core::member<&R::run_id, core::as_identifier>("runId"),
       core::member<&R::kind, core::as_word<StatutoryFileKind, kStatutoryFileKindWords>>("kind"));
 }
 
 constexpr auto record_fields(core::RecordTag<BankFileInput>) {
   using R = BankFileInput;
-  return core::fields(
+  return core::list_fields(
       core::member<&R::run_id, core::as_identifier>("runId"),
       core::member<&R::bank, core::as_word<PayrollFileBank, kPayrollFileBankWords>>("bank"));
 }
 
 constexpr auto record_fields(core::RecordTag<MpesaFileInput>) {
   using R = MpesaFileInput;
-  return core::fields(core::member<&R::run_id, core::as_identifier>("runId"));
+  return core::list_fields(core::member<&R::run_id, core::as_identifier>("runId"));
 }
 
 constexpr auto record_fields(core::RecordTag<PayDetailConfirmInput>) {

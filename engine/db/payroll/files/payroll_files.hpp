@@ -185,5 +185,8 @@ core::Status confirm_pay_detail_change(BooksContext& books, std::string_view emp
 
 // payrollStatutoryFile, payrollBankFile, payrollMpesaFile, confirmPayDetailChange.
 BindingTable payroll_file_bindings();
+// exportPayrollCsv (a run's lines) and exportEmployeesCsv (the pay records as
+// the caller may see them): the CSV text itself.
+BindingTable payroll_export_bindings();
 
 }  // namespace tavoro::db

@@ -312,6 +312,8 @@ TEST_F(PayrollFilesTest, MalformedArgumentsAreRefused) {
       {"payrollBankFile", Json{{"runId", "r"}, {"bank", "pesalink"}}},
       {"payrollBankFile", Json{{"runId", "r"}, {"bank", "Equity"}}},
       {"payrollMpesaFile", Json{{"id", "r"}}},
+      {"payrollMpesaFile", Json::array({"r", "extra"})},
+      {"payrollP9", Json{{"year", 70000}}},
   };
   for (const auto& [method, argument] : cases) {
     EXPECT_EQ(refusal(method, {argument}), kCheckFields) << method << " " << argument;
@@ -321,6 +323,8 @@ TEST_F(PayrollFilesTest, MalformedArgumentsAreRefused) {
   EXPECT_EQ(ok("payrollStatutoryFile",
                {Json{{"runId", run_id}, {"kind", {{"shif", nullptr}}}}})["layout"]["id"],
             "shif");
+  // And a record as the array of its fields in order.
+  EXPECT_EQ(ok("payrollBankFile", {Json::array({run_id, "generic"})})["rowCount"], 1);
 }
 
 TEST_F(PayrollFilesTest, DetailsChangedSincePostingAreTakenFromTheCurrentRecord) {

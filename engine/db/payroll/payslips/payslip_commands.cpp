@@ -15,9 +15,9 @@ struct P9Input {
 
 constexpr auto record_fields(core::RecordTag<P9Input>) {
   using R = P9Input;
-  return core::fields(core::member<&R::year, core::as_int<std::uint16_t>>("year"),
-                      core::member<&R::employee_id, core::as_optional<core::as_identifier>>(
-                          "employeeId", core::Presence::Optional));
+  return core::list_fields(core::member<&R::year, core::as_int<std::uint16_t>>("year"),
+                           core::member<&R::employee_id, core::as_optional<core::as_identifier>>(
+                               "employeeId", core::Presence::Optional));
 }
 
 using Args = std::span<const core::Json>;
