@@ -1,6 +1,7 @@
 #include "db/payroll/payments/payroll_payments.hpp"
 #include "db/payroll/payments/payroll_settlement.hpp"
 #include "db/payroll/payments/salary_advances.hpp"
+#include "db/payroll/exits/final_pay.hpp"
 #include "db/payroll/files/payroll_files.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
@@ -44,6 +45,8 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_export_bindings(),
       // Payslips and the P9 card.
       payroll_payslip_bindings(),
+      // The final payslip and P9 of a settled exit.
+      payroll_exit_bindings(),
   };
   return kTables;
 }

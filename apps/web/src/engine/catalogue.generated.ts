@@ -323,7 +323,7 @@ const POLICY_ROWS = {
   "extUninstall": { kind: "Admin", module: "extensions", permission: "ext.manage", served: false },
   "wfSetPaused": { kind: "Admin", module: "extensions", permission: "ext.manage", served: false },
   "wfDrain": { kind: "LocalOnly", module: "extensions", permission: "", served: false },
-  "exitSettlementFiles": { kind: "Read", module: "final_dues", permission: "payroll.view", served: false },
+  "exitSettlementFiles": { kind: "Read", module: "final_dues", permission: "payroll.view", served: true },
   "previewFinalDues": { kind: "Read", module: "final_dues", permission: "payroll.view", served: false },
   "exitLetterPdf": { kind: "Read", module: "final_dues", permission: "payroll.view", served: false },
   "completeClearanceItem": { kind: "Write", module: "final_dues", permission: "hr.edit", served: false },

@@ -1,6 +1,7 @@
 // Group 5: the HR directory. HR's people records have not landed; what it holds
-// so far is the release of new payment details by a second person, whose body
-// is payroll's, since the payment files are what it guards.
+// so far are payroll's bodies of two of its methods: the release of new payment
+// details by a second person, which the payment files wait on, and the files of
+// a settled exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
     "confirmPayDetailChange",
+    "exitSettlementFiles",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};

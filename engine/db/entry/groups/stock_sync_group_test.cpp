@@ -41,7 +41,7 @@ TEST(StockSyncGroupTable, ListsItsRegistryMethodsOnceInOrder) {
 
 TEST_F(StockSyncGroupTest, OtherNamesAndUnbuiltMethodsAreNotMine) {
   for (std::string_view method :
-       {"getmeta", "getMeta ", "GetMeta", "auditLog", "payrollP9", "syncApply", ""}) {
+       {"getmeta", "getMeta ", "GetMeta", "auditLog", "wfDrain", "syncApply", ""}) {
     const GroupOutcome outcome = call(method, {"company"});
     ASSERT_TRUE(outcome) << method;
     EXPECT_FALSE(*outcome) << method;
