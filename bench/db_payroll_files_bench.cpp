@@ -1,0 +1,133 @@
+// Costs of the files of a posted 5,000-employee month: the bank payment file
+// (goal: under 500 ms) and the payslips, each with its year to date and printed
+// as a PDF (goal: all 5,000 under 30 s). The run is created through the engine
+// and marked posted as the recording leaves it, with one payroll entry.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_books.hpp"
+#include "db/books/journal/entry_writer.hpp"
+#include "db/payroll/files/payroll_files.hpp"
+#include "db/payroll/payslips/payslips.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr int kEmployees = 5'000;
+
+constexpr std::string_view kPayrollCompany = R"({
+  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
+  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
+  "accounts": [
+    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
+    {"code": "2300", "name": "PAYE payable", "type": "liability"},
+    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"},
+    {"code": "6100", "name": "Salaries", "type": "expense"}
+  ],
+  "rules": []
+})";
+
+struct PostedMonth {
+  PostedMonth() : books(open_or_abort(file.path())) {}
+
+  TempBook file;
+  BooksContext books;
+  std::string run_id;
+};
+
+PostedMonth& posted_month() {
+  static PostedMonth month;
+  return month;
+}
+
+EmployeeInput employee(int index) {
+  EmployeeInput out;
+  out.name = "Employee " + std::to_string(index);
+  out.kra_pin = "A123456789B";
+  out.identity_number = std::to_string(20'000'000 + index);
+  out.nssf_number = std::to_string(100'000'000 + index);
+  out.sha_number = "SHA-" + std::to_string(100'000 + index);
+  out.start_date = "2024-01-01";
+  out.payment_method = BankPayment{.bank = "Equity Bank",
+                                   .branch = "001",
+                                   .account = std::to_string(1'000'000'000LL + index),
+                                   .account_name = std::nullopt};
+  out.basic_pay = 1'500'000 + static_cast<core::Amount>(index) * 10'000;
+  return out;
+}
+
+void set_up(BooksContext& books, std::string& run_id) {
+  bench_call(books, "setupCompany", {core::parse_json(kPayrollCompany)});
+  exec_or_abort(books, "BEGIN");
+  for (int i = 0; i < kEmployees; ++i) {
+    const auto done = sql_execute(
+        books.connection,
+        "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES(?,?,?,?)",
+        {SqlValue("e-" + std::to_string(i)), SqlValue(employee_input_to_json(employee(i)).dump()),
+         SqlValue(std::string("2026-01-01T00:00:00Z")),
+         SqlValue(std::string("2026-01-01T00:00:00Z"))});
+    if (!done) std::abort();
+  }
+  exec_or_abort(books, "COMMIT");
+  const core::Json run = bench_call(books, "createPayrollRun",
+                                    {core::Json{{"period", "2026-06"},
+                                                {"frequency", "monthly"},
+                                                {"payDate", "2026-06-27"},
+                                                {"kind", "regular"}}});
+  run_id = run["id"].get<std::string>();
+  core::JournalDraft draft;
+  draft.date = "2026-06-30";
+  draft.memo = "Payroll";
+  draft.source = core::EntrySource::Payroll;
+  draft.source_ref = run_id;
+  draft.lines = {
+      core::JournalLine{bench_account(books, "6100"), 1000, std::nullopt, std::nullopt, {}},
+      core::JournalLine{bench_account(books, "1020"), -1000, std::nullopt, std::nullopt, {}}};
+  const auto posted = post_entry(books, draft);
+  if (!posted) std::abort();
+  auto entry = query_scalar(
+      books.connection, "SELECT id FROM entries WHERE source='payroll' AND source_ref=?", {run_id});
+  if (!entry || !std::holds_alternative<std::string>(*entry)) std::abort();
+  const auto marked = sql_execute(books.connection,
+                                  "UPDATE payroll_runs SET entry_id=?,status='approved' WHERE id=?",
+                                  {SqlValue(std::get<std::string>(*entry)), SqlValue(run_id)});
+  if (!marked) std::abort();
+}
+
+PostedMonth& month() {
+  PostedMonth& out = posted_month();
+  if (out.run_id.empty()) set_up(out.books, out.run_id);
+  return out;
+}
+
+void BM_PayrollBankFile5000(benchmark::State& state) {
+  PostedMonth& posted = month();
+  for (auto _ : state) {
+    auto file = build_payment_file(posted.books, posted.run_id, "bank-equity", false);
+    if (!file || file->row_count != kEmployees) std::abort();
+    benchmark::DoNotOptimize(file);
+  }
+  state.counters["employees"] = kEmployees;
+}
+BENCHMARK(BM_PayrollBankFile5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// One employee's payslip of the 5,000-line run, with its PDF: the 5,000 of the
+// month cost this times 5,000.
+void BM_PayslipPdfOf5000Run(benchmark::State& state) {
+  PostedMonth& posted = month();
+  int next = 0;
+  for (auto _ : state) {
+    const std::string employee_id = "e-" + std::to_string(next++ % kEmployees);
+    auto payslip = build_payslip(posted.books, posted.run_id, employee_id);
+    if (!payslip) std::abort();
+    const std::string pdf = payroll_text_pdf("Payslip", payslip_text_lines(*payslip));
+    benchmark::DoNotOptimize(pdf);
+  }
+}
+BENCHMARK(BM_PayslipPdfOf5000Run)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+}  // namespace
+}  // namespace tavoro::db
