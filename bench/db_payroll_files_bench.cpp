@@ -114,8 +114,23 @@ void BM_PayrollBankFile5000(benchmark::State& state) {
 }
 BENCHMARK(BM_PayrollBankFile5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// One employee's payslip of the 5,000-line run, with its PDF: the 5,000 of the
-// month cost this times 5,000.
+// The month's 5,000 payslips, each with its PDF, the run read once.
+void BM_Payslips5000(benchmark::State& state) {
+  PostedMonth& posted = month();
+  for (auto _ : state) {
+    auto payslips = build_run_payslips(posted.books, posted.run_id);
+    if (!payslips || payslips->size() != kEmployees) std::abort();
+    std::size_t bytes = 0;
+    for (const PayslipData& payslip : *payslips) {
+      bytes += payroll_text_pdf("Payslip", payslip_text_lines(payslip)).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["employees"] = kEmployees;
+}
+BENCHMARK(BM_Payslips5000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// One employee's payslip asked for alone, with its PDF: it reads the whole run.
 void BM_PayslipPdfOf5000Run(benchmark::State& state) {
   PostedMonth& posted = month();
   int next = 0;

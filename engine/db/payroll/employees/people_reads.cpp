@@ -56,6 +56,19 @@ core::Result<bool> pay_details_held(BooksContext& books, std::string_view employ
   return open.has_value();
 }
 
+core::Result<std::set<std::string, std::less<>>> employees_with_held_pay_details(
+    BooksContext& books) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT DISTINCT employee_id FROM pay_detail_changes WHERE confirmed_at IS NULL", {}));
+  std::set<std::string, std::less<>> held;
+  for (const RowMap& row : rows) {
+    const std::string_view id = TAVORO_TRY(row_str(row, "employee_id"));
+    held.emplace(id);
+  }
+  return held;
+}
+
 core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext&) {
   return PayLeaveSettings{};
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext&
 // second person (an open row of pay_detail_changes), holding the employee out
 // of the payment files.
 core::Result<bool> pay_details_held(BooksContext& books, std::string_view employee_id);
+// The same for every employee at once: those with an open change.
+core::Result<std::set<std::string, std::less<>>> employees_with_held_pay_details(
+    BooksContext& books);
 
 // The company defaults the people records give when an employee has none.
 struct PayLeaveSettings {

@@ -79,6 +79,8 @@ core::Result<PayrollFile> build_payment_file(BooksContext& books, std::string_vi
   std::vector<PayrollFileRow> rows;
   std::vector<PayrollFileWarning> warnings;
   PayrollFileReconciliation totals{};
+  // Read once for the whole file rather than once per employee.
+  const auto held_employees = TAVORO_TRY(employees_with_held_pay_details(books));
   for (const PayrollLine& line : run.lines) {
     const Employee& employee = line.employee;
     const core::Amount net = line.result.net_pay;
@@ -97,8 +99,7 @@ core::Result<PayrollFile> build_payment_file(BooksContext& books, std::string_vi
     by_method = TAVORO_TRY(core::add_amounts(by_method, net));
     if ((mpesa && !wallet) || (!mpesa && !bank)) continue;
 
-    const bool held = TAVORO_TRY(pay_details_held(books, employee.id));
-    if (held) {
+    if (held_employees.contains(employee.id)) {
       warnings.push_back(file_warning(
           "bank_detail_changed_before_run", &employee, std::nullopt,
           "Payment held: a second person with payroll access must confirm the new account "

@@ -3,6 +3,8 @@
 // lines and the payment details masked.
 #include "db/payroll/payslips/payslips.hpp"
 
+#include <set>
+
 #include "core/result.hpp"
 #include "core/text_pdf.hpp"
 #include "core/unicode_text.hpp"
@@ -54,24 +56,35 @@ std::string grouped_money_text(core::Amount amount) {
   return (negative ? "-" : "") + grouped + plain.substr(point);
 }
 
-core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view run_id,
-                                        std::string_view employee_id) {
-  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
-  const PayrollLine* found = nullptr;
-  for (const PayrollLine& line : run.lines) {
-    if (line.employee.id == employee_id) {
-      found = &line;
-      break;
-    }
-  }
-  if (!found) return std::unexpected(core::invalid_input("Employee is not in this run"));
-  PayrollLine line = *found;
+namespace {
 
+struct FrozenBusiness {
+  std::string name{};
+  std::optional<std::string> pin{};
+};
+
+core::Result<FrozenBusiness> frozen_business(BooksContext& books, std::string_view run_id) {
+  const std::optional<RowMap> business = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT business_name,business_pin FROM payroll_runs WHERE id=?",
+      {std::string(run_id)}));
+  if (!business) return std::unexpected(core::storage_error());
+  const auto name = row_str(*business, "business_name");
+  if (!name) return std::unexpected(core::storage_error());
+  const std::optional<std::string> pin = TAVORO_TRY(row_text(*business, "business_pin"));
+  return FrozenBusiness{.name = std::string(*name), .pin = pin};
+}
+
+// The payslip of one line of the loaded run: the employee's posted lines of the
+// run's year up to this run summed, and the payment details masked.
+core::Result<PayslipData> payslip_of_line(BooksContext& books, const PayrollRun& run,
+                                          const PayrollLine& found,
+                                          const FrozenBusiness& business) {
+  PayrollLine line = found;
   const std::string january = run.period.substr(0, 4) + "-01";
   const std::vector<RowMap> rows =
       TAVORO_TRY(query_all_rows(books.connection, kYearToDate,
-                                {std::string(employee_id), january, run.period, run.period,
-                                 run.period, run.pay_date, run.pay_date, std::string(run_id)}));
+                                {line.employee.id, january, run.period, run.period, run.period,
+                                 run.pay_date, run.pay_date, run.id}));
   std::vector<PayrollLine> posted;
   posted.reserve(rows.size());
   for (const RowMap& row : rows) {
@@ -85,17 +98,8 @@ core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view ru
   const std::string payment = masked_payment(line.employee.data.payment_method);
   line.employee.data.payment_method = CashPayment{};
   line.employee.data.identity_number.reset();
-
-  const std::optional<RowMap> business = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT business_name,business_pin FROM payroll_runs WHERE id=?",
-      {std::string(run_id)}));
-  if (!business) return std::unexpected(core::storage_error());
-  const auto name = row_str(*business, "business_name");
-  if (!name) return std::unexpected(core::storage_error());
-  const std::optional<std::string> pin = TAVORO_TRY(row_text(*business, "business_pin"));
-
-  return PayslipData{.business_name = std::string(*name),
-                     .business_pin = pin,
+  return PayslipData{.business_name = business.name,
+                     .business_pin = business.pin,
                      .period = run.period,
                      .label = run.label,
                      .pay_date = run.pay_date,
@@ -104,6 +108,38 @@ core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view ru
                      .line = std::move(line),
                      .ytd = ytd,
                      .payment_method = payment};
+}
+
+}  // namespace
+
+core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view run_id,
+                                        std::string_view employee_id) {
+  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
+  const PayrollLine* found = nullptr;
+  for (const PayrollLine& line : run.lines) {
+    if (line.employee.id == employee_id) {
+      found = &line;
+      break;
+    }
+  }
+  if (!found) return std::unexpected(core::invalid_input("Employee is not in this run"));
+  const FrozenBusiness business = TAVORO_TRY(frozen_business(books, run.id));
+  return payslip_of_line(books, run, *found, business);
+}
+
+core::Result<std::vector<PayslipData>> build_run_payslips(BooksContext& books,
+                                                          std::string_view run_id) {
+  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
+  const FrozenBusiness business = TAVORO_TRY(frozen_business(books, run.id));
+  std::set<std::string_view> seen;
+  std::vector<PayslipData> out;
+  out.reserve(run.lines.size());
+  for (const PayrollLine& line : run.lines) {
+    if (!seen.insert(line.employee.id).second) continue;
+    PayslipData payslip = TAVORO_TRY(payslip_of_line(books, run, line, business));
+    out.push_back(std::move(payslip));
+  }
+  return out;
 }
 
 core::Json serialize_payslip(const PayslipData& payslip) {

@@ -45,6 +45,10 @@ struct PayslipData {
 // the run has no line of theirs. Reads only.
 core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view run_id,
                                         std::string_view employee_id);
+// The payslip of every employee of the run, in the run's line order, the run
+// read once: what build_payslip gives for each of them.
+core::Result<std::vector<PayslipData>> build_run_payslips(BooksContext& books,
+                                                          std::string_view run_id);
 core::Json serialize_payslip(const PayslipData& payslip);
 
 // "•••• " and the last four characters (whole characters, never bytes), or the

@@ -133,6 +133,20 @@ TEST_F(PayslipTest, APayslipCarriesTheLineMaskedAndTheYearToDate) {
   EXPECT_EQ(slip["ytd"]["net"], 7'044'165);
 }
 
+TEST_F(PayslipTest, TheRunsPayslipsAreEachEmployeesPayslip) {
+  post(create("2026-02", "2026-02-27"));
+  const std::string march = create("2026-03", "2026-03-27");
+  const auto all = build_run_payslips(books(), march);
+  ASSERT_TRUE(all) << all.error().message;
+  ASSERT_EQ(all->size(), 2U);
+  for (const PayslipData& payslip : *all) {
+    const auto one = build_payslip(books(), march, payslip.line.employee.id);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(serialize_payslip(payslip), serialize_payslip(*one));
+  }
+  EXPECT_EQ((*all)[0].ytd.net, 7'044'165);
+}
+
 TEST_F(PayslipTest, ARunWithoutTheEmployeeIsRefused) {
   const std::string march = create("2026-03", "2026-03-27");
   EXPECT_EQ(refusal("payrollPayslip", {Json(march), Json("e-nobody")}),
