@@ -1,13 +1,13 @@
+#include "db/payroll/exits/final_pay.hpp"
+#include "db/payroll/files/payroll_files.hpp"
 #include "db/payroll/payments/payroll_payments.hpp"
 #include "db/payroll/payments/payroll_settlement.hpp"
 #include "db/payroll/payments/salary_advances.hpp"
-#include "db/payroll/exits/final_pay.hpp"
-#include "db/payroll/files/payroll_files.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/payroll/payroll_commands.hpp"
 #include "db/payroll/payroll_links_side.hpp"
-#include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/payslips/payslips.hpp"
+#include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
