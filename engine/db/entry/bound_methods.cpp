@@ -9,6 +9,7 @@
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/entry/batch.hpp"
+#include "db/entry/sync_apply_services.hpp"
 #include "db/group/group.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/pos/pos.hpp"
@@ -60,7 +61,8 @@ std::span<const DomainBindings> domain_bindings() {
       {"switching", switching_bindings()}, {"tax", tax_bindings()},
       {"group", group_bindings()},         {"pos", pos_bindings()},
       {"pos_ops", pos_ops_bindings()},     {"requests", requests_bindings()},
-      {"sync", sync_bindings()},           {"entry", entry_bindings()},
+      {"sync", sync_bindings()},           {"sync_apply", sync_apply_bindings()},
+      {"entry", entry_bindings()},
   };
   return kDomains;
 }

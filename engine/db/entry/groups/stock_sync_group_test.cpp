@@ -40,8 +40,7 @@ TEST(StockSyncGroupTable, ListsItsRegistryMethodsOnceInOrder) {
 }
 
 TEST_F(StockSyncGroupTest, OtherNamesAndUnbuiltMethodsAreNotMine) {
-  for (std::string_view method :
-       {"getmeta", "getMeta ", "GetMeta", "auditLog", "wfDrain", "syncApply", ""}) {
+  for (std::string_view method : {"getmeta", "getMeta ", "GetMeta", "auditLog", "settleExit", ""}) {
     const GroupOutcome outcome = call(method, {"company"});
     ASSERT_TRUE(outcome) << method;
     EXPECT_FALSE(*outcome) << method;

@@ -18,31 +18,11 @@ constexpr std::size_t kMaxBytes = 1'572'864;
 constexpr std::size_t kMaxIncomingOps = 100'000;
 constexpr std::size_t kMaxIncomingClaims = 1'024;
 constexpr std::uint64_t kCursorLimit = 9'007'199'254'740'992;
-constexpr std::size_t kMaxClaimIdBytes = 64;
-constexpr std::size_t kClaimKeyBytes = 64;
 
 constexpr std::string_view kOpMembers[] = {"txn", "hlc", "tbl", "pk", "op", "cols"};
 
 core::EngineError not_a_value() {
   return core::invalid_input("Expected a bounded SQLite scalar or byte array");
-}
-
-bool is_claim_id(std::string_view text, std::size_t min_bytes) {
-  if (text.size() < min_bytes || text.size() > kMaxClaimIdBytes) return false;
-  for (char c : text) {
-    const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '_' || c == '-';
-    if (!fits) return false;
-  }
-  return true;
-}
-
-bool is_claim_key(std::string_view text) {
-  if (text.size() != kClaimKeyBytes) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
 }
 
 // The member of an op given by name or by position; null when absent.
@@ -120,7 +100,7 @@ core::Result<SyncClaim> read_sync_claim(const core::Json& value) {
       return std::unexpected(core::fields_error());
     }
   }
-  if (!value.contains("claimId") || !value.contains("key") || !value.contains("base")) {
+  if (!value.contains("claimId") || !value.contains("base")) {
     return std::unexpected(core::fields_error());
   }
   TAVORO_TRY(check_sync_claim(claim));
@@ -128,14 +108,6 @@ core::Result<SyncClaim> read_sync_claim(const core::Json& value) {
 }
 
 }  // namespace
-
-core::Status check_sync_claim(const SyncClaim& claim) {
-  const bool sound = is_claim_id(claim.claim_id, 1) && (!claim.key || is_claim_key(*claim.key)) &&
-                     (claim.base.empty() || is_claim_id(claim.base, 1)) &&
-                     (claim.key || (claim.base.empty() && !claim.lock));
-  if (!sound) return std::unexpected(core::sync_invalid());
-  return {};
-}
 
 core::Result<SyncValue> read_sync_value(const core::Json& value) {
   if (value.is_null()) return SyncValue();

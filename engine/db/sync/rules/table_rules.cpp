@@ -27,6 +27,7 @@ constexpr TableRule kUnsynced[] = {
     local("sync_heads"),
     local("sync_rejects"),
     local("sync_conflicts"),
+    local("ext_quarantine"),
     // The till: PIN hashes, wrong-PIN counters and who is switched in never
     // leave the device that checks them.
     local("staff_pins"),

@@ -1,0 +1,164 @@
+// syncApply and wfDrain: device sync applies the other devices' change sets by table name
+// from just above the base, and the entry, which sees every domain, lends it
+// what only those domains know: the journal's chart, lock and chain, stock
+// costing and numbering, the fiscal queue, document lines, payroll records,
+// budget ranks and signed reconciliation snapshots.
+#include "db/entry/sync_apply_services.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/result.hpp"
+#include "db/bank/reconciliation/signed_snapshot.hpp"
+#include "db/books/chart/account.hpp"
+#include "db/books/company/company.hpp"
+#include "db/books/company/lock_in_force.hpp"
+#include "db/books/journal/journal_post.hpp"
+#include "db/budgets/budgets.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/items/pay_items.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
+#include "db/purchases/bills/bill_record.hpp"
+#include "db/purchases/orders/purchase_order_record.hpp"
+#include "db/purchases/orders/purchase_orders.hpp"
+#include "db/stock/moves/stock_move_rows.hpp"
+#include "db/stock/stock.hpp"
+#include "db/sync/apply/apply.hpp"
+#include "db/tax_links/etims_outbox.hpp"
+#include "db/workflows/workflow_session.hpp"
+#include "db/workflows/workflows.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<core::PostingContext> posting_context(BooksContext& books) {
+  core::PostingContext posting;
+  const std::optional<Company> company = TAVORO_TRY(get_company(books));
+  if (company) {
+    posting.lock_date = company->lock_date;
+  } else {
+    posting.lock_date = TAVORO_TRY(lock_in_force(books));
+  }
+  const std::vector<Account> accounts = TAVORO_TRY(list_accounts(books));
+  for (const Account& account : accounts)
+    posting.accounts.push_back({account.id, account.code, account.is_archived()});
+  return posting;
+}
+
+core::Result<SyncChainHead> chain_head(BooksContext& books) {
+  const JournalChainHead head = TAVORO_TRY(last_entry_seq_hash(books));
+  return SyncChainHead{head.seq, head.hash};
+}
+
+core::Status rebuild_document_lines(BooksContext& books, std::string_view table,
+                                    std::string_view id) {
+  const std::string sql = table == "bills" ? "SELECT input_json FROM bills WHERE id=?"
+                                           : "SELECT input_json FROM purchase_orders WHERE id=?";
+  const SqlValue stored = TAVORO_TRY(query_scalar(books.connection, sql, {std::string(id)}));
+  const auto* text = std::get_if<std::string>(&stored);
+  if (text == nullptr) return std::unexpected(core::storage_error());
+  const core::Json input = core::parse_json(*text);
+  if (input.is_discarded()) return std::unexpected(core::storage_error());
+  if (table == "bills") {
+    auto bill = parse_bill_input(input);
+    if (!bill) return std::unexpected(core::storage_error());
+    return insert_bill_lines(books, id, *bill);
+  }
+  auto order = parse_purchase_order_input(input);
+  if (!order) return std::unexpected(core::storage_error());
+  return write_purchase_order_lines(books, id, *order);
+}
+
+bool payroll_record_reads(std::string_view table, std::string_view text) {
+  if (table == "employees") return read_employee_input_text(text).has_value();
+  if (table == "payroll_pay_items") return read_pay_item_definition_text(text).has_value();
+  if (table == "payroll_lines") return deserialize_payroll_line(text).has_value();
+  if (table == "payroll_payments") {
+    const core::Json value = core::parse_json(text);
+    return !value.is_discarded() && payroll_payment_input_from_json(value).has_value();
+  }
+  return true;
+}
+
+SyncValue optional_value(const std::optional<std::string>& text) {
+  return text ? SyncValue(*text) : SyncValue();
+}
+
+core::Result<std::vector<std::pair<std::string, SyncValue>>> reconciliation_snapshot(
+    std::string_view snapshot, std::string_view status) {
+  const core::EngineError refused = core::invalid_input("Invalid synced reconciliation");
+  auto read = read_signed_snapshot_text(snapshot);
+  if (!read) return std::unexpected(refused);
+  const Reconciliation& record = read->reconciliation;
+  const std::string_view word = kReconStatusWords[static_cast<std::size_t>(record.status)];
+  if (word != status) return std::unexpected(refused);
+  return std::vector<std::pair<std::string, SyncValue>>{
+      {"status", std::string(word)},
+      {"statement_balance", static_cast<std::int64_t>(record.statement_balance)},
+      {"book_balance", static_cast<std::int64_t>(record.book_balance)},
+      {"cleared_total", static_cast<std::int64_t>(record.cleared_total)},
+      {"difference", static_cast<std::int64_t>(record.difference)},
+      {"notes", record.notes},
+      {"prepared_by", optional_value(record.prepared_by)},
+      {"prepared_device", optional_value(record.prepared_device)},
+      {"prepared_at", optional_value(record.prepared_at)},
+      {"reviewed_by", optional_value(record.reviewed_by)},
+      {"reviewed_device", optional_value(record.reviewed_device)},
+      {"reviewed_at", optional_value(record.reviewed_at)},
+  };
+}
+
+core::Result<core::Json> sync_apply_body(BooksContext& books, std::string_view,
+                                         std::span<const core::Json> args) {
+  const SyncApplyResult result =
+      TAVORO_TRY(sync_apply_command(books, sync_apply_services(), argument_at(args, 0)));
+  return sync_apply_result_json(result);
+}
+
+// Runs waiting in the book are taken forward by the workflow layer; a drain
+// inside a drain, or while draining is held, moves nothing.
+core::Result<core::Json> wf_drain_body(BooksContext& books, std::string_view,
+                                       std::span<const core::Json>) {
+  RunQueueState& queue = books.state<WorkflowSession>().run_queue;
+  const bool owed = std::exchange(queue.drain_owed, false);
+  if (queue.draining || queue.drain_held) return core::Json(0);
+  if (!owed && queue.pending_run_ids.empty()) return core::Json(0);
+  const std::size_t moved = TAVORO_TRY(list_pending_runs(books));
+  return core::Json(moved);
+}
+
+}  // namespace
+
+const SyncApplyServices& sync_apply_services() {
+  static const SyncApplyServices kServices = [] {
+    SyncApplyServices services;
+    services.posting_context = posting_context;
+    services.chain_head = chain_head;
+    services.insert_entry = [](BooksContext& books, const core::SealedEntry& entry) {
+      return insert_entry_rows(books, entry);
+    };
+    services.recompute_item_cost = [](BooksContext& books, std::string_view item) {
+      return recompute_item_cost(books, item);
+    };
+    services.next_stock_move_seq = [](BooksContext& books) { return next_stock_move_seq(books); };
+    services.next_etims_sequence = [](BooksContext& books) { return next_etims_sequence(books); };
+    services.rebuild_document_lines = rebuild_document_lines;
+    services.read_payroll_record = payroll_record_reads;
+    services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
+      return synced_budget_replaces(arriving, stored);
+    };
+    services.reconciliation_snapshot = reconciliation_snapshot;
+    return services;
+  }();
+  return kServices;
+}
+
+std::span<const BindingTable> sync_apply_bindings() {
+  static constexpr MethodBinding kBindings[] = {{"syncApply", sync_apply_body},
+                                                {"wfDrain", wf_drain_body}};
+  static const BindingTable kTables[] = {kBindings};
+  return kTables;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,187 @@
+// Applying the change sets other devices send: the checks a synced value passes,
+// the merge of one change into one row against the stamps this device keeps,
+// journal entries posted again on this device's chain, and the driver that runs
+// a whole set inside one write with capture switched off.
+//
+// Sync sits just above the base and reads and writes tables by name. What only a
+// higher domain can do (the journal's chart, lock and chain, the stock item's
+// cost, the local movement and fiscal queue numbers, a document's lines) reaches
+// the driver through SyncApplyServices, which the entry fills.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/hlc.hpp"
+#include "core/journal.hpp"
+#include "core/json.hpp"
+#include "db/base/sync/synced_tables.hpp"
+#include "db/sync/sync.hpp"
+
+namespace tavoro::db {
+
+struct BooksContext;
+
+struct SyncApplyResult {
+  std::uint64_t applied = 0;
+  std::uint64_t skipped = 0;
+  std::uint64_t superseded = 0;
+  std::uint64_t rejected = 0;
+
+  bool operator==(const SyncApplyResult&) const = default;
+};
+
+core::Json sync_apply_result_json(const SyncApplyResult& result);
+
+// Whether a payroll record's stored text reads as its table's record; the
+// payroll's readers answer it.
+using PayrollRecordReader = std::function<bool(std::string_view table, std::string_view text)>;
+
+struct SyncChainHead {
+  std::uint32_t seq = 0;
+  std::string hash;
+};
+
+// The higher domains' part of an apply. A missing function is a fault of the
+// caller (STORAGE_ERROR when it is needed), so tests may leave out what they do
+// not reach.
+struct SyncApplyServices {
+  // The chart and the lock date every posting is checked against.
+  std::function<core::Result<core::PostingContext>(BooksContext&)> posting_context;
+  // This device's last entry: its sequence number and hash.
+  std::function<core::Result<SyncChainHead>(BooksContext&)> chain_head;
+  // Stores a sealed entry and its lines as a local posting is stored.
+  std::function<core::Status(BooksContext&, const core::SealedEntry&)> insert_entry;
+  // Rebuilds an item's quantity and cost from its movements.
+  std::function<core::Status(BooksContext&, std::string_view item_id)> recompute_item_cost;
+  // The next local movement number and fiscal queue position.
+  std::function<core::Result<std::int64_t>(BooksContext&)> next_stock_move_seq;
+  std::function<core::Result<std::int64_t>(BooksContext&)> next_etims_sequence;
+  // Rewrites a bill's or purchase order's lines from its stored input.
+  std::function<core::Status(BooksContext&, std::string_view table, std::string_view id)>
+      rebuild_document_lines;
+  PayrollRecordReader read_payroll_record;
+  // Whether an arriving budget replaces the stored one by its approval epoch and
+  // status; none when both are equal and the stamps decide.
+  std::function<core::Result<std::optional<bool>>(std::string_view arriving,
+                                                  std::string_view stored)>
+      budget_replaces;
+  // The figures a winning reconciliation takes from its signed snapshot (the
+  // twelve columns), refused with "Invalid synced reconciliation" when the
+  // snapshot does not read or names another status.
+  std::function<core::Result<std::vector<std::pair<std::string, SyncValue>>>(
+      std::string_view snapshot, std::string_view status)>
+      reconciliation_snapshot;
+};
+
+// ---- values -----------------------------------------------------------------------
+
+// The key values as a compact JSON array, as capture writes them in sync_clock.
+core::Result<std::string> change_key_json(std::span<const SyncValue> pk);
+
+// The stamp reads, 1 or 2 key values each a whole number from 0 below 2^53 or
+// an identifier, and columns (at most 64) unless it is a delete.
+bool is_readable_change(const SyncOp& change);
+
+// "backup.secret", "recon.device" and every "sync." key stay on this device.
+bool is_local_meta_key(std::string_view key);
+
+// A value's checks by the column's name: number, text and byte bounds, payroll
+// records, identifiers, dates, stock quantities and money.
+core::Status check_synced_column(std::string_view table, std::string_view column,
+                                 const SyncValue& value, const PayrollRecordReader& reader = {});
+
+// An integer or finite real as a real; else INVALID_INPUT "Invalid stock quantity".
+core::Result<double> synced_quantity(const SyncValue& value);
+
+// "Invalid synced block settings" for modules, "Invalid synced reconciliation"
+// for any other table.
+core::EngineError synced_group_error(std::string_view table);
+
+// stable_id of "recon|" + account + "|" + date.
+std::string reconciliation_id(std::string_view money_account_id, std::string_view date);
+
+// ---- one change -------------------------------------------------------------------
+
+struct ChangeTargets {
+  // Each table's columns as this book has them, read once per set.
+  std::map<std::string, std::vector<std::string>, std::less<>>* columns = nullptr;
+  // The claims that arrived with the set.
+  const std::set<std::string>* claim_ids = nullptr;
+  std::set<std::string>* invoices = nullptr;
+  std::set<std::string>* stock_items = nullptr;
+  std::uint64_t* superseded = nullptr;
+};
+
+// Merges one change into its row: newer stamp wins per column, tombstones hold
+// older changes back, groups win or lose together, refused edits are recorded as
+// superseded. True when the change altered the book.
+core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices& services,
+                                     const SyncTable& table, const SyncOp& change,
+                                     ChangeTargets targets);
+
+// ---- journal entries --------------------------------------------------------------
+
+// Posts an entry of another device on this device's chain with the lines of the
+// set; false when it is not posted (an update, a delete, or already here). Every
+// error fails the whole set.
+core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices& services,
+                                     const SyncOp& entry, std::span<const SyncOp* const> lines);
+
+// ---- extension rows ---------------------------------------------------------------
+
+// xr_transitions, ext_install_events and ext_versions: their new rows are
+// checked before they are applied.
+bool is_checked_extension_table(std::string_view table);
+
+// None when the insert may be applied, else the reason it is quarantined; an
+// error of the store fails the set.
+core::Result<std::optional<std::string>> check_extension_change(BooksContext& ctx,
+                                                                const SyncTable& table,
+                                                                const SyncOp& change);
+
+// Keeps the refused row's key, reason and stamp; a second refusal of the same
+// row is ignored.
+core::Status quarantine_change(BooksContext& ctx, std::string_view table,
+                               std::span<const SyncValue> pk, std::string_view reason,
+                               std::string_view hlc);
+
+// ---- the set ----------------------------------------------------------------------
+
+// Sets an invoice's credited and paid amounts and its status from its live
+// credit notes, fiscal credit notes and payments.
+core::Status recompute_invoice_amounts(BooksContext& ctx, std::string_view invoice_id);
+
+// The first (max - 33) characters of the value, trailing white space removed,
+// "-" and the row id's stable_id.
+std::string suffixed_value(std::string_view value, std::string_view row_id, std::size_t max);
+
+struct SyncApplyInput {
+  std::vector<SyncOp> changes;  // in apply order
+  std::vector<SyncClaim> claims;
+  std::uint64_t cursor = 0;
+  SyncState state;
+  core::SyncClock clock;
+  std::int64_t now_ms = 0;
+};
+
+// Runs inside an open write transaction; the caller commits.
+core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncApplyServices& services,
+                                               const SyncApplyInput& input);
+
+// The command: reads the set, refuses a too large or newer one, checks sharing
+// is on, orders the changes and applies them in one write.
+core::Result<SyncApplyResult> sync_apply_command(BooksContext& ctx,
+                                                 const SyncApplyServices& services,
+                                                 const core::Json& argument);
+
+}  // namespace tavoro::db

@@ -1,0 +1,310 @@
+// The driver of one change set from the business's other devices. It runs as the
+// body of one write, with capture off so nothing it writes is sent back out: each
+// change goes through the per-table rules inside a savepoint of its own, and a
+// change the books refuse is recorded and counted instead of failing the set.
+// Journal entries, claims and the stock documents are the exception: a gap there
+// would leave the books disagreeing with the other devices, so any error of
+// theirs fails the whole set.
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/sync/apply/apply.hpp"
+#include "db/sync/conflicts/record_refusal.hpp"
+
+namespace tavoro::db {
+namespace {
+
+bool applied_without_savepoint(std::string_view table) {
+  return table == "doc_claims" || table == "claim_docs" || table == "claim_losses" ||
+         table == "stock_transfers" || table == "stock_transfer_events" ||
+         table == "location_documents" || table == "stock_moves";
+}
+
+// Errors that are the change's own fault: the change is refused, the set goes on.
+bool is_refusal(const core::EngineError& error) {
+  const std::string& code = core::error_code(error);
+  return code == "INVALID_INPUT" || code == "CONSTRAINT" || code == "RECORD_KEPT" ||
+         code == "INVALID_AMOUNT" || code == "INVALID_DATE" || code == "MISSING_VALUE" ||
+         code == "TOO_LARGE";
+}
+
+struct BatchCollections {
+  std::set<std::string> claim_ids;  // the set's own claims, for the claim node rule
+  std::set<std::string> invoices;
+  std::set<std::string> stock_items;
+  bool employees_touched = false;
+};
+
+core::Status rename_duplicates(BooksContext& ctx) {
+  const std::vector<RowMap> dimensions = TAVORO_TRY(query_all_rows(
+      ctx.connection,
+      "SELECT id,kind,code FROM dimensions d WHERE EXISTS(SELECT 1 FROM dimensions o WHERE "
+      "o.kind=d.kind AND o.code=d.code AND o.id<d.id) ORDER BY kind,code,id"));
+  for (const RowMap& row : dimensions) {
+    const std::string id(TAVORO_TRY(row_str(row, "id")));
+    const std::string code(TAVORO_TRY(row_str(row, "code")));
+    const std::string renamed = suffixed_value(code, id, 64);
+    TAVORO_TRY(
+        sql_execute(ctx.connection, "UPDATE dimensions SET code=? WHERE id=?", {renamed, id}));
+    TAVORO_TRY(record_rename_conflict(ctx, "dimensions", id, code, renamed));
+  }
+  const std::vector<RowMap> items = TAVORO_TRY(query_all_rows(
+      ctx.connection,
+      "SELECT id,key,name FROM stock_items s WHERE EXISTS(SELECT 1 FROM stock_items o WHERE "
+      "o.key=s.key AND o.id<s.id) ORDER BY key,id"));
+  for (const RowMap& row : items) {
+    const std::string id(TAVORO_TRY(row_str(row, "id")));
+    const std::string name(TAVORO_TRY(row_str(row, "name")));
+    const std::string renamed = suffixed_value(name, id, 200);
+    TAVORO_TRY(sql_execute(ctx.connection, "UPDATE stock_items SET key=?,name=? WHERE id=?",
+                           {renamed, renamed, id}));
+    TAVORO_TRY(record_rename_conflict(ctx, "stock_items", id, name, renamed));
+  }
+  return {};
+}
+
+core::Status take_claim_rulings(BooksContext& ctx, std::span<const SyncClaim> claims) {
+  for (const SyncClaim& claim : claims) {
+    TAVORO_TRY(check_sync_claim(claim));
+    if (claim.key) {
+      TAVORO_TRY(sql_execute(ctx.connection,
+                             "INSERT INTO sync_heads(key,head) VALUES(?,?) ON CONFLICT(key) DO "
+                             "UPDATE SET head=excluded.head",
+                             {*claim.key, claim.claim_id}));
+    }
+    if (claim.lock) {
+      TAVORO_TRY(set_meta_value(ctx, kSyncLockedKey, std::to_string(claim.earliest.value_or(0))));
+    }
+    TAVORO_TRY(sql_execute(
+        ctx.connection,
+        "UPDATE doc_claims SET standing='won', txn=NULL WHERE id=? AND standing='pending'",
+        {claim.claim_id}));
+  }
+  return {};
+}
+
+struct BatchRun {
+  BooksContext& ctx;
+  const SyncApplyServices& services;
+  const SyncApplyInput& input;
+  SyncApplyResult result;
+  BatchCollections collections;
+  core::SyncClock clock;
+  std::map<std::string, std::vector<const SyncOp*>, std::less<>> entry_lines;
+  std::map<std::string, std::vector<std::string>, std::less<>> columns;
+
+  void index_entry_lines() {
+    for (const SyncOp& change : input.changes) {
+      if (change.tbl != "entry_lines" || change.op != 'i' || !is_readable_change(change)) continue;
+      if (const auto* id = std::get_if<std::string>(&change.pk.front()))
+        entry_lines[*id].push_back(&change);
+    }
+  }
+
+  core::Status refuse(const SyncOp& change) {
+    auto key_json = change_key_json(change.pk);
+    if (!key_json) return std::unexpected(core::storage_error());
+    TAVORO_TRY(record_refused_change(ctx, change, *key_json));
+    ++result.rejected;
+    ++result.skipped;
+    return {};
+  }
+
+  core::Status count(bool applied) {
+    ++(applied ? result.applied : result.skipped);
+    return {};
+  }
+
+  core::Status apply_one(const SyncOp& change) {
+    const SyncTable* table = synced_table(change.tbl);
+    if (table == nullptr || !is_readable_change(change) ||
+        change.pk.size() != table->key_columns.size()) {
+      ++result.skipped;
+      return record_unreadable_change(ctx, change);
+    }
+    if (change.tbl == "employees" || change.tbl == "employee_events")
+      collections.employees_touched = true;
+    if (change.tbl == "entry_lines") return count(false);
+    if (change.tbl == "meta") {
+      if (const auto* key = std::get_if<std::string>(&change.pk.front());
+          key != nullptr && is_local_meta_key(*key))
+        return count(false);
+    }
+    core::observe_hlc(clock, change.hlc, static_cast<std::uint64_t>(input.now_ms));
+    if (change.op == 'i' && is_checked_extension_table(change.tbl)) {
+      const std::optional<std::string> reason =
+          TAVORO_TRY(check_extension_change(ctx, *table, change));
+      if (reason) {
+        TAVORO_TRY(quarantine_change(ctx, change.tbl, change.pk, *reason, change.hlc));
+        ++result.rejected;
+        return {};
+      }
+    }
+
+    if (change.tbl == "entries") {
+      std::span<const SyncOp* const> lines;
+      if (const auto* id = std::get_if<std::string>(&change.pk.front())) {
+        const auto found = entry_lines.find(*id);
+        if (found != entry_lines.end()) lines = found->second;
+      }
+      const bool posted = TAVORO_TRY(post_synced_entry(ctx, services, change, lines));
+      return count(posted);
+    }
+    ChangeTargets targets{&columns, &collections.claim_ids, &collections.invoices,
+                          &collections.stock_items, &result.superseded};
+    if (applied_without_savepoint(change.tbl)) {
+      const bool applied = TAVORO_TRY(apply_sync_change(ctx, services, *table, change, targets));
+      return count(applied);
+    }
+    std::uint64_t superseded = 0;
+    targets.superseded = &superseded;
+    TAVORO_TRY(sql_execute_batch(ctx.connection, "SAVEPOINT tavoro_write"));
+    auto applied = apply_sync_change(ctx, services, *table, change, targets);
+    core::Status released =
+        applied ? sql_execute_batch(ctx.connection, "RELEASE tavoro_write") : core::Status{};
+    if (applied && released) {
+      result.superseded += superseded;
+      return count(*applied);
+    }
+    core::EngineError error = applied ? released.error() : applied.error();
+    const auto undone =
+        sql_execute_batch(ctx.connection, "ROLLBACK TO tavoro_write; RELEASE tavoro_write");
+    if (!undone) return std::unexpected(undone.error());
+    if (!is_refusal(error)) return std::unexpected(error);
+    return refuse(change);
+  }
+
+  core::Status recompute() {
+    for (const std::string& invoice : collections.invoices)
+      TAVORO_TRY(recompute_invoice_amounts(ctx, invoice));
+    if (collections.stock_items.empty()) return {};
+    if (!services.recompute_item_cost) return std::unexpected(core::storage_error());
+    for (const std::string& item : collections.stock_items)
+      TAVORO_TRY(services.recompute_item_cost(ctx, item));
+    return {};
+  }
+
+  core::Status store_state_and_clock() {
+    SyncState state = input.state;
+    state.cursor = std::max(state.cursor, input.cursor);
+    TAVORO_TRY(set_meta_value(ctx, kSyncStateKey, sync_state_json(state)));
+    const std::string stamp = TAVORO_TRY(core::format_hlc(clock));
+    const std::optional<core::SyncClock> read = core::parse_hlc(stamp);
+    if (!read) return std::unexpected(core::invalid_input(core::kInvalidSyncClock));
+    TAVORO_TRY(sql_execute(
+        ctx.connection, "UPDATE tavoro_sync_context SET ms=?,counter=? WHERE singleton=1",
+        {static_cast<std::int64_t>(read->ms), static_cast<std::int64_t>(read->counter)}));
+    return {};
+  }
+
+  core::Status run() {
+    for (const SyncClaim& claim : input.claims) collections.claim_ids.insert(claim.claim_id);
+    index_entry_lines();
+    for (const SyncOp& change : input.changes) TAVORO_TRY(apply_one(change));
+    TAVORO_TRY(rename_duplicates(ctx));
+    // The extension layer's derived state (installs, records, unique values) is
+    // rebuilt here once that layer's tables are in the book; until then no
+    // change of theirs is applied (the tables are absent), so there is nothing
+    // to rebuild.
+    TAVORO_TRY(recompute());
+    TAVORO_TRY(take_claim_rulings(ctx, input.claims));
+    // Employee records are refreshed from their events once the people records
+    // that derive from them are in the book.
+    return store_state_and_clock();
+  }
+};
+
+}  // namespace
+
+core::Json sync_apply_result_json(const SyncApplyResult& result) {
+  core::Json value = core::Json::object();
+  value["applied"] = result.applied;
+  value["skipped"] = result.skipped;
+  value["superseded"] = result.superseded;
+  value["rejected"] = result.rejected;
+  return value;
+}
+
+core::Status recompute_invoice_amounts(BooksContext& ctx, std::string_view invoice_id) {
+  const std::string id(invoice_id);
+  TAVORO_TRY(sql_execute(
+      ctx.connection,
+      "UPDATE invoices SET credited=min(total, coalesce((SELECT sum(c.total) FROM credit_notes c "
+      "JOIN entry_state s ON s.entry_id=c.entry_id AND s.live=1 WHERE c.invoice_id=?1),0) + "
+      "coalesce((SELECT sum(e.subtotal+e.tax) FROM etims_outbox e WHERE e.invoice_id=?1 AND "
+      "e.kind='credit_note' AND e.state='COMPLETED' AND e.error_code IS NOT 'unposted'),0)) "
+      "WHERE id=?1",
+      {id}));
+  TAVORO_TRY(sql_execute(
+      ctx.connection,
+      "UPDATE invoices SET amount_paid=min(total, coalesce((SELECT sum(p.amount) FROM "
+      "invoice_payments p JOIN entry_state s ON s.entry_id=p.entry_id AND s.live=1 WHERE "
+      "p.invoice_id=?1 AND p.reversal_entry_id IS NULL),0)) WHERE id=?1",
+      {id}));
+  TAVORO_TRY(sql_execute(
+      ctx.connection,
+      "UPDATE invoices SET status=CASE WHEN amount_paid+credited=0 THEN 'issued' WHEN "
+      "amount_paid+credited>=total THEN 'paid' ELSE 'partially_paid' END WHERE id=?1 AND status "
+      "IN ('issued','partially_paid','paid')",
+      {id}));
+  return {};
+}
+
+core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncApplyServices& services,
+                                               const SyncApplyInput& input) {
+  const SqlValue enabled = TAVORO_TRY(
+      query_scalar(ctx.connection, "SELECT enabled FROM tavoro_sync_context WHERE singleton=1"));
+  TAVORO_TRY(
+      sql_execute(ctx.connection, "UPDATE tavoro_sync_context SET enabled=0 WHERE singleton=1"));
+  BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}};
+  const core::Status done = run.run();
+  const auto restored = sql_execute(
+      ctx.connection, "UPDATE tavoro_sync_context SET enabled=? WHERE singleton=1", {enabled});
+  if (!restored) return std::unexpected(restored.error());
+  if (!done) return std::unexpected(done.error());
+  return run.result;
+}
+
+core::Result<SyncApplyResult> sync_apply_command(BooksContext& ctx,
+                                                 const SyncApplyServices& services,
+                                                 const core::Json& argument) {
+  SyncIncoming incoming = TAVORO_TRY(read_sync_incoming(argument));
+  const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(ctx));
+  if (!state) return std::unexpected(core::invalid_input("Sharing is off"));
+  const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
+
+  SyncApplyInput input;
+  input.clock = TAVORO_TRY(core::new_sync_clock(state->node));
+  const SqlValue newest =
+      TAVORO_TRY(query_scalar(ctx.connection, "SELECT MAX(hlc) FROM sync_clock"));
+  if (const auto* stamp = std::get_if<std::string>(&newest))
+    core::observe_hlc(input.clock, *stamp, static_cast<std::uint64_t>(now_ms));
+  std::vector<std::size_t> order(incoming.ops.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const SyncOp& left = incoming.ops[a];
+    const SyncOp& right = incoming.ops[b];
+    if (left.txn != right.txn) return left.txn < right.txn;
+    return left.hlc < right.hlc;
+  });
+  input.changes.reserve(order.size());
+  for (std::size_t position : order) input.changes.push_back(std::move(incoming.ops[position]));
+  input.claims = std::move(incoming.claims);
+  input.cursor = incoming.cursor;
+  input.state = *state;
+  input.now_ms = now_ms;
+
+  std::optional<SyncApplyResult> result;
+  TAVORO_TRY(write_transaction(ctx, [&](BooksContext& books) -> core::Status {
+    result = TAVORO_TRY(apply_sync_batch(books, services, input));
+    return {};
+  }));
+  return *result;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,605 @@
+// Applying change sets from another device: two books of one business, one's
+// change sets read with syncRead and applied to the other with syncApply; the
+// per-table merge rules, refusals recorded while the rest applies, journal
+// entries posted again on the receiver's chain, and the sets refused whole.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/stable_id.hpp"
+#include "db/books/testing/journal_fixture.hpp"
+#include "db/entry/entry.hpp"
+#include "db/entry/sync_apply_services.hpp"
+#include "db/sync/apply/apply.hpp"
+#include "db/sync/testing/sync_fixture.hpp"
+
+namespace tavoro::db::test_support {
+namespace {
+
+constexpr std::string_view kSenderNode = "ab12cd34";
+constexpr std::string_view kReceiverNode = "ef56gh78";
+constexpr std::string_view kContacts = "SELECT id,kind,name,phone FROM contacts ORDER BY id";
+
+// A stamp of another device at the fixed host's millisecond plus `step`.
+std::string peer_stamp(int step, std::string_view node = "zz99zz99") {
+  char text[40];
+  std::snprintf(text, sizeof text, "%015lld.%06d.", 1'709'285'400'000LL + step, 0);
+  return std::string(text) + std::string(node);
+}
+
+core::Json sync_change(std::string_view table, core::Json pk, std::string_view op, core::Json cols,
+                       std::string hlc, std::int64_t txn = 1) {
+  core::Json value = core::Json::object();
+  value["txn"] = txn;
+  value["hlc"] = std::move(hlc);
+  value["tbl"] = table;
+  value["pk"] = std::move(pk);
+  value["op"] = op;
+  if (!cols.is_null()) value["cols"] = std::move(cols);
+  return value;
+}
+
+core::Json contact_columns(std::string_view name, std::string_view kind = "customer") {
+  return core::Json{{"kind", kind},
+                    {"name", name},
+                    {"email", nullptr},
+                    {"phone", nullptr},
+                    {"tax_id", nullptr},
+                    {"payment_terms_days", 0},
+                    {"external_ref", nullptr},
+                    {"origin", "manual"},
+                    {"created_by", "device-owner"},
+                    {"updated_by", "device-owner"}};
+}
+
+core::Json change_set(core::Json ops, std::uint64_t cursor = 1, core::Json claims = nullptr) {
+  core::Json value = core::Json::object();
+  value["ops"] = std::move(ops);
+  if (!claims.is_null()) value["claims"] = std::move(claims);
+  value["cursor"] = cursor;
+  value["resolver"] = 6u;
+  return value;
+}
+
+// The sender is the fixture's book; the receiver is a second book of the same
+// business with the same chart, sharing the host so ids never repeat.
+class SyncApplyTest : public JournalTest {
+ public:
+  void SetUp() override {
+    JournalTest::SetUp();
+    auto opened = open_memory_test_books(host);
+    ASSERT_TRUE(opened) << opened.error().code;
+    receiver.emplace(std::move(*opened));
+    for (std::string_view sql :
+         {"INSERT INTO accounts(id,code,name,type,archived) VALUES('cash','1000','cash "
+          "account','asset',0)",
+          "INSERT INTO accounts(id,code,name,type,archived) VALUES('sales','4000','sales "
+          "account','income',0)",
+          "INSERT INTO accounts(id,code,name,type,archived) VALUES('rent','6000','rent "
+          "account','expense',0)"}) {
+      ASSERT_TRUE(sql_execute_batch(receiver->connection, sql));
+    }
+  }
+
+  void write(std::string_view sql) {
+    const auto done = write_transaction(
+        *ctx, [&](BooksContext& books) { return sql_execute_batch(books.connection, sql); });
+    ASSERT_TRUE(done) << sql << ": " << done.error().message;
+  }
+
+  void add_contact(std::string_view id, std::string_view name) {
+    write("INSERT INTO contacts(id,kind,name) VALUES('" + std::string(id) + "','customer','" +
+          std::string(name) + "')");
+  }
+
+  void turn_on_both() {
+    ok("syncTurnOn", {core::Json{{"state", test_state_json("space-1", kSenderNode)},
+                                 {"key", "c2VjcmV0"},
+                                 {"seed", false}}});
+    at_receiver_ok("syncTurnOn", {core::Json{{"state", test_state_json("space-1", kReceiverNode)},
+                                             {"key", "c2VjcmV0"},
+                                             {"seed", false}}});
+  }
+
+  core::Result<core::Json> at_receiver(std::string_view method, std::vector<core::Json> args) {
+    return dispatch(*receiver, method, args);
+  }
+
+  core::Json at_receiver_ok(std::string_view method, std::vector<core::Json> args) {
+    const auto reply = at_receiver(method, std::move(args));
+    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
+    return reply ? *reply : core::Json();
+  }
+
+  std::string apply_refusal(const core::Json& set) {
+    const auto reply = at_receiver("syncApply", {set});
+    return reply ? "answered" : reply.error().code + ": " + reply.error().message;
+  }
+
+  // The sender's next change set as the transport hands it on.
+  core::Json next_set() {
+    const core::Json batch = ok("syncRead", {});
+    EXPECT_FALSE(batch.is_null());
+    ++cursor;
+    return change_set(batch["ops"], cursor, batch["claims"]);
+  }
+
+  // As rows_text, over the receiver's book.
+  std::string receiver_rows(std::string_view sql) {
+    const auto rows = query_all_rows(receiver->connection, sql);
+    EXPECT_TRUE(rows) << sql;
+    std::string text;
+    if (!rows) return text;
+    for (const RowMap& row : *rows) {
+      if (!text.empty()) text += "; ";
+      std::string cells;
+      for (const auto& [name, value] : row) {
+        if (!cells.empty()) cells += " ";
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+          cells += std::to_string(*number);
+        } else if (const auto* word = std::get_if<std::string>(&value)) {
+          cells += *word;
+        } else {
+          cells += "null";
+        }
+      }
+      text += cells;
+    }
+    return text;
+  }
+
+  std::int64_t receiver_count(std::string_view sql) { return query_int(receiver->connection, sql); }
+
+  std::optional<BooksContext> receiver;
+  std::uint64_t cursor = 0;
+};
+
+TEST_F(SyncApplyTest, AnotherDevicesChangesMakeTheSyncedTablesEqualAndApplyOnce) {
+  turn_on_both();
+  add_contact("c-1", "Wanjiru");
+  add_contact("c-2", "Otieno");
+  write("UPDATE contacts SET phone='0722000111' WHERE id='c-1'");
+  write("DELETE FROM contacts WHERE id='c-2'");
+  add_contact("c-3", "Baraka");
+  const core::Json set = next_set();
+
+  const core::Json applied = at_receiver_ok("syncApply", {set});
+  EXPECT_EQ(applied.dump(), R"({"applied":5,"skipped":0,"superseded":0,"rejected":0})");
+  EXPECT_EQ(receiver_rows(kContacts), rows_text(kContacts));
+  EXPECT_EQ(receiver_rows(kContacts), "c-1 customer Wanjiru 0722000111; c-3 customer Baraka null");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_outbox"), 0)
+      << "nothing the apply writes is sent back out";
+  EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.cursor') FROM meta WHERE "
+                           "key='sync.state'"),
+            1);
+  // The stamps kept on the receiver are the sender's, so the clock passed them.
+  EXPECT_EQ(receiver_rows("SELECT col FROM sync_clock WHERE pk='[\"c-2\"]' ORDER BY col"),
+            "*; _del");
+
+  // The same set again changes nothing, and an older cursor never lowers the stored one.
+  const std::string before = receiver_rows("SELECT tbl,pk,col,hlc FROM sync_clock ORDER BY 1,2,3");
+  core::Json again = set;
+  again["cursor"] = 0u;
+  EXPECT_EQ(at_receiver_ok("syncApply", {again}).dump(),
+            R"({"applied":0,"skipped":5,"superseded":0,"rejected":0})");
+  EXPECT_EQ(receiver_rows(kContacts), rows_text(kContacts));
+  EXPECT_EQ(receiver_rows("SELECT tbl,pk,col,hlc FROM sync_clock ORDER BY 1,2,3"), before);
+  EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.cursor') FROM meta WHERE "
+                           "key='sync.state'"),
+            1);
+  // Capture is back on after the apply: the receiver's own writes are sent.
+  ASSERT_TRUE(write_transaction(*receiver, [](BooksContext& books) {
+    return sql_execute_batch(books.connection,
+                             "INSERT INTO contacts(id,kind,name) VALUES('c-9','customer','Local')");
+  }));
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_outbox WHERE pk='[\"c-9\"]'"), 1);
+}
+
+TEST_F(SyncApplyTest, JournalEntriesArePostedAgainOnTheReceiversOwnChain) {
+  turn_on_both();
+  // The receiver's own entry comes first on its chain.
+  at_receiver_ok("postEntry", {core::parse_json(draft_text("2024-02-01"))});
+  const std::string first = posted_id(draft_text("2024-02-10"));
+  const std::string second = posted_id(draft_text(
+      "2024-02-11", R"([{"accountId":"rent","amount":300},{"accountId":"cash","amount":-120},)"
+                    R"({"accountId":"cash","amount":-180}])"));
+
+  const core::Json set = next_set();
+  // Two entries, their claims and the bank-matching events of the sender's
+  // chain apply; the five lines go in with their entries, and the sender's own
+  // matching device id stays on the sender.
+  EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
+            R"({"applied":6,"skipped":6,"superseded":0,"rejected":0})");
+  EXPECT_EQ(receiver_rows("SELECT id,seq,hash FROM recon_events WHERE device_id<>(SELECT value "
+                          "FROM meta WHERE key='recon.device') ORDER BY id"),
+            rows_text("SELECT id,seq,hash FROM recon_events ORDER BY id"));
+  for (const std::string& id : {first, second}) {
+    const std::string lines = "SELECT line_no,account_id,amount FROM entry_lines WHERE entry_id='" +
+                              id + "' ORDER BY line_no";
+    EXPECT_EQ(receiver_rows(lines), rows_text(lines)) << id;
+    const std::string content =
+        "SELECT date,memo,source,claim_id,created_at FROM entries WHERE id='" + id + "'";
+    EXPECT_EQ(receiver_rows(content), rows_text(content)) << id;
+  }
+  EXPECT_EQ(receiver_rows("SELECT seq FROM entries ORDER BY seq"), "1; 2; 3");
+  EXPECT_EQ(receiver_rows("SELECT seq FROM entries WHERE id='" + second + "'"), "3");
+  EXPECT_EQ(ok("verifyChain", {}).dump(), R"({"ok":true})");
+  EXPECT_EQ(at_receiver_ok("verifyChain", {}).dump(), R"({"ok":true})");
+  // The claim of each entry came with it, and the space's head of its document
+  // is the claim the sender made.
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM doc_claims WHERE node='ab12cd34'"), 2);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_heads"), 0)
+      << "entries posted without a document claim name no document";
+
+  // An entry already here is not posted again.
+  EXPECT_EQ(at_receiver_ok("syncApply", {set})["applied"], 0);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM entries"), 3);
+}
+
+TEST_F(SyncApplyTest, LinesArriveInAnyOrderAndAnEntryWithoutItsLinesFailsTheSet) {
+  turn_on_both();
+  const std::string id = posted_id(draft_text(
+      "2024-02-11", R"([{"accountId":"rent","amount":300},{"accountId":"cash","amount":-120},)"
+                    R"({"accountId":"cash","amount":-180}])"));
+  core::Json set = next_set();
+  core::Json& ops = set["ops"];
+  // Lines 3, 1, 2 after the entry.
+  std::vector<core::Json> lines;
+  core::Json entry;
+  for (const core::Json& op : ops) {
+    if (op["tbl"] == "entries") entry = op;
+    if (op["tbl"] == "entry_lines") lines.push_back(op);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  const core::Json reordered = core::Json::array({entry, lines[2], lines[0], lines[1]});
+
+  core::Json one_line = set;
+  one_line["ops"] = core::Json::array(
+      {sync_change("contacts", {"c-7"}, "i", contact_columns("Kept back"), peer_stamp(1)), entry,
+       lines[0]});
+  EXPECT_EQ(apply_refusal(one_line), "INVALID_INPUT: A journal entry arrived without its lines");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM contacts"), 0) << "nothing of the set stays";
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
+
+  set["ops"] = reordered;
+  EXPECT_EQ(at_receiver_ok("syncApply", {set})["applied"], 1);
+  EXPECT_EQ(receiver_rows("SELECT line_no,amount FROM entry_lines WHERE entry_id='" + id +
+                          "' ORDER BY line_no"),
+            "300 1; -120 2; -180 3");
+}
+
+TEST_F(SyncApplyTest, TheNewerStampWinsEachColumnAndTombstonesHoldOlderChangesBack) {
+  turn_on_both();
+  const core::Json pk = {"c-1"};
+  ASSERT_EQ(at_receiver_ok(
+                "syncApply",
+                {change_set(core::Json::array({sync_change(
+                    "contacts", pk, "i", contact_columns("Amina"), peer_stamp(10))}))})["applied"],
+            1);
+  struct Case {
+    std::string_view name;
+    core::Json op;
+    std::string_view counts;  // applied skipped superseded rejected
+    std::string_view row;     // the contact afterwards ("" when gone)
+  };
+  const Case cases[] = {
+      {"an older update loses", sync_change("contacts", pk, "u", {{"name", "Old"}}, peer_stamp(5)),
+       "0 1 0 0", "Amina null"},
+      {"an equal stamp keeps the stored value",
+       sync_change("contacts", pk, "u", {{"name", "Same"}}, peer_stamp(10)), "0 1 0 0",
+       "Amina null"},
+      {"a newer update wins its column only",
+       sync_change("contacts", pk, "u", {{"phone", "0700"}}, peer_stamp(20)), "1 0 0 0",
+       "Amina 0700"},
+      {"a column stamped newer keeps against an update older than it",
+       sync_change("contacts", pk, "u", {{"phone", "0711"}, {"name", "Baraka"}}, peer_stamp(15)),
+       "1 0 0 0", "Baraka 0700"},
+      {"unknown, key and local columns are dropped",
+       sync_change("contacts", pk, "u", {{"nickname", "x"}, {"id", "c-2"}}, peer_stamp(25)),
+       "0 1 0 0", "Baraka 0700"},
+      {"an update of a row not held creates nothing",
+       sync_change("contacts", {"c-2"}, "u", {{"name", "Ghost"}}, peer_stamp(30)), "0 1 0 0",
+       "Baraka 0700"},
+      {"a delete stamped newer removes the row",
+       sync_change("contacts", pk, "d", nullptr, peer_stamp(40)), "1 0 0 0", ""},
+      {"an insert stamped below the tombstone is ignored",
+       sync_change("contacts", pk, "i", contact_columns("Late"), peer_stamp(35)), "0 1 0 0", ""},
+      {"an insert stamped at the tombstone comes back",
+       sync_change("contacts", pk, "i", contact_columns("Back"), peer_stamp(40)), "1 0 0 0",
+       "Back null"},
+      {"an update at or below the tombstone stays ignored",
+       sync_change("contacts", pk, "u", {{"name", "Stale"}}, peer_stamp(40)), "0 1 0 0",
+       "Back null"},
+  };
+  std::uint64_t next_cursor = 2;
+  for (const Case& c : cases) {
+    const core::Json reply =
+        at_receiver_ok("syncApply", {change_set(core::Json::array({c.op}), next_cursor++)});
+    const std::string counts = std::to_string(reply["applied"].get<int>()) + " " +
+                               std::to_string(reply["skipped"].get<int>()) + " " +
+                               std::to_string(reply["superseded"].get<int>()) + " " +
+                               std::to_string(reply["rejected"].get<int>());
+    EXPECT_EQ(counts, c.counts) << c.name;
+    EXPECT_EQ(receiver_rows("SELECT name,phone FROM contacts WHERE id='c-1'"), c.row) << c.name;
+  }
+  // A delete of a row never held still leaves its tombstone.
+  at_receiver_ok(
+      "syncApply",
+      {change_set(core::Json::array(
+          {sync_change("contacts", {"c-5"}, "d", nullptr, peer_stamp(50)),
+           sync_change("contacts", {"c-5"}, "i", contact_columns("Early"), peer_stamp(45), 2)}))});
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM contacts WHERE id='c-5'"), 0);
+}
+
+TEST_F(SyncApplyTest, ARowOfATableWrittenOnceNeverChanges) {
+  turn_on_both();
+  core::Json approval = {{"doc_kind", "bill"},     {"doc_id", "b-1"},
+                         {"submission_id", "s-1"}, {"step", 1},
+                         {"status", "approved"},   {"actor_id", "m-1"},
+                         {"actor_name", "Akinyi"}, {"at", "2024-02-01T00:00:00Z"},
+                         {"note", nullptr},        {"claim_id", "k-1"}};
+  ASSERT_EQ(at_receiver_ok("syncApply",
+                           {change_set(core::Json::array({sync_change(
+                               "approvals", {"a-1"}, "i", approval, peer_stamp(1))}))})["applied"],
+            1);
+  approval["status"] = "rejected";
+  for (std::string_view op : {"u", "i"}) {
+    EXPECT_EQ(
+        at_receiver_ok("syncApply", {change_set(core::Json::array({sync_change(
+                                        "approvals", {"a-1"}, op, approval, peer_stamp(9))}))})
+            .dump(),
+        R"({"applied":0,"skipped":1,"superseded":0,"rejected":0})")
+        << op;
+  }
+  EXPECT_EQ(receiver_rows("SELECT status FROM approvals WHERE id='a-1'"), "approved");
+}
+
+TEST_F(SyncApplyTest, ChangesThatCannotBeReadOrStayLocalAreSkippedWithTheirReasons) {
+  turn_on_both();
+  const std::string long_key(257, 'k');
+  core::Json wide = core::Json::object();
+  for (int i = 0; i < 65; ++i) wide["c" + std::to_string(i)] = i;
+  const core::Json set = change_set(core::Json::array({
+      sync_change("sync_outbox", {1}, "i", {{"tbl", "x"}}, peer_stamp(1)),
+      sync_change("contacts", {"a", "b", "c"}, "i", contact_columns("Three"), peer_stamp(2)),
+      sync_change("contacts", {long_key}, "i", contact_columns("Long"), peer_stamp(3)),
+      sync_change("contacts", {"c-w"}, "i", wide, peer_stamp(4)),
+      sync_change("contacts", {"c-s"}, "i", contact_columns("Bad stamp"), "not-a-stamp"),
+      sync_change("meta", {"sync.state"}, "u", {{"value", "{}"}}, peer_stamp(5)),
+      sync_change("meta", {"backup.secret"}, "i", {{"value", "x"}}, peer_stamp(6)),
+      sync_change("contacts", {"c-ok"}, "i", contact_columns("Fine"), peer_stamp(7)),
+  }));
+  EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
+            R"({"applied":1,"skipped":7,"superseded":0,"rejected":0})");
+  EXPECT_EQ(receiver_rows("SELECT tbl,pk,error FROM sync_rejects ORDER BY id"),
+            "Unreadable change [] sync_outbox; Unreadable change [] contacts; Unreadable change [] "
+            "contacts; Unreadable change [] contacts; Unreadable change [] contacts");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 0);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM meta WHERE key='backup.secret'"), 0);
+  EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.node')='ef56gh78' FROM meta WHERE "
+                           "key='sync.state'"),
+            1);
+}
+
+TEST_F(SyncApplyTest, AChangeTheBooksRefuseIsRecordedAndCountedWhileTheRestApplies) {
+  turn_on_both();
+  const core::Json set = change_set(core::Json::array({
+      sync_change("contacts", {"c-1"}, "i", contact_columns("Before"), peer_stamp(1)),
+      // The schema allows only its own kinds of contact.
+      sync_change("contacts", {"c-2"}, "i", contact_columns("Wrong kind", "alien"), peer_stamp(2)),
+      // A money column must be whole minor units.
+      sync_change("invoices", {"i-1"}, "i", {{"total", 12.5}}, peer_stamp(3)),
+      sync_change("contacts", {"c-3"}, "i", contact_columns("After"), peer_stamp(4)),
+  }));
+  EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
+            R"({"applied":2,"skipped":2,"superseded":0,"rejected":2})");
+  EXPECT_EQ(receiver_rows("SELECT id FROM contacts ORDER BY id"), "c-1; c-3");
+  EXPECT_EQ(receiver_rows("SELECT tbl,pk,op,error FROM sync_rejects ORDER BY id"),
+            "Refused by this device's books i [\"c-2\"] contacts; Refused by this device's books "
+            "i [\"i-1\"] invoices");
+  EXPECT_EQ(receiver_rows("SELECT kind,doc,action,detail_json FROM sync_conflicts ORDER BY doc"),
+            "edit {\"table\":\"contacts\",\"op\":\"i\"} contacts:[\"c-2\"] rejected; edit "
+            "{\"table\":\"invoices\",\"op\":\"i\"} invoices:[\"i-1\"] rejected");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_clock WHERE pk IN ('[\"c-2\"]','[\"i-1\"]')"),
+            0)
+      << "a refused change leaves no stamp";
+
+  // Received again: a second reject row, but the conflict is listed once.
+  EXPECT_EQ(at_receiver_ok("syncApply", {set})["rejected"], 2);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 4);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 2);
+}
+
+TEST_F(SyncApplyTest, ValuesAreCheckedByTheirColumnsNames) {
+  struct Case {
+    std::string_view name;
+    std::string_view table;
+    std::string_view column;
+    SyncValue value;
+    std::string_view error;  // "" when it passes
+  };
+  const std::string most_text(1'048'576, 't');
+  const Case cases[] = {
+      {"text at its bound", "contacts", "name", most_text, ""},
+      {"text past its bound", "contacts", "name", most_text + "t",
+       "INVALID_INPUT: Synced text is too large"},
+      {"bytes at their bound", "attachments", "bytes", Blob(1'572'864), ""},
+      {"bytes past their bound", "attachments", "bytes", Blob(1'572'865),
+       "INVALID_INPUT: Synced attachment is too large"},
+      {"a real that is not finite", "contacts", "payment_terms_days", std::nan(""),
+       "INVALID_INPUT: Invalid synced number"},
+      {"a null identifier", "contacts", "contact_id", SyncValue(), ""},
+      {"an identifier that is a number", "invoices", "contact_id", std::int64_t{4},
+       "INVALID_INPUT: Invalid synced value"},
+      {"an identifier too long", "invoices", "contact_id", std::string(257, 'i'),
+       "INVALID_INPUT: Identifier must contain 1 to 256 printable characters"},
+      {"the 30th of February", "invoices", "date", "2024-02-30",
+       "INVALID_INPUT: Enter a valid date in YYYY-MM-DD format"},
+      {"the year 99", "invoices", "due_date", "0099-01-01",
+       "INVALID_INPUT: Date year must be between 0100 and 9999"},
+      {"a reorder level below zero", "stock_items", "reorder_level", std::int64_t{-1},
+       "INVALID_INPUT: Stock quantities must be between zero and 1,000,000,000"},
+      {"a reorder level at the top", "stock_items", "reorder_level", std::int64_t{1'000'000'000},
+       ""},
+      {"a reorder level past the top", "stock_items", "reorder_level", std::int64_t{1'000'000'001},
+       "INVALID_INPUT: Stock quantities must be between zero and 1,000,000,000"},
+      {"a quantity as text", "stock_moves", "quantity", "5",
+       "INVALID_INPUT: Invalid stock quantity"},
+      {"money as a real", "invoices", "total", 12.5, "INVALID_INPUT: Invalid synced value"},
+      {"money past the safe range", "invoices", "total", std::int64_t{9'007'199'254'740'992},
+       "INVALID_AMOUNT: Amount must be a safe integer of minor units"},
+      {"a null employee record", "employees", "data_json", SyncValue(),
+       "INVALID_INPUT: Invalid synced value"},
+      {"an employee named only by spaces", "employees", "data_json",
+       R"({"name":"   ","basicPay":100})", "INVALID_INPUT: Invalid synced payroll record"},
+      {"an employee paid below zero", "employees", "data_json", R"({"name":"Amina","basicPay":-1})",
+       "INVALID_INPUT: Invalid synced payroll record"},
+  };
+  for (const Case& c : cases) {
+    const auto checked = check_synced_column(c.table, c.column, c.value);
+    EXPECT_EQ(checked ? std::string() : checked.error().code + ": " + checked.error().message,
+              c.error)
+        << c.name;
+  }
+}
+
+TEST_F(SyncApplyTest, SetsThatCannotBeTrustedAreRefusedWholeWithTheirMessages) {
+  const core::Json good =
+      sync_change("contacts", {"c-1"}, "i", contact_columns("Amina"), peer_stamp(1));
+  EXPECT_EQ(apply_refusal(change_set(core::Json::array({good}))), "INVALID_INPUT: Sharing is off");
+  turn_on_both();
+
+  core::Json newer = change_set(core::Json::array({good}));
+  newer["resolver"] = 7u;
+  core::Json extra = change_set(core::Json::array({good}));
+  extra["note"] = "x";
+  core::Json bad_value = change_set(core::Json::array({good}));
+  bad_value["ops"][0]["pk"] = core::Json::array({true});
+  core::Json far_cursor = change_set(core::Json::array({good}), 9'007'199'254'740'992u);
+  core::Json many = change_set(core::Json::array());
+  for (int i = 0; i < 100'001; ++i) many["ops"].push_back(good);
+  core::Json bad_claim = change_set(core::Json::array({good}), 1,
+                                    core::Json::array({{{"claimId", "has space"}, {"base", ""}}}));
+  core::Json claim_after_the_calendar =
+      change_set(core::Json::array({good}), 1,
+                 core::Json::array({{{"claimId", "k-1"},
+                                     {"key", std::string(64, 'a')},
+                                     {"base", ""},
+                                     {"earliest", 3'652'060}}}));
+  const std::string fields(kSyncFields);
+  const std::string invalid =
+      "SYNC_INVALID: A change from another device couldn't be read. Sharing stopped so nothing is "
+      "lost.";
+  EXPECT_EQ(apply_refusal(newer),
+            "SYNC_OUTDATED: Another device has a newer Tavoro. Update this app to keep sharing.");
+  EXPECT_EQ(apply_refusal(extra), fields);
+  EXPECT_EQ(apply_refusal(bad_value), fields);
+  EXPECT_EQ(apply_refusal(far_cursor), "INVALID_INPUT: This batch of changes is too large");
+  // Through the entry the request's own size guard answers first; the command
+  // itself names the batch.
+  const auto too_many = sync_apply_command(*receiver, sync_apply_services(), many);
+  EXPECT_EQ(too_many ? "answered" : too_many.error().message, "This batch of changes is too large");
+  EXPECT_EQ(apply_refusal(bad_claim), invalid);
+  EXPECT_EQ(apply_refusal(claim_after_the_calendar), invalid);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM contacts"), 0);
+  EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.cursor') FROM meta WHERE "
+                           "key='sync.state'"),
+            0);
+
+  // A claim row of the set that does not carry its own stamp's node fails the
+  // set too, after the changes before it ran.
+  const core::Json claim = {{"claimId", "k-2"}, {"base", ""}};
+  core::Json foreign_node =
+      change_set(core::Json::array({good, sync_change("doc_claims", {"k-2"}, "i",
+                                                      {{"node", "other123"},
+                                                       {"action", "post"},
+                                                       {"earliest", nullptr},
+                                                       {"effect_json", "{}"},
+                                                       {"created_at", "2024-03-01T09:30:00.000Z"}},
+                                                      peer_stamp(2))}),
+                 1, core::Json::array({claim}));
+  EXPECT_EQ(apply_refusal(foreign_node), invalid);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM contacts"), 0);
+}
+
+TEST_F(SyncApplyTest, AcceptedClaimsOfAnotherDeviceSetHeadsAndTheLock) {
+  turn_on_both();
+  const std::string key(64, 'b');
+  const core::Json claims =
+      core::Json::array({{{"claimId", "k-1"}, {"key", key}, {"base", ""}, {"earliest", 738'000}},
+                         {{"claimId", "k-2"},
+                          {"key", std::string(64, 'c')},
+                          {"base", "k-1"},
+                          {"earliest", 739'000},
+                          {"lock", true}}});
+  EXPECT_EQ(at_receiver_ok("syncApply", {change_set(core::Json::array(), 3, claims)}).dump(),
+            R"({"applied":0,"skipped":0,"superseded":0,"rejected":0})");
+  EXPECT_EQ(receiver_rows("SELECT head FROM sync_heads ORDER BY key"), "k-1; k-2");
+  EXPECT_EQ(receiver_rows("SELECT value FROM meta WHERE key='sync.locked'"), "739000");
+  EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.cursor') FROM meta WHERE "
+                           "key='sync.state'"),
+            3);
+}
+
+TEST_F(SyncApplyTest, TwoDevicesDimensionsOfOneCodeBothStayUnderDifferentCodes) {
+  turn_on_both();
+  const std::string code(40, 'd');
+  auto dimension = [&](std::string_view id, int step) {
+    return sync_change(
+        "dimensions", {id}, "i",
+        {{"kind", "branch"}, {"code", code}, {"name", id}, {"archived", 0}, {"is_default", 0}},
+        peer_stamp(step));
+  };
+  const core::Json reply = at_receiver_ok(
+      "syncApply", {change_set(core::Json::array({dimension("d-1", 1), dimension("d-2", 2)}))});
+  EXPECT_EQ(reply["applied"], 2);
+  const std::string renamed = code.substr(0, 31) + "-" + core::stable_id("d-2");
+  EXPECT_EQ(receiver_rows("SELECT id,code FROM dimensions WHERE kind='branch' ORDER BY id"),
+            "" + code + " d-1; " + renamed + " d-2");
+  EXPECT_EQ(receiver_rows("SELECT kind,doc FROM sync_conflicts"), "dimensions:d-2 renamed");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_outbox"), 0);
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
+
+namespace tavoro::db::test_support {
+namespace {
+
+TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
+  turn_on_both();
+  const core::Json set = change_set(core::Json::array({
+      sync_change("xr_transitions", {"t-1"}, "i",
+                  {{"record_id", "r-1"}, {"action", "approve"}, {"to_state", "done"}},
+                  peer_stamp(1)),
+      sync_change("xr_transitions", {"t-2"}, "i", {{"record_id", 7}}, peer_stamp(2)),
+      sync_change("ext_install_events", {"e-1"}, "i",
+                  {{"ext_id", "x.fleet"}, {"action", "enabled"}}, peer_stamp(3)),
+      sync_change("ext_install_events", {"e-2"}, "i",
+                  {{"ext_id", "x.fleet"}, {"action", "enabled"}, {"decision_id", "a-9"}},
+                  peer_stamp(4)),
+      sync_change("ext_install_events", {"e-3"}, "i",
+                  {{"ext_id", "x.fleet"}, {"action", "disabled"}}, peer_stamp(5)),
+      sync_change("ext_versions", {"x.fleet", "1.0.0"}, "i", {{"ext_id", "x.fleet"}},
+                  peer_stamp(6)),
+  }));
+  EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
+            R"({"applied":0,"skipped":1,"superseded":0,"rejected":5})");
+  EXPECT_EQ(receiver_rows("SELECT table_name,pk_json,reason FROM ext_quarantine ORDER BY hlc"),
+            "[\"t-1\"] x: transition of an unknown record xr_transitions; [\"t-2\"] x: unreadable "
+            "transition xr_transitions; [\"e-1\"] x.fleet: enabled without an activation decision "
+            "ext_install_events; [\"e-2\"] x.fleet: enabled without a matching activation "
+            "decision ext_install_events; [\"x.fleet\",\"1.0.0\"] x.fleet: manifest missing "
+            "ext_versions");
+  // Received again: still one row each, counted again.
+  EXPECT_EQ(at_receiver_ok("syncApply", {set})["rejected"], 5);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM ext_quarantine"), 5);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
+}
+
+TEST_F(SyncApplyTest, TheDrainAnswersNothingWhenNoRunWaits) {
+  EXPECT_EQ(ok("wfDrain", {}), 0);
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support

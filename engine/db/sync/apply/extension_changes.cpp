@@ -1,0 +1,131 @@
+// New extension rows from another device are checked against this device's own
+// books before they go in: a record transition must be one its manifest
+// declares, an enabling install event must carry an approved activation, and an
+// installed manifest must validate here. A row that fails stays out and is kept
+// in the quarantine with its reason, so one device's fault never spreads.
+//
+// The extension layer's tables, records and manifest validation are not in the
+// book yet: what can be checked over what exists is (the activation decision),
+// and what needs the layer is refused with the reason the layer would give (no
+// record to move, no manifest check on this device).
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/sync/apply/apply.hpp"
+
+namespace tavoro::db {
+namespace {
+
+const SyncValue* extension_column(const SyncOp& change, std::string_view name) {
+  if (!change.cols) return nullptr;
+  for (const auto& [column, value] : *change.cols) {
+    if (column == name) return &value;
+  }
+  return nullptr;
+}
+
+const std::string* extension_text(const SyncOp& change, std::string_view name) {
+  const SyncValue* value = extension_column(change, name);
+  return value == nullptr ? nullptr : std::get_if<std::string>(value);
+}
+
+core::Result<bool> table_in_book(Connection& connection, std::string_view table) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?",
+                      {std::string(table)}));
+  return row.has_value();
+}
+
+core::Result<bool> row_exists(Connection& connection, const SyncTable& table,
+                              const SyncOp& change) {
+  std::string clause;
+  for (std::size_t i = 0; i < table.key_columns.size(); ++i) {
+    if (i > 0) clause += " AND ";
+    clause += quote_identifier(table.key_columns[i]) + "=?";
+  }
+  const std::vector<SqlValue> key(change.pk.begin(), change.pk.end());
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      connection, "SELECT 1 FROM " + quote_identifier(table.name) + " WHERE " + clause, key));
+  return row.has_value();
+}
+
+std::string with_extension(const SyncOp& change, std::string_view message) {
+  const std::string* ext_id = extension_text(change, "ext_id");
+  return (ext_id == nullptr ? std::string() : *ext_id) + ": " + std::string(message);
+}
+
+core::Result<std::optional<std::string>> check_transition(BooksContext& ctx, const SyncOp& change) {
+  if (extension_text(change, "record_id") == nullptr ||
+      extension_text(change, "action") == nullptr || extension_text(change, "to_state") == nullptr)
+    return std::optional<std::string>("x: unreadable transition");
+  // Without the records of the extension layer there is no record to move.
+  const bool records = TAVORO_TRY(table_in_book(ctx.connection, "xr_records"));
+  if (!records) return std::optional<std::string>("x: transition of an unknown record");
+  const std::optional<RowMap> record =
+      TAVORO_TRY(query_first_row(ctx.connection, "SELECT 1 FROM xr_records WHERE id=?",
+                                 {*extension_text(change, "record_id")}));
+  if (!record) return std::optional<std::string>("x: transition of an unknown record");
+  // The record's manifest is read through the extension layer once it is here.
+  return std::optional<std::string>("x: list not installed");
+}
+
+core::Result<std::optional<std::string>> check_install_event(BooksContext& ctx,
+                                                             const SyncOp& change) {
+  const std::string* action = extension_text(change, "action");
+  if (action == nullptr || *action != "enabled") return std::optional<std::string>();
+  const std::string* decision = extension_text(change, "decision_id");
+  if (decision == nullptr)
+    return std::optional<std::string>(
+        with_extension(change, "enabled without an activation decision"));
+  const std::string* ext_id = extension_text(change, "ext_id");
+  const std::optional<RowMap> approved = TAVORO_TRY(query_first_row(
+      ctx.connection,
+      "SELECT 1 FROM approvals WHERE id=? AND doc_kind=? AND doc_id=? AND status='approved'",
+      {*decision, std::string("extension_activation"),
+       ext_id == nullptr ? std::string() : *ext_id}));
+  if (!approved)
+    return std::optional<std::string>(
+        with_extension(change, "enabled without a matching activation decision"));
+  return std::optional<std::string>();
+}
+
+}  // namespace
+
+bool is_checked_extension_table(std::string_view table) {
+  return table == "xr_transitions" || table == "ext_install_events" || table == "ext_versions";
+}
+
+core::Result<std::optional<std::string>> check_extension_change(BooksContext& ctx,
+                                                                const SyncTable& table,
+                                                                const SyncOp& change) {
+  const bool held = TAVORO_TRY(table_in_book(ctx.connection, table.name));
+  if (held) {
+    const bool exists = TAVORO_TRY(row_exists(ctx.connection, table, change));
+    if (exists) return std::optional<std::string>();
+  }
+  if (!change.cols) return std::optional<std::string>();
+  if (table.name == "xr_transitions") return check_transition(ctx, change);
+  if (table.name == "ext_install_events") return check_install_event(ctx, change);
+  if (extension_text(change, "manifest_json") == nullptr)
+    return std::optional<std::string>(with_extension(change, "manifest missing"));
+  // A manifest is validated here as an install validates it; without the
+  // extension layer this device cannot validate one.
+  return std::optional<std::string>(
+      with_extension(change, "manifest does not validate on this device"));
+}
+
+core::Status quarantine_change(BooksContext& ctx, std::string_view table,
+                               std::span<const SyncValue> pk, std::string_view reason,
+                               std::string_view hlc) {
+  auto key_json = change_key_json(pk);
+  if (!key_json) return std::unexpected(core::storage_error());
+  TAVORO_TRY(sql_execute(
+      ctx.connection,
+      "INSERT OR IGNORE INTO ext_quarantine(table_name,pk_json,reason,hlc) "
+      "VALUES(?,?,?,?)",
+      {std::string(table), *key_json, std::string(reason), std::string(hlc.substr(0, 64))}));
+  return {};
+}
+
+}  // namespace tavoro::db

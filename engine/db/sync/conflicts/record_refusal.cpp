@@ -1,0 +1,96 @@
+#include "db/sync/conflicts/record_refusal.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "core/stable_id.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::size_t kCutChars = 64;
+constexpr std::string_view kConflictInsert =
+    "INSERT OR IGNORE INTO sync_conflicts(id,at,kind,doc,action,winner,detail_json) "
+    "VALUES(?,?,?,?,'edit',NULL,?)";
+
+// The first 64 characters, never splitting a UTF-8 sequence.
+std::string first_characters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < text.size() && chars < count; ++chars) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string op_letter(char op) {
+  return std::string(1, op);
+}
+
+core::Status insert_reject(BooksContext& ctx, std::string hlc, std::string table,
+                           std::string key_json, char op, std::string_view error) {
+  const std::string at = TAVORO_TRY(clock_now_text(ctx));
+  TAVORO_TRY(sql_execute(ctx.connection,
+                         "INSERT INTO sync_rejects(at,hlc,tbl,pk,op,error) VALUES(?,?,?,?,?,?)",
+                         {at, std::move(hlc), std::move(table), std::move(key_json), op_letter(op),
+                          std::string(error)}));
+  return {};
+}
+
+core::Status insert_conflict(BooksContext& ctx, std::string id, std::string_view kind,
+                             std::string doc, const core::Json& detail) {
+  const std::string at = TAVORO_TRY(clock_now_text(ctx));
+  const std::string detail_text = TAVORO_TRY(compact_json_text(detail));
+  TAVORO_TRY(sql_execute(ctx.connection, kConflictInsert,
+                         {std::move(id), at, std::string(kind), std::move(doc), detail_text}));
+  return {};
+}
+
+}  // namespace
+
+core::Status record_unreadable_change(BooksContext& ctx, const SyncOp& change) {
+  return insert_reject(ctx, first_characters(change.hlc, kCutChars),
+                       first_characters(change.tbl, kCutChars), "[]", change.op,
+                       "Unreadable change");
+}
+
+core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
+                                   std::string_view key_json) {
+  TAVORO_TRY(insert_reject(ctx, change.hlc, change.tbl, std::string(key_json), change.op,
+                           "Refused by this device's books"));
+  const std::string id =
+      core::stable_id("reject|" + change.tbl + "|" + std::string(key_json) + "|" + change.hlc);
+  core::Json detail = core::Json::object();
+  detail["table"] = change.tbl;
+  detail["op"] = op_letter(change.op);
+  return insert_conflict(ctx, id, "rejected", change.tbl + ":" + std::string(key_json), detail);
+}
+
+core::Status record_superseded_edit(BooksContext& ctx, std::string_view table,
+                                    std::string_view key_json, std::string_view column,
+                                    std::string_view stamp) {
+  std::string text = "edit|";
+  text.append(table).append("|").append(key_json).append("|").append(column).append("|");
+  text.append(stamp);
+  core::Json detail = core::Json::object();
+  detail["table"] = table;
+  detail["column"] = column;
+  return insert_conflict(ctx, core::stable_id(text), "superseded_edit",
+                         std::string(table) + ":" + std::string(key_json), detail);
+}
+
+core::Status record_rename_conflict(BooksContext& ctx, std::string_view table,
+                                    std::string_view row_id, std::string_view from,
+                                    std::string_view to) {
+  std::string text = "rename|";
+  text.append(table).append("|").append(row_id).append("|").append(to);
+  core::Json detail = core::Json::object();
+  detail["table"] = table;
+  detail["from"] = from;
+  detail["to"] = to;
+  return insert_conflict(ctx, core::stable_id(text), "renamed",
+                         std::string(table) + ":" + std::string(row_id), detail);
+}
+
+}  // namespace tavoro::db

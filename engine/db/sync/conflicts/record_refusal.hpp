@@ -1,0 +1,38 @@
+// The rows the apply writes when another device's change does not go through as
+// sent: an unreadable change, a change the books refused, an edit superseded by
+// one already kept here, and a record renamed so that two devices' records with
+// one code can both stay. Conflict ids are derived from what happened, so the
+// same event is listed once however often it arrives.
+#pragma once
+
+#include <string_view>
+
+#include "core/error.hpp"
+#include "db/sync/sync.hpp"
+
+namespace tavoro::db {
+
+struct BooksContext;
+
+// A sync_rejects row "Unreadable change" with the stamp and table cut to 64
+// characters and the key "[]".
+core::Status record_unreadable_change(BooksContext& ctx, const SyncOp& change);
+
+// A sync_rejects row "Refused by this device's books" and a 'rejected'
+// conflict under stable_id("reject|" + table + "|" + key + "|" + stamp).
+core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
+                                   std::string_view key_json);
+
+// A 'superseded_edit' conflict for the column ("_del" for a delete) under
+// stable_id("edit|" + table + "|" + key + "|" + column + "|" + stamp).
+core::Status record_superseded_edit(BooksContext& ctx, std::string_view table,
+                                    std::string_view key_json, std::string_view column,
+                                    std::string_view stamp);
+
+// A 'renamed' conflict under stable_id("rename|" + table + "|" + row id + "|" +
+// new value), its detail naming the old and new values.
+core::Status record_rename_conflict(BooksContext& ctx, std::string_view table,
+                                    std::string_view row_id, std::string_view from,
+                                    std::string_view to);
+
+}  // namespace tavoro::db
