@@ -603,3 +603,111 @@ TEST_F(SyncApplyTest, TheDrainAnswersNothingWhenNoRunWaits) {
 
 }  // namespace
 }  // namespace tavoro::db::test_support
+
+namespace tavoro::db::test_support {
+namespace {
+
+TEST_F(SyncApplyTest, EditsTheBooksKeepAsTheyWereAreRecordedAsSupersededOnce) {
+  turn_on_both();
+  const core::Json claim = {{"node", "zz99zz99"},
+                            {"action", "post"},
+                            {"earliest", nullptr},
+                            {"effect_json", "{}"},
+                            {"created_at", "2024-03-01T09:30:00.000Z"}};
+  ASSERT_EQ(at_receiver_ok("syncApply",
+                           {change_set(core::Json::array({sync_change(
+                               "doc_claims", {"k-1"}, "i", claim, peer_stamp(1))}))})["applied"],
+            1);
+  // Claims are written once and kept as they were: a later edit is ignored, and
+  // a delete the books refuse is a superseded edit that leaves no tombstone.
+  const core::Json edit = change_set(core::Json::array(
+      {sync_change("doc_claims", {"k-1"}, "u", {{"action", "lock"}, {"earliest", "2024-01-01"}},
+                   peer_stamp(5)),
+       sync_change("doc_claims", {"k-1"}, "d", nullptr, peer_stamp(6))}));
+  EXPECT_EQ(at_receiver_ok("syncApply", {edit}).dump(),
+            R"({"applied":0,"skipped":2,"superseded":1,"rejected":0})");
+  EXPECT_EQ(receiver_rows("SELECT action,earliest FROM doc_claims"), "post null");
+  EXPECT_EQ(
+      receiver_rows("SELECT detail_json,doc FROM sync_conflicts WHERE kind='superseded_edit'"),
+      R"({"table":"doc_claims","column":"_del"} doc_claims:["k-1"])");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_clock WHERE pk='[\"k-1\"]' AND col<>'*'"), 0)
+      << "a refused delete moves no stamp";
+  // The same change refused again is counted again but listed once.
+  EXPECT_EQ(at_receiver_ok("syncApply", {edit})["superseded"], 1);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 1);
+}
+
+TEST_F(SyncApplyTest, IncomingMovementsKeepTheItemsQuantityAndStockOnHand) {
+  turn_on_both();
+  const core::Json location = {
+      {"kind", "branch"}, {"code", "MAIN"}, {"name", "Main"}, {"archived", 0}, {"is_default", 0}};
+  const core::Json item = {{"key", "sugar"},
+                           {"name", "Sugar"},
+                           {"quantity", 999},
+                           {"created_at", "2024-03-01T09:30:00.000Z"},
+                           {"updated_at", "2024-03-01T09:30:00.000Z"}};
+  auto movement = [](std::string_view id, std::string_view kind, double quantity,
+                     std::int64_t unit_cost) {
+    return core::Json{{"location_id", "loc-1"},
+                      {"item_id", "it-1"},
+                      {"date", "2024-02-10"},
+                      {"kind", kind},
+                      {"quantity", quantity},
+                      {"unit_cost", unit_cost},
+                      {"seq", 77},
+                      {"balance", 5},
+                      {"created_at", "2024-03-01T09:30:00.000Z"},
+                      {"id", id}};
+  };
+  EXPECT_EQ(
+      at_receiver_ok(
+          "syncApply",
+          {change_set(core::Json::array(
+              {sync_change("dimensions", {"loc-1"}, "i", location, peer_stamp(1)),
+               sync_change("stock_items", {"it-1"}, "i", item, peer_stamp(2)),
+               sync_change("stock_moves", {"m-1"}, "i", movement("m-1", "purchase", 5, 100),
+                           peer_stamp(3)),
+               sync_change("stock_moves", {"m-2"}, "i", movement("m-2", "sale", 1.5, 100),
+                           peer_stamp(4)),
+               sync_change("stock_moves", {"m-3"}, "i", movement("m-3", "transfer_in", 2, 100),
+                           peer_stamp(5))}))})["applied"],
+      5);
+  // The item's own quantity is this device's, kept from its movements.
+  EXPECT_EQ(receiver_count("SELECT CAST(quantity*1000 AS INTEGER) FROM stock_items WHERE "
+                           "id='it-1'"),
+            3500);
+  EXPECT_EQ(receiver_rows("SELECT id,CAST(balance*1000 AS INTEGER) AS b FROM stock_moves ORDER BY "
+                          "id"),
+            "5000 m-1; 3500 m-2; 3500 m-3");
+  EXPECT_EQ(receiver_count("SELECT count(DISTINCT seq) FROM stock_moves WHERE seq<>77"), 3)
+      << "movement numbers are this device's own";
+  EXPECT_EQ(receiver_rows("SELECT location_id,thousandths FROM stock_on_hand WHERE item_id='it-1'"),
+            "loc-1 5500")
+      << "a transfer in adds at its location while the item's total stays";
+
+  // A movement the books refuse fails the whole set: stock must never lose one.
+  const auto refused = at_receiver(
+      "syncApply",
+      {change_set(core::Json::array(
+          {sync_change("contacts", {"c-1"}, "i", contact_columns("Amina"), peer_stamp(6)),
+           sync_change("stock_moves", {"m-4"}, "i", movement("m-4", "sale", 1, -5),
+                       peer_stamp(7))}))});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "CONSTRAINT");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM contacts"), 0);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM stock_moves"), 3);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
+  // A movement that would take the item past the limit is refused with its message.
+  const auto beyond = at_receiver(
+      "syncApply", {change_set(core::Json::array({sync_change(
+                       "stock_moves", {"m-5"}, "i", movement("m-5", "purchase", 1'000'000'000, 1),
+                       peer_stamp(8))}))});
+  ASSERT_FALSE(beyond);
+  EXPECT_EQ(beyond.error().message, "This movement would exceed the stock quantity limit");
+  EXPECT_EQ(receiver_count("SELECT CAST(quantity*1000 AS INTEGER) FROM stock_items WHERE "
+                           "id='it-1'"),
+            3500);
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
