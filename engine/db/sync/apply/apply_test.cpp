@@ -10,6 +10,8 @@
 #include "db/books/testing/journal_fixture.hpp"
 #include "db/entry/entry.hpp"
 #include "db/entry/sync_apply_services.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
@@ -234,6 +236,15 @@ TEST_F(SyncApplyTest, JournalEntriesArePostedAgainOnTheReceiversOwnChain) {
   // An entry already here is not posted again.
   EXPECT_EQ(at_receiver_ok("syncApply", {set})["applied"], 0);
   EXPECT_EQ(receiver_count("SELECT count(*) FROM entries"), 3);
+
+  // The other way round: the receiver's own entry reaches the sender's chain.
+  const core::Json back = at_receiver_ok("syncRead", {});
+  ASSERT_FALSE(back.is_null());
+  EXPECT_EQ(ok("syncApply", {change_set(back["ops"], 1, back["claims"])})["rejected"], 0);
+  EXPECT_EQ(rows_text("SELECT seq FROM entries ORDER BY seq"), "1; 2; 3");
+  const std::string both = "SELECT id,date,memo,claim_id FROM entries ORDER BY id";
+  EXPECT_EQ(rows_text(both), receiver_rows(both));
+  EXPECT_EQ(ok("verifyChain", {}).dump(), R"({"ok":true})");
 }
 
 TEST_F(SyncApplyTest, LinesArriveInAnyOrderAndAnEntryWithoutItsLinesFailsTheSet) {
@@ -707,6 +718,121 @@ TEST_F(SyncApplyTest, IncomingMovementsKeepTheItemsQuantityAndStockOnHand) {
   EXPECT_EQ(receiver_count("SELECT CAST(quantity*1000 AS INTEGER) FROM stock_items WHERE "
                            "id='it-1'"),
             3500);
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
+
+namespace tavoro::db::test_support {
+namespace {
+
+core::Json employee_record(std::string_view name, core::Amount basic_pay,
+                           std::optional<std::string> staff_number) {
+  EmployeeInput input = pay_record(std::string(name), basic_pay);
+  input.staff_number = std::move(staff_number);
+  return employee_input_to_json(input);
+}
+
+core::Json employee_columns(const core::Json& record, const core::Json& clock) {
+  return core::Json{
+      {"data_json", record.dump()},
+      {"data_clock_json", clock.dump()},
+      {"staff_number", record.value("staffNumber", core::Json()).is_string() ? record["staffNumber"]
+                                                                             : core::Json(nullptr)},
+      {"branch_id", nullptr},
+      {"department_id", nullptr},
+      {"project_id", nullptr},
+      {"manager_id", nullptr},
+      {"created_at", "2024-03-01T09:30:00.000Z"},
+      {"updated_at", "2024-03-01T09:30:00.000Z"}};
+}
+
+TEST_F(SyncApplyTest, AnEmployeesRecordMergesFieldByFieldByItsOwnClock) {
+  turn_on_both();
+  const core::Json pk = {"emp-1"};
+  const core::Json first = employee_record("Wanjiru", 10'000'000, "S-1");
+  at_receiver_ok("syncApply", {change_set(core::Json::array({sync_change(
+                                  "employees", pk, "i",
+                                  employee_columns(first, {{"name", peer_stamp(1)},
+                                                           {"basicPay", peer_stamp(1)},
+                                                           {"staffNumber", peer_stamp(1)}}),
+                                  peer_stamp(1))}))});
+  const auto stored = [&](std::string_view field) {
+    return receiver_rows("SELECT json_extract(data_json,'$." + std::string(field) +
+                         "') AS v FROM employees WHERE id='emp-1'");
+  };
+  ASSERT_EQ(stored("name"), "Wanjiru");
+
+  // One device renames her and raises her pay: the name is taken, the pay never
+  // comes from another device's record.
+  at_receiver_ok("syncApply",
+                 {change_set(core::Json::array({sync_change(
+                     "employees", pk, "u",
+                     employee_columns(employee_record("Wanjiru Kamau", 20'000'000, "S-1"),
+                                      {{"name", peer_stamp(5)}, {"basicPay", peer_stamp(5)}}),
+                     peer_stamp(5))}))});
+  EXPECT_EQ(stored("name"), "Wanjiru Kamau");
+  EXPECT_EQ(stored("basicPay"), "10000000");
+
+  // Another device edited the name earlier and the staff number later: only
+  // the staff number is newer, and the column follows the merged record.
+  at_receiver_ok("syncApply",
+                 {change_set(core::Json::array({sync_change(
+                     "employees", pk, "u",
+                     employee_columns(employee_record("Old name", 10'000'000, "S-9"),
+                                      {{"name", peer_stamp(3)}, {"staffNumber", peer_stamp(6)}}),
+                     peer_stamp(6, "yy88yy88"))}))});
+  EXPECT_EQ(stored("name"), "Wanjiru Kamau");
+  EXPECT_EQ(stored("staffNumber"), "S-9");
+  EXPECT_EQ(receiver_rows("SELECT staff_number FROM employees"), "S-9");
+
+  // A record whose clock holds only older stamps is not written, whatever its
+  // staff number column says (its plain columns still merge by their stamps).
+  const core::Json stale =
+      employee_columns(employee_record("Stale", 10'000'000, "S-0"), {{"name", peer_stamp(2)}});
+  at_receiver_ok(
+      "syncApply",
+      {change_set(core::Json::array({sync_change("employees", pk, "u", stale, peer_stamp(9))}))});
+  EXPECT_EQ(receiver_rows("SELECT staff_number FROM employees"), "S-9");
+  EXPECT_EQ(stored("name"), "Wanjiru Kamau");
+}
+
+TEST_F(SyncApplyTest, DimensionGroupsTravelWholeAndOneDefaultStands) {
+  turn_on_both();
+  auto branch = [](std::string_view code, int is_default) {
+    return core::Json{{"kind", "branch"},
+                      {"code", code},
+                      {"name", code},
+                      {"archived", 0},
+                      {"is_default", is_default}};
+  };
+  at_receiver_ok("syncApply",
+                 {change_set(core::Json::array(
+                     {sync_change("dimensions", {"d-1"}, "i", branch("ONE", 1), peer_stamp(1)),
+                      sync_change("dimensions", {"d-2"}, "i", branch("TWO", 0), peer_stamp(2))}))});
+  // An update without the whole group is refused; the set goes on.
+  EXPECT_EQ(at_receiver_ok("syncApply",
+                           {change_set(core::Json::array({sync_change(
+                               "dimensions", {"d-2"}, "u", {{"name", "Two"}}, peer_stamp(3))}))})
+                .dump(),
+            R"({"applied":0,"skipped":1,"superseded":0,"rejected":1})");
+  // The newer choice of default is the default; the other row gives it up.
+  EXPECT_EQ(at_receiver_ok("syncApply",
+                           {change_set(core::Json::array({sync_change(
+                               "dimensions", {"d-2"}, "u", {{"archived", 0}, {"is_default", 1}},
+                               peer_stamp(4))}))})["applied"],
+            1);
+  EXPECT_EQ(receiver_rows("SELECT id,is_default FROM dimensions ORDER BY id"), "d-1 0; d-2 1");
+  // An older choice loses the default but its other columns still go in.
+  core::Json older = branch("ONE", 1);
+  older["name"] = "One";
+  at_receiver_ok(
+      "syncApply",
+      {change_set(core::Json::array(
+          {sync_change("dimensions", {"d-1"}, "u", older, peer_stamp(3)),
+           sync_change("dimensions", {"d-3"}, "i", branch("THREE", 1), peer_stamp(2))}))});
+  EXPECT_EQ(receiver_rows("SELECT id,is_default,name FROM dimensions ORDER BY id"),
+            "d-1 0 One; d-2 1 TWO; d-3 0 THREE");
 }
 
 }  // namespace
