@@ -46,8 +46,10 @@ core::Status rename_duplicates(BooksContext& ctx) {
       "SELECT id,kind,code FROM dimensions d WHERE EXISTS(SELECT 1 FROM dimensions o WHERE "
       "o.kind=d.kind AND o.code=d.code AND o.id<d.id) ORDER BY kind,code,id"));
   for (const RowMap& row : dimensions) {
-    const std::string id(TAVORO_TRY(row_str(row, "id")));
-    const std::string code(TAVORO_TRY(row_str(row, "code")));
+    const std::string_view id_text = TAVORO_TRY(row_str(row, "id"));
+    const std::string id(id_text);
+    const std::string_view code_text = TAVORO_TRY(row_str(row, "code"));
+    const std::string code(code_text);
     const std::string renamed = suffixed_value(code, id, 64);
     TAVORO_TRY(
         sql_execute(ctx.connection, "UPDATE dimensions SET code=? WHERE id=?", {renamed, id}));
@@ -58,8 +60,10 @@ core::Status rename_duplicates(BooksContext& ctx) {
       "SELECT id,key,name FROM stock_items s WHERE EXISTS(SELECT 1 FROM stock_items o WHERE "
       "o.key=s.key AND o.id<s.id) ORDER BY key,id"));
   for (const RowMap& row : items) {
-    const std::string id(TAVORO_TRY(row_str(row, "id")));
-    const std::string name(TAVORO_TRY(row_str(row, "name")));
+    const std::string_view id_text = TAVORO_TRY(row_str(row, "id"));
+    const std::string id(id_text);
+    const std::string_view name_text = TAVORO_TRY(row_str(row, "name"));
+    const std::string name(name_text);
     const std::string renamed = suffixed_value(name, id, 200);
     TAVORO_TRY(sql_execute(ctx.connection, "UPDATE stock_items SET key=?,name=? WHERE id=?",
                            {renamed, renamed, id}));

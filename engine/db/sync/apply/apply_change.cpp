@@ -49,7 +49,8 @@ core::Result<std::vector<std::string>> read_table_columns(Connection& connection
   std::vector<std::string> names;
   TAVORO_TRY(query_each_row(connection, "PRAGMA table_info(" + quote_identifier(table) + ")", {},
                             [&](RowMap&& row) -> Result<RowFlow> {
-                              names.emplace_back(TAVORO_TRY(row_str(row, "name")));
+                              const std::string_view name = TAVORO_TRY(row_str(row, "name"));
+                              names.emplace_back(name);
                               return RowFlow::Continue;
                             }));
   return names;
@@ -362,7 +363,8 @@ core::Status ChangeMerge::keep_one_default_dimension(WorkingMap& working) {
   const std::optional<RowMap> current =
       TAVORO_TRY(query_first_row(ctx.connection, "SELECT id FROM dimensions WHERE is_default=1"));
   if (!current) return {};
-  const std::string current_id(TAVORO_TRY(row_str(*current, "id")));
+  const std::string_view current_id_text = TAVORO_TRY(row_str(*current, "id"));
+  const std::string current_id(current_id_text);
   const std::string current_key = TAVORO_TRY(change_key_json(std::vector<SyncValue>{current_id}));
   const SqlValue stamp = TAVORO_TRY(query_scalar(
       ctx.connection,
@@ -473,7 +475,8 @@ core::Status ChangeMerge::check_recon_event(const WorkingMap& working) {
     const std::int64_t seq = TAVORO_TRY(row_int(*head, "seq"));
     if (seq == std::numeric_limits<std::int64_t>::max()) return std::unexpected(broken());
     expected_seq = seq + 1;
-    expected_prev = std::string(TAVORO_TRY(row_str(*head, "hash")));
+    const std::string_view hash = TAVORO_TRY(row_str(*head, "hash"));
+    expected_prev = std::string(hash);
   }
   if (std::get<std::int64_t>(fields[2].second) != expected_seq ||
       std::get<std::string>(fields[6].second) != expected_prev)
@@ -622,8 +625,10 @@ core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices&
   TAVORO_TRY(query_each_row(ctx.connection, "SELECT col,hlc FROM sync_clock WHERE tbl=? AND pk=?",
                             {std::string(table.name), merge.key_json},
                             [&](RowMap&& row) -> Result<RowFlow> {
-                              std::string col(TAVORO_TRY(row_str(row, "col")));
-                              std::string hlc(TAVORO_TRY(row_str(row, "hlc")));
+                              const std::string_view col_text = TAVORO_TRY(row_str(row, "col"));
+                              std::string col(col_text);
+                              const std::string_view hlc_text = TAVORO_TRY(row_str(row, "hlc"));
+                              std::string hlc(hlc_text);
                               merge.stamps.emplace(std::move(col), std::move(hlc));
                               return RowFlow::Continue;
                             }));
