@@ -837,3 +837,57 @@ TEST_F(SyncApplyTest, DimensionGroupsTravelWholeAndOneDefaultStands) {
 
 }  // namespace
 }  // namespace tavoro::db::test_support
+
+namespace tavoro::db::test_support {
+namespace {
+
+TEST_F(SyncApplyTest, ChangesApplyInTheSendersTransactionOrderThenByStamp) {
+  turn_on_both();
+  // Given out of order, the update of stamp b would find no row before the
+  // insert of transaction 3, and the older update a would win after it.
+  const core::Json set = change_set(core::Json::array({
+      sync_change("contacts", {"c-1"}, "u", {{"name", "B"}}, peer_stamp(20), 5),
+      sync_change("contacts", {"c-1"}, "i", contact_columns("First"), peer_stamp(30), 3),
+      sync_change("contacts", {"c-1"}, "u", {{"phone", "0700"}}, peer_stamp(10), 5),
+  }));
+  EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
+            R"({"applied":1,"skipped":2,"superseded":0,"rejected":0})")
+      << "both updates are stamped below the insert";
+  const core::Json later = change_set(core::Json::array({
+      sync_change("contacts", {"c-2"}, "u", {{"name", "Later"}}, peer_stamp(50), 5),
+      sync_change("contacts", {"c-2"}, "i", contact_columns("First"), peer_stamp(40), 3),
+      sync_change("contacts", {"c-2"}, "u", {{"name", "Earlier"}}, peer_stamp(45), 5),
+  }));
+  EXPECT_EQ(at_receiver_ok("syncApply", {later})["applied"], 3);
+  EXPECT_EQ(receiver_rows("SELECT name FROM contacts WHERE id='c-2'"), "Later");
+}
+
+TEST_F(SyncApplyTest, AClaimOfThisDeviceThatTheSpaceAcceptedIsWon) {
+  turn_on_both();
+  at_receiver_ok("postEntry", {core::parse_json(draft_text("2024-02-01"))});
+  const std::string claim = receiver_rows("SELECT id FROM doc_claims WHERE standing='pending'");
+  ASSERT_FALSE(claim.empty());
+  at_receiver_ok("syncApply",
+                 {change_set(core::Json::array(), 1,
+                             core::Json::array({{{"claimId", claim}, {"base", ""}}}))});
+  EXPECT_EQ(receiver_rows("SELECT standing,txn FROM doc_claims WHERE id='" + claim + "'"),
+            "won null");
+}
+
+TEST_F(SyncApplyTest, AFailedSetLeavesCaptureAsItWas) {
+  turn_on_both();
+  const core::Json set = change_set(
+      core::Json::array(
+          {sync_change("doc_claims", {"k-9"}, "i", {{"node", "other123"}}, peer_stamp(1))}),
+      1, core::Json::array({{{"claimId", "k-9"}, {"base", ""}}}));
+  ASSERT_FALSE(at_receiver("syncApply", {set}));
+  ASSERT_TRUE(write_transaction(*receiver, [](BooksContext& books) {
+    return sql_execute_batch(books.connection,
+                             "INSERT INTO contacts(id,kind,name) VALUES('c-9','customer','Local')");
+  }));
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_outbox WHERE pk='[\"c-9\"]'"), 1);
+  EXPECT_EQ(receiver_count("SELECT enabled FROM tavoro_sync_context"), 1);
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
