@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "core/recon_chain.hpp"
 #include "core/stable_id.hpp"
+#include "db/base/sync/synced_tables.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 #include "db/entry/entry.hpp"
 #include "db/entry/sync_apply_services.hpp"
@@ -887,6 +890,167 @@ TEST_F(SyncApplyTest, AFailedSetLeavesCaptureAsItWas) {
   }));
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_outbox WHERE pk='[\"c-9\"]'"), 1);
   EXPECT_EQ(receiver_count("SELECT enabled FROM tavoro_sync_context"), 1);
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
+
+namespace tavoro::db::test_support {
+namespace {
+
+class SyncApplyBankTest : public SyncApplyTest {
+ public:
+  // One change run straight through the per-table rules: its outcome, or its
+  // error with the message the refusal would carry.
+  std::string apply_alone(const core::Json& op) {
+    auto ops = read_sync_ops(core::Json::array({op}));
+    EXPECT_TRUE(ops);
+    if (!ops) return "unreadable";
+    const SyncTable* table = synced_table(op["tbl"].get<std::string>());
+    EXPECT_NE(table, nullptr);
+    std::set<std::string> claims, invoices, items;
+    std::uint64_t superseded = 0;
+    const auto applied =
+        apply_sync_change(*receiver, sync_apply_services(), *table, ops->front(),
+                          ChangeTargets{nullptr, &claims, &invoices, &items, &superseded});
+    if (!applied) return applied.error().code + ": " + applied.error().message;
+    return *applied ? "applied" : "not applied";
+  }
+
+  static core::Json reconciliation(std::string_view status, std::int64_t epoch,
+                                   std::string_view notes) {
+    return core::Json{{"money_account_id", "cash"},
+                      {"as_at", "2024-02-29"},
+                      {"statement_balance", 500},
+                      {"book_balance", 500},
+                      {"cleared_total", 500},
+                      {"difference", 0},
+                      {"status", status},
+                      {"sign_epoch", epoch},
+                      {"notes", notes},
+                      {"prepared_by", nullptr},
+                      {"prepared_device", nullptr},
+                      {"prepared_at", nullptr},
+                      {"reviewed_by", nullptr},
+                      {"reviewed_device", nullptr},
+                      {"reviewed_at", nullptr},
+                      {"snapshot_json", nullptr},
+                      {"created_at", "2024-03-01T09:30:00.000Z"}};
+  }
+
+  static core::Json event(std::string_view id, std::string_view device, std::int64_t seq,
+                          std::string prev_hash, bool true_hash = true) {
+    core::ReconEvent row{.id = std::string(id),
+                         .device_id = std::string(device),
+                         .seq = seq,
+                         .at = "2024-03-01T09:30:00.000Z",
+                         .action = "match",
+                         .detail = "{}",
+                         .prev_hash = std::move(prev_hash),
+                         .hash = {}};
+    const auto hash = core::recon_event_hash(row);
+    EXPECT_TRUE(hash);
+    return core::Json{{"device_id", row.device_id},
+                      {"seq", row.seq},
+                      {"at", row.at},
+                      {"action", row.action},
+                      {"detail", row.detail},
+                      {"prev_hash", row.prev_hash},
+                      {"hash", true_hash ? *hash : std::string(64, 'f')}};
+  }
+};
+
+TEST_F(SyncApplyBankTest, AReconciliationsIdFitsItsAccountAndDateAndItsStandingDecidesItsGroup) {
+  turn_on_both();
+  const std::string id = reconciliation_id("cash", "2024-02-29");
+  EXPECT_EQ(apply_alone(sync_change("reconciliations", {reconciliation_id("cash", "2024-02-28")},
+                                    "i", reconciliation("draft", 0, ""), peer_stamp(1))),
+            "INVALID_INPUT: This reconciliation's id does not match its account and date");
+  core::Json undated = reconciliation("draft", 0, "");
+  undated.erase("as_at");
+  EXPECT_EQ(apply_alone(sync_change("reconciliations", {id}, "i", undated, peer_stamp(1))),
+            "INVALID_INPUT: Invalid reconciliation");
+  ASSERT_EQ(apply_alone(sync_change("reconciliations", {id}, "i", reconciliation("draft", 0, ""),
+                                    peer_stamp(1))),
+            "applied");
+
+  struct Case {
+    std::string_view name;
+    std::string_view setup;  // run on the receiver first
+    core::Json cols;
+    int step;
+    std::string_view outcome;
+    std::string_view stored;  // notes, sign_epoch and status afterwards
+  };
+  const Case cases[] = {
+      {"a newer draft of the same standing wins", "", reconciliation("draft", 0, "checked"), 5,
+       "applied", "checked 0 draft"},
+      {"a reviewed one does not overwrite a locked one of its epoch",
+       "UPDATE reconciliations SET status='locked', sign_epoch=1",
+       reconciliation("reviewed", 1, "late review"), 9, "not applied", "checked 1 locked"},
+      {"a newer epoch overwrites a locked one, even stamped older", "",
+       reconciliation("draft", 2, "reopened"), 2, "applied", "reopened 2 draft"},
+      {"a signed status without its snapshot is refused", "",
+       reconciliation("prepared", 3, "signed"), 12, "INVALID_INPUT: Invalid synced reconciliation",
+       "reopened 2 draft"},
+      {"an update without its whole group is refused", "", core::Json{{"notes", "only notes"}}, 13,
+       "INVALID_INPUT: Invalid synced reconciliation", "reopened 2 draft"},
+  };
+  for (const Case& c : cases) {
+    if (!c.setup.empty()) {
+      ASSERT_TRUE(sql_execute_batch(receiver->connection, c.setup)) << c.name;
+    }
+    core::Json cols = c.cols;
+    // The group alone: the plain columns would merge by their own stamps.
+    for (std::string_view plain : {"created_at", "money_account_id", "as_at"})
+      cols.erase(std::string(plain));
+    EXPECT_EQ(apply_alone(sync_change("reconciliations", {id}, "u", cols, peer_stamp(c.step))),
+              c.outcome)
+        << c.name;
+    EXPECT_EQ(receiver_rows("SELECT notes,sign_epoch,status FROM reconciliations"), c.stored)
+        << c.name;
+  }
+}
+
+TEST_F(SyncApplyBankTest, ABankMatchingEventMustExtendItsOwnDevicesChain) {
+  turn_on_both();
+  ASSERT_TRUE(sql_execute_batch(receiver->connection,
+                                "INSERT OR REPLACE INTO meta(key,value) VALUES('recon.device',"
+                                "'dev-here')"));
+  const core::Json first = event("ev-1", "dev-x", 1, std::string(core::kReconGenesisHash));
+  const std::string broken =
+      "INVALID_INPUT: This bank matching record does not follow on from its device's history";
+  core::Json unsigned_event = event("ev-2", "dev-x", 2, first["hash"].get<std::string>());
+  unsigned_event.erase("hash");
+  struct Case {
+    std::string_view name;
+    std::string_view id;
+    core::Json cols;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"a first event that is not number 1", "ev-0",
+       event("ev-0", "dev-x", 2, std::string(core::kReconGenesisHash)), broken},
+      {"the first event", "ev-1", first, "applied"},
+      {"a gap in the numbers", "ev-3", event("ev-3", "dev-x", 3, first["hash"].get<std::string>()),
+       broken},
+      {"a hash that is not the event's", "ev-2",
+       event("ev-2", "dev-x", 2, first["hash"].get<std::string>(), false), broken},
+      {"an event without its hash", "ev-2", unsigned_event, broken},
+      {"an event under this device's identity", "ev-9",
+       event("ev-9", "dev-here", 1, std::string(core::kReconGenesisHash)),
+       "INVALID_INPUT: A bank matching record arrived under this device's identity"},
+      {"the next event", "ev-2", event("ev-2", "dev-x", 2, first["hash"].get<std::string>()),
+       "applied"},
+  };
+  int step = 1;
+  for (const Case& c : cases) {
+    EXPECT_EQ(apply_alone(sync_change("recon_events", {c.id}, "i", c.cols, peer_stamp(step++))),
+              c.outcome)
+        << c.name;
+  }
+  EXPECT_EQ(receiver_rows("SELECT id FROM recon_events WHERE device_id='dev-x' ORDER BY seq"),
+            "ev-1; ev-2");
 }
 
 }  // namespace
