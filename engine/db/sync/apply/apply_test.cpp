@@ -15,6 +15,7 @@
 #include "db/entry/sync_apply_services.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/sales/testing/sales_fixture.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
@@ -64,6 +65,32 @@ core::Json change_set(core::Json ops, std::uint64_t cursor = 1, core::Json claim
   value["cursor"] = cursor;
   value["resolver"] = 6u;
   return value;
+}
+
+// Each row of the query as its columns in name order joined by " ", rows
+// joined by "; ", a null as "null" (the dispatch fixture's rows_text, over any
+// book's connection).
+std::string rows_of(Connection& connection, std::string_view sql) {
+  const auto rows = query_all_rows(connection, sql);
+  EXPECT_TRUE(rows) << sql;
+  std::string text;
+  if (!rows) return text;
+  for (const RowMap& row : *rows) {
+    if (!text.empty()) text += "; ";
+    std::string cells;
+    for (const auto& [name, value] : row) {
+      if (!cells.empty()) cells += " ";
+      if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        cells += std::to_string(*number);
+      } else if (const auto* word = std::get_if<std::string>(&value)) {
+        cells += *word;
+      } else {
+        cells += "null";
+      }
+    }
+    text += cells;
+  }
+  return text;
 }
 
 // The sender is the fixture's book; the receiver is a second book of the same
@@ -129,29 +156,7 @@ class SyncApplyTest : public JournalTest {
     return change_set(batch["ops"], cursor, batch["claims"]);
   }
 
-  // As rows_text, over the receiver's book.
-  std::string receiver_rows(std::string_view sql) {
-    const auto rows = query_all_rows(receiver->connection, sql);
-    EXPECT_TRUE(rows) << sql;
-    std::string text;
-    if (!rows) return text;
-    for (const RowMap& row : *rows) {
-      if (!text.empty()) text += "; ";
-      std::string cells;
-      for (const auto& [name, value] : row) {
-        if (!cells.empty()) cells += " ";
-        if (const auto* number = std::get_if<std::int64_t>(&value)) {
-          cells += std::to_string(*number);
-        } else if (const auto* word = std::get_if<std::string>(&value)) {
-          cells += *word;
-        } else {
-          cells += "null";
-        }
-      }
-      text += cells;
-    }
-    return text;
-  }
+  std::string receiver_rows(std::string_view sql) { return rows_of(receiver->connection, sql); }
 
   std::int64_t receiver_count(std::string_view sql) { return query_int(receiver->connection, sql); }
 
@@ -1051,6 +1056,83 @@ TEST_F(SyncApplyBankTest, ABankMatchingEventMustExtendItsOwnDevicesChain) {
   }
   EXPECT_EQ(receiver_rows("SELECT id FROM recon_events WHERE device_id='dev-x' ORDER BY seq"),
             "ev-1; ev-2");
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
+
+namespace tavoro::db::test_support {
+namespace {
+
+// A device that joins an existing business: its book is new, takes the seed of
+// every row of the first device, and then follows its daily work.
+class SyncJoinTest : public SalesTest {
+ public:
+  void SetUp() override {
+    SalesTest::SetUp();
+    auto opened = open_memory_test_books(host);
+    ASSERT_TRUE(opened) << opened.error().code;
+    joined.emplace(std::move(*opened));
+  }
+
+  core::Json at_joined(std::string_view method, std::vector<core::Json> args) {
+    const auto reply = dispatch(*joined, method, args);
+    EXPECT_TRUE(reply) << method << ": " << reply.error().message;
+    return reply ? *reply : core::Json();
+  }
+
+  // Every change set of the first device, applied on the joined one and
+  // acknowledged, as the transport does while both are online.
+  void deliver() {
+    for (int round = 0; round < 100; ++round) {
+      const core::Json batch = ok("syncRead", {});
+      if (batch.is_null()) return;
+      ++cursor;
+      const core::Json reply = at_joined("syncApply", {core::Json{{"ops", batch["ops"]},
+                                                                  {"claims", batch["claims"]},
+                                                                  {"cursor", cursor},
+                                                                  {"resolver", 6u}}});
+      EXPECT_EQ(reply["rejected"], 0) << reply.dump();
+      ok("syncAck", {batch["through"]});
+    }
+    ADD_FAILURE() << "the outbox never emptied";
+  }
+
+  std::string both(std::string_view sql) {
+    const std::string there = rows_of(joined->connection, sql);
+    const std::string here = rows_of(db(), sql);
+    EXPECT_EQ(there, here) << sql;
+    return here;
+  }
+
+  std::optional<BooksContext> joined;
+  std::uint64_t cursor = 0;
+};
+
+TEST_F(SyncJoinTest, AJoiningDeviceTakesTheSeedAndThenTheDailyWork) {
+  ok("syncTurnOn",
+     {core::Json{
+         {"state", test_state_json("space-1", kSenderNode)}, {"key", "c2VjcmV0"}, {"seed", true}}});
+  at_joined("syncTurnOn", {core::Json{{"state", test_state_json("space-1", kReceiverNode)},
+                                      {"key", "c2VjcmV0"},
+                                      {"seed", false}}});
+  deliver();
+  EXPECT_NE(both("SELECT id,code,name,type,role FROM accounts ORDER BY id"), "");
+
+  const std::string invoice = created(invoice_input({line(1'000, 1'600, 2)}))["id"];
+  const auto bank = query_scalar(db(), "SELECT id FROM accounts WHERE code='1020'");
+  ASSERT_TRUE(bank);
+  ok("recordInvoicePayment", {invoice, core::Json{{"date", "2024-02-05"},
+                                                  {"moneyAccountId", std::get<std::string>(*bank)},
+                                                  {"amount", 500}}});
+  deliver();
+  EXPECT_EQ(both("SELECT id,total,amount_paid,credited,status FROM invoices"),
+            "500 0 " + invoice + " partially_paid 2320");
+  both("SELECT id,date,memo,source,claim_id FROM entries ORDER BY id");
+  both("SELECT entry_id,line_no,account_id,amount FROM entry_lines ORDER BY entry_id,line_no");
+  both("SELECT id,name,kind FROM contacts ORDER BY id");
+  EXPECT_EQ(ok("verifyChain", {}).dump(), R"({"ok":true})");
+  EXPECT_EQ(at_joined("verifyChain", {}).dump(), R"({"ok":true})");
 }
 
 }  // namespace
