@@ -11,6 +11,7 @@
 #include "core/stable_id.hpp"
 #include "db/base/sync/synced_tables.hpp"
 #include "db/books/testing/journal_fixture.hpp"
+#include "db/budgets/budgets.hpp"
 #include "db/entry/entry.hpp"
 #include "db/entry/sync_apply_services.hpp"
 #include "db/payroll/employees/employee_input.hpp"
@@ -1133,6 +1134,58 @@ TEST_F(SyncJoinTest, AJoiningDeviceTakesTheSeedAndThenTheDailyWork) {
   both("SELECT id,name,kind FROM contacts ORDER BY id");
   EXPECT_EQ(ok("verifyChain", {}).dump(), R"({"ok":true})");
   EXPECT_EQ(at_joined("verifyChain", {}).dump(), R"({"ok":true})");
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
+
+namespace tavoro::db::test_support {
+namespace {
+
+TEST_F(SyncApplyBankTest, ABudgetsApprovalDecidesItsGroupBeforeTheStamps) {
+  turn_on_both();
+  const auto data = [](std::uint32_t epoch, std::string_view status) {
+    Budget budget;
+    budget.id = budget.family_id = "b1";
+    budget.name = "Plan";
+    budget.year = 2025;
+    budget.fiscal_start = "01-01";
+    budget.approval_epoch = epoch;
+    budget.status = status == "approved" ? BudgetStatus::Approved : BudgetStatus::Draft;
+    return budget_json(budget).dump();
+  };
+  ASSERT_EQ(apply_alone(
+                sync_change("budgets", {"b1"}, "i", {{"data", data(1, "draft")}}, peer_stamp(10))),
+            "applied");
+  struct Case {
+    std::string_view name;
+    std::string data;
+    int step;
+    std::string_view outcome;
+    std::string_view stored;  // epoch, status and the group's stamp step afterwards
+  };
+  const Case cases[] = {
+      {"equal standing, an older stamp loses", data(1, "draft"), 5, "not applied", "1 draft"},
+      {"equal standing, a newer stamp wins", data(1, "draft"), 15, "applied", "1 draft"},
+      {"an approval wins though stamped older", data(1, "approved"), 12, "applied", "1 approved"},
+      {"a newer draft of the same epoch loses to it", data(1, "draft"), 30, "not applied",
+       "1 approved"},
+      {"a higher epoch wins whatever its stamp", data(2, "draft"), 11, "applied", "2 draft"},
+      {"a lower epoch loses", data(1, "approved"), 40, "not applied", "2 draft"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        apply_alone(sync_change("budgets", {"b1"}, "u", {{"data", c.data}}, peer_stamp(c.step))),
+        c.outcome)
+        << c.name;
+    EXPECT_EQ(receiver_rows("SELECT json_extract(data,'$.approvalEpoch') AS e,"
+                            "json_extract(data,'$.status') AS s FROM budgets"),
+              c.stored)
+        << c.name;
+  }
+  // The group's stamp follows the content that won it, even downwards.
+  EXPECT_EQ(receiver_rows("SELECT hlc FROM sync_clock WHERE tbl='budgets' AND col='data'"),
+            peer_stamp(11));
 }
 
 }  // namespace
