@@ -705,6 +705,21 @@ TEST_F(SyncApplyTest, IncomingMovementsKeepTheItemsQuantityAndStockOnHand) {
             "loc-1 5500")
       << "a transfer in adds at its location while the item's total stays";
 
+  // An edit the books keep in part: the note goes in, the kept cost becomes a
+  // superseded edit, retried column by column.
+  EXPECT_EQ(
+      at_receiver_ok("syncApply", {change_set(core::Json::array({sync_change(
+                                      "stock_moves", {"m-1"}, "u",
+                                      {{"note", "Checked"}, {"unit_cost", 90}}, peer_stamp(20))}))})
+          .dump(),
+      R"({"applied":1,"skipped":0,"superseded":1,"rejected":0})");
+  EXPECT_EQ(receiver_rows("SELECT note,unit_cost FROM stock_moves WHERE id='m-1'"), "Checked 100");
+  EXPECT_EQ(receiver_rows("SELECT col FROM sync_clock WHERE tbl='stock_moves' AND pk='[\"m-1\"]' "
+                          "ORDER BY col"),
+            "*; note");
+  EXPECT_EQ(receiver_rows("SELECT json_extract(detail_json,'$.column') AS c FROM sync_conflicts"),
+            "unit_cost");
+
   // A movement the books refuse fails the whole set: stock must never lose one.
   const auto refused = at_receiver(
       "syncApply",
