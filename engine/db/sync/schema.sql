@@ -1,11 +1,14 @@
--- block: device sync conflicts
--- What device sync undid or skipped on this device, listed for the owner until
--- dismissed. Every writer uses a deterministic id and inserts or ignores, so
--- one event is listed once. Local to this device, never synced.
+-- block: sync conflicts
+-- What device sync undid or skipped on this device, for the owner to look at:
+-- a claim of this device that lost, an edit that came too late, a change the
+-- books refused, a record renamed to keep two devices' records apart. Every
+-- writer derives the id from the event and inserts or ignores, so an event is
+-- listed once. Local to this device, never synced.
 CREATE TABLE sync_conflicts (
   id TEXT PRIMARY KEY,
   at TEXT NOT NULL,
-  kind TEXT NOT NULL CHECK (kind IN ('stale','locked','dependent','superseded_edit','rejected','renamed')),
+  kind TEXT NOT NULL
+    CHECK (kind IN ('stale','locked','dependent','superseded_edit','rejected','renamed')),
   doc TEXT NOT NULL,
   action TEXT NOT NULL,
   winner TEXT,
@@ -14,8 +17,10 @@ CREATE TABLE sync_conflicts (
 );
 CREATE INDEX sync_conflicts_open ON sync_conflicts(dismissed, at);
 
--- Extension changes of another device that this device's own checks refused;
--- a second refusal of the same row is ignored. Local, never synced.
+-- block: extension quarantine
+-- Extension rows of another device that this device's own checks refused: the
+-- row's key, the reason and its stamp. A second refusal of the same row is
+-- ignored. Local to this device, never synced.
 CREATE TABLE ext_quarantine (
   table_name TEXT NOT NULL,
   pk_json TEXT NOT NULL,
