@@ -37,7 +37,6 @@ struct BatchCollections {
   std::set<std::string> claim_ids;  // the set's own claims, for the claim node rule
   std::set<std::string> invoices;
   std::set<std::string> stock_items;
-  bool employees_touched = false;
 };
 
 core::Status rename_duplicates(BooksContext& ctx) {
@@ -131,8 +130,6 @@ struct BatchRun {
       ++result.skipped;
       return record_unreadable_change(ctx, change);
     }
-    if (change.tbl == "employees" || change.tbl == "employee_events")
-      collections.employees_touched = true;
     if (change.tbl == "entry_lines") return count(false);
     if (change.tbl == "meta") {
       if (const auto* key = std::get_if<std::string>(&change.pk.front());
