@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <variant>
 #include <vector>
 

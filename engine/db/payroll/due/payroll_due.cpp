@@ -13,6 +13,7 @@
 #include "db/payroll/due/run_payments.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/result/run_totals.hpp"
 
 namespace tavoro::db {
@@ -164,10 +165,6 @@ bool is_statutory_role(std::string_view word) {
   return false;
 }
 
-core::Json optional_text(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 }  // namespace
 
 core::Result<std::string> parse_payroll_month(std::string_view month) {
@@ -215,9 +212,9 @@ core::Result<std::string> payroll_due_date(std::string_view month) {
 
 core::Json payroll_balance_to_json(const PayrollBalance& balance) {
   core::Json out = core::Json::object();
-  out["employeeId"] = optional_text(balance.employee_id);
-  out["liability"] = optional_text(balance.liability);
-  out["accountId"] = optional_text(balance.account_id);
+  out["employeeId"] = optional_text_json(balance.employee_id);
+  out["liability"] = optional_text_json(balance.liability);
+  out["accountId"] = optional_text_json(balance.account_id);
   out["label"] = balance.label;
   out["total"] = balance.total;
   out["paid"] = balance.paid;
@@ -389,7 +386,7 @@ core::Json payroll_due_to_json(const PayrollDue& due) {
   if (due.payee_kind == "liability") payee["liability"] = due.payee_key;
   if (due.payee_kind == "account") payee["accountId"] = due.payee_key;
   core::Json out = core::Json::object();
-  out["runId"] = optional_text(due.run_id);
+  out["runId"] = optional_text_json(due.run_id);
   out["period"] = due.period;
   out["label"] = due.label;
   out["dueDate"] = due.due_date;

@@ -1,4 +1,5 @@
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/base/text_util.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -207,16 +208,12 @@ bool is_upper_letter(char c) {
   return c >= 'A' && c <= 'Z';
 }
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool kra_pin_well_formed(std::string_view pin) {
   if (pin.size() != 11 || (pin[0] != 'P' && pin[0] != 'A') || !is_upper_letter(pin[10])) {
     return false;
   }
   for (std::size_t i = 1; i < 10; ++i) {
-    if (!is_digit(pin[i])) return false;
+    if (!is_ascii_digit(pin[i])) return false;
   }
   return true;
 }

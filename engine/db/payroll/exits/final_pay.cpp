@@ -20,7 +20,7 @@ core::Result<PayrollExit> no_exits(BooksContext&, std::string_view) {
 // Installed once when HR's methods are gathered; the same for every book.
 std::atomic<PayrollExitLoader> g_exit_loader{&no_exits};
 
-bool has_text(const std::optional<std::string>& text) {
+bool non_empty(const std::optional<std::string>& text) {
   return text.has_value() && !text->empty();
 }
 
@@ -78,9 +78,9 @@ core::Result<ExitSettlementFiles> exit_final_pay_files(BooksContext& books,
 
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.employee_id));
   const EmployeeInput& record = employee.data;
-  const bool channel = has_text(record.personal_email) || has_text(record.email) ||
-                       has_text(record.work_email) || has_text(record.personal_phone) ||
-                       has_text(record.phone);
+  const bool channel = non_empty(record.personal_email) || non_empty(record.email) ||
+                       non_empty(record.work_email) || non_empty(record.personal_phone) ||
+                       non_empty(record.phone);
   const std::string year_name = std::string(year_text);
   return ExitSettlementFiles{
       .payslip = {.name = "final-payslip-" + run_id + ".pdf",

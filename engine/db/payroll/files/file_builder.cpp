@@ -6,6 +6,7 @@
 #include "core/csv_cell.hpp"
 #include "core/result.hpp"
 #include "db/payroll/files/payroll_files.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "pack-ke/payment_layouts.hpp"
 
 namespace tavoro::db {
@@ -208,10 +209,6 @@ bool is_name_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-core::Json optional_text(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 bool same_warning(const PayrollFileWarning& a, const PayrollFileWarning& b) {
   return a.code == b.code && a.employee_id == b.employee_id && a.field == b.field &&
          a.message == b.message;
@@ -358,7 +355,7 @@ core::Json serialize_payroll_file(const PayrollFile& file) {
     columns.push_back({{"key", column.key},
                        {"label", column.label},
                        {"numeric", column.numeric},
-                       {"literal", optional_text(column.literal)}});
+                       {"literal", optional_text_json(column.literal)}});
   }
   core::Json layout = {{"id", file.layout.id},
                        {"version", file.layout.version},
@@ -371,9 +368,9 @@ core::Json serialize_payroll_file(const PayrollFile& file) {
   core::Json warnings = core::Json::array();
   for (const PayrollFileWarning& warning : file.warnings) {
     warnings.push_back({{"code", warning.code},
-                        {"employeeId", optional_text(warning.employee_id)},
-                        {"employeeName", optional_text(warning.employee_name)},
-                        {"field", optional_text(warning.field)},
+                        {"employeeId", optional_text_json(warning.employee_id)},
+                        {"employeeName", optional_text_json(warning.employee_name)},
+                        {"field", optional_text_json(warning.field)},
                         {"message", warning.message}});
   }
   const PayrollFileReconciliation& totals = file.reconciliation;

@@ -18,7 +18,7 @@ using test_support::pay_record;
 
 constexpr std::string_view kNotChosen =
     "INVALID_INPUT: Choose an approved or paid payroll run that has not been reversed";
-constexpr std::string_view kCheckFields =
+constexpr std::string_view kFieldsRefusal =
     "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
     "greater than zero where required.";
 
@@ -316,7 +316,7 @@ TEST_F(PayrollFilesTest, MalformedArgumentsAreRefused) {
       {"payrollP9", Json{{"year", 70000}}},
   };
   for (const auto& [method, argument] : cases) {
-    EXPECT_EQ(refusal(method, {argument}), kCheckFields) << method << " " << argument;
+    EXPECT_EQ(refusal(method, {argument}), kFieldsRefusal) << method << " " << argument;
   }
   // A kind may also come as an object naming it.
   post(run_id);
@@ -390,7 +390,7 @@ TEST_F(PayrollFilesTest, TheDeviceOwnerReleasesTheirOwnChangeOnlyWithANote) {
             "NOTE_REQUIRED: You made this change yourself. Add a note to release the payment.");
   EXPECT_EQ(refusal("confirmPayDetailChange", {Json{{"id", "e-nobody"}, {"note", "x"}}}),
             "NOT_FOUND: Employee not found");
-  EXPECT_EQ(refusal("confirmPayDetailChange", {Json{{"id", "e-baraka"}}}), kCheckFields);
+  EXPECT_EQ(refusal("confirmPayDetailChange", {Json{{"id", "e-baraka"}}}), kFieldsRefusal);
   EXPECT_EQ(ok("confirmPayDetailChange", {Json{{"id", "e-baraka"}, {"note", "Called Baraka"}}}),
             Json(nullptr));
   EXPECT_EQ(rows_text("SELECT note FROM pay_detail_changes"), "Called Baraka");

@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
+#include "db/base/text_util.hpp"
 #include "db/payroll/files/payroll_files.hpp"
 
 namespace tavoro::db {
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::string_view kCertificateField = "disabilityCertificate";
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_upper(char c) {
   return c >= 'A' && c <= 'Z';
 }
@@ -26,7 +24,7 @@ bool is_letter(char c) {
   return is_upper(c) || (c >= 'a' && c <= 'z');
 }
 bool all_digits(std::string_view text) {
-  return std::ranges::all_of(text, is_digit);
+  return std::ranges::all_of(text, is_ascii_digit);
 }
 
 bool kra_pin_ok(std::string_view pin) {
@@ -43,9 +41,9 @@ bool nssf_ok(std::string_view number) {
 }
 bool sha_ok(std::string_view number) {
   if (number.size() < 8 || number.size() > 20) return false;
-  const bool allowed =
-      std::ranges::all_of(number, [](char c) { return is_letter(c) || is_digit(c) || c == '-'; });
-  return allowed && std::ranges::any_of(number, is_digit);
+  const bool allowed = std::ranges::all_of(
+      number, [](char c) { return is_letter(c) || is_ascii_digit(c) || c == '-'; });
+  return allowed && std::ranges::any_of(number, is_ascii_digit);
 }
 
 std::optional<std::string> certificate_of(const EmployeeInput& record) {

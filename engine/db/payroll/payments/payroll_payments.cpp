@@ -19,6 +19,7 @@
 #include "db/books/journal/reversal.hpp"
 #include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/result/run_totals.hpp"
 
 namespace tavoro::db {
@@ -40,10 +41,6 @@ DimsKey key_of(const core::Dims& dims) {
 core::Dims dims_of(const DimsKey& key) {
   return core::Dims{
       .branch = std::get<0>(key), .department = std::get<1>(key), .project = std::get<2>(key)};
-}
-
-bool has_text(const std::optional<std::string>& text) {
-  return text && !core::trim_ascii_blanks(*text).empty();
 }
 
 // One stored split: [[{branch, department, project}, amount], ...].

@@ -20,6 +20,7 @@
 #include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/payments/payroll_payments.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/result/run_totals.hpp"
 
 namespace tavoro::db {
@@ -32,10 +33,6 @@ constexpr std::array<std::string_view, 5> kPayeeWords{"everyone", "employee", "a
                                                       "liability", "account"};
 
 const PayrollStatementLink* g_link = nullptr;
-
-core::Json optional_text(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
 
 bool read_optional_text(const core::Json& value, std::optional<std::string>& slot) {
   if (value.is_null()) return true;
@@ -341,8 +338,8 @@ core::Result<PayrollSettlement> settle_payroll(BooksContext& books,
     detail["payee"] = payroll_payee_to_json(input.payee);
     detail["amount"] = amount;
     detail["exceedsOutstanding"] = outstanding < amount;
-    detail["note"] = optional_text(note);
-    detail["statementLineId"] = optional_text(input.statement_line_id);
+    detail["note"] = optional_text_json(note);
+    detail["statementLineId"] = optional_text_json(input.statement_line_id);
     detail["payments"] = std::move(payments);
     TAVORO_TRY(write_audit_log(ctx, "payroll.settled", detail));
     out = std::move(settlement);

@@ -20,6 +20,7 @@
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/payroll_reading.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/settings/payroll_settings.hpp"
 
 namespace tavoro::db {
@@ -46,10 +47,6 @@ namespace {
 
 constexpr std::size_t kMaxAdvanceNoteBytes = 2048;
 
-core::Json optional_text(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Json input_to_json(const SalaryAdvanceInput& input) {
   core::Json out = core::Json::object();
   out["employeeId"] = input.employee_id;
@@ -57,7 +54,7 @@ core::Json input_to_json(const SalaryAdvanceInput& input) {
   out["moneyAccountId"] = input.money_account_id;
   out["date"] = input.date;
   out["recoverPerRun"] = input.recover_per_run ? core::Json(*input.recover_per_run) : nullptr;
-  out["note"] = optional_text(input.note);
+  out["note"] = optional_text_json(input.note);
   return out;
 }
 
@@ -91,7 +88,7 @@ core::Json salary_advance_to_json(const SalaryAdvance& advance) {
   out["id"] = advance.id;
   out["input"] = input_to_json(advance.input);
   out["entryId"] = advance.entry_id;
-  out["reversalEntryId"] = optional_text(advance.reversal_entry_id);
+  out["reversalEntryId"] = optional_text_json(advance.reversal_entry_id);
   return out;
 }
 
@@ -260,7 +257,7 @@ core::Status undo_salary_advance(BooksContext& books, std::string_view advance_i
     detail["advanceId"] = advance.id;
     detail["entryId"] = reversal.meta.id;
     detail["alreadyRecovered"] = recovered >= 1 ? recovered : 0;
-    detail["reason"] = optional_text(reason);
+    detail["reason"] = optional_text_json(reason);
     return write_audit_log(ctx, "payroll.advance.reversed", detail);
   });
 }

@@ -15,6 +15,7 @@
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -50,10 +51,6 @@ core::Json hr_fed_part(const PayrollLineInput& input) {
   }
   out["items"] = std::move(items);
   return out;
-}
-
-bool has_text(const std::optional<std::string>& text) {
-  return text && !core::trim_ascii_blanks(*text).empty();
 }
 
 core::Result<PayrollLine> read_line(BooksContext& books, std::string_view line_id) {

@@ -23,14 +23,15 @@
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/loan_shortfalls.hpp"
+#include "db/payroll/runs/override_note.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::size_t kMaxApproveNoteBytes = 2048;
-constexpr std::size_t kMaxOverrideNoteBytes = 1000;
 constexpr std::size_t kMaxApproverBytes = 128;
 
 // The ten roles a recorded run posts to, in the order they are resolved.
@@ -40,14 +41,6 @@ constexpr std::array<std::string_view, 10> kRunRoles{"salaries",    "employerSta
                                                      "shifPayable", "housingLevyPayable",
                                                      "nitaPayable", "voluntaryDeductionsPayable"};
 
-std::string trimmed(std::string_view text) {
-  return std::string(core::trim_ascii_blanks(text));
-}
-
-core::Json optional_json(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 bool lower_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -55,22 +48,6 @@ bool lower_equal(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-core::Status require_override_note(const std::vector<PayrollWarning>& warnings,
-                                   const std::optional<std::string>& note) {
-  const bool overridable = std::any_of(warnings.begin(), warnings.end(),
-                                       [](const PayrollWarning& w) { return w.overridable; });
-  if (overridable && !(note && !trimmed(*note).empty())) {
-    std::string message;
-    for (const PayrollWarning& warning : warnings) {
-      if (!message.empty()) message += " ";
-      message += warning.text;
-    }
-    return std::unexpected(core::invalid_input(message + " Add a note to go ahead."));
-  }
-  if (note) TAVORO_TRY(core::check_text_length(note->size(), kMaxOverrideNoteBytes));
-  return {};
 }
 
 struct Approver {
@@ -84,13 +61,13 @@ core::Result<Approver> payroll_approver(BooksContext& books, const PayrollRun& r
   if (through_approvals) return Approver{.name = current_actor(books).name, .own_approval = false};
   Approver out;
   const std::string name =
-      trimmed(books.session_actor ? books.session_actor->name : options.approver.value_or(""));
+      trimmed_text(books.session_actor ? books.session_actor->name : options.approver.value_or(""));
   TAVORO_TRY(core::check_text_length(name.size(), kMaxApproverBytes));
   if (!name.empty()) out.name = name;
   const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(books));
   if (!settings.approval_required) return out;
   if (!out.name) return std::unexpected(core::invalid_input("Enter who approves this payroll"));
-  out.own_approval = !run.prepared_by || lower_equal(trimmed(*run.prepared_by), *out.name);
+  out.own_approval = !run.prepared_by || lower_equal(trimmed_text(*run.prepared_by), *out.name);
   if (out.own_approval && !options.confirm_own_approval) {
     return std::unexpected(core::payroll_confirmation_required());
   }
@@ -312,7 +289,7 @@ core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWri
     core::Json detail = core::Json::object();
     detail["runId"] = write.run_id;
     detail["entryId"] = entry.meta.id;
-    detail["approvedBy"] = optional_json(write.approver);
+    detail["approvedBy"] = optional_text_json(write.approver);
     detail["overrides"] = write.overrides;
     TAVORO_TRY(write_audit_log(ctx, "payroll.approved", detail));
     // A copy whose reversed source was paid is paid from the start: the stored
@@ -465,7 +442,7 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
     o["kind"] = "loanBalance";
     o["accountId"] = shortfall.account_id;
     o["shortfall"] = shortfall.shortfall;
-    o["note"] = optional_json(options.note);
+    o["note"] = optional_text_json(options.note);
     overrides.push_back(std::move(o));
   }
   if (moved) {
@@ -478,9 +455,9 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
   if (approver.own_approval) {
     core::Json o = core::Json::object();
     o["kind"] = "ownApproval";
-    o["approvedBy"] = optional_json(approver.name);
-    o["preparedBy"] = optional_json(run.prepared_by);
-    o["note"] = optional_json(options.note);
+    o["approvedBy"] = optional_text_json(approver.name);
+    o["preparedBy"] = optional_text_json(run.prepared_by);
+    o["note"] = optional_text_json(options.note);
     overrides.push_back(std::move(o));
   }
   return approve_payroll_run(books, FinalWrite{.lines = entry_lines(accumulator),

@@ -13,43 +13,25 @@
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
+#include "db/payroll/payroll_text.hpp"
+#include "db/payroll/runs/override_note.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::size_t kMaxPreparerBytes = 128;
-constexpr std::size_t kMaxOverrideNoteBytes = 1000;
 constexpr std::size_t kMaxShortfallNoteBytes = 2048;
 constexpr std::size_t kMaxDiscardReasonBytes = 2048;
 
 PayrollRunRecorder g_recorder = nullptr;
-
-std::string trimmed(std::string_view text) {
-  return std::string(core::trim_ascii_blanks(text));
-}
-
-// An overridable HR warning needs a note saying why the figures stand.
-core::Status require_override_note(const std::vector<PayrollWarning>& warnings,
-                                   const std::optional<std::string>& note) {
-  if (note) TAVORO_TRY(core::check_text_length(note->size(), kMaxOverrideNoteBytes));
-  const bool overridable = std::any_of(warnings.begin(), warnings.end(),
-                                       [](const PayrollWarning& w) { return w.overridable; });
-  if (!overridable || (note && !trimmed(*note).empty())) return {};
-  std::string message;
-  for (const PayrollWarning& warning : warnings) {
-    if (!message.empty()) message += " ";
-    message += warning.text;
-  }
-  return std::unexpected(core::invalid_input(message + " Add a note to go ahead."));
-}
 
 // The refreshed input of one line: the current HR figures, with what the user
 // changed by hand kept on a line whose HR note explains it.
 PayrollLineInput refreshed_input(const PayrollLine& line, const PayrollLineInput& generated) {
   PayrollLineInput input = line.input;
   std::set<std::string> kept;
-  const bool noted = input.hr_note && !trimmed(*input.hr_note).empty();
+  const bool noted = input.hr_note && !trimmed_text(*input.hr_note).empty();
   if (!noted || !line.hr_snapshot) {
     input.basic_pay = generated.basic_pay;
     input.basic_units_milli = generated.basic_units_milli;
@@ -131,9 +113,9 @@ void register_payroll_run_approval_hook() {
 core::Result<PayrollRun> submit_payroll_run(BooksContext& books, std::string_view run_id,
                                             std::string_view preparer,
                                             const SubmitPayrollOptions& options) {
-  const std::string name = books.session_actor ? books.session_actor->name : trimmed(preparer);
+  const std::string name = books.session_actor ? books.session_actor->name : trimmed_text(preparer);
   TAVORO_TRY(core::check_text_length(name.size(), kMaxPreparerBytes));
-  if (trimmed(name).empty())
+  if (trimmed_text(name).empty())
     return std::unexpected(core::invalid_input("Enter who prepared the run"));
   std::optional<PayrollRun> submitted;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
@@ -143,7 +125,7 @@ core::Result<PayrollRun> submit_payroll_run(BooksContext& books, std::string_vie
         TAVORO_TRY(find_approval_policy(ctx, "payroll_run", run.totals.gross, std::nullopt));
     std::optional<std::string> shortfall_note;
     if (options.confirm_loan_shortfall) {
-      shortfall_note = trimmed(options.note.value_or(""));
+      shortfall_note = trimmed_text(options.note.value_or(""));
       TAVORO_TRY(core::check_text_length(shortfall_note->size(), kMaxShortfallNoteBytes));
       if (shortfall_note->empty()) {
         return std::unexpected(core::invalid_input("Add a note for the loan shortfall"));
