@@ -46,6 +46,15 @@ struct PendingClaim {
   std::string effect_json = "{}";
 };
 
+// A claim made ready before the write that will record it, so the sync space
+// can hold its documents first: the next write that opens a claim for the same
+// action and the same documents on the same bases takes its id.
+struct ClaimReservation {
+  std::string id;
+  std::string action;
+  std::vector<ClaimDoc> documents;
+};
+
 struct BooksContext {
   BooksContext(Connection connection, HostClock host_clock, HostIdSource host_id_source);
   BooksContext(BooksContext&&) noexcept;
@@ -68,6 +77,8 @@ struct BooksContext {
   // Set by sync while it undoes a claim that lost, so the undoing writes carry
   // that claim's id; the open claim's bookkeeping is skipped meanwhile.
   std::optional<std::string> adopted_claim_id;
+  // Left by the last claim plan; used up by the next write that opens a claim.
+  std::optional<ClaimReservation> claim_reservation;
 
   // One-time work deferred to the first write; while either is set the
   // connection stays query-only. A host that does the work at open leaves both

@@ -20,6 +20,7 @@
 #include "db/stock/stock.hpp"
 #include "db/switching/switching.hpp"
 #include "db/sync/sync.hpp"
+#include "db/sync_ops/sync_ops.hpp"
 #include "db/tax/tax.hpp"
 
 namespace tavoro::db {
@@ -62,6 +63,7 @@ std::span<const DomainBindings> domain_bindings() {
       {"group", group_bindings()},         {"pos", pos_bindings()},
       {"pos_ops", pos_ops_bindings()},     {"requests", requests_bindings()},
       {"sync", sync_bindings()},           {"sync_apply", sync_apply_bindings()},
+      {"sync_ops", sync_ops_bindings()},
       {"entry", entry_bindings()},
   };
   return kDomains;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/sync_state.hpp"
@@ -139,6 +141,104 @@ core::Result<std::optional<SyncBatch>> sync_read(BooksContext& ctx, std::int64_t
 // the lock date) and removes the acknowledged changes, all or nothing.
 core::Status sync_ack(BooksContext& ctx, std::int64_t through);
 
+// A date's day number counted with 0001-01-01 as day 1, as claims carry their
+// earliest date and sync.locked keeps the lock in force.
+core::Result<std::int64_t> claim_day_number(std::string_view date);
+
+// ---- claim plans and rulings ----------------------------------------------------
+
+// The claim the next write of the action over the documents will record, made
+// ready so the space can hold its documents before the write.
+struct ClaimPlan {
+  std::string claim_id;
+  std::vector<SyncClaim> claims;  // one per document, in key order
+  // Some document is held by a pending claim of this device.
+  bool pending = false;
+};
+
+core::Json claim_plan_json(const ClaimPlan& plan);
+
+// 1 to 512 document keys and a valid action ("Invalid sync claim"), the sync
+// key present ("Sharing is off"); the keys sorted without repeats, each with its
+// base. Writes nothing; the plan replaces the books context's reservation.
+core::Result<ClaimPlan> plan_claim(BooksContext& ctx, std::vector<std::string> keys,
+                                   std::string_view action);
+
+struct SyncRuling {
+  std::int64_t kept = 0;
+  std::int64_t lost = 0;
+};
+
+core::Json sync_ruling_json(const SyncRuling& ruling);
+
+enum class ClaimLossReason : std::uint8_t { Stale, Locked, Dependent };
+
+std::string_view claim_loss_reason_word(ClaimLossReason reason);
+
+// A pending claim of this device as the ruling reads it.
+struct RuledClaim {
+  std::string id;
+  std::string action;
+  std::optional<std::string> earliest;
+  std::int64_t txn = 0;
+  std::vector<ClaimDoc> documents;  // in key order
+};
+
+// What a loss asks of the domains of the book, which sit above device sync
+// (they reverse entries and recompute invoices and stock); each step gets the
+// lost claim's id and runs inside the loss's write with that claim adopted.
+struct ClaimUndo {
+  // Reverses what the claim's own write did; the ids of the entries reversed.
+  std::function<core::Result<std::vector<std::string>>(BooksContext&, std::string_view)> undo;
+  // Once the claim stands lost: what is derived from the rows that still count.
+  std::function<core::Status(BooksContext&, std::string_view)> settle;
+};
+
+// Records the loss inside the open write: adopts the claim and routes what is
+// captured into its transaction, runs the undo, writes the claim_losses row and
+// the conflict row, and re-derives the claimed documents. All or nothing; the
+// adopted claim and the transaction number are put back on every path.
+core::Status record_claim_loss(BooksContext& ctx, const RuledClaim& claim, ClaimLossReason reason,
+                               std::string_view doc, std::string_view winner,
+                               const ClaimUndo& undo);
+
+// Rules every pending claim of this device against the heads the space has
+// confirmed and the lock in force: dependent, then stale, then locked; each
+// loss recorded and undone in a write of its own.
+core::Result<SyncRuling> rule_pending_claims(BooksContext& ctx, const ClaimUndo& undo);
+
+// ---- conflicts and rejects ------------------------------------------------------
+
+struct SyncConflict {
+  std::string id;
+  std::string at;
+  std::string kind;
+  std::string doc;
+  std::string action;
+  std::optional<std::string> winner;
+  core::Json detail;
+};
+
+struct SyncReject {
+  std::string at;
+  std::string tbl;
+  std::string op;
+  std::string error;
+};
+
+core::Json sync_conflict_json(const SyncConflict& conflict);
+core::Json sync_reject_json(const SyncReject& reject);
+
+inline constexpr std::int64_t kDefaultSyncListLimit = 50;
+
+// Undismissed conflicts, newest first and by id for equal times.
+core::Result<std::vector<SyncConflict>> list_sync_conflicts(BooksContext& ctx, std::int64_t limit);
+// "Conflict not found" for an id outside 1 to 256 bytes or one no row has;
+// dismissing again succeeds.
+core::Status dismiss_sync_conflict(BooksContext& ctx, std::string_view id);
+// Newest first.
+core::Result<std::vector<SyncReject>> list_sync_rejects(BooksContext& ctx, std::int64_t limit);
+
 // ---- table rules ----------------------------------------------------------------
 
 enum class TableTravel : std::uint8_t {
@@ -186,6 +286,12 @@ core::Result<std::optional<std::string>> sync_key_command(BooksContext& books);
 core::Result<std::optional<SyncBatch>> sync_read_command(BooksContext& books,
                                                          const core::Json& argument);
 core::Status sync_ack_command(BooksContext& books, const core::Json& argument);
+core::Result<ClaimPlan> sync_claim_plan_command(BooksContext& books, const core::Json& keys,
+                                                const core::Json& action);
+// The limit of the conflict and reject lists: 50 when null, else a whole number
+// from 0 to 1,000.
+core::Result<std::int64_t> read_sync_list_limit(const core::Json& argument);
+core::Status sync_conflict_dismiss_command(BooksContext& books, const core::Json& argument);
 
 std::span<const BindingTable> sync_bindings();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "core/identifier.hpp"
 #include "core/result.hpp"
@@ -101,7 +102,30 @@ core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
   std::ranges::sort(keys);
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   for (const std::string& key : keys) TAVORO_TRY(check_claim_doc_key(key));
-  if (!ctx.adopted_claim_id) TAVORO_TRY(open_claim(ctx, action, &effect));
+  if (ctx.adopted_claim_id) return {};
+  if (!ctx.pending_claim && ctx.write_depth > 0) {
+    // The plan is used up by the first claim that opens, whether it fits or not.
+    const std::optional<ClaimReservation> reserved =
+        std::exchange(ctx.claim_reservation, std::nullopt);
+    if (reserved && reserved->action == action && reserved->documents.size() == keys.size()) {
+      std::vector<ClaimDoc> documents;
+      documents.reserve(keys.size());
+      for (const std::string& key : keys) {
+        std::string base = TAVORO_TRY(pending_claim_of_document(ctx, key));
+        documents.push_back(ClaimDoc{key, std::move(base)});
+      }
+      if (documents == reserved->documents) {
+        PendingClaim claim;
+        claim.id = reserved->id;
+        claim.action = std::string(action);
+        claim.effect_json = TAVORO_TRY(compact_json_text(effect));
+        claim.documents = std::move(documents);
+        ctx.pending_claim = std::move(claim);
+        return {};
+      }
+    }
+  }
+  TAVORO_TRY(open_claim(ctx, action, &effect));
   for (const std::string& key : keys) TAVORO_TRY(add_claim_doc(ctx, key));
   return {};
 }

@@ -29,12 +29,6 @@ constexpr std::string_view kTooLargeAtOnce =
     "This change is too large to send to your other devices at once. Split large imports into "
     "smaller groups.";
 
-// A date's day number counted with 0001-01-01 as day 1.
-Result<std::int64_t> claim_day_number(std::string_view date) {
-  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(date));
-  return core::days_from_civil(day) - core::days_from_civil(core::CalendarDay{1, 1, 1}) + 1;
-}
-
 // RFC 3339 text in UTC with milliseconds, as the rejects list keeps its times.
 Result<std::string> utc_text_of_ms(std::int64_t ms) {
   if (ms < 0) return std::unexpected(core::invalid_input("Invalid clock time"));
@@ -224,6 +218,11 @@ Result<std::vector<std::int64_t>> waiting_txns(Connection& connection) {
 
 }  // namespace
 
+core::Result<std::int64_t> claim_day_number(std::string_view date) {
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(date));
+  return core::days_from_civil(day) - core::days_from_civil(core::CalendarDay{1, 1, 1}) + 1;
+}
+
 core::Result<std::optional<SyncBatch>> sync_read(BooksContext& ctx, std::int64_t budget) {
   const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
   const std::vector<std::int64_t> waiting = TAVORO_TRY(waiting_txns(ctx.connection));
@@ -283,8 +282,10 @@ core::Status sync_ack(BooksContext& ctx, std::int64_t through) {
       }
       const std::string_view action = TAVORO_TRY(row_str(row, "action"));
       const std::optional<std::string> earliest = TAVORO_TRY(row_text(row, "earliest"));
-      if (*doc == kLockDocument && action == kLockDocument && earliest) {
-        const std::int64_t day = TAVORO_TRY(claim_day_number(*earliest));
+      if (*doc == kLockDocument && action == kLockDocument) {
+        // A lock claim without a date reopens the books: the lock in force is none.
+        std::int64_t day = 0;
+        if (earliest) day = TAVORO_TRY(claim_day_number(*earliest));
         TAVORO_TRY(set_meta_value(books, kSyncLockedKey, std::to_string(day)));
       }
     }

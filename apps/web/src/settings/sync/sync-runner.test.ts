@@ -41,7 +41,7 @@ function scriptedEngine(outbox: SyncBatch[] = []) {
     },
     syncRule: async () => {
       calls.push("rule");
-      return { lost: [] };
+      return { kept: 0, lost: 0 };
     },
   };
   return { engine, calls, applied, outbox };
@@ -177,6 +177,20 @@ describe("draining the outbox", () => {
     await vi.waitFor(() => expect(feed.pushes.length).toBe(before + 1));
     await settled();
     expect(status.get().phase).toBe("synced");
+  });
+
+  it.each([
+    ["a ruling that undid claims refreshes the screens", 1, true],
+    ["a ruling that kept every claim does not", 0, false],
+  ])("%s", async (_name, lost, refreshed) => {
+    const { engine } = scriptedEngine([batchOf(1)]);
+    engine.syncRule = async () => ({ kept: 1 - lost, lost });
+    const feed = memoryBackend();
+    feed.replies.push({ ok: false, conflicts: [{ reserved: false }] });
+    const { runner, refresh } = run(engine, feed.backend);
+    await runner.flush();
+    expect(feed.pushes).toHaveLength(2);
+    expect(refresh.mock.calls.length > 0).toBe(refreshed);
   });
 });
 

@@ -77,7 +77,8 @@ export interface SyncEngine {
   syncRead(budget: number): Promise<SyncBatch | null>;
   syncAck(through: number): Promise<unknown>;
   syncApply(incoming: { ops: unknown[]; claims: SyncClaim[]; cursor: number; resolver: number }): Promise<{ applied: number }>;
-  syncRule(): Promise<{ lost: unknown[] }>;
+  /** How many pending claims stand and how many lost (and were undone) in this ruling. */
+  syncRule(): Promise<{ kept: number; lost: number }>;
 }
 
 /** The space's feed on the realtime backend (tickets are the backend's own business). */
@@ -293,7 +294,7 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
       await catchUp();
       if (stopped) return;
       const ruled = await engine.syncRule();
-      if (ruled.lost.length > 0) deps.refresh();
+      if (ruled.lost > 0) deps.refresh();
     }
   }
 

@@ -1,0 +1,188 @@
+// Undoing a claim of this device that lost: the reversals are written under the
+// lost claim and its transaction number, so the other devices receive them in
+// the same batch as the claim's own changes and the loss.
+#include <nlohmann/json.hpp>
+
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+#include "core/stable_id.hpp"
+#include "db/bank_links/bank_links.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/books/chart/account.hpp"
+#include "db/books/journal/journal_entry.hpp"
+#include "db/books/journal/journal_post.hpp"
+#include "db/books/journal/reversal.hpp"
+#include "db/stock/stock.hpp"
+#include "db/sync_ops/sync_ops.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::size_t kMaxUndoMemoChars = 262'144;
+
+// The first `limit` characters of UTF-8 text, never cutting one in two.
+std::string cut_to_chars(std::string text, std::size_t limit) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars == limit) {
+      text.resize(i);
+      break;
+    }
+    ++chars;
+  }
+  return text;
+}
+
+core::Result<std::vector<std::string>> text_column(BooksContext& books, std::string_view sql,
+                                                   std::string_view claim_id) {
+  const std::vector<RowMap> rows =
+      TAVORO_TRY(query_all_rows(books.connection, sql, {std::string(claim_id)}));
+  std::vector<std::string> values;
+  values.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    const std::optional<std::string> text = TAVORO_TRY(row_text(row, "v"));
+    if (!text) return std::unexpected(core::storage_error());
+    values.push_back(*text);
+  }
+  return values;
+}
+
+// The conflict reversal of one entry, sealed as the next link of the chain.
+core::Status reverse_lost_entry(BooksContext& books, const JournalEntry& entry,
+                                std::string reversal_id, std::string_view claim_id,
+                                const core::PostingContext& chart) {
+  EntryDraft draft = TAVORO_TRY(core::reversal_entry(
+      entry, entry.draft.date, cut_to_chars("Undone: " + entry.draft.memo, kMaxUndoMemoChars)));
+  draft.source = core::EntrySource::Conflict;
+  TAVORO_TRY(core::check_journal_entry(draft, chart));
+  const JournalChainHead head = TAVORO_TRY(last_entry_seq_hash(books));
+  core::SealMetadata meta;
+  meta.id = std::move(reversal_id);
+  meta.seq = head.seq + 1;
+  meta.prev_hash = head.hash;
+  meta.claim_id = std::string(claim_id);
+  meta.created_at = TAVORO_TRY(clock_now_text(books));
+  if (books.session_actor) {
+    meta.created_by_id = books.session_actor->id;
+    meta.created_by_name = books.session_actor->name;
+  }
+  const JournalEntry sealed = TAVORO_TRY(core::check_journal_seal(std::move(draft), meta));
+  return insert_entry_rows(books, sealed);
+}
+
+core::Result<std::int64_t> sum_of(BooksContext& books, std::string_view sql,
+                                  std::string_view invoice_id) {
+  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, {std::string(invoice_id)}));
+  const auto* number = std::get_if<std::int64_t>(&value);
+  if (number == nullptr) return std::unexpected(core::storage_error());
+  return *number;
+}
+
+// The invoice's paid and credited amounts from the payments and credit notes
+// whose entries still stand, and its status from them; a draft or void
+// invoice keeps its status.
+core::Status restate_invoice(BooksContext& books, std::string_view invoice_id) {
+  const std::int64_t paid = TAVORO_TRY(sum_of(
+      books,
+      "SELECT COALESCE(SUM(p.amount),0) FROM invoice_payments p JOIN entry_state s ON "
+      "s.entry_id=p.entry_id WHERE p.invoice_id=? AND p.reversal_entry_id IS NULL AND s.live=1",
+      invoice_id));
+  const std::int64_t credited =
+      TAVORO_TRY(sum_of(books,
+                        "SELECT COALESCE(SUM(n.total),0) FROM credit_notes n JOIN entry_state s ON "
+                        "s.entry_id=n.entry_id WHERE n.invoice_id=? AND s.live=1",
+                        invoice_id));
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "UPDATE invoices SET amount_paid=min(?1,total), credited=min(?2,total), status=CASE WHEN "
+      "status IN ('draft','void') THEN status WHEN ?1+?2=0 THEN 'issued' WHEN ?1+?2<total THEN "
+      "'partially_paid' ELSE 'paid' END WHERE id=?3",
+      {paid, credited, std::string(invoice_id)}));
+  return {};
+}
+
+// A supplier payment whose entry no longer stands gives its bank matches back.
+core::Status unmatch_lost_supplier_payment(BooksContext& books, std::string_view payment_id) {
+  const SqlValue entry_id =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT entry_id FROM supplier_payments WHERE id=?",
+                              {std::string(payment_id)}));
+  const auto* id = std::get_if<std::string>(&entry_id);
+  if (id == nullptr) return {};
+  TAVORO_TRY(core::check_identifier(*id));
+  const JournalEntry entry = TAVORO_TRY(get_entry(books, *id));
+  const bool reversed = TAVORO_TRY(entry_is_reversed(books, *id));
+  if (!reversed) return {};
+  return unmatch_reversed_entry(books, journal_match_release(), entry);
+}
+
+}  // namespace
+
+core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::string_view claim_id) {
+  const std::vector<std::string> entry_ids = TAVORO_TRY(text_column(
+      books, "SELECT id AS v FROM entries WHERE claim_id=? AND source<>'conflict' ORDER BY seq",
+      claim_id));
+  std::vector<std::string> undone;
+  std::optional<core::PostingContext> chart;
+  for (const std::string& entry_id : entry_ids) {
+    std::string reversal_id = core::stable_id("undo|" + entry_id);
+    TAVORO_TRY(core::check_identifier(reversal_id));
+    const SqlValue done = TAVORO_TRY(
+        query_scalar(books.connection, "SELECT 1 FROM entries WHERE id=?", {reversal_id}));
+    if (!std::holds_alternative<std::monostate>(done)) continue;
+    const JournalEntry entry = TAVORO_TRY(get_entry(books, entry_id));
+    if (!chart) {
+      // No lock date: a loss is undone whatever has been locked since.
+      chart.emplace();
+      const std::vector<Account> accounts = TAVORO_TRY(list_accounts(books));
+      for (const Account& account : accounts) {
+        chart->accounts.push_back(
+            core::PostingAccount{account.id, account.code, account.is_archived()});
+      }
+    }
+    TAVORO_TRY(reverse_lost_entry(books, entry, std::move(reversal_id), claim_id, *chart));
+    undone.push_back(entry_id);
+  }
+
+  const std::vector<std::string> invoices = TAVORO_TRY(text_column(
+      books,
+      "SELECT DISTINCT invoice_id AS v FROM (SELECT invoice_id,entry_id FROM credit_notes UNION "
+      "ALL SELECT invoice_id,entry_id FROM invoice_payments) d JOIN entries e ON e.id=d.entry_id "
+      "WHERE e.claim_id=? ORDER BY invoice_id",
+      claim_id));
+  for (const std::string& invoice_id : invoices) TAVORO_TRY(restate_invoice(books, invoice_id));
+
+  const std::vector<std::string> items = TAVORO_TRY(text_column(
+      books,
+      "SELECT DISTINCT m.item_id AS v FROM stock_moves m LEFT JOIN entries e ON e.id=m.entry_id "
+      "WHERE e.claim_id=?1 OR m.claim_id=?1 ORDER BY m.item_id",
+      claim_id));
+  for (const std::string& item_id : items) TAVORO_TRY(recompute_item_cost(books, item_id));
+
+  const std::vector<std::string> docs = TAVORO_TRY(text_column(
+      books, "SELECT doc AS v FROM claim_docs WHERE claim_id=? ORDER BY doc", claim_id));
+  constexpr std::string_view kSupplierPayment = "billpayment:";
+  for (const std::string& doc : docs) {
+    TAVORO_TRY(check_claim_doc_key(doc));
+    if (doc.starts_with(kSupplierPayment)) {
+      TAVORO_TRY(unmatch_lost_supplier_payment(books, doc.substr(kSupplierPayment.size())));
+    }
+  }
+  return undone;
+}
+
+core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
+  const std::vector<std::string> items = TAVORO_TRY(text_column(
+      books, "SELECT DISTINCT item_id AS v FROM stock_moves WHERE claim_id=? ORDER BY item_id",
+      claim_id));
+  for (const std::string& item_id : items) TAVORO_TRY(recompute_item_cost(books, item_id));
+  return {};
+}
+
+const ClaimUndo& claim_undo() {
+  static const ClaimUndo kUndo{undo_claim, settle_claim_loss};
+  return kUndo;
+}
+
+}  // namespace tavoro::db
