@@ -37,6 +37,9 @@ inline constexpr std::size_t kMaxClaimDocs = 512;
 struct PendingClaim {
   std::string id;
   std::string action = "post";  // 1 to 64 characters
+  // False while the claim was opened by a posting alone; the first action
+  // given then names it, and later ones are kept out.
+  bool explicit_action = false;
   std::vector<ClaimDoc> documents;
   std::vector<std::string> entry_ids;   // journal entries posted under the claim
   std::optional<std::string> earliest;  // earliest date of those entries

@@ -207,6 +207,12 @@ core::Status record_claim_loss(BooksContext& ctx, const RuledClaim& claim, Claim
 // loss recorded and undone in a write of its own.
 core::Result<SyncRuling> rule_pending_claims(BooksContext& ctx, const ClaimUndo& undo);
 
+// An accepted claim of another device, taken in after its change set's
+// changes and in the order received: it must pass check_sync_claim; its key's
+// head becomes the claim, a lock claim sets the lock in force (none without a
+// date), and this device's pending claim of that id, come back accepted, is won.
+core::Status take_accepted_claim(BooksContext& ctx, const SyncClaim& claim);
+
 // ---- conflicts and rejects ------------------------------------------------------
 
 struct SyncConflict {

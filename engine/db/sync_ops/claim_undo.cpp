@@ -117,6 +117,53 @@ core::Status unmatch_lost_supplier_payment(BooksContext& books, std::string_view
   return unmatch_reversed_entry(books, journal_match_release(), entry);
 }
 
+// A pay run posted under a lost claim on the document, and not posted again
+// under a claim that stands, is reversed by its entry's conflict reversal.
+core::Status relink_lost_payroll_reversal(BooksContext& books, std::string_view doc) {
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "UPDATE payroll_runs SET reversal_entry_id=(SELECT s.reversed_by FROM entry_state s JOIN "
+      "entries u ON u.id=s.reversed_by WHERE s.entry_id=payroll_runs.entry_id AND "
+      "u.source='conflict') WHERE reversal_entry_id IS NULL AND entry_id IN (SELECT e.id FROM "
+      "entries e JOIN doc_claims c ON c.id=e.claim_id JOIN claim_docs d ON d.claim_id=c.id WHERE "
+      "c.standing='lost' AND d.doc=?) AND NOT EXISTS(SELECT 1 FROM entries w JOIN doc_claims c ON "
+      "c.id=w.claim_id WHERE w.source='payroll' AND w.source_ref=payroll_runs.id AND "
+      "c.standing<>'lost')",
+      {std::string(doc)}));
+  return {};
+}
+
+// The items a request moved, costed again, and its pay runs relinked.
+core::Status recost_request_items(BooksContext& books, std::string_view request_id) {
+  const std::vector<std::string> items = TAVORO_TRY(text_column(
+      books, "SELECT DISTINCT item_id AS v FROM stock_moves WHERE request_id=? ORDER BY item_id",
+      request_id));
+  for (const std::string& item_id : items) TAVORO_TRY(recompute_item_cost(books, item_id));
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Request, request_id));
+  return relink_lost_payroll_reversal(books, key);
+}
+
+constexpr std::string_view kSupplierPayment = "billpayment:";
+constexpr std::string_view kApproval = "approval:";
+constexpr std::string_view kRequest = "request:";
+
+// What a claimed document derives from the rows whose claims did not lose.
+core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
+  TAVORO_TRY(check_claim_doc_key(doc));
+  if (doc.starts_with(kApproval)) return relink_lost_payroll_reversal(books, doc);
+  if (doc.starts_with(kRequest)) return recost_request_items(books, doc.substr(kRequest.size()));
+  if (doc.starts_with(kSupplierPayment)) {
+    return unmatch_lost_supplier_payment(books, doc.substr(kSupplierPayment.size()));
+  }
+  return {};
+}
+
+core::Result<std::vector<std::string>> claimed_documents(BooksContext& books,
+                                                         std::string_view claim_id) {
+  return text_column(books, "SELECT doc AS v FROM claim_docs WHERE claim_id=? ORDER BY doc",
+                     claim_id);
+}
+
 }  // namespace
 
 core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::string_view claim_id) {
@@ -160,15 +207,8 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       claim_id));
   for (const std::string& item_id : items) TAVORO_TRY(recompute_item_cost(books, item_id));
 
-  const std::vector<std::string> docs = TAVORO_TRY(text_column(
-      books, "SELECT doc AS v FROM claim_docs WHERE claim_id=? ORDER BY doc", claim_id));
-  constexpr std::string_view kSupplierPayment = "billpayment:";
-  for (const std::string& doc : docs) {
-    TAVORO_TRY(check_claim_doc_key(doc));
-    if (doc.starts_with(kSupplierPayment)) {
-      TAVORO_TRY(unmatch_lost_supplier_payment(books, doc.substr(kSupplierPayment.size())));
-    }
-  }
+  const std::vector<std::string> docs = TAVORO_TRY(claimed_documents(books, claim_id));
+  for (const std::string& doc : docs) TAVORO_TRY(apply_document_effect(books, doc));
   return undone;
 }
 
@@ -177,6 +217,9 @@ core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
       books, "SELECT DISTINCT item_id AS v FROM stock_moves WHERE claim_id=? ORDER BY item_id",
       claim_id));
   for (const std::string& item_id : items) TAVORO_TRY(recompute_item_cost(books, item_id));
+  // Now that the claim stands lost, what its documents derive leaves it out.
+  const std::vector<std::string> docs = TAVORO_TRY(claimed_documents(books, claim_id));
+  for (const std::string& doc : docs) TAVORO_TRY(apply_document_effect(books, doc));
   return {};
 }
 

@@ -7,7 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/result.hpp"
 #include "core/stable_id.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/journal/entry_writer.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 #include "db/sync/sync.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
@@ -137,6 +141,46 @@ TEST_F(ClaimUndoTest, AReversalOfALostEntryLosesWithItAsDependent) {
   EXPECT_EQ(rows_text("SELECT sum(amount) FROM entry_lines l JOIN accounts a ON a.id=l.account_id "
                       "WHERE a.code='1000'"),
             "0");
+}
+
+TEST_F(ClaimUndoTest, APayRunPostedUnderALostApprovalIsMarkedReversedByTheUndo) {
+  // Two runs posted by approvals; the second run was posted again under a
+  // claim that stands, so only the first is reversed by the loss.
+  const auto approve = [&](std::string_view approval, std::string_view run, std::string_view date) {
+    std::string entry_id;
+    const auto done = write_transaction(books(), [&](BooksContext& inner) -> Status {
+      TAVORO_TRY(claim_documents(inner, {"approval:" + std::string(approval)}, "approval.decide",
+                                 Json::object()));
+      EntryDraft draft;
+      draft.date = std::string(date);
+      draft.memo = "Payroll";
+      draft.source = core::EntrySource::Payroll;
+      draft.source_ref = std::string(run);
+      draft.lines = {{account("6900"), 100, {}, {}, {}}, {account("1020"), -100, {}, {}, {}}};
+      const JournalEntry posted = TAVORO_TRY(post_entry(inner, std::move(draft)));
+      entry_id = posted.meta.id;
+      return {};
+    });
+    EXPECT_TRUE(done) << done.error().message;
+    return entry_id;
+  };
+  const std::string first = approve("A1", "run-1", "2024-01-31");
+  const std::string second = approve("A2", "run-2", "2024-01-31");
+  const std::string again = approve("A3", "run-2", "2024-03-31");
+  for (const auto& [run, entry] : {std::pair{"run-1", first}, std::pair{"run-2", second}}) {
+    ASSERT_TRUE(sql_execute(
+        db(),
+        "INSERT INTO payroll_runs(id,period,frequency,pay_date,kind,status,totals_json,"
+        "settings_json,business_name,entry_id,created_at,period_start,period_end) VALUES(?,"
+        "'2024-01','monthly','2024-01-31','regular','approved','{}','{}','Duka',?,'t',"
+        "'2024-01-01','2024-01-31')",
+        {std::string(run), entry}));
+  }
+  locked_on("2024-02-29");
+  EXPECT_EQ(ok("syncRule", {}).dump(), R"({"kept":1,"lost":2})");
+  EXPECT_EQ(rows_text("SELECT id AS a,reversal_entry_id AS b FROM payroll_runs ORDER BY id"),
+            "run-1 " + core::stable_id("undo|" + first) + "; run-2 -");
+  EXPECT_EQ(rows_text("SELECT standing FROM doc_claims WHERE id=?", {claim_of(again)}), "pending");
 }
 
 }  // namespace

@@ -22,12 +22,16 @@ namespace tavoro::db {
 // "Undone: " and the entry's memo, source conflict, under the lost claim, with
 // no lock date in the way; then the invoices whose payments or credit notes
 // those entries carried are restated and the stock items they moved
-// recomputed; then each claimed supplier payment whose entry no longer stands
-// is unmatched from the bank. The ids of the entries reversed now.
+// recomputed; then each claimed document re-derives what hangs on it (below).
+// The ids of the entries reversed now.
 core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::string_view claim_id);
 
 // Once the loss is recorded: the stock items moved under the claim recomputed
-// without its movements.
+// without its movements, and each claimed document's derived state again: a
+// pay run posted under a lost approval or request claim marked reversed by
+// its entry's conflict reversal (unless a standing claim posted it again), a
+// request's items costed again, a supplier payment whose entry no longer
+// stands unmatched from the bank.
 core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id);
 
 // undo_claim and settle_claim_loss, as the ruling takes them.

@@ -119,13 +119,19 @@ core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
         claim.id = reserved->id;
         claim.action = std::string(action);
         claim.effect_json = TAVORO_TRY(compact_json_text(effect));
+        claim.explicit_action = true;
         claim.documents = std::move(documents);
         ctx.pending_claim = std::move(claim);
         return {};
       }
     }
   }
-  TAVORO_TRY(open_claim(ctx, action, &effect));
+  PendingClaim* claim = TAVORO_TRY(open_claim(ctx, action, &effect));
+  if (!claim->explicit_action) {
+    claim->action = std::string(action);
+    claim->effect_json = TAVORO_TRY(compact_json_text(effect));
+    claim->explicit_action = true;
+  }
   for (const std::string& key : keys) TAVORO_TRY(add_claim_doc(ctx, key));
   return {};
 }

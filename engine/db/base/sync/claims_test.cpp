@@ -70,6 +70,19 @@ TEST_F(ClaimsTest, DocumentsAreSortedOnceWithTheirBaseAndTheEarliestDate) {
   EXPECT_EQ(count("SELECT count(*) FROM claim_docs WHERE base=''"), 3);
 }
 
+TEST_F(ClaimsTest, TheFirstActionGivenNamesAClaimAPostingOpened) {
+  ASSERT_TRUE(in_write([](BooksContext& books) -> Status {
+    const std::string opened = TAVORO_TRY(current_write_claim(books));
+    TAVORO_TRY(claim_documents(books, {"bill:B1"}, "pay", Json{{"n", 1}}));
+    TAVORO_TRY(claim_documents(books, {"bill:B2"}, "void", Json{{"n", 2}}));
+    EXPECT_EQ(current_claim_id(books), opened);
+    return {};
+  }));
+  EXPECT_EQ(count("SELECT count(*) FROM doc_claims WHERE action='pay' AND effect_json='{\"n\":1}'"),
+            1);
+  EXPECT_EQ(count("SELECT count(*) FROM claim_docs"), 2);
+}
+
 TEST_F(ClaimsTest, APendingClaimIsTheBaseOfTheNextChange) {
   ASSERT_TRUE(sql_execute_batch(
       db(),

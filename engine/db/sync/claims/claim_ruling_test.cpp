@@ -170,5 +170,37 @@ TEST_F(ClaimRulingTest, AnAcknowledgedLockClaimSetsTheLockAndAReopeningClearsIt)
   EXPECT_EQ(ok("syncRule", {}).dump(), R"({"kept":1,"lost":0})");
 }
 
+TEST_F(ClaimRulingTest, AnAcceptedClaimMovesTheHeadAndTheLockAndSettlesOurOwnAsWon) {
+  pending("claim-1", "pay", "", 1, {{"bill:B1", ""}});
+  const std::string key = sync_head_key("c2VjcmV0", "bill:B1");
+  const auto take = [&](const SyncClaim& claim) {
+    return write_transaction(
+        books(), [&](BooksContext& inner) -> Status { return take_accepted_claim(inner, claim); });
+  };
+  // Our own claim came back accepted: won, its txn cleared, the head its id.
+  ASSERT_TRUE(take(SyncClaim{"claim-1", key, "", std::nullopt, false}));
+  EXPECT_EQ(rows_text("SELECT standing AS a,txn AS b FROM doc_claims"), "won null");
+  EXPECT_EQ(rows_text("SELECT head FROM sync_heads WHERE key=?", {key}), "claim-1");
+  // Another device's, on top of it.
+  ASSERT_TRUE(take(SyncClaim{"claim-9", key, "claim-1", std::nullopt, false}));
+  EXPECT_EQ(rows_text("SELECT head FROM sync_heads WHERE key=?", {key}), "claim-9");
+
+  const std::string lock_key = sync_head_key("c2VjcmV0", "lock");
+  ASSERT_TRUE(take(SyncClaim{"claim-l1", lock_key, "", 739'432, true}));
+  EXPECT_EQ(rows_text("SELECT value FROM meta WHERE key='sync.locked'"), "739432");
+  ASSERT_TRUE(take(SyncClaim{"claim-l2", lock_key, "claim-l1", std::nullopt, true}));
+  EXPECT_EQ(rows_text("SELECT value FROM meta WHERE key='sync.locked'"), "0");
+
+  // A claim that breaks the rules changes nothing.
+  for (const SyncClaim& bad : {SyncClaim{"claim-x", std::string(64, 'A'), "", std::nullopt, false},
+                               SyncClaim{"claim-x", std::nullopt, "claim-1", std::nullopt, false},
+                               SyncClaim{"claim-x", std::nullopt, "", std::nullopt, true}}) {
+    const auto taken = take(bad);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().code, "SYNC_INVALID");
+  }
+  EXPECT_EQ(rows_text("SELECT value FROM meta WHERE key='sync.locked'"), "0");
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support
