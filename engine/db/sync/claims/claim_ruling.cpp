@@ -105,7 +105,7 @@ core::Result<std::vector<ClaimEntry>> claim_entries(BooksContext& ctx, std::stri
   return entries;
 }
 
-core::Result<std::int64_t> lock_in_force(BooksContext& ctx) {
+core::Result<std::int64_t> confirmed_lock_day(BooksContext& ctx) {
   const std::optional<std::string> stored = TAVORO_TRY(get_meta_value(ctx, kSyncLockedKey));
   if (!stored) return 0;
   std::int64_t day = 0;
@@ -185,7 +185,7 @@ core::Status record_claim_loss(BooksContext& ctx, const RuledClaim& claim, Claim
 core::Result<SyncRuling> rule_pending_claims(BooksContext& ctx, const ClaimUndo& undo) {
   const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(ctx));
   if (!state) return std::unexpected(core::invalid_input("Sharing is off"));
-  std::int64_t lock = TAVORO_TRY(lock_in_force(ctx));
+  std::int64_t lock = TAVORO_TRY(confirmed_lock_day(ctx));
   const std::vector<RuledClaim> claims = TAVORO_TRY(read_pending_claims(ctx));
   std::optional<std::string> sync_key;
 
