@@ -13,6 +13,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
+#include "db/stock/testing/stock_fixture.hpp"
 #include "db/sync/sync.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
@@ -181,6 +182,60 @@ TEST_F(ClaimUndoTest, APayRunPostedUnderALostApprovalIsMarkedReversedByTheUndo) 
   EXPECT_EQ(rows_text("SELECT id AS a,reversal_entry_id AS b FROM payroll_runs ORDER BY id"),
             "run-1 " + core::stable_id("undo|" + first) + "; run-2 -");
   EXPECT_EQ(rows_text("SELECT standing FROM doc_claims WHERE id=?", {claim_of(again)}), "pending");
+}
+
+TEST_F(ClaimUndoTest, ALossThatCannotBeUndoneStopsTheRulingAndLeavesTheClaimPending) {
+  const std::string first = journal("2024-02-05", "Float");
+  // The second's account is archived since, so its reversal breaks a posting rule.
+  const Json draft = {{"date", "2024-02-06"},
+                      {"memo", "Charges"},
+                      {"source", "manual"},
+                      {"lines",
+                       {{{"accountId", account("6900")}, {"amount", 100}},
+                        {{"accountId", account("1000")}, {"amount", -100}}}}};
+  const std::string second = ok("postEntry", {draft})["id"].get<std::string>();
+  exec("UPDATE accounts SET archived=1 WHERE code='6900'");
+  const std::string txn = rows_text("SELECT txn FROM tavoro_sync_context");
+
+  locked_on("2024-02-29");
+  EXPECT_EQ(refusal("syncRule", {}).substr(0, 17), "ARCHIVED_ACCOUNT:");
+  EXPECT_EQ(rows_text("SELECT standing FROM doc_claims WHERE id=?", {claim_of(first)}), "lost");
+  EXPECT_EQ(rows_text("SELECT standing FROM doc_claims WHERE id=?", {claim_of(second)}), "pending");
+  EXPECT_EQ(rows_text("SELECT count(*) FROM entries WHERE reverses_id=?", {second}), "0");
+  EXPECT_EQ(rows_text("SELECT count(*) FROM sync_conflicts"), "1");
+  // The context is as before the losses: the next write claims for itself, in a
+  // transaction of its own.
+  EXPECT_GT(std::stoll(rows_text("SELECT txn FROM tavoro_sync_context")), std::stoll(txn));
+  const std::string later = journal("2024-03-05", "Later");
+  EXPECT_NE(claim_of(later), claim_of(first));
+  EXPECT_GT(std::stoll(rows_text("SELECT txn FROM doc_claims WHERE id=?", {claim_of(later)})),
+            std::stoll(txn));
+
+  // Once the account is back, the next ruling undoes it.
+  exec("UPDATE accounts SET archived=0 WHERE code='6900'");
+  EXPECT_EQ(ok("syncRule", {}).dump(), R"({"kept":1,"lost":1})");
+}
+
+class StockClaimUndoTest : public StockTest {};
+
+TEST_F(StockClaimUndoTest, TheMovementsOfALostClaimNoLongerCountForTheItem) {
+  const std::string salt =
+      item("Salt", Json{{"openingQuantity", 10}, {"cost", 50}, {"date", "2024-03-01"}});
+  ok("syncTurnOn", {turn_on_json(false)});
+  const std::string before = rows_text("SELECT quantity AS a,cost AS b FROM stock_items");
+  ok("recordStockMove", {Json{{"itemId", salt},
+                              {"date", "2024-03-05"},
+                              {"kind", "purchase"},
+                              {"quantity", 5},
+                              {"unitCost", 80},
+                              {"paidFromAccountId", account("1020")}}});
+  ASSERT_NE(rows_text("SELECT quantity AS a,cost AS b FROM stock_items"), before);
+
+  exec("INSERT INTO meta(key,value) VALUES('sync.locked','" +
+       std::to_string(*claim_day_number("2024-03-31")) + "')");
+  EXPECT_EQ(ok("syncRule", {}).dump(), R"({"kept":0,"lost":1})");
+  EXPECT_EQ(rows_text("SELECT quantity AS a,cost AS b FROM stock_items"), before);
+  EXPECT_EQ(rows_text("SELECT count(*) FROM entries WHERE source='conflict'"), "1");
 }
 
 }  // namespace
