@@ -216,6 +216,25 @@ TEST_F(ClaimUndoTest, ALossThatCannotBeUndoneStopsTheRulingAndLeavesTheClaimPend
   EXPECT_EQ(ok("syncRule", {}).dump(), R"({"kept":1,"lost":1})");
 }
 
+TEST_F(ClaimUndoTest, ACommandThatClaimsThePlannedDocumentsTakesThePlannedClaim) {
+  const Json invoice = created(invoice_input({line(1'000)}));
+  ok("recordInvoicePayment",
+     {invoice["id"],
+      {{"date", "2024-02-10"}, {"moneyAccountId", account("1020")}, {"amount", 500}}});
+  const std::string payment = rows_text("SELECT id FROM invoice_payments");
+  const std::string key = "invoice:" + invoice["id"].get<std::string>();
+  const Json plan = ok("syncClaimPlan", {{key}, "undo"});
+  ok("undoInvoicePayment", {payment, "2024-02-11"});
+  const std::string undo_claim_id = rows_text(
+      "SELECT e.claim_id FROM invoice_payments p JOIN entries e ON e.id=p.reversal_entry_id");
+  EXPECT_EQ(undo_claim_id, plan["claimId"].get<std::string>());
+  EXPECT_EQ(
+      rows_text("SELECT action AS a,standing AS b FROM doc_claims WHERE id=?", {undo_claim_id}),
+      "undo pending");
+  EXPECT_EQ(rows_text("SELECT base FROM claim_docs WHERE claim_id=?", {undo_claim_id}),
+            plan["claims"][0]["base"].get<std::string>());
+}
+
 class StockClaimUndoTest : public StockTest {};
 
 TEST_F(StockClaimUndoTest, TheMovementsOfALostClaimNoLongerCountForTheItem) {
