@@ -63,8 +63,7 @@ std::span<const DomainBindings> domain_bindings() {
       {"group", group_bindings()},         {"pos", pos_bindings()},
       {"pos_ops", pos_ops_bindings()},     {"requests", requests_bindings()},
       {"sync", sync_bindings()},           {"sync_apply", sync_apply_bindings()},
-      {"sync_ops", sync_ops_bindings()},
-      {"entry", entry_bindings()},
+      {"sync_ops", sync_ops_bindings()},   {"entry", entry_bindings()},
   };
   return kDomains;
 }

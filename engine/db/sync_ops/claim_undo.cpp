@@ -14,6 +14,7 @@
 #include "db/books/journal/journal_post.hpp"
 #include "db/books/journal/reversal.hpp"
 #include "db/stock/stock.hpp"
+#include "db/sync/apply/apply.hpp"
 #include "db/sync_ops/sync_ops.hpp"
 
 namespace tavoro::db {
@@ -70,37 +71,6 @@ core::Status reverse_lost_entry(BooksContext& books, const JournalEntry& entry,
   }
   const JournalEntry sealed = TAVORO_TRY(core::check_journal_seal(std::move(draft), meta));
   return insert_entry_rows(books, sealed);
-}
-
-core::Result<std::int64_t> sum_of(BooksContext& books, std::string_view sql,
-                                  std::string_view invoice_id) {
-  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, {std::string(invoice_id)}));
-  const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr) return std::unexpected(core::storage_error());
-  return *number;
-}
-
-// The invoice's paid and credited amounts from the payments and credit notes
-// whose entries still stand, and its status from them; a draft or void
-// invoice keeps its status.
-core::Status restate_invoice(BooksContext& books, std::string_view invoice_id) {
-  const std::int64_t paid = TAVORO_TRY(sum_of(
-      books,
-      "SELECT COALESCE(SUM(p.amount),0) FROM invoice_payments p JOIN entry_state s ON "
-      "s.entry_id=p.entry_id WHERE p.invoice_id=? AND p.reversal_entry_id IS NULL AND s.live=1",
-      invoice_id));
-  const std::int64_t credited =
-      TAVORO_TRY(sum_of(books,
-                        "SELECT COALESCE(SUM(n.total),0) FROM credit_notes n JOIN entry_state s ON "
-                        "s.entry_id=n.entry_id WHERE n.invoice_id=? AND s.live=1",
-                        invoice_id));
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "UPDATE invoices SET amount_paid=min(?1,total), credited=min(?2,total), status=CASE WHEN "
-      "status IN ('draft','void') THEN status WHEN ?1+?2=0 THEN 'issued' WHEN ?1+?2<total THEN "
-      "'partially_paid' ELSE 'paid' END WHERE id=?3",
-      {paid, credited, std::string(invoice_id)}));
-  return {};
 }
 
 // A supplier payment whose entry no longer stands gives its bank matches back.
@@ -198,7 +168,8 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       "ALL SELECT invoice_id,entry_id FROM invoice_payments) d JOIN entries e ON e.id=d.entry_id "
       "WHERE e.claim_id=? ORDER BY invoice_id",
       claim_id));
-  for (const std::string& invoice_id : invoices) TAVORO_TRY(restate_invoice(books, invoice_id));
+  for (const std::string& invoice_id : invoices)
+    TAVORO_TRY(recompute_invoice_amounts(books, invoice_id));
 
   const std::vector<std::string> items = TAVORO_TRY(text_column(
       books,

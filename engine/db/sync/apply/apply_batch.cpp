@@ -72,22 +72,7 @@ core::Status rename_duplicates(BooksContext& ctx) {
 }
 
 core::Status take_claim_rulings(BooksContext& ctx, std::span<const SyncClaim> claims) {
-  for (const SyncClaim& claim : claims) {
-    TAVORO_TRY(check_sync_claim(claim));
-    if (claim.key) {
-      TAVORO_TRY(sql_execute(ctx.connection,
-                             "INSERT INTO sync_heads(key,head) VALUES(?,?) ON CONFLICT(key) DO "
-                             "UPDATE SET head=excluded.head",
-                             {*claim.key, claim.claim_id}));
-    }
-    if (claim.lock) {
-      TAVORO_TRY(set_meta_value(ctx, kSyncLockedKey, std::to_string(claim.earliest.value_or(0))));
-    }
-    TAVORO_TRY(sql_execute(
-        ctx.connection,
-        "UPDATE doc_claims SET standing='won', txn=NULL WHERE id=? AND standing='pending'",
-        {claim.claim_id}));
-  }
+  for (const SyncClaim& claim : claims) TAVORO_TRY(take_accepted_claim(ctx, claim));
   return {};
 }
 
