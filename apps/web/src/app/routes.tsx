@@ -328,8 +328,8 @@ export const routeTree = rootRoute.addChildren([
   ]),
   // Payroll and people
   payroll.addChildren([
-    screen(payroll, "/", "Payroll", search.payroll),
-    screen(payroll, "$id", "Payroll run"),
+    screen(payroll, "/", "Payroll", search.payroll, lazyRouteComponent(() => import("@/payroll/page/payroll-page"), "PayrollPage")),
+    screen(payroll, "$id", "Payroll run", noSearch, lazyRouteComponent(() => import("@/payroll/run/run-page"), "RunPage")),
   ]),
   people.addChildren([
     screen(people, "/", "People"),

@@ -139,7 +139,7 @@ export const search = {
     compact({ contactId: id(raw.contactId), copyOf: id(raw.copyOf), draft: id(raw.draft) }),
   quoteNew: (raw: Raw) => compact({ edit: id(raw.edit), contactId: id(raw.contactId) }),
   repeatingNew: (raw: Raw) => compact({ from: id(raw.from), contactId: id(raw.contactId) }),
-  payroll: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["employees"]) }),
+  payroll: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["employees", "settings"]) }),
   requestNew: (raw: Raw) =>
     compact({ kind: oneOf(raw.kind, ["purchase", "stock", "expense"]), id: id(raw.id) }),
   stock: (raw: Raw) => compact({ move: oneOf(raw.move, ["in", "count"]), import: flag(raw.import) }),

@@ -1,0 +1,173 @@
+// The payroll screens in Chromium through the real engine: an empty book (no employees, no
+// runs), employees on the book, a month's run whose lines the engine works out, a line
+// edited and overridden with its notes and the totals changed, an engine refusal (a run in
+// a locked month), submitting and discarding, and the pages 390 px wide.
+// Screenshots go to build/web-screenshots/payroll-*.png.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { test } from "node:test";
+import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+
+const harness = await harnessForFile();
+const shot = screenshots("payroll");
+// Nairobi's date, which is the Kenyan book's today.
+const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+const MONTH = TODAY.slice(0, 7);
+const LAST_MONTH = (() => {
+  const [y, m] = MONTH.split("-").map(Number);
+  const d = new Date(Date.UTC(y, m - 2, 1));
+  return d.toISOString().slice(0, 7);
+})();
+const longMonth = (month) => new Date(`${month}-01T00:00:00Z`).toLocaleDateString("en-GB", { month: "long", year: "numeric", timeZone: "UTC" });
+const dialog = (page) => page.getByRole("dialog");
+
+// Nothing the engine serves yet writes an employee's record (that is the HR save), so the
+// test puts the records into the book file as that save stores them.
+function seedEmployees(businessId, people) {
+  const rows = people.map(([id, name, basicPay, kraPin]) => ({
+    id,
+    data: {
+      dims: {}, id: null, name, surname: null, otherNames: null, kraPin, identityNumber: null,
+      nssfNumber: kraPin ? `NS-${id}` : null, shaNumber: kraPin ? `SHA-${id}` : null, phone: null, email: null,
+      paymentMethod: { kind: "mpesa", number: "0712345678" }, employmentType: "permanent", frequency: "monthly",
+      startDate: "2026-01-01", endDate: null, jobTitle: "Shop attendant", resident: true, disabilityExemption: false,
+      disabilityExpiry: null, basicPay, recurringItems: [], customFields: {}, active: true,
+    },
+  }));
+  const script = `
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=10)
+for row in json.loads(sys.argv[2]):
+    db.execute("INSERT INTO employees(id,data_json,created_at,updated_at) VALUES(?,?,?,?)", (row["id"], json.dumps(row["data"]), "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"))
+db.commit()
+`;
+  execFileSync("python3", ["-c", script, harness.books.bookPath(businessId), JSON.stringify(rows)]);
+}
+
+async function openBook(name) {
+  const { page, businessId } = await setUpDeviceBook(harness, name, "2026-01-01");
+  const engine = (method, args = []) => engineCall(harness, businessId, method, args);
+  const origin = new URL(page.url()).origin;
+  const go = async (path, heading = "Payroll") => {
+    await page.goto(`${origin}${path}`, { waitUntil: "load" });
+    await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 20_000 });
+  };
+  return { page, engine, businessId, go };
+}
+
+test("an empty book, its employees, a month's run edited and overridden, a refusal, submitting and discarding", async () => {
+  const { page, engine, businessId, go } = await openBook("Duka la Mshahara");
+
+  // No employees: the empty states say what comes first; nothing serves adding one yet.
+  await go("/payroll?tab=employees");
+  await page.getByText("No employees yet").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Add employee" }).count(), 0, "no add without a served employee save");
+  await shot(page, "empty-employees");
+  await page.getByRole("tab", { name: "Pay runs" }).click();
+  await page.getByText("No pay runs yet").waitFor();
+  await page.getByText("Add employees first, then start a pay run.").waitFor();
+  await shot(page, "empty-runs");
+
+  seedEmployees(businessId, [
+    ["emp-achieng", "Achieng Otieno", 5_000_000, "A123456789B"],
+    ["emp-kamau", "Kamau Njoroge", 3_500_000, null],
+  ]);
+  await go("/payroll?tab=employees");
+  await page.getByText("Achieng Otieno").waitFor();
+  const grid = await page.getByRole("table").innerText();
+  assert.match(grid, /Kamau Njoroge[\s\S]*Missing KRA PIN/);
+  assert.match(grid, /KSh 50,000/);
+  await shot(page, "employees");
+
+  // A month's run: the engine works out both lines and the totals.
+  await page.getByRole("tab", { name: "Pay runs" }).click();
+  await page.getByRole("button", { name: "New pay run" }).click();
+  await dialog(page).getByRole("button", { name: "Start run" }).click();
+  await page.waitForURL((url) => /\/payroll\/[^/]+$/.test(url.pathname));
+  await page.getByRole("heading", { level: 1, name: longMonth(MONTH) }).waitFor({ timeout: 20_000 });
+  const runId = new URL(page.url()).pathname.split("/").pop();
+  const created = await engine("payrollRun", [runId]);
+  assert.equal(created.lines.length, 2);
+  const totals = page.getByLabel("Totals");
+  assert.match(await totals.innerText(), /Gross\s+KSh 85,000/);
+  await shot(page, "run");
+  await page.getByText("KSh 5,845.85").first().waitFor(); // Achieng's PAYE as the engine worked it out
+
+  // Achieng's line: a raise needs a note (basic pay came from HR); a PAYE override needs its reason.
+  await page.getByRole("row", { name: /Achieng Otieno/ }).click();
+  const sheet = dialog(page);
+  await sheet.getByLabel("Basic pay").fill("52,000");
+  await sheet.getByRole("button", { name: "Add override" }).click();
+  await sheet.getByRole("combobox", { name: "Figure 1" }).click();
+  await page.getByRole("option", { name: "PAYE", exact: true }).click();
+  await sheet.getByLabel("PAYE Amount").fill("6,000");
+  await sheet.getByRole("button", { name: "Save line" }).click();
+  await sheet.getByText("Add a note to override the automatic HR figures").waitFor();
+  await sheet.getByText("Add a reason for each override").waitFor();
+  await shot(page, "line-checks");
+  await sheet.getByLabel("Note for changing HR figures").fill("Raise agreed in the December review");
+  await sheet.getByLabel("PAYE Why").fill("Ruling on the housing benefit");
+  await sheet.getByText("Add a reason for each override").waitFor({ state: "detached" });
+  // The preview beside the form is the engine's, with the override in force.
+  await sheet.getByLabel("Result").getByText("KSh 6,000").waitFor();
+  await shot(page, "line");
+  await sheet.getByRole("button", { name: "Save line" }).click();
+  await sheet.waitFor({ state: "hidden" });
+  await page.getByRole("row", { name: /Achieng Otieno.*Overridden/ }).waitFor();
+  await waitUntil(async () => /Gross\s+KSh 87,000/.test(await totals.innerText()));
+  const edited = (await engine("payrollRun", [runId])).lines.find((line) => line.employee.id === "emp-achieng");
+  assert.equal(edited.input.basicPay, 5_200_000);
+  assert.equal(edited.input.hrNote, "Raise agreed in the December review");
+  assert.deepEqual(edited.input.overrides, [{ figure: "paye", amount: 600_000, reason: "Ruling on the housing benefit" }]);
+  assert.equal(edited.result.paye, 600_000);
+  await shot(page, "run-edited");
+
+  // Submitting signs it off with the preparer's name.
+  await page.getByRole("button", { name: "Submit" }).click();
+  await shot(page, "submit-dialog");
+  await dialog(page).getByRole("button", { name: "Submit" }).click();
+  await dialog(page).getByText("Enter who prepared the run").waitFor();
+  await dialog(page).getByLabel("Prepared by").fill("Wanjiru Kamau");
+  await dialog(page).getByRole("button", { name: "Submit" }).click();
+  await page.getByText(/Submitted by Wanjiru Kamau/).waitFor();
+  assert.equal((await engine("payrollRun", [runId])).preparedBy, "Wanjiru Kamau");
+  await shot(page, "submitted");
+
+  // The engine's refusal: a run whose pay date falls in a locked month.
+  const lastDay = new Date(Date.UTC(Number(MONTH.slice(0, 4)), Number(MONTH.slice(5, 7)) - 1, 0)).toISOString().slice(0, 10);
+  await engine("setLockDate", [lastDay, "Closed"]);
+  await go("/payroll");
+  await page.getByRole("button", { name: "New pay run" }).click();
+  await dialog(page).getByRole("combobox", { name: "Payroll month" }).click();
+  await page.getByRole("option", { name: longMonth(LAST_MONTH) }).click();
+  await dialog(page).getByRole("button", { name: "Start run" }).click();
+  await dialog(page).getByText(/Your books are closed up to/).waitFor();
+  await shot(page, "refusal");
+  await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  assert.equal((await engine("payrollRuns")).length, 1, "the refused run was not made");
+
+  // A one-off run discarded: it leaves the list.
+  const oneOff = await engine("createPayrollRun", [{ period: MONTH, frequency: "monthly", payDate: TODAY, kind: "oneOff" }]);
+  await go(`/payroll/${oneOff.id}`, `${longMonth(MONTH)} · One-off payment`);
+  await page.getByRole("button", { name: "Discard" }).click();
+  await dialog(page).getByRole("textbox").fill("Paid with the month's run instead");
+  await dialog(page).getByRole("button", { name: "Discard" }).click();
+  await page.waitForURL((url) => url.pathname === "/payroll" || url.pathname === "/payroll/");
+  await page.getByRole("heading", { level: 1, name: "Payroll" }).waitFor();
+  assert.deepEqual((await engine("payrollRuns")).map((run) => run.id), [runId]);
+  await page.getByText("Submitted").first().waitFor();
+  await shot(page, "runs");
+
+  // 390 px: the lines and the runs as cards.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await go(`/payroll/${runId}`, longMonth(MONTH));
+  await page.getByText("Kamau Njoroge").waitFor();
+  await shot(page, "run-390");
+  await page.getByText("Achieng Otieno").click();
+  await dialog(page).getByText("Ruling on the housing benefit").or(dialog(page).getByLabel("PAYE Why")).first().waitFor();
+  await shot(page, "line-390");
+  await go("/payroll?tab=employees");
+  await page.getByText("Kamau Njoroge").waitFor();
+  await shot(page, "employees-390");
+  assert.deepEqual(page.problems, []);
+});

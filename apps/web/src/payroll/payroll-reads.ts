@@ -1,0 +1,42 @@
+// The engine reads of the payroll screens, under `db` keys: every write marks them stale.
+import { queryOptions } from "@tanstack/react-query";
+import { db } from "@/engine/client";
+import type { Employee, PayItemDefinition, PayrollLine, PayrollLineInput, PayrollRun, PayrollSettings } from "./payroll-types";
+
+export const employeesQuery = queryOptions({
+  queryKey: ["db", "payroll", "employees"],
+  queryFn: async () => ((await db.employees()) ?? []) as Employee[],
+});
+
+export const runsQuery = queryOptions({
+  queryKey: ["db", "payroll", "runs"],
+  queryFn: async () => ((await db.payrollRuns()) ?? []) as PayrollRun[],
+});
+
+export const runQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["db", "payroll", "run", id],
+    queryFn: async () => (await db.payrollRun(id)) as PayrollRun,
+    retry: false,
+    meta: { inlineError: true },
+  });
+
+export const payItemsQuery = queryOptions({
+  queryKey: ["db", "payroll", "payItems"],
+  queryFn: async () => ((await db.payrollPayItems()) ?? []) as PayItemDefinition[],
+});
+
+export const settingsQuery = queryOptions({
+  queryKey: ["db", "payroll", "settings"],
+  queryFn: async () => (await db.payrollSettings()) as PayrollSettings,
+});
+
+/** A line worked out again for an input not yet saved; its failure shows in place. */
+export const linePreviewQuery = (lineId: string, input: PayrollLineInput | null) =>
+  queryOptions({
+    queryKey: ["db", "payroll", "preview", lineId, input],
+    queryFn: async () => (await db.previewPayrollLine(lineId, input)) as PayrollLine,
+    enabled: input !== null,
+    retry: false,
+    meta: { inlineError: true },
+  });

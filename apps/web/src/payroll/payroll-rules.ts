@@ -1,0 +1,283 @@
+// What the payroll screens work out before asking the engine: an employee's record from
+// the form, a line's input from its edits with the checks the engine would refuse, the
+// figures a line may override, and the first month and pay date a new run offers.
+import type {
+  Employee,
+  EmployeeInput,
+  EmploymentType,
+  KePayrollResult,
+  PayFrequency,
+  PaymentMethod,
+  PayrollFigure,
+  PayrollItem,
+  PayrollLine,
+  PayrollLineInput,
+  PayrollOverride,
+} from "./payroll-types";
+import { WORDS } from "./payroll-words";
+
+// ---- employees ----------------------------------------------------------------------
+
+export interface EmployeeForm {
+  name: string;
+  jobTitle: string;
+  kraPin: string;
+  identityNumber: string;
+  nssfNumber: string;
+  shaNumber: string;
+  phone: string;
+  email: string;
+  employmentType: EmploymentType;
+  frequency: PayFrequency;
+  startDate: string;
+  basicPay: number | null;
+  method: PaymentMethod["kind"];
+  mpesaNumber: string;
+  bank: string;
+  bankBranch: string;
+  bankAccount: string;
+  resident: boolean;
+  disabilityExemption: boolean;
+}
+
+/** A new person's record: every member a save needs, with the usual Kenyan defaults. */
+export function newEmployeeInput(startDate: string): EmployeeInput {
+  return {
+    dims: {},
+    id: null,
+    name: "",
+    surname: null,
+    otherNames: null,
+    kraPin: null,
+    identityNumber: null,
+    nssfNumber: null,
+    shaNumber: null,
+    phone: null,
+    email: null,
+    paymentMethod: { kind: "mpesa", number: "" },
+    employmentType: "permanent",
+    frequency: "monthly",
+    startDate,
+    endDate: null,
+    jobTitle: null,
+    resident: true,
+    disabilityExemption: false,
+    disabilityExpiry: null,
+    basicPay: 0,
+    recurringItems: [],
+    customFields: {},
+    active: true,
+  };
+}
+
+/**
+ * The form of an employee. A number the reply withheld stays empty: it is not shown
+ * and, left empty, is not sent back (the stored one stays).
+ */
+export function employeeForm(employee: Employee | null, today: string): EmployeeForm {
+  const data = employee?.data ?? newEmployeeInput(today);
+  const method = data.paymentMethod;
+  return {
+    name: data.name,
+    jobTitle: data.jobTitle ?? "",
+    kraPin: data.kraPin ?? "",
+    identityNumber: data.identityNumber ?? "",
+    nssfNumber: data.nssfNumber ?? "",
+    shaNumber: data.shaNumber ?? "",
+    phone: data.phone ?? "",
+    email: data.email ?? "",
+    employmentType: data.employmentType,
+    frequency: data.frequency,
+    startDate: data.startDate,
+    basicPay: employee ? data.basicPay : null,
+    method: method.kind,
+    mpesaNumber: method.kind === "mpesa" ? method.number : "",
+    bank: method.kind === "bank" ? method.bank : "",
+    bankBranch: method.kind === "bank" ? method.branch : "",
+    bankAccount: method.kind === "bank" ? method.account : "",
+    resident: data.resident,
+    disabilityExemption: data.disabilityExemption,
+  };
+}
+
+export type EmployeeErrors = Partial<Record<keyof EmployeeForm, string>>;
+
+export function checkEmployeeForm(form: EmployeeForm): EmployeeErrors {
+  const errors: EmployeeErrors = {};
+  if (!form.name.trim()) errors.name = WORDS.nameRequired;
+  if (form.basicPay === null || form.basicPay < 0) errors.basicPay = WORDS.basicRequired;
+  if (!form.startDate) errors.startDate = WORDS.dateRequired;
+  return errors;
+}
+
+const text = (value: string, kept: string | null): string | null => (value.trim() ? value.trim() : kept);
+
+/**
+ * The record to save: the form's values over the stored record, so members the form does
+ * not show (HR's particulars, recurring items, custom fields) are kept. A statutory number
+ * or account the reply masked and the user left alone keeps the stored value, which the
+ * save reads as unchanged.
+ */
+export function employeeInput(form: EmployeeForm, base: Employee | null): EmployeeInput {
+  const data = base?.data ?? newEmployeeInput(form.startDate);
+  const stored = data.paymentMethod;
+  const method: PaymentMethod =
+    form.method === "cash"
+      ? { kind: "cash" }
+      : form.method === "mpesa"
+        ? { kind: "mpesa", number: form.mpesaNumber.trim() || (stored.kind === "mpesa" ? stored.number : "") }
+        : {
+            kind: "bank",
+            bank: form.bank.trim(),
+            branch: form.bankBranch.trim(),
+            account: form.bankAccount.trim() || (stored.kind === "bank" ? stored.account : ""),
+            accountName: stored.kind === "bank" ? stored.accountName : null,
+          };
+  return {
+    ...data,
+    id: base?.id ?? null,
+    name: form.name.trim(),
+    jobTitle: text(form.jobTitle, null),
+    kraPin: text(form.kraPin, data.kraPin),
+    identityNumber: text(form.identityNumber, data.identityNumber),
+    nssfNumber: text(form.nssfNumber, data.nssfNumber),
+    shaNumber: text(form.shaNumber, data.shaNumber),
+    phone: text(form.phone, null),
+    email: text(form.email, null),
+    employmentType: form.employmentType,
+    frequency: form.frequency,
+    startDate: form.startDate,
+    basicPay: form.basicPay ?? 0,
+    paymentMethod: method,
+    resident: form.resident,
+    disabilityExemption: form.disabilityExemption,
+  };
+}
+
+// ---- runs ---------------------------------------------------------------------------
+
+/** The month a new run offers (this one) and its pay date (the month's last day). */
+export function newRunDefaults(today: string): { period: string; payDate: string } {
+  const period = today.slice(0, 7);
+  return { period, payDate: monthEnd(period) };
+}
+
+export function monthEnd(period: string): string {
+  const [year, month] = period.split("-").map(Number) as [number, number];
+  const last = new Date(Date.UTC(year, month, 0)).getUTCDate();
+  return `${period}-${String(last).padStart(2, "0")}`;
+}
+
+// ---- a line's edits -----------------------------------------------------------------
+
+export interface OverrideEdit {
+  figure: PayrollFigure | "";
+  amount: number | null;
+  reason: string;
+}
+
+export interface LineEdit {
+  basicPay: number | null;
+  /** Days or periods paid as typed; empty is one whole period. */
+  units: string;
+  items: PayrollItem[];
+  overrides: OverrideEdit[];
+  hrNote: string;
+}
+
+export function lineEdit(line: PayrollLine): LineEdit {
+  const units = line.input.basicUnitsMilli;
+  return {
+    basicPay: line.input.basicPay,
+    units: units === null ? "" : String(units / 1000),
+    items: line.input.items,
+    overrides: line.input.overrides.map((o) => ({ ...o })),
+    hrNote: line.input.hrNote ?? "",
+  };
+}
+
+/** Thousandths of a day or period from what was typed; null for empty, NaN for nonsense. */
+export function unitsMilli(typed: string): number | null {
+  const trimmed = typed.trim();
+  if (!trimmed) return null;
+  if (!/^\d+(\.\d{1,3})?$/.test(trimmed)) return Number.NaN;
+  return Math.round(Number(trimmed) * 1000);
+}
+
+const HR_ITEM_IDS = new Set(["unpaid_leave", "sick_half_pay", "absence"]);
+const HR_ITEM_PREFIXES = ["overtime:", "arrears:", "leave:", "hr_adjustment:"];
+
+/** Whether HR generates items of this definition (they change only with a note). */
+export function isHrPayItem(definitionId: string): boolean {
+  return HR_ITEM_IDS.has(definitionId) || HR_ITEM_PREFIXES.some((prefix) => definitionId.startsWith(prefix));
+}
+
+function hrFedPart(input: PayrollLineInput): string {
+  return JSON.stringify([input.basicPay, input.basicUnitsMilli ?? null, input.items.filter((item) => isHrPayItem(item.definition.id))]);
+}
+
+/** Whether the input changes what HR fed into the line, which the engine takes only with a note. */
+export function changesHrFigures(line: PayrollLine, input: PayrollLineInput): boolean {
+  return line.hrSnapshot !== null && hrFedPart(line.hrSnapshot.generated) !== hrFedPart(input);
+}
+
+export type LineCheck = { input: PayrollLineInput; problems: string[] };
+
+/** The input to send, and what the engine would refuse about it, in its own sentences. */
+export function checkLineEdit(line: PayrollLine, edit: LineEdit): LineCheck {
+  const problems: string[] = [];
+  const milli = unitsMilli(edit.units);
+  if (edit.basicPay === null || edit.basicPay < 0) problems.push(WORDS.basicRequired);
+  if (Number.isNaN(milli)) problems.push(WORDS.basicUnits);
+  const overrides: PayrollOverride[] = [];
+  const seen = new Set<string>();
+  let reasonMissing = false;
+  for (const edit_ of edit.overrides) {
+    if (!edit_.figure || edit_.amount === null) continue;
+    if (!edit_.reason.trim()) reasonMissing = true;
+    if (seen.has(edit_.figure)) {
+      if (!problems.includes(WORDS.oneOverridePerFigure)) problems.push(WORDS.oneOverridePerFigure);
+    }
+    seen.add(edit_.figure);
+    overrides.push({ figure: edit_.figure, amount: edit_.amount, reason: edit_.reason.trim() });
+  }
+  if (reasonMissing) problems.push(WORDS.reasonNeeded);
+  const input: PayrollLineInput = {
+    basicPay: edit.basicPay ?? 0,
+    basicUnitsMilli: milli === null || Number.isNaN(milli) ? null : milli,
+    items: edit.items,
+    overrides,
+    hrNote: edit.hrNote.trim() ? edit.hrNote.trim() : null,
+  };
+  if (changesHrFigures(line, input) && input.hrNote === null) problems.push(WORDS.hrNoteNeeded);
+  return { input, problems };
+}
+
+/** The figure as the calculation worked it out, beside which an override is typed. */
+export function figureAmount(line: PayrollLine, figure: PayrollFigure): number | null {
+  const r: KePayrollResult | undefined = line.calculated;
+  if (!r) return null;
+  const values: Record<PayrollFigure, number | undefined> = {
+    ownerOccupiedInterest: undefined,
+    paye: r.paye,
+    nssfTierI: r.nssf?.tierI,
+    nssfTierII: r.nssf?.tierII,
+    nssfEmployee: r.nssf?.employee,
+    nssfEmployer: r.nssf?.employer,
+    shif: r.shif,
+    housingEmployee: r.ahl?.employee,
+    housingEmployer: r.ahl?.employer,
+    nita: r.employer?.nita,
+    taxablePay: r.taxablePay,
+    personalRelief: r.personalRelief,
+    insuranceRelief: r.insuranceRelief,
+    pensionDeductible: r.pension?.deductible,
+  };
+  const value = values[figure];
+  return typeof value === "number" ? value : null;
+}
+
+/** A money figure of a reply, or null where redaction left it out. */
+export function shown(value: unknown): number | null {
+  return typeof value === "number" && Number.isFinite(value) ? value : null;
+}

@@ -1,0 +1,146 @@
+// One pay run: its period, state and totals (gross, PAYE, NSSF, SHIF, housing levy, net),
+// its lines in the grid, a line's edits and overrides in a sheet, and the run's actions:
+// refresh the HR figures, submit, discard, and for the methods that serve them, record
+// and reverse. Each write answers with the run, which replaces the one shown.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useParams } from "@tanstack/react-router";
+import { useMemo, useState } from "react";
+import { Alert, AlertDescription, AlertTitle, Badge, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, KpiCard, KpiStrip, RetryAlert, Skeleton, useDataGrid } from "@/kit";
+import { PageHeader } from "@/page/page-header";
+import { runQuery } from "../payroll-reads";
+import type { PayrollLine, PayrollRun } from "../payroll-types";
+import { WORDS } from "../payroll-words";
+import { usePayrollFormat } from "../page/payroll-format";
+import { RunStatusBadge } from "../runs/runs-tab";
+import { LineSheet } from "./line-sheet";
+import { RunActions } from "./run-actions";
+
+const helper = createGridColumnHelper<PayrollLine>();
+
+export function RunPage() {
+  const { id } = useParams({ strict: false }) as { id: string };
+  const run = useQuery(runQuery(id));
+  const back = (
+    <Link to="/payroll" className="underline-offset-2 hover:underline">
+      {WORDS.backToRuns}
+    </Link>
+  );
+
+  if (run.isPending) return <Skeleton className="mx-auto h-96 max-w-6xl" />;
+  if (run.isError) {
+    const missing = run.error instanceof Error && run.error.message === WORDS.runNotFound;
+    return (
+      <section className="mx-auto flex max-w-6xl flex-col gap-4">
+        <PageHeader title={WORDS.title} breadcrumb={back} />
+        {missing ? (
+          <EmptyState bordered title={WORDS.runNotFound} action={<Link to="/payroll" className={buttonClass("outline", "sm")}>{WORDS.backToRuns}</Link>} />
+        ) : (
+          <RetryAlert title={WORDS.loadFailed} onRetry={() => void run.refetch()} />
+        )}
+      </section>
+    );
+  }
+  return <RunBody run={run.data} back={back} />;
+}
+
+function RunBody({ run, back }: { run: PayrollRun; back: React.ReactNode }) {
+  const format = usePayrollFormat();
+  const [openLine, setOpenLine] = useState<string | null>(null);
+  const line = run.lines.find((l) => l.id === openLine) ?? null;
+  const draft = run.status === "draft" && !run.entryId;
+
+  const columns = useMemo(
+    () => [
+      helper.accessor((row) => row.employee.data.name, {
+        id: "employee",
+        header: WORDS.employee,
+        cell: (info) => (
+          <span className="flex flex-wrap items-center gap-1">
+            <span className="font-medium">{info.getValue()}</span>
+            {info.row.original.input.overrides.length > 0 && <Badge variant="info">{WORDS.overridden}</Badge>}
+            {info.row.original.input.hrNote && <Badge variant="secondary">{WORDS.hrNoteBadge}</Badge>}
+            {info.row.original.warnings.length > 0 && <Badge variant="warning">{WORDS.warningCount(info.row.original.warnings.length)}</Badge>}
+          </span>
+        ),
+        meta: { truncate: true, mobile: "title" },
+      }),
+      money("gross", WORDS.gross, (l) => l.result?.gross),
+      money("paye", WORDS.paye, (l) => l.result?.paye),
+      money("nssf", WORDS.nssf, (l) => l.result?.nssf?.employee, "lg"),
+      money("shif", WORDS.shif, (l) => l.result?.shif, "lg"),
+      money("housing", WORDS.housing, (l) => l.result?.ahl?.employee, "lg"),
+      money("net", WORDS.net, (l) => l.result?.netPay, undefined, "amount"),
+    ],
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [format],
+  );
+  function money(id: string, header: string, pick: (line: PayrollLine) => unknown, hideBelow?: "lg", mobile?: "amount") {
+    return helper.accessor((row) => pick(row) as number, { id, header, cell: (info) => <span className="tabular-nums">{format.figure(info.getValue())}</span>, meta: { width: 130, align: "right", hideBelow, mobile } });
+  }
+  const table = useDataGrid({ data: run.lines, columns, getRowId: (row) => row.id });
+  const totals = run.totals ?? ({} as Partial<PayrollRun["totals"]>);
+
+  const description = (
+    <span className="flex flex-wrap items-center gap-2">
+      <RunStatusBadge run={run} />
+      <span>
+        {WORDS.payDate} {format.day(run.payDate)} · {format.day(run.periodStart)} – {format.day(run.periodEnd)}
+      </span>
+    </span>
+  );
+
+  return (
+    <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
+      <PageHeader title={`${run.label}${run.kind === "oneOff" ? ` · ${WORDS.runKinds.oneOff}` : ""}`} breadcrumb={back} description={description} actions={<RunActions run={run} />} />
+      <KpiStrip columns={3} aria-label="Totals">
+        <KpiCard label={WORDS.gross} value={format.figure(totals.gross)} />
+        <KpiCard label={WORDS.paye} value={format.figure(totals.paye)} />
+        <KpiCard label={WORDS.nssf} value={format.figure(totals.nssf)} />
+        <KpiCard label={WORDS.shif} value={format.figure(totals.shif)} />
+        <KpiCard label={WORDS.housing} value={format.figure(totals.housing)} />
+        <KpiCard label={WORDS.net} value={format.figure(totals.net)} sublabel={WORDS.due(format.day(run.dueDate))} />
+      </KpiStrip>
+      {run.preparedBy && run.preparedAt && <p className="text-sm text-muted-foreground">{WORDS.preparedLine(run.preparedBy, format.day(run.preparedAt.slice(0, 10)))}</p>}
+      {run.approvedBy && run.approvedAt && <p className="text-sm text-muted-foreground">{WORDS.approvedLine(run.approvedBy, format.day(run.approvedAt.slice(0, 10)))}</p>}
+      {run.hrWarnings.length > 0 && (
+        <Alert variant="warning">
+          <AlertTitle>{WORDS.warnings}</AlertTitle>
+          <AlertDescription>
+            <ul className="ml-4 list-disc">
+              {run.hrWarnings.map((warning, index) => (
+                <li key={`${warning.code}-${index}`}>{warning.text}</li>
+              ))}
+            </ul>
+          </AlertDescription>
+        </Alert>
+      )}
+      <DataGrid
+        table={table}
+        label={WORDS.lines}
+        viewOptions={false}
+        empty={<EmptyState title={WORDS.noLines} />}
+        countLabel={(n) => WORDS.employeesCount(n)}
+        onRowActivate={(row) => setOpenLine(row.original.id)}
+        renderCard={(row) => (
+          <DataGridCard
+            title={row.original.employee.data.name}
+            amount={format.figure(row.original.result?.netPay)}
+            meta={
+              <>
+                <span>
+                  {WORDS.gross} {format.figure(row.original.result?.gross)}
+                </span>
+                <span>
+                  {WORDS.paye} {format.figure(row.original.result?.paye)}
+                </span>
+                {row.original.input.overrides.length > 0 && <Badge variant="info">{WORDS.overridden}</Badge>}
+              </>
+            }
+            onActivate={() => setOpenLine(row.original.id)}
+          />
+        )}
+      />
+      {line && <LineSheet run={run} line={line} editable={draft} onClose={() => setOpenLine(null)} />}
+    </section>
+  );
+}
