@@ -133,6 +133,24 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   assert.equal((await engine("payrollRun", [runId])).preparedBy, "Wanjiru Kamau");
   await shot(page, "submitted");
 
+  // The settings: the engine keeps periods a year to 1–366; a pay item of the book's own.
+  await go("/payroll?tab=settings");
+  const weekly = page.getByLabel("Weekly pay periods a year");
+  await weekly.fill("367");
+  await page.getByRole("form", { name: "Payroll settings" }).getByRole("button", { name: "Save" }).click();
+  await page.getByText("Choose 1–366 periods per year", { exact: true }).first().waitFor();
+  assert.equal((await engine("payrollSettings")).weeklyPeriods, 52);
+  await weekly.fill("53");
+  await page.getByRole("form", { name: "Payroll settings" }).getByRole("button", { name: "Save" }).click();
+  await waitUntil(async () => (await engine("payrollSettings")).weeklyPeriods === 53);
+  await page.getByRole("button", { name: "Add pay item" }).click();
+  await dialog(page).getByLabel("Name").fill("Lunch allowance");
+  await dialog(page).getByRole("button", { name: "Save" }).click();
+  await page.getByRole("cell", { name: "Lunch allowance", exact: true }).waitFor();
+  const lunch = (await engine("payrollPayItems")).find((item) => item.name === "Lunch allowance");
+  assert.deepEqual([lunch.id, lunch.kind, lunch.taxable, lunch.active], ["custom:lunch_allowance", "earning", true, true]);
+  await shot(page, "settings");
+
   // The engine's refusal: a run whose pay date falls in a locked month.
   const lastDay = new Date(Date.UTC(Number(MONTH.slice(0, 4)), Number(MONTH.slice(5, 7)) - 1, 0)).toISOString().slice(0, 10);
   await engine("setLockDate", [lastDay, "Closed"]);

@@ -93,12 +93,12 @@ function RunBody({ run, back }: { run: PayrollRun; back: React.ReactNode }) {
     <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
       <PageHeader title={`${run.label}${run.kind === "oneOff" ? ` · ${WORDS.runKinds.oneOff}` : ""}`} breadcrumb={back} description={description} actions={<RunActions run={run} />} />
       <KpiStrip columns={3} aria-label="Totals">
-        <KpiCard label={WORDS.gross} value={format.figure(totals.gross)} />
-        <KpiCard label={WORDS.paye} value={format.figure(totals.paye)} />
-        <KpiCard label={WORDS.nssf} value={format.figure(totals.nssf)} />
-        <KpiCard label={WORDS.shif} value={format.figure(totals.shif)} />
-        <KpiCard label={WORDS.housing} value={format.figure(totals.housing)} />
-        <KpiCard label={WORDS.net} value={format.figure(totals.net)} sublabel={WORDS.due(format.day(run.dueDate))} />
+        <KpiCard wrap label={WORDS.gross} value={<span className="whitespace-nowrap">{format.figure(totals.gross)}</span>} />
+        <KpiCard wrap label={WORDS.paye} value={<span className="whitespace-nowrap">{format.figure(totals.paye)}</span>} />
+        <KpiCard wrap label={WORDS.nssf} value={<span className="whitespace-nowrap">{format.figure(totals.nssf)}</span>} />
+        <KpiCard wrap label={WORDS.shif} value={<span className="whitespace-nowrap">{format.figure(totals.shif)}</span>} />
+        <KpiCard wrap label={WORDS.housing} value={<span className="whitespace-nowrap">{format.figure(totals.housing)}</span>} />
+        <KpiCard wrap label={WORDS.net} value={<span className="whitespace-nowrap">{format.figure(totals.net)}</span>} sublabel={WORDS.due(format.day(run.dueDate))} />
       </KpiStrip>
       {run.preparedBy && run.preparedAt && <p className="text-sm text-muted-foreground">{WORDS.preparedLine(run.preparedBy, format.day(run.preparedAt.slice(0, 10)))}</p>}
       {run.approvedBy && run.approvedAt && <p className="text-sm text-muted-foreground">{WORDS.approvedLine(run.approvedBy, format.day(run.approvedAt.slice(0, 10)))}</p>}

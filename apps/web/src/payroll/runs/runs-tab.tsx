@@ -77,6 +77,7 @@ export function RunsTab({ onEmployees }: { onEmployees: () => void }) {
             table={table}
             label={WORDS.runs}
             viewOptions={false}
+            countLabel={(n) => WORDS.runsCount(n)}
             onRowActivate={(row) => open(row.original)}
             renderCard={(row) => (
               <DataGridCard

@@ -16,6 +16,11 @@ type SettingsForm = Omit<PayrollSettings, "mappings" | "weeklyPeriods" | "dailyP
 
 const periods = (text: string) => (/^\d+$/.test(text.trim()) ? Number(text.trim()) : Number.NaN);
 
+/** A count the engine would refuse, with its sentence; its range check stays the engine's. */
+function periodsError(text: string): string | undefined {
+  return Number.isNaN(periods(text)) ? WORDS.periodsHint : undefined;
+}
+
 export function SettingsCard({ settings }: { settings: PayrollSettings }) {
   const gate = useWriteGate(["savePayrollSettings"]);
   const form = useAppForm({
@@ -26,6 +31,12 @@ export function SettingsCard({ settings }: { settings: PayrollSettings }) {
       shortRunBasis: settings.shortRunBasis,
       postOn: settings.postOn,
     } as SettingsForm,
+    validators: {
+      onSubmit: ({ value }: { value: SettingsForm }) => {
+        const fields = { weeklyPeriods: periodsError(value.weeklyPeriods), dailyPeriods: periodsError(value.dailyPeriods) };
+        return fields.weeklyPeriods || fields.dailyPeriods ? { fields } : undefined;
+      },
+    },
     onSubmit: async ({ value, formApi }) => {
       try {
         await db.savePayrollSettings({ ...value, mappings: settings.mappings, weeklyPeriods: periods(value.weeklyPeriods), dailyPeriods: periods(value.dailyPeriods) });
