@@ -1,0 +1,110 @@
+import { changesHrFigures, checkLineEdit, employeeForm, employeeInput, figureAmount, lineEdit, monthEnd, unitsMilli } from "./payroll-rules";
+import type { Employee, PayrollLine } from "./payroll-types";
+import { newPayItemId } from "./settings/settings-rules";
+
+const house = { id: "house", name: "House allowance", kind: "earning", treatment: "ordinary", taxable: true, pensionable: true, shif: null, ahl: null, accountId: null, active: true } as const;
+const overtime = { ...house, id: "overtime:2026-12", name: "Overtime" };
+const generated = { basicPay: 5_000_000, basicUnitsMilli: null, items: [{ definition: overtime, rate: 100_000, unitsMilli: 1000 }], overrides: [], hrNote: null };
+
+function line(fedByHr = true): PayrollLine {
+  return {
+    id: "l1",
+    runId: "r1",
+    employee: { id: "e1", data: {} as never, warnings: [] },
+    input: generated,
+    basicAmount: 5_000_000,
+    itemAmounts: [100_000],
+    calculated: { paye: 584_585, nssf: { tierI: 54_000, tierII: 246_000, employee: 300_000, employer: 300_000 }, shif: 137_500, ahl: { employee: 75_000, employer: 75_000 }, employer: { nita: 5000 } } as never,
+    result: {} as never,
+    voluntaryDeductions: 0,
+    warnings: [],
+    hrSnapshot: fedByHr ? { fingerprint: "f", generated } : null,
+  };
+}
+
+describe("a line's edits", () => {
+  it.each([
+    ["a user item HR does not feed needs no note", (e: ReturnType<typeof lineEdit>) => ({ ...e, items: [...e.items, { definition: house, rate: 50_000, unitsMilli: 1000 }] }), []],
+    ["a raise of HR-fed basic pay needs the note", (e: ReturnType<typeof lineEdit>) => ({ ...e, basicPay: 5_200_000 }), ["Add a note to override the automatic HR figures"]],
+    ["a note of spaces is no note", (e: ReturnType<typeof lineEdit>) => ({ ...e, basicPay: 5_200_000, hrNote: "   " }), ["Add a note to override the automatic HR figures"]],
+    ["days paid are HR-fed too", (e: ReturnType<typeof lineEdit>) => ({ ...e, units: "20" }), ["Add a note to override the automatic HR figures"]],
+    ["dropping HR's overtime item needs the note", (e: ReturnType<typeof lineEdit>) => ({ ...e, items: [] }), ["Add a note to override the automatic HR figures"]],
+    ["an override without its reason", (e: ReturnType<typeof lineEdit>) => ({ ...e, overrides: [{ figure: "paye" as const, amount: 600_000, reason: " " }] }), ["Add a reason for each override"]],
+    [
+      "two overrides of one figure",
+      (e: ReturnType<typeof lineEdit>) => ({ ...e, overrides: [{ figure: "paye" as const, amount: 1, reason: "a" }, { figure: "paye" as const, amount: 2, reason: "b" }] }),
+      ["Use one override per calculated figure"],
+    ],
+    ["a negative basic pay", (e: ReturnType<typeof lineEdit>) => ({ ...e, basicPay: -1 }), ["Enter a non-negative amount", "Add a note to override the automatic HR figures"]],
+  ])("%s", (_, change, problems) => {
+    expect(checkLineEdit(line(), change(lineEdit(line()))).problems).toEqual(problems);
+  });
+
+  it("sends what was typed: units in thousandths, trimmed note and reasons, unfinished overrides left out", () => {
+    const edit = { ...lineEdit(line()), units: "21.5", hrNote: "  Joined mid-month ", overrides: [{ figure: "shif" as const, amount: 150_000, reason: " Ruling " }, { figure: "" as const, amount: null, reason: "" }] };
+    const { input, problems } = checkLineEdit(line(), edit);
+    expect(problems).toEqual([]);
+    expect(input).toEqual({ basicPay: 5_000_000, basicUnitsMilli: 21_500, items: generated.items, overrides: [{ figure: "shif", amount: 150_000, reason: "Ruling" }], hrNote: "Joined mid-month" });
+  });
+
+  it("a line never fed from HR changes without a note", () => {
+    expect(changesHrFigures(line(false), { ...generated, basicPay: 1 })).toBe(false);
+  });
+
+  it.each([
+    ["", null],
+    ["1", 1000],
+    ["0.5", 500],
+    ["1.2345", Number.NaN],
+    ["two", Number.NaN],
+  ])("days %j read as %s thousandths", (typed, milli) => {
+    expect(unitsMilli(typed)).toBe(milli);
+  });
+
+  it("an override shows beside the figure the calculation worked out", () => {
+    expect([figureAmount(line(), "paye"), figureAmount(line(), "nssfTierII"), figureAmount(line(), "nita"), figureAmount(line(), "ownerOccupiedInterest")]).toEqual([584_585, 246_000, 5000, null]);
+  });
+});
+
+describe("an employee's record from the form", () => {
+  const stored: Employee = {
+    id: "e1",
+    warnings: [],
+    data: {
+      dims: { branch: "b1" }, id: null, name: "Achieng", surname: null, otherNames: null, kraPin: null, identityNumber: null, nssfNumber: null, shaNumber: null,
+      phone: null, email: null, paymentMethod: { kind: "mpesa", number: "••• 678" }, employmentType: "permanent", frequency: "monthly", startDate: "2026-01-01",
+      endDate: null, jobTitle: null, resident: true, disabilityExemption: false, disabilityExpiry: null, basicPay: 5_000_000, recurringItems: [], customFields: { staffGrade: "B" }, active: true,
+      nextOfKin: [{ name: "Otieno", relationship: "brother", phone: "0700" }],
+    },
+  };
+
+  it("keeps what the form does not show and the numbers the reply held back", () => {
+    const form = { ...employeeForm(stored, "2026-12-30"), name: " Achieng Otieno ", basicPay: 5_200_000 };
+    const saved = employeeInput(form, stored);
+    expect(saved).toMatchObject({ id: "e1", name: "Achieng Otieno", basicPay: 5_200_000, dims: { branch: "b1" }, customFields: { staffGrade: "B" }, nextOfKin: stored.data.nextOfKin });
+    // A masked M-PESA number left alone goes back as the reply gave it, which the save reads as unchanged.
+    expect(saved.paymentMethod).toEqual({ kind: "mpesa", number: "••• 678" });
+  });
+
+  it("a new person gets every member the save needs", () => {
+    const form = { ...employeeForm(null, "2026-12-30"), name: "Kamau", kraPin: " A123456789B ", basicPay: 3_500_000, method: "bank" as const, bank: "KCB", bankBranch: "Moi Avenue", bankAccount: "1100" };
+    const saved = employeeInput(form, null);
+    expect(saved).toMatchObject({ id: null, name: "Kamau", kraPin: "A123456789B", startDate: "2026-12-30", basicPay: 3_500_000, active: true, recurringItems: [], customFields: {} });
+    expect(saved.paymentMethod).toEqual({ kind: "bank", bank: "KCB", branch: "Moi Avenue", account: "1100", accountName: null });
+    expect(Object.keys(saved)).toHaveLength(24);
+  });
+});
+
+it.each([
+  ["2026-02", "2026-02-28"],
+  ["2028-02", "2028-02-29"],
+  ["2026-12", "2026-12-31"],
+])("the pay date a run for %s offers is %s", (period, end) => {
+  expect(monthEnd(period)).toBe(end);
+});
+
+it("a new pay item's id never takes a listed one's place", () => {
+  expect(newPayItemId("Lunch allowance", new Set(["basic"]))).toBe("custom:lunch_allowance");
+  expect(newPayItemId("Lunch  allowance!", new Set(["custom:lunch_allowance"]))).toBe("custom:lunch_allowance_2");
+  expect(newPayItemId("—", new Set())).toBe("custom:item");
+});

@@ -1,0 +1,197 @@
+// The payroll screens on a scripted engine, for what the real engine does not serve yet:
+// adding an employee through the employee save, a run's HR refresh, recording and
+// reversal, each offered only where its method is; and figures the reply held back.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { configure, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider } from "@tanstack/react-router";
+import { DbError } from "@/base/db-error";
+import { queryClient } from "@/engine/query-client";
+import { setWindowWidth } from "@/kit/test/setup";
+import { FrameProvider, type FrameData } from "@/page/frame-context";
+import { search } from "@/page/search";
+import type { PayrollRun } from "./payroll-types";
+
+configure({ asyncUtilTimeout: 5_000 });
+vi.setConfig({ testTimeout: 30_000 });
+
+const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[] }));
+vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
+vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] ?? (async () => null) }) }));
+vi.mock("@/notify/notify", () => ({
+  toast: {
+    success: (title: string) => void engine.toasts.push(title),
+    error: (title: string) => void engine.toasts.push(`error: ${title}`),
+  },
+}));
+
+const { PayrollPage } = await import("./page/payroll-page");
+const { RunPage } = await import("./run/run-page");
+
+const TODAY = "2026-12-30";
+const UNSERVED = ["saveEmployee", "refreshPayrollHr", "approvePayrollRun", "reversePayrollRun"];
+
+function frame(offered: (method: string) => boolean): FrameData {
+  return {
+    status: { company: { currency: "KES", packId: "ke", name: "Duka" } } as never,
+    today: TODAY,
+    isCloud: false,
+    packId: "ke",
+    gate: { modules: {}, grants: new Set(), branchRestricted: false, grantsLoading: false },
+    modulesReady: true,
+    offers: offered,
+    shows: () => true,
+    counts: undefined,
+    quick: {},
+  };
+}
+
+function open(path: string, offered: (method: string) => boolean = () => true) {
+  const root = createRootRoute({
+    component: () => (
+      <FrameProvider value={frame(offered)}>
+        <Outlet />
+      </FrameProvider>
+    ),
+  });
+  const routes = [
+    createRoute({ getParentRoute: () => root, path: "/payroll", validateSearch: search.payroll, component: PayrollPage }),
+    createRoute({ getParentRoute: () => root, path: "/payroll/$id", component: RunPage }),
+  ];
+  const router = createRouter({ routeTree: root.addChildren(routes), history: createMemoryHistory({ initialEntries: [path] }) });
+  render(
+    <QueryClientProvider client={queryClient}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>,
+  );
+  return router;
+}
+
+const totals = { gross: 8_500_000, paye: 769_898, nssf: 1_020_000, shif: 233_750, housing: 255_000, nita: 10_000, voluntary: 0, net: 6_858_852, employerCosts: 647_500 };
+function run(fields: Partial<PayrollRun> = {}): PayrollRun {
+  return {
+    id: "r1", period: "2026-12", frequency: "monthly", payDate: "2026-12-31", kind: "regular", status: "draft", totals, entryId: null,
+    periodStart: "2026-12-01", periodEnd: "2026-12-31", label: "December 2026", postingDate: "2026-12-31", preparedBy: null, preparedAt: null,
+    approvedBy: null, approvedAt: null, reversalEntryId: null, copiedFrom: null, dueDate: "2027-01-09", lines: [], loanShortfalls: [], hrWarnings: [],
+    ...fields,
+  };
+}
+
+afterEach(() => vi.restoreAllMocks());
+beforeEach(() => {
+  setWindowWidth(1280);
+  queryClient.clear();
+  engine.toasts = [];
+  engine.db = { employees: vi.fn(async () => []), payrollRuns: vi.fn(async () => []), payrollRun: vi.fn(async (id: string) => run({ id })) };
+});
+
+describe("adding an employee", () => {
+  it.each([
+    ["offered where the employee save is served", true],
+    ["not offered where nothing serves it", false],
+  ])("%s", async (_, served) => {
+    open("/payroll?tab=employees", (method) => served || !UNSERVED.includes(method));
+    await screen.findByText("No employees yet");
+    expect(screen.queryAllByRole("button", { name: "Add employee" })).toHaveLength(served ? 1 : 0);
+    expect(screen.queryByText(/Adding employees comes with the staff records/) !== null).toBe(!served);
+  });
+
+  it("sends the whole record; the engine's refusal stays on the form with what was typed", async () => {
+    engine.db.saveEmployee = vi
+      .fn()
+      .mockRejectedValueOnce(new DbError("Staff numbers can be at most 30 characters", "INVALID_INPUT"))
+      .mockResolvedValueOnce({ id: "e1", data: {}, warnings: [] });
+    open("/payroll?tab=employees");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Add employee" }));
+    const dialog = await screen.findByRole("dialog", { name: "Add employee" });
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect(await within(dialog).findByText("Enter the employee's name")).toBeInTheDocument();
+    expect(engine.db.saveEmployee).not.toHaveBeenCalled();
+
+    await user.type(within(dialog).getByLabelText("Full name"), "Kamau Njoroge");
+    await user.type(within(dialog).getByLabelText(/KRA PIN/), "a123456789b");
+    await user.type(within(dialog).getByLabelText("Basic pay"), "35,000");
+    await user.type(within(dialog).getByLabelText("M-PESA number"), "0712345678");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect(await within(dialog).findByText("Staff numbers can be at most 30 characters.")).toBeInTheDocument();
+    expect(within(dialog).getByLabelText("Full name")).toHaveValue("Kamau Njoroge");
+
+    await user.type(within(dialog).getByLabelText("Full name"), " ");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    const [input, note] = engine.db.saveEmployee.mock.calls[1]!;
+    expect(note).toBeNull();
+    expect(input).toMatchObject({ id: null, name: "Kamau Njoroge", kraPin: "a123456789b", basicPay: 3_500_000, frequency: "monthly", startDate: TODAY, paymentMethod: { kind: "mpesa", number: "0712345678" } });
+    expect(engine.toasts).toContain("Kamau Njoroge saved");
+  });
+});
+
+describe("a run's actions", () => {
+  it.each([
+    ["a draft where every method is served", run(), () => true, ["Refresh HR figures", "Discard", "Submit", "Record run"]],
+    ["a draft where only the served ones are", run(), (m: string) => !UNSERVED.includes(m), ["Discard", "Submit"]],
+    ["a recorded run", run({ status: "approved", entryId: "en1" }), () => true, ["Reverse"]],
+    ["a reversed run", run({ status: "approved", entryId: "en1", reversalEntryId: "en2" }), () => true, []],
+  ])("%s offers its own", async (_, shown, offered, buttons) => {
+    engine.db.payrollRun = vi.fn(async () => shown);
+    open("/payroll/r1", offered);
+    await screen.findByRole("heading", { name: "December 2026" });
+    const header = screen.getByRole("heading", { name: "December 2026" }).closest("[data-slot=page-header]") as HTMLElement;
+    expect(within(header).queryAllByRole("button").map((b) => b.textContent)).toEqual(buttons);
+  });
+
+  it("refreshing HR figures and recording show the run each answers with", async () => {
+    // The book as the writes leave it: the run is read again after each.
+    let stored = run();
+    engine.db.payrollRun = vi.fn(async () => stored);
+    engine.db.refreshPayrollHr = vi.fn(async () => (stored = run({ totals: { ...totals, gross: 9_000_000 } })));
+    engine.db.approvePayrollRun = vi.fn(async () => (stored = run({ totals: { ...totals, gross: 9_000_000 }, status: "approved", entryId: "en1", approvedBy: "Wanjiru", approvedAt: "2026-12-30T08:00:00Z" })));
+    open("/payroll/r1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Refresh HR figures" }));
+    await waitFor(() => expect(screen.getByLabelText("Totals")).toHaveTextContent("KSh 90,000"));
+    expect(engine.db.refreshPayrollHr).toHaveBeenCalledWith("r1");
+
+    await user.click(screen.getByRole("button", { name: "Record run" }));
+    await user.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Record run" }));
+    expect(await screen.findByText("Recorded by Wanjiru on 30 Dec 2026")).toBeInTheDocument();
+    expect(engine.db.approvePayrollRun).toHaveBeenCalledWith("r1", null);
+    expect(screen.getByRole("button", { name: "Reverse" })).toBeInTheDocument();
+  });
+
+  it("reversing opens the draft copy; a refusal keeps the run where it was", async () => {
+    engine.db.payrollRun = vi.fn(async (id: string) => (id === "r1" ? run({ status: "approved", entryId: "en1" }) : run({ id, copiedFrom: "r1" })));
+    engine.db.reversePayrollRun = vi
+      .fn()
+      .mockRejectedValueOnce(new DbError("Books are locked up to 2026-12-31; this transaction cannot be changed", "PERIOD_LOCKED"))
+      .mockResolvedValueOnce(run({ id: "r2", copiedFrom: "r1" }));
+    const router = open("/payroll/r1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Reverse" }));
+    const dialog = await screen.findByRole("dialog");
+    await user.click(within(dialog).getByRole("button", { name: "Reverse" }));
+    await waitFor(() => expect(engine.toasts.some((t) => t.startsWith("error:"))).toBe(true));
+    expect(router.state.location.pathname).toBe("/payroll/r1");
+    await user.click(within(dialog).getByRole("button", { name: "Reverse" }));
+    await waitFor(() => expect(router.state.location.pathname).toBe("/payroll/r2"));
+    expect(engine.db.reversePayrollRun).toHaveBeenLastCalledWith("r1", TODAY);
+  });
+});
+
+it("figures the reply held back read Hidden, never a guess", async () => {
+  // jsdom lays nothing out: the grid's scroll area gets the height a browser gives it.
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
+    return this.dataset.slot === "data-grid-scroll" ? 400 : 0;
+  });
+  const line = { id: "l1", runId: "r1", employee: { id: "e1", data: { name: "Achieng Otieno", jobTitle: null }, warnings: [] }, input: { basicPay: 0, basicUnitsMilli: null, items: [], overrides: [], hrNote: null }, warnings: [], hrSnapshot: null };
+  engine.db.payrollRun = vi.fn(async () => run({ totals: { net: 6_858_852 } as never, lines: [line as never] }));
+  open("/payroll/r1");
+  const totalsStrip = await screen.findByLabelText("Totals");
+  expect(within(totalsStrip).getAllByText("Hidden")).toHaveLength(5);
+  expect(totalsStrip).toHaveTextContent("KSh 68,588.52");
+  // The line's six figures too.
+  const row = await screen.findByRole("row", { name: /Achieng Otieno/ });
+  expect(within(row).getAllByText("Hidden")).toHaveLength(6);
+  expect(document.body).not.toHaveTextContent("NaN");
+});
