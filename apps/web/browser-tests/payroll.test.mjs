@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { test } from "node:test";
 import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+import { pickDate } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
 const shot = screenshots("payroll");
@@ -121,6 +122,28 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   assert.deepEqual(edited.input.overrides, [{ figure: "paye", amount: 600_000, reason: "Ruling on the housing benefit" }]);
   assert.equal(edited.result.paye, 600_000);
   await shot(page, "run-edited");
+
+  // Kamau taken off the run and added back: the same line, worked out afresh.
+  const kamauLine = created.lines.find((line) => line.employee.id === "emp-kamau").id;
+  await page.getByRole("row", { name: /Kamau Njoroge/ }).click();
+  await dialog(page).getByRole("button", { name: "Remove from run" }).click();
+  await page.getByRole("alertdialog").or(dialog(page).filter({ hasText: "Take Kamau Njoroge off this run?" })).last().getByRole("button", { name: "Remove from run" }).click();
+  await page.getByRole("row", { name: /Kamau Njoroge/ }).waitFor({ state: "detached" });
+  await waitUntil(async () => /Gross\s+KSh 52,000/.test(await totals.innerText()));
+  await page.getByRole("button", { name: "Add employees" }).click();
+  await dialog(page).getByRole("checkbox").waitFor();
+  await shot(page, "add-employees");
+  await dialog(page).getByRole("button", { name: "Add employees" }).click();
+  await page.getByRole("row", { name: /Kamau Njoroge/ }).waitFor();
+  assert.ok((await engine("payrollRun", [runId])).lines.some((line) => line.id === kamauLine), "the removed line comes back");
+  await waitUntil(async () => /Gross\s+KSh 87,000/.test(await totals.innerText()));
+
+  // The pay date moves a day earlier.
+  await page.getByRole("button", { name: "Change pay date" }).click();
+  const earlier = `${MONTH}-${String(Number(created.payDate.slice(8, 10)) - 1).padStart(2, "0")}`;
+  await pickDate(page, dialog(page), "Pay date", earlier);
+  await dialog(page).getByRole("button", { name: "Save" }).click();
+  await waitUntil(async () => (await engine("payrollRun", [runId])).payDate === earlier);
 
   // Submitting signs it off with the preparer's name.
   await page.getByRole("button", { name: "Submit" }).click();

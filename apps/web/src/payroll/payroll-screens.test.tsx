@@ -129,8 +129,8 @@ describe("adding an employee", () => {
 
 describe("a run's actions", () => {
   it.each([
-    ["a draft where every method is served", run(), () => true, ["Refresh HR figures", "Discard", "Submit", "Record run"]],
-    ["a draft where only the served ones are", run(), (m: string) => !UNSERVED.includes(m), ["Discard", "Submit"]],
+    ["a draft where every method is served", run(), () => true, ["Refresh HR figures", "Change pay date", "Discard", "Submit", "Record run"]],
+    ["a draft where only the served ones are", run(), (m: string) => !UNSERVED.includes(m), ["Change pay date", "Discard", "Submit"]],
     ["a recorded run", run({ status: "approved", entryId: "en1" }), () => true, ["Reverse"]],
     ["a reversed run", run({ status: "approved", entryId: "en1", reversalEntryId: "en2" }), () => true, []],
   ])("%s offers its own", async (_, shown, offered, buttons) => {

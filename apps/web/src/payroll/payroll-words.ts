@@ -123,7 +123,18 @@ export const WORDS = {
   hrNoteBadge: "Changed from HR",
   overridden: "Overridden",
 
+  addEmployees: "Add employees",
+  addEmployeesHint: "Employees on the books without a line on this run.",
+  everyoneOnRun: "Everyone on the books is on this run.",
+  employeesAdded: (n: number) => `${n} ${n === 1 ? "employee" : "employees"} added`,
+  payDateChange: "Change pay date",
+  payDateChanged: "Pay date changed",
+
   // A line
+  removeFromRun: "Remove from run",
+  removeTitle: (name: string) => `Take ${name} off this run?`,
+  removeHint: "Adding them again brings the line back, worked out afresh.",
+  removed: (name: string) => `${name} taken off the run`,
   lineTitle: (name: string) => name,
   basicUnits: "Days or periods paid",
   basicUnitsHint: "Leave empty for one whole period.",

@@ -5,7 +5,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useDeferredValue, useId, useState } from "react";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, Field, FieldDescription, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Textarea, useWriteGate } from "@/kit";
+import { Alert, AlertDescription, Button, Field, FieldDescription, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Textarea, useConfirm, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { linePreviewQuery, payItemsQuery } from "../payroll-reads";
 import { changesHrFigures, checkLineEdit, figureAmount, lineEdit, type LineEdit } from "../payroll-rules";
@@ -30,6 +30,8 @@ const FIGURE_ITEMS = PAYROLL_FIGURES.map((figure) => ({ value: figure, label: FI
 export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; line: PayrollLine; editable: boolean; onClose: () => void }) {
   const format = usePayrollFormat();
   const saveGate = useWriteGate(["updatePayrollLine"]);
+  const removeGate = useWriteGate(["removePayrollLine"]);
+  const confirm = useConfirm();
   const canEdit = editable && saveGate !== "hidden";
   const payItems = useQuery(payItemsQuery);
   const start = lineEdit(line);
@@ -76,6 +78,22 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
     }
   };
 
+  const remove = async () => {
+    const name = line.employee.data.name;
+    if (!(await confirm.ask({ title: WORDS.removeTitle(name), description: WORDS.removeHint, confirmLabel: WORDS.removeFromRun, destructive: true, method: "removePayrollLine" }))) return;
+    setSaving(true);
+    setRefusal(null);
+    try {
+      showRun((await db.removePayrollLine(line.id)) as PayrollRun);
+      toast.success(WORDS.removed(name));
+      onClose();
+    } catch (error) {
+      setRefusal(engineSentence(error));
+    } finally {
+      setSaving(false);
+    }
+  };
+
   const itemChoices = (payItems.data ?? []).filter((d) => d.active && d.id !== "basic").map((d) => ({ value: d.id, label: d.name }));
   const addItem = () => {
     const definition = (payItems.data ?? []).find((d) => d.active && d.id !== "basic");
@@ -88,6 +106,11 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
 
   const footer = (
     <>
+      {editable && removeGate !== "hidden" && (
+        <Button variant="ghost" className="text-destructive sm:mr-auto" disabled={saving || removeGate !== "ready"} onClick={() => void remove()}>
+          {WORDS.removeFromRun}
+        </Button>
+      )}
       <Button variant="outline" disabled={saving} onClick={onClose}>
         {WORDS.cancel}
       </Button>
@@ -199,6 +222,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
           <ResultPanel result={shownResult} failed={previewInput && preview.isError ? engineSentence(preview.error) : null} />
         </div>
       </div>
+      {confirm.element}
     </ResponsiveDialog>
   );
 }

@@ -1,6 +1,8 @@
-// The run's actions in its header. A draft: refresh its HR figures, submit it (who prepared
-// it, and the note its warnings ask for), record it, or discard it. A recorded run: reverse
+// The run's actions in its header. A draft: add the employees it lacks, move its pay date,
+// refresh its HR figures, submit it (who prepared it, and the note its warnings ask for),
+// record it, or discard it. A recorded run: reverse
 // it into a new draft. Each is offered only where a method serves it and the user may.
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { DbError } from "@/base/db-error";
@@ -8,10 +10,11 @@ import { db } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
 import { Button, ConfirmDialog, DatePicker, GatedConfirmDialog, Input, NoteDialog, OfflineReason, Textarea, useWriteGate, type WriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
-import { runQuery } from "../payroll-reads";
+import { employeesQuery, runQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { AddEmployeesDialog, missingFromRun } from "./add-employees-dialog";
 
 /** The run a write answered with, shown at once; the other payroll reads are read again. */
 export function showRun(run: PayrollRun): void {
@@ -29,7 +32,7 @@ async function attempt<T>(write: () => Promise<T>): Promise<T> {
   }
 }
 
-type Open = "submit" | "discard" | "record" | "reverse" | null;
+type Open = "submit" | "discard" | "record" | "reverse" | "add" | "payDate" | null;
 
 function Gated({ gate, label, variant = "outline", onClick }: { gate: WriteGate; label: string; variant?: "outline" | "default" | "destructive"; onClick: () => void }) {
   if (gate === "hidden") return null;
@@ -53,6 +56,11 @@ export function RunActions({ run }: { run: PayrollRun }) {
   const discardGate = useWriteGate(["discardPayrollRun"]);
   const recordGate = useWriteGate(["approvePayrollRun"]);
   const reverseGate = useWriteGate(["reversePayrollRun"]);
+  const addGate = useWriteGate(["addPayrollEmployees"]);
+  const dateGate = useWriteGate(["updatePayrollDate"]);
+  const employees = useQuery({ ...employeesQuery, enabled: draft && addGate !== "hidden" });
+  const missing = missingFromRun(run, employees.data ?? []).length;
+  const [payDate, setPayDate] = useState(run.payDate);
   const [reverseOn, setReverseOn] = useState(format.today);
   const close = (next: boolean) => !next && setOpen(null);
 
@@ -79,14 +87,34 @@ export function RunActions({ run }: { run: PayrollRun }) {
               </Button>
             </OfflineReason>
           )}
+          {missing > 0 && <Gated gate={addGate} label={WORDS.addEmployees} onClick={() => setOpen("add")} />}
+          <Gated gate={dateGate} label={WORDS.payDateChange} onClick={() => (setPayDate(run.payDate), setOpen("payDate"))} />
           <Gated gate={discardGate} label={WORDS.discard} onClick={() => setOpen("discard")} />
-          <Gated gate={submitGate} label={WORDS.submit} variant={recordGate === "hidden" ? "default" : "outline"} onClick={() => setOpen("submit")} />
+          {/* A standing preparation needs no second one; a change of the run withdraws it. */}
+          {!run.preparedBy && <Gated gate={submitGate} label={WORDS.submit} variant={recordGate === "hidden" ? "default" : "outline"} onClick={() => setOpen("submit")} />}
           <Gated gate={recordGate} label={WORDS.record} variant="default" onClick={() => setOpen("record")} />
         </>
       )}
       {!draft && !run.reversalEntryId && <Gated gate={reverseGate} label={WORDS.reverse} onClick={() => setOpen("reverse")} />}
 
       {open === "submit" && <SubmitDialog run={run} onClose={() => setOpen(null)} />}
+      {open === "add" && <AddEmployeesDialog run={run} onClose={() => setOpen(null)} />}
+      <GatedConfirmDialog
+        open={open === "payDate"}
+        onOpenChange={close}
+        method="updatePayrollDate"
+        title={WORDS.payDateChange}
+        confirmLabel={WORDS.save}
+        onConfirm={async () => {
+          showRun((await attempt(() => db.updatePayrollDate(run.id, payDate))) as PayrollRun);
+          toast.success(WORDS.payDateChanged);
+        }}
+      >
+        <label className="flex flex-col gap-2 text-sm font-medium">
+          {WORDS.payDate}
+          <DatePicker aria-label={WORDS.payDate} value={payDate} onValueChange={(day) => setPayDate(day ?? run.payDate)} formatDate={format.day} />
+        </label>
+      </GatedConfirmDialog>
       <NoteDialog
         open={open === "discard"}
         onOpenChange={close}
