@@ -102,13 +102,15 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   await sheet.getByRole("combobox", { name: "Figure 1" }).click();
   await page.getByRole("option", { name: "PAYE", exact: true }).click();
   await sheet.getByLabel("PAYE Amount").fill("6,000");
+  // The engine's preview beside the form and its save both ask for the note first.
+  await sheet.getByLabel("Result").getByText("Add a note to override the automatic HR figures").waitFor();
   await sheet.getByRole("button", { name: "Save line" }).click();
-  await sheet.getByText("Add a note to override the automatic HR figures").waitFor();
-  await sheet.getByText("Add a reason for each override").waitFor();
+  await sheet.locator("[data-slot=refusal]").getByText("Add a note to override the automatic HR figures").waitFor();
   await shot(page, "line-checks");
   await sheet.getByLabel("Note for changing HR figures").fill("Raise agreed in the December review");
+  await sheet.getByRole("button", { name: "Save line" }).click();
+  await sheet.locator("[data-slot=refusal]").getByText("Add a reason for each override").waitFor();
   await sheet.getByLabel("PAYE Why").fill("Ruling on the housing benefit");
-  await sheet.getByText("Add a reason for each override").waitFor({ state: "detached" });
   // The preview beside the form is the engine's, with the override in force.
   await sheet.getByLabel("Result").getByText("KSh 6,000").waitFor();
   await shot(page, "line");

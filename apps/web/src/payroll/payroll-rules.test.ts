@@ -1,4 +1,4 @@
-import { changesHrFigures, checkLineEdit, employeeForm, employeeInput, figureAmount, lineEdit, monthEnd, unitsMilli } from "./payroll-rules";
+import { checkLineEdit, employeeForm, employeeInput, figureAmount, lineEdit, monthEnd, unitsMilli } from "./payroll-rules";
 import type { Employee, PayrollLine } from "./payroll-types";
 import { newPayItemId } from "./settings/settings-rules";
 
@@ -6,7 +6,7 @@ const house = { id: "house", name: "House allowance", kind: "earning", treatment
 const overtime = { ...house, id: "overtime:2026-12", name: "Overtime" };
 const generated = { basicPay: 5_000_000, basicUnitsMilli: null, items: [{ definition: overtime, rate: 100_000, unitsMilli: 1000 }], overrides: [], hrNote: null };
 
-function line(fedByHr = true): PayrollLine {
+function line(): PayrollLine {
   return {
     id: "l1",
     runId: "r1",
@@ -18,37 +18,36 @@ function line(fedByHr = true): PayrollLine {
     result: {} as never,
     voluntaryDeductions: 0,
     warnings: [],
-    hrSnapshot: fedByHr ? { fingerprint: "f", generated } : null,
+    hrSnapshot: { fingerprint: "f", generated },
   };
 }
 
 describe("a line's edits", () => {
+  type Edit = ReturnType<typeof lineEdit>;
   it.each([
-    ["a user item HR does not feed needs no note", (e: ReturnType<typeof lineEdit>) => ({ ...e, items: [...e.items, { definition: house, rate: 50_000, unitsMilli: 1000 }] }), []],
-    ["a raise of HR-fed basic pay needs the note", (e: ReturnType<typeof lineEdit>) => ({ ...e, basicPay: 5_200_000 }), ["Add a note to override the automatic HR figures"]],
-    ["a note of spaces is no note", (e: ReturnType<typeof lineEdit>) => ({ ...e, basicPay: 5_200_000, hrNote: "   " }), ["Add a note to override the automatic HR figures"]],
-    ["days paid are HR-fed too", (e: ReturnType<typeof lineEdit>) => ({ ...e, units: "20" }), ["Add a note to override the automatic HR figures"]],
-    ["dropping HR's overtime item needs the note", (e: ReturnType<typeof lineEdit>) => ({ ...e, items: [] }), ["Add a note to override the automatic HR figures"]],
-    ["an override without its reason", (e: ReturnType<typeof lineEdit>) => ({ ...e, overrides: [{ figure: "paye" as const, amount: 600_000, reason: " " }] }), ["Add a reason for each override"]],
+    ["an untouched line reads as it stands", (e: Edit) => e, []],
+    ["basic pay that does not read as money", (e: Edit) => ({ ...e, basicPay: null }), ["Enter the basic pay"]],
+    ["days paid that do not read", (e: Edit) => ({ ...e, units: "21,5" }), ["Enter days or periods like 1 or 21.5"]],
     [
-      "two overrides of one figure",
-      (e: ReturnType<typeof lineEdit>) => ({ ...e, overrides: [{ figure: "paye" as const, amount: 1, reason: "a" }, { figure: "paye" as const, amount: 2, reason: "b" }] }),
-      ["Use one override per calculated figure"],
+      "an override without its figure or amount",
+      (e: Edit) => ({ ...e, overrides: [{ figure: "" as const, amount: 1, reason: "a" }, { figure: "paye" as const, amount: null, reason: "b" }] }),
+      ["Choose the figure and enter the amount of each override"],
     ],
-    ["a negative basic pay", (e: ReturnType<typeof lineEdit>) => ({ ...e, basicPay: -1 }), ["Enter a non-negative amount", "Add a note to override the automatic HR figures"]],
+    // The engine says whether a raise of HR-fed pay needs its note and an override its reason.
+    ["a raise without a note and an override without a reason go to the engine", (e: Edit) => ({ ...e, basicPay: 5_200_000, overrides: [{ figure: "paye" as const, amount: 1, reason: " " }] }), []],
   ])("%s", (_, change, problems) => {
-    expect(checkLineEdit(line(), change(lineEdit(line()))).problems).toEqual(problems);
+    expect(checkLineEdit(change(lineEdit(line()))).problems).toEqual(problems);
   });
 
-  it("sends what was typed: units in thousandths, trimmed note and reasons, unfinished overrides left out", () => {
-    const edit = { ...lineEdit(line()), units: "21.5", hrNote: "  Joined mid-month ", overrides: [{ figure: "shif" as const, amount: 150_000, reason: " Ruling " }, { figure: "" as const, amount: null, reason: "" }] };
-    const { input, problems } = checkLineEdit(line(), edit);
+  it("sends what was typed: units in thousandths, trimmed note and reasons", () => {
+    const edit = { ...lineEdit(line()), units: "21.5", hrNote: "  Joined mid-month ", overrides: [{ figure: "shif" as const, amount: 150_000, reason: " Ruling " }] };
+    const { input, problems } = checkLineEdit(edit);
     expect(problems).toEqual([]);
     expect(input).toEqual({ basicPay: 5_000_000, basicUnitsMilli: 21_500, items: generated.items, overrides: [{ figure: "shif", amount: 150_000, reason: "Ruling" }], hrNote: "Joined mid-month" });
   });
 
-  it("a line never fed from HR changes without a note", () => {
-    expect(changesHrFigures(line(false), { ...generated, basicPay: 1 })).toBe(false);
+  it("a note of spaces is sent as no note", () => {
+    expect(checkLineEdit({ ...lineEdit(line()), hrNote: "   " }).input.hrNote).toBeNull();
   });
 
   it.each([

@@ -102,10 +102,10 @@ export function employeeForm(employee: Employee | null, today: string): Employee
 
 export type EmployeeErrors = Partial<Record<keyof EmployeeForm, string>>;
 
+/** What of the form does not read as a record; the save's own checks are the engine's. */
 export function checkEmployeeForm(form: EmployeeForm): EmployeeErrors {
   const errors: EmployeeErrors = {};
-  if (!form.name.trim()) errors.name = WORDS.nameRequired;
-  if (form.basicPay === null || form.basicPay < 0) errors.basicPay = WORDS.basicRequired;
+  if (form.basicPay === null) errors.basicPay = WORDS.basicRequired;
   if (!form.startDate) errors.startDate = WORDS.dateRequired;
   return errors;
 }
@@ -204,44 +204,26 @@ export function unitsMilli(typed: string): number | null {
   return Math.round(Number(trimmed) * 1000);
 }
 
-const HR_ITEM_IDS = new Set(["unpaid_leave", "sick_half_pay", "absence"]);
-const HR_ITEM_PREFIXES = ["overtime:", "arrears:", "leave:", "hr_adjustment:"];
-
-/** Whether HR generates items of this definition (they change only with a note). */
-export function isHrPayItem(definitionId: string): boolean {
-  return HR_ITEM_IDS.has(definitionId) || HR_ITEM_PREFIXES.some((prefix) => definitionId.startsWith(prefix));
-}
-
-function hrFedPart(input: PayrollLineInput): string {
-  return JSON.stringify([input.basicPay, input.basicUnitsMilli ?? null, input.items.filter((item) => isHrPayItem(item.definition.id))]);
-}
-
-/** Whether the input changes what HR fed into the line, which the engine takes only with a note. */
-export function changesHrFigures(line: PayrollLine, input: PayrollLineInput): boolean {
-  return line.hrSnapshot !== null && hrFedPart(line.hrSnapshot.generated) !== hrFedPart(input);
-}
-
 export type LineCheck = { input: PayrollLineInput; problems: string[] };
 
-/** The input to send, and what the engine would refuse about it, in its own sentences. */
-export function checkLineEdit(line: PayrollLine, edit: LineEdit): LineCheck {
+/**
+ * The input to send, and what of the typing does not read as one. Whether the engine
+ * takes it (a note for changed HR figures, a reason per override) is the engine's to say:
+ * its preview and its save answer in its own sentences.
+ */
+export function checkLineEdit(edit: LineEdit): LineCheck {
   const problems: string[] = [];
   const milli = unitsMilli(edit.units);
-  if (edit.basicPay === null || edit.basicPay < 0) problems.push(WORDS.basicRequired);
-  if (Number.isNaN(milli)) problems.push(WORDS.basicUnits);
+  if (edit.basicPay === null) problems.push(WORDS.basicRequired);
+  if (Number.isNaN(milli)) problems.push(WORDS.unitsUnread);
   const overrides: PayrollOverride[] = [];
-  const seen = new Set<string>();
-  let reasonMissing = false;
-  for (const edit_ of edit.overrides) {
-    if (!edit_.figure || edit_.amount === null) continue;
-    if (!edit_.reason.trim()) reasonMissing = true;
-    if (seen.has(edit_.figure)) {
-      if (!problems.includes(WORDS.oneOverridePerFigure)) problems.push(WORDS.oneOverridePerFigure);
+  for (const typed of edit.overrides) {
+    if (!typed.figure || typed.amount === null) {
+      if (!problems.includes(WORDS.overrideUnread)) problems.push(WORDS.overrideUnread);
+      continue;
     }
-    seen.add(edit_.figure);
-    overrides.push({ figure: edit_.figure, amount: edit_.amount, reason: edit_.reason.trim() });
+    overrides.push({ figure: typed.figure, amount: typed.amount, reason: typed.reason.trim() });
   }
-  if (reasonMissing) problems.push(WORDS.reasonNeeded);
   const input: PayrollLineInput = {
     basicPay: edit.basicPay ?? 0,
     basicUnitsMilli: milli === null || Number.isNaN(milli) ? null : milli,
@@ -249,7 +231,6 @@ export function checkLineEdit(line: PayrollLine, edit: LineEdit): LineCheck {
     overrides,
     hrNote: edit.hrNote.trim() ? edit.hrNote.trim() : null,
   };
-  if (changesHrFigures(line, input) && input.hrNote === null) problems.push(WORDS.hrNoteNeeded);
   return { input, problems };
 }
 

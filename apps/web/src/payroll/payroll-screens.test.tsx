@@ -99,19 +99,23 @@ describe("adding an employee", () => {
   it("sends the whole record; the engine's refusal stays on the form with what was typed", async () => {
     engine.db.saveEmployee = vi
       .fn()
+      .mockRejectedValueOnce(new DbError("Enter the employee's name", "INVALID_INPUT"))
       .mockRejectedValueOnce(new DbError("Staff numbers can be at most 30 characters", "INVALID_INPUT"))
       .mockResolvedValueOnce({ id: "e1", data: {}, warnings: [] });
     open("/payroll?tab=employees");
     const user = userEvent.setup();
     await user.click(await screen.findByRole("button", { name: "Add employee" }));
     const dialog = await screen.findByRole("dialog", { name: "Add employee" });
+    // Basic pay must read as money before anything is sent; the name is the engine's to ask for.
     await user.click(within(dialog).getByRole("button", { name: "Save" }));
-    expect(await within(dialog).findByText("Enter the employee's name")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Enter the basic pay")).toBeInTheDocument();
     expect(engine.db.saveEmployee).not.toHaveBeenCalled();
+    await user.type(within(dialog).getByLabelText("Basic pay"), "35,000");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect(await within(dialog).findByText("Enter the employee's name.")).toBeInTheDocument();
 
     await user.type(within(dialog).getByLabelText("Full name"), "Kamau Njoroge");
     await user.type(within(dialog).getByLabelText(/KRA PIN/), "a123456789b");
-    await user.type(within(dialog).getByLabelText("Basic pay"), "35,000");
     await user.type(within(dialog).getByLabelText("M-PESA number"), "0712345678");
     await user.click(within(dialog).getByRole("button", { name: "Save" }));
     expect(await within(dialog).findByText("Staff numbers can be at most 30 characters.")).toBeInTheDocument();
@@ -120,7 +124,7 @@ describe("adding an employee", () => {
     await user.type(within(dialog).getByLabelText("Full name"), " ");
     await user.click(within(dialog).getByRole("button", { name: "Save" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    const [input, note] = engine.db.saveEmployee.mock.calls[1]!;
+    const [input, note] = engine.db.saveEmployee.mock.calls[2]!;
     expect(note).toBeNull();
     expect(input).toMatchObject({ id: null, name: "Kamau Njoroge", kraPin: "a123456789b", basicPay: 3_500_000, frequency: "monthly", startDate: TODAY, paymentMethod: { kind: "mpesa", number: "0712345678" } });
     expect(engine.toasts).toContain("Kamau Njoroge saved");

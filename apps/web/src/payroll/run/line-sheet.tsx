@@ -8,7 +8,7 @@ import { db } from "@/engine/client";
 import { Alert, AlertDescription, Button, Field, FieldDescription, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Textarea, useConfirm, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { linePreviewQuery, payItemsQuery } from "../payroll-reads";
-import { changesHrFigures, checkLineEdit, figureAmount, lineEdit, type LineEdit } from "../payroll-rules";
+import { checkLineEdit, figureAmount, lineEdit, type LineEdit } from "../payroll-rules";
 import { PAYROLL_FIGURES, type KePayrollResult, type PayrollFigure, type PayrollItem, type PayrollLine, type PayrollRun } from "../payroll-types";
 import { FIGURE_LABELS, WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
@@ -56,8 +56,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
     overrides: overrides.map((o) => ({ figure: o.figure, amount: format.codec.parse(o.text, { allowNegative: true }), reason: o.reason })),
     hrNote,
   };
-  const checked = checkLineEdit(line, edit);
-  const needsNote = changesHrFigures(line, checked.input);
+  const checked = checkLineEdit(edit);
   const previewInput = useDeferredValue(canEdit && checked.problems.length === 0 ? checked.input : null);
   const preview = useQuery(linePreviewQuery(line.id, previewInput));
   const shownResult: KePayrollResult | undefined = previewInput && preview.data ? preview.data.result : line.result;
@@ -189,7 +188,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
                       )}
                     </div>
                     {calculated !== null && <span className="text-xs text-muted-foreground">{WORDS.calculated(format.money(calculated))}</span>}
-                    <Input aria-label={`${label} ${WORDS.overrideReason}`} placeholder={WORDS.overrideReason} value={row.reason} maxLength={2048} disabled={!canEdit} aria-invalid={tried && !row.reason.trim() ? true : undefined} onChange={(e) => setOverrides((old) => old.map((r, i) => (i === index ? { ...r, reason: e.target.value } : r)))} />
+                    <Input aria-label={`${label} ${WORDS.overrideReason}`} placeholder={WORDS.overrideReason} value={row.reason} maxLength={2048} disabled={!canEdit} onChange={(e) => setOverrides((old) => old.map((r, i) => (i === index ? { ...r, reason: e.target.value } : r)))} />
                   </div>
                 );
               })}
@@ -201,7 +200,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
             </fieldset>
 
             {(line.hrSnapshot || hrNote) && (
-              <Field data-invalid={tried && needsNote && !hrNote.trim() ? true : undefined}>
+              <Field>
                 <FieldLabel htmlFor={ids.note}>{WORDS.hrNote}</FieldLabel>
                 <Textarea id={ids.note} rows={2} maxLength={1000} value={hrNote} disabled={!canEdit} onChange={(e) => setHrNote(e.target.value)} />
                 <FieldDescription>{WORDS.hrNoteHint}</FieldDescription>
@@ -242,7 +241,12 @@ function ResultPanel({ result, failed }: { result: KePayrollResult | undefined; 
   return (
     <aside aria-label={WORDS.result} className="flex flex-col gap-1 rounded-lg border bg-muted/30 p-3 text-sm">
       <h3 className="mb-1 font-semibold">{WORDS.result}</h3>
-      {failed && <p className="text-destructive">{failed}</p>}
+      {failed && (
+        <>
+          <p className="text-destructive">{failed}</p>
+          <p className="text-xs text-muted-foreground">{WORDS.savedFigures}</p>
+        </>
+      )}
       <dl className="grid grid-cols-[1fr_auto] gap-x-3 gap-y-1">
         {rows.map(([label, value]) => (
           <div key={label} className="contents">
