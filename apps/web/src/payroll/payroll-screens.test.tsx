@@ -183,6 +183,32 @@ describe("a run's actions", () => {
   });
 });
 
+it("a submission the engine asks to confirm goes ahead with the shortfall's note", async () => {
+  const shortfall = { accountId: "a1", accountName: "Staff loans", deducted: 500_000, balance: 200_000, shortfall: 300_000 };
+  let stored = run({ loanShortfalls: [shortfall] });
+  engine.db.payrollRun = vi.fn(async () => stored);
+  engine.db.submitPayrollRun = vi
+    .fn()
+    .mockRejectedValueOnce(new DbError("Loan deductions exceed the staff loan balance. Confirm to continue.", "PAYROLL_CONFIRMATION_REQUIRED"))
+    .mockImplementationOnce(async () => (stored = run({ loanShortfalls: [shortfall], preparedBy: "Wanjiru", preparedAt: "2026-12-30T08:00:00Z" })));
+  open("/payroll/r1");
+  const user = userEvent.setup();
+  expect(await screen.findByText("Staff loans: KSh 5,000 deducted against a balance of KSh 2,000")).toBeInTheDocument();
+  await user.click(screen.getByRole("button", { name: "Submit" }));
+  const dialog = await screen.findByRole("dialog");
+  await user.type(within(dialog).getByLabelText("Prepared by"), "Wanjiru");
+  await user.click(within(dialog).getByRole("button", { name: "Submit" }));
+  expect(await within(dialog).findByText("Loan deductions exceed the staff loan balance. Confirm to continue.")).toBeInTheDocument();
+  expect(engine.db.submitPayrollRun).toHaveBeenLastCalledWith("r1", "Wanjiru", null);
+  // Confirming needs the note now.
+  await user.click(within(dialog).getByRole("button", { name: "Submit" }));
+  expect(await within(dialog).findByText("Add a note for the loan shortfall")).toBeInTheDocument();
+  await user.type(within(dialog).getByLabelText("Note"), "Balance topped up next month");
+  await user.click(within(dialog).getByRole("button", { name: "Submit" }));
+  await waitFor(() => expect(engine.db.submitPayrollRun).toHaveBeenLastCalledWith("r1", "Wanjiru", { confirmLoanShortfall: true, note: "Balance topped up next month" }));
+  expect(await screen.findByText("Submitted by Wanjiru on 30 Dec 2026")).toBeInTheDocument();
+});
+
 it("figures the reply held back read Hidden, never a guess", async () => {
   // jsdom lays nothing out: the grid's scroll area gets the height a browser gives it.
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {

@@ -118,6 +118,8 @@ export const WORDS = {
   approvedLine: (who: string, day: string) => `Recorded by ${who} on ${day}`,
   copiedFrom: "Copy of an earlier run",
   warnings: "Warnings",
+  loanShortfalls: "Loan deductions above the loan balance",
+  loanShortfall: (account: string, deducted: string, balance: string) => `${account}: ${deducted} deducted against a balance of ${balance}`,
   warningCount: (n: number) => `${n} ${n === 1 ? "warning" : "warnings"}`,
   hrNoteBadge: "Changed from HR",
   overridden: "Overridden",

@@ -114,6 +114,18 @@ function RunBody({ run, back }: { run: PayrollRun; back: React.ReactNode }) {
           </AlertDescription>
         </Alert>
       )}
+      {run.loanShortfalls.length > 0 && (
+        <Alert variant="warning">
+          <AlertTitle>{WORDS.loanShortfalls}</AlertTitle>
+          <AlertDescription>
+            <ul className="ml-4 list-disc">
+              {run.loanShortfalls.map((s) => (
+                <li key={s.accountId}>{WORDS.loanShortfall(s.accountName, format.figure(s.deducted), format.figure(s.balance))}</li>
+              ))}
+            </ul>
+          </AlertDescription>
+        </Alert>
+      )}
       <DataGrid
         table={table}
         label={WORDS.lines}
