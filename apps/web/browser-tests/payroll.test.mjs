@@ -147,6 +147,19 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   await dialog(page).getByRole("button", { name: "Save" }).click();
   await waitUntil(async () => (await engine("payrollRun", [runId])).payDate === earlier);
 
+  // A transport allowance on Kamau's line, an item of the user's own: no note needed.
+  await page.getByRole("row", { name: /Kamau Njoroge/ }).click();
+  await dialog(page).getByRole("button", { name: "Add pay item" }).click();
+  await dialog(page).getByRole("combobox", { name: "Item 1" }).click();
+  await page.getByRole("option", { name: "Transport allowance", exact: true }).click();
+  await dialog(page).getByLabel("Transport allowance Amount").fill("3,000");
+  await dialog(page).getByLabel("Result").getByText("KSh 38,000").waitFor();
+  await dialog(page).getByRole("button", { name: "Save line" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await waitUntil(async () => /Gross\s+KSh 90,000/.test(await totals.innerText()));
+  const kamau = (await engine("payrollRun", [runId])).lines.find((line) => line.employee.id === "emp-kamau");
+  assert.deepEqual([kamau.input.items.map((item) => [item.definition.id, item.rate, item.unitsMilli]), kamau.itemAmounts], [[["transport", 300_000, 1000]], [300_000]]);
+
   // Submitting signs it off with the preparer's name.
   await page.getByRole("button", { name: "Submit" }).click();
   await shot(page, "submit-dialog");

@@ -209,6 +209,15 @@ it("a submission the engine asks to confirm goes ahead with the shortfall's note
   expect(await screen.findByText("Submitted by Wanjiru on 30 Dec 2026")).toBeInTheDocument();
 });
 
+it("a run the engine does not know says so, with the way back", async () => {
+  engine.db.payrollRun = vi.fn(async () => {
+    throw new DbError("Payroll run not found", "INVALID_INPUT");
+  });
+  open("/payroll/gone");
+  expect(await screen.findByText("Payroll run not found")).toBeInTheDocument();
+  expect(screen.getAllByRole("link", { name: "Pay runs" }).length).toBeGreaterThan(0);
+});
+
 it("figures the reply held back read Hidden, never a guess", async () => {
   // jsdom lays nothing out: the grid's scroll area gets the height a browser gives it.
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {

@@ -38,7 +38,7 @@ export const WORDS = {
   basicPayHint: "Per pay period; a day rate for daily pay.",
   paymentMethod: "Pay net pay by",
   paidBy: "Net pay by",
-  onRecord: "On record",
+  onRecord: "KRA PIN, NSSF and SHA on record",
   paymentMethods: { cash: "Cash", mpesa: "M-PESA", bank: "Bank transfer" },
   mpesaNumber: "M-PESA number",
   bank: "Bank",
