@@ -153,6 +153,7 @@ export const WORDS = {
   removeOverride: (figure: string) => `Remove ${figure} override`,
   hrNote: "Note for changing HR figures",
   hrNoteHint: "Basic pay, days and HR items came from HR. Say why they change.",
+  itemUnread: "Enter the amount of each pay item",
   unitsUnread: "Enter days or periods like 1 or 21.5",
   overrideUnread: "Choose the figure and enter the amount of each override",
   saveLine: "Save line",

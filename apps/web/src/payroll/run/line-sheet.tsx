@@ -14,10 +14,12 @@ import { FIGURE_LABELS, WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
 import { showRun } from "./run-actions";
 
+// A pay item as typed: until its amount is retyped it keeps the stored rate and units (a
+// day rate times days, say); a retyped amount is one unit at that rate.
 interface ItemText {
   item: PayrollItem;
   text: string;
-  shownText: string;
+  retyped: boolean;
 }
 interface OverrideText {
   figure: PayrollFigure | "";
@@ -38,7 +40,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
   const amountOf = (item: PayrollItem, index: number) => line.itemAmounts?.[index] ?? Math.round((item.rate * item.unitsMilli) / 1000);
   const [basicText, setBasicText] = useState(() => format.codec.format(start.basicPay ?? 0));
   const [units, setUnits] = useState(start.units);
-  const [items, setItems] = useState<ItemText[]>(() => start.items.map((item, i) => ({ item, text: format.codec.format(amountOf(item, i)), shownText: format.codec.format(amountOf(item, i)) })));
+  const [items, setItems] = useState<ItemText[]>(() => start.items.map((item, i) => ({ item, text: format.codec.format(amountOf(item, i)), retyped: false })));
   const [overrides, setOverrides] = useState<OverrideText[]>(() => start.overrides.map((o) => ({ figure: o.figure, text: format.codec.format(o.amount ?? 0), reason: o.reason })));
   const [hrNote, setHrNote] = useState(start.hrNote);
   const [tried, setTried] = useState(false);
@@ -49,14 +51,12 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
   const edit: LineEdit = {
     basicPay: format.codec.parse(basicText),
     units,
-    items: items.map(({ item, text, shownText }) => {
-      if (text === shownText) return item;
-      return { definition: item.definition, rate: format.codec.parse(text) ?? 0, unitsMilli: 1000 };
-    }),
+    items: items.map(({ item, text, retyped }) => (retyped ? { definition: item.definition, rate: format.codec.parse(text) ?? 0, unitsMilli: 1000 } : item)),
     overrides: overrides.map((o) => ({ figure: o.figure, amount: format.codec.parse(o.text, { allowNegative: true }), reason: o.reason })),
     hrNote,
   };
   const checked = checkLineEdit(edit);
+  if (items.some((row) => row.retyped && format.codec.parse(row.text) === null)) checked.problems.push(WORDS.itemUnread);
   const previewInput = useDeferredValue(canEdit && checked.problems.length === 0 ? checked.input : null);
   const preview = useQuery(linePreviewQuery(line.id, previewInput));
   const shownResult: KePayrollResult | undefined = previewInput && preview.data ? preview.data.result : line.result;
@@ -96,11 +96,11 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
   const itemChoices = (payItems.data ?? []).filter((d) => d.active && d.id !== "basic").map((d) => ({ value: d.id, label: d.name }));
   const addItem = () => {
     const definition = (payItems.data ?? []).find((d) => d.active && d.id !== "basic");
-    if (definition) setItems((old) => [...old, { item: { definition, rate: 0, unitsMilli: 1000 }, text: "", shownText: "\u0000" }]);
+    if (definition) setItems((old) => [...old, { item: { definition, rate: 0, unitsMilli: 1000 }, text: "", retyped: true }]);
   };
   const chooseItem = (index: number, id: string) => {
     const definition = payItems.data?.find((d) => d.id === id);
-    if (definition) setItems((old) => old.map((row, i) => (i === index ? { ...row, item: { ...row.item, definition }, shownText: "\u0000" } : row)));
+    if (definition) setItems((old) => old.map((row, i) => (i === index ? { ...row, item: { ...row.item, definition } } : row)));
   };
 
   const footer = (
@@ -155,7 +155,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
               {items.map((row, index) => (
                 <div key={index} className="grid grid-cols-[1fr_8rem_auto] items-center gap-2">
                   <Select aria-label={`${WORDS.item} ${index + 1}`} items={itemChoices.some((c) => c.value === row.item.definition.id) ? itemChoices : [{ value: row.item.definition.id, label: row.item.definition.name }, ...itemChoices]} value={row.item.definition.id} disabled={!canEdit} onValueChange={(id) => chooseItem(index, id)} />
-                  <Input aria-label={`${row.item.definition.name} ${WORDS.amount}`} inputMode="decimal" value={row.text} disabled={!canEdit} onChange={(e) => setItems((old) => old.map((r, i) => (i === index ? { ...r, text: e.target.value } : r)))} />
+                  <Input aria-label={`${row.item.definition.name} ${WORDS.amount}`} inputMode="decimal" value={row.text} disabled={!canEdit} onChange={(e) => setItems((old) => old.map((r, i) => (i === index ? { ...r, text: e.target.value, retyped: true } : r)))} />
                   {canEdit && (
                     <Button size="xs" variant="ghost" aria-label={WORDS.removeItem(row.item.definition.name)} onClick={() => setItems((old) => old.filter((_, i) => i !== index))}>
                       ✕

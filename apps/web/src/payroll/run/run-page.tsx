@@ -4,18 +4,23 @@
 // and reverse. Each write answers with the run, which replaces the one shown.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useParams } from "@tanstack/react-router";
-import { useMemo, useState } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { Alert, AlertDescription, AlertTitle, Badge, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, KpiCard, KpiStrip, RetryAlert, Skeleton, useDataGrid } from "@/kit";
 import { PageHeader } from "@/page/page-header";
 import { runQuery } from "../payroll-reads";
 import type { PayrollLine, PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
-import { usePayrollFormat } from "../page/payroll-format";
+import { usePayrollFormat, type PayrollFormat } from "../page/payroll-format";
 import { RunStatusBadge } from "../runs/runs-tab";
 import { LineSheet } from "./line-sheet";
 import { RunActions } from "./run-actions";
 
 const helper = createGridColumnHelper<PayrollLine>();
+
+/** A money column of the lines: a figure of the line's result, or "Hidden" where the reply left it out. */
+function figureColumn(format: PayrollFormat, id: string, header: string, pick: (line: PayrollLine) => unknown, meta: { hideBelow?: "lg"; mobile?: "amount" } = {}) {
+  return helper.accessor((row) => pick(row) as number, { id, header, cell: (info) => <span className="tabular-nums">{format.figure(info.getValue())}</span>, meta: { width: 130, align: "right", ...meta } });
+}
 
 export function RunPage() {
   const { id } = useParams({ strict: false }) as { id: string };
@@ -43,7 +48,7 @@ export function RunPage() {
   return <RunBody run={run.data} back={back} />;
 }
 
-function RunBody({ run, back }: { run: PayrollRun; back: React.ReactNode }) {
+function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
   const format = usePayrollFormat();
   const [openLine, setOpenLine] = useState<string | null>(null);
   const line = run.lines.find((l) => l.id === openLine) ?? null;
@@ -64,19 +69,15 @@ function RunBody({ run, back }: { run: PayrollRun; back: React.ReactNode }) {
         ),
         meta: { truncate: true, mobile: "title" },
       }),
-      money("gross", WORDS.gross, (l) => l.result?.gross),
-      money("paye", WORDS.paye, (l) => l.result?.paye),
-      money("nssf", WORDS.nssf, (l) => l.result?.nssf?.employee, "lg"),
-      money("shif", WORDS.shif, (l) => l.result?.shif, "lg"),
-      money("housing", WORDS.housing, (l) => l.result?.ahl?.employee, "lg"),
-      money("net", WORDS.net, (l) => l.result?.netPay, undefined, "amount"),
+      figureColumn(format, "gross", WORDS.gross, (l) => l.result?.gross),
+      figureColumn(format, "paye", WORDS.paye, (l) => l.result?.paye),
+      figureColumn(format, "nssf", WORDS.nssf, (l) => l.result?.nssf?.employee, { hideBelow: "lg" }),
+      figureColumn(format, "shif", WORDS.shif, (l) => l.result?.shif, { hideBelow: "lg" }),
+      figureColumn(format, "housing", WORDS.housing, (l) => l.result?.ahl?.employee, { hideBelow: "lg" }),
+      figureColumn(format, "net", WORDS.net, (l) => l.result?.netPay, { mobile: "amount" }),
     ],
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [format],
   );
-  function money(id: string, header: string, pick: (line: PayrollLine) => unknown, hideBelow?: "lg", mobile?: "amount") {
-    return helper.accessor((row) => pick(row) as number, { id, header, cell: (info) => <span className="tabular-nums">{format.figure(info.getValue())}</span>, meta: { width: 130, align: "right", hideBelow, mobile } });
-  }
   const table = useDataGrid({ data: run.lines, columns, getRowId: (row) => row.id });
   const totals = run.totals ?? ({} as Partial<PayrollRun["totals"]>);
 
