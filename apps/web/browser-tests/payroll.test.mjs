@@ -111,6 +111,7 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   await sheet.getByRole("button", { name: "Save line" }).click();
   await sheet.locator("[data-slot=refusal]").getByText("Add a reason for each override").waitFor();
   await sheet.getByLabel("PAYE Why").fill("Ruling on the housing benefit");
+  await sheet.locator("[data-slot=refusal]").waitFor({ state: "detached" });
   // The preview beside the form is the engine's, with the override in force.
   await sheet.getByLabel("Result").getByText("KSh 6,000").waitFor();
   await shot(page, "line");

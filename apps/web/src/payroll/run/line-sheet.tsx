@@ -45,7 +45,8 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
   const [hrNote, setHrNote] = useState(start.hrNote);
   const [tried, setTried] = useState(false);
   const [saving, setSaving] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
+  // The engine's refusal, with the input it refused: it shows until that input changes.
+  const [refused, setRefused] = useState<{ message: string; input: string } | null>(null);
   const ids = { basic: useId(), units: useId(), note: useId() };
 
   const edit: LineEdit = {
@@ -56,6 +57,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
     hrNote,
   };
   const checked = checkLineEdit(edit);
+  const refusal = refused && refused.input === JSON.stringify(checked.input) ? refused.message : null;
   if (items.some((row) => row.retyped && format.codec.parse(row.text) === null)) checked.problems.push(WORDS.itemUnread);
   const previewInput = useDeferredValue(canEdit && checked.problems.length === 0 ? checked.input : null);
   const preview = useQuery(linePreviewQuery(line.id, previewInput));
@@ -65,13 +67,13 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
     setTried(true);
     if (checked.problems.length > 0) return;
     setSaving(true);
-    setRefusal(null);
+    setRefused(null);
     try {
       showRun((await db.updatePayrollLine(line.id, checked.input)) as PayrollRun);
       toast.success(WORDS.lineSaved(line.employee.data.name));
       onClose();
     } catch (error) {
-      setRefusal(engineSentence(error));
+      setRefused({ message: engineSentence(error), input: JSON.stringify(checked.input) });
     } finally {
       setSaving(false);
     }
@@ -81,13 +83,13 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
     const name = line.employee.data.name;
     if (!(await confirm.ask({ title: WORDS.removeTitle(name), description: WORDS.removeHint, confirmLabel: WORDS.removeFromRun, destructive: true, method: "removePayrollLine" }))) return;
     setSaving(true);
-    setRefusal(null);
+    setRefused(null);
     try {
       showRun((await db.removePayrollLine(line.id)) as PayrollRun);
       toast.success(WORDS.removed(name));
       onClose();
     } catch (error) {
-      setRefusal(engineSentence(error));
+      setRefused({ message: engineSentence(error), input: JSON.stringify(checked.input) });
     } finally {
       setSaving(false);
     }
