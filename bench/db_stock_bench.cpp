@@ -3,7 +3,8 @@
 // through recordStockMove (the goal is 1,500 a second: each one reads the item
 // and its location inside its write, re-averages the cost, posts its entry and
 // takes the next number), and the item list with every item's quantity and
-// latest movement date (goal: under 100 ms), and the replay that rebuilds one
+// latest movement date (goal: under 100 ms), the same list with its reply
+// text written as a host answers it, and the replay that rebuilds one
 // busy item's figures from its 100,000 movements (goal: under 500 ms). The
 // large ledger is filled on the fast road, straight into the tables in a few
 // statements, since a million movements through the recorder would take the
@@ -104,6 +105,24 @@ void BM_StockItems(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(kItems);
 }
 BENCHMARK(BM_StockItems)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The stock page's first read as the host answers it: the same list, then its
+// reply text (about 5 MB) written as every host writes a reply.
+void BM_StockItemsReply(benchmark::State& state) {
+  TempBook book;
+  BooksContext books = open_filled_ledger(book);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const Json items = bench_call(books, "stockItems", {Json{{"archived", true}}});
+    auto text = compact_json_text(items);
+    if (!text || static_cast<std::int64_t>(items.size()) != kItems) std::abort();
+    bytes = text->size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["items"] = static_cast<double>(kItems);
+  state.counters["replyBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StockItemsReply)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The item "busy" beside the others, with 100,000 movements of its own as the
 // recorder leaves them: in tens, six purchases of 5 units at a cost that moves

@@ -28,6 +28,7 @@
 
 #include "call_input.hpp"
 #include "core/actor.hpp"
+#include "core/compact_json.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/base/books_file.hpp"
@@ -86,7 +87,7 @@ std::optional<Invocation> read_command_line(int argc, char** argv) {
 }
 
 void print_json(const Json& value) {
-  const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string text = tavoro::core::compact_json(value);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/compact_json.hpp"
 #include "desktop/lib/command_table.hpp"
 
 namespace tavoro::desktop {
@@ -45,7 +46,7 @@ std::optional<std::string_view> CommandCall::header(std::string_view header_name
 // Text that is not UTF-8 is written with replacement characters: nlohmann would
 // otherwise stop the program (it cannot throw here).
 CommandReply CommandReply::json(const core::Json& value) {
-  return json_text(value.dump(-1, ' ', false, core::Json::error_handler_t::replace));
+  return json_text(core::compact_json(value));
 }
 
 CommandReply CommandReply::json_text(std::string text) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/book_today.hpp"
+#include "core/compact_json.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -145,12 +146,12 @@ bool all_text_is_utf8(const core::Json& value) {
   if (value.is_string()) return is_utf8(value.get_ref<const std::string&>());
   if (value.is_binary()) return false;
   if (value.is_array()) {
-    for (const core::Json& item : value) {
+    for (const core::Json& item : value.get_ref<const core::Json::array_t&>()) {
       if (!all_text_is_utf8(item)) return false;
     }
   }
   if (value.is_object()) {
-    for (const auto& [key, item] : value.items()) {
+    for (const auto& [key, item] : value.get_ref<const core::Json::object_t&>()) {
       if (!is_utf8(key) || !all_text_is_utf8(item)) return false;
     }
   }
@@ -398,7 +399,7 @@ Status set_meta_value(BooksContext& ctx, std::string_view key, std::string_view 
 
 Result<std::string> compact_json_text(const core::Json& value) {
   if (!all_text_is_utf8(value)) return std::unexpected(core::storage_error());
-  return value.dump(-1, ' ', false, core::Json::error_handler_t::replace);
+  return core::compact_json(value);
 }
 
 }  // namespace tavoro::db

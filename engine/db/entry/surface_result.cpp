@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/book_today.hpp"
+#include "core/compact_json.hpp"
 #include "core/dates.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
@@ -27,7 +28,7 @@ constexpr int kResultQuantityPlaces = 3;
 constexpr core::Wide kCentsPerUnit = 100;
 
 std::string compact_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return core::compact_json(value);
 }
 
 std::string wide_text(core::Wide value) {
