@@ -309,7 +309,9 @@ core::Status pay_from_tenders(BooksContext& books, Invoice invoice, const PosChe
                                       .amount = applied,
                                       .reference = tender->reference,
                                       .external_ref = std::nullopt};
-    const RecordedPayment paid = TAVORO_TRY(record_invoice_payment(books, invoice, payment, 0));
+    // The invoice was issued in this write, and each payment hands it back as paid.
+    const RecordedPayment paid =
+        TAVORO_TRY(record_current_invoice_payment(books, invoice, payment, 0));
     invoice = paid.invoice;
     remaining -= applied;
   }

@@ -68,6 +68,12 @@ bool is_open_status(InvoiceStatus status) {
   return status == InvoiceStatus::Issued || status == InvoiceStatus::PartiallyPaid;
 }
 
+core::Amount still_owed(const Invoice& invoice) {
+  const core::Wide left =
+      static_cast<core::Wide>(invoice.total) - invoice.amount_paid - invoice.credited;
+  return left > 0 ? static_cast<core::Amount>(left) : 0;
+}
+
 }  // namespace
 
 constexpr auto record_fields(core::RecordTag<InvoiceLineInput>) {
@@ -206,12 +212,21 @@ core::Result<Invoice> read_invoice_row(const RowMap& row, std::string_view today
   invoice.external_ref = TAVORO_TRY(row_text(row, "external_ref"));
   invoice.sales_rep_id = TAVORO_TRY(row_text(row, "sales_rep_id"));
   if (is_open_status(invoice.status)) {
-    const core::Wide left =
-        static_cast<core::Wide>(invoice.total) - invoice.amount_paid - invoice.credited;
-    invoice.outstanding = left > 0 ? static_cast<core::Amount>(left) : 0;
+    invoice.outstanding = still_owed(invoice);
     invoice.overdue = invoice.due_date < today;
   }
   return invoice;
+}
+
+void set_invoice_paid(Invoice& invoice, core::Amount amount_paid, InvoiceStatus status) {
+  invoice.amount_paid = amount_paid;
+  invoice.status = status;
+  if (is_open_status(status)) {
+    invoice.outstanding = still_owed(invoice);
+  } else {
+    invoice.outstanding = 0;
+    invoice.overdue = false;
+  }
 }
 
 core::Json serialize_invoice(const Invoice& invoice) {

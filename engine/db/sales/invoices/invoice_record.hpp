@@ -126,6 +126,11 @@ struct Invoice {
 // A SELECT * row of invoices; outstanding and overdue judged on `today`.
 core::Result<Invoice> read_invoice_row(const RowMap& row, std::string_view today);
 
+// The invoice as its row reads once a payment has set what is paid and the
+// status: what is owed follows, and one no longer open is not overdue. An open
+// one keeps the overdue judged when it was read.
+void set_invoice_paid(Invoice& invoice, core::Amount amount_paid, InvoiceStatus status);
+
 core::Json serialize_invoice(const Invoice& invoice);
 
 // By id, with today defaulting to the books' today; no branch scope applies.

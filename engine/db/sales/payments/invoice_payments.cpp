@@ -209,9 +209,8 @@ core::Result<EntryDraft> payment_entry_draft(BooksContext& books, const Invoice&
   return draft;
 }
 
-std::string_view paid_status_word(core::Amount paid, core::Amount credited, core::Amount total) {
-  return core::Wide{paid} + credited < total ? invoice_status_word(InvoiceStatus::PartiallyPaid)
-                                             : invoice_status_word(InvoiceStatus::Paid);
+InvoiceStatus paid_status(core::Amount paid, core::Amount credited, core::Amount total) {
+  return core::Wide{paid} + credited < total ? InvoiceStatus::PartiallyPaid : InvoiceStatus::Paid;
 }
 
 struct PaymentCheck {
@@ -281,11 +280,25 @@ core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const I
   }
 
   const core::Amount paid = TAVORO_TRY(core::add_amounts(invoice.amount_paid, amounts.applied));
-  TAVORO_TRY(sql_execute(
-      books.connection, "UPDATE invoices SET amount_paid=?,status=? WHERE id=?",
-      {paid, std::string(paid_status_word(paid, invoice.credited, invoice.total)), invoice.id}));
-  Invoice updated = TAVORO_TRY(get_invoice(books, invoice.id));
+  const InvoiceStatus status = paid_status(paid, invoice.credited, invoice.total);
+  TAVORO_TRY(sql_execute(books.connection, "UPDATE invoices SET amount_paid=?,status=? WHERE id=?",
+                         {paid, std::string(invoice_status_word(status)), invoice.id}));
+  // The row changed in those two columns only; reading it back again would
+  // parse its lines a second time for every tender of a till sale.
+  Invoice updated = invoice;
+  set_invoice_paid(updated, paid, status);
   return RecordedPayment{std::move(updated), std::move(entry)};
+}
+
+// The checks and the write, on the invoice as read inside the write.
+core::Result<RecordedPayment> pay_current_invoice(BooksContext& books, const Invoice& current,
+                                                  const InvoicePaymentInput& input,
+                                                  core::Amount fee,
+                                                  std::optional<core::Amount> withheld_vat,
+                                                  MoneyAccounts accounts) {
+  const PaymentCheck checked =
+      TAVORO_TRY(check_payment(books, current, input, fee, withheld_vat, accounts));
+  return apply_invoice_payment(books, current, input, checked.accounts, checked.amounts);
 }
 
 // What the digest is kept of: the invoice named and the payment as read, so the
@@ -345,7 +358,7 @@ core::Result<core::Json> record_invoice_payment_command(BooksContext& books, std
       }
     }
     const Invoice invoice = TAVORO_TRY(get_invoice(inner, invoice_id));
-    TAVORO_TRY(record_invoice_payment(inner, invoice, input, 0, MoneyAccounts::MoneyRoles));
+    TAVORO_TRY(record_current_invoice_payment(inner, invoice, input, 0, MoneyAccounts::MoneyRoles));
     if (input.external_ref) {
       TAVORO_TRY(keep_external_ref_digest(inner, "payment", *input.external_ref, digest));
     }
@@ -375,10 +388,24 @@ core::Result<RecordedPayment> record_invoice_payment_with_fee(
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     // The invoice as it stands inside the write, in case another payment came first.
     const Invoice current = TAVORO_TRY(get_invoice(inner, invoice.id));
-    const PaymentCheck checked =
-        TAVORO_TRY(check_payment(inner, current, input, fee, withheld_vat, accounts));
-    recorded =
-        TAVORO_TRY(apply_invoice_payment(inner, current, input, checked.accounts, checked.amounts));
+    recorded = TAVORO_TRY(pay_current_invoice(inner, current, input, fee, withheld_vat, accounts));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return std::move(*recorded);
+}
+
+core::Result<RecordedPayment> record_current_invoice_payment(BooksContext& books,
+                                                             const Invoice& current,
+                                                             const InvoicePaymentInput& input,
+                                                             core::Amount fee,
+                                                             MoneyAccounts accounts) {
+  if (books.write_depth == 0) {
+    return record_invoice_payment_with_fee(books, current, input, fee, std::nullopt, accounts);
+  }
+  std::optional<RecordedPayment> recorded;
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    recorded = TAVORO_TRY(pay_current_invoice(inner, current, input, fee, std::nullopt, accounts));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));

@@ -58,6 +58,14 @@ core::Result<RecordedPayment> record_invoice_payment_with_fee(
     BooksContext& books, const Invoice& invoice, const InvoicePaymentInput& input, core::Amount fee,
     std::optional<core::Amount> withheld_vat, MoneyAccounts accounts = MoneyAccounts::BalanceSheet);
 
+// As record_invoice_payment, for a caller holding the write in which it read
+// `current` (or had it back from an earlier payment of that write), so nothing
+// else can have changed it: it is not read again. Outside a write it is read
+// again as record_invoice_payment reads it.
+core::Result<RecordedPayment> record_current_invoice_payment(
+    BooksContext& books, const Invoice& current, const InvoicePaymentInput& input, core::Amount fee,
+    MoneyAccounts accounts = MoneyAccounts::BalanceSheet);
+
 // recordInvoicePayment.
 BindingTable invoice_payment_bindings();
 

@@ -278,6 +278,28 @@ TEST_F(InvoicePaymentTest, VatTheCustomerWithheldIsSplitLikeTheReceivable) {
   EXPECT_EQ(recorded->invoice.status, InvoiceStatus::Paid);
 }
 
+// The invoice a payment hands back is built from the one it read, not read
+// again: it must match the stored row, while still owed and overdue and once
+// paid in full.
+TEST_F(InvoicePaymentTest, TheInvoiceAPaymentAnswersIsTheOneStored) {
+  const core::Json created_invoice = created(invoice_input({line(1'000, 0)}));
+  const std::string id = created_invoice["id"].get<std::string>();
+  for (const core::Amount amount : {300, 700}) {
+    const auto before = get_invoice(books(), id);
+    ASSERT_TRUE(before);
+    const InvoicePaymentInput input{"2024-03-10", account("1020"), amount, std::nullopt,
+                                    std::nullopt};
+    const auto recorded = record_invoice_payment(books(), *before, input, 0);
+    ASSERT_TRUE(recorded) << recorded.error().message;
+    const auto stored = get_invoice(books(), id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(serialize_invoice(recorded->invoice), serialize_invoice(*stored)) << amount;
+  }
+  const auto settled = get_invoice(books(), id);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(settled->status, InvoiceStatus::Paid);
+}
+
 TEST_F(InvoicePaymentTest, ARepeatedExternalRefAnswersTheFirstPaymentsInvoice) {
   const core::Json first = created(invoice_input({line(1'000, 0)}));
   const core::Json second = created(invoice_input({line(1'000, 0)}));
