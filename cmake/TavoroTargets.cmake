@@ -246,11 +246,30 @@ const char* ${name}() { return \"${path}\"; }
   target_sources(${target} PRIVATE "${source}")
 endfunction()
 
+# A tree that only checks that the benchmarks compile (TAVORO_BENCH_SYNTAX_ONLY,
+# the sanitized CI build, which never runs them) makes each benchmark target an
+# object library whose units are compiled with -fsyntax-only
+# (cmake/syntax-only.sh): their errors and front-end warnings still stop the
+# build, while code generation and the links of some thirty programs against the
+# whole sanitized engine (about two fifths of what the benchmarks cost there) are
+# left to the bench flavour, which builds and runs them. Linking the benchmark
+# library into such a target brings only its usage requirements.
+function(_tavoro_bench_syntax_only target sources)
+  add_library(${target} OBJECT ${sources})
+  tavoro_compile_setup(${target} BENCH)
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                                             "${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
+endfunction()
+
 # tavoro_library(<target> [ENGINE|BENCH] <sources...>)
 # A static library set up by tavoro_compile_setup: ENGINE for engine code, BENCH
 # for what only benchmarks use, else HOST. Link it and add include folders as usual.
 function(tavoro_library target)
   cmake_parse_arguments(L "ENGINE;BENCH" "" "" ${ARGN})
+  if(L_BENCH AND TAVORO_BENCH_SYNTAX_ONLY)
+    _tavoro_bench_syntax_only(${target} "${L_UNPARSED_ARGUMENTS}")
+    return()
+  endif()
   add_library(${target} STATIC ${L_UNPARSED_ARGUMENTS})
   if(L_ENGINE)
     tavoro_compile_setup(${target} ENGINE)
@@ -265,6 +284,10 @@ endfunction()
 # A program set up like tavoro_library; BENCH for a benchmark and its tools.
 function(tavoro_executable target)
   cmake_parse_arguments(E "ENGINE;BENCH" "" "" ${ARGN})
+  if(E_BENCH AND TAVORO_BENCH_SYNTAX_ONLY)
+    _tavoro_bench_syntax_only(${target} "${E_UNPARSED_ARGUMENTS}")
+    return()
+  endif()
   add_executable(${target} ${E_UNPARSED_ARGUMENTS})
   if(E_ENGINE)
     tavoro_compile_setup(${target} ENGINE)

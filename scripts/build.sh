@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree: every target of it, or the named ones
 # (scripts/build.sh FLAVOUR [TARGET...]).
-#   scripts/build.sh ci     -Og with AddressSanitizer and UBSan, tests on, benchmarks built
-#                           (not run) so they never rot: what CI runs; the tests and
-#                           benchmarks themselves at -O0 without debug information and
-#                           without UBSan's null and alignment checks, which more than
-#                           halves their compile time
+#   scripts/build.sh ci     -Og with AddressSanitizer and UBSan, tests on, benchmarks
+#                           compiled for their errors only (-fsyntax-only, neither run
+#                           nor linked) so they never rot: what CI runs; the tests
+#                           themselves at -O0 without debug information and without
+#                           UBSan's null and alignment checks, which more than halves
+#                           their compile time
 #   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
 #                           (no unity batches) so an edit recompiles one file
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
@@ -29,12 +30,13 @@ targets=()
 
 case "$flavour" in
   ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
-            "-DTAVORO_CHECKS_FLAGS=-O0;-g0;-fno-sanitize=null,alignment" -DTAVORO_BUILD_BENCH=ON) ;;
+            "-DTAVORO_CHECKS_FLAGS=-O0;-g0;-fno-sanitize=null,alignment" -DTAVORO_BUILD_BENCH=ON
+            -DTAVORO_BENCH_SYNTAX_ONLY=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;
   run) args=(-DCMAKE_BUILD_TYPE=Release -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=OFF)
        targets=(tavoro tavoro-call) ;;
   bench) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
-               -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON) ;;
+               -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=ON -DTAVORO_BENCH_SYNTAX_ONLY=OFF) ;;
   wasm) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
               -DTAVORO_CHECKS_FLAGS=-O1 -DTAVORO_WASM_TESTS=ON
               -DTAVORO_UNITY_BATCH_BYTES=120000 -DTAVORO_UNITY_TEST_BATCH_BYTES=120000) ;;
