@@ -77,11 +77,14 @@ native_tests() {
 web_tests() { (cd apps/web && npm run --silent typecheck && npm run --silent lint && npm test --silent); }
 # The browser tests drive Chromium over the built interface, with its engine
 # requests answered by the engine of this build; the fake of the online services
-# checks its own protocol against the same engine.
+# checks its own protocol against the same engine. Its files share nothing (each
+# service on a port of its own), so they run one per core: node's default leaves
+# one core out, which on two cores ran them one at a time.
 browser_tests() {
   (cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" \
     npm run --silent test:browser)
-  TAVORO_CALL="$PWD/build/ci/tools/tavoro-call/tavoro-call" node --test tests/fakes/web-service/
+  TAVORO_CALL="$PWD/build/ci/tools/tavoro-call/tavoro-call" \
+    node --test --test-concurrency="${JOBS:-$(nproc)}" tests/fakes/web-service/
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
