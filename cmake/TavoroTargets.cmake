@@ -257,8 +257,10 @@ endfunction()
 function(_tavoro_bench_syntax_only target sources)
   add_library(${target} OBJECT ${sources})
   tavoro_compile_setup(${target} BENCH)
+  # The compiler cache serves such a check as it serves a compile (its messages
+  # and its -MF list), so a warm build checks nothing again.
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-                                             "${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
+                                             "${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh;${ccache_launcher}")
 endfunction()
 
 # tavoro_library(<target> [ENGINE|BENCH] <sources...>)
