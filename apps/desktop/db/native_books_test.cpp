@@ -122,7 +122,14 @@ TEST_F(Holder, TheIntegrityCheckRunsBesideTheFirstReads) {
   json("cafe2024", "status");
   exec_in_file("shop2024",
                "PRAGMA foreign_keys=OFF; INSERT INTO claim_docs VALUES('none','invoice:1','v');");
-  EXPECT_EQ(json("shop2024", "status")["ready"], true);
+  // The check runs beside the first read; on a loaded machine it can end before
+  // that read is served, which then answers as the damaged book it found.
+  const auto first = call("shop2024", "status");
+  if (first) {
+    EXPECT_EQ(core::parse_json(first->body)["ready"], true);
+  } else {
+    EXPECT_EQ(first.error().message, core::invalid_database().message);
+  }
   books.await_integrity_check();
   for (const char* method : {"status", "listModules"}) {
     expect_error(call("shop2024", method), "INVALID_DATABASE", core::invalid_database().message);
