@@ -1,10 +1,10 @@
 // The header's sharing chip on books shared with other devices: the runner's
-// phase in a word, its hint on hover, and a way to the devices page. Nothing
-// while sharing is off.
+// phase in a word, its hint on hover, the count of clashed changes still to
+// look at, and a way to the devices page. Nothing while sharing is off.
 import { Link } from "@tanstack/react-router";
 import { cn } from "@/kit";
 import { Tip } from "@/kit/overlays/tooltip";
-import { CHIP, useSyncStatus } from "@/page/sync-status";
+import { CHIP, clashedCount, useSyncStatus } from "@/page/sync-status";
 
 const TONES = {
   synced: "border-emerald-300 bg-emerald-50 text-emerald-800 dark:border-emerald-800 dark:bg-emerald-950 dark:text-emerald-300",
@@ -15,13 +15,24 @@ const TONES = {
 } as const;
 
 export function SyncChip() {
-  const { phase } = useSyncStatus();
+  const { phase, conflicts } = useSyncStatus();
   if (phase === "off") return null;
   const { label, hint } = CHIP[phase];
+  const clashed = conflicts > 0 ? clashedCount(conflicts) : null;
   return (
-    <Tip content={hint}>
-      <Link to="/settings/sync" data-slot="sync-chip" className={cn("rounded-full border px-2.5 py-1 text-xs font-medium", TONES[phase])}>
-        {label}
+    <Tip content={clashed ? `${hint}. ${clashed}` : hint}>
+      <Link
+        to="/settings/sync"
+        data-slot="sync-chip"
+        aria-label={clashed ? `${label}, ${clashed}` : undefined}
+        className={cn("inline-flex items-center gap-1.5 rounded-full border px-2.5 py-1 text-xs font-medium", TONES[phase])}
+      >
+        <span>{label}</span>
+        {clashed && (
+          <span data-slot="sync-chip-count" className="rounded-full bg-amber-500 px-1.5 text-[0.6875rem] font-semibold leading-4 text-white tabular-nums">
+            {conflicts}
+          </span>
+        )}
       </Link>
     </Tip>
   );

@@ -12,6 +12,8 @@ export interface SyncStatus {
   pending: number;
   lastSyncedAt: string | null;
   reason: SyncReason | null;
+  /** Open conflicts (what sync undid or skipped here) still to look at. */
+  conflicts: number;
 }
 
 export const SYNC_MESSAGES = {
@@ -32,7 +34,10 @@ export interface StatusStore {
   subscribe(listener: () => void): () => void;
 }
 
-export const OFF_STATUS: SyncStatus = { phase: "off", message: null, pending: 0, lastSyncedAt: null, reason: null };
+export const OFF_STATUS: SyncStatus = { phase: "off", message: null, pending: 0, lastSyncedAt: null, reason: null, conflicts: 0 };
+
+/** The chip's words for its count of open conflicts. */
+export const clashedCount = (count: number) => `${count} clashed ${count === 1 ? "change" : "changes"}`;
 
 export function createStatusStore(initial: SyncStatus = OFF_STATUS): StatusStore {
   let current = initial;

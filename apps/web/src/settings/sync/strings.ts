@@ -35,6 +35,14 @@ export const WORDS = {
   newCode: "New code",
   code: "Code",
   unavailable: "Sharing between devices isn't available in this version of Tavoro yet.",
+  conflictsTitle: "Clashed changes",
+  conflictsBody: "What sync undid or skipped on this device because of a change on another device.",
+  noConflicts: "No clashed changes.",
+  dismiss: "Dismiss",
+  kept: "Kept instead",
+  rejectsTitle: "Changes that stayed on one device",
+  rejectsBody: "Single changes that were not carried between your devices, and why.",
+  noRejects: "Every change was carried through.",
   leaveFailed: "This device couldn't be taken off the shared books online. Sharing is off here.",
 } as const;
 
@@ -42,4 +50,71 @@ export const WORDS = {
 export function failureText(error: unknown): string {
   if (error instanceof DbError || !(error instanceof Error)) return errorMessage(error);
   return error.message;
+}
+
+/** Why sync undid or skipped something here, in the owner's words, per kind of conflict. */
+export const CONFLICT_REASONS: Record<string, string> = {
+  stale: "Another device changed this first, so the change made here was undone.",
+  locked: "The change made here was undone: it was dated on or before a lock date set on another device.",
+  dependent: "The change made here was undone: it built on a change that was undone.",
+  superseded_edit: "An edit from another device was skipped: a later edit was already here.",
+  rejected: "A change from another device was skipped: these books refused it.",
+  renamed: "Renamed so that the records of two devices can both stay.",
+};
+export const OTHER_REASON = "Sync changed this to keep your devices in step.";
+
+/** What a refused change did. */
+export const OPERATIONS: Record<string, string> = { i: "Added", u: "Changed", d: "Removed" };
+
+const RECORD_WORDS: Record<string, string> = {
+  entry: "Money entry",
+  journal_entries: "Money entry",
+  invoice: "Invoice",
+  invoices: "Invoice",
+  bill: "Bill",
+  bills: "Bill",
+  payment: "Payment",
+  billpayment: "Bill payment",
+  contacts: "Contact",
+  items: "Item",
+  item: "Item",
+  accounts: "Account",
+  po: "Purchase order",
+  receipt: "Goods receipt",
+  payroll: "Pay run",
+  asset: "Asset",
+  lock: "Lock date",
+};
+
+/** A record's kind in words: the known ones by name, any other by its own word. */
+export function recordWord(table: string): string {
+  const word = RECORD_WORDS[table];
+  if (word) return word;
+  const plain = table.replace(/_/g, " ");
+  return plain.charAt(0).toUpperCase() + plain.slice(1);
+}
+
+/** What a conflict happened to: "Invoice 01J…", "Contact c1", from its document or "table:key" text. */
+export function recordName(doc: string): string {
+  const colon = doc.indexOf(":");
+  if (colon < 0) return recordWord(doc);
+  const kind = recordWord(doc.slice(0, colon));
+  const rest = doc.slice(colon + 1);
+  let key = rest;
+  try {
+    const parsed: unknown = JSON.parse(rest);
+    if (Array.isArray(parsed)) key = parsed.map(String).join(", ");
+    else if (typeof parsed === "string" || typeof parsed === "number") key = String(parsed);
+  } catch {
+    // A plain id, not JSON text.
+  }
+  return key ? `${kind} ${key}` : kind;
+}
+
+/** The sentence of a conflict; a rename also says from what to what. */
+export function conflictReason(kind: string, detail: unknown): string {
+  const reason = CONFLICT_REASONS[kind] ?? OTHER_REASON;
+  if (kind !== "renamed" || typeof detail !== "object" || detail === null) return reason;
+  const { from, to } = detail as { from?: unknown; to?: unknown };
+  return typeof from === "string" && typeof to === "string" ? `${reason} “${from}” is now “${to}”.` : reason;
 }

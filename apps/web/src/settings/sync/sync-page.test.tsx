@@ -1,13 +1,16 @@
 // The page over a scripted engine and service: switching sharing on starts the
 // runner and lists this device; stopping asks first and stops the runner before
-// sync goes off; a refusal is shown; the pairing dialog's minutes and expiry.
+// sync goes off; a refusal is shown; the clashed changes with their reasons and
+// Dismiss, and the changes that stayed on one device; the pairing dialog's
+// minutes and expiry.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { webcrypto } from "node:crypto";
 import type { ReactNode } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import "@/kit/test/setup";
-import type { SyncInfo, SyncStateValue } from "./sync-runner";
+import { syncStatus } from "@/page/sync-status";
+import type { SyncConflict, SyncInfo, SyncReject, SyncStateValue } from "./sync-runner";
 import type { SetupDeps } from "./sync-setup";
 
 if (!globalThis.crypto?.subtle) Object.defineProperty(globalThis, "crypto", { value: webcrypto, configurable: true });
@@ -24,10 +27,13 @@ const world = vi.hoisted(() => ({
   recoveryKey: "ABCD-EFGH-JKMN-PQRS-TVWX-YZ01-2345-6789" as string | null,
   members: [] as { device: string; label: string; series: string; lastSeenAt: string | null; current: boolean }[],
   calls: [] as string[],
+  conflicts: [] as SyncConflict[],
+  rejects: [] as SyncReject[],
+  dismissFails: false,
 }));
 
 vi.mock("./sync-runtime", () => {
-  const info = async (): Promise<SyncInfo> => ({ state: world.state, pending: world.state ? 3 : 0, conflicts: 0 });
+  const info = async (): Promise<SyncInfo> => ({ state: world.state, pending: world.state ? 3 : 0, conflicts: world.conflicts.length });
   const engine = {
     syncInfo: info,
     syncKey: async () => (world.state ? "a2V5" : null),
@@ -46,6 +52,14 @@ vi.mock("./sync-runtime", () => {
     getMeta: async () => null,
     setMeta: async () => null,
     importDatabase: async () => null,
+    syncConflicts: async () => world.conflicts,
+    syncRejects: async () => world.rejects,
+    syncConflictDismiss: async (id: string) => {
+      world.calls.push(`dismiss ${id}`);
+      if (world.dismissFails) throw new Error("Conflict not found");
+      world.conflicts = world.conflicts.filter((c) => c.id !== id);
+      return null;
+    },
   };
   const service = {
     createSpace: async () => ({ spaceId: "sp_1", series: "" }),
@@ -84,7 +98,12 @@ beforeEach(() => {
   world.recoveryKey = "ABCD-EFGH-JKMN-PQRS-TVWX-YZ01-2345-6789";
   world.members = [];
   world.calls = [];
+  world.conflicts = [];
+  world.rejects = [];
+  world.dismissFails = false;
 });
+
+const SHARING: SyncStateValue = { v: 1, spaceId: "sp_1", businessId: "bizmama01", node: "node0001", series: "", cursor: 0 };
 
 describe("Your other devices", () => {
   it("switches sharing on, starts the runner and lists this device; stopping asks and stops the runner first", async () => {
@@ -127,6 +146,63 @@ describe("Your other devices", () => {
     fireEvent.click(within(dialog).getByRole("button", { name: "Remove" }));
     await waitFor(() => expect(screen.queryByText("Safari on iPhone")).toBeNull());
     expect(world.calls).toEqual(["remove d2"]);
+  });
+});
+
+describe("what sync did not carry through", () => {
+  const conflict = (id: string, kind: string, doc: string, winner: string | null, detail: unknown = {}): SyncConflict => ({
+    id, at: "2026-12-30T09:15:00Z", kind, doc, action: "post", winner, detail,
+  });
+
+  it("lists each clashed change with its reason, what was kept and when, and dismisses one", async () => {
+    world.state = SHARING;
+    world.conflicts = [
+      conflict("k1", "stale", "entry:01JENTRY", "claimB"),
+      conflict("k2", "renamed", 'contacts:["c7"]', null, { table: "contacts", from: "Otieno", to: "Otieno (2)" }),
+      conflict("k3", "superseded_edit", 'contacts:["c9"]', null, { table: "contacts", column: "phone" }),
+      conflict("k4", "something_new", "invoice:01JINV", null),
+    ];
+    world.rejects = [{ at: "2026-12-30T09:00:00Z", tbl: "invoices", op: "u", error: "Refused by this device's books" }];
+    show();
+    const list = within(await screen.findByText("Clashed changes").then((title) => title.closest("[data-slot=sync-conflicts]") as HTMLElement));
+    await list.findByText("Money entry 01JENTRY");
+    expect(list.getByText("Another device changed this first, so the change made here was undone.")).toBeInTheDocument();
+    expect(list.getByText("Kept instead: claimB")).toBeInTheDocument();
+    expect(list.getByText("Renamed so that the records of two devices can both stay. “Otieno” is now “Otieno (2)”.")).toBeInTheDocument();
+    expect(list.getByText("An edit from another device was skipped: a later edit was already here.")).toBeInTheDocument();
+    // A kind this build has no words for still shows, in general words.
+    expect(list.getByText("Sync changed this to keep your devices in step.")).toBeInTheDocument();
+    expect(list.getAllByText(/^30 Dec 2026, \d\d:15$/)).toHaveLength(4);
+    // Only a conflict with a winner names one.
+    expect(list.getAllByText(/^Kept instead/)).toHaveLength(1);
+    await waitFor(() => expect(syncStatus.get().conflicts).toBe(4));
+
+    const rejects = within(screen.getByText("Changes that stayed on one device").closest("[data-slot=sync-rejects]") as HTMLElement);
+    expect(rejects.getByText("Invoice · Changed")).toBeInTheDocument();
+    expect(rejects.getByText("Refused by this device's books")).toBeInTheDocument();
+
+    fireEvent.click(list.getAllByRole("button", { name: "Dismiss" })[0]!);
+    await waitFor(() => expect(list.queryByText("Money entry 01JENTRY")).toBeNull());
+    expect(world.calls).toEqual(["dismiss k1"]);
+    await waitFor(() => expect(syncStatus.get().conflicts).toBe(3));
+  });
+
+  it("says when there is nothing to look at", async () => {
+    world.state = SHARING;
+    show();
+    await screen.findByText("No clashed changes.");
+    expect(screen.getByText("Every change was carried through.")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Dismiss" })).toBeNull();
+  });
+
+  it("keeps a conflict the engine would not dismiss, with the refusal", async () => {
+    world.state = SHARING;
+    world.dismissFails = true;
+    world.conflicts = [conflict("k1", "locked", "entry:01JENTRY", null)];
+    show();
+    fireEvent.click(await screen.findByRole("button", { name: "Dismiss" }));
+    await screen.findByText("Conflict not found");
+    expect(screen.getByText("The change made here was undone: it was dated on or before a lock date set on another device.")).toBeInTheDocument();
   });
 });
 

@@ -1,8 +1,9 @@
 // "Your other devices": switching sharing on, the sharing status, adding a
 // device with a one-time code, joining books shared from another device, the
-// devices of the space and stopping sharing here.
+// devices of the space and stopping sharing here; what sync undid, skipped or
+// refused on this device.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { methodServed } from "@/engine/client";
 import {
   Alert, AlertDescription, Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, useConfirm,
@@ -10,6 +11,7 @@ import {
 import { SettingsFrame } from "../frame/settings-frame";
 import { JoinDialog } from "./join-dialog";
 import { PairingDialog } from "./pairing-dialog";
+import { ConflictsCard, RejectsCard } from "./sync-lists";
 import { WORDS, failureText } from "./strings";
 import type { SyncInfo } from "./sync-runner";
 import { pageSetupDeps, startSync, stopSync, syncEngine } from "./sync-runtime";
@@ -154,12 +156,17 @@ export function SyncPage() {
     await act(async () => {
       stopSync();
       const { leaveError } = await turnOffSync(pageSetupDeps());
-      syncStatus.set({ phase: "off", message: null, pending: 0, reason: null });
+      syncStatus.set({ phase: "off", message: null, pending: 0, reason: null, conflicts: 0 });
       if (leaveError) setProblem(`${WORDS.leaveFailed} ${failureText(leaveError)}`);
     });
   };
 
   const state = info.data?.state ?? null;
+  // The chip counts the open conflicts the page last read, also while the runner is stopped.
+  const conflicts = info.data?.conflicts;
+  useEffect(() => {
+    if (typeof conflicts === "number") syncStatus.set({ conflicts });
+  }, [conflicts]);
   return (
     <SettingsFrame title={WORDS.title} description={WORDS.description}>
       <div className="flex flex-col gap-4">
@@ -207,6 +214,8 @@ export function SyncPage() {
         {state && info.data && (
           <>
             <StatusCard info={info.data} busy={busy} onAdd={() => setPairing(true)} onStop={() => void stop()} />
+            <ConflictsCard />
+            <RejectsCard />
             <DevicesCard />
           </>
         )}

@@ -138,7 +138,7 @@ describe("draining the outbox", () => {
     await runner.flush();
     expect(calls).toEqual([`read ${READ_BUDGET}`, "ack 1", `read ${READ_BUDGET}`, "ack 2", `read ${READ_BUDGET}`, "ack 3", `read ${READ_BUDGET}`]);
     expect(feed.pushes.map((p) => p.parts)).toEqual([1, 1]);
-    expect(status.get()).toEqual({ phase: "synced", message: SYNC_MESSAGES.synced, pending: 0, lastSyncedAt: "2026-12-30T08:00:00.000Z", reason: null });
+    expect(status.get()).toEqual({ phase: "synced", message: SYNC_MESSAGES.synced, pending: 0, lastSyncedAt: "2026-12-30T08:00:00.000Z", reason: null, conflicts: 0 });
   });
 
   it("pushes nothing for a batch that seals to more than eight parts", async () => {

@@ -81,6 +81,25 @@ export interface SyncEngine {
   syncRule(): Promise<{ kept: number; lost: number }>;
 }
 
+/** One open conflict: what sync undid or skipped on this device. */
+export interface SyncConflict {
+  id: string;
+  at: string;
+  kind: string;
+  doc: string;
+  action: string;
+  winner: string | null;
+  detail: unknown;
+}
+
+/** One change that stayed on one device, with why. */
+export interface SyncReject {
+  at: string;
+  tbl: string;
+  op: string;
+  error: string;
+}
+
 /** The space's feed on the realtime backend (tickets are the backend's own business). */
 export interface SyncBackend {
   push(batch: { batchId: string; parts: Uint8Array[]; claims: SyncClaim[]; resolver: number }): Promise<PushReply>;
@@ -193,10 +212,11 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
   async function settle(): Promise<void> {
     const info = await engine.syncInfo();
     if (info.state) cursor = Math.max(cursor, info.state.cursor);
+    const conflicts = typeof info.conflicts === "number" ? info.conflicts : 0;
     if (info.pending === 0 && cursor >= greatestHead) {
-      status.set({ phase: "synced", message: SYNC_MESSAGES.synced, pending: 0, lastSyncedAt: now().toISOString(), reason: null });
+      status.set({ phase: "synced", message: SYNC_MESSAGES.synced, pending: 0, lastSyncedAt: now().toISOString(), reason: null, conflicts });
     } else {
-      status.set({ pending: info.pending });
+      status.set({ pending: info.pending, conflicts });
     }
   }
 

@@ -11,14 +11,21 @@ import { webService } from "@/online/web-service";
 import { BACKUP_SECRET_META } from "@/page/backup-state";
 import { decryptBackup } from "@/wasm/sealing";
 import { keyFromText } from "./sync-crypto";
-import { createSyncRunner, type SyncEngine, type SyncInfo, type SyncRunner } from "./sync-runner";
+import { createSyncRunner, type SyncConflict, type SyncEngine, type SyncInfo, type SyncReject, type SyncRunner } from "./sync-runner";
 import { createSyncBackend, syncService } from "./sync-service";
 import { noteSyncSnapshot, type SetupDeps, type SetupEngine } from "./sync-setup";
 import { SYNC_MESSAGES, syncStatus } from "@/page/sync-status";
 
 export const FLUSH_EVERY_MS = 4_000;
 
-export const syncEngine: SyncEngine & SetupEngine = {
+/** What the devices page reads of what sync did not carry through. */
+export interface SyncListsEngine {
+  syncConflicts(): Promise<SyncConflict[]>;
+  syncConflictDismiss(id: string): Promise<unknown>;
+  syncRejects(): Promise<SyncReject[]>;
+}
+
+export const syncEngine: SyncEngine & SetupEngine & SyncListsEngine = {
   syncInfo: () => db.syncInfo() as Promise<SyncInfo>,
   syncKey: () => db.syncKey() as Promise<string | null>,
   syncRead: (budget) => db.syncRead(budget),
@@ -31,6 +38,9 @@ export const syncEngine: SyncEngine & SetupEngine = {
   getMeta: (key) => db.getMeta(key),
   setMeta: (key, value) => db.setMeta(key, value),
   importDatabase: (bytes) => db.importDatabase(bytes),
+  syncConflicts: () => db.syncConflicts() as Promise<SyncConflict[]>,
+  syncConflictDismiss: (id) => db.syncConflictDismiss(id),
+  syncRejects: () => db.syncRejects() as Promise<SyncReject[]>,
 };
 
 let current: { runner: SyncRunner; end: () => void } | null = null;
@@ -49,10 +59,10 @@ export async function startSync(): Promise<void> {
   const [info, keyText] = await Promise.all([syncEngine.syncInfo(), syncEngine.syncKey()]);
   if (attempt !== starting) return;
   if (!info.state || !keyText) {
-    syncStatus.set({ phase: "off", message: null, pending: 0, reason: null });
+    syncStatus.set({ phase: "off", message: null, pending: 0, reason: null, conflicts: 0 });
     return;
   }
-  syncStatus.set({ pending: info.pending });
+  syncStatus.set({ pending: info.pending, conflicts: info.conflicts });
   const backend = createSyncBackend({ spaceId: info.state.spaceId });
   const runner = createSyncRunner({
     engine: syncEngine,
