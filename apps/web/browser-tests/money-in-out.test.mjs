@@ -143,16 +143,23 @@ test("a cancelled quick entry with a receipt comes back with its category and re
   const page2 = Buffer.from("<html><script>alert(1)</script></html>");
   await call("addAttachment", [{ entryId, mime: "image/svg+xml", bytes: Array.from(page1) }]);
   await call("addAttachment", [{ entryId, mime: "image/png", bytes: Array.from(page2) }]);
+  // A real picture that declares itself an SVG shows, as the PNG its bytes are.
+  await call("addAttachment", [{ entryId, mime: "image/svg+xml", bytes: Array.from(receiptPng(40, 60)) }]);
   await row.click();
   const sheet = page.getByRole("dialog", { name: "KPLC tokens" });
   await sheet.getByRole("link", { name: "Open receipt 1" }).waitFor();
   const receipts = sheet.locator("[data-slot=receipt-thumbnail]");
-  await receipts.nth(2).waitFor();
+  await receipts.nth(3).waitFor();
   assert.deepEqual(await receipts.evaluateAll((links) => links.map((link) => [link.dataset.opens, link.hasAttribute("download"), link.querySelector("img") !== null])), [
     ["inline", false, true],
     ["download", true, false],
     ["download", true, false],
+    ["inline", false, true],
   ]);
+  // The PNG that declared itself an SVG is drawn as the picture it is.
+  const drawn = await receipts.nth(3).locator("img").evaluate(async (img) => (await img.decode(), img.naturalWidth));
+  assert.equal(drawn, 40);
+  await shot(page, "receipts-sniffed");
   const saved = page.waitForEvent("download");
   await sheet.getByRole("link", { name: "Open receipt 2" }).click();
   assert.equal((await saved).suggestedFilename(), "receipt");
@@ -188,7 +195,7 @@ test("a cancelled quick entry with a receipt comes back with its category and re
     receipt.id,
     "the receipt hangs on the entry recorded again",
   );
-  assert.equal(files.length, 3, "with the other files of the entry");
+  assert.equal(files.length, 4, "with the other files of the entry");
   const copied = (await call("listPurchaseEvidence")).find((row) => row.entryId === again.entryId);
   assert.deepEqual([copied?.invoiceRef, copied?.supplierTaxId], ["0040123450000012345", "P051234567X"], "and so does its eTIMS invoice");
   assert.deepEqual(page.problems, []);

@@ -1,32 +1,16 @@
-// A stored receipt as a thumbnail that opens it. The engine says how its bytes may be
-// shown: an image or PDF whose bytes match its type opens in a new tab under that type;
-// anything else (SVG, HTML, a picture that is really a page) is only ever downloaded.
+// A stored receipt as a thumbnail that opens it. Receipts come from other devices
+// too, with a type they declare that is never trusted: only bytes that are really a
+// picture show, as a picture of the type sniffed from them; anything else (SVG,
+// HTML, a PDF, a "picture" that is really a page) is only ever downloaded.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo } from "react";
-import { showsInline } from "@/books";
 import { db } from "@/engine/client";
+import { attachmentBlob, attachmentBytes } from "@/files/attachment-view";
 import { Skeleton } from "@/kit";
 
 interface ServedAttachment {
   mime?: string;
-  disposition?: string | null;
-  contentType?: string | null;
   bytes?: Uint8Array | number[] | null;
-}
-
-const INLINE_TYPES = new Set(["image/jpeg", "image/png", "image/webp", "image/gif", "application/pdf"]);
-const DOWNLOAD_TYPE = "application/octet-stream";
-
-/** The type a file opens under in the page, or null when it may only be downloaded. */
-export function inlineType(file: ServedAttachment | null | undefined): string | null {
-  if (!file || !showsInline(file)) return null;
-  const type = (file.contentType ?? "").toLowerCase();
-  return INLINE_TYPES.has(type) ? type : null;
-}
-
-function bytesOf(file: ServedAttachment): Uint8Array {
-  const bytes = file.bytes ?? [];
-  return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
 }
 
 function FileIcon() {
@@ -42,16 +26,19 @@ const TILE = "flex size-20 items-center justify-center overflow-hidden rounded-m
 
 export function AttachmentLink({ id, label }: { id: string; label: string }) {
   const file = useQuery({ queryKey: ["db", "attachment", id], queryFn: async () => (await db.getAttachment(id)) as ServedAttachment | null });
-  const type = inlineType(file.data);
-  const url = useMemo(() => (file.data ? URL.createObjectURL(new Blob([bytesOf(file.data) as BlobPart], { type: type ?? DOWNLOAD_TYPE })) : null), [file.data, type]);
-  useEffect(() => () => void (url && URL.revokeObjectURL(url)), [url]);
+  const shown = useMemo(() => {
+    if (!file.data) return null;
+    const { view, blob } = attachmentBlob(attachmentBytes(file.data.bytes));
+    return { image: view.opens === "image", url: URL.createObjectURL(blob) };
+  }, [file.data]);
+  useEffect(() => () => void (shown && URL.revokeObjectURL(shown.url)), [shown]);
   if (file.isPending) return <Skeleton className="size-20" />;
-  if (!file.data || !url) return null;
+  if (!file.data || !shown) return null;
   // A file that may not show in the page is saved, never navigated to.
-  const opening = type ? { target: "_blank", rel: "noopener noreferrer" } : { download: "receipt", rel: "noopener" };
+  const opening = shown.image ? { target: "_blank", rel: "noopener noreferrer" } : { download: "receipt", rel: "noopener" };
   return (
-    <a href={url} {...opening} aria-label={label} className={TILE} data-slot="receipt-thumbnail" data-opens={type ? "inline" : "download"}>
-      {type?.startsWith("image/") ? <img src={url} alt="" className="size-full object-cover" /> : <FileIcon />}
+    <a href={shown.url} {...opening} aria-label={label} className={TILE} data-slot="receipt-thumbnail" data-opens={shown.image ? "inline" : "download"}>
+      {shown.image ? <img src={shown.url} alt="" className="size-full object-cover" /> : <FileIcon />}
     </a>
   );
 }
