@@ -6,14 +6,15 @@
 // the first device's cloud backup, join a third with the recovery key and a fourth
 // from the pairing link in the set-up wizard, remove the
 // second (which pauses) and stop sharing on the first; at 390 px too. Joined
-// devices do not yet take in the others' changes: the engine cannot apply them.
+// devices take in each other's changes, and one entry cancelled on both while one
+// is offline leaves a clashed change on the device whose cancel came second.
 // Where the engine cannot share, the page says so. Screenshots go to
 // build/web-screenshots/settings-sync-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { harnessForFile, newBusinessId, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, newBusinessId, pageOnSetUpBook, receiptPng, screenshots, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("settings-sync");
 const PASSPHRASE = "mangoes ripen slowly";
@@ -126,6 +127,75 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   assert.equal(joined.pending, 0, "joining sends no seed");
   await second.page.getByText("Invoices INV-B-0001").waitFor({ timeout: 20_000 });
   await shot(second.page, "6-joined-390");
+
+  // Changes now travel both ways: money taken in on the first device shows on the
+  // second's screen, and a customer added on the second shows on the first's.
+  await call("recordMoney", [{ direction: "in", amount: 80_000, moneyAccountId, categoryAccountId, date: "2026-03-04", memo: "Sold avocados" }]);
+  await second.page.goto("/money");
+  await second.page.getByText("Sold avocados").first().waitFor({ timeout: 30_000 });
+  await shot(second.page, "11-arrived-on-second-390");
+  await second.call("upsertContact", [{ kind: "customer", name: "Achieng Otieno", phone: "0722000333" }]);
+  // The first page moves within the app: a reload would sign it in as the device that signed in last.
+  await page.getByRole("link", { name: "Customers & suppliers" }).click();
+  await page.getByText("Achieng Otieno").first().waitFor({ timeout: 30_000 });
+  await shot(page, "12-arrived-on-first");
+
+  // Receipts attached on the second device arrive with the type they declare, which the
+  // first does not trust: a real picture that calls itself an SVG shows as the PNG it
+  // is, and an SVG that calls itself a PNG is only downloaded.
+  const avocados = async (device) => (await device("moneyHistory", [{ limit: 500 }])).rows.find((row) => row.memo === "Sold avocados");
+  const onSecond = await avocados(second.call);
+  const svg = Buffer.from("<svg xmlns='http://www.w3.org/2000/svg' onload='alert(1)'/>");
+  await second.call("addAttachment", [{ entryId: onSecond.entryId, mime: "image/svg+xml", bytes: Array.from(receiptPng(60, 90)) }]);
+  await second.call("addAttachment", [{ entryId: onSecond.entryId, mime: "image/png", bytes: Array.from(svg) }]);
+  const onFirst = await avocados(call);
+  await waitUntil(async () => (await call("listAttachments", [onFirst.entryId])).length === 2, 30_000);
+  await page.getByRole("link", { name: "Money in & out" }).click();
+  await page.getByRole("row").filter({ hasText: "Sold avocados" }).click({ timeout: 20_000 });
+  const sheet = page.getByRole("dialog", { name: "Sold avocados" });
+  const receipts = sheet.locator("[data-slot=receipt-thumbnail]");
+  await receipts.nth(1).waitFor({ timeout: 20_000 });
+  const opens = await receipts.evaluateAll((links) => links.map((link) => [link.dataset.opens, link.hasAttribute("download"), link.querySelector("img")?.complete ?? null]));
+  assert.deepEqual(opens.sort(), [["download", true, null], ["inline", false, true]]);
+  assert.equal(await sheet.locator("img").evaluate((img) => img.naturalWidth), 60, "the picture is drawn");
+  await shot(page, "13-receipts-from-second");
+  await page.keyboard.press("Escape");
+  await page.locator('[data-slot="sync-chip"]').click();
+  await page.getByRole("heading", { level: 1, name: "Your other devices" }).waitFor();
+
+  // One entry cancelled on both devices while the second is offline: the first's
+  // cancel reaches the feed first, so the second's is undone there, and the
+  // second's clashed changes say why until they are dismissed.
+  await call("recordMoney", [{ direction: "out", amount: 12_000, moneyAccountId, categoryAccountId, date: "2026-03-05", memo: "Paid for crates" }]);
+  const crates = async (device) => (await device("moneyHistory", [{ limit: 500 }])).rows.find((row) => row.memo === "Paid for crates");
+  await waitUntil(async () => (await crates(second.call)) !== undefined, 30_000);
+  const { entryId } = await crates(call);
+  await second.page.goto("/settings/sync");
+  await second.page.getByText("No clashed changes.").waitFor({ timeout: 20_000 });
+  await second.page.context().setOffline(true);
+  await second.page.locator('[data-slot="sync-chip"]').getByText("Offline").waitFor({ timeout: 20_000 });
+  await second.call("reverseEntry", [entryId, "2026-03-06"]);
+  const pushed = space.parts.length;
+  await call("reverseEntry", [entryId, "2026-03-06"]);
+  await waitUntil(() => space.parts.length > pushed, 30_000);
+  await second.page.context().setOffline(false);
+  const clashed = second.page.locator("[data-slot=sync-conflicts] li");
+  await clashed.getByText("Another device changed this first, so the change made here was undone.").waitFor({ timeout: 30_000 });
+  await second.page.locator('[data-slot="sync-chip-count"]').getByText("1", { exact: true }).waitFor({ timeout: 20_000 });
+  assert.equal((await second.call("syncConflicts")).length, 1);
+  await shot(second.page, "14-clashed-390");
+  await second.page.setViewportSize({ width: 1280, height: 900 });
+  await shot(second.page, "14-clashed");
+  await second.page.setViewportSize({ width: 390, height: 844 });
+  await clashed.getByRole("button", { name: "Dismiss" }).click();
+  await second.page.getByText("No clashed changes.").waitFor({ timeout: 20_000 });
+  assert.deepEqual(await second.call("syncConflicts"), []);
+  assert.equal(await second.page.locator('[data-slot="sync-chip-count"]').count(), 0);
+  // Both devices end with the entry cancelled once, and the same money on record.
+  await waitUntil(async () => (await crates(second.call)) === undefined && (await crates(call)) === undefined, 30_000);
+  const money = async (device) => (await device("moneyHistory", [{ limit: 500 }])).rows.map((row) => `${row.memo} ${row.amount}`).sort();
+  await waitUntil(async () => JSON.stringify(await money(call)) === JSON.stringify(await money(second.call)), 30_000);
+
 
   // The code worked once.
   assert.equal(syncOf(fake.state).pairings.size, 0);

@@ -94,11 +94,10 @@ export function recordWord(table: string): string {
   return plain.charAt(0).toUpperCase() + plain.slice(1);
 }
 
-/** What a conflict happened to: "Invoice 01J…", "Contact c1", from its document or "table:key" text. */
-export function recordName(doc: string): string {
+/** What a conflict happened to, from its document or "table:key" text: its kind in words and its key. */
+export function recordOf(doc: string): { word: string; key: string } {
   const colon = doc.indexOf(":");
-  if (colon < 0) return recordWord(doc);
-  const kind = recordWord(doc.slice(0, colon));
+  if (colon < 0) return { word: recordWord(doc), key: "" };
   const rest = doc.slice(colon + 1);
   let key = rest;
   try {
@@ -108,8 +107,11 @@ export function recordName(doc: string): string {
   } catch {
     // A plain id, not JSON text.
   }
-  return key ? `${kind} ${key}` : kind;
+  return { word: recordWord(doc.slice(0, colon)), key };
 }
+
+/** A long id cut to what tells two apart on a phone's width; the whole stays in the tooltip. */
+export const shortId = (id: string) => (id.length > 12 ? `${id.slice(0, 8)}…` : id);
 
 /** The sentence of a conflict; a rename also says from what to what. */
 export function conflictReason(kind: string, detail: unknown): string {

@@ -4,7 +4,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
-import { OPERATIONS, WORDS, conflictReason, failureText, recordName, recordWord } from "./strings";
+import { OPERATIONS, WORDS, conflictReason, failureText, recordOf, recordWord, shortId } from "./strings";
 import { syncEngine } from "./sync-runtime";
 
 export const CONFLICTS_KEY = ["sync", "conflicts"] as const;
@@ -53,14 +53,27 @@ export function ConflictsCard() {
         {conflicts.isSuccess && rows.length === 0 && <p className="text-sm text-muted-foreground">{WORDS.noConflicts}</p>}
         {rows.length > 0 && (
           <ul className="flex flex-col divide-y">
-            {rows.map((conflict) => (
-              <li key={conflict.id} className="flex flex-wrap items-start justify-between gap-2 py-3">
-                <div className="min-w-0 flex-1">
-                  <p className="break-words font-medium">{recordName(conflict.doc)}</p>
+            {rows.map((conflict) => {
+              const record = recordOf(conflict.doc);
+              return (
+              <li key={conflict.id} className="flex flex-wrap items-start justify-between gap-3 py-3">
+                {/* On a phone the reason takes the row's width and Dismiss goes under it. */}
+                <div className="min-w-56 flex-1">
+                  <p className="font-medium">
+                    {record.word}
+                    {record.key && (
+                      <span className="ml-2 font-mono text-xs font-normal text-muted-foreground" title={record.key}>
+                        {shortId(record.key)}
+                      </span>
+                    )}
+                  </p>
                   <p className="text-sm">{conflictReason(conflict.kind, conflict.detail)}</p>
                   {conflict.winner && (
-                    <p className="break-all text-sm text-muted-foreground">
-                      {WORDS.kept}: {conflict.winner}
+                    <p className="text-sm text-muted-foreground">
+                      {WORDS.kept}:{" "}
+                      <span className="font-mono text-xs" title={conflict.winner}>
+                        {shortId(conflict.winner)}
+                      </span>
                     </p>
                   )}
                   <p className="text-sm text-muted-foreground">{when(conflict.at)}</p>
@@ -69,7 +82,8 @@ export function ConflictsCard() {
                   {WORDS.dismiss}
                 </Button>
               </li>
-            ))}
+              );
+            })}
           </ul>
         )}
       </CardContent>

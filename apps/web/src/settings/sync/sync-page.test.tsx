@@ -157,7 +157,7 @@ describe("what sync did not carry through", () => {
   it("lists each clashed change with its reason, what was kept and when, and dismisses one", async () => {
     world.state = SHARING;
     world.conflicts = [
-      conflict("k1", "stale", "entry:01JENTRY", "claimB"),
+      conflict("k1", "stale", "entry:7f39ed95-988c-48e7-abff-dbca25d88493", "dda9a3a6-803d-4815-9719-e0835731dcb6"),
       conflict("k2", "renamed", 'contacts:["c7"]', null, { table: "contacts", from: "Otieno", to: "Otieno (2)" }),
       conflict("k3", "superseded_edit", 'contacts:["c9"]', null, { table: "contacts", column: "phone" }),
       conflict("k4", "something_new", "invoice:01JINV", null),
@@ -165,9 +165,12 @@ describe("what sync did not carry through", () => {
     world.rejects = [{ at: "2026-12-30T09:00:00Z", tbl: "invoices", op: "u", error: "Refused by this device's books" }];
     show();
     const list = within(await screen.findByText("Clashed changes").then((title) => title.closest("[data-slot=sync-conflicts]") as HTMLElement));
-    await list.findByText("Money entry 01JENTRY");
+    // Long ids are cut to their start, the whole kept in the tooltip; a short key shows whole.
+    expect((await list.findByText("7f39ed95…")).title).toBe("7f39ed95-988c-48e7-abff-dbca25d88493");
     expect(list.getByText("Another device changed this first, so the change made here was undone.")).toBeInTheDocument();
-    expect(list.getByText("Kept instead: claimB")).toBeInTheDocument();
+    expect(list.getByText("dda9a3a6…").title).toBe("dda9a3a6-803d-4815-9719-e0835731dcb6");
+    expect(list.getAllByText("c7")).toHaveLength(1);
+    expect(list.getAllByText("Contact")).toHaveLength(2);
     expect(list.getByText("Renamed so that the records of two devices can both stay. “Otieno” is now “Otieno (2)”.")).toBeInTheDocument();
     expect(list.getByText("An edit from another device was skipped: a later edit was already here.")).toBeInTheDocument();
     // A kind this build has no words for still shows, in general words.
@@ -182,7 +185,7 @@ describe("what sync did not carry through", () => {
     expect(rejects.getByText("Refused by this device's books")).toBeInTheDocument();
 
     fireEvent.click(list.getAllByRole("button", { name: "Dismiss" })[0]!);
-    await waitFor(() => expect(list.queryByText("Money entry 01JENTRY")).toBeNull());
+    await waitFor(() => expect(list.queryByText("7f39ed95…")).toBeNull());
     expect(world.calls).toEqual(["dismiss k1"]);
     await waitFor(() => expect(syncStatus.get().conflicts).toBe(3));
   });

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DbError } from "@/base/db-error";
-import { makeSpaceKey, sealBatch } from "./sync-crypto";
+import { joinParts, makeSpaceKey, openBatch, sealBatch } from "./sync-crypto";
 import {
   HELD_RETRY_MS, READ_BUDGET, SyncRefusal, batchDigest, batchIdOf, createSyncRunner,
   type FeedPage, type FeedPart, type PushReply, type SyncBatch, type SyncClaim, type SyncEngine, type SyncOp, type SyncStateValue,
@@ -50,12 +50,12 @@ function scriptedEngine(outbox: SyncBatch[] = []) {
 // The space's feed in memory: pushes become parts; replies may be scripted.
 function memoryBackend(feed: FeedPart[] = []) {
   const replies: PushReply[] = [];
-  const pushes: { batchId: string; parts: number }[] = [];
+  const pushes: { batchId: string; parts: number; sealed: Uint8Array }[] = [];
   let watcher: ((page: FeedPage) => void) | null = null;
   const page = (cursor: number): FeedPage => ({ parts: feed.filter((p) => p.seq > cursor), head: feed.at(-1)?.seq ?? 0, trimmedThrough: 0 });
   const backend = {
     push: vi.fn(async (batch: { batchId: string; parts: Uint8Array[]; claims: SyncClaim[]; resolver: number }) => {
-      pushes.push({ batchId: batch.batchId, parts: batch.parts.length });
+      pushes.push({ batchId: batch.batchId, parts: batch.parts.length, sealed: joinParts(batch.parts) });
       const scripted = replies.shift();
       if (scripted) return scripted;
       return { ok: true, conflicts: [] };
@@ -131,6 +131,24 @@ describe("the batch id", () => {
 });
 
 describe("draining the outbox", () => {
+  it("sends a row's file bytes as the list of numbers the engine wrote, whatever form the client handed them in", async () => {
+    // The engine client gives bytes under a "bytes" member back as a byte array.
+    const file = new Uint8Array(100_000).map((_, i) => (i * 7) % 256);
+    const row = { txn: 1, hlc: hlc(1), tbl: "attachments", pk: ["a1"], op: "i", cols: { id: "a1", mime: "application/pdf", bytes: file } };
+    const { engine } = scriptedEngine([batchOf(1, [row])]);
+    const feed = memoryBackend();
+    const { runner, status } = run(engine, feed.backend);
+    await runner.flush();
+    expect(status.get().phase).toBe("synced");
+    const [pushed] = feed.pushes;
+    // About four characters a byte: one part, where the object JSON makes of a byte array takes two or more.
+    expect(pushed!.parts).toBe(1);
+    const opened = (await openBatch(KEY, { businessId: STATE.businessId, spaceId: STATE.spaceId, batchId: pushed!.batchId }, pushed!.sealed)) as { ops: { cols: { bytes: unknown } }[] };
+    const sent = opened.ops[0]!.cols.bytes;
+    expect(Array.isArray(sent)).toBe(true);
+    expect(Uint8Array.from(sent as number[])).toEqual(file);
+  });
+
   it("pushes each batch sealed in parts, acknowledges it, skips empty batches and settles up to date", async () => {
     const { engine, calls } = scriptedEngine([batchOf(1), { through: 2, ops: [], claims: [], resolver: 6 }, batchOf(3)]);
     const feed = memoryBackend();

@@ -4,6 +4,7 @@
 // one job after another, so a drain and a received page never call the engine
 // at once; a failed job is shown and the queue goes on.
 import { DbError } from "@/base/db-error";
+import { encodeDbArgs } from "@/base/value-encoding";
 import { type BatchContext, joinParts, openBatch, sealBatch, sha256Base64Url, splitParts } from "./sync-crypto";
 import { SYNC_MESSAGES, type StatusStore } from "@/page/sync-status";
 
@@ -297,7 +298,11 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
       }
       status.set({ phase: "syncing", message: SYNC_MESSAGES.syncing });
       const batchId = await batchIdOf(batch);
-      const sealed = await sealBatch(key, context(batchId), { v: 1, node: state.node, ops: batch.ops });
+      // The engine client hands a row's file bytes back as a byte array; they travel as
+      // the engine wrote them, a list of numbers, not as the index-keyed object that
+      // JSON makes of a byte array (several times the size, and no bytes at the other end).
+      const [ops] = encodeDbArgs([batch.ops]);
+      const sealed = await sealBatch(key, context(batchId), { v: 1, node: state.node, ops });
       const parts = splitParts(sealed, PART_BYTES);
       if (parts.length > MAX_PARTS) {
         status.set({ phase: "error", message: SYNC_MESSAGES.tooLarge, reason: "unread" });
