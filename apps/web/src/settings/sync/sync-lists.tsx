@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
 import { OPERATIONS, WORDS, conflictReason, failureText, recordOf, recordWord, shortId } from "./strings";
+import type { SyncConflict } from "./sync-runner";
 import { syncEngine } from "./sync-runtime";
 
 export const CONFLICTS_KEY = ["sync", "conflicts"] as const;
@@ -19,6 +20,38 @@ function Problem({ text }: { text: string }) {
     <Alert variant="destructive">
       <AlertDescription>{text}</AlertDescription>
     </Alert>
+  );
+}
+
+function ConflictRow({ conflict, dismissing, onDismiss }: { conflict: SyncConflict; dismissing: boolean; onDismiss: () => void }) {
+  const record = recordOf(conflict.doc);
+  return (
+    <li className="flex flex-wrap items-start justify-between gap-3 py-3">
+      {/* On a phone the reason takes the row's width and Dismiss goes under it. */}
+      <div className="min-w-56 flex-1">
+        <p className="font-medium">
+          {record.word}
+          {record.key && (
+            <span className="ml-2 font-mono text-xs font-normal text-muted-foreground" title={record.key}>
+              {shortId(record.key)}
+            </span>
+          )}
+        </p>
+        <p className="text-sm">{conflictReason(conflict.kind, conflict.detail)}</p>
+        {conflict.winner && (
+          <p className="text-sm text-muted-foreground">
+            {WORDS.kept}:{" "}
+            <span className="font-mono text-xs" title={conflict.winner}>
+              {shortId(conflict.winner)}
+            </span>
+          </p>
+        )}
+        <p className="text-sm text-muted-foreground">{when(conflict.at)}</p>
+      </div>
+      <Button variant="outline" size="sm" disabled={dismissing} onClick={onDismiss}>
+        {WORDS.dismiss}
+      </Button>
+    </li>
   );
 }
 
@@ -53,37 +86,9 @@ export function ConflictsCard() {
         {conflicts.isSuccess && rows.length === 0 && <p className="text-sm text-muted-foreground">{WORDS.noConflicts}</p>}
         {rows.length > 0 && (
           <ul className="flex flex-col divide-y">
-            {rows.map((conflict) => {
-              const record = recordOf(conflict.doc);
-              return (
-              <li key={conflict.id} className="flex flex-wrap items-start justify-between gap-3 py-3">
-                {/* On a phone the reason takes the row's width and Dismiss goes under it. */}
-                <div className="min-w-56 flex-1">
-                  <p className="font-medium">
-                    {record.word}
-                    {record.key && (
-                      <span className="ml-2 font-mono text-xs font-normal text-muted-foreground" title={record.key}>
-                        {shortId(record.key)}
-                      </span>
-                    )}
-                  </p>
-                  <p className="text-sm">{conflictReason(conflict.kind, conflict.detail)}</p>
-                  {conflict.winner && (
-                    <p className="text-sm text-muted-foreground">
-                      {WORDS.kept}:{" "}
-                      <span className="font-mono text-xs" title={conflict.winner}>
-                        {shortId(conflict.winner)}
-                      </span>
-                    </p>
-                  )}
-                  <p className="text-sm text-muted-foreground">{when(conflict.at)}</p>
-                </div>
-                <Button variant="outline" size="sm" disabled={dismissing === conflict.id} onClick={() => void dismiss(conflict.id)}>
-                  {WORDS.dismiss}
-                </Button>
-              </li>
-              );
-            })}
+            {rows.map((conflict) => (
+              <ConflictRow key={conflict.id} conflict={conflict} dismissing={dismissing === conflict.id} onDismiss={() => void dismiss(conflict.id)} />
+            ))}
           </ul>
         )}
       </CardContent>
