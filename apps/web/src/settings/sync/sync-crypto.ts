@@ -165,12 +165,45 @@ export interface BatchContext {
 
 const batchBound = (context: BatchContext) => JSON.stringify(["tavoro.sync.batch", context.businessId, context.spaceId, context.batchId]);
 
-export const sealBatch = (key: Uint8Array, context: BatchContext, payload: unknown): Promise<Bytes> =>
-  seal(key, batchBound(context), enc.encode(JSON.stringify(payload)));
+// A batch's text is compressed before it is sealed: file bytes travel as lists of
+// numbers, so an allowed 1.5 MB attachment would otherwise seal past the batch's
+// eight parts and stop sharing for good. A plain batch (its text starts with "{")
+// still opens, as gzip's first byte never starts JSON.
+const GZIP_MAGIC = [0x1f, 0x8b] as const;
+// What an opened batch may grow to: the most a change set's text can hold, with room.
+export const OPENED_BATCH_LIMIT = 64 * 1024 * 1024;
+
+async function gzip(bytes: Uint8Array): Promise<Bytes> {
+  const stream = new Blob([bytes as Bytes]).stream().pipeThrough(new CompressionStream("gzip"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+async function gunzip(bytes: Uint8Array, limit: number): Promise<Bytes> {
+  const reader = new Blob([bytes as Bytes]).stream().pipeThrough(new DecompressionStream("gzip")).getReader();
+  const chunks: Uint8Array[] = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.length;
+    if (total > limit) {
+      await reader.cancel();
+      throw new SyncCryptoError();
+    }
+    chunks.push(value);
+  }
+  return joinParts(chunks);
+}
+
+export async function sealBatch(key: Uint8Array, context: BatchContext, payload: unknown): Promise<Bytes> {
+  return seal(key, batchBound(context), await gzip(enc.encode(JSON.stringify(payload))));
+}
 
 export async function openBatch(key: Uint8Array, context: BatchContext, bytes: Uint8Array): Promise<unknown> {
-  const plain = await open(key, batchBound(context), bytes);
+  const opened = await open(key, batchBound(context), bytes);
   try {
+    const compressed = opened[0] === GZIP_MAGIC[0] && opened[1] === GZIP_MAGIC[1];
+    const plain = compressed ? await gunzip(opened, OPENED_BATCH_LIMIT) : opened;
     return JSON.parse(dec.decode(plain)) as unknown;
   } catch {
     throw new SyncCryptoError();

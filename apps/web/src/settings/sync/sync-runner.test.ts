@@ -160,7 +160,10 @@ describe("draining the outbox", () => {
   });
 
   it("pushes nothing for a batch that seals to more than eight parts", async () => {
-    const big = { ...op(1), cols: { note: "x".repeat(8 * 524_288) } };
+    // Random text, which the sealing's compression cannot shrink below eight parts.
+    const random = new Uint8Array(5 * 1024 * 1024);
+    for (let at = 0; at < random.length; at += 65_536) crypto.getRandomValues(random.subarray(at, at + 65_536));
+    const big = { ...op(1), cols: { note: Buffer.from(random).toString("base64") } };
     const { engine, calls } = scriptedEngine([batchOf(1, [big])]);
     const feed = memoryBackend();
     const { runner, status } = run(engine, feed.backend);
