@@ -4,9 +4,9 @@
 // a locked month), submitting and discarding, and the pages 390 px wide.
 // Screenshots go to build/web-screenshots/payroll-*.png.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { test } from "node:test";
 import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+import { seedEmployees } from "./payroll-seeds.mjs";
 import { pickDate } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
@@ -21,29 +21,6 @@ const LAST_MONTH = (() => {
 })();
 const longMonth = (month) => new Date(`${month}-01T00:00:00Z`).toLocaleDateString("en-GB", { month: "long", year: "numeric", timeZone: "UTC" });
 const dialog = (page) => page.getByRole("dialog");
-
-// Nothing the engine serves yet writes an employee's record (that is the HR save), so the
-// test puts the records into the book file as that save stores them.
-function seedEmployees(businessId, people) {
-  const rows = people.map(([id, name, basicPay, kraPin]) => ({
-    id,
-    data: {
-      dims: {}, id: null, name, surname: null, otherNames: null, kraPin, identityNumber: null,
-      nssfNumber: kraPin ? `NS-${id}` : null, shaNumber: kraPin ? `SHA-${id}` : null, phone: null, email: null,
-      paymentMethod: { kind: "mpesa", number: "0712345678" }, employmentType: "permanent", frequency: "monthly",
-      startDate: "2026-01-01", endDate: null, jobTitle: "Shop attendant", resident: true, disabilityExemption: false,
-      disabilityExpiry: null, basicPay, recurringItems: [], customFields: {}, active: true,
-    },
-  }));
-  const script = `
-import json, sqlite3, sys
-db = sqlite3.connect(sys.argv[1], timeout=10)
-for row in json.loads(sys.argv[2]):
-    db.execute("INSERT INTO employees(id,data_json,created_at,updated_at) VALUES(?,?,?,?)", (row["id"], json.dumps(row["data"]), "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"))
-db.commit()
-`;
-  execFileSync("python3", ["-c", script, harness.books.bookPath(businessId), JSON.stringify(rows)]);
-}
 
 async function openBook(name) {
   const { page, businessId } = await setUpDeviceBook(harness, name, "2026-01-01");
@@ -69,7 +46,7 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   await page.getByText("Add employees first, then start a pay run.").waitFor();
   await shot(page, "empty-runs");
 
-  seedEmployees(businessId, [
+  seedEmployees(harness, businessId, [
     ["emp-achieng", "Achieng Otieno", 5_000_000, "A123456789B"],
     ["emp-kamau", "Kamau Njoroge", 3_500_000, null],
   ]);

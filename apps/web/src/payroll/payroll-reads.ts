@@ -1,7 +1,7 @@
 // The engine reads of the payroll screens, under `db` keys: every write marks them stale.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import type { Employee, PayItemDefinition, PayrollLine, PayrollLineInput, PayrollRun, PayrollSettings } from "./payroll-types";
+import type { AdvanceBalance, Employee, PayItemDefinition, PayrollBalance, PayrollLine, PayrollLineInput, PayrollPayment, PayrollRun, PayrollSettings } from "./payroll-types";
 
 export const employeesQuery = queryOptions({
   queryKey: ["db", "payroll", "employees"],
@@ -40,3 +40,24 @@ export const linePreviewQuery = (lineId: string, input: PayrollLineInput | null)
     retry: false,
     meta: { inlineError: true },
   });
+
+/** What a recorded run still owes each payee, and the payments made against it. */
+export const balancesQuery = (runId: string) =>
+  queryOptions({
+    queryKey: ["db", "payroll", "balances", runId],
+    queryFn: async () => ((await db.payrollBalances(runId)) ?? []) as PayrollBalance[],
+    meta: { inlineError: true },
+  });
+
+export const paymentsQuery = (runId: string) =>
+  queryOptions({
+    queryKey: ["db", "payroll", "payments", runId],
+    queryFn: async () => ((await db.payrollPayments(runId)) ?? []) as PayrollPayment[],
+    meta: { inlineError: true },
+  });
+
+export const advancesQuery = queryOptions({
+  queryKey: ["db", "payroll", "advances"],
+  queryFn: async () => ((await db.salaryAdvanceBalances()) ?? []) as AdvanceBalance[],
+  meta: { inlineError: true },
+});

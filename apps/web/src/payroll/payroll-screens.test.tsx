@@ -133,9 +133,9 @@ describe("adding an employee", () => {
 
 describe("a run's actions", () => {
   it.each([
-    ["a draft where every method is served", run(), () => true, ["Refresh HR figures", "Change pay date", "Discard", "Submit", "Record run"]],
+    ["a draft where every method is served", run(), () => true, ["Refresh HR figures", "Change pay date", "Discard", "Submit", "Approve and record"]],
     ["a draft where only the served ones are", run(), (m: string) => !UNSERVED.includes(m), ["Change pay date", "Discard", "Submit"]],
-    ["a recorded run", run({ status: "approved", entryId: "en1" }), () => true, ["Reverse"]],
+    ["a recorded run", run({ status: "approved", entryId: "en1" }), () => true, ["Files", "Reverse"]],
     ["a reversed run", run({ status: "approved", entryId: "en1", reversalEntryId: "en2" }), () => true, []],
   ])("%s offers its own", async (_, shown, offered, buttons) => {
     engine.db.payrollRun = vi.fn(async () => shown);
@@ -157,8 +157,8 @@ describe("a run's actions", () => {
     await waitFor(() => expect(screen.getByLabelText("Totals")).toHaveTextContent("KSh 90,000"));
     expect(engine.db.refreshPayrollHr).toHaveBeenCalledWith("r1");
 
-    await user.click(screen.getByRole("button", { name: "Record run" }));
-    await user.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Record run" }));
+    await user.click(screen.getByRole("button", { name: "Approve and record" }));
+    await user.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Approve and record" }));
     expect(await screen.findByText("Recorded by Wanjiru on 30 Dec 2026")).toBeInTheDocument();
     expect(engine.db.approvePayrollRun).toHaveBeenCalledWith("r1", null);
     expect(screen.getByRole("button", { name: "Reverse" })).toBeInTheDocument();

@@ -177,3 +177,98 @@ export const PAYROLL_FIGURES = [
   "pensionDeductible",
 ] as const;
 export type PayrollFigure = (typeof PAYROLL_FIGURES)[number];
+
+/** What a recorded run still owes one payee: an employee's net pay, a statutory liability or a deduction account. */
+export interface PayrollBalance {
+  employeeId: string | null;
+  liability: string | null;
+  accountId: string | null;
+  label: string;
+  total: number;
+  paid: number;
+  outstanding: number;
+}
+
+export interface PayrollPayment {
+  id: string;
+  input: {
+    runId: string;
+    employeeId: string | null;
+    liability: string | null;
+    accountId: string | null;
+    amount: number;
+    moneyAccountId: string;
+    date: string;
+    note: string | null;
+  };
+  entryId: string;
+  reversalEntryId: string | null;
+}
+
+/** A file the engine made from a recorded run: its name, its CSV and what it left out. */
+export interface PayrollFile {
+  filename: string;
+  mimeType: string;
+  csv: string;
+  rowCount: number;
+  warnings: { code: string; employeeId: string | null; employeeName: string | null; field: string | null; message: string }[];
+  reconciliation: { fileTotal: number; runTotal: number; excludedTotal: number };
+}
+
+export interface Payslip {
+  businessName: string;
+  businessPin: string | null;
+  period: string;
+  label: string;
+  payDate: string;
+  status: RunStatus;
+  reversed: boolean;
+  line: PayrollLine;
+  ytd: PayrollTotals;
+  paymentMethod: string;
+}
+
+export const P9_AMOUNTS = [
+  "basic",
+  "benefits",
+  "gross",
+  "nssf",
+  "ownerOccupiedInterest",
+  "retirementContribution",
+  "retirementDeductible",
+  "shif",
+  "housingLevy",
+  "chargeablePay",
+  "taxCharged",
+  "personalRelief",
+  "insuranceRelief",
+  "paye",
+] as const;
+export type P9Amounts = Record<(typeof P9_AMOUNTS)[number], number>;
+
+export interface P9Card {
+  employeeId: string;
+  name: string;
+  kraPin: string | null;
+  businessName: string;
+  businessPin: string | null;
+  months: { month: number; runIds: string[]; amounts: P9Amounts }[];
+  totals: P9Amounts;
+}
+
+export interface PayrollP9 {
+  year: number;
+  employees: P9Card[];
+  totals: P9Amounts;
+  file: PayrollFile;
+}
+
+export interface AdvanceBalance {
+  employeeId: string;
+  name: string;
+  advanced: number;
+  recovered: number;
+  balance: number;
+  recoverPerRun: number | null;
+  advances: { id: string; input: { employeeId: string; amount: number; moneyAccountId: string; date: string; recoverPerRun: number; note: string }; entryId: string; reversalEntryId: string | null }[];
+}

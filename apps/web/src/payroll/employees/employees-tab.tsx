@@ -3,12 +3,14 @@
 // Adding and editing need the employee save; where nothing serves it they are not offered.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
-import { Badge, Button, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, OfflineReason, RetryAlert, Skeleton, useDataGrid, useWriteGate } from "@/kit";
+import { Badge, Button, useMethodsAllowed, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, OfflineReason, RetryAlert, Skeleton, useDataGrid, useWriteGate } from "@/kit";
 import { employeesQuery } from "../payroll-reads";
 import type { Employee } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { usePayrollFormat } from "../page/payroll-format";
+import { AdvancesCard } from "./advances-card";
 import { EmployeeDialog } from "./employee-dialog";
+import { P9Dialog } from "./p9-dialog";
 
 const helper = createGridColumnHelper<Employee>();
 
@@ -38,6 +40,9 @@ export function EmployeesTab() {
   const employees = useQuery(employeesQuery);
   const saveGate = useWriteGate(["saveEmployee"]);
   const [editing, setEditing] = useState<{ employee: Employee | null } | null>(null);
+  const [p9Open, setP9Open] = useState(false);
+  const p9Served = useMethodsAllowed("payrollP9");
+  const advancesServed = useMethodsAllowed("salaryAdvanceBalances");
 
   const columns = useMemo(
     () => [
@@ -84,7 +89,16 @@ export function EmployeesTab() {
         <EmptyState bordered title={WORDS.noEmployees} description={saveGate === "hidden" ? `${WORDS.noEmployeesHint} ${WORDS.noEmployeesWaits}` : WORDS.noEmployeesHint} action={addButton || undefined} />
       ) : (
         <>
-          {addButton && <div className="flex justify-end">{addButton}</div>}
+          {(addButton || p9Served) && (
+            <div className="flex justify-end gap-2">
+              {p9Served && (
+                <Button size="sm" variant="outline" onClick={() => setP9Open(true)}>
+                  {WORDS.p9}
+                </Button>
+              )}
+              {addButton}
+            </div>
+          )}
           <DataGrid
             table={table}
             label={WORDS.employees}
@@ -109,6 +123,8 @@ export function EmployeesTab() {
           />
         </>
       )}
+      {rows.length > 0 && advancesServed && <AdvancesCard employees={rows.filter((e) => e.data.active)} />}
+      {p9Open && <P9Dialog employees={rows} onClose={() => setP9Open(false)} />}
       {editing && <EmployeeDialog employee={editing.employee} onClose={() => setEditing(null)} />}
     </div>
   );

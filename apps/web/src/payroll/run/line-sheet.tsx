@@ -13,6 +13,7 @@ import { PAYROLL_FIGURES, type KePayrollResult, type PayrollFigure, type Payroll
 import { FIGURE_LABELS, WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
 import { showRun } from "./run-actions";
+import { PayslipButton } from "./run-files";
 
 // A pay item as typed: until its amount is retyped it keeps the stored rate and units (a
 // day rate times days, say); a retyped amount is one unit at that rate.
@@ -112,6 +113,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
           {WORDS.removeFromRun}
         </Button>
       )}
+      {!editable && <PayslipButton run={run} line={line} />}
       <Button variant="outline" disabled={saving} onClick={onClose}>
         {WORDS.cancel}
       </Button>

@@ -8,13 +8,14 @@ import { useState } from "react";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
-import { Button, ConfirmDialog, DatePicker, GatedConfirmDialog, Input, NoteDialog, OfflineReason, Textarea, useWriteGate, type WriteGate } from "@/kit";
+import { Alert, AlertDescription, Button, Checkbox, ConfirmDialog, DatePicker, GatedConfirmDialog, Input, NoteDialog, OfflineReason, Textarea, useWriteGate, type WriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { employeesQuery, runQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
 import { AddEmployeesDialog, missingFromRun } from "./add-employees-dialog";
+import { RunFiles } from "./run-files";
 
 /** The run a write answered with, shown at once; the other payroll reads are read again. */
 export function showRun(run: PayrollRun): void {
@@ -95,6 +96,7 @@ export function RunActions({ run }: { run: PayrollRun }) {
           <Gated gate={recordGate} label={WORDS.record} variant="default" onClick={() => setOpen("record")} />
         </>
       )}
+      {!draft && <RunFiles run={run} />}
       {!draft && !run.reversalEntryId && <Gated gate={reverseGate} label={WORDS.reverse} onClick={() => setOpen("reverse")} />}
 
       {open === "submit" && <SubmitDialog run={run} onClose={() => setOpen(null)} />}
@@ -133,18 +135,7 @@ export function RunActions({ run }: { run: PayrollRun }) {
           void navigate({ to: "/payroll" });
         }}
       />
-      <GatedConfirmDialog
-        open={open === "record"}
-        onOpenChange={close}
-        method="approvePayrollRun"
-        title={WORDS.recordTitle}
-        description={WORDS.recordHint}
-        confirmLabel={WORDS.record}
-        onConfirm={async () => {
-          showRun((await attempt(() => db.approvePayrollRun(run.id, null))) as PayrollRun);
-          toast.success(WORDS.recorded);
-        }}
-      />
+      {open === "record" && <RecordDialog run={run} onClose={() => setOpen(null)} />}
       <ConfirmDialog
         open={open === "reverse"}
         onOpenChange={close}
@@ -222,6 +213,69 @@ function SubmitDialog({ run, onClose }: { run: PayrollRun; onClose: () => void }
           <label className="flex flex-col gap-2 text-sm font-medium">
             {WORDS.warningsNote}
             <Textarea rows={2} value={note} maxLength={1000} placeholder={WORDS.warningsNoteHint} onChange={(event) => setNote(event.target.value)} />
+          </label>
+        )}
+      </div>
+    </GatedConfirmDialog>
+  );
+}
+
+/**
+ * Approving and recording: who approves (where runs need an approval step), the note the
+ * run's warnings or loan shortfall ask for, and the tick for approving one's own run once
+ * the engine asks for it. The engine's refusal (a locked month, say) shows in place.
+ */
+function RecordDialog({ run, onClose }: { run: PayrollRun; onClose: () => void }) {
+  const [approver, setApprover] = useState("");
+  const [note, setNote] = useState("");
+  const [own, setOwn] = useState(false);
+  const [asked, setAsked] = useState(false);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const needsNote = run.hrWarnings.some((w) => w.overridable) || run.loanShortfalls.length > 0;
+
+  const record = async () => {
+    const options: Record<string, unknown> = {};
+    if (approver.trim()) options.approver = approver.trim();
+    if (note.trim()) options.note = note.trim();
+    if (run.loanShortfalls.length > 0) options.confirmLoanShortfall = true;
+    if (own) options.confirmOwnApproval = true;
+    try {
+      showRun((await db.approvePayrollRun(run.id, Object.keys(options).length > 0 ? options : null)) as PayrollRun);
+    } catch (error) {
+      // Approving one's own run, or a run nobody submitted, goes ahead once ticked.
+      if (error instanceof DbError && error.code === "PAYROLL_CONFIRMATION_REQUIRED" && run.loanShortfalls.length === 0) setAsked(true);
+      setRefusal(engineSentence(error));
+      throw error;
+    }
+    toast.success(WORDS.recorded);
+    onClose();
+  };
+
+  return (
+    <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="approvePayrollRun" title={WORDS.recordTitle} description={WORDS.recordHint} confirmLabel={WORDS.record} onConfirm={record} confirmDisabled={asked && !own}>
+      <div className="flex flex-col gap-3">
+        {refusal && (
+          <Alert variant="destructive" data-slot="refusal">
+            <AlertDescription>{refusal}</AlertDescription>
+          </Alert>
+        )}
+        <label className="flex flex-col gap-2 text-sm font-medium">
+          {WORDS.approver}
+          <Input value={approver} maxLength={128} placeholder={WORDS.yourName} onChange={(event) => setApprover(event.target.value)} />
+        </label>
+        {needsNote && (
+          <label className="flex flex-col gap-2 text-sm font-medium">
+            {WORDS.recordNote}
+            <Textarea rows={2} value={note} maxLength={1000} placeholder={WORDS.warningsNoteHint} onChange={(event) => setNote(event.target.value)} />
+          </label>
+        )}
+        {asked && (
+          <label className="flex items-start gap-2 text-sm">
+            <Checkbox checked={own} onCheckedChange={setOwn} />
+            <span className="flex flex-col">
+              <span className="font-medium">{WORDS.ownApproval}</span>
+              <span className="text-muted-foreground">{WORDS.ownApprovalHint}</span>
+            </span>
           </label>
         )}
       </div>

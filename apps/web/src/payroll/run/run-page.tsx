@@ -14,6 +14,7 @@ import { usePayrollFormat, type PayrollFormat } from "../page/payroll-format";
 import { RunStatusBadge } from "../runs/runs-tab";
 import { LineSheet } from "./line-sheet";
 import { RunActions } from "./run-actions";
+import { RunMoney } from "./run-money";
 
 const helper = createGridColumnHelper<PayrollLine>();
 
@@ -127,6 +128,7 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
           </AlertDescription>
         </Alert>
       )}
+      <RunMoney run={run} />
       <DataGrid
         table={table}
         label={WORDS.lines}

@@ -1,0 +1,193 @@
+// A pay run's money in Chromium through the real engine: a salary advance given, a run
+// refused in a locked month, a run approved and recorded (its journal balances), the
+// M-PESA and bank files, one employee paid and the payment undone, PAYE settled, the
+// advance recovered, a payslip and the P9 card as PDF, and the reversal opening its copy;
+// the pages 390 px wide. Screenshots go to build/web-screenshots/payroll-money-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+import { seedEmployees } from "./payroll-seeds.mjs";
+
+const harness = await harnessForFile();
+const shot = screenshots("payroll-money");
+// Nairobi's date, which is the Kenyan book's today.
+const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+const MONTH = TODAY.slice(0, 7);
+const LAST_MONTH = (() => {
+  const [y, m] = MONTH.split("-").map(Number);
+  return new Date(Date.UTC(y, m - 2, 1)).toISOString().slice(0, 7);
+})();
+const longMonth = (month) => new Date(`${month}-01T00:00:00Z`).toLocaleDateString("en-GB", { month: "long", year: "numeric", timeZone: "UTC" });
+const dialog = (page) => page.getByRole("dialog");
+
+/** The bytes of the file a click saves, through the desktop's save dialog. */
+async function saved(name, click) {
+  harness.host.files.nextChoice = { name };
+  await click();
+  await waitUntil(() => harness.host.files.written.has(name));
+  return Buffer.from(harness.host.files.written.get(name));
+}
+
+test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance recovered, payslips, the P9 card and a reversal", async () => {
+  const { page, businessId } = await setUpDeviceBook(harness, "Duka la Malipo", "2026-01-01");
+  const engine = (method, args = []) => engineCall(harness, businessId, method, args);
+  const origin = new URL(page.url()).origin;
+  const go = async (path, heading = "Payroll") => {
+    await page.goto(`${origin}${path}`, { waitUntil: "load" });
+    await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 20_000 });
+  };
+  seedEmployees(harness, businessId, [
+    ["emp-achieng", "Achieng Otieno", 5_000_000, "A123456789B", { identityNumber: "22334455" }],
+    ["emp-kamau", "Kamau Njoroge", 3_500_000, "A987654321C", { identityNumber: "11223344", paymentMethod: { kind: "bank", bank: "Equity", branch: "Moi Avenue", account: "0123456789", accountName: "Kamau Njoroge" } }],
+  ]);
+
+  // A salary advance to Kamau, recovered from his next pay.
+  await go("/payroll?tab=employees");
+  await page.getByRole("button", { name: "Give advance" }).click();
+  await dialog(page).getByRole("button", { name: "Give advance" }).click();
+  await dialog(page).locator("[data-slot=refusal]").getByText("Choose the employee").waitFor();
+  await dialog(page).getByRole("combobox", { name: "Employee" }).click();
+  await page.getByRole("option", { name: "Kamau Njoroge" }).click();
+  await dialog(page).getByLabel("Amount").fill("5,000");
+  await shot(page, "advance");
+  await dialog(page).getByRole("button", { name: "Give advance" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  const advancesCard = page.getByLabel("Salary advances");
+  await advancesCard.getByText("Balance KSh 5,000").waitFor();
+  assert.deepEqual((await engine("salaryAdvanceBalances")).map((b) => [b.employeeId, b.balance]), [["emp-kamau", 500_000]]);
+
+  // A run whose pay date falls in a locked month: the engine's words, in the dialog.
+  const locked = await engine("createPayrollRun", [{ period: LAST_MONTH, frequency: "monthly", payDate: `${LAST_MONTH}-25`, kind: "regular" }]);
+  const lastDay = new Date(Date.UTC(Number(MONTH.slice(0, 4)), Number(MONTH.slice(5, 7)) - 1, 0)).toISOString().slice(0, 10);
+  await engine("setLockDate", [lastDay, "Closed"]);
+  await go(`/payroll/${locked.id}`, longMonth(LAST_MONTH));
+  await page.getByRole("button", { name: "Approve and record" }).click();
+  await dialog(page).getByLabel("Approved by").fill("Wanjiru Kamau");
+  await dialog(page).getByRole("button", { name: "Approve and record" }).click();
+  const refused = dialog(page).locator("[data-slot=refusal]");
+  await refused.waitFor();
+  await shot(page, "record-refused");
+  const refusal = await refused.innerText();
+  assert.doesNotMatch(refusal, /Something went wrong/);
+  await dialog(page).getByRole("button", { name: "Go back" }).click();
+  assert.equal((await engine("payrollRun", [locked.id])).entryId, null, "nothing posted in the locked month");
+  // The refused draft planned the advance's recovery; given up, this month's run takes it.
+  await engine("discardPayrollRun", [locked.id, "Paid outside the books"]);
+
+  // This month's run carries the advance's recovery on Kamau's line.
+  const run = await engine("createPayrollRun", [{ period: MONTH, frequency: "monthly", payDate: TODAY, kind: "regular" }]);
+  const kamauLine = run.lines.find((line) => line.employee.id === "emp-kamau");
+  assert.ok(kamauLine.input.items.some((item) => item.definition.treatment === "advance"), "the advance is recovered on the run");
+  await go(`/payroll/${run.id}`, longMonth(MONTH));
+  await shot(page, "draft");
+  await page.getByRole("button", { name: "Approve and record" }).click();
+  await dialog(page).getByLabel("Approved by").fill("Wanjiru Kamau");
+  await dialog(page).getByRole("button", { name: "Approve and record" }).click();
+  // Nobody else submitted it: approving one's own run needs its tick.
+  const own = dialog(page).getByRole("checkbox", { name: /approve it myself/ });
+  if (await own.isVisible().catch(() => false)) {
+    await shot(page, "own-approval");
+    await own.check();
+    await dialog(page).getByRole("button", { name: "Approve and record" }).click();
+  }
+  await dialog(page).waitFor({ state: "hidden" });
+  await page.getByText(/Recorded by Wanjiru Kamau/).waitFor();
+  const recorded = await engine("payrollRun", [run.id]);
+  assert.ok(recorded.entryId);
+  const entries = await engine("listEntries", [{}]).catch(() => engine("listEntries", []));
+  const list = Array.isArray(entries) ? entries : entries.entries ?? entries.items ?? [];
+  const entry = list.find((e) => (e.id ?? e.meta?.id) === recorded.entryId);
+  assert.ok(entry, "the run's journal entry is in the book");
+  const lines = entry.lines ?? entry.draft?.lines;
+  assert.equal(lines.reduce((sum, line) => sum + line.amount, 0), 0, "the journal balances");
+  assert.ok(recorded.lines.find((l) => l.employee.id === "emp-kamau").itemAmounts.some((a) => a === 500_000), "KSh 5,000 recovered from Kamau");
+  assert.equal((await engine("salaryAdvanceBalances")).find((b) => b.employeeId === "emp-kamau")?.balance ?? 0, 0, "the advance is recovered");
+  const balancesCard = page.getByRole("table", { name: "Balances" });
+  await balancesCard.getByText("PAYE").first().waitFor();
+  await shot(page, "recorded");
+
+  // The M-PESA bulk file and the bank file, as the engine wrote them.
+  await page.getByRole("button", { name: "Files" }).click();
+  const mpesa = await saved("mpesa.csv", () => page.getByRole("menuitem", { name: "M-PESA bulk file" }).click());
+  assert.match(mpesa.toString("utf8").replace(/^\uFEFF/, ""), /^Mobile Number,/);
+  assert.match(mpesa.toString("utf8"), /254712345678/);
+  await page.getByRole("button", { name: "Files" }).click();
+  await page.getByRole("menuitem", { name: "Bank file" }).click();
+  await shot(page, "bank-file");
+  const bank = await saved("bank.csv", () => dialog(page).getByRole("button", { name: "Download" }).click());
+  assert.match(bank.toString("utf8"), /0123456789/);
+  assert.doesNotMatch(bank.toString("utf8"), /254712345678/, "M-PESA pay stays out of the bank file");
+  await page.getByRole("button", { name: "Files" }).click();
+  const p10 = await saved("p10.csv", () => page.getByRole("menuitem", { name: "PAYE return (P10)" }).click());
+  assert.match(p10.toString("utf8"), /A123456789B/);
+
+  // Achieng paid through M-PESA, the payment undone, and paid again.
+  const mpesaAccount = (await engine("listAccounts")).find((a) => a.role === "mobileMoney");
+  await balancesCard.getByRole("button", { name: "Pay Achieng Otieno" }).click();
+  if (mpesaAccount) {
+    await dialog(page).getByRole("combobox", { name: "Paid from" }).click();
+    await page.getByRole("option", { name: new RegExp(mpesaAccount.name.replace(/[-/\\^$*+?.()|[\]{}]/g, "\\$&"), "i") }).first().click();
+  }
+  await shot(page, "pay");
+  await dialog(page).getByRole("button", { name: "Pay", exact: true }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  const achiengOwed = async () => (await engine("payrollBalances", [run.id])).find((b) => b.employeeId === "emp-achieng").outstanding;
+  await waitUntil(async () => (await achiengOwed()) === 0);
+  const paymentsList = page.getByRole("list", { name: "Payments" });
+  await paymentsList.getByRole("button", { name: "Undo" }).click();
+  await dialog(page).getByRole("button", { name: "Undo", exact: true }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await paymentsList.getByText("Undone").waitFor();
+  assert.ok((await achiengOwed()) > 0, "the undone payment is owed again");
+
+  // PAYE settled from the bank account.
+  await balancesCard.getByRole("button", { name: "Settle PAYE" }).click();
+  await dialog(page).getByRole("button", { name: "Settle", exact: true }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  await waitUntil(async () => (await engine("payrollBalances", [run.id])).find((b) => b.liability === "payePayable").outstanding === 0);
+  await shot(page, "settled");
+
+  // A payslip from Achieng's line, and every payslip at once.
+  await page.locator("tr[data-row-index]", { hasText: "Achieng Otieno" }).click();
+  const slip = await saved("payslip.pdf", () => dialog(page).getByRole("button", { name: "Payslip (PDF)" }).click());
+  assert.equal(slip.subarray(0, 4).toString("latin1"), "%PDF");
+  assert.ok(slip.length > 500);
+  await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  await page.getByRole("button", { name: "Files" }).click();
+  const slips = await saved("payslips.pdf", () => page.getByRole("menuitem", { name: "All payslips (PDF)" }).click());
+  assert.equal(slips.subarray(0, 4).toString("latin1"), "%PDF");
+
+  // The P9 card of the year, as PDF and as the engine's CSV.
+  await go("/payroll?tab=employees");
+  await page.getByRole("button", { name: "P9 card" }).click();
+  await shot(page, "p9");
+  const p9 = await saved("p9.pdf", () => dialog(page).getByRole("button", { name: "PDF" }).click());
+  assert.equal(p9.subarray(0, 4).toString("latin1"), "%PDF");
+  const p9csv = await saved("p9.csv", () => dialog(page).getByRole("button", { name: "CSV" }).click());
+  assert.match(p9csv.toString("utf8"), /Achieng Otieno/);
+  await dialog(page).getByLabel("Year").fill("2019");
+  await dialog(page).getByRole("button", { name: "PDF" }).click();
+  await dialog(page).locator("[data-slot=refusal]").waitFor();
+  await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  await shot(page, "employees");
+
+  // 390 px: the recorded run with its balances.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await go(`/payroll/${run.id}`, longMonth(MONTH));
+  await balancesCard.waitFor();
+  await shot(page, "recorded-390");
+  await page.setViewportSize({ width: 1280, height: 900 });
+
+  // Reversing opens the draft copy.
+  await go(`/payroll/${run.id}`, longMonth(MONTH));
+  await page.getByRole("button", { name: "Reverse" }).click();
+  await dialog(page).getByRole("button", { name: "Reverse" }).click();
+  await page.waitForURL((url) => url.pathname !== `/payroll/${run.id}` && /\/payroll\/[^/]+$/.test(url.pathname));
+  const copyId = new URL(page.url()).pathname.split("/").pop();
+  const copy = await engine("payrollRun", [copyId]);
+  assert.deepEqual([copy.status, copy.copiedFrom], ["draft", run.id]);
+  assert.ok((await engine("payrollRun", [run.id])).reversalEntryId);
+  await page.getByRole("button", { name: "Approve and record" }).waitFor();
+  await shot(page, "reversed-copy");
+  assert.deepEqual(page.problems, []);
+});
