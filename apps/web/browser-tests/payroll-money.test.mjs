@@ -174,7 +174,7 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   // 390 px: the recorded run with its balances.
   await page.setViewportSize({ width: 390, height: 844 });
   await go(`/payroll/${run.id}`, longMonth(MONTH));
-  await balancesCard.waitFor();
+  await balancesCard.getByText("Kamau Njoroge").waitFor();
   await shot(page, "recorded-390");
   await page.setViewportSize({ width: 1280, height: 900 });
 

@@ -321,7 +321,7 @@ export function ComingUpCard({ items, money, today }: { items: ComingItem[]; mon
               <RowLink to={item.to} search={item.search}>
                 <span className="w-16 text-xs text-stone-500">{formatDay(item.date, today)}</span>
                 <span className="flex-1">{item.text}</span>
-                {item.amount !== undefined && <span className="tabular-nums">{money(item.amount)}</span>}
+                {item.amount !== undefined && <span className="tabular-nums">{item.approx ? `≈ ${money(item.amount)}` : money(item.amount)}</span>}
               </RowLink>
             </li>
           ))}

@@ -293,6 +293,8 @@ export interface ComingItem {
   date: string;
   text: string;
   amount?: number;
+  /** An amount shown as "≈": a guide from an earlier figure. */
+  approx?: boolean;
   to: string;
   search?: Record<string, string>;
 }

@@ -56,7 +56,7 @@ import {
 } from "./home-model";
 import { useEtimsVisible } from "@/etims/etims-visible";
 import { planQuickActions } from "./quick-actions";
-import { servedComingUp, servedQueue, type DueBill, type PaymentRun, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
+import { servedComingUp, servedQueue, type DueBill, type PaymentRun, type PayrollDueRow, type PayrollRunRow, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
 import { toFileRows } from "@/books/withholding/certificate-lists";
 import type { WithholdingCertificate } from "@/books/withholding/records";
 import { GLANCE_ITEMS, StockGlanceCard, type StockAlerts } from "./stock-card";
@@ -174,6 +174,7 @@ export function HomeScreen() {
     paymentRuns: on("payment_runs") && offers("listPaymentRuns"),
     orders: on("purchase_orders") && offers("listPurchaseOrders"),
     recurring: on("recurring") && offers("listRecurring"),
+    payroll: on("payroll") && gate.grants.has("payroll.view"),
     branches: on("dimensions") && offers("listDimensions"),
     getStarted: gate.grants.has("settings.edit") && !["self", "store", "sales", "purchasing"].includes(lens),
   };
@@ -222,6 +223,10 @@ export function HomeScreen() {
   const paymentRuns = useTileQuery<PaymentRun[]>("needs", "listPaymentRuns", [], gates.paymentRuns);
   const orders = useTileQuery<PurchaseOrder[]>("needs", "listPurchaseOrders", [], gates.orders);
   const recurring = useTileQuery<Recurring[]>("comingUp", "listRecurring", [{ today }], gates.recurring);
+  const payrollDue = useTileQuery<PayrollDueRow[]>("needs", "payrollDue", [], gates.payroll && offers("payrollDue"));
+  const toRemit = useTileQuery<{ period: string; amount: number }[]>("needs", "statutoryToRemit", [], gates.payroll && offers("statutoryToRemit"));
+  const advances = useTileQuery<{ balance: number }[]>("needs", "salaryAdvanceBalances", [], gates.payroll && lens === "hr" && offers("salaryAdvanceBalances"));
+  const payrollRuns = useTileQuery<PayrollRunRow[]>("comingUp", "payrollRuns", [], gates.payroll && offers("payrollRuns"));
   // The budget step is done once the book holds a budget.
   const budgetList = useTileQuery<unknown[]>("getStarted", "budgets", [], gates.getStarted && on("budgets") && offers("budgets"));
   // The fixed-assets step is done once the register holds an asset.
@@ -345,6 +350,10 @@ export function HomeScreen() {
     paymentRuns: paymentRuns.data,
     orders: orders.data,
     recurring: recurring.data,
+    payrollDue: payrollDue.data,
+    toRemit: toRemit.data,
+    advances: advances.data,
+    payrollRuns: payrollRuns.data,
   };
   queue.push(...servedQueue(served));
 

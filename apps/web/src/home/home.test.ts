@@ -339,6 +339,41 @@ describe("the queue and what is coming up, from the served reads", () => {
   });
 });
 
+describe("the payroll rows, from the recorded runs", () => {
+  const today = "2026-12-17";
+  const due = (runId: string | null, kind: string, outstanding: number, dueDate = "2027-01-09", period = "2026-12") => ({ runId, period, dueDate, payee: { kind }, outstanding });
+  const run = (id: string, payDate: string, status: string, net: unknown, entryId: string | null = null, reversalEntryId: string | null = null) => ({ id, period: payDate.slice(0, 7), payDate, status, entryId, reversalEntryId, totals: { net } });
+
+  it.each([
+    [
+      "net pay per run, counted once however many rows repeat it",
+      { payrollDue: [due("r1", "employee", 3_000_000), due("r1", "everyone", 3_000_000), due("r2", "employee", 1_000_000), due("r2", "employee", 0)] },
+      [["payrollNet", 1, "Net pay still owed on 2 payroll runs", 4_000_000, "/payroll"]],
+    ],
+    [
+      "one month's deductions, due later",
+      { toRemit: [{ period: "2026-11", amount: 900_000 }], payrollDue: [due(null, "liability", 900_000, "2026-12-09", "2026-11")] },
+      [["remit", 0, "PAYE and deductions for November to remit", 900_000, "/payroll"]],
+    ],
+    [
+      "several months, from the earliest; due today",
+      { toRemit: [{ period: "2026-12", amount: 500_000 }, { period: "2026-11", amount: 400_000 }], payrollDue: [due(null, "liability", 400_000, today, "2026-11")] },
+      [["remit", 1, "PAYE and deductions for 2 months to remit, from November", 900_000, "/payroll"]],
+    ],
+    ["advances with a balance", { advances: [{ balance: 500_000 }, { balance: 0 }] }, [["advances", 3, "1 salary advance to recover", undefined, "/payroll"]]],
+    ["nothing owed", { payrollDue: [due("r1", "employee", 0)], toRemit: [], advances: [{ balance: 0 }] }, []],
+  ])("%s", (_, reads, rows) => {
+    expect(servedQueue({ today, ...reads }).map((item) => [item.kind, item.urgency, item.text, item.amount, item.to])).toEqual(rows);
+  });
+
+  it("shows payday of the next run with the last recorded net pay as a guide", () => {
+    const runs = [run("r0", "2026-11-28", "paid", 6_000_000, "e0"), run("rx", "2026-10-28", "paid", 1, "e9", "e10"), run("r1", "2026-12-28", "draft", 0), run("r2", "2027-02-28", "draft", 0)];
+    expect(servedComingUp({ today, payrollRuns: runs })).toEqual([{ kind: "payday", date: "2026-12-28", text: "Payday · December", amount: 6_000_000, approx: true, to: "/payroll" }]);
+    // Pay the reply keeps back shows no guess.
+    expect(servedComingUp({ today, payrollRuns: [run("r0", "2026-11-28", "paid", null, "e0"), run("r1", "2026-12-28", "approved", 0, "e1")] })).toEqual([{ kind: "payday", date: "2026-12-28", text: "Payday · December", to: "/payroll" }]);
+  });
+});
+
 describe("across the business, by branch", () => {
   const westlands = { id: "w", name: "Westlands" };
   const thika = { id: "t", name: "Thika" };

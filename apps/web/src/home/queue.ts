@@ -1,6 +1,7 @@
 // The work queue's and "Coming up"'s rows from the reads the engine serves: each
 // kind from its own read, left out while that read is not there.
 import { formatDayText } from "@/kit/day-format";
+import { formatMonth } from "@/kit/format";
 import { core } from "@/wasm/core";
 import { COMING_UP_DAYS, groupByDay, plural, type ComingItem, type QueueItem } from "./home-model";
 
@@ -37,6 +38,25 @@ export interface PurchaseOrder {
   input: { expectedDate: string | null };
 }
 
+/** A payroll-due row: what a recorded run (or, without a run, a month's remittances) still owes a payee. */
+export interface PayrollDueRow {
+  runId: string | null;
+  period: string;
+  dueDate: string;
+  payee: { kind: string };
+  outstanding: number;
+}
+
+export interface PayrollRunRow {
+  id: string;
+  period: string;
+  payDate: string;
+  status: string;
+  entryId: string | null;
+  reversalEntryId: string | null;
+  totals?: { net?: unknown } | null;
+}
+
 /** What the queue and "Coming up" read; a read left out is not there (its gate is shut, or it has not answered). */
 export interface ServedReads {
   today: string;
@@ -50,9 +70,16 @@ export interface ServedReads {
   paymentRuns?: readonly PaymentRun[];
   orders?: readonly PurchaseOrder[];
   recurring?: readonly Recurring[];
+  payrollDue?: readonly PayrollDueRow[];
+  /** The months' statutory deductions still to remit, as `statutoryToRemit` answers. */
+  toRemit?: readonly { period: string; amount: number }[];
+  /** Salary advances with a balance: read for the HR lens only. */
+  advances?: readonly { balance: number }[];
+  payrollRuns?: readonly PayrollRunRow[];
 }
 
 const dayMonth = (date: string) => formatDayText(date, "en-KE", false);
+const monthName = (period: string) => formatMonth(period.slice(0, 7)).split(" ")[0] ?? period;
 
 const RUN_TO_CONFIRM = new Set(["approved", "file_produced"]);
 const ORDER_TO_RECEIVE = new Set(["sent", "partially_received"]);
@@ -98,6 +125,38 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
 
   const receiving = (reads.orders ?? []).filter((order) => ORDER_TO_RECEIVE.has(order.status)).length;
   push(receiving > 0 && { kind: "poReceive", group: "Stock", urgency: 2, text: `${receiving} ${plural(receiving, "order", "orders")} waiting to be received`, to: "/bills", search: { tab: "orders" } });
+
+  // Net pay: the employees' rows of recorded runs (the "everyone" rows repeat their sum).
+  const owedNet = (reads.payrollDue ?? []).filter((row) => row.runId && row.payee.kind === "employee" && row.outstanding > 0);
+  const netRuns = new Set(owedNet.map((row) => row.runId)).size;
+  push(
+    netRuns > 0 && {
+      kind: "payrollNet",
+      group: "Payroll",
+      urgency: 1,
+      text: `Net pay still owed on ${netRuns} payroll ${plural(netRuns, "run", "runs")}`,
+      amount: owedNet.reduce((sum, row) => sum + row.outstanding, 0),
+      to: "/payroll",
+    },
+  );
+
+  const remit = (reads.toRemit ?? []).filter((row) => row.amount > 0);
+  if (remit.length > 0) {
+    const first = remit.reduce((a, b) => (b.period < a.period ? b : a));
+    const unpaid = (reads.payrollDue ?? []).filter((row) => !row.runId && row.outstanding > 0 && row.payee.kind !== "employee").map((row) => row.dueDate).sort();
+    const due = unpaid[0];
+    push({
+      kind: "remit",
+      group: "Tax",
+      urgency: due && due < reads.today ? 0 : due === reads.today ? 1 : 2,
+      text: remit.length === 1 ? `PAYE and deductions for ${monthName(first.period)} to remit` : `PAYE and deductions for ${remit.length} months to remit, from ${monthName(first.period)}`,
+      amount: remit.reduce((sum, row) => sum + row.amount, 0),
+      to: "/payroll",
+    });
+  }
+
+  const recovering = (reads.advances ?? []).filter((advance) => advance.balance > 0).length;
+  push(recovering > 0 && { kind: "advances", group: "Payroll", urgency: 3, text: `${recovering} salary ${plural(recovering, "advance", "advances")} to recover`, to: "/payroll", search: { tab: "employees" } });
   return items;
 }
 
@@ -112,6 +171,14 @@ export function servedComingUp(reads: ServedReads): ComingItem[] {
   for (const schedule of reads.recurring ?? []) {
     if (schedule.state !== "active" || schedule.paused || !inWindow(schedule.nextDate)) continue;
     items.push({ kind: "recurring", date: schedule.nextDate, text: `Recurring invoice · ${schedule.name}`, amount: schedule.total, to: `/invoices/repeating/${schedule.id}` });
+  }
+  // Payday: the next run not yet paid, with the last recorded run's net pay where the reply shows it.
+  const runs = reads.payrollRuns ?? [];
+  const next = runs.filter((run) => (run.status === "draft" || run.status === "approved") && !run.reversalEntryId && inWindow(run.payDate)).sort((a, b) => (a.payDate < b.payDate ? -1 : 1))[0];
+  if (next) {
+    const last = runs.filter((run) => run.id !== next.id && run.entryId && !run.reversalEntryId && run.payDate <= next.payDate).sort((a, b) => (a.payDate < b.payDate ? 1 : -1))[0];
+    const net = last?.totals?.net;
+    items.push({ kind: "payday", date: next.payDate, text: `Payday · ${monthName(next.period)}`, ...(typeof net === "number" ? { amount: net, approx: true } : {}), to: "/payroll" });
   }
   for (const order of reads.orders ?? []) {
     if (!ORDER_DELIVERING.has(order.status) || !inWindow(order.input.expectedDate)) continue;

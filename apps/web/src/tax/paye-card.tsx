@@ -1,19 +1,34 @@
-// The PAYE figure of a month from the payroll's totals; without payroll in this
-// version of the books the card says the figure is unavailable.
+// The PAYE figure of a month from its recorded (and not reversed) pay runs; without
+// payroll in this version of the books the card says the figure is unavailable.
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { db, methodServed } from "@/engine/client";
+import { core } from "@/wasm/core";
 import { Card, formatMonth, Select, useLinkShown, type MoneyFormatter } from "@/kit";
 
 const PAYE_UNAVAILABLE = "PAYE unavailable";
 
 interface PeriodTotals {
   paye?: unknown;
+  gross?: unknown;
+}
+
+const MONTHS_OFFERED = 12;
+
+/** This month and the eleven before it, newest first. */
+export function payeMonths(today: string): string[] {
+  const months: string[] = [];
+  let first = `${today.slice(0, 7)}-01`;
+  for (let i = 0; i < MONTHS_OFFERED; i++) {
+    months.push(first.slice(0, 7));
+    first = `${core.addDays(first, -1).slice(0, 7)}-01`;
+  }
+  return months;
 }
 
 export function PayeCard({ today, money }: { today: string; money: MoneyFormatter }) {
-  const months = [today.slice(0, 7)];
+  const months = payeMonths(today);
   const [month, setMonth] = useState(months[0]!);
   const served = methodServed("payrollPeriodTotals");
   const shown = useLinkShown();
@@ -24,6 +39,8 @@ export function PayeCard({ today, money }: { today: string; money: MoneyFormatte
     meta: { inlineError: true },
   });
   const paye = typeof totals.data?.paye === "number" ? totals.data.paye : null;
+  // A month whose runs were all reversed, or never recorded, sums to nothing at all.
+  const recorded = typeof totals.data?.gross === "number" ? totals.data.gross !== 0 || paye !== 0 : paye !== null && paye !== 0;
   const figure = !served || totals.isError || (totals.isSuccess && paye === null) ? PAYE_UNAVAILABLE : totals.isPending ? "Loading..." : money.exact(paye!);
   return (
     <Card size="sm" className="flex flex-col gap-3 p-4" data-slot="paye-card">
@@ -45,7 +62,7 @@ export function PayeCard({ today, money }: { today: string; money: MoneyFormatte
         </div>
       </div>
       <p className="text-sm text-muted-foreground">
-        No recorded payroll for this period.
+        {totals.isSuccess && !recorded ? "No recorded payroll for this period." : "From the recorded pay runs of this period."}
         {shown("/payroll") && (
           <>
             {" "}

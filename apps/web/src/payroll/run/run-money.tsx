@@ -22,6 +22,7 @@ import {
   Input,
   OfflineReason,
   RetryAlert,
+  Skeleton,
   Select,
   Button,
   Table,
@@ -66,6 +67,7 @@ export function RunMoney({ run }: { run: PayrollRun }) {
 
   if (!run.entryId || run.reversalEntryId) return null;
   if (balances.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void balances.refetch()} />;
+  if (balances.isPending) return <Skeleton className="h-48" />;
   const rows = balances.data ?? [];
   const statutoryOwed = rows.some((b) => isStatutory(b) && b.outstanding > 0);
   const labelOf = (payment: PayrollPayment) => rows.find((b) => samePayee(payment, b))?.label ?? WORDS.payee;
@@ -104,7 +106,7 @@ export function RunMoney({ run }: { run: PayrollRun }) {
                 <TableRow key={`${balance.employeeId ?? ""}-${balance.liability ?? ""}-${balance.accountId ?? ""}`}>
                   <TableCell className="font-medium">{balance.label}</TableCell>
                   <TableCell className="hidden text-right tabular-nums sm:table-cell">{format.figure(balance.paid)}</TableCell>
-                  <TableCell className="text-right tabular-nums">{balance.outstanding > 0 ? format.figure(balance.outstanding) : <Badge variant="success">{WORDS.paidUp}</Badge>}</TableCell>
+                  <TableCell className="text-right tabular-nums">{balance.outstanding > 0 || balance.total === 0 ? format.figure(balance.outstanding) : <Badge variant="success">{WORDS.paidUp}</Badge>}</TableCell>
                   <TableCell className="text-right">
                     {balance.outstanding > 0 && gate !== "hidden" && (
                       <OfflineReason gate={gate}>
