@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
-import { seedEmployees } from "./payroll-seeds.mjs";
+import { seedEmployees, seedHeldPayDetails } from "./payroll-seeds.mjs";
 
 const harness = await harnessForFile();
 const shot = screenshots("payroll-money");
@@ -114,6 +114,22 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   await page.getByRole("button", { name: "Files" }).click();
   await page.getByRole("menuitem", { name: "Bank file" }).click();
   await shot(page, "bank-file");
+  // Kamau's new bank details wait for a second person: the file holds his pay until confirmed.
+  seedHeldPayDetails(harness, businessId, "emp-kamau");
+  const held = await saved("bank-held.csv", () => dialog(page).getByRole("button", { name: "Download" }).click());
+  assert.doesNotMatch(held.toString("utf8"), /0123456789/);
+  const heldDialog = page.getByRole("dialog", { name: "Payments held" });
+  await heldDialog.getByText("Kamau Njoroge").waitFor();
+  await heldDialog.getByRole("button", { name: "Confirm new details" }).click();
+  await heldDialog.locator("[data-slot=refusal]").getByText("Say how you checked the new details").waitFor();
+  await heldDialog.getByLabel("How you checked the new details").fill("Called Kamau on his known number");
+  await shot(page, "held");
+  await heldDialog.getByRole("button", { name: "Confirm new details" }).click();
+  await heldDialog.getByText("Confirmed", { exact: true }).waitFor();
+  await heldDialog.getByRole("button", { name: "Close" }).first().click();
+  await heldDialog.waitFor({ state: "hidden" });
+  await page.getByRole("button", { name: "Files" }).click();
+  await page.getByRole("menuitem", { name: "Bank file" }).click();
   const bank = await saved("bank.csv", () => dialog(page).getByRole("button", { name: "Download" }).click());
   assert.match(bank.toString("utf8"), /0123456789/);
   assert.doesNotMatch(bank.toString("utf8"), /254712345678/, "M-PESA pay stays out of the bank file");
@@ -146,6 +162,17 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   await dialog(page).waitFor({ state: "hidden" });
   await waitUntil(async () => (await engine("payrollBalances", [run.id])).find((b) => b.liability === "payePayable").outstanding === 0);
   await shot(page, "settled");
+
+  // Home: the net pay still owed and the deductions left to remit; the tax screen's PAYE from the run.
+  await page.goto(`${origin}/`, { waitUntil: "load" });
+  await page.getByText("Net pay still owed on 1 payroll run").waitFor({ timeout: 20_000 });
+  await page.getByText(/PAYE and deductions for \w+ to remit/).waitFor();
+  await shot(page, "home");
+  await page.goto(`${origin}/tax`, { waitUntil: "load" });
+  const payeCard = page.locator("[data-slot=paye-card]");
+  await payeCard.getByText("KSh 7,698.98").waitFor({ timeout: 20_000 });
+  await payeCard.getByText("From the recorded pay runs of this period.").waitFor();
+  await go(`/payroll/${run.id}`, longMonth(MONTH));
 
   // A payslip from Achieng's line, and every payslip at once.
   await page.locator("tr[data-row-index]", { hasText: "Achieng Otieno" }).click();

@@ -25,3 +25,14 @@ db.commit()
 `;
   execFileSync("python3", ["-c", script, harness.books.bookPath(businessId), JSON.stringify(rows)]);
 }
+
+/** New bank or M-PESA details of an employee, made by someone else and waiting for a second person, as HR records them. */
+export function seedHeldPayDetails(harness, businessId, employeeId) {
+  const script = `
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=10)
+db.execute("INSERT INTO pay_detail_changes(id,employee_id,source,changed_by,changed_at) VALUES(?,?,?,?,?)", ("pdc-" + sys.argv[2], sys.argv[2], "hr", "user-hr-clerk", "2026-01-02T00:00:00Z"))
+db.commit()
+`;
+  execFileSync("python3", ["-c", script, harness.books.bookPath(businessId), employeeId]);
+}

@@ -215,6 +215,8 @@ export const WORDS = {
   paymentUndone: "Payment undone",
   owed: (amount: string) => `Outstanding ${amount}`,
   paidFrom: "Paid from",
+  moneyAccounts: "Accounts",
+  statementLines: "Money out on the bank statement",
   chooseMoneyAccount: "Choose the account you paid from",
   amountRequired: "Enter an amount greater than zero",
   paymentDate: "Payment date",
@@ -244,7 +246,16 @@ export const WORDS = {
   payslipPdf: "Payslip (PDF)",
   download: "Download",
   downloaded: (name: string) => `${name} downloaded`,
-  fileLeftOut: (n: number) => `${n} ${n === 1 ? "entry" : "entries"} left out of the file`,
+  fileLeftOut: (n: number) => `The file was saved with ${n} ${n === 1 ? "note" : "notes"}`,
+
+  heldTitle: "Payments held",
+  heldHint: "New bank or M-PESA details wait for a second person with payroll access. Until then the files leave these employees out.",
+  heldNote: "How you checked the new details",
+  heldNoteRequired: "Say how you checked the new details",
+  heldConfirm: "Confirm new details",
+  heldConfirmed: "New pay details confirmed: download the file again",
+  heldDone: "Confirmed",
+  close: "Close",
 
   // P9 card
   p9: "P9 card",

@@ -3,7 +3,7 @@
 // each file; what it left out (an employee without a number, say) is said on saving.
 import { useState } from "react";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, Select, useMethodsAllowed } from "@/kit";
+import { Alert, AlertDescription, Button, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, Input, OfflineReason, ResponsiveDialog, Select, useMethodsAllowed, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { payslipDocument } from "../payroll-documents";
 import type { PayrollFile, PayrollLine, PayrollRun, Payslip } from "../payroll-types";
@@ -19,6 +19,12 @@ const RETURNS = [
   ["ahl", WORDS.ahlReturn],
 ] as const;
 
+/** The employees a payment file held back until a second person confirms their new pay details. */
+const HELD = "bank_detail_changed_before_run";
+type Held = { employeeId: string; name: string }[];
+const heldIn = (file: PayrollFile): Held =>
+  (file.warnings ?? []).filter((w) => w.code === HELD && w.employeeId).map((w) => ({ employeeId: w.employeeId!, name: w.employeeName ?? w.employeeId! }));
+
 async function saveAndSay(file: PayrollFile): Promise<void> {
   if (!(await saveEngineCsv(file))) return;
   const left = file.warnings ?? [];
@@ -26,20 +32,22 @@ async function saveAndSay(file: PayrollFile): Promise<void> {
   else toast.success(WORDS.downloaded(file.filename));
 }
 
-/** Saves an engine file and says what it left out; false when the engine refused it. */
-async function saveFile(make: () => Promise<unknown>): Promise<boolean> {
+/** Saves an engine file and says what it left out; the employees it held back, if any. */
+async function saveFile(make: () => Promise<unknown>): Promise<Held> {
   try {
-    await saveAndSay((await make()) as PayrollFile);
-    return true;
+    const file = (await make()) as PayrollFile;
+    await saveAndSay(file);
+    return heldIn(file);
   } catch (error) {
     toast.error(engineSentence(error));
-    return false;
+    return [];
   }
 }
 
 export function RunFiles({ run }: { run: PayrollRun }) {
   const format = usePayrollFormat();
   const [bankOpen, setBankOpen] = useState(false);
+  const [held, setHeld] = useState<Held>([]);
   const bank = useMethodsAllowed("payrollBankFile");
   const mpesa = useMethodsAllowed("payrollMpesaFile");
   const returns = useMethodsAllowed("payrollStatutoryFile");
@@ -75,7 +83,7 @@ export function RunFiles({ run }: { run: PayrollRun }) {
         </DropdownMenuTrigger>
         <DropdownMenuContent aria-label={WORDS.files}>
           {bank && <DropdownMenuItem onSelect={() => setBankOpen(true)}>{WORDS.bankFile}</DropdownMenuItem>}
-          {mpesa && <DropdownMenuItem onSelect={() => void saveFile(() => db.payrollMpesaFile({ runId: run.id }))}>{WORDS.mpesaFile}</DropdownMenuItem>}
+          {mpesa && <DropdownMenuItem onSelect={() => void saveFile(() => db.payrollMpesaFile({ runId: run.id })).then(setHeld)}>{WORDS.mpesaFile}</DropdownMenuItem>}
           {returns &&
             RETURNS.map(([kind, label]) => (
               <DropdownMenuItem key={kind} onSelect={() => void saveFile(() => db.payrollStatutoryFile({ runId: run.id, kind }))}>
@@ -86,17 +94,20 @@ export function RunFiles({ run }: { run: PayrollRun }) {
           {payslips && run.lines.length > 0 && <DropdownMenuItem onSelect={() => void saveSlips()}>{WORDS.payslipsPdf}</DropdownMenuItem>}
         </DropdownMenuContent>
       </DropdownMenu>
-      {bankOpen && <BankFileDialog run={run} onClose={() => setBankOpen(false)} />}
+      {bankOpen && <BankFileDialog run={run} onHeld={setHeld} onClose={() => setBankOpen(false)} />}
+      {held.length > 0 && <HeldDialog held={held} onClose={() => setHeld([])} />}
     </>
   );
 }
 
-function BankFileDialog({ run, onClose }: { run: PayrollRun; onClose: () => void }) {
+function BankFileDialog({ run, onHeld, onClose }: { run: PayrollRun; onHeld: (held: Held) => void; onClose: () => void }) {
   const [layout, setLayout] = useState<string>("generic");
   const [refusal, setRefusal] = useState<string | null>(null);
   const download = async () => {
     try {
-      await saveAndSay((await db.payrollBankFile({ runId: run.id, bank: layout })) as PayrollFile);
+      const file = (await db.payrollBankFile({ runId: run.id, bank: layout })) as PayrollFile;
+      await saveAndSay(file);
+      onHeld(heldIn(file));
     } catch (error) {
       setRefusal(engineSentence(error));
       throw error;
@@ -116,6 +127,67 @@ function BankFileDialog({ run, onClose }: { run: PayrollRun; onClose: () => void
         </label>
       </div>
     </ConfirmDialog>
+  );
+}
+
+/**
+ * Pay held back because someone changed an employee's bank or M-PESA details: another
+ * person with payroll access confirms the new details, with a note, and the next file
+ * pays them. The engine refuses the person who made the change.
+ */
+function HeldDialog({ held, onClose }: { held: Held; onClose: () => void }) {
+  const allowed = useWriteGate(["confirmPayDetailChange"]);
+  const [note, setNote] = useState("");
+  const [done, setDone] = useState<string[]>([]);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const confirm = async (employeeId: string) => {
+    if (!note.trim()) {
+      setRefusal(WORDS.heldNoteRequired);
+      return;
+    }
+    try {
+      await db.confirmPayDetailChange({ id: employeeId, note: note.trim() });
+      setRefusal(null);
+      setDone((old) => [...old, employeeId]);
+      toast.success(WORDS.heldConfirmed);
+    } catch (error) {
+      setRefusal(engineSentence(error));
+    }
+  };
+  return (
+    <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title={WORDS.heldTitle} description={WORDS.heldHint} footer={<Button variant="outline" onClick={onClose}>{WORDS.close}</Button>}>
+      <div className="flex flex-col gap-3">
+        {refusal && (
+          <Alert variant="destructive" data-slot="refusal">
+            <AlertDescription>{refusal}</AlertDescription>
+          </Alert>
+        )}
+        {allowed !== "hidden" && (
+          <label className="flex flex-col gap-2 text-sm font-medium">
+            {WORDS.heldNote}
+            <Input value={note} maxLength={1000} onChange={(event) => setNote(event.target.value)} />
+          </label>
+        )}
+        <ul className="flex flex-col divide-y rounded-md border">
+          {held.map((one) => (
+            <li key={one.employeeId} className="flex flex-wrap items-center justify-between gap-2 px-3 py-2 text-sm">
+              <span className="font-medium">{one.name}</span>
+              {done.includes(one.employeeId) ? (
+                <span className="text-muted-foreground">{WORDS.heldDone}</span>
+              ) : (
+                allowed !== "hidden" && (
+                  <OfflineReason gate={allowed}>
+                    <Button size="sm" variant="outline" disabled={allowed !== "ready"} onClick={() => void confirm(one.employeeId)}>
+                      {WORDS.heldConfirm}
+                    </Button>
+                  </OfflineReason>
+                )
+              )}
+            </li>
+          ))}
+        </ul>
+      </div>
+    </ResponsiveDialog>
   );
 }
 

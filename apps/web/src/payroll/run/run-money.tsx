@@ -2,7 +2,7 @@
 // statutory liabilities, deduction accounts), paying one payee from a bank, M-PESA or cash
 // account, settling PAYE, NSSF, SHIF and the housing levy, and the payments made with
 // their undo. Every figure is the engine's balance; a refusal shows in its dialog.
-import { useQuery } from "@tanstack/react-query";
+import { queryOptions, useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { friendlyName, moneyAccounts } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
@@ -29,6 +29,7 @@ import {
   TableCell,
   TableHead,
   TableRow,
+  useMethodsAllowed,
   useWriteGate,
 } from "@/kit";
 import { toast } from "@/notify/notify";
@@ -37,6 +38,22 @@ import type { PayrollBalance, PayrollPayment, PayrollRun } from "../payroll-type
 import { WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
 import { showRun } from "./run-actions";
+
+const LINE_PREFIX = "line:";
+
+interface StatementLine {
+  id: string;
+  date: string;
+  description: string;
+  amount: number;
+  entryId: string | null;
+}
+
+const newStatementLinesQuery = queryOptions({
+  queryKey: ["db", "listStatementLines", "new"],
+  queryFn: async () => ((await db.listStatementLines("new")) ?? []) as StatementLine[],
+  meta: { inlineError: true },
+});
 
 /** The liabilities settled through the statutory remittance rather than paid to a person. */
 export const STATUTORY_LIABILITIES: readonly string[] = ["payePayable", "nssfPayable", "shifPayable", "housingLevyPayable", "nitaPayable"];
@@ -162,12 +179,17 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
   const format = usePayrollFormat();
   const chart = useQuery(accountsQuery);
   const places = moneyAccounts(chart.data ?? []);
+  // A settlement may come from money the bank statement shows paid out: the line gives the account, date and amount.
+  const linesAllowed = useMethodsAllowed("listStatementLines") && paying.settle;
+  const statement = useQuery({ ...newStatementLinesQuery, enabled: linesAllowed });
+  const paidOut = (statement.data ?? []).filter((line) => line.amount < 0 && !line.entryId);
   const [accountId, setAccountId] = useState("");
   const [date, setDate] = useState(format.today);
   const [amountText, setAmountText] = useState(() => format.codec.format(owed));
   const [note, setNote] = useState("");
   const [refusal, setRefusal] = useState<string | null>(null);
   const account = accountId || places[0]?.id || "";
+  const lineId = account.startsWith(LINE_PREFIX) ? account.slice(LINE_PREFIX.length) : null;
   const amount = format.codec.parse(amountText);
   const title = paying.balance ? `${paying.settle ? WORDS.settle : WORDS.pay} ${paying.balance.label}` : WORDS.settleAll;
 
@@ -176,19 +198,20 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
       setRefusal(WORDS.chooseMoneyAccount);
       return false as const;
     }
-    if (amount === null || amount <= 0) {
+    if (!lineId && (amount === null || amount <= 0)) {
       setRefusal(WORDS.amountRequired);
       return false as const;
     }
     setRefusal(null);
-    return send(amount);
+    return send(amount ?? 0);
   };
   const send = async (value: number) => {
     const trimmed = note.trim() || null;
     try {
       if (paying.settle) {
         const payee = paying.balance ? { kind: "liability", liability: paying.balance.liability } : { kind: "allStatutory" };
-        await db.settlePayroll({ runId: run.id, payee, amount: value, moneyAccountId: account, date, note: trimmed });
+        const source = lineId ? { statementLineId: lineId } : { amount: value, moneyAccountId: account, date };
+        await db.settlePayroll({ runId: run.id, payee, ...source, note: trimmed });
       } else if (paying.balance) {
         await db.recordPayrollPayment({ runId: run.id, ...payeeOf(paying.balance), amount: value, moneyAccountId: account, date, note: trimmed });
       }
@@ -211,16 +234,29 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
         )}
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.paidFrom}
-          <Select aria-label={WORDS.paidFrom} items={places.map((a) => ({ value: a.id, label: friendlyName(a.name) }))} value={account} onValueChange={setAccountId} placeholder={WORDS.chooseMoneyAccount} />
+          <Select
+            aria-label={WORDS.paidFrom}
+            items={[
+              ...places.map((a) => ({ value: a.id, label: friendlyName(a.name), group: WORDS.moneyAccounts })),
+              ...paidOut.map((line) => ({ value: `${LINE_PREFIX}${line.id}`, label: `${format.day(line.date)} · ${line.description} · ${format.figure(-line.amount)}`, group: WORDS.statementLines })),
+            ]}
+            value={account}
+            onValueChange={setAccountId}
+            placeholder={WORDS.chooseMoneyAccount}
+          />
         </label>
-        <label className="flex flex-col gap-2 text-sm font-medium">
-          {WORDS.paymentDate}
-          <DatePicker aria-label={WORDS.paymentDate} value={date} onValueChange={(day) => setDate(day ?? format.today)} formatDate={format.day} />
-        </label>
-        <label className="flex flex-col gap-2 text-sm font-medium">
-          {WORDS.amount}
-          <Input inputMode="decimal" value={amountText} onChange={(event) => setAmountText(event.target.value)} />
-        </label>
+        {!lineId && (
+          <>
+            <label className="flex flex-col gap-2 text-sm font-medium">
+              {WORDS.paymentDate}
+              <DatePicker aria-label={WORDS.paymentDate} value={date} onValueChange={(day) => setDate(day ?? format.today)} formatDate={format.day} />
+            </label>
+            <label className="flex flex-col gap-2 text-sm font-medium">
+              {WORDS.amount}
+              <Input inputMode="decimal" value={amountText} onChange={(event) => setAmountText(event.target.value)} />
+            </label>
+          </>
+        )}
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.paymentNote}
           <Input value={note} maxLength={1000} placeholder={WORDS.paymentNoteHint} onChange={(event) => setNote(event.target.value)} />
