@@ -34,7 +34,8 @@ function payslipTable(slip: Payslip): ExportTable {
   row("PAYE", slip.ytd?.paye);
   row("Net pay", slip.ytd?.net);
   const pin = line.employee.data.kraPin;
-  const subtitle = [`${slip.label}`, `Pay date ${slip.payDate}`, pin ? `KRA PIN ${pin}` : null, slip.paymentMethod ? `Paid by ${slip.paymentMethod}` : null, slip.reversed ? "Reversed" : null].filter(Boolean).join(" · ");
+  // The first page carries the document's title, so each page names its employee here too.
+  const subtitle = [line.employee.data.name, slip.label, `Pay date ${slip.payDate}`, pin ? `KRA PIN ${pin}` : null, slip.paymentMethod ? `Paid by ${slip.paymentMethod}` : null, slip.reversed ? "Reversed" : null].filter(Boolean).join(" · ");
   return { title: `Payslip: ${line.employee.data.name}`, subtitle, columns: [{ label: "Item", kind: "text", weight: 3 }, { label: "Amount", kind: "money" }], rows };
 }
 
@@ -64,8 +65,8 @@ const P9_LABELS: Record<(typeof P9_AMOUNTS)[number], string> = {
   paye: "PAYE",
 };
 
-/** The columns a P9 card shows on a page: the month and the figures KRA's card asks for. */
-const P9_SHOWN = ["basic", "benefits", "gross", "nssf", "shif", "housingLevy", "chargeablePay", "taxCharged", "personalRelief", "insuranceRelief", "paye"] as const;
+/** The columns a P9 card shows on a landscape page: the month and the figures the tax comes from; the CSV has them all. */
+const P9_SHOWN = ["gross", "nssf", "shif", "housingLevy", "chargeablePay", "taxCharged", "personalRelief", "insuranceRelief", "paye"] as const;
 
 export function p9Document(year: number, cards: readonly P9Card[]): ExportDocument {
   return {
@@ -73,7 +74,7 @@ export function p9Document(year: number, cards: readonly P9Card[]): ExportDocume
     title: cards.length === 1 && cards[0] ? `P9 ${cards[0].name} ${year}` : `P9 ${year}`,
     tables: cards.map((card) => ({
       title: `P9 tax deduction card ${year}: ${card.name}`,
-      subtitle: [card.kraPin ? `KRA PIN ${card.kraPin}` : null, `Employer ${card.businessName}`, card.businessPin ? `Employer PIN ${card.businessPin}` : null].filter(Boolean).join(" · "),
+      subtitle: [card.name, card.kraPin ? `KRA PIN ${card.kraPin}` : null, `Employer ${card.businessName}`, card.businessPin ? `Employer PIN ${card.businessPin}` : null].filter(Boolean).join(" · "),
       columns: [{ label: "Month", kind: "text" as const, weight: 1.4 }, ...P9_SHOWN.map((key) => ({ label: P9_LABELS[key], kind: "money" as const }))],
       rows: [
         ...card.months.map((month) => ({ cells: [MONTHS[month.month - 1] ?? String(month.month), ...P9_SHOWN.map((key) => money(month.amounts?.[key]))] })),

@@ -234,3 +234,70 @@ it("figures the reply held back read Hidden, never a guess", async () => {
   expect(within(row).getAllByText("Hidden")).toHaveLength(6);
   expect(document.body).not.toHaveTextContent("NaN");
 });
+
+describe("a recorded run's money", () => {
+  const recorded = () => run({ status: "approved", entryId: "en1" });
+  const balance = (fields: Record<string, unknown>) => ({ employeeId: null, liability: null, accountId: null, total: 100_000, paid: 0, outstanding: 100_000, ...fields });
+
+  beforeEach(() => {
+    engine.db.payrollRun = vi.fn(async () => recorded());
+    engine.db.payrollPayments = vi.fn(async () => []);
+    engine.db.payrollBalances = vi.fn(async () => [balance({ employeeId: "e1", label: "Achieng Otieno", outstanding: 3_902_915 }), balance({ liability: "payePayable", label: "PAYE", outstanding: 769_898 })]);
+    engine.db.listAccounts = vi.fn(async () => [{ id: "bank1", name: "Bank", role: "bank", type: "asset", archived: false }]);
+    engine.db.listStatementLines = vi.fn(async () => [
+      { id: "sl1", date: "2026-12-31", description: "KRA PAYE", amount: -769_898, entryId: null },
+      { id: "sl2", date: "2026-12-31", description: "Sales", amount: 50_000, entryId: null },
+    ]);
+  });
+
+  it("pays one employee the balance names, from the chosen account", async () => {
+    engine.db.recordPayrollPayment = vi.fn(async () => ({}));
+    open("/payroll/r1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Pay Achieng Otieno" }));
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByLabelText("Amount")).toHaveValue("39,029.15");
+    await user.click(within(dialog).getByRole("button", { name: "Pay" }));
+    await waitFor(() => expect(engine.db.recordPayrollPayment).toHaveBeenCalledWith({ runId: "r1", employeeId: "e1", amount: 3_902_915, moneyAccountId: "bank1", date: TODAY, note: null }));
+  });
+
+  it("settles PAYE from money out on the bank statement; the engine's refusal stays in the dialog", async () => {
+    engine.db.settlePayroll = vi.fn().mockRejectedValueOnce(new DbError("This statement line is already linked", "INVALID_INPUT")).mockResolvedValueOnce({});
+    open("/payroll/r1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Settle PAYE" }));
+    const dialog = await screen.findByRole("dialog");
+    await user.click(within(dialog).getByRole("combobox", { name: "Paid from" }));
+    // Only money paid out is offered.
+    expect(screen.queryByRole("option", { name: /Sales/ })).toBeNull();
+    await user.click(await screen.findByRole("option", { name: /KRA PAYE/ }));
+    expect(within(dialog).queryByLabelText("Amount")).toBeNull();
+    await user.click(within(dialog).getByRole("button", { name: "Settle" }));
+    expect(await within(dialog).findByText("This statement line is already linked")).toBeInTheDocument();
+    await user.click(within(dialog).getByRole("button", { name: "Settle" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.settlePayroll).toHaveBeenLastCalledWith({ runId: "r1", payee: { kind: "liability", liability: "payePayable" }, statementLineId: "sl1", note: null });
+  });
+});
+
+it("approving a run nobody else signed off: the engine asks, and the tick lets it through", async () => {
+  let stored = run();
+  engine.db.payrollRun = vi.fn(async () => stored);
+  engine.db.approvePayrollRun = vi
+    .fn()
+    .mockRejectedValueOnce(new DbError("Approving your own payroll needs confirmation.", "PAYROLL_CONFIRMATION_REQUIRED"))
+    .mockImplementationOnce(async () => (stored = run({ status: "approved", entryId: "en1", approvedBy: "Wanjiru", approvedAt: "2026-12-30T08:00:00Z" })));
+  open("/payroll/r1");
+  const user = userEvent.setup();
+  await user.click(await screen.findByRole("button", { name: "Approve and record" }));
+  const dialog = await screen.findByRole("dialog");
+  await user.type(within(dialog).getByLabelText("Approved by"), "Wanjiru");
+  await user.click(within(dialog).getByRole("button", { name: "Approve and record" }));
+  expect(await within(dialog).findByText("Approving your own payroll needs confirmation.")).toBeInTheDocument();
+  const record = within(dialog).getByRole("button", { name: "Approve and record" });
+  expect(record).toBeDisabled();
+  await user.click(within(dialog).getByRole("checkbox", { name: /approve it myself/ }));
+  await user.click(record);
+  expect(await screen.findByText("Recorded by Wanjiru on 30 Dec 2026")).toBeInTheDocument();
+  expect(engine.db.approvePayrollRun).toHaveBeenLastCalledWith("r1", { approver: "Wanjiru", confirmOwnApproval: true });
+});
