@@ -78,18 +78,19 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const run = await engine("createPayrollRun", [{ period: MONTH, frequency: "monthly", payDate: TODAY, kind: "regular" }]);
   const kamauLine = run.lines.find((line) => line.employee.id === "emp-kamau");
   assert.ok(kamauLine.input.items.some((item) => item.definition.treatment === "advance"), "the advance is recovered on the run");
+  // Runs need an approval step; nobody else submitted this one, so approving it is one's own.
+  await engine("savePayrollSettings", [{ ...(await engine("payrollSettings")), approvalRequired: true }]);
   await go(`/payroll/${run.id}`, longMonth(MONTH));
   await shot(page, "draft");
   await page.getByRole("button", { name: "Approve and record" }).click();
   await dialog(page).getByLabel("Approved by").fill("Wanjiru Kamau");
   await dialog(page).getByRole("button", { name: "Approve and record" }).click();
-  // Nobody else submitted it: approving one's own run needs its tick.
   const own = dialog(page).getByRole("checkbox", { name: /approve it myself/ });
-  if (await own.isVisible().catch(() => false)) {
-    await shot(page, "own-approval");
-    await own.check();
-    await dialog(page).getByRole("button", { name: "Approve and record" }).click();
-  }
+  await own.waitFor();
+  assert.equal(await dialog(page).getByRole("button", { name: "Approve and record" }).isDisabled(), true);
+  await shot(page, "own-approval");
+  await own.check();
+  await dialog(page).getByRole("button", { name: "Approve and record" }).click();
   await dialog(page).waitFor({ state: "hidden" });
   await page.getByText(/Recorded by Wanjiru Kamau/).waitFor();
   const recorded = await engine("payrollRun", [run.id]);

@@ -285,7 +285,7 @@ it("approving a run nobody else signed off: the engine asks, and the tick lets i
   engine.db.payrollRun = vi.fn(async () => stored);
   engine.db.approvePayrollRun = vi
     .fn()
-    .mockRejectedValueOnce(new DbError("Approving your own payroll needs confirmation.", "PAYROLL_CONFIRMATION_REQUIRED"))
+    .mockRejectedValueOnce(new DbError("Loan deductions exceed the staff loan balance. Confirm to continue.", "PAYROLL_CONFIRMATION_REQUIRED"))
     .mockImplementationOnce(async () => (stored = run({ status: "approved", entryId: "en1", approvedBy: "Wanjiru", approvedAt: "2026-12-30T08:00:00Z" })));
   open("/payroll/r1");
   const user = userEvent.setup();
@@ -293,7 +293,9 @@ it("approving a run nobody else signed off: the engine asks, and the tick lets i
   const dialog = await screen.findByRole("dialog");
   await user.type(within(dialog).getByLabelText("Approved by"), "Wanjiru");
   await user.click(within(dialog).getByRole("button", { name: "Approve and record" }));
-  expect(await within(dialog).findByText("Approving your own payroll needs confirmation.")).toBeInTheDocument();
+  // The engine's confirmation sentence is about loan balances: the tick says what is asked instead.
+  expect(await within(dialog).findByText(/Nobody else has signed the run off/)).toBeInTheDocument();
+  expect(within(dialog).queryByText("Loan deductions exceed the staff loan balance. Confirm to continue.")).toBeNull();
   const record = within(dialog).getByRole("button", { name: "Approve and record" });
   expect(record).toBeDisabled();
   await user.click(within(dialog).getByRole("checkbox", { name: /approve it myself/ }));

@@ -212,6 +212,7 @@ export const WORDS = {
   undoTitle: (payee: string, amount: string) => `Undo the payment of ${amount} to ${payee}?`,
   undoHint: "Posts a reversal of the payment; the amount is owed again.",
   undoDate: "Reversal date",
+  undoShared: "It was one settlement with other payments: undoing it undoes them all.",
   paymentUndone: "Payment undone",
   owed: (amount: string) => `Outstanding ${amount}`,
   paidFrom: "Paid from",

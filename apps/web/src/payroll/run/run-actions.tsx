@@ -243,8 +243,12 @@ function RecordDialog({ run, onClose }: { run: PayrollRun; onClose: () => void }
       showRun((await db.approvePayrollRun(run.id, Object.keys(options).length > 0 ? options : null)) as PayrollRun);
     } catch (error) {
       // Approving one's own run, or a run nobody submitted, goes ahead once ticked.
-      if (error instanceof DbError && error.code === "PAYROLL_CONFIRMATION_REQUIRED" && run.loanShortfalls.length === 0) setAsked(true);
-      setRefusal(engineSentence(error));
+      // The engine's one sentence for a confirmation speaks of loan balances; for one's own
+      // approval the tick and its words say what is being confirmed instead.
+      if (error instanceof DbError && error.code === "PAYROLL_CONFIRMATION_REQUIRED" && run.loanShortfalls.length === 0) {
+        setAsked(true);
+        setRefusal(null);
+      } else setRefusal(engineSentence(error));
       throw error;
     }
     toast.success(WORDS.recorded);

@@ -169,7 +169,7 @@ export function RunMoney({ run }: { run: PayrollRun }) {
         )}
       </CardContent>
       {paying && <PayDialog run={run} paying={paying} owed={paying.balance ? paying.balance.outstanding : rows.filter(isStatutory).reduce((sum, b) => sum + Math.max(0, b.outstanding), 0)} onClose={() => setPaying(null)} />}
-      {undoing && <UndoPaymentDialog payment={undoing} label={labelOf(undoing)} onClose={() => setUndoing(null)} />}
+      {undoing && <UndoPaymentDialog payment={undoing} label={labelOf(undoing)} shared={live.some((p) => p.id !== undoing.id && p.entryId === undoing.entryId)} onClose={() => setUndoing(null)} />}
     </Card>
   );
 }
@@ -266,7 +266,7 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
   );
 }
 
-function UndoPaymentDialog({ payment, label, onClose }: { payment: PayrollPayment; label: string; onClose: () => void }) {
+function UndoPaymentDialog({ payment, label, shared, onClose }: { payment: PayrollPayment; label: string; shared: boolean; onClose: () => void }) {
   const format = usePayrollFormat();
   const [date, setDate] = useState(format.today);
   const [refusal, setRefusal] = useState<string | null>(null);
@@ -281,7 +281,7 @@ function UndoPaymentDialog({ payment, label, onClose }: { payment: PayrollPaymen
     onClose();
   };
   return (
-    <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="undoPayrollPayment" title={WORDS.undoTitle(label, format.figure(payment.input.amount))} description={WORDS.undoHint} confirmLabel={WORDS.undo} destructive onConfirm={undo}>
+    <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="undoPayrollPayment" title={WORDS.undoTitle(label, format.figure(payment.input.amount))} description={shared ? `${WORDS.undoHint} ${WORDS.undoShared}` : WORDS.undoHint} confirmLabel={WORDS.undo} destructive onConfirm={undo}>
       <div className="flex flex-col gap-3">
         {refusal && (
           <Alert variant="destructive" data-slot="refusal">
