@@ -216,6 +216,7 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   assert.deepEqual([copy.status, copy.copiedFrom], ["draft", run.id]);
   assert.ok((await engine("payrollRun", [run.id])).reversalEntryId);
   await page.getByRole("button", { name: "Approve and record" }).waitFor();
+  await page.getByRole("link", { name: "Copy of an earlier run" }).waitFor();
   await shot(page, "reversed-copy");
   assert.deepEqual(page.problems, []);
 });

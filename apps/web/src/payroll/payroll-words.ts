@@ -117,6 +117,7 @@ export const WORDS = {
   preparedLine: (who: string, day: string) => `Submitted by ${who} on ${day}`,
   approvedLine: (who: string, day: string) => `Recorded by ${who} on ${day}`,
   copiedFrom: "Copy of an earlier run",
+  copiedFromHint: ", reversed. Payments made against it count towards this copy.",
   warnings: "Warnings",
   loanShortfalls: "Loan deductions above the loan balance",
   loanShortfall: (account: string, deducted: string, balance: string) => `${account}: ${deducted} deducted against a balance of ${balance}`,

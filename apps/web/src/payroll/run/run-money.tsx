@@ -123,7 +123,7 @@ export function RunMoney({ run }: { run: PayrollRun }) {
                 <TableRow key={`${balance.employeeId ?? ""}-${balance.liability ?? ""}-${balance.accountId ?? ""}`}>
                   <TableCell className="font-medium">{balance.label}</TableCell>
                   <TableCell className="hidden text-right tabular-nums sm:table-cell">{format.figure(balance.paid)}</TableCell>
-                  <TableCell className="text-right tabular-nums">{balance.outstanding > 0 || balance.total === 0 ? format.figure(balance.outstanding) : <Badge variant="success">{WORDS.paidUp}</Badge>}</TableCell>
+                  <TableCell className="whitespace-nowrap text-right tabular-nums">{balance.outstanding > 0 || balance.total === 0 ? format.figure(balance.outstanding) : <Badge variant="success">{WORDS.paidUp}</Badge>}</TableCell>
                   <TableCell className="text-right">
                     {balance.outstanding > 0 && gate !== "hidden" && (
                       <OfflineReason gate={gate}>

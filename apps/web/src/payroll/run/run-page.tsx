@@ -104,6 +104,14 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
       </KpiStrip>
       {run.preparedBy && run.preparedAt && <p className="text-sm text-muted-foreground">{WORDS.preparedLine(run.preparedBy, format.day(run.preparedAt.slice(0, 10)))}</p>}
       {run.approvedBy && run.approvedAt && <p className="text-sm text-muted-foreground">{WORDS.approvedLine(run.approvedBy, format.day(run.approvedAt.slice(0, 10)))}</p>}
+      {run.copiedFrom && (
+        <p className="text-sm text-muted-foreground">
+          <Link to="/payroll/$id" params={{ id: run.copiedFrom }} className="underline underline-offset-2">
+            {WORDS.copiedFrom}
+          </Link>
+          {WORDS.copiedFromHint}
+        </p>
+      )}
       {run.hrWarnings.length > 0 && (
         <Alert variant="warning">
           <AlertTitle>{WORDS.warnings}</AlertTitle>
