@@ -227,6 +227,7 @@ export function HomeScreen() {
   const toRemit = useTileQuery<{ period: string; amount: number }[]>("needs", "statutoryToRemit", [], gates.payroll && offers("statutoryToRemit"));
   const advances = useTileQuery<{ balance: number }[]>("needs", "salaryAdvanceBalances", [], gates.payroll && lens === "hr" && offers("salaryAdvanceBalances"));
   const payrollRuns = useTileQuery<PayrollRunRow[]>("comingUp", "payrollRuns", [], gates.payroll && offers("payrollRuns"));
+  const payrollNext = useTileQuery<{ period: string; payDate: string; status: string }>("needs", "payrollNext", [{ today }], gates.payroll && offers("payrollNext") && offers("createPayrollRun"));
   // The budget step is done once the book holds a budget.
   const budgetList = useTileQuery<unknown[]>("getStarted", "budgets", [], gates.getStarted && on("budgets") && offers("budgets"));
   // The fixed-assets step is done once the register holds an asset.
@@ -354,6 +355,7 @@ export function HomeScreen() {
     toRemit: toRemit.data,
     advances: advances.data,
     payrollRuns: payrollRuns.data,
+    payrollNext: payrollNext.data,
   };
   queue.push(...servedQueue(served));
 

@@ -361,6 +361,10 @@ describe("the payroll rows, from the recorded runs", () => {
       [["remit", 1, "PAYE and deductions for 2 months to remit, from November", 900_000, "/payroll"]],
     ],
     ["advances with a balance", { advances: [{ balance: 500_000 }, { balance: 0 }] }, [["advances", 3, "1 salary advance to recover", undefined, "/payroll"]]],
+    ["a month not started, its pay date in three days", { payrollNext: { period: "2026-12", payDate: "2026-12-20", status: "none" } }, [["payrollStart", 1, "December payroll not started", undefined, "/payroll"]]],
+    ["a month not started and overdue", { payrollNext: { period: "2026-12", payDate: "2026-12-16", status: "none" } }, [["payrollStart", 0, "December payroll not started", undefined, "/payroll"]]],
+    ["a month not started, its pay date further than ten days", { payrollNext: { period: "2026-12", payDate: "2026-12-28", status: "none" } }, []],
+    ["a month already started", { payrollNext: { period: "2026-12", payDate: "2026-12-20", status: "draft" } }, []],
     ["nothing owed", { payrollDue: [due("r1", "employee", 0)], toRemit: [], advances: [{ balance: 0 }] }, []],
   ])("%s", (_, reads, rows) => {
     expect(servedQueue({ today, ...reads }).map((item) => [item.kind, item.urgency, item.text, item.amount, item.to])).toEqual(rows);

@@ -6,6 +6,8 @@ import { core } from "@/wasm/core";
 import { COMING_UP_DAYS, groupByDay, plural, type ComingItem, type QueueItem } from "./home-model";
 
 export const QUEUE_DAYS = 7;
+/** A month's payroll is asked for once its pay date is this near. */
+const START_DAYS = 10;
 
 export interface DueBill {
   bill: { id: string; input: { dueDate: string } };
@@ -76,6 +78,8 @@ export interface ServedReads {
   /** Salary advances with a balance: read for the HR lens only. */
   advances?: readonly { balance: number }[];
   payrollRuns?: readonly PayrollRunRow[];
+  /** Where this month's payroll stands, read only where the user may start a run. */
+  payrollNext?: { period: string; payDate: string; status: string };
 }
 
 const dayMonth = (date: string) => formatDayText(date, "en-KE", false);
@@ -125,6 +129,12 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
 
   const receiving = (reads.orders ?? []).filter((order) => ORDER_TO_RECEIVE.has(order.status)).length;
   push(receiving > 0 && { kind: "poReceive", group: "Stock", urgency: 2, text: `${receiving} ${plural(receiving, "order", "orders")} waiting to be received`, to: "/bills", search: { tab: "orders" } });
+
+  const next = reads.payrollNext;
+  if (next && next.status === "none" && next.payDate <= core.addDays(reads.today, START_DAYS)) {
+    const urgency = next.payDate < reads.today ? 0 : next.payDate <= core.addDays(reads.today, 3) ? 1 : 2;
+    push({ kind: "payrollStart", group: "Payroll", urgency, text: `${monthName(next.period)} payroll not started`, to: "/payroll" });
+  }
 
   // Net pay: the employees' rows of recorded runs (the "everyone" rows repeat their sum).
   const owedNet = (reads.payrollDue ?? []).filter((row) => row.runId && row.payee.kind === "employee" && row.outstanding > 0);
