@@ -134,9 +134,18 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const bank = await saved("bank.csv", () => dialog(page).getByRole("button", { name: "Download" }).click());
   assert.match(bank.toString("utf8"), /0123456789/);
   assert.doesNotMatch(bank.toString("utf8"), /254712345678/, "M-PESA pay stays out of the bank file");
-  await page.getByRole("button", { name: "Files" }).click();
-  const p10 = await saved("p10.csv", () => page.getByRole("menuitem", { name: "PAYE return (P10)" }).click());
-  assert.match(p10.toString("utf8"), /A123456789B/);
+  // The returns and the lines, each as the engine wrote it.
+  for (const [item, name, start] of [
+    ["PAYE return (P10)", "p10.csv", /^(\uFEFF)?A123456789B,Achieng Otieno,Resident/],
+    ["NSSF return", "nssf.csv", /^(\uFEFF)?PAYROLL NUMBER,SURNAME/],
+    ["SHIF return", "shif.csv", /^(\uFEFF)?ID Number,Employee Name,SHA Number/],
+    ["Housing levy return", "ahl.csv", /^(\uFEFF)?Member Number \(ID Number\),Member Name/],
+    ["Lines (CSV)", "lines.csv", /^(\uFEFF)?period,/],
+  ]) {
+    await page.getByRole("button", { name: "Files" }).click();
+    const file = await saved(name, () => page.getByRole("menuitem", { name: item }).click());
+    assert.match(file.toString("utf8"), start, item);
+  }
 
   // Achieng paid through M-PESA, the payment undone, and paid again.
   const mpesaAccount = (await engine("listAccounts")).find((a) => a.role === "mobileMoney");
