@@ -199,16 +199,22 @@ function push(ctx, args) {
   });
   const claims = checkClaims(args.claims);
   const batchId = text(args.batchId, "batch id", 200);
+  // A batch pushed again because its answer was lost is accepted again, before
+  // its claims meet the heads it set itself.
+  if (space.parts.some((part) => part.batchId === batchId)) return { ok: true, conflicts: [] };
   const reserved = syncOf(ctx.state).reserved;
   const conflicts = [];
+  // In the batch's order: a later claim of one key stands on an earlier one of
+  // the same batch, whose id is its base.
+  const heads = new Map(space.heads);
   for (const claim of claims) {
     if (claim.key === null || claim.key === undefined) continue;
     if (reserved.has(claim.key)) conflicts.push({ claimId: claim.claimId, key: claim.key, reserved: true });
-    else if ((space.heads.get(claim.key) ?? "") !== claim.base) conflicts.push({ claimId: claim.claimId, key: claim.key, reserved: false });
+    else if ((heads.get(claim.key) ?? "") !== claim.base) conflicts.push({ claimId: claim.claimId, key: claim.key, reserved: false });
+    else heads.set(claim.key, claim.claimId);
   }
   if (conflicts.length > 0) return { ok: false, conflicts };
-  if (space.parts.some((part) => part.batchId === batchId)) return { ok: true, conflicts: [] };
-  for (const claim of claims) if (claim.key) space.heads.set(claim.key, claim.claimId);
+  space.heads = heads;
   bytes.forEach((part, index) => {
     space.head += 1;
     space.parts.push({

@@ -182,9 +182,17 @@ struct BatchRun {
     const std::string stamp = TAVORO_TRY(core::format_hlc(clock));
     const std::optional<core::SyncClock> read = core::parse_hlc(stamp);
     if (!read) return std::unexpected(core::invalid_input(core::kInvalidSyncClock));
-    TAVORO_TRY(sql_execute(
-        ctx.connection, "UPDATE tavoro_sync_context SET ms=?,counter=? WHERE singleton=1",
-        {static_cast<std::int64_t>(read->ms), static_cast<std::int64_t>(read->counter)}));
+    // Only ever forward: this device's own latest stamps may be newer than any
+    // in sync_clock (a table whose rows never change stamps none there, as the
+    // claim losses a ruling writes), and a clock set back would stamp the next
+    // local writes again with stamps already sent, out of their order.
+    const auto ms = static_cast<std::int64_t>(read->ms);
+    const auto counter = static_cast<std::int64_t>(read->counter);
+    TAVORO_TRY(
+        sql_execute(ctx.connection,
+                    "UPDATE tavoro_sync_context SET ms=MAX(ms,?), counter=CASE WHEN ?>ms "
+                    "THEN ? WHEN ?=ms THEN MAX(counter,?) ELSE counter END WHERE singleton=1",
+                    {ms, ms, counter, ms, counter}));
     return {};
   }
 

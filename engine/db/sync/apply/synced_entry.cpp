@@ -111,7 +111,13 @@ core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices&
 
   if (!services.posting_context || !services.chain_head || !services.insert_entry)
     return std::unexpected(core::storage_error());
-  const core::PostingContext posting = TAVORO_TRY(services.posting_context(ctx));
+  core::PostingContext posting = TAVORO_TRY(services.posting_context(ctx));
+  // This device's lock date guards what is written here, not what the space
+  // has already taken: an entry accepted ahead of a lock, or the undoing of a
+  // claim that lost to one (dated as the entry it undoes), must still be posted,
+  // or the set would fail on every attempt and this device would never catch
+  // up. Which of them stand is the claims' ruling, on the device that made them.
+  posting.lock_date.reset();
   TAVORO_TRY(core::check_journal_entry(*draft, posting));
   const SyncChainHead head = TAVORO_TRY(services.chain_head(ctx));
 
