@@ -113,6 +113,22 @@ test("the feed takes whole batches, rules claims by their document's head, pages
   assert.equal(joinedLate.body.trimmedThrough, 2);
 });
 
+test("a batch's claims of one key stand on each other in order, and a batch pushed again is accepted once", async () => {
+  const { first, spaceId } = await spaceWithTwo();
+  const a = await ticketOf(first, spaceId);
+  const claim = (claimId, base) => ({ claimId, key: "l".repeat(64), base, earliest: null, lock: true });
+  const pushed = async (batchId, claims) =>
+    (await rt(first, "mutation", "sync:push", { ticket: a.ticket, batchId, parts: ["AA=="], claims, resolver: 6 })).body.value;
+
+  // Two locks made one after the other before either was sent.
+  assert.deepEqual(await pushed("b1", [claim("l1", ""), claim("l2", "l1")]), { ok: true, conflicts: [] });
+  // The answer was lost and the same batch comes again: taken, not refused by the heads it set.
+  assert.deepEqual(await pushed("b1", [claim("l1", ""), claim("l2", "l1")]), { ok: true, conflicts: [] });
+  assert.deepEqual((await pushed("b2", [claim("l3", "l1")])).conflicts.map((c) => c.claimId), ["l3"]);
+  const page = (await rt(first, "query", "sync:since", { ticket: a.ticket, cursor: 0 })).body.value;
+  assert.deepEqual(page.parts.map((p) => p.batchId), ["b1"]);
+});
+
 test("refusals of the feed: a bad ticket, too many parts, an oversized part", async () => {
   const { first, spaceId } = await spaceWithTwo();
   const { ticket } = await ticketOf(first, spaceId);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the sync convergence benchmark over 10,000 seeds (or SEEDS), shared out
+# in equal ranges over JOBS processes (2 by default), and prints each range's
+# time and the seeds per second of the whole; a failing seed is printed with
+# the variable that runs it alone in the tests (TAVORO_SYNC_SEED).
+#   bench/sync_converge_seeds.sh [BENCH_BINARY]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+binary=${1:-build/bench/bench/db_sync_converge_bench}
+seeds=${SEEDS:-10000}
+jobs=${JOBS:-2}
+per=$(((seeds + jobs - 1) / jobs))
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+start=$(date +%s)
+pids=()
+for ((job = 0; job < jobs; job++)); do
+  first=$((1 + job * per))
+  count=$((first + per - 1 > seeds ? seeds - first + 1 : per))
+  ((count > 0)) || continue
+  TAVORO_SYNC_SEEDS="$first:$count" "$binary" --benchmark_format=console >"$logs/$job.txt" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+end=$(date +%s)
+for ((job = 0; job < jobs; job++)); do
+  [[ -f "$logs/$job.txt" ]] || continue
+  grep -E "BM_SyncConvergenceSeeds|seed [0-9]+" "$logs/$job.txt" || true
+done
+elapsed=$((end - start))
+echo "$seeds seeds in ${elapsed} s over $jobs processes"
+exit "$failed"
