@@ -25,7 +25,7 @@ core::Json invoice_on(std::string_view date) {
              {"taxRateBps", 1'600}}}}};
 }
 
-std::string numbers(SyncDevice& device) {
+std::string invoice_numbers(SyncDevice& device) {
   const auto rows =
       query_all_rows(device.books().connection, "SELECT number FROM invoices ORDER BY number");
   std::string text;
@@ -89,7 +89,7 @@ TEST(SyncInvoiceSeries, DevicesNumberingOfflineNeverUseANumberTwice) {
       "INV-0001 INV-0002 INV-0003 INV-0004 INV-B-0001 INV-B-0002 INV-B-0003 INV-C-0001 "
       "INV-C-0002 INV-C-0003";
   for (auto& device : devices) {
-    EXPECT_EQ(numbers(*device), expected) << device->node();
+    EXPECT_EQ(invoice_numbers(*device), expected) << device->node();
     EXPECT_EQ(query_int(device->books().connection,
                         "SELECT count(*) FROM sync_conflicts WHERE kind='renamed'"),
               0)
