@@ -207,8 +207,13 @@ Result<std::map<std::int64_t, std::int64_t>> claim_entries_by_txn(Connection& co
 
 Result<std::vector<std::int64_t>> waiting_txns(Connection& connection) {
   std::vector<std::int64_t> txns;
-  const std::vector<RowMap> rows = TAVORO_TRY(
-      query_all_rows(connection, "SELECT DISTINCT txn FROM sync_outbox ORDER BY txn LIMIT 2000"));
+  // One seek of the (txn, id) index per transaction: a DISTINCT would walk every
+  // change of the outbox to find transactions that are few and large.
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      connection,
+      "WITH RECURSIVE t(txn) AS (SELECT min(txn) FROM sync_outbox UNION ALL SELECT (SELECT "
+      "min(txn) FROM sync_outbox WHERE txn>t.txn) FROM t WHERE t.txn IS NOT NULL) SELECT txn "
+      "FROM t WHERE txn IS NOT NULL LIMIT 2000"));
   for (const RowMap& row : rows) {
     const std::int64_t txn = TAVORO_TRY(row_int(row, "txn"));
     txns.push_back(txn);
