@@ -3,7 +3,7 @@
 // sets, then healed; every seed must converge (the same checks as the tests).
 // TAVORO_SYNC_SEEDS=<first>:<count> chooses the seeds (1:10000 by default);
 // bench/sync_converge_seeds.sh shares 10,000 seeds out over several processes.
-// A failing seed is printed and ends the run.
+// Each failing seed is printed; the run goes on and counts them (`failed`).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -28,6 +28,7 @@ std::pair<std::uint64_t, std::uint64_t> seeds() {
 
 void BM_SyncConvergenceSeeds(benchmark::State& state) {
   const auto [first, count] = seeds();
+  std::int64_t failed = 0;
   for (auto _ : state) {
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
       ConvergenceRun run(seed);
@@ -37,11 +38,12 @@ void BM_SyncConvergenceSeeds(benchmark::State& state) {
         std::fprintf(stderr, "seed %llu (TAVORO_SYNC_SEED=%llu): %s\n",
                      static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed),
                      failure.c_str());
-        std::exit(1);
+        ++failed;
       }
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+  state.counters["failed"] = static_cast<double>(failed);
 }
 BENCHMARK(BM_SyncConvergenceSeeds)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -2,7 +2,8 @@
 # Runs the sync convergence benchmark over 10,000 seeds (or SEEDS), shared out
 # in equal ranges over JOBS processes (2 by default), and prints each range's
 # time and the seeds per second of the whole; a failing seed is printed with
-# the variable that runs it alone in the tests (TAVORO_SYNC_SEED).
+# the variable that runs it alone in the tests (TAVORO_SYNC_SEED), and the
+# script ends with status 1 when one failed.
 #   bench/sync_converge_seeds.sh [BENCH_BINARY]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,4 +31,5 @@ for ((job = 0; job < jobs; job++)); do
 done
 elapsed=$((end - start))
 echo "$seeds seeds in ${elapsed} s over $jobs processes"
+if grep -q "TAVORO_SYNC_SEED=" "$logs"/*.txt; then failed=1; fi
 exit "$failed"
