@@ -2,38 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "db/books/journal/entry_writer.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/pdf_text.hpp"
 
 namespace tavoro::db {
 namespace {
 
 using core::Json;
 using test_support::pay_record;
-
-// The text pdftotext reads back from the document.
-std::string pdf_text(const std::string& pdf, std::string_view name) {
-  const std::string path = ::testing::TempDir() + std::string(name);
-  {
-    std::ofstream out(path + ".pdf", std::ios::binary);
-    out << pdf;
-  }
-  const std::string command = "pdftotext -layout '" + path + ".pdf' '" + path + ".txt'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(path + ".txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::remove((path + ".pdf").c_str());
-  std::remove((path + ".txt").c_str());
-  return text.str();
-}
+using test_support::pdf_text;
 
 // Amina, 100,000.00 a month by bank, worked by hand on the set in force from
 // 2026-02-01: NSSF 6,000.00, SHIF 2,750.00, levy 1,500.00, taxable 89,750.00,
