@@ -132,14 +132,18 @@ core::Result<std::vector<AdvanceBalance>> salary_advance_balances(
       sum = TAVORO_TRY(money_add(sum, amount));
     }
   }
-  std::map<std::string, std::string> names;
-  const std::vector<Employee> employees = TAVORO_TRY(list_employee_pay_rows(books));
-  for (const Employee& employee : employees) names[employee.id] = employee.data.name;
   std::map<std::string, AdvanceBalance> balances;
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT * FROM payroll_advances WHERE (? IS NULL OR employee_id=?) ORDER BY rowid",
       {who, who}));
+  // A run asks this of every employee it adds: one with no advance must not
+  // read every employee's record, or creating a run grows with the square of
+  // the staff.
+  if (rows.empty()) return std::vector<AdvanceBalance>();
+  std::map<std::string, std::string> names;
+  const std::vector<Employee> employees = TAVORO_TRY(list_employee_pay_rows(books));
+  for (const Employee& employee : employees) names[employee.id] = employee.data.name;
   for (const RowMap& row : rows) {
     SalaryAdvance advance = TAVORO_TRY(read_salary_advance(row));
     const std::string employee = advance.input.employee_id;
