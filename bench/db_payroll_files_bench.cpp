@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_books.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/payroll/files/payroll_files.hpp"
 #include "db/payroll/payslips/payslips.hpp"
+#include "payroll_bench_books.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -43,35 +43,9 @@ PostedMonth& posted_month() {
   return month;
 }
 
-EmployeeInput employee(int index) {
-  EmployeeInput out;
-  out.name = "Employee " + std::to_string(index);
-  out.kra_pin = "A123456789B";
-  out.identity_number = std::to_string(20'000'000 + index);
-  out.nssf_number = std::to_string(100'000'000 + index);
-  out.sha_number = "SHA-" + std::to_string(100'000 + index);
-  out.start_date = "2024-01-01";
-  out.payment_method = BankPayment{.bank = "Equity Bank",
-                                   .branch = "001",
-                                   .account = std::to_string(1'000'000'000LL + index),
-                                   .account_name = std::nullopt};
-  out.basic_pay = 1'500'000 + static_cast<core::Amount>(index) * 10'000;
-  return out;
-}
-
 void set_up(BooksContext& books, std::string& run_id) {
   bench_call(books, "setupCompany", {core::parse_json(kPayrollCompany)});
-  exec_or_abort(books, "BEGIN");
-  for (int i = 0; i < kEmployees; ++i) {
-    const auto done = sql_execute(
-        books.connection,
-        "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES(?,?,?,?)",
-        {SqlValue("e-" + std::to_string(i)), SqlValue(employee_input_to_json(employee(i)).dump()),
-         SqlValue(std::string("2026-01-01T00:00:00Z")),
-         SqlValue(std::string("2026-01-01T00:00:00Z"))});
-    if (!done) std::abort();
-  }
-  exec_or_abort(books, "COMMIT");
+  insert_bench_employees(books, kEmployees);
   const core::Json run = bench_call(books, "createPayrollRun",
                                     {core::Json{{"period", "2026-06"},
                                                 {"frequency", "monthly"},

@@ -1,0 +1,46 @@
+// What the payroll benchmarks share: a month's worth of employees written straight
+// into the book (HR's save is not what they measure), each paid by bank with a
+// basic pay of its own.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "bench_books.hpp"
+#include "db/payroll/payroll.hpp"
+
+namespace tavoro::db {
+
+inline EmployeeInput bench_employee(int index) {
+  EmployeeInput out;
+  out.name = "Employee " + std::to_string(index);
+  out.kra_pin = "A123456789B";
+  out.identity_number = std::to_string(20'000'000 + index);
+  out.nssf_number = std::to_string(100'000'000 + index);
+  out.sha_number = "SHA-" + std::to_string(100'000 + index);
+  out.start_date = "2024-01-01";
+  out.payment_method = BankPayment{.bank = "Equity Bank",
+                                   .branch = "001",
+                                   .account = std::to_string(1'000'000'000LL + index),
+                                   .account_name = std::nullopt};
+  out.basic_pay = 1'500'000 + static_cast<core::Amount>(index) * 10'000;
+  return out;
+}
+
+// Employees e-0 … e-<count - 1>, in one transaction.
+inline void insert_bench_employees(BooksContext& books, int count) {
+  exec_or_abort(books, "BEGIN");
+  for (int i = 0; i < count; ++i) {
+    const auto done =
+        sql_execute(books.connection,
+                    "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES(?,?,?,?)",
+                    {SqlValue("e-" + std::to_string(i)),
+                     SqlValue(employee_input_to_json(bench_employee(i)).dump()),
+                     SqlValue(std::string("2026-01-01T00:00:00Z")),
+                     SqlValue(std::string("2026-01-01T00:00:00Z"))});
+    if (!done) std::abort();
+  }
+  exec_or_abort(books, "COMMIT");
+}
+
+}  // namespace tavoro::db
