@@ -78,7 +78,7 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await page.getByText("Use these books on your other devices").waitFor({ timeout: 20_000 });
   await shot(page, "2-off");
   await page.getByRole("button", { name: "Switch on" }).click();
-  await page.getByText("This device").waitFor({ timeout: 20_000 });
+  await page.getByText("This device", { exact: true }).waitFor({ timeout: 20_000 });
   const [space] = syncOf(fake.state).spaces.values();
   assert.ok(space, "the space was made on the service");
   const info = await call("syncInfo");
