@@ -15,6 +15,7 @@
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/payroll_reading.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/loan_shortfalls.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
@@ -36,10 +37,6 @@ constexpr auto record_fields(core::RecordTag<PayrollPaymentInput>) {
 namespace {
 
 constexpr std::array<std::string_view, 3> kRunStatusWords{"draft", "approved", "paid"};
-
-core::Json run_text(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
 
 core::Json warning_json(const PayrollWarning& warning) {
   core::Json out = core::Json::object();
@@ -164,13 +161,13 @@ core::Result<PayrollPaymentInput> payroll_payment_input_from_json(const core::Js
 core::Json payroll_payment_input_to_json(const PayrollPaymentInput& input) {
   core::Json out = core::Json::object();
   out["runId"] = input.run_id;
-  out["employeeId"] = run_text(input.employee_id);
-  out["liability"] = run_text(input.liability);
-  out["accountId"] = run_text(input.account_id);
+  out["employeeId"] = optional_text_json(input.employee_id);
+  out["liability"] = optional_text_json(input.liability);
+  out["accountId"] = optional_text_json(input.account_id);
   out["amount"] = input.amount;
   out["moneyAccountId"] = input.money_account_id;
   out["date"] = input.date;
-  out["note"] = run_text(input.note);
+  out["note"] = optional_text_json(input.note);
   return out;
 }
 
@@ -179,7 +176,7 @@ core::Json payroll_payment_to_json(const PayrollPayment& payment) {
   out["id"] = payment.id;
   out["input"] = payroll_payment_input_to_json(payment.input);
   out["entryId"] = payment.entry_id;
-  out["reversalEntryId"] = run_text(payment.reversal_entry_id);
+  out["reversalEntryId"] = optional_text_json(payment.reversal_entry_id);
   return out;
 }
 
@@ -192,17 +189,17 @@ core::Json serialize_payroll_run(const PayrollRun& run) {
   out["kind"] = kPayrollRunKindWords[static_cast<std::size_t>(run.kind)];
   out["status"] = payroll_run_status_word(run.status);
   out["totals"] = payroll_totals_to_json(run.totals);
-  out["entryId"] = run_text(run.entry_id);
+  out["entryId"] = optional_text_json(run.entry_id);
   out["periodStart"] = run.period_start;
   out["periodEnd"] = run.period_end;
   out["label"] = run.label;
   out["postingDate"] = run.posting_date;
-  out["preparedBy"] = run_text(run.prepared_by);
-  out["preparedAt"] = run_text(run.prepared_at);
-  out["approvedBy"] = run_text(run.approved_by);
-  out["approvedAt"] = run_text(run.approved_at);
-  out["reversalEntryId"] = run_text(run.reversal_entry_id);
-  out["copiedFrom"] = run_text(run.copied_from);
+  out["preparedBy"] = optional_text_json(run.prepared_by);
+  out["preparedAt"] = optional_text_json(run.prepared_at);
+  out["approvedBy"] = optional_text_json(run.approved_by);
+  out["approvedAt"] = optional_text_json(run.approved_at);
+  out["reversalEntryId"] = optional_text_json(run.reversal_entry_id);
+  out["copiedFrom"] = optional_text_json(run.copied_from);
   out["dueDate"] = run.due_date;
   core::Json lines = core::Json::array();
   for (const PayrollLine& line : run.lines) lines.push_back(serialize_payroll_line(line));
