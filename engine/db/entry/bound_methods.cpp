@@ -9,7 +9,6 @@
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/entry/batch.hpp"
-#include "db/entry/sync_apply_services.hpp"
 #include "db/group/group.hpp"
 #include "db/payroll/payroll.hpp"
 #include "db/pos/pos.hpp"
@@ -20,6 +19,7 @@
 #include "db/stock/stock.hpp"
 #include "db/switching/switching.hpp"
 #include "db/sync/sync.hpp"
+#include "db/sync_ops/sync_apply_services.hpp"
 #include "db/sync_ops/sync_ops.hpp"
 #include "db/tax/tax.hpp"
 

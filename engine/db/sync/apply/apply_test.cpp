@@ -13,12 +13,12 @@
 #include "db/books/testing/journal_fixture.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/entry/entry.hpp"
-#include "db/entry/sync_apply_services.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
+#include "db/sync_ops/sync_apply_services.hpp"
 
 namespace tavoro::db::test_support {
 namespace {

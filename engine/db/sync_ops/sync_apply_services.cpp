@@ -1,9 +1,9 @@
 // syncApply and wfDrain: device sync applies the other devices' change sets by table name
-// from just above the base, and the entry, which sees every domain, lends it
-// what only those domains know: the journal's chart, lock and chain, stock
-// costing and numbering, the fiscal queue, document lines, payroll records,
-// budget ranks and signed reconciliation snapshots.
-#include "db/entry/sync_apply_services.hpp"
+// from just above the base, and its operations, which sit above every domain the
+// apply reaches, lend it what only those domains know: the journal's chart, lock
+// and chain, stock costing and numbering, the fiscal queue, document lines,
+// payroll records, budget ranks and signed reconciliation snapshots.
+#include "db/sync_ops/sync_apply_services.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
