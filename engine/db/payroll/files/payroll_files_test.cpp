@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/books/journal/entry_writer.hpp"
-#include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/posted_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -59,10 +58,10 @@ std::string with_run(std::string text, std::string_view run_id) {
 // 2 x (6,000 + 1,800 + 1,800) = 19,200.00; SHIF 4,400.00; levy (both sides)
 // 2 x (1,500 + 450 + 450) = 4,800.00; net 70,441.65 + 2 x 26,193.75 =
 // 122,829.15. Baraka's name starts with "=" and holds a comma.
-class PayrollFilesTest : public test_support::PayrollTest {
+class PayrollFilesTest : public test_support::PostedRunTest {
  public:
   void SetUp() override {
-    PayrollTest::SetUp();
+    PostedRunTest::SetUp();
     store_employee("e-amina", staff("Amina Wanjiru", "Wanjiru", "Amina", 10'000'000, "A123456789B",
                                     "12345678", "123456789", "SHA-000101",
                                     BankPayment{.bank = "Equity Bank",
@@ -75,33 +74,6 @@ class PayrollFilesTest : public test_support::PayrollTest {
     store_employee("e-chege", staff("Chege Kamau", "Kamau", "Chege", 3'000'000, "A111222333C",
                                     "34567890", "345678901X", "SHA-000103", CashPayment{}));
     run_id = create();
-  }
-
-  std::string create() {
-    const Json run = ok("createPayrollRun", {Json{{"period", "2026-03"},
-                                                  {"frequency", "monthly"},
-                                                  {"payDate", "2026-03-27"},
-                                                  {"kind", "regular"}}});
-    return run.value("id", "");
-  }
-
-  // Recording is built elsewhere: this stands in for it with a payroll entry of
-  // the run and the columns a recorded run has.
-  std::string post(std::string_view run) {
-    core::JournalDraft draft;
-    draft.date = "2026-03-31";
-    draft.memo = "Payroll";
-    draft.source = core::EntrySource::Payroll;
-    draft.source_ref = std::string(run);
-    draft.lines = {core::JournalLine{account("6100"), 1000, std::nullopt, std::nullopt, {}},
-                   core::JournalLine{account("1020"), -1000, std::nullopt, std::nullopt, {}}};
-    const auto posted = post_entry(books(), draft);
-    EXPECT_TRUE(posted) << posted.error().message;
-    const std::string entry_id = rows_text(
-        "SELECT id FROM entries WHERE source='payroll' AND source_ref=?", {std::string(run)});
-    exec("UPDATE payroll_runs SET entry_id='" + entry_id + "',status='approved',approved_at='" +
-         std::string(test_support::kFixedNow) + "' WHERE id='" + std::string(run) + "'");
-    return entry_id;
   }
 
   Json statutory(std::string_view kind) {

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "db/books/journal/entry_writer.hpp"
-#include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/payroll/testing/pdf_text.hpp"
+#include "db/payroll/testing/posted_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -21,10 +20,10 @@ using test_support::pdf_text;
 // 2026-02-01: NSSF 6,000.00, SHIF 2,750.00, levy 1,500.00, taxable 89,750.00,
 // PAYE 19,308.35, net 70,441.65. Baraka, 30,000.00 by M-PESA: PAYE 731.25,
 // net 26,193.75.
-class PayslipTest : public test_support::PayrollTest {
+class PayslipTest : public test_support::PostedRunTest {
  public:
   void SetUp() override {
-    PayrollTest::SetUp();
+    PostedRunTest::SetUp();
     EmployeeInput amina = pay_record("Amina Wanjiru", 10'000'000);
     amina.identity_number = "12345678";
     amina.payment_method = BankPayment{.bank = "Equity Bank",
@@ -35,34 +34,6 @@ class PayslipTest : public test_support::PayrollTest {
     EmployeeInput baraka = pay_record("Baraka Otieno", 3'000'000);
     baraka.payment_method = MpesaPayment{.number = "0712345678"};
     store_employee("e-baraka", baraka);
-  }
-
-  std::string create(std::string_view period, std::string_view pay_date,
-                     std::string_view kind = "regular") {
-    return ok("createPayrollRun", {Json{{"period", period},
-                                        {"frequency", "monthly"},
-                                        {"payDate", pay_date},
-                                        {"kind", kind}}})
-        .value("id", "");
-  }
-
-  // Recording is built elsewhere: this stands in for it with a payroll entry of
-  // the run and the columns a recorded run has.
-  std::string post(std::string_view run) {
-    core::JournalDraft draft;
-    draft.date = "2026-03-31";
-    draft.memo = "Payroll";
-    draft.source = core::EntrySource::Payroll;
-    draft.source_ref = std::string(run);
-    draft.lines = {core::JournalLine{account("6100"), 1000, std::nullopt, std::nullopt, {}},
-                   core::JournalLine{account("1020"), -1000, std::nullopt, std::nullopt, {}}};
-    const auto posted = post_entry(books(), draft);
-    EXPECT_TRUE(posted) << posted.error().message;
-    const std::string entry_id = rows_text(
-        "SELECT id FROM entries WHERE source='payroll' AND source_ref=?", {std::string(run)});
-    exec("UPDATE payroll_runs SET entry_id='" + entry_id + "',status='approved',approved_at='" +
-         std::string(test_support::kFixedNow) + "' WHERE id='" + std::string(run) + "'");
-    return entry_id;
   }
 
   void reverse(std::string_view run, std::string_view entry) {

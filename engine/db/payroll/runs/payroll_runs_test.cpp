@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/books/journal/entry_writer.hpp"
-#include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/posted_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -24,12 +23,12 @@ Json march_run() {
               {"kind", "regular"}};
 }
 
-class PayrollRunTest : public test_support::PayrollTest {
+class PayrollRunTest : public test_support::PostedRunTest {
  public:
   // Two full-month staff worked by hand below, a joiner and a leaver of
   // March 2026, and four who are not paid by a March monthly run.
   void SetUp() override {
-    PayrollTest::SetUp();
+    PostedRunTest::SetUp();
     store_employee("e-amina", pay_record("Amina", 10'000'000));
     store_employee("e-baraka", pay_record("Baraka", 3'000'000));
     store_employee("e-chege", pay_record("Chege", 3'000'000, "2026-03-16"));
@@ -77,25 +76,6 @@ class PayrollRunTest : public test_support::PayrollTest {
         db(), "UPDATE employees SET data_json=json_set(data_json,'$.basicPay',?) WHERE id=?",
         {SqlValue(std::int64_t{basic_pay}), SqlValue(std::string(employee_id))});
     ASSERT_TRUE(done) << done.error().message;
-  }
-
-  // Stands in for the recording: a payroll entry of the run and the columns a
-  // recorded run has.
-  std::string post(std::string_view run_id) {
-    core::JournalDraft draft;
-    draft.date = "2026-03-31";
-    draft.memo = "Payroll";
-    draft.source = core::EntrySource::Payroll;
-    draft.source_ref = std::string(run_id);
-    draft.lines = {core::JournalLine{account("6100"), 1000, std::nullopt, std::nullopt, {}},
-                   core::JournalLine{account("1020"), -1000, std::nullopt, std::nullopt, {}}};
-    const auto posted = post_entry(books(), draft);
-    EXPECT_TRUE(posted) << posted.error().message;
-    const std::string entry_id = rows_text(
-        "SELECT id FROM entries WHERE source='payroll' AND source_ref=?", {std::string(run_id)});
-    exec("UPDATE payroll_runs SET entry_id='" + entry_id + "',status='approved',approved_at='" +
-         std::string(test_support::kFixedNow) + "' WHERE id='" + std::string(run_id) + "'");
-    return entry_id;
   }
 
   void pay(std::string_view run_id, std::string_view payment_id, std::string_view employee_id,
