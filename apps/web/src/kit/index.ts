@@ -13,6 +13,7 @@ export * from "./form/layout";
 export { errorMessages } from "./form/errors";
 export type { BaseFieldProps } from "./form/field-shell";
 export * from "./form/plain-rows";
+export * from "./form/app-form-dialog";
 
 export * from "./grid/columns";
 export * from "./grid/data-grid";

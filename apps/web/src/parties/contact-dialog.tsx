@@ -2,8 +2,7 @@
 // `upsertContact`. The engine checks every value; its refusal stands beside the field
 // it is about (or above the form) and what was typed stays.
 import type { AnyFieldApi } from "@tanstack/react-form";
-import { FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
-import { Button } from "@/kit/ui/button";
+import { AppFormDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { contactInput, KIND_LABELS, refusalField, saveContact, type Contact, type ContactKind } from "./contacts";
 import { clearRefusal, showRefusal } from "./refusals";
@@ -57,50 +56,27 @@ export function ContactDialog({ contact, kind = "customer", fixedKind = false, i
     },
   });
 
-  const footer = (
-    <form.AppForm>
-      <form.Subscribe selector={(state) => state.isSubmitting}>
-        {(submitting) => (
-          <Button variant="outline" disabled={submitting} onClick={onClose}>
-            Cancel
-          </Button>
-        )}
-      </form.Subscribe>
-      <form.SubmitButton pendingLabel="Saving…">Save</form.SubmitButton>
-    </form.AppForm>
-  );
-
   return (
-    <form.Subscribe selector={(state) => state.isSubmitting}>
-      {(submitting) => (
-        <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} title={title} footer={footer}>
-          <form.AppForm>
-            <form.Form aria-label={title}>
-              <FieldGroup>
-                <form.FormErrorSummary />
-                {!fixedKind && (
-                  <form.AppField name="kind" listeners={clearOnChange}>
-                    {(field) => <field.ChoiceField label="This contact is a" options={KIND_CHOICES} />}
-                  </form.AppField>
-                )}
-                <form.AppField name="name" listeners={clearOnChange}>
-                  {(field) => <field.TextField label="Name" autoComplete="organization" autoFocus />}
-                </form.AppField>
-                <form.AppField name="phone" listeners={clearOnChange}>
-                  {(field) => <field.TextField label="Phone" type="tel" inputMode="tel" autoComplete="tel" optional />}
-                </form.AppField>
-                <form.AppField name="email" listeners={clearOnChange}>
-                  {(field) => <field.TextField label="Email" type="email" inputMode="email" autoComplete="email" optional />}
-                </form.AppField>
-                <form.AppField name="taxId" listeners={clearOnChange}>
-                  {(field) => <field.TextField label="Tax PIN" autoComplete="off" optional />}
-                </form.AppField>
-                <button type="submit" hidden />
-              </FieldGroup>
-            </form.Form>
-          </form.AppForm>
-        </ResponsiveDialog>
-      )}
-    </form.Subscribe>
+    <form.AppForm>
+      <AppFormDialog title={title} submitLabel="Save" pendingLabel="Saving…" onClose={onClose}>
+        {!fixedKind && (
+          <form.AppField name="kind" listeners={clearOnChange}>
+            {(field) => <field.ChoiceField label="This contact is a" options={KIND_CHOICES} />}
+          </form.AppField>
+        )}
+        <form.AppField name="name" listeners={clearOnChange}>
+          {(field) => <field.TextField label="Name" autoComplete="organization" autoFocus />}
+        </form.AppField>
+        <form.AppField name="phone" listeners={clearOnChange}>
+          {(field) => <field.TextField label="Phone" type="tel" inputMode="tel" autoComplete="tel" optional />}
+        </form.AppField>
+        <form.AppField name="email" listeners={clearOnChange}>
+          {(field) => <field.TextField label="Email" type="email" inputMode="email" autoComplete="email" optional />}
+        </form.AppField>
+        <form.AppField name="taxId" listeners={clearOnChange}>
+          {(field) => <field.TextField label="Tax PIN" autoComplete="off" optional />}
+        </form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
   );
 }

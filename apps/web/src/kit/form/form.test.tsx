@@ -1,8 +1,12 @@
-// The form kit: when errors show, how money is typed and re-written, and submitting from
-// a footer outside the form element.
+// The form kit: when errors show, how money is typed and re-written, submitting from
+// a footer outside the form element, and the form's dialog that cannot be left while it
+// submits.
+import type { AnyFormApi } from "@tanstack/react-form";
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { makeMoney } from "../format";
+import { setWindowWidth } from "../test/setup";
+import { AppFormDialog } from "./app-form-dialog";
 import { useAppForm } from "./form";
 
 vi.mock("@/wasm/core", () => import("../test/fake-core"));
@@ -144,5 +148,54 @@ describe("money field", () => {
     render(<MoneyForm external={123_456} />);
     await user.click(screen.getByRole("button", { name: "Fill" }));
     await waitFor(() => expect(screen.getByRole("textbox", { name: "Amount" })).toHaveValue("1,234.56"));
+  });
+});
+
+describe("the form's dialog", () => {
+  function LocationDialog({ save, onClose }: { save: (name: string) => Promise<string | null>; onClose: () => void }) {
+    const form = useAppForm({
+      defaultValues: { name: "" },
+      onSubmit: async ({ value, formApi }) => {
+        const refusal = await save(value.name);
+        // As a screen shows the engine's refusal of the whole form.
+        if (refusal) (formApi as AnyFormApi).setErrorMap({ onServer: refusal });
+        else onClose();
+      },
+    });
+    return (
+      <form.AppForm>
+        <AppFormDialog title="Add a location" submitLabel="Add" pendingLabel="Adding…" onClose={onClose}>
+          <form.AppField name="name">{(field) => <field.TextField label="Name" />}</form.AppField>
+        </AppFormDialog>
+      </form.AppForm>
+    );
+  }
+
+  it.each([1024, 390])("at %i pixels submits on Enter, waits while saving and shows the refusal above the fields", async (width) => {
+    setWindowWidth(width);
+    const user = userEvent.setup();
+    const onClose = vi.fn();
+    let answer!: (refusal: string | null) => void;
+    const save = vi.fn(() => new Promise<string | null>((resolve) => (answer = resolve)));
+    render(<LocationDialog save={save} onClose={onClose} />);
+    await user.type(await screen.findByRole("textbox", { name: "Name" }), "Westlands{Enter}");
+    expect(save).toHaveBeenCalledWith("Westlands");
+    const adding = await screen.findByRole("button", { name: "Adding…" });
+    expect(adding).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Cancel" })).toBeDisabled();
+    await user.keyboard("{Escape}");
+    expect(screen.getByRole("form", { name: "Add a location" })).toBeInTheDocument();
+    expect(onClose).not.toHaveBeenCalled();
+
+    answer("A location of that name exists");
+    const summary = await screen.findByText("A location of that name exists");
+    expect(summary.closest("[data-slot=form-error-summary]")).not.toBeNull();
+    expect(screen.getByRole("textbox", { name: "Name" })).toHaveValue("Westlands");
+    expect(onClose).not.toHaveBeenCalled();
+
+    // Idle again, it closes on Escape as on Cancel.
+    await user.click(screen.getByRole("button", { name: "Cancel" }));
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(2));
   });
 });

@@ -4,7 +4,7 @@
 import { useStore } from "@tanstack/react-form";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Button, FieldGroup, FieldSeparator, ResponsiveDialog, useAppForm } from "@/kit";
+import { AppFormDialog, FieldSeparator, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
 import { checkEmployeeForm, employeeForm, employeeInput, type EmployeeForm } from "../payroll-rules";
@@ -40,54 +40,38 @@ export function EmployeeDialog({ employee, onClose }: { employee: Employee | nul
     },
   });
   const method = useStore(form.store, (state) => state.values.method);
-  const submitting = useStore(form.store, (state) => state.isSubmitting);
-
-  const footer = (
-    <form.AppForm>
-      <Button variant="outline" disabled={submitting} onClick={onClose}>
-        {WORDS.cancel}
-      </Button>
-      <form.SubmitButton pendingLabel={WORDS.saving}>{WORDS.save}</form.SubmitButton>
-    </form.AppForm>
-  );
 
   return (
-    <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} title={title} footer={footer}>
-      <form.AppForm>
-        <form.Form aria-label={title}>
-          <FieldGroup>
-            <form.FormErrorSummary />
-            <form.AppField name="name">{(field) => <field.TextField label={WORDS.name} autoFocus maxLength={256} />}</form.AppField>
-            <form.AppField name="jobTitle">{(field) => <field.TextField label={WORDS.jobTitle} optional maxLength={256} />}</form.AppField>
-            <FieldSeparator>{WORDS.statutory}</FieldSeparator>
-            <form.AppField name="kraPin">{(field) => <field.TextField label={WORDS.kraPin} optional autoComplete="off" maxLength={256} />}</form.AppField>
-            <form.AppField name="identityNumber">{(field) => <field.TextField label={WORDS.identityNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
-            <form.AppField name="nssfNumber">{(field) => <field.TextField label={WORDS.nssfNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
-            <form.AppField name="shaNumber">{(field) => <field.TextField label={WORDS.shaNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
-            <FieldSeparator>{WORDS.pay}</FieldSeparator>
-            <form.AppField name="employmentType">{(field) => <field.SelectField label={WORDS.employmentType} options={TYPES} />}</form.AppField>
-            <form.AppField name="frequency">{(field) => <field.SelectField label={WORDS.frequency} options={FREQUENCIES} />}</form.AppField>
-            <form.AppField name="startDate">{(field) => <field.DateField label={WORDS.startDate} formatDate={format.day} />}</form.AppField>
-            <form.AppField name="basicPay">
-              {(field) => <field.MoneyField label={WORDS.basicPay} description={WORDS.basicPayHint} parse={(text) => format.codec.parse(text)} format={(minor) => format.codec.format(minor)} currency={format.codec.currency.symbol} />}
-            </form.AppField>
-            <form.AppField name="method">{(field) => <field.ChoiceField label={WORDS.paymentMethod} options={METHODS} />}</form.AppField>
-            {method === "mpesa" && <form.AppField name="mpesaNumber">{(field) => <field.TextField label={WORDS.mpesaNumber} type="tel" inputMode="tel" maxLength={32} />}</form.AppField>}
-            {method === "bank" && (
-              <>
-                <form.AppField name="bank">{(field) => <field.TextField label={WORDS.bank} maxLength={128} />}</form.AppField>
-                <form.AppField name="bankBranch">{(field) => <field.TextField label={WORDS.bankBranch} maxLength={128} />}</form.AppField>
-                <form.AppField name="bankAccount">{(field) => <field.TextField label={WORDS.bankAccount} maxLength={64} />}</form.AppField>
-              </>
-            )}
-            <form.AppField name="phone">{(field) => <field.TextField label={WORDS.phone} optional type="tel" inputMode="tel" maxLength={256} />}</form.AppField>
-            <form.AppField name="email">{(field) => <field.TextField label={WORDS.email} optional type="email" inputMode="email" maxLength={256} />}</form.AppField>
-            <form.AppField name="resident">{(field) => <field.SwitchField label={WORDS.resident} />}</form.AppField>
-            <form.AppField name="disabilityExemption">{(field) => <field.SwitchField label={WORDS.disability} />}</form.AppField>
-            <button type="submit" hidden />
-          </FieldGroup>
-        </form.Form>
-      </form.AppForm>
-    </ResponsiveDialog>
+    <form.AppForm>
+      <AppFormDialog title={title} submitLabel={WORDS.save} pendingLabel={WORDS.saving} onClose={onClose}>
+        <form.AppField name="name">{(field) => <field.TextField label={WORDS.name} autoFocus maxLength={256} />}</form.AppField>
+        <form.AppField name="jobTitle">{(field) => <field.TextField label={WORDS.jobTitle} optional maxLength={256} />}</form.AppField>
+        <FieldSeparator>{WORDS.statutory}</FieldSeparator>
+        <form.AppField name="kraPin">{(field) => <field.TextField label={WORDS.kraPin} optional autoComplete="off" maxLength={256} />}</form.AppField>
+        <form.AppField name="identityNumber">{(field) => <field.TextField label={WORDS.identityNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
+        <form.AppField name="nssfNumber">{(field) => <field.TextField label={WORDS.nssfNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
+        <form.AppField name="shaNumber">{(field) => <field.TextField label={WORDS.shaNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
+        <FieldSeparator>{WORDS.pay}</FieldSeparator>
+        <form.AppField name="employmentType">{(field) => <field.SelectField label={WORDS.employmentType} options={TYPES} />}</form.AppField>
+        <form.AppField name="frequency">{(field) => <field.SelectField label={WORDS.frequency} options={FREQUENCIES} />}</form.AppField>
+        <form.AppField name="startDate">{(field) => <field.DateField label={WORDS.startDate} formatDate={format.day} />}</form.AppField>
+        <form.AppField name="basicPay">
+          {(field) => <field.MoneyField label={WORDS.basicPay} description={WORDS.basicPayHint} parse={(text) => format.codec.parse(text)} format={(minor) => format.codec.format(minor)} currency={format.codec.currency.symbol} />}
+        </form.AppField>
+        <form.AppField name="method">{(field) => <field.ChoiceField label={WORDS.paymentMethod} options={METHODS} />}</form.AppField>
+        {method === "mpesa" && <form.AppField name="mpesaNumber">{(field) => <field.TextField label={WORDS.mpesaNumber} type="tel" inputMode="tel" maxLength={32} />}</form.AppField>}
+        {method === "bank" && (
+          <>
+            <form.AppField name="bank">{(field) => <field.TextField label={WORDS.bank} maxLength={128} />}</form.AppField>
+            <form.AppField name="bankBranch">{(field) => <field.TextField label={WORDS.bankBranch} maxLength={128} />}</form.AppField>
+            <form.AppField name="bankAccount">{(field) => <field.TextField label={WORDS.bankAccount} maxLength={64} />}</form.AppField>
+          </>
+        )}
+        <form.AppField name="phone">{(field) => <field.TextField label={WORDS.phone} optional type="tel" inputMode="tel" maxLength={256} />}</form.AppField>
+        <form.AppField name="email">{(field) => <field.TextField label={WORDS.email} optional type="email" inputMode="email" maxLength={256} />}</form.AppField>
+        <form.AppField name="resident">{(field) => <field.SwitchField label={WORDS.resident} />}</form.AppField>
+        <form.AppField name="disabilityExemption">{(field) => <field.SwitchField label={WORDS.disability} />}</form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
   );
 }

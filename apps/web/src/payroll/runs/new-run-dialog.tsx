@@ -3,10 +3,9 @@
 // pay date in a locked period, say) shows above the form.
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
+import { AppFormDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
-import { useStore } from "@tanstack/react-form";
 import { monthEnd, newRunDefaults } from "../payroll-rules";
 import type { PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
@@ -49,32 +48,15 @@ export function NewRunDialog({ onClose, onCreated }: { onClose: () => void; onCr
       onCreated(run);
     },
   });
-  const submitting = useStore(form.store, (state) => state.isSubmitting);
-
-  const footer = (
-    <form.AppForm>
-      <Button variant="outline" disabled={submitting} onClick={onClose}>
-        {WORDS.cancel}
-      </Button>
-      <form.SubmitButton pendingLabel={WORDS.starting}>{WORDS.startRun}</form.SubmitButton>
-    </form.AppForm>
-  );
-
   return (
-    <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} title={WORDS.newRun} footer={footer}>
-      <form.AppForm>
-        <form.Form aria-label={WORDS.newRun}>
-          <FieldGroup>
-            <form.FormErrorSummary />
-            <form.AppField name="period" listeners={{ onChange: ({ value }) => form.setFieldValue("payDate", monthEnd(value)) }}>
-              {(field) => <field.SelectField label={WORDS.month} options={monthChoices(format.today)} />}
-            </form.AppField>
-            <form.AppField name="payDate">{(field) => <field.DateField label={WORDS.payDate} formatDate={format.day} />}</form.AppField>
-            <form.AppField name="kind">{(field) => <field.ChoiceField label={WORDS.runKind} options={KINDS} />}</form.AppField>
-            <button type="submit" hidden />
-          </FieldGroup>
-        </form.Form>
-      </form.AppForm>
-    </ResponsiveDialog>
+    <form.AppForm>
+      <AppFormDialog title={WORDS.newRun} submitLabel={WORDS.startRun} pendingLabel={WORDS.starting} onClose={onClose}>
+        <form.AppField name="period" listeners={{ onChange: ({ value }) => form.setFieldValue("payDate", monthEnd(value)) }}>
+          {(field) => <field.SelectField label={WORDS.month} options={monthChoices(format.today)} />}
+        </form.AppField>
+        <form.AppField name="payDate">{(field) => <field.DateField label={WORDS.payDate} formatDate={format.day} />}</form.AppField>
+        <form.AppField name="kind">{(field) => <field.ChoiceField label={WORDS.runKind} options={KINDS} />}</form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
   );
 }

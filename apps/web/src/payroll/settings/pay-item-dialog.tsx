@@ -1,9 +1,8 @@
 // A pay item definition: a new one of the book's own, or a change of one listed (a saved
 // item with a built-in's id takes the built-in's place).
-import { useStore } from "@tanstack/react-form";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
+import { AppFormDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
 import type { PayItemDefinition } from "../payroll-types";
@@ -48,31 +47,16 @@ export function PayItemDialog({ item, taken, onClose }: { item: PayItemDefinitio
       onClose();
     },
   });
-  const submitting = useStore(form.store, (state) => state.isSubmitting);
-  const footer = (
-    <form.AppForm>
-      <Button variant="outline" disabled={submitting} onClick={onClose}>
-        {WORDS.cancel}
-      </Button>
-      <form.SubmitButton pendingLabel={WORDS.saving}>{WORDS.save}</form.SubmitButton>
-    </form.AppForm>
-  );
   return (
-    <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} title={title} footer={footer}>
-      <form.AppForm>
-        <form.Form aria-label={title}>
-          <FieldGroup>
-            <form.FormErrorSummary />
-            <form.AppField name="name">{(field) => <field.TextField label={WORDS.itemName} autoFocus />}</form.AppField>
-            <form.AppField name="kind">{(field) => <field.ChoiceField label={WORDS.itemKind} options={KINDS} />}</form.AppField>
-            <form.AppField name="treatment">{(field) => <field.SelectField label={WORDS.treatment} options={TREATMENTS} />}</form.AppField>
-            <form.AppField name="taxable">{(field) => <field.SwitchField label={WORDS.taxable} />}</form.AppField>
-            <form.AppField name="pensionable">{(field) => <field.SwitchField label={WORDS.pensionable} />}</form.AppField>
-            <form.AppField name="active">{(field) => <field.SwitchField label={WORDS.itemActive} />}</form.AppField>
-            <button type="submit" hidden />
-          </FieldGroup>
-        </form.Form>
-      </form.AppForm>
-    </ResponsiveDialog>
+    <form.AppForm>
+      <AppFormDialog title={title} submitLabel={WORDS.save} pendingLabel={WORDS.saving} onClose={onClose}>
+        <form.AppField name="name">{(field) => <field.TextField label={WORDS.itemName} autoFocus />}</form.AppField>
+        <form.AppField name="kind">{(field) => <field.ChoiceField label={WORDS.itemKind} options={KINDS} />}</form.AppField>
+        <form.AppField name="treatment">{(field) => <field.SelectField label={WORDS.treatment} options={TREATMENTS} />}</form.AppField>
+        <form.AppField name="taxable">{(field) => <field.SwitchField label={WORDS.taxable} />}</form.AppField>
+        <form.AppField name="pensionable">{(field) => <field.SwitchField label={WORDS.pensionable} />}</form.AppField>
+        <form.AppField name="active">{(field) => <field.SwitchField label={WORDS.itemActive} />}</form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
   );
 }
