@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/payroll/payroll_reading.hpp"
+#include "db/payroll/payroll_text.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -183,10 +184,6 @@ void put_optional(core::Json& out, std::string_view key, const std::optional<std
   if (text) out[std::string(key)] = *text;
 }
 
-core::Json text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Json payment_method_json(const PayrollPaymentMethod& method) {
   core::Json out = core::Json::object();
   if (const auto* mpesa = std::get_if<MpesaPayment>(&method)) {
@@ -197,7 +194,7 @@ core::Json payment_method_json(const PayrollPaymentMethod& method) {
     out["bank"] = bank->bank;
     out["branch"] = bank->branch;
     out["account"] = bank->account;
-    out["accountName"] = text_or_null(bank->account_name);
+    out["accountName"] = optional_text_json(bank->account_name);
   } else {
     out["kind"] = "cash";
   }
@@ -307,25 +304,25 @@ core::Json employee_input_to_json(const EmployeeInput& input) {
   put_optional(out, "contractEnd", input.contract_end);
   if (input.retirement_age) out["retirementAge"] = *input.retirement_age;
   out["dims"] = core::serialize_dims(input.dims);
-  out["id"] = text_or_null(input.id);
+  out["id"] = optional_text_json(input.id);
   out["name"] = input.name;
-  out["surname"] = text_or_null(input.surname);
-  out["otherNames"] = text_or_null(input.other_names);
-  out["kraPin"] = text_or_null(input.kra_pin);
-  out["identityNumber"] = text_or_null(input.identity_number);
-  out["nssfNumber"] = text_or_null(input.nssf_number);
-  out["shaNumber"] = text_or_null(input.sha_number);
-  out["phone"] = text_or_null(input.phone);
-  out["email"] = text_or_null(input.email);
+  out["surname"] = optional_text_json(input.surname);
+  out["otherNames"] = optional_text_json(input.other_names);
+  out["kraPin"] = optional_text_json(input.kra_pin);
+  out["identityNumber"] = optional_text_json(input.identity_number);
+  out["nssfNumber"] = optional_text_json(input.nssf_number);
+  out["shaNumber"] = optional_text_json(input.sha_number);
+  out["phone"] = optional_text_json(input.phone);
+  out["email"] = optional_text_json(input.email);
   out["paymentMethod"] = payment_method_json(input.payment_method);
   out["employmentType"] = kEmploymentTypeWords[static_cast<std::size_t>(input.employment_type)];
   out["frequency"] = serialize_pay_frequency(input.frequency);
   out["startDate"] = input.start_date;
-  out["endDate"] = text_or_null(input.end_date);
-  out["jobTitle"] = text_or_null(input.job_title);
+  out["endDate"] = optional_text_json(input.end_date);
+  out["jobTitle"] = optional_text_json(input.job_title);
   out["resident"] = input.resident;
   out["disabilityExemption"] = input.disability_exemption;
-  out["disabilityExpiry"] = text_or_null(input.disability_expiry);
+  out["disabilityExpiry"] = optional_text_json(input.disability_expiry);
   out["basicPay"] = input.basic_pay;
   core::Json items = core::Json::array();
   for (const PayrollItem& item : input.recurring_items) items.push_back(payroll_item_to_json(item));

@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/payslips/payslips.hpp"
 
 namespace tavoro::db {
@@ -195,9 +196,6 @@ core::Result<PayrollP9> payroll_p9_rows(BooksContext& books, std::uint32_t year,
 }
 
 core::Json serialize_payroll_p9(const PayrollP9& p9) {
-  const auto optional_text = [](const std::optional<std::string>& text) {
-    return text ? core::Json(*text) : core::Json(nullptr);
-  };
   core::Json employees = core::Json::array();
   for (const PayrollP9Employee& card : p9.employees) {
     core::Json months = core::Json::array();
@@ -211,9 +209,9 @@ core::Json serialize_payroll_p9(const PayrollP9& p9) {
     core::Json one = core::Json::object();
     one["employeeId"] = card.employee_id;
     one["name"] = card.name;
-    one["kraPin"] = optional_text(card.kra_pin);
+    one["kraPin"] = optional_text_json(card.kra_pin);
     one["businessName"] = card.business_name;
-    one["businessPin"] = optional_text(card.business_pin);
+    one["businessPin"] = optional_text_json(card.business_pin);
     one["months"] = std::move(months);
     one["totals"] = serialize_p9_amounts(card.totals);
     employees.push_back(std::move(one));
