@@ -3,9 +3,8 @@
 import { cleanBusinessName } from "@/device/business-actions";
 import type { BusinessRecord } from "@/device/businesses";
 import { actions } from "@/page/page-actions";
-import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
+import { AppFormDialog, useAppForm } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
-import { useStore } from "@tanstack/react-form";
 
 const NAME_MAX = 80;
 
@@ -27,31 +26,13 @@ export function RenameDialog({ business, onClose }: { business: BusinessRecord; 
       onClose();
     },
   });
-  const submitting = useStore(form.store, (state) => state.isSubmitting);
   return (
     <form.AppForm>
-      <ResponsiveDialog
-        open
-        onOpenChange={(open) => !open && !submitting && onClose()}
-        dismissible={!submitting}
-        title="Rename business"
-        footer={
-          <>
-            <Button variant="outline" disabled={submitting} onClick={onClose}>
-              Cancel
-            </Button>
-            <form.SubmitButton pendingLabel="Saving…">Save</form.SubmitButton>
-          </>
-        }
-      >
-        <form.Form aria-label="Rename business">
-          <FieldGroup>
-            <form.AppField name="name" validators={{ onChange: ({ value }) => renameError(value), onSubmit: ({ value }) => renameError(value) }}>
-              {(field) => <field.TextField label="Business name" maxLength={NAME_MAX} autoFocus />}
-            </form.AppField>
-          </FieldGroup>
-        </form.Form>
-      </ResponsiveDialog>
+      <AppFormDialog title="Rename business" submitLabel="Save" pendingLabel="Saving…" onClose={onClose}>
+        <form.AppField name="name" validators={{ onChange: ({ value }) => renameError(value), onSubmit: ({ value }) => renameError(value) }}>
+          {(field) => <field.TextField label="Business name" maxLength={NAME_MAX} autoFocus />}
+        </form.AppField>
+      </AppFormDialog>
     </form.AppForm>
   );
 }
