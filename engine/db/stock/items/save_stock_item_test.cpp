@@ -228,5 +228,18 @@ TEST_F(SaveStockItemTest, TheListSearchesNamesSkusAndWholePlus) {
   EXPECT_EQ(ok("stockTracked", {}), true);
 }
 
+TEST_F(SaveStockItemTest, TheListIsInNameOrderWithoutRegardToCase) {
+  for (const char* name : {"banana", "Cherry", "_under", "Apple", "apricot", "Zebra", "Apple pie"})
+    item(name);
+  item("aardvark", Json{{"archived", true}});
+  item("Aardwolf", Json{{"archived", true}});
+  // Names equal but for case (as device sync can leave them) keep their order as bytes.
+  exec("UPDATE stock_items SET name='APPLE' WHERE name='Apple pie'");
+  std::string names;
+  for (const Json& one : ok("stockItems", {Json{{"archived", true}}}))
+    names += one["name"].get<std::string>() + ",";
+  EXPECT_EQ(names, "_under,APPLE,Apple,apricot,banana,Cherry,Zebra,aardvark,Aardwolf,");
+}
+
 }  // namespace
 }  // namespace tavoro::db

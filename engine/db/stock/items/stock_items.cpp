@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_set>
@@ -73,6 +74,22 @@ core::Result<bool> column_flag(const ColumnRow& row, int column) {
 
 core::Result<double> reserved_quantity(BooksContext& books, std::string_view item_id) {
   return stock_reserved_quantity(books, item_id, std::nullopt);
+}
+
+// SQLite's NOCASE order: bytes compared with only the ASCII capitals folded, a
+// shorter text first when it is the start of the longer.
+bool before_without_case(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+  };
+  const std::size_t shared = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < shared; ++i) {
+    const unsigned char left = fold(a[i]);
+    const unsigned char right = fold(b[i]);
+    if (left != right) return left < right;
+  }
+  return a.size() < b.size();
 }
 
 core::Status fill_reserved(BooksContext& books, StockItem& item) {
@@ -166,15 +183,29 @@ core::Result<std::vector<StockItem>> list_stock_items(BooksContext& books,
     items.push_back(std::move(item));
     return RowFlow::Continue;
   };
+  // The rows come in the index's order (archived, then name as bytes); putting
+  // them in order of the name without regard to case here, stably, gives what
+  // ORDER BY s.archived,s.name COLLATE NOCASE gives, ties included, without
+  // SQLite's sorter copying every whole row of a large list.
   TAVORO_TRY(query_each_column_row(
       books.connection,
       std::string(kItemSelect) +
           "WHERE (s.archived=0 OR ?1) AND (?2 IS NULL OR instr(lower(s.name),lower(?2))>0 OR "
           "instr(lower(COALESCE(s.sku,'')),lower(?2))>0 OR lower(COALESCE(s.plu,''))=lower(?2)) "
-          "ORDER BY s.archived,s.name COLLATE NOCASE",
+          "ORDER BY s.archived,s.name",
       {std::int64_t{options.archived.value_or(false) ? 1 : 0}, sql_optional_text(options.search)},
       add));
-  return items;
+  // Positions are sorted, so each record moves once.
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::stable_sort(order, [&items](std::size_t a, std::size_t b) {
+    if (items[a].archived != items[b].archived) return items[b].archived;
+    return before_without_case(items[a].name, items[b].name);
+  });
+  std::vector<StockItem> sorted;
+  sorted.reserve(items.size());
+  for (const std::size_t at : order) sorted.push_back(std::move(items[at]));
+  return sorted;
 }
 
 core::Result<core::TaxClass> etims_tax_class_for_key(BooksContext& books, std::string_view key) {
