@@ -7,11 +7,11 @@ import { PAGE_WORDS } from "@/stock-common/stock-words";
 import { itemMovesQuery } from "../stock-reads";
 import { BatchList } from "./batch-list";
 import { MoveList } from "./move-list";
-import { whereItIs, type LocationStock, type StockBatch, type StockItem } from "./stock-rules";
+import { whereItIs, type ItemLookup, type LocationStock, type StockBatch, type StockItem } from "./stock-rules";
 
 export interface HistorySheetProps {
   item: StockItem;
-  items: ReadonlyMap<string, StockItem>;
+  items: ItemLookup;
   /** A location id as words; none while locations are off. */
   nameOf?: (id: string) => string;
   byLocation: readonly LocationStock[] | null;

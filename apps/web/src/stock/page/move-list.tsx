@@ -2,11 +2,11 @@
 // and where, its KRA state, the signed quantity and the balance after it.
 import { Badge, type MoneyFormatter } from "@/kit";
 import { ETIMS_MOVE_BADGES, formatQuantity } from "@/stock-common/stock-model";
-import { moveLine, type StockItem, type StockMove } from "./stock-rules";
+import { moveLine, type ItemLookup, type StockMove } from "./stock-rules";
 
 export interface MoveListProps {
   moves: readonly StockMove[];
-  items: ReadonlyMap<string, StockItem>;
+  items: ItemLookup;
   /** A location id as words; none while locations are off. */
   nameOf?: (id: string) => string;
   money: MoneyFormatter;

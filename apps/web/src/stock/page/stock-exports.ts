@@ -3,7 +3,7 @@
 import type { ExportDocument } from "@/kit";
 import { MOVE_LABELS, roundQuantity, signedQuantity } from "@/stock-common/stock-model";
 import { PAGE_WORDS } from "@/stock-common/stock-words";
-import { movesForExport, type StockItem, type StockMove, type StockRow } from "./stock-rules";
+import { movesForExport, type ItemLookup, type StockMove, type StockRow } from "./stock-rules";
 
 export function listDocument(rows: readonly StockRow[], options: { title: string; byLocation: boolean; filters?: string }): ExportDocument {
   let total = 0;
@@ -46,7 +46,7 @@ export function listDocument(rows: readonly StockRow[], options: { title: string
 
 export function movesDocument(
   moves: readonly StockMove[],
-  options: { items: ReadonlyMap<string, StockItem>; nameOf?: (id: string) => string; from: string; to: string; title: string },
+  options: { items: ItemLookup; nameOf?: (id: string) => string; from: string; to: string; title: string },
 ): ExportDocument {
   const nameOf = options.nameOf;
   const rows = movesForExport(moves).map((move) => {

@@ -58,10 +58,12 @@ import {
   filterCounts,
   FILTERS,
   inTransitValue,
+  itemIndex,
   itemRows,
   locationRows,
   movable,
   pendingEtims,
+  searchWords,
   shownFilters,
   summarise,
   visibleRows,
@@ -136,7 +138,9 @@ export function StockPage() {
 
   const itemsRead = useQuery(stockItemsQuery);
   const items = useMemo(() => itemsRead.data ?? [], [itemsRead.data]);
-  const itemMap = useMemo(() => new Map(items.map((item) => [item.id, item])), [items]);
+  // Looked up only by the movement lines, the history and the exports, which all come
+  // after the table's first rows: the index is made on the first look-up.
+  const itemMap = useMemo(() => itemIndex(items), [items]);
   const moves = useQuery(latestMovesQuery(locationId));
   // Asked once the items are drawn: the engine answers one call at a time, and the table
   // over all locations does not need it.
@@ -160,8 +164,14 @@ export function StockPage() {
   );
   const counts = useMemo(() => filterCounts(rows), [rows]);
   const summary = useMemo(() => summarise(rows), [rows]);
-  const shown = useMemo(() => visibleRows(rows, filter, typed), [rows, filter, typed]);
-  const movableItems = useMemo(() => items.filter(movable), [items]);
+  // "All" without a search and without archived items is every row: the list as it is,
+  // without another pass over it.
+  const everyRow = filter === "all" && counts.archived === 0 && searchWords(typed).length === 0;
+  const shown = useMemo(() => (everyRow ? rows : visibleRows(rows, filter, typed)), [everyRow, rows, filter, typed]);
+  const firstMovable = useMemo(() => items.find(movable), [items]);
+  // The movement dialog's choice of items, listed only while it is open.
+  const moving = open?.kind === "move";
+  const movableItems = useMemo(() => (moving ? items.filter(movable) : []), [items, moving]);
   const anyBatches = items.some((item) => item.trackBatches);
 
   // `?move=` opens its dialog once the items are known, then leaves the address.
@@ -187,7 +197,6 @@ export function StockPage() {
     [canMove, canAdd],
   );
 
-  const firstMovable = movableItems[0];
   const openMove = (mode: MoveMode) => firstMovable && setOpen({ kind: "move", mode, item: firstMovable });
   const summaryLabel = chosen ? PAGE_WORDS.stockValueAt(chosen.name) : PAGE_WORDS.stockValue;
   const transit = !locationId && byLocation.data ? inTransitValue(byLocation.data) : 0;

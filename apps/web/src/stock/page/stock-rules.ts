@@ -67,15 +67,23 @@ export interface StockRow {
   reserved: number;
   value: number;
   level: StockLevel | null;
-  /** The lower-cased name and code the search looks in. */
-  haystack: string;
 }
 
 export type StockFilter = "all" | "low" | "oversold" | "uncounted" | "archived";
 export const FILTERS: readonly StockFilter[] = ["all", "low", "oversold", "uncounted", "archived"];
 
+// The lower-cased name and code the search looks in, made on the first search that
+// reads an item rather than for every item as the list arrives; an item read again
+// is a new object, so nothing stale is kept.
+const haystacks = new WeakMap<StockItem, string>();
+
 function haystackOf(item: StockItem): string {
-  return `${item.name}\n${item.sku ?? ""}`.toLowerCase();
+  let text = haystacks.get(item);
+  if (text === undefined) {
+    text = `${item.name}\n${item.sku ?? ""}`.toLowerCase();
+    haystacks.set(item, text);
+  }
+  return text;
 }
 
 export function itemRows(items: readonly StockItem[]): StockRow[] {
@@ -85,8 +93,20 @@ export function itemRows(items: readonly StockItem[]): StockRow[] {
     reserved: item.reserved,
     value: item.value,
     level: item.trackQuantity ? stockLevel(item.quantity, item.reorderLevel) : null,
-    haystack: haystackOf(item),
   }));
+}
+
+/** Items by id, the index made on the first look-up. */
+export type ItemLookup = Pick<ReadonlyMap<string, StockItem>, "get">;
+
+export function itemIndex(items: readonly StockItem[]): ItemLookup {
+  let byId: Map<string, StockItem> | null = null;
+  return {
+    get(id) {
+      byId ??= new Map(items.map((item) => [item.id, item]));
+      return byId.get(id);
+    },
+  };
 }
 
 /** The rows of one location: only tracked items held there, at its figures. */
@@ -104,7 +124,6 @@ export function locationRows(items: readonly StockItem[], rows: readonly Locatio
       reserved: row.reserved,
       value: row.value,
       level: locationLevel(row.onHand, row.lowStock),
-      haystack: haystackOf(item),
     });
   }
   return out;
@@ -116,7 +135,8 @@ export function searchWords(text: string): string[] {
 }
 
 export function matchesWords(row: StockRow, words: readonly string[]): boolean {
-  for (const word of words) if (!row.haystack.includes(word)) return false;
+  const haystack = haystackOf(row.item);
+  for (const word of words) if (!haystack.includes(word)) return false;
   return true;
 }
 
