@@ -1,7 +1,7 @@
 // The item table: a row per item (or per item held at the chosen location) with its
 // badges, quantity, cost and value, and each row's actions. The kit's grid draws
 // only the rows in view, so a book of ten thousand items lists as fast as one of ten.
-import { useMemo, useState, type ReactNode, type SyntheticEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode, type SyntheticEvent } from "react";
 import {
   Badge,
   Button,
@@ -42,18 +42,51 @@ function Badges({ row }: { row: StockRow }) {
   );
 }
 
-function ActionsMenu({ row, actions }: { row: StockRow; actions: RowActions }) {
+export function ActionsMenu({ row, actions }: { row: StockRow; actions: RowActions }) {
   const { item } = row;
+  // Each row's menu is made when its button is first used: a menu per row drawn took
+  // about a third of drawing the table's first page.
+  // The press that made the menu: 0 from the keyboard, else the mouse's click count.
+  const [made, setMade] = useState<number | null>(null);
+  const trigger = useRef<HTMLButtonElement>(null);
+  // The press that made the menu opens it through its own button, so that it takes the
+  // focus as it shows and hands it back as it hides, like a menu that was there all along.
+  useEffect(() => {
+    if (made === null) return;
+    trigger.current?.focus();
+    trigger.current?.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, detail: made }));
+  }, [made]);
   const canMove = !!actions.move && movable(item);
   const move = (mode: MoveMode) => () => actions.move?.(mode, item);
   // The menu opens in a portal, whose clicks and keys still bubble to the row in React:
   // choosing "Edit" must not also open the history.
   const keep = (event: SyntheticEvent) => event.stopPropagation();
+  if (made === null) {
+    return (
+      <span data-no-row-activate onClick={keep} onKeyDown={keep}>
+        <Button
+          variant="ghost"
+          size="icon-sm"
+          aria-label={PAGE_WORDS.actions(item.name)}
+          aria-haspopup="menu"
+          aria-expanded={false}
+          onClick={(event) => setMade(event.detail)}
+          onKeyDown={(event) => {
+            if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+            event.preventDefault();
+            setMade(0);
+          }}
+        >
+          ⋯
+        </Button>
+      </span>
+    );
+  }
   return (
     <span data-no-row-activate onClick={keep} onKeyDown={keep}>
     <DropdownMenu>
       <DropdownMenuTrigger>
-        <Button variant="ghost" size="icon-sm" aria-label={PAGE_WORDS.actions(item.name)}>
+        <Button ref={trigger} variant="ghost" size="icon-sm" aria-label={PAGE_WORDS.actions(item.name)}>
           ⋯
         </Button>
       </DropdownMenuTrigger>
