@@ -4,7 +4,11 @@
 // changes with it.
 #include "db/base/sync/capture.hpp"
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
@@ -133,21 +137,82 @@ std::vector<std::string> capture_trigger_statements(const SyncTable& table,
   return statements;
 }
 
-core::Status sync_trigger_sql(Connection& connection) {
+namespace {
+
+// What the captured columns are read from: the name and text of every table and
+// view in every schema of the connection (PRAGMA table_info looks through them
+// all). A table's text in sqlite_schema is rewritten by every ALTER TABLE, so
+// the same stamp means the same columns for every catalogue table.
+Result<std::string> tables_stamp(Connection& connection) {
+  std::string stamp;
+  const auto feed = [&stamp](std::string_view text) {
+    stamp += std::to_string(text.size());
+    stamp += ':';
+    stamp += text;
+  };
+  const std::vector<RowMap> schemas =
+      TAVORO_TRY(query_all_rows(connection, "SELECT name FROM pragma_database_list ORDER BY seq"));
+  for (const RowMap& schema : schemas) {
+    const std::string_view name = TAVORO_TRY(row_str(schema, "name"));
+    feed(name);
+    TAVORO_TRY(query_each_row(connection,
+                              "SELECT name,coalesce(sql,'') AS sql FROM " + quote_identifier(name) +
+                                  ".sqlite_schema WHERE type IN ('table','view') ORDER BY name",
+                              {}, [&feed](RowMap&& row) -> Result<RowFlow> {
+                                const std::string_view table = TAVORO_TRY(row_str(row, "name"));
+                                const std::string_view text = TAVORO_TRY(row_str(row, "sql"));
+                                feed(table);
+                                feed(text);
+                                return RowFlow::Continue;
+                              }));
+  }
+  return stamp;
+}
+
+// Every statement that (re)creates the triggers, as one text in catalogue order:
+// each table's old triggers dropped, so installing again replaces the
+// connection's triggers instead of failing, then its new ones created.
+Result<std::string> trigger_batch(Connection& connection) {
+  std::string batch;
   for (const SyncTable& table : synced_tables()) {
     const std::vector<std::string> columns = TAVORO_TRY(captured_columns(connection, table));
     // A catalogue table this book does not hold yet has nothing to capture.
     if (columns.empty()) continue;
-    // Installing again replaces the connection's triggers instead of failing.
     for (std::string_view suffix : {"_i", "_u", "_d"}) {
-      TAVORO_TRY(sql_execute_batch(connection,
-                                   "DROP TRIGGER IF EXISTS temp." + trigger_name(table, suffix)));
+      batch += "DROP TRIGGER IF EXISTS temp." + trigger_name(table, suffix) + ";\n";
     }
     for (const std::string& statement : capture_trigger_statements(table, columns)) {
-      TAVORO_TRY(sql_execute_batch(connection, statement));
+      batch += statement;
+      batch += '\n';
     }
   }
-  return {};
+  return batch;
+}
+
+struct GeneratedTriggers {
+  std::string stamp;
+  std::string batch;
+};
+
+}  // namespace
+
+core::Status sync_trigger_sql(Connection& connection) {
+  // Every proven book of this build has the same tables, so the triggers made
+  // for the first book the process installs them on serve every later book of
+  // the same tables; another book's are generated for it alone. Reading each
+  // table's columns and writing every trigger's text was about half of opening a
+  // book. The catalogue is compiled in and never changes in a process, and the
+  // first book's triggers are never replaced, so every thread may read them.
+  std::string stamp = TAVORO_TRY(tables_stamp(connection));
+  static const std::optional<GeneratedTriggers> first =
+      [&connection, &stamp]() -> std::optional<GeneratedTriggers> {
+    Result<std::string> batch = trigger_batch(connection);
+    if (!batch) return std::nullopt;
+    return GeneratedTriggers{stamp, std::move(*batch)};
+  }();
+  if (first && first->stamp == stamp) return sql_execute_batch(connection, first->batch);
+  const std::string batch = TAVORO_TRY(trigger_batch(connection));
+  return sql_execute_batch(connection, batch);
 }
 
 }  // namespace tavoro::db

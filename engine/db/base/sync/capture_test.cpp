@@ -1,0 +1,79 @@
+// The capture triggers each connection is given: whichever books were opened
+// before it, a connection's triggers are the ones its own tables call for.
+#include "db/base/sync/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "db/base/book_open.hpp"
+#include "db/base/books_schema.hpp"
+#include "db/base/connection.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// A book made from the embedded schema, with `change` run on it before its
+// sync context (and so its triggers) is made.
+Connection book_changed_by(std::string_view change) {
+  Connection connection = *Connection::open_memory();
+  EXPECT_TRUE(sql_execute_batch(connection, "PRAGMA foreign_keys=ON"));
+  EXPECT_TRUE(create_books_schema(connection, books_schema_text()));
+  if (!change.empty()) {
+    EXPECT_TRUE(sql_execute_batch(connection, change));
+  }
+  EXPECT_TRUE(init_sync_context(connection, 1'000));
+  return connection;
+}
+
+std::string installed_capture_triggers(Connection& connection) {
+  const auto text = query_scalar(connection,
+                                 "SELECT group_concat(sql,char(10)) FROM (SELECT sql FROM "
+                                 "sqlite_temp_schema WHERE type='trigger' ORDER BY rowid)");
+  EXPECT_TRUE(text && std::holds_alternative<std::string>(*text));
+  return text && std::holds_alternative<std::string>(*text) ? std::get<std::string>(*text) : "";
+}
+
+std::string contacts_update_trigger(Connection& connection) {
+  const auto text = query_scalar(connection,
+                                 "SELECT sql FROM sqlite_temp_schema WHERE "
+                                 "name='tavoro_sync_contacts_u'");
+  EXPECT_TRUE(text && std::holds_alternative<std::string>(*text));
+  return text && std::holds_alternative<std::string>(*text) ? std::get<std::string>(*text) : "";
+}
+
+TEST(CaptureTriggers, EveryConnectionGetsTheTriggersOfItsOwnTables) {
+  Connection first = book_changed_by("");
+  const std::string usual = installed_capture_triggers(first);
+  EXPECT_NE(usual.find("tavoro_sync_contacts_u"), std::string::npos);
+  Connection second = book_changed_by("");
+  EXPECT_EQ(installed_capture_triggers(second), usual)
+      << "a second book of the same tables gets the same triggers";
+
+  // A column more in one table: that book's update trigger carries it; the
+  // next usual book's does not.
+  Connection altered = book_changed_by("ALTER TABLE contacts ADD COLUMN note TEXT");
+  EXPECT_NE(contacts_update_trigger(altered).find("\"note\""), std::string::npos);
+  EXPECT_EQ(contacts_update_trigger(first).find("\"note\""), std::string::npos);
+  Connection after = book_changed_by("");
+  EXPECT_EQ(installed_capture_triggers(after), usual);
+
+  // A catalogue table missing: nothing captures it, and everything else still is.
+  Connection without = book_changed_by("DROP TABLE dismissed_suggestions");
+  const std::string fewer = installed_capture_triggers(without);
+  EXPECT_EQ(fewer.find("tavoro_sync_dismissed_suggestions_"), std::string::npos);
+  EXPECT_NE(usual.find("tavoro_sync_dismissed_suggestions_"), std::string::npos);
+  EXPECT_NE(fewer.find("tavoro_sync_contacts_u"), std::string::npos);
+
+  // Installed again on one connection, the triggers replace themselves.
+  ASSERT_TRUE(sql_execute_batch(after, "SAVEPOINT again"));
+  ASSERT_TRUE(sync_trigger_sql(after));
+  ASSERT_TRUE(sql_execute_batch(after, "RELEASE again"));
+  EXPECT_EQ(installed_capture_triggers(after), usual);
+}
+
+}  // namespace
+}  // namespace tavoro::db
