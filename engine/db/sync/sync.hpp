@@ -109,14 +109,6 @@ core::Json sync_claim_json(const SyncClaim& claim);
 
 inline constexpr std::uint32_t kSyncResolver = 6;
 
-struct SyncBatch {
-  std::int64_t through = 0;
-  std::vector<SyncOp> ops;
-  std::vector<SyncClaim> claims;
-};
-
-core::Json sync_batch_json(const SyncBatch& batch);
-
 struct SyncIncoming {
   std::vector<SyncOp> ops;
   std::vector<SyncClaim> claims;
@@ -132,10 +124,10 @@ core::Result<SyncIncoming> read_sync_incoming(const core::Json& value);
 
 inline constexpr std::int64_t kDefaultSyncBudget = 393'216;
 
-// The next change set of the outbox under the byte budget (1 to 32 MiB), or
-// none when the outbox is empty. Changes too large to send move to
-// sync_rejects; nothing else is removed.
-core::Result<std::optional<SyncBatch>> sync_read(BooksContext& ctx, std::int64_t budget);
+// The next change set of the outbox under the byte budget (1 to 32 MiB) in its
+// wire form (a SyncBatch as JSON), or none when the outbox is empty. Changes
+// too large to send move to sync_rejects; nothing else is removed.
+core::Result<std::optional<core::Json>> sync_read(BooksContext& ctx, std::int64_t budget);
 
 // Settles the pending claims up to `through` as won (recording their heads and
 // the lock date) and removes the acknowledged changes, all or nothing.
@@ -289,8 +281,8 @@ std::span<const TableRule> unsynced_table_rules();
 core::Result<SyncInfo> sync_turn_on_command(BooksContext& books, const core::Json& argument);
 core::Result<SyncInfo> sync_turn_off_command(BooksContext& books);
 core::Result<std::optional<std::string>> sync_key_command(BooksContext& books);
-core::Result<std::optional<SyncBatch>> sync_read_command(BooksContext& books,
-                                                         const core::Json& argument);
+core::Result<std::optional<core::Json>> sync_read_command(BooksContext& books,
+                                                          const core::Json& argument);
 core::Status sync_ack_command(BooksContext& books, const core::Json& argument);
 core::Result<ClaimPlan> sync_claim_plan_command(BooksContext& books, const core::Json& keys,
                                                 const core::Json& action);

@@ -42,8 +42,8 @@ core::Result<core::Json> sync_info_body(BooksContext& books, std::string_view,
 
 core::Result<core::Json> sync_read_body(BooksContext& books, std::string_view,
                                         std::span<const core::Json> args) {
-  const std::optional<SyncBatch> batch = TAVORO_TRY(sync_read_command(books, argument_at(args, 0)));
-  return batch ? sync_batch_json(*batch) : core::Json(nullptr);
+  std::optional<core::Json> batch = TAVORO_TRY(sync_read_command(books, argument_at(args, 0)));
+  return batch ? std::move(*batch) : core::Json(nullptr);
 }
 
 core::Result<core::Json> sync_ack_body(BooksContext& books, std::string_view,
@@ -107,8 +107,8 @@ core::Status sync_conflict_dismiss_command(BooksContext& books, const core::Json
       books, [&](BooksContext& ctx) -> Status { return dismiss_sync_conflict(ctx, id); });
 }
 
-core::Result<std::optional<SyncBatch>> sync_read_command(BooksContext& books,
-                                                         const core::Json& argument) {
+core::Result<std::optional<core::Json>> sync_read_command(BooksContext& books,
+                                                          const core::Json& argument) {
   TAVORO_TRY(core::check_command_input(argument));
   std::int64_t budget = kDefaultSyncBudget;
   if (!argument.is_null()) {

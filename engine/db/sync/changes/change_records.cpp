@@ -201,19 +201,6 @@ core::Json sync_claim_json(const SyncClaim& claim) {
   return value;
 }
 
-core::Json sync_batch_json(const SyncBatch& batch) {
-  core::Json value = core::Json::object();
-  value["through"] = batch.through;
-  core::Json ops = core::Json::array();
-  for (const SyncOp& op : batch.ops) ops.push_back(sync_op_json(op));
-  value["ops"] = std::move(ops);
-  core::Json claims = core::Json::array();
-  for (const SyncClaim& claim : batch.claims) claims.push_back(sync_claim_json(claim));
-  value["claims"] = std::move(claims);
-  value["resolver"] = kSyncResolver;
-  return value;
-}
-
 core::Result<SyncIncoming> read_sync_incoming(const core::Json& value) {
   if (!value.is_object()) return std::unexpected(core::fields_error());
   for (const auto& [name, member] : value.items()) {

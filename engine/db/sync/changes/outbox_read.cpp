@@ -23,6 +23,8 @@ constexpr std::int64_t kMaxBatchBytes = 33'554'432;
 constexpr std::size_t kMaxBatchOps = 100'000;
 constexpr std::int64_t kMaxBatchClaims = 512;
 constexpr std::int64_t kChangeOverhead = 64;
+constexpr std::int64_t kMaxSafeInteger = 9'007'199'254'740'991;
+constexpr std::size_t kMaxTextBytes = 1'048'576;
 constexpr std::string_view kTooLargeToSend =
     "This change is too large to send to your other devices";
 constexpr std::string_view kTooLargeAtOnce =
@@ -42,50 +44,84 @@ Result<std::string> utc_text_of_ms(std::int64_t ms) {
   return date + time;
 }
 
+// A value of the outbox as it travels, rewritten in place: integers as signed
+// numbers, a real without a fraction as the integer. False when it is beyond its
+// bound or not a value at all.
+bool travel_value(core::Json& value) {
+  switch (value.type()) {
+    case core::Json::value_t::null:
+      return true;
+    case core::Json::value_t::number_unsigned:
+      if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger)) return false;
+      value = value.get<std::int64_t>();
+      return true;
+    case core::Json::value_t::number_integer: {
+      const auto number = value.get<std::int64_t>();
+      return number >= -kMaxSafeInteger && number <= kMaxSafeInteger;
+    }
+    case core::Json::value_t::string:
+      return value.get_ref<const std::string&>().size() <= kMaxTextBytes;
+    default: {
+      // Reals and byte arrays take the wire reader's own rules.
+      auto read = read_sync_value(value);
+      if (!read) return false;
+      value = sync_value_json(*read);
+      return true;
+    }
+  }
+}
+
+// The outbox is read straight into the reply's JSON: the stored key and columns
+// are parsed once and their values moved into the change, rather than copied
+// through change records and written out again.
 struct BatchReading {
   BooksContext& ctx;
-  SyncBatch batch;
+  std::int64_t through = 0;
+  core::Json ops = core::Json::array();
   std::int64_t bytes = 0;
   std::vector<std::int64_t> too_large;
+  std::vector<SyncClaim> claims;
 
-  Result<std::vector<SyncValue>> key_values(std::string_view text) {
-    const core::Json pk = core::parse_json(text);
+  static Result<core::Json> key_values(std::string_view text) {
+    core::Json pk = core::parse_json(text);
     if (!pk.is_array()) return std::unexpected(core::storage_error());
-    std::vector<SyncValue> values;
-    for (const core::Json& item : pk) {
-      auto read = read_sync_value(item);
-      if (!read) return std::unexpected(core::storage_error());
-      values.push_back(std::move(*read));
+    for (core::Json& item : pk) {
+      if (!travel_value(item)) return std::unexpected(core::storage_error());
     }
-    return values;
+    return pk;
   }
 
   // The row's columns as they travel, or none when one is beyond its bound.
-  std::optional<std::vector<std::pair<std::string, SyncValue>>> columns(const SyncTable& table,
-                                                                        char op,
-                                                                        std::string_view text) {
+  static std::optional<core::Json> columns(const SyncTable& table, char op, std::string_view text) {
     if (text.size() > kMaxColsTextBytes) return std::nullopt;
-    const core::Json cols = core::parse_json(text);
-    if (!cols.is_object()) return std::nullopt;
-    std::vector<std::pair<std::string, SyncValue>> members;
-    for (const auto& [name, stored] : cols.items()) {
+    core::Json stored = core::parse_json(text);
+    if (!stored.is_object()) return std::nullopt;
+    core::Json members = core::Json::object();
+    auto& out = members.get_ref<core::Json::object_t&>();
+    out.reserve(stored.size());
+    for (auto& [name, value] : stored.get_ref<core::Json::object_t&>()) {
       if (table.is_blob(name)) continue;
-      const core::Json* value = &stored;
+      core::Json* taken = &value;
       if (op == 'u') {
         // Unchanged columns are null; a changed one is its value wrapped.
-        if (!stored.is_array() || stored.empty()) continue;
-        value = &stored[0];
+        if (!value.is_array() || value.empty()) continue;
+        taken = &value[0];
       }
-      auto read = read_sync_value(*value);
-      if (!read) return std::nullopt;
-      members.emplace_back(name, std::move(*read));
+      if (!travel_value(*taken)) return std::nullopt;
+      // The stored object's names are distinct already.
+      out.emplace_back(name, std::move(*taken));
     }
     return members;
   }
 
   // False when the row no longer exists: its change is not sent (its delete is).
-  Result<bool> add_blobs(const SyncTable& table, const std::vector<SyncValue>& pk,
-                         std::vector<std::pair<std::string, SyncValue>>& members) {
+  Result<bool> add_blobs(const SyncTable& table, const core::Json& pk_json, core::Json& members) {
+    std::vector<SqlValue> pk;
+    for (const core::Json& item : pk_json) {
+      auto read = read_sync_value(item);
+      if (!read) return std::unexpected(core::storage_error());
+      pk.push_back(std::move(*read));
+    }
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < table.blob_columns.size(); ++i) {
       sql += (i == 0 ? "" : ",") + quote_identifier(table.blob_columns[i]);
@@ -105,46 +141,55 @@ struct BatchReading {
       } else if (const auto* text = std::get_if<std::string>(&found->second)) {
         bytes += static_cast<std::int64_t>(text->size());
       }
-      members.emplace_back(std::string(column), found->second);
+      members[std::string(column)] = sync_value_json(found->second);
     }
     return true;
   }
 
-  Status encode(std::int64_t txn, const RowMap& row) {
-    const std::int64_t id = TAVORO_TRY(row_int(row, "id"));
-    const std::string_view tbl = TAVORO_TRY(row_str(row, "tbl"));
-    const std::string_view op_text = TAVORO_TRY(row_str(row, "op"));
+  // One row of "SELECT id,hlc,tbl,pk,op,cols FROM sync_outbox".
+  Status encode(std::int64_t txn, const ColumnRow& row) {
+    const std::int64_t id = TAVORO_TRY(row.integer(0));
+    const std::string_view tbl = TAVORO_TRY(row.text(2));
+    const std::string_view op_text = TAVORO_TRY(row.text(4));
     const SyncTable* table = synced_table(tbl);
     if (table == nullptr || op_text.size() != 1 ||
         std::string_view("iud").find(op_text[0]) == std::string_view::npos) {
       return std::unexpected(core::storage_error());
     }
     const char op = op_text[0];
-    const std::string_view pk_text = TAVORO_TRY(row_str(row, "pk"));
-    std::vector<SyncValue> pk = TAVORO_TRY(key_values(pk_text));
-    const std::string_view hlc = TAVORO_TRY(row_str(row, "hlc"));
-    SyncOp change{txn, std::string(hlc), std::string(tbl), pk, op, std::nullopt};
+    const std::string_view pk_text = TAVORO_TRY(row.text(3));
+    core::Json pk = TAVORO_TRY(key_values(pk_text));
+    const std::string_view hlc = TAVORO_TRY(row.text(1));
+    std::optional<core::Json> cols;
     std::int64_t size = kChangeOverhead;
     if (op != 'd') {
-      const std::optional<std::string> text = TAVORO_TRY(row_text(row, "cols"));
-      const std::string_view cols_text = text ? std::string_view(*text) : std::string_view("{}");
-      auto members = columns(*table, op, cols_text);
-      if (!members) {
+      const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(5));
+      const std::string_view cols_text = text.value_or(std::string_view("{}"));
+      cols = columns(*table, op, cols_text);
+      if (!cols) {
         too_large.push_back(id);
         return {};
       }
       if (!table->blob_columns.empty()) {
-        const bool present = TAVORO_TRY(add_blobs(*table, pk, *members));
+        const bool present = TAVORO_TRY(add_blobs(*table, pk, *cols));
         if (!present) return {};
       }
-      change.cols = std::move(*members);
       size += static_cast<std::int64_t>(cols_text.size());
     }
     bytes += size;
-    if (batch.ops.size() >= kMaxBatchOps || bytes > kMaxBatchBytes) {
+    if (ops.size() >= kMaxBatchOps || bytes > kMaxBatchBytes) {
       return std::unexpected(core::invalid_input(kTooLargeAtOnce));
     }
-    batch.ops.push_back(std::move(change));
+    core::Json change = core::Json::object();
+    auto& members = change.get_ref<core::Json::object_t&>();
+    members.reserve(6);
+    members.emplace_back("txn", txn);
+    members.emplace_back("hlc", hlc);
+    members.emplace_back("tbl", tbl);
+    members.emplace_back("pk", std::move(pk));
+    members.emplace_back("op", std::string(1, op));
+    if (cols) members.emplace_back("cols", std::move(*cols));
+    ops.push_back(std::move(change));
     return {};
   }
 
@@ -166,7 +211,7 @@ struct BatchReading {
         ctx.connection,
         "SELECT c.id,c.action,c.earliest,d.doc,d.base FROM doc_claims c LEFT JOIN claim_docs d "
         "ON d.claim_id=c.id WHERE c.standing='pending' AND c.txn<=? ORDER BY c.txn,c.rowid,d.doc",
-        {batch.through}));
+        {through}));
     if (rows.empty()) return {};
     const std::optional<std::string> sync_key = TAVORO_TRY(get_meta_value(ctx, kSyncKeyKey));
     if (!sync_key) return std::unexpected(core::invalid_input("Sharing is off"));
@@ -183,7 +228,7 @@ struct BatchReading {
       const std::string_view action = TAVORO_TRY(row_str(row, "action"));
       claim.lock = action == kLockDocument;
       TAVORO_TRY(check_sync_claim(claim));
-      batch.claims.push_back(std::move(claim));
+      claims.push_back(std::move(claim));
     }
     return {};
   }
@@ -228,39 +273,45 @@ core::Result<std::int64_t> claim_day_number(std::string_view date) {
   return core::days_from_civil(day) - core::days_from_civil(core::CalendarDay{1, 1, 1}) + 1;
 }
 
-core::Result<std::optional<SyncBatch>> sync_read(BooksContext& ctx, std::int64_t budget) {
+core::Result<std::optional<core::Json>> sync_read(BooksContext& ctx, std::int64_t budget) {
   const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(ctx));
   const std::vector<std::int64_t> waiting = TAVORO_TRY(waiting_txns(ctx.connection));
   if (waiting.empty()) return std::nullopt;
-  std::optional<SyncBatch> reply;
+  std::optional<core::Json> reply;
   // The write starts a new transaction number first, so changes made after this
   // read are numbered after every transaction it takes; moving the changes too
   // large to send is all or nothing.
   TAVORO_TRY(write_transaction(ctx, [&](BooksContext& books) -> Status {
     const std::vector<std::int64_t> txns = TAVORO_TRY(waiting_txns(books.connection));
     const auto claim_entries = TAVORO_TRY(claim_entries_by_txn(books.connection));
-    BatchReading reading{books, {}, 0, {}};
+    BatchReading reading{books, 0, core::Json::array(), 0, {}, {}};
     std::int64_t claims = 0;
     for (std::int64_t txn : txns) {
       const auto found = claim_entries.find(txn);
       const std::int64_t entries = found == claim_entries.end() ? 0 : found->second;
-      if (!reading.batch.ops.empty() &&
-          (reading.bytes >= budget || claims + entries > kMaxBatchClaims)) {
+      if (!reading.ops.empty() && (reading.bytes >= budget || claims + entries > kMaxBatchClaims)) {
         break;
       }
       claims += entries;
       if (txn < 0) return std::unexpected(core::storage_error());
-      TAVORO_TRY(query_each_row(books.connection,
-                                "SELECT * FROM sync_outbox WHERE txn=? ORDER BY id", {txn},
-                                [&](RowMap&& row) -> Result<RowFlow> {
-                                  TAVORO_TRY(reading.encode(txn, row));
-                                  return RowFlow::Continue;
-                                }));
-      reading.batch.through = txn;
+      TAVORO_TRY(query_each_column_row(
+          books.connection, "SELECT id,hlc,tbl,pk,op,cols FROM sync_outbox WHERE txn=? ORDER BY id",
+          {txn}, [&](const ColumnRow& row) -> Result<RowFlow> {
+            TAVORO_TRY(reading.encode(txn, row));
+            return RowFlow::Continue;
+          }));
+      reading.through = txn;
     }
     TAVORO_TRY(reading.move_too_large(now_ms));
     TAVORO_TRY(reading.read_claims());
-    reply = std::move(reading.batch);
+    core::Json batch = core::Json::object();
+    batch["through"] = reading.through;
+    batch["ops"] = std::move(reading.ops);
+    core::Json claimed = core::Json::array();
+    for (const SyncClaim& claim : reading.claims) claimed.push_back(sync_claim_json(claim));
+    batch["claims"] = std::move(claimed);
+    batch["resolver"] = kSyncResolver;
+    reply = std::move(batch);
     return {};
   }));
   return reply;
