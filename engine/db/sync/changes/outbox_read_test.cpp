@@ -131,6 +131,36 @@ TEST_F(OutboxReadTest, StoredColumnsTravelAsPlainBoundedValues) {
   EXPECT_EQ(rows_text("SELECT pk FROM sync_rejects"), R"(["c-2"])");
 }
 
+TEST_F(OutboxReadTest, StoredIntegersTravelUpToTheSafeRangeAndOtherValuesNever) {
+  turn_on();
+  // The edges of the safe range travel as signed numbers; one past either edge,
+  // a boolean or an object marks its change too large; a key past the range
+  // means the outbox itself is damaged.
+  exec(R"(INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) VALUES
+      (7,'001709285400000.000000.ab12cd34','contacts','[9007199254740991]','i',
+       '{"a":9007199254740991,"b":-9007199254740991,"c":[1,255]}'),
+      (7,'001709285400000.000001.ab12cd34','contacts','["c-2"]','i','{"a":9007199254740992}'),
+      (7,'001709285400000.000002.ab12cd34','contacts','["c-3"]','u','{"a":[-9007199254740992]}'),
+      (7,'001709285400000.000003.ab12cd34','contacts','["c-4"]','i','{"a":true}'),
+      (7,'001709285400000.000004.ab12cd34','contacts','["c-5"]','u','{"a":[{"b":1}]}'),
+      (7,'001709285400000.000005.ab12cd34','contacts','["c-6"]','i','{"a":[256]}'))");
+  const core::Json batch = ok("syncRead", {});
+  EXPECT_EQ(batch["ops"].dump(),
+            R"([{"txn":7,"hlc":"001709285400000.000000.ab12cd34","tbl":"contacts",)"
+            R"("pk":[9007199254740991],"op":"i",)"
+            R"("cols":{"a":9007199254740991,"b":-9007199254740991,"c":[1,255]}}])");
+  EXPECT_TRUE(batch["ops"][0]["pk"][0].is_number_integer());
+  EXPECT_EQ(rows_text("SELECT pk FROM sync_rejects ORDER BY id"),
+            R"(["c-2"]; ["c-3"]; ["c-4"]; ["c-5"]; ["c-6"])");
+
+  ok("syncAck", {batch["through"]});
+  exec(R"(INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) VALUES
+      (9,'001709285400000.000006.ab12cd34','contacts','[9007199254740992]','d',NULL))");
+  EXPECT_EQ(refusal("syncRead", {}),
+            "STORAGE_ERROR: Your books could not be read or saved. Check your storage and try "
+            "again.");
+}
+
 TEST_F(OutboxReadTest, AttachmentsCarryTheirBytesAsTheyAreWhenRead) {
   turn_on();
   write("INSERT INTO attachments(id,mime,bytes,created_at) VALUES('a-1','image/png',X'01FF','t')");
