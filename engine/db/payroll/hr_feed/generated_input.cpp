@@ -254,13 +254,24 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
   return items;
 }
 
-core::Result<PayrollLineInput> hr_pay_feed(BooksContext& books, const PayrollRunContext& run,
-                                           const Employee& employee) {
+namespace {
+
+// What one generation of a regular line reads of HR: the feed, the employee's
+// view and the adjustments of earlier periods. The snapshot hashes the same
+// three, so a line and its snapshot made together read them once.
+struct HrReadings {
+  HrPayFeed feed{};
+  HrEmployeeView view{};
+  std::vector<PayrollItem> adjustments{};
+};
+
+// The generated input of a regular run; the readings it used are left in `out`.
+// With `view_from_record` the employee's view is taken from `employee`, which
+// the caller read from its row in this write.
+core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRunContext& run,
+                                            const Employee& employee, bool view_from_record,
+                                            HrReadings& out) {
   PayrollLineInput input;
-  if (run.kind == PayrollRunKind::OneOff) {
-    input.items = TAVORO_TRY(request_recovery_items(books, employee.id, run.id));
-    return input;
-  }
   if (run.frequency == PayFrequency::Daily && run.period_start != run.period_end) {
     input.basic_units_milli = TAVORO_TRY(daily_run_units(run.period_start, run.period_end));
   }
@@ -271,22 +282,67 @@ core::Result<PayrollLineInput> hr_pay_feed(BooksContext& books, const PayrollRun
   TAVORO_TRY(add_advance_recovery(books, run, employee.id, input.items));
   input.basic_pay = employee.data.basic_pay;
 
-  const HrPayFeed feed =
-      TAVORO_TRY(gather_hr_pay_feed(books, employee.id, run.period_start, run.period_end, run.id));
-  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee.id));
+  if (view_from_record) {
+    out.view = TAVORO_TRY(hr_view_of_current(books, employee));
+  } else {
+    out.view = TAVORO_TRY(load_hr_employee(books, employee.id));
+  }
+  const HrEmployeeView& view = out.view;
+  out.feed =
+      TAVORO_TRY(gather_hr_pay_feed_of(books, view, run.period_start, run.period_end, run.id));
   if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc) {
-    input.basic_pay = TAVORO_TRY(segments_basic_pay(feed.pay_segments));
+    input.basic_pay = TAVORO_TRY(segments_basic_pay(out.feed.pay_segments));
   }
   const AttendancePay attendance =
       TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());
   if (attendance.days_worked_milli) input.basic_units_milli = attendance.days_worked_milli;
-  const std::vector<PayrollItem> adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
-  input.items.insert(input.items.end(), adjustments.begin(), adjustments.end());
-  TAVORO_TRY(add_overtime_items(books, feed, view, employee, input.items));
-  TAVORO_TRY(add_arrears_items(feed, input.items));
+  out.adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
+  input.items.insert(input.items.end(), out.adjustments.begin(), out.adjustments.end());
+  TAVORO_TRY(add_overtime_items(books, out.feed, view, employee, input.items));
+  TAVORO_TRY(add_arrears_items(out.feed, input.items));
   TAVORO_TRY(add_encashment_items(books, run, view, input.items));
   return input;
+}
+
+HrPayrollSnapshot snapshot_of(const HrPayFeed& feed, std::span<const PayrollItem> adjustments,
+                              const PayrollLineInput& generated) {
+  core::Json line = core::Json::object();
+  line["basic"] = generated.basic_pay;
+  line["units"] =
+      generated.basic_units_milli ? core::Json(*generated.basic_units_milli) : core::Json(nullptr);
+  line["items"] = items_json(generated.items, true);
+  const std::string data = "[" + hr_pay_feed_to_json(feed).dump() + "," +
+                           items_json(adjustments, false).dump() + "," + line.dump() + "]";
+  return HrPayrollSnapshot{.fingerprint = core::to_hex_lower(core::sha256(data)),
+                           .generated = generated};
+}
+
+}  // namespace
+
+core::Result<PayrollLineInput> hr_pay_feed(BooksContext& books, const PayrollRunContext& run,
+                                           const Employee& employee) {
+  if (run.kind == PayrollRunKind::OneOff) {
+    PayrollLineInput input;
+    input.items = TAVORO_TRY(request_recovery_items(books, employee.id, run.id));
+    return input;
+  }
+  HrReadings readings;
+  return regular_feed(books, run, employee, false, readings);
+}
+
+core::Result<GeneratedPayrollInput> hr_pay_feed_with_snapshot(BooksContext& books,
+                                                              const PayrollRunContext& run,
+                                                              const Employee& current) {
+  GeneratedPayrollInput out;
+  if (run.kind == PayrollRunKind::OneOff) {
+    out.generated.items = TAVORO_TRY(request_recovery_items(books, current.id, run.id));
+    return out;
+  }
+  HrReadings readings;
+  out.generated = TAVORO_TRY(regular_feed(books, run, current, true, readings));
+  out.snapshot = snapshot_of(readings.feed, readings.adjustments, out.generated);
+  return out;
 }
 
 core::Result<std::optional<HrPayrollSnapshot>> serialize_hr_pay_feed(
@@ -297,15 +353,7 @@ core::Result<std::optional<HrPayrollSnapshot>> serialize_hr_pay_feed(
       TAVORO_TRY(gather_hr_pay_feed(books, employee_id, run.period_start, run.period_end, run.id));
   const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id));
   const std::vector<PayrollItem> adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
-  core::Json line = core::Json::object();
-  line["basic"] = generated.basic_pay;
-  line["units"] =
-      generated.basic_units_milli ? core::Json(*generated.basic_units_milli) : core::Json(nullptr);
-  line["items"] = items_json(generated.items, true);
-  const std::string data = "[" + hr_pay_feed_to_json(feed).dump() + "," +
-                           items_json(adjustments, false).dump() + "," + line.dump() + "]";
-  return HrPayrollSnapshot{.fingerprint = core::to_hex_lower(core::sha256(data)),
-                           .generated = generated};
+  return snapshot_of(feed, adjustments, generated);
 }
 
 }  // namespace tavoro::db

@@ -27,6 +27,19 @@ namespace tavoro::db {
 core::Result<PayrollLineInput> hr_pay_feed(BooksContext& books, const PayrollRunContext& run,
                                            const Employee& employee);
 
+struct GeneratedPayrollInput {
+  PayrollLineInput generated{};
+  std::optional<HrPayrollSnapshot> snapshot{};
+};
+
+// hr_pay_feed and serialize_hr_pay_feed of it together, each HR record read
+// once. `current` is the employee's record as read from its row in this write
+// (not a line's old copy); nothing may be written between the two halves, which
+// is what makes reading once give the same line and snapshot as reading twice.
+core::Result<GeneratedPayrollInput> hr_pay_feed_with_snapshot(BooksContext& books,
+                                                              const PayrollRunContext& run,
+                                                              const Employee& current);
+
 // The "hr_adjustment:" items of the employee's earlier posted regular lines
 // whose attendance deductions the records now price differently, less what
 // other live runs already carry.

@@ -215,6 +215,77 @@ TEST_F(GeneratedInputTest, TheSnapshotMovesWithHrFiguresOnlyAndStaysAsStoredOnTh
   EXPECT_FALSE(one_off->has_value()) << "one-off runs carry no snapshot";
 }
 
+TEST_F(GeneratedInputTest, TheLineAndItsSnapshotMadeTogetherMatchTheTwoMadeApart) {
+  hr.attendance = {{"2026-03-03", "absent"}, {"2026-03-04", "half"}};
+  hr.holidays = {"2026-03-10"};
+  hr.leave = {{"2026-03-11", 1000, 0, "leave:unpaid"}};
+  hr.claims = {{"c-1", "2026-03-05", 2000, "weekday", 15'000}};
+  hr.events = {{"ev-1", "2026-03-16", 3'300'000}};
+  const test_support::RunRow february{.id = "r-feb",
+                                      .period = "2026-02",
+                                      .start = "2026-02-01",
+                                      .end = "2026-02-28",
+                                      .entry_id = "en-feb"};
+  add_run(february);
+  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  hr.attendance.push_back({"2026-02-10", "absent"});  // February now prices differently
+
+  const std::vector<PayrollRunContext> runs = {
+      run_of("2026-03-01", "2026-03-31"),
+      run_of("2026-03-02", "2026-03-08", PayFrequency::Weekly),
+      run_of("2026-03-01", "2026-03-31", PayFrequency::Monthly, PayrollRunKind::OneOff),
+  };
+  for (const PayrollRunContext& run : runs) {
+    const PayrollLineInput apart = generated(run);
+    const auto snapshot = serialize_hr_pay_feed(books(), run, "e-1", apart);
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+    const auto together = hr_pay_feed_with_snapshot(books(), run, employee());
+    ASSERT_TRUE(together) << together.error().message;
+    EXPECT_EQ(together->generated, apart) << run.period_start << " to " << run.period_end;
+    EXPECT_EQ(together->snapshot, *snapshot) << run.period_start << " to " << run.period_end;
+  }
+  EXPECT_GT(generated(runs[0]).items.size(), 3U) << "the case exercises HR's items";
+
+  const Employee gone{.id = "e-gone", .data = record, .warnings = {}};
+  const auto missing = hr_pay_feed_with_snapshot(books(), runs[0], gone);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "Employee not found");
+}
+
+TEST(WorkingDays, CountsTheDaysThatAreNeitherRestDaysNorHolidays) {
+  const std::vector<std::uint8_t> weekend{6, 7};
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> rest;
+    const char* from;
+    const char* to;
+    std::vector<std::string> holidays;
+    std::uint32_t working;
+  };
+  const std::vector<Case> cases = {
+      {"March 2026 without Sundays", {7}, "2026-03-01", "2026-03-31", {}, 26'000},
+      {"a weekend rest and a holiday", weekend, "2026-03-01", "2026-03-31", {"2026-03-10"}, 21'000},
+      {"a holiday on a rest day and one that is no date",
+       weekend,
+       "2026-03-01",
+       "2026-03-31",
+       {"2026-03-07", "2026-3-10", "2026-03-10", "2026-03-10"},
+       21'000},
+      {"days before 1970 and across a year", weekend, "1969-12-29", "1970-01-04", {}, 5'000},
+      {"a leap February", {}, "2028-02-01", "2028-02-29", {}, 29'000},
+      {"one Sunday alone", {7}, "2026-03-01", "2026-03-01", {}, 0},
+      {"an end before the start", {}, "2026-03-02", "2026-03-01", {}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto working = working_days_between(c.rest, c.from, c.to, c.holidays);
+    ASSERT_TRUE(working) << c.what << ": " << working.error().message;
+    EXPECT_EQ(*working, c.working) << c.what;
+  }
+  EXPECT_FALSE(working_days_between(weekend, "2026-02-30", "2026-03-31", {})) << "not a date";
+  EXPECT_FALSE(working_days_between(weekend, "9999-12-01", "9999-12-31", {}))
+      << "the calendar ends there";
+}
+
 TEST(SegmentsBasicPay, WeightsThePayByWorkingDays) {
   EXPECT_EQ(segments_basic_pay(std::vector<PaySegment>{}), 0);
   EXPECT_EQ(segments_basic_pay(std::vector<PaySegment>{{"2026-03-07", "2026-03-08", 900, 0},

@@ -29,6 +29,21 @@ bool feed_rest_days_usable(const std::optional<std::vector<std::uint8_t>>& patte
                      [](std::uint8_t day) { return day >= 1 && day <= 7; });
 }
 
+HrEmployeeView hr_view_of_record(const std::string& id, const EmployeeInput& data,
+                                 HrLeaveSettings settings) {
+  HrEmployeeView view;
+  view.id = id;
+  view.basic_pay = data.basic_pay;
+  view.frequency = data.frequency;
+  view.rest_days =
+      feed_rest_days_usable(data.work_pattern) ? *data.work_pattern : settings.rest_days;
+  const std::optional<std::uint32_t> hours = data.weekly_hours;
+  view.weekly_hours_milli =
+      hours && *hours >= 1 && *hours <= 168 ? *hours * 1000 : settings.weekly_hours_milli;
+  view.settings = std::move(settings);
+  return view;
+}
+
 }  // namespace
 
 core::Json hr_pay_feed_to_json(const HrPayFeed& feed) {
@@ -74,23 +89,23 @@ core::Json hr_pay_feed_to_json(const HrPayFeed& feed) {
 }
 
 core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_view employee_id) {
-  const HrLeaveSettings settings = TAVORO_TRY(hr_pay_sources().load_leave_settings(books));
+  HrLeaveSettings settings = TAVORO_TRY(hr_pay_sources().load_leave_settings(books));
   const std::optional<RowMap> row = TAVORO_TRY(
       query_first_row(books.connection, "SELECT id,data_json,user_id FROM employees WHERE id=?",
                       {SqlValue(std::string(employee_id))}));
   if (!row) return std::unexpected(core::invalid_input("Employee not found"));
   const StoredEmployee employee = TAVORO_TRY(read_stored_employee_row(*row));
-  HrEmployeeView view;
-  view.id = employee.id;
-  view.basic_pay = employee.data.basic_pay;
-  view.frequency = employee.data.frequency;
-  view.rest_days = feed_rest_days_usable(employee.data.work_pattern) ? *employee.data.work_pattern
-                                                                     : settings.rest_days;
-  const std::optional<std::uint32_t> hours = employee.data.weekly_hours;
-  view.weekly_hours_milli =
-      hours && *hours >= 1 && *hours <= 168 ? *hours * 1000 : settings.weekly_hours_milli;
-  view.settings = settings;
-  return view;
+  return hr_view_of_record(employee.id, employee.data, std::move(settings));
+}
+
+core::Result<HrEmployeeView> hr_view_of_current(BooksContext& books, const Employee& current) {
+  HrLeaveSettings settings = TAVORO_TRY(hr_pay_sources().load_leave_settings(books));
+  const SqlValue found = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT 1 FROM employees WHERE id=?", {SqlValue(current.id)}));
+  if (std::holds_alternative<std::monostate>(found)) {
+    return std::unexpected(core::invalid_input("Employee not found"));
+  }
+  return hr_view_of_record(current.id, current.data, std::move(settings));
 }
 
 core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried) {
@@ -106,8 +121,15 @@ core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& ca
 core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view employee_id,
                                            std::string_view start, std::string_view end,
                                            std::string_view run_id) {
-  const HrPaySources& hr = hr_pay_sources();
   const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id));
+  return gather_hr_pay_feed_of(books, view, start, end, run_id);
+}
+
+core::Result<HrPayFeed> gather_hr_pay_feed_of(BooksContext& books, const HrEmployeeView& view,
+                                              std::string_view start, std::string_view end,
+                                              std::string_view run_id) {
+  const HrPaySources& hr = hr_pay_sources();
+  const std::string_view employee_id = view.id;
   const std::vector<std::string> holidays = TAVORO_TRY(hr.holiday_dates_between(books, start, end));
   HrPayFeed feed;
 

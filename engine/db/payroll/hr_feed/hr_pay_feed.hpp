@@ -47,6 +47,11 @@ core::Json hr_pay_feed_to_json(const HrPayFeed& feed);
 // found" for no row.
 core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_view employee_id);
 
+// The same view from a record the caller read from its row in this write, so
+// it is not read and parsed a second time; still "Employee not found" when the
+// row is gone.
+core::Result<HrEmployeeView> hr_view_of_current(BooksContext& books, const Employee& current);
+
 // The pay view of the employee a line carries: the stored record as it stands
 // now with its dimensions resolved and its statutory-number warnings, under the
 // line's employee id; the line's own copy when the row no longer exists. A
@@ -58,5 +63,9 @@ core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& ca
 core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view employee_id,
                                            std::string_view start, std::string_view end,
                                            std::string_view run_id);
+// The same for an employee whose view is already in hand.
+core::Result<HrPayFeed> gather_hr_pay_feed_of(BooksContext& books, const HrEmployeeView& view,
+                                              std::string_view start, std::string_view end,
+                                              std::string_view run_id);
 
 }  // namespace tavoro::db

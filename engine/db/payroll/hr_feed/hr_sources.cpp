@@ -127,15 +127,36 @@ core::Result<bool> is_rest_day(const std::vector<std::uint8_t>& rest_days, std::
 core::Result<std::uint32_t> working_days_between(const std::vector<std::uint8_t>& rest_days,
                                                  std::string_view from, std::string_view to,
                                                  const std::vector<std::string>& holidays) {
-  std::uint32_t working = 0;
-  std::string day = TAVORO_TRY(core::parse_iso_date(from));
+  // Walks day numbers rather than date texts: a month of days for each of
+  // thousands of employees adds up when every step formats and parses a date.
+  TAVORO_TRY(core::parse_iso_date(from));
   TAVORO_TRY(core::parse_iso_date(to));
-  while (day <= to) {
-    const bool rest = TAVORO_TRY(is_rest_day(rest_days, day));
-    const bool holiday = std::find(holidays.begin(), holidays.end(), day) != holidays.end();
-    if (!rest && !holiday) working += 1000;
-    day = TAVORO_TRY(core::add_days(day, 1));
+  const std::int64_t first = TAVORO_TRY(core::days_between("1970-01-01", from));
+  const std::int64_t span = TAVORO_TRY(core::days_between(from, to));
+  const std::int64_t last = first + span;
+  if (last < first) return std::uint32_t{0};
+  // Only holidays that are dates can equal a day of the walk.
+  std::vector<std::int64_t> holiday_days;
+  for (const std::string& holiday : holidays) {
+    if (!core::parse_iso_date(holiday)) continue;
+    const std::int64_t day = TAVORO_TRY(core::days_between("1970-01-01", holiday));
+    holiday_days.push_back(day);
   }
+  bool rest_weekday[8] = {};
+  for (const std::uint8_t day : rest_days) {
+    if (day < 8) rest_weekday[day] = true;
+  }
+  std::uint32_t working = 0;
+  for (std::int64_t day = first; day <= last; ++day) {
+    // 1970-01-01 was a Thursday, ISO weekday 4; Monday 1 to Sunday 7.
+    const std::int64_t iso = ((day + 3) % 7 + 7) % 7 + 1;
+    const bool rest = rest_weekday[iso];
+    const bool holiday =
+        std::find(holiday_days.begin(), holiday_days.end(), day) != holiday_days.end();
+    if (!rest && !holiday) working += 1000;
+  }
+  // A walk that ends on the calendar's last day fails as stepping past it does.
+  TAVORO_TRY(core::add_days(to, 1));
   return working;
 }
 

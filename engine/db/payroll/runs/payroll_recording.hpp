@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -47,6 +48,28 @@ core::Status add_entry_amount(EntryAccumulator& accumulator, const std::string& 
                               const core::Dims& dims, core::Amount amount);
 // The accumulated amounts in key order as journal lines, zero amounts left out.
 std::vector<core::JournalLine> entry_lines(const EntryAccumulator& accumulator);
+
+// While alive, the payroll_run approval hook describes this draft from the
+// lines a recording holds (with their gross) instead of loading it again: the
+// recording asks the approval gate twice, before and after its last
+// recalculation, and each load would read and parse every line. The held lines
+// must be what a load would read at that moment; one holder per thread.
+class HeldPayrollRun {
+ public:
+  HeldPayrollRun(BooksContext& books, const PayrollRun& run, std::span<const PayrollLine> lines,
+                 core::Amount gross);
+  ~HeldPayrollRun();
+  HeldPayrollRun(const HeldPayrollRun&) = delete;
+  HeldPayrollRun& operator=(const HeldPayrollRun&) = delete;
+
+  const Connection* connection;
+  const PayrollRun& run;
+  std::span<const PayrollLine> lines;
+  core::Amount gross;
+};
+
+// The holder alive on this thread, if any.
+const HeldPayrollRun* held_payroll_run();
 
 // Records a draft inside the caller's write: checks, recalculation, the entry
 // posted and the run approved with its settings frozen. The recorded run.

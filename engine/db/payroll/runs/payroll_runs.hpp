@@ -81,6 +81,16 @@ core::Result<std::string> payroll_prepared_hash(std::string_view pay_date,
 // discarded one. Reads only.
 core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view run_id);
 
+enum class HrFigures { CheckAgainstRecords, TakenInThisWrite };
+
+// load_payroll_run from the lines the caller holds instead of their stored
+// texts: they must be exactly what the load would read now, in their stored
+// order (a write that just stored them). TakenInThisWrite skips the warnings
+// about outdated HR figures, which cannot arise for lines whose snapshots this
+// same write took with nothing written since.
+core::Result<PayrollRun> load_payroll_run_with_lines(BooksContext& books, std::string_view run_id,
+                                                     std::vector<PayrollLine> lines, HrFigures hr);
+
 // The loaded run when it may still change: a draft ("Reverse the run to change
 // approved pay") whose pay date is after the lock date.
 core::Result<PayrollRun> require_unposted_payroll_run(BooksContext& books, std::string_view run_id);
@@ -127,6 +137,9 @@ std::map<std::string, core::Amount> voluntary_deductions_by_account(
 // Stores 'paid' or 'approved' on a posted run from its employees' live
 // payments across the copy chain.
 core::Status refresh_payroll_run_paid_status(BooksContext& books, std::string_view run_id);
+// The same from the posted lines the caller holds (exactly the run's lines).
+core::Status store_payroll_run_paid_status(BooksContext& books, std::string_view run_id,
+                                           std::span<const PayrollLine> lines);
 
 // ---- lines ---------------------------------------------------------------------
 
@@ -150,6 +163,11 @@ PayrollLineContext payroll_line_context(const PayrollRunContext& run, EarlierMon
 // employee comes back under its old id), with its HR snapshot and dimensions.
 core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& run,
                                   const Employee& employee);
+// The same, answering the line as stored. `employee` is the record as read from
+// its row in this write.
+core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
+                                                    const PayrollRunContext& run,
+                                                    const Employee& employee);
 
 // Withdraws the run's approval submission and, while the run shows a
 // preparer, clears its prepared columns.
@@ -157,6 +175,9 @@ core::Status clear_payroll_prepared(BooksContext& books, const PayrollRun& run);
 
 // Stores the sums of the run's live lines in totals_json.
 core::Status update_payroll_totals(BooksContext& books, std::string_view run_id);
+// The same from the live lines the caller holds (exactly the run's live lines).
+core::Status store_payroll_totals(BooksContext& books, std::string_view run_id,
+                                  std::span<const PayrollLine> lines);
 
 // INVALID_INPUT "Payroll line not found" when no line has the id.
 core::Result<std::string> payroll_line_run(BooksContext& books, std::string_view line_id);

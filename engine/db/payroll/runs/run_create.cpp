@@ -138,11 +138,17 @@ core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayro
                                     .kind = input.kind,
                                     .frequency = input.frequency,
                                     .settings = settings};
+    // The lines are kept as they are stored: the totals and the reply are made
+    // from them instead of reading and parsing every line again.
+    std::vector<PayrollLine> lines;
+    lines.reserve(chosen.size());
     for (const Employee* employee : chosen) {
-      TAVORO_TRY(add_payroll_employee(ctx, context, *employee));
+      PayrollLine line = TAVORO_TRY(add_payroll_employee_line(ctx, context, *employee));
+      lines.push_back(std::move(line));
     }
-    TAVORO_TRY(update_payroll_totals(ctx, run_id));
-    created = TAVORO_TRY(load_payroll_run(ctx, run_id));
+    TAVORO_TRY(store_payroll_totals(ctx, run_id, lines));
+    created = TAVORO_TRY(
+        load_payroll_run_with_lines(ctx, run_id, std::move(lines), HrFigures::TakenInThisWrite));
     return {};
   }));
   return std::move(*created);

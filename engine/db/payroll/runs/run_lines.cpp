@@ -151,11 +151,19 @@ PayrollLineContext payroll_line_context(const PayrollRunContext& run, EarlierMon
 
 core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& run,
                                   const Employee& employee) {
+  TAVORO_TRY(add_payroll_employee_line(books, run, employee));
+  return {};
+}
+
+core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
+                                                    const PayrollRunContext& run,
+                                                    const Employee& employee) {
   const std::optional<RowMap> removed = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT id FROM payroll_lines WHERE run_id=? AND employee_id=? AND removed_at IS NOT NULL",
       {run.id, employee.id}));
-  const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(books, run, employee));
+  GeneratedPayrollInput fed = TAVORO_TRY(hr_pay_feed_with_snapshot(books, run, employee));
+  const PayrollLineInput& generated = fed.generated;
   TAVORO_TRY(save_request_pay_item_definitions(books, generated.items));
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, run, employee.id));
   std::string line_id;
@@ -167,7 +175,7 @@ core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& 
   }
   PayrollLine line = TAVORO_TRY(compute_payroll_line(
       line_id, run.id, employee, generated, payroll_line_context(run, std::move(earlier))));
-  line.hr_snapshot = TAVORO_TRY(serialize_hr_pay_feed(books, run, employee.id, generated));
+  line.hr_snapshot = std::move(fed.snapshot);
   const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
   if (removed) {
     TAVORO_TRY(sql_execute(books.connection,
@@ -179,7 +187,8 @@ core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& 
                     "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) VALUES(?,?,?,?)",
                     {line_id, run.id, employee.id, text}));
   }
-  return set_line_dims(books, line);
+  TAVORO_TRY(set_line_dims(books, line));
+  return line;
 }
 
 core::Status clear_payroll_prepared(BooksContext& books, const PayrollRun& run) {
@@ -194,9 +203,15 @@ core::Status clear_payroll_prepared(BooksContext& books, const PayrollRun& run) 
 
 core::Status update_payroll_totals(BooksContext& books, std::string_view run_id) {
   const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
-  const std::string text = TAVORO_TRY(compact_json_text(payroll_totals_to_json(run.totals)));
+  return store_payroll_totals(books, run.id, run.lines);
+}
+
+core::Status store_payroll_totals(BooksContext& books, std::string_view run_id,
+                                  std::span<const PayrollLine> lines) {
+  const PayrollTotals totals = TAVORO_TRY(sum_payroll_totals(lines));
+  const std::string text = TAVORO_TRY(compact_json_text(payroll_totals_to_json(totals)));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_runs SET totals_json=? WHERE id=?",
-                         {text, run.id}));
+                         {text, std::string(run_id)}));
   return {};
 }
 

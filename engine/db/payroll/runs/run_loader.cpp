@@ -131,9 +131,9 @@ core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& boo
   for (const PayrollLine& line : run.lines) {
     if (!line.hr_snapshot) continue;
     const Employee employee = TAVORO_TRY(load_pay_employee(books, line.employee));
-    const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(books, context, employee));
-    const std::optional<HrPayrollSnapshot> snapshot =
-        TAVORO_TRY(serialize_hr_pay_feed(books, context, employee.id, generated));
+    const GeneratedPayrollInput fresh =
+        TAVORO_TRY(hr_pay_feed_with_snapshot(books, context, employee));
+    const std::optional<HrPayrollSnapshot>& snapshot = fresh.snapshot;
     if (!snapshot || snapshot->fingerprint == line.hr_snapshot->fingerprint) continue;
     warnings.push_back(PayrollWarning{
         .code = "hr_feed_outdated",
@@ -145,6 +145,10 @@ core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& boo
   }
   return warnings;
 }
+
+core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
+                                  std::optional<std::vector<PayrollLine>> held_lines,
+                                  bool check_hr);
 
 }  // namespace
 
@@ -280,6 +284,19 @@ std::map<std::string, core::Amount> voluntary_deductions_by_account(
 }
 
 core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view run_id) {
+  return load_run(books, run_id, std::nullopt, true);
+}
+
+core::Result<PayrollRun> load_payroll_run_with_lines(BooksContext& books, std::string_view run_id,
+                                                     std::vector<PayrollLine> lines, HrFigures hr) {
+  return load_run(books, run_id, std::move(lines), hr == HrFigures::CheckAgainstRecords);
+}
+
+namespace {
+
+core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
+                                  std::optional<std::vector<PayrollLine>> held_lines,
+                                  bool check_hr) {
   const std::string id(run_id);
   const std::optional<RowMap> found =
       TAVORO_TRY(query_first_row(books.connection, "SELECT * FROM payroll_runs WHERE id=?", {id}));
@@ -306,16 +323,20 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
   if (!run.entry_id && stored_status == "discarded") {
     return std::unexpected(core::invalid_input("Payroll run not found"));
   }
-  const std::vector<RowMap> line_rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT data_json FROM payroll_lines WHERE run_id=? AND (removed_at IS NULL OR ?) ORDER BY "
-      "rowid",
-      {id, std::int64_t{run.entry_id ? 1 : 0}}));
-  for (const RowMap& line_row : line_rows) {
-    const std::string_view text = TAVORO_TRY(row_str(line_row, "data_json"));
-    auto line = deserialize_payroll_line(text);
-    if (!line) return std::unexpected(core::invalid_database());
-    run.lines.push_back(std::move(*line));
+  if (held_lines) {
+    run.lines = std::move(*held_lines);
+  } else {
+    const std::vector<RowMap> line_rows = TAVORO_TRY(query_all_rows(
+        books.connection,
+        "SELECT data_json FROM payroll_lines WHERE run_id=? AND (removed_at IS NULL OR ?) ORDER "
+        "BY rowid",
+        {id, std::int64_t{run.entry_id ? 1 : 0}}));
+    for (const RowMap& line_row : line_rows) {
+      const std::string_view text = TAVORO_TRY(row_str(line_row, "data_json"));
+      auto line = deserialize_payroll_line(text);
+      if (!line) return std::unexpected(core::invalid_database());
+      run.lines.push_back(std::move(*line));
+    }
   }
   run.reversal_entry_id = TAVORO_TRY(row_text(row, "reversal_entry_id"));
   if (!run.reversal_entry_id && run.entry_id) {
@@ -378,7 +399,7 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
   run.approved_at = TAVORO_TRY(row_text(row, "approved_at"));
   run.copied_from = TAVORO_TRY(row_text(row, "copied_from"));
   run.hr_warnings = TAVORO_TRY(deduction_caps(books, run.lines));
-  if (run.status == PayrollRunStatus::Draft) {
+  if (run.status == PayrollRunStatus::Draft && check_hr) {
     std::vector<PayrollWarning> outdated = TAVORO_TRY(outdated_hr_warnings(books, run));
     for (PayrollWarning& warning : outdated) {
       run.hr_warnings.push_back(std::move(warning));
@@ -386,6 +407,8 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
   }
   return run;
 }
+
+}  // namespace
 
 core::Result<PayrollRun> require_unposted_payroll_run(BooksContext& books,
                                                       std::string_view run_id) {
@@ -399,8 +422,13 @@ core::Result<PayrollRun> require_unposted_payroll_run(BooksContext& books,
 
 core::Status refresh_payroll_run_paid_status(BooksContext& books, std::string_view run_id) {
   const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
+  return store_payroll_run_paid_status(books, run_id, run.lines);
+}
+
+core::Status store_payroll_run_paid_status(BooksContext& books, std::string_view run_id,
+                                           std::span<const PayrollLine> lines) {
   const std::vector<PayrollPayment> payments = TAVORO_TRY(payroll_run_copy_source(books, run_id));
-  const bool paid = TAVORO_TRY(net_pay_covered(run.lines, payments));
+  const bool paid = TAVORO_TRY(net_pay_covered(lines, payments));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_runs SET status=? WHERE id=?",
                          {std::string(paid ? "paid" : "approved"), std::string(run_id)}));
   return {};

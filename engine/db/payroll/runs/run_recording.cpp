@@ -228,13 +228,12 @@ core::Result<std::vector<PayrollLine>> recalculate_lines(BooksContext& books, co
                                         payroll_line_context(context, std::move(earlier))));
     line.hr_snapshot = stored.hr_snapshot;
     const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
-    TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_lines SET data_json=? WHERE id=?",
-                           {text, line.id}));
     const core::Dims& dims = line.employee.data.dims;
     TAVORO_TRY(
         sql_execute(books.connection,
-                    "UPDATE payroll_lines SET branch_id=?,department_id=?,project_id=? WHERE id=?",
-                    {sql_optional_text(dims.branch), sql_optional_text(dims.department),
+                    "UPDATE payroll_lines SET data_json=?,branch_id=?,department_id=?,"
+                    "project_id=? WHERE id=?",
+                    {text, sql_optional_text(dims.branch), sql_optional_text(dims.department),
                      sql_optional_text(dims.project), line.id}));
     lines.push_back(std::move(line));
   }
@@ -242,9 +241,15 @@ core::Result<std::vector<PayrollLine>> recalculate_lines(BooksContext& books, co
 }
 
 // Which policy gate a run meets: true when approvals approved it.
-core::Result<bool> payroll_approval_gate(BooksContext& books, std::string_view run_id,
-                                         core::Amount gross) {
-  const ApprovalState state = TAVORO_TRY(load_approval_state(books, "payroll_run", run_id));
+core::Result<bool> payroll_approval_gate(BooksContext& books, const PayrollRun& run,
+                                         std::span<const PayrollLine> lines, core::Amount gross) {
+  const std::string_view run_id = run.id;
+  std::optional<ApprovalState> read;
+  {
+    const HeldPayrollRun held(books, run, lines, gross);
+    read = TAVORO_TRY(load_approval_state(books, "payroll_run", run_id));
+  }
+  const ApprovalState& state = *read;
   if (state.submission_id && state.policy) {
     if (state.status == ApprovalStatus::Approved) return true;
     if (state.status == ApprovalStatus::PendingApproval) {
@@ -260,6 +265,7 @@ core::Result<bool> payroll_approval_gate(BooksContext& books, std::string_view r
 
 struct FinalWrite {
   std::vector<core::JournalLine> lines{};
+  std::vector<PayrollLine> run_lines{};  // the recalculated lines, as stored
   std::string posting_date{};
   std::string label{};
   std::string run_id{};
@@ -294,9 +300,10 @@ core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWri
     TAVORO_TRY(write_audit_log(ctx, "payroll.approved", detail));
     // A copy whose reversed source was paid is paid from the start: the stored
     // status follows what is served.
-    TAVORO_TRY(refresh_payroll_run_paid_status(ctx, write.run_id));
+    TAVORO_TRY(store_payroll_run_paid_status(ctx, write.run_id, write.run_lines));
     // Exits are settled here once final pay is recorded.
-    out = TAVORO_TRY(load_payroll_run(ctx, write.run_id));
+    out = TAVORO_TRY(load_payroll_run_with_lines(ctx, write.run_id, write.run_lines,
+                                                 HrFigures::CheckAgainstRecords));
     return {};
   }));
   return std::move(*out);
@@ -378,7 +385,8 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
     return std::unexpected(core::invalid_input("This run is already recorded"));
   }
   TAVORO_TRY(require_override_note(run.hr_warnings, options.note));
-  const bool through_approvals = TAVORO_TRY(payroll_approval_gate(books, run.id, run.totals.gross));
+  const bool through_approvals =
+      TAVORO_TRY(payroll_approval_gate(books, run, run.lines, run.totals.gross));
   const Approver approver = TAVORO_TRY(payroll_approver(books, run, through_approvals, options));
   TAVORO_TRY(current_write_claim(books));
   TAVORO_TRY(check_settled_documents(books, run));
@@ -390,12 +398,12 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
   TAVORO_TRY(sql_execute(books.connection,
                          "DELETE FROM payroll_lines WHERE run_id=? AND removed_at IS NOT NULL",
                          {run.id}));
-  const std::vector<PayrollLine> lines = TAVORO_TRY(recalculate_lines(books, run, context));
+  std::vector<PayrollLine> lines = TAVORO_TRY(recalculate_lines(books, run, context));
   const PayrollTotals totals = TAVORO_TRY(sum_payroll_totals(lines));
   const std::string totals_text = TAVORO_TRY(compact_json_text(payroll_totals_to_json(totals)));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_runs SET totals_json=? WHERE id=?",
                          {totals_text, run.id}));
-  TAVORO_TRY(payroll_approval_gate(books, run.id, totals.gross));
+  TAVORO_TRY(payroll_approval_gate(books, run, lines, totals.gross));
 
   std::map<std::string, std::string> accounts;
   for (const std::string_view role : kRunRoles) {
@@ -461,6 +469,7 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
     overrides.push_back(std::move(o));
   }
   return approve_payroll_run(books, FinalWrite{.lines = entry_lines(accumulator),
+                                               .run_lines = std::move(lines),
                                                .posting_date = date,
                                                .label = run.label,
                                                .run_id = run.id,

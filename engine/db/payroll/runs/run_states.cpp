@@ -15,6 +15,7 @@
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/override_note.hpp"
+#include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -25,6 +26,7 @@ constexpr std::size_t kMaxShortfallNoteBytes = 2048;
 constexpr std::size_t kMaxDiscardReasonBytes = 2048;
 
 PayrollRunRecorder g_recorder = nullptr;
+thread_local const HeldPayrollRun* t_held_run = nullptr;
 
 // The refreshed input of one line: the current HR figures, with what the user
 // changed by hand kept on a line whose HR note explains it.
@@ -70,6 +72,21 @@ PayrollLineInput refreshed_input(const PayrollLine& line, const PayrollLineInput
 }
 
 core::Result<ApprovalDocument> describe_payroll_run(BooksContext& books, std::string_view id) {
+  const HeldPayrollRun* held = held_payroll_run();
+  if (held && held->connection == &books.connection && held->run.id == id) {
+    ApprovalDocument document;
+    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+        books.connection, "SELECT requester_id FROM payroll_runs WHERE id=?", {held->run.id}));
+    if (row) {
+      const std::string_view requester = TAVORO_TRY(row_str(*row, "requester_id"));
+      document.requester_id = std::string(requester);
+    }
+    document.fingerprint = TAVORO_TRY(payroll_prepared_hash(
+        held->run.pay_date, held->run.period_start, held->run.period_end, held->lines));
+    document.amount = held->gross;
+    document.open = held->run.status == PayrollRunStatus::Draft;
+    return document;
+  }
   const PayrollRun run = TAVORO_TRY(load_payroll_run(books, id));
   ApprovalDocument document;
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
@@ -100,6 +117,20 @@ core::Status on_payroll_run_decision(BooksContext& books, std::string_view id,
 }
 
 }  // namespace
+
+HeldPayrollRun::HeldPayrollRun(BooksContext& books, const PayrollRun& held,
+                               std::span<const PayrollLine> held_lines, core::Amount held_gross)
+    : connection(&books.connection), run(held), lines(held_lines), gross(held_gross) {
+  t_held_run = this;
+}
+
+HeldPayrollRun::~HeldPayrollRun() {
+  t_held_run = nullptr;
+}
+
+const HeldPayrollRun* held_payroll_run() {
+  return t_held_run;
+}
 
 void install_payroll_run_recorder(PayrollRunRecorder recorder) {
   g_recorder = recorder;
