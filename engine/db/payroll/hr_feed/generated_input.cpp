@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "core/dates.hpp"
+#include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "db/base/store.hpp"
@@ -14,6 +16,7 @@
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll/payroll_reading.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -198,36 +201,65 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
                                                            const PayrollRunContext& run,
                                                            const HrEmployeeView& employee) {
   struct Earlier {
-    PayrollLine line;
+    std::string line_id;
+    PayrollLineInput input;  // what HR generated for it, else its input
     std::string start;
     std::string end;
     std::string period;
   };
   std::vector<Earlier> earlier;
+  // Only the line's id and generated input matter here; SQLite picks them out
+  // of the stored text so the whole line is not parsed for each earlier month.
+  // A text of another shape is read in full.
   TAVORO_TRY(query_each_row(
       books.connection,
-      "SELECT l.data_json,r.period_start,r.period_end,r.period FROM payroll_lines l "
-      "JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' "
+      "SELECT l.data_json,json_extract(l.data_json,'$.id') AS line_id,"
+      "CASE WHEN json_type(l.data_json,'$.hrSnapshot')='object' THEN "
+      "json_extract(l.data_json,'$.hrSnapshot.generated') WHEN "
+      "coalesce(json_type(l.data_json,'$.hrSnapshot'),'null')='null' THEN "
+      "json_extract(l.data_json,'$.input') END AS pay_input,"
+      "json_type(l.data_json) AS shape,r.period_start,r.period_end,r.period FROM payroll_lines "
+      "l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' "
       "AND r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_end<? "
       "AND l.removed_at IS NULL ORDER BY r.period_end,r.id",
       {SqlValue(employee.id), SqlValue(run.period_start)},
       [&](RowMap&& row) -> core::Result<RowFlow> {
         Earlier one;
-        const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
         const std::string_view start = TAVORO_TRY(row_str(row, "period_start"));
         const std::string_view end = TAVORO_TRY(row_str(row, "period_end"));
         const std::string_view period = TAVORO_TRY(row_str(row, "period"));
-        one.line = TAVORO_TRY(deserialize_payroll_line(text));
+        const std::optional<std::string> shape = TAVORO_TRY(row_text(row, "shape"));
+        const std::optional<std::string> line_id = TAVORO_TRY(row_text(row, "line_id"));
+        const std::optional<std::string> pay_input = TAVORO_TRY(row_text(row, "pay_input"));
+        std::optional<core::Json> picked;
+        if (shape == "object" && line_id && pay_input) {
+          core::Json value = TAVORO_TRY(payroll_detail::parse_stored_json(*pay_input));
+          if (value.is_object()) picked = std::move(value);
+        }
+        if (picked) {
+          TAVORO_TRY(core::check_identifier(*line_id));
+          one.line_id = *line_id;
+          one.input = TAVORO_TRY(line_input_from_json(*picked));
+        } else {
+          const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+          PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+          one.line_id = line.id;
+          one.input = line.hr_snapshot ? line.hr_snapshot->generated : line.input;
+        }
         one.start = TAVORO_TRY(core::parse_iso_date(start));
         one.end = TAVORO_TRY(core::parse_iso_date(end));
         one.period = std::string(period);
         earlier.push_back(std::move(one));
         return RowFlow::Continue;
       }));
+  std::map<std::string, core::Amount> carried_totals;
+  if (!earlier.empty()) {
+    carried_totals =
+        TAVORO_TRY(item_totals_in_live_runs(books, employee.id, "hr_adjustment:", run.id));
+  }
   std::vector<PayrollItem> items;
   for (const Earlier& one : earlier) {
-    const PayrollLineInput& input =
-        one.line.hr_snapshot ? one.line.hr_snapshot->generated : one.line.input;
+    const PayrollLineInput& input = one.input;
     const AttendancePay now =
         TAVORO_TRY(attendance_pay(books, employee, one.start, one.end, input.basic_pay));
     const core::Amount before = TAVORO_TRY(attendance_deduction_total(input.items));
@@ -240,10 +272,10 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
       const core::Amount change = TAVORO_TRY(money_sub(worked, paid));
       difference = TAVORO_TRY(money_add(difference, change));
     }
-    const std::string key = "hr_adjustment:" + one.line.id;
-    const std::optional<core::Amount> carried =
-        TAVORO_TRY(item_total_in_live_runs(books, employee.id, key, run.id));
-    const core::Amount remainder = TAVORO_TRY(money_sub(difference, carried.value_or(0)));
+    const std::string key = "hr_adjustment:" + one.line_id;
+    const auto carried = carried_totals.find(key);
+    const core::Amount remainder =
+        TAVORO_TRY(money_sub(difference, carried == carried_totals.end() ? 0 : carried->second));
     if (remainder == 0) continue;
     const std::string month = TAVORO_TRY(month_label(one.period));
     const std::string label = "HR adjustment " + month + " (leave and attendance)";

@@ -159,6 +159,36 @@ TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
   EXPECT_TRUE(items->empty());
 }
 
+TEST_F(GeneratedInputTest, AnEarlierPeriodIsSquaredAgainstWhatHrGeneratedForIt) {
+  // February's absence was generated into the line, then edited out of its
+  // input by hand; the records still show it, so nothing is owed either way.
+  hr.attendance = {{"2026-02-10", "absent"}};
+  const PayrollRunContext february_run = run_of("2026-02-01", "2026-02-28");
+  const PayrollLineInput february_generated = generated(february_run);
+  ASSERT_EQ(february_generated.items.size(), 2U) << "house and the absence";
+  const test_support::RunRow february{
+      .id = "r-feb", .period = "2026-02", .start = "2026-02-01", .end = "2026-02-28"};
+  add_run(february);
+  PayrollLine line = add_line("l-feb", february, "e-1", record,
+                              PayrollLineInput{.basic_pay = 3'000'000, .items = {house}});
+  line.hr_snapshot = HrPayrollSnapshot{.fingerprint = "f", .generated = february_generated};
+  exec("UPDATE payroll_lines SET data_json='" + serialize_payroll_line(line).dump() +
+       "' WHERE id='l-feb'");
+  exec("UPDATE payroll_runs SET entry_id='en-feb' WHERE id='r-feb'");  // posted once stored
+
+  const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
+  auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  ASSERT_TRUE(items) << items.error().message;
+  EXPECT_TRUE(items->empty());
+
+  hr.attendance.clear();  // the absence withdrawn: February's deduction is paid back
+  items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  ASSERT_TRUE(items) << items.error().message;
+  EXPECT_EQ(described(PayrollLineInput{.items = *items}),
+            std::vector<std::string>{
+                "hr_adjustment:l-feb|HR adjustment Feb 2026 (leave and attendance)|+150000"});
+}
+
 TEST_F(GeneratedInputTest, TheSnapshotMovesWithHrFiguresOnlyAndStaysAsStoredOnTheLine) {
   const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
   PayrollLineInput input = generated(march);

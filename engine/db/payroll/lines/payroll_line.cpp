@@ -175,4 +175,33 @@ core::Result<std::optional<core::Amount>> item_total_in_live_runs(
   return total;
 }
 
+core::Result<std::map<std::string, core::Amount>> item_totals_in_live_runs(
+    BooksContext& books, std::string_view employee_id, std::string_view item_prefix,
+    std::optional<std::string_view> leave_out_run_id) {
+  // The text test only narrows the rows, as in item_total_in_live_runs; the
+  // ids of the items decide.
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE l.employee_id=? AND r.status IN ('draft','approved','paid') AND "
+      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND instr(l.data_json,?)>0",
+      {SqlValue(std::string(employee_id)), SqlValue("\"" + std::string(item_prefix))}));
+  std::map<std::string, core::Amount> totals;
+  for (const RowMap& row : rows) {
+    const std::string_view run = TAVORO_TRY(row_str(row, "run"));
+    if (leave_out_run_id && run == *leave_out_run_id) continue;
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+    for (const PayrollItem& item : line.input.items) {
+      if (!item.definition.id.starts_with(item_prefix)) continue;
+      const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+      const core::Amount signed_amount =
+          item.definition.kind == PayItemKind::Deduction ? -amount : amount;
+      core::Amount& total = totals[item.definition.id];
+      total = TAVORO_TRY(money_add(total, signed_amount));
+    }
+  }
+  return totals;
+}
+
 }  // namespace tavoro::db

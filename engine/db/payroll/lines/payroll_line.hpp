@@ -4,6 +4,7 @@
 // snapshot of what the HR pay feed generated.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ core::Json ke_result_to_json(const KePayrollResult& result);
 // when given; none when no live line holds the item.
 core::Result<std::optional<core::Amount>> item_total_in_live_runs(
     BooksContext& books, std::string_view employee_id, std::string_view item_id,
+    std::optional<std::string_view> leave_out_run_id);
+// The same for every item whose id starts with the prefix, by item id, in one
+// read; an item no live line holds is absent.
+core::Result<std::map<std::string, core::Amount>> item_totals_in_live_runs(
+    BooksContext& books, std::string_view employee_id, std::string_view item_prefix,
     std::optional<std::string_view> leave_out_run_id);
 
 }  // namespace tavoro::db
