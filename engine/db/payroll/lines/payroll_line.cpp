@@ -179,12 +179,15 @@ core::Result<std::map<std::string, core::Amount>> item_totals_in_live_runs(
     BooksContext& books, std::string_view employee_id, std::string_view item_prefix,
     std::optional<std::string_view> leave_out_run_id) {
   // The text test only narrows the rows, as in item_total_in_live_runs; the
-  // ids of the items decide.
+  // ids of the items decide. It is written under the run's own tests so that
+  // it searches the lines of live runs only, not those of every discarded or
+  // reversed run the employee was ever on.
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE l.employee_id=? AND r.status IN ('draft','approved','paid') AND "
-      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND instr(l.data_json,?)>0",
+      "WHERE l.employee_id=? AND l.removed_at IS NULL AND CASE WHEN r.status IN "
+      "('draft','approved','paid') AND r.reversal_entry_id IS NULL THEN instr(l.data_json,?)>0 "
+      "ELSE 0 END",
       {SqlValue(std::string(employee_id)), SqlValue("\"" + std::string(item_prefix))}));
   std::map<std::string, core::Amount> totals;
   for (const RowMap& row : rows) {
