@@ -7,13 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/sync/changes/wire_bounds.hpp"
 #include "db/sync/sync.hpp"
 
 namespace tavoro::db {
 namespace {
 
-constexpr std::int64_t kMaxSafeInteger = 9'007'199'254'740'991;
-constexpr std::size_t kMaxTextBytes = 1'048'576;
 constexpr std::size_t kMaxBytes = 1'572'864;
 constexpr std::size_t kMaxIncomingOps = 100'000;
 constexpr std::size_t kMaxIncomingClaims = 1'024;
@@ -54,7 +53,7 @@ core::Result<SyncOp> read_sync_op(const core::Json& value) {
     return std::unexpected(core::fields_error());
   }
   if (txn->is_number_unsigned() &&
-      txn->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger)) {
+      txn->get<std::uint64_t>() > static_cast<std::uint64_t>(kSyncMaxSafeInteger)) {
     return std::unexpected(core::fields_error());
   }
   SyncOp change;
@@ -112,26 +111,26 @@ core::Result<SyncClaim> read_sync_claim(const core::Json& value) {
 core::Result<SyncValue> read_sync_value(const core::Json& value) {
   if (value.is_null()) return SyncValue();
   if (value.is_number_unsigned()) {
-    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger))
+    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(kSyncMaxSafeInteger))
       return std::unexpected(core::invalid_input("SQLite integer is outside the safe range"));
     return SyncValue(value.get<std::int64_t>());
   }
   if (value.is_number_integer()) {
     const auto number = value.get<std::int64_t>();
-    if (number < -kMaxSafeInteger || number > kMaxSafeInteger)
+    if (number < -kSyncMaxSafeInteger || number > kSyncMaxSafeInteger)
       return std::unexpected(core::invalid_input("SQLite integer is outside the safe range"));
     return SyncValue(number);
   }
   if (value.is_number_float()) {
     const double number = value.get<double>();
-    if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(kMaxSafeInteger))
+    if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(kSyncMaxSafeInteger))
       return std::unexpected(core::invalid_input("SQLite number is outside the safe range"));
     // A float without a fraction (2.0) travels as the integer.
     if (std::trunc(number) == number) return SyncValue(static_cast<std::int64_t>(number));
     return SyncValue(number);
   }
   if (value.is_string()) {
-    if (value.get_ref<const std::string&>().size() > kMaxTextBytes)
+    if (value.get_ref<const std::string&>().size() > kSyncMaxTextBytes)
       return std::unexpected(core::invalid_input("SQLite text is too long"));
     return SyncValue(value.get<std::string>());
   }

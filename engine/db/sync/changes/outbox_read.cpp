@@ -13,6 +13,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/synced_tables.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/sync/changes/wire_bounds.hpp"
 #include "db/sync/sync.hpp"
 
 namespace tavoro::db {
@@ -23,8 +24,6 @@ constexpr std::int64_t kMaxBatchBytes = 33'554'432;
 constexpr std::size_t kMaxBatchOps = 100'000;
 constexpr std::int64_t kMaxBatchClaims = 512;
 constexpr std::int64_t kChangeOverhead = 64;
-constexpr std::int64_t kMaxSafeInteger = 9'007'199'254'740'991;
-constexpr std::size_t kMaxTextBytes = 1'048'576;
 constexpr std::string_view kTooLargeToSend =
     "This change is too large to send to your other devices";
 constexpr std::string_view kTooLargeAtOnce =
@@ -52,15 +51,16 @@ bool travel_value(core::Json& value) {
     case core::Json::value_t::null:
       return true;
     case core::Json::value_t::number_unsigned:
-      if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger)) return false;
+      if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(kSyncMaxSafeInteger))
+        return false;
       value = value.get<std::int64_t>();
       return true;
     case core::Json::value_t::number_integer: {
       const auto number = value.get<std::int64_t>();
-      return number >= -kMaxSafeInteger && number <= kMaxSafeInteger;
+      return number >= -kSyncMaxSafeInteger && number <= kSyncMaxSafeInteger;
     }
     case core::Json::value_t::string:
-      return value.get_ref<const std::string&>().size() <= kMaxTextBytes;
+      return value.get_ref<const std::string&>().size() <= kSyncMaxTextBytes;
     default: {
       // Reals and byte arrays take the wire reader's own rules.
       auto read = read_sync_value(value);

@@ -1,0 +1,13 @@
+// The bounds a value keeps on the wire, shared by what this device sends and
+// what it reads from the others, so both sides refuse alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavoro::db {
+
+inline constexpr std::int64_t kSyncMaxSafeInteger = 9'007'199'254'740'991;
+inline constexpr std::size_t kSyncMaxTextBytes = 1'048'576;
+
+}  // namespace tavoro::db
