@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "db/base/page_cache.hpp"
 #include "db/base/wal_gather_vfs.hpp"
 
 namespace tavoro::db {
@@ -159,6 +160,7 @@ void skip_memory_counts() {
 
 Result<sqlite3*> open_handle(const char* name, int extra_flags) {
   skip_memory_counts();
+  install_page_cache();
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
                     SQLITE_OPEN_NOMUTEX | extra_flags;
