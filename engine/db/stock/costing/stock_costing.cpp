@@ -64,22 +64,35 @@ core::Status recompute_item_cost(BooksContext& books, std::string_view item_id) 
   figures.cost_known = TAVORO_TRY(row_flag(*stored, "cost_known"));
   bool any = false;
   const auto each = [&](RowMap&& row) -> core::Result<RowFlow> {
-    any = true;
     const StockMoveKind kind =
         TAVORO_TRY(row_word<StockMoveKind>(row, "kind", kStockMoveKindWords));
     const double quantity = TAVORO_TRY(row_real(row, "quantity"));
     const core::Amount unit_cost = TAVORO_TRY(row_amount(row, "unit_cost"));
+    // The stored cost is what this device last worked out, perhaps from only
+    // some of the movements in another order, so it must not outlive the
+    // replay. Goods that leave first left at the cost the item stood at before
+    // any movement; anything that comes in or revalues sets the cost afresh.
+    if (!any && kind != StockMoveKind::Revalue && !is_inbound_move(kind)) {
+      figures.cost = unit_cost;
+    }
+    any = true;
     TAVORO_TRY(replay_move(figures, kind, quantity, unit_cost));
     return RowFlow::Continue;
   };
   // Recording order, not movement dates: each average was taken on what had
-  // been recorded before it.
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT m.kind,m.quantity,m.unit_cost FROM stock_moves m WHERE "
-                            "m.item_id=? AND m.kind NOT IN ('transfer_in','transfer_out') AND " +
-                                std::string(kEffectiveMoveCondition) +
-                                " ORDER BY m.created_at,m.seq",
-                            {std::string(item_id)}, each));
+  // been recorded before it. Movements of one millisecond from different
+  // devices are told apart by the stamp the recording device captured them
+  // with, which every device holds alike, and not by seq, which each device
+  // numbers for itself in the order the movements reached it. One device's
+  // own stamps rise with its seq, so its own recording order stands; a book
+  // that never synced has no stamps and replays by seq as it recorded.
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT m.kind,m.quantity,m.unit_cost FROM stock_moves m LEFT JOIN sync_clock c ON "
+      "c.tbl='stock_moves' AND c.pk=json_array(m.id) AND c.col='*' WHERE m.item_id=? AND "
+      "m.kind NOT IN ('transfer_in','transfer_out') AND " +
+          std::string(kEffectiveMoveCondition) + " ORDER BY m.created_at,c.hlc,m.seq",
+      {std::string(item_id)}, each));
   if (!any) {
     const std::optional<RowMap> moved = TAVORO_TRY(query_first_row(
         books.connection, "SELECT 1 AS found FROM stock_moves WHERE item_id=? LIMIT 1",

@@ -112,6 +112,33 @@ TEST_F(StockCostingTest, TheReplayRebuildsTheFiguresInRecordingOrder) {
   }
 }
 
+// What an earlier replay of only some of the movements stored is no starting
+// point: the replay reaches the figures the recorder kept as it went.
+TEST_F(StockCostingTest, TheReplayDoesNotCarryACostAnEarlierReplayStored) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string after;  // quantity cost cost_known
+  };
+  const std::vector<Case> cases = {
+      {"goods left first and what came in never lifted the stock above zero",
+       {{StockMoveKind::Discard, 3, 0}, {StockMoveKind::Purchase, 2, 18'000}},
+       "-1.0 0 1"},
+      {"goods left first at the item's cost, then came in above zero",
+       {{StockMoveKind::Sale, 2, 0}, {StockMoveKind::Purchase, 5, 80}},
+       "3.0 80 1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = item("Flour " + std::to_string(++n));
+    record_steps(id, c.steps);
+    EXPECT_EQ(figures(id), c.after) << c.name << ": as recorded";
+    exec("UPDATE stock_items SET cost=18000 WHERE id='" + id + "'");
+    ASSERT_TRUE(in_write([&](BooksContext& inner) { return recompute_item_cost(inner, id); }));
+    EXPECT_EQ(figures(id), c.after) << c.name << ": as replayed";
+  }
+}
+
 TEST_F(StockCostingTest, TheReplayLeavesOutTransfersAndMovementsSyncUndid) {
   const std::string id = item("Soap");
   exec("UPDATE stock_items SET cost=40,cost_known=1 WHERE id='" + id + "'");
