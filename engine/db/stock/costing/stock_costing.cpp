@@ -70,8 +70,10 @@ core::Status recompute_item_cost(BooksContext& books, std::string_view item_id) 
     const core::Amount unit_cost = TAVORO_TRY(row_amount(row, "unit_cost"));
     // The stored cost is what this device last worked out, perhaps from only
     // some of the movements in another order, so it must not outlive the
-    // replay. Goods that leave first left at the cost the item stood at before
-    // any movement; anything that comes in or revalues sets the cost afresh.
+    // replay. Goods that leave first were taken out at the cost the item stood
+    // at before any movement (unless a cost was given for them), which every
+    // device holds alike; whatever comes in or revalues sets the cost afresh,
+    // so where the replay starts counts for nothing after it.
     if (!any && kind != StockMoveKind::Revalue && !is_inbound_move(kind)) {
       figures.cost = unit_cost;
     }
