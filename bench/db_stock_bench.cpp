@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "bench_books.hpp"
 #include "db/base/store.hpp"
@@ -106,16 +107,16 @@ void BM_StockItems(benchmark::State& state) {
 }
 BENCHMARK(BM_StockItems)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The stock page's first read as the host answers it: the same list, then its
-// reply text (about 5 MB) written as every host writes a reply.
+// The stock page's first read as the host answers it: the same list as its
+// reply text (about 5 MB), through the entry's text route every host sends.
 void BM_StockItemsReply(benchmark::State& state) {
   TempBook book;
   BooksContext books = open_filled_ledger(book);
+  const std::vector<Json> args{Json{{"archived", true}}};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const Json items = bench_call(books, "stockItems", {Json{{"archived", true}}});
-    auto text = compact_json_text(items);
-    if (!text || static_cast<std::int64_t>(items.size()) != kItems) std::abort();
+    auto text = dispatch_text(books, "stockItems", args);
+    if (!text || !text->starts_with("[{")) std::abort();
     bytes = text->size();
     benchmark::DoNotOptimize(text);
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <utility>
 
 namespace tavoro::core {
 // A named namespace: in a unity batch an anonymous one is shared with the
@@ -92,7 +93,8 @@ void append_with_replacement(std::string& out, std::string_view text) {
   out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void append_string(std::string& out, std::string_view text) {
+// False when the text was not UTF-8 and went through the library's replacement.
+bool append_string(std::string& out, std::string_view text) {
   const std::size_t start = out.size();
   out.push_back('"');
   std::size_t run = 0;
@@ -108,7 +110,7 @@ void append_string(std::string& out, std::string_view text) {
       if (length == 0) {
         out.resize(start);
         append_with_replacement(out, text);
-        return;
+        return false;
       }
       at += length;
       continue;
@@ -119,6 +121,7 @@ void append_string(std::string& out, std::string_view text) {
   }
   out.append(text.data() + run, at - run);
   out.push_back('"');
+  return true;
 }
 
 template <typename Integer>
@@ -217,6 +220,75 @@ std::string compact_json(const Json& value) {
   std::string out;
   compact_writer::append_value(out, value);
   return out;
+}
+
+void CompactJsonWriter::separate() {
+  if (need_comma_) out_.push_back(',');
+  need_comma_ = false;
+}
+
+void CompactJsonWriter::begin_object() {
+  separate();
+  out_.push_back('{');
+}
+
+void CompactJsonWriter::end_object() {
+  out_.push_back('}');
+  need_comma_ = true;
+}
+
+void CompactJsonWriter::begin_array() {
+  separate();
+  out_.push_back('[');
+}
+
+void CompactJsonWriter::end_array() {
+  out_.push_back(']');
+  need_comma_ = true;
+}
+
+void CompactJsonWriter::key(std::string_view name) {
+  separate();
+  if (!compact_writer::append_string(out_, name)) utf8_ = false;
+  out_.push_back(':');
+}
+
+void CompactJsonWriter::string(std::string_view text) {
+  separate();
+  if (!compact_writer::append_string(out_, text)) utf8_ = false;
+  need_comma_ = true;
+}
+
+void CompactJsonWriter::integer(std::int64_t value) {
+  separate();
+  compact_writer::append_integer(out_, value);
+  need_comma_ = true;
+}
+
+void CompactJsonWriter::number(double value) {
+  separate();
+  compact_writer::append_float(out_, value);
+  need_comma_ = true;
+}
+
+void CompactJsonWriter::boolean(bool value) {
+  separate();
+  if (value) {
+    out_.append("true", 4);
+  } else {
+    out_.append("false", 5);
+  }
+  need_comma_ = true;
+}
+
+void CompactJsonWriter::null() {
+  separate();
+  out_.append("null", 4);
+  need_comma_ = true;
+}
+
+WrittenJson CompactJsonWriter::finish() && {
+  return WrittenJson{std::move(out_), utf8_};
 }
 
 }  // namespace tavoro::core

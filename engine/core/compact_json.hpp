@@ -6,7 +6,10 @@
 // decodes every byte of every string through its UTF-8 automaton.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/json.hpp"
 
@@ -16,5 +19,46 @@ std::string compact_json(const Json& value);
 
 // Appends the text of `value` to `out`.
 void append_compact_json(std::string& out, const Json& value);
+
+// Text written by CompactJsonWriter; `all_text_utf8` is false when some text
+// handed to it was not UTF-8 (and was written with U+FFFD as compact_json writes
+// it), which a reply refuses as it refuses a tree holding such text.
+struct WrittenJson {
+  std::string text;
+  bool all_text_utf8 = true;
+};
+
+// Writes a value straight from the records it is made of, without its tree:
+// the bytes are compact_json's for the tree the same calls would build, since
+// strings and numbers go through its own primitives. The caller gives members
+// in the tree's order and exactly one value after each key; the writer puts
+// the commas.
+class CompactJsonWriter {
+ public:
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  void key(std::string_view name);
+
+  void string(std::string_view text);
+  // A whole number, as the tree's integers are written.
+  void integer(std::int64_t value);
+  // A float, as the tree's floats are written (a whole one with ".0").
+  void number(double value);
+  void boolean(bool value);
+  void null();
+
+  WrittenJson finish() &&;
+
+ private:
+  void separate();
+
+  std::string out_;
+  bool need_comma_ = false;
+  bool utf8_ = true;
+};
 
 }  // namespace tavoro::core

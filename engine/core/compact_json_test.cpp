@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavoro::core {
@@ -112,6 +113,85 @@ TEST(CompactJsonTest, MatchesTheLibraryOnManyMixedTexts) {
     }
     const Json value = Json::array({text(bytes), Json{{bytes, 1}}});
     ASSERT_EQ(compact_json(value), library_text(value)) << library_text(value);
+  }
+}
+
+// Drives the writer through the tree's values in order, as a reply written
+// straight from its records would.
+void replay(CompactJsonWriter& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object:
+      out.begin_object();
+      for (const auto& [key, member] : value.items()) {
+        out.key(key);
+        replay(out, member);
+      }
+      out.end_object();
+      return;
+    case Json::value_t::array:
+      out.begin_array();
+      for (const Json& item : value) replay(out, item);
+      out.end_array();
+      return;
+    case Json::value_t::string:
+      out.string(value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::boolean:
+      out.boolean(value.get<bool>());
+      return;
+    case Json::value_t::number_integer:
+      out.integer(value.get<std::int64_t>());
+      return;
+    case Json::value_t::number_float:
+      out.number(value.get<double>());
+      return;
+    default:
+      out.null();
+      return;
+  }
+}
+
+WrittenJson written(const Json& value) {
+  CompactJsonWriter out;
+  replay(out, value);
+  return std::move(out).finish();
+}
+
+TEST(CompactJsonWriterTest, WritesTheBytesOfTheTreeItWouldBuild) {
+  const std::vector<Json> values = {
+      Json(nullptr),
+      Json(std::numeric_limits<std::int64_t>::min()),
+      Json(-0.0),
+      Json(12.5),
+      Json(-1e15),
+      Json(std::numeric_limits<double>::quiet_NaN()),
+      Json::array(),
+      Json::object(),
+      Json::array({Json::array(), Json::object(), Json::array({Json::array({1})}), 2}),
+      Json{{"", ""}, {"q\"\\\n", "\x01\x1f\x7f"}, {"\xC3\xA9", "\xF0\x9F\x93\xA6"}},
+      Json::array({Json{{"a", Json::array({true, false, nullptr})}, {"b", Json::object()}},
+                   Json{{"n", 3.0}, {"m", -7}}, "x"}),
+  };
+  for (const Json& value : values) {
+    const WrittenJson text = written(value);
+    EXPECT_EQ(text.text, compact_json(value));
+    EXPECT_TRUE(text.all_text_utf8) << text.text;
+  }
+}
+
+// Text that is not UTF-8 is written with compact_json's replacement, and the
+// writer says so, as a key or as a value, however deep.
+TEST(CompactJsonWriterTest, SaysWhenSomeTextWasNotUtf8) {
+  const std::vector<Json> values = {
+      text("\xFF"),
+      Json{{"ok", text("bad \xC3")}},
+      Json{{"\xED\xA0\x80", 1}},
+      Json::array({"fine", Json::array({text("\xF0\x9F\x93")})}),
+  };
+  for (const Json& value : values) {
+    const WrittenJson text = written(value);
+    EXPECT_EQ(text.text, compact_json(value));
+    EXPECT_FALSE(text.all_text_utf8) << text.text;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/compact_json.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 
@@ -19,9 +20,21 @@ struct BooksContext;
 using MethodBody = core::Result<core::Json> (*)(BooksContext& books, std::string_view method,
                                                 std::span<const core::Json> args);
 
+// The same reply written straight as JSON text, byte for byte compact_json of
+// the body's tree, for a read whose reply is large: a host sends it as it is,
+// sparing the tree, its walks and its freeing. The dispatcher head redacts
+// employee records in trees only, so a method binds one only when its replies
+// can carry no employee record (say why beside the row), and only a Read: the
+// text route runs no workflows. The tree body stays for callers in the engine
+// (batches, the assistant, the public surface's projections).
+using RawMethodBody = core::Result<core::WrittenJson> (*)(BooksContext& books,
+                                                          std::string_view method,
+                                                          std::span<const core::Json> args);
+
 struct MethodBinding {
   std::string_view name;
   MethodBody body = nullptr;
+  RawMethodBody raw = nullptr;
 };
 
 // The rows one file of a domain serves; a domain hands the entry the list of

@@ -37,17 +37,23 @@ std::span<const BindingTable> entry_bindings() {
   return kTables;
 }
 
-using BodyIndex = std::unordered_map<std::string_view, MethodBody>;
+using BodyIndex = std::unordered_map<std::string_view, const MethodBinding*>;
 
-// A name bound twice keeps its first body; the bindings test refuses the second.
+// A name bound twice keeps its first row; the bindings test refuses the second.
 BodyIndex index_bodies() {
   BodyIndex index;
   for (const DomainBindings& domain : domain_bindings()) {
     for (const BindingTable& table : domain.tables) {
-      for (const MethodBinding& row : table) index.try_emplace(row.name, row.body);
+      for (const MethodBinding& row : table) index.try_emplace(row.name, &row);
     }
   }
   return index;
+}
+
+const MethodBinding* bound_row(std::string_view name) {
+  static const BodyIndex kIndex = index_bodies();
+  const auto found = kIndex.find(name);
+  return found == kIndex.end() ? nullptr : found->second;
 }
 
 }  // namespace
@@ -69,9 +75,13 @@ std::span<const DomainBindings> domain_bindings() {
 }
 
 MethodBody bound_body(std::string_view name) {
-  static const BodyIndex kIndex = index_bodies();
-  const auto found = kIndex.find(name);
-  return found == kIndex.end() ? nullptr : found->second;
+  const MethodBinding* row = bound_row(name);
+  return row == nullptr ? nullptr : row->body;
+}
+
+RawMethodBody bound_raw_body(std::string_view name) {
+  const MethodBinding* row = bound_row(name);
+  return row == nullptr ? nullptr : row->raw;
 }
 
 }  // namespace tavoro::db

@@ -22,4 +22,7 @@ std::span<const DomainBindings> domain_bindings();
 // The body bound to `name`, or null when no domain binds it.
 MethodBody bound_body(std::string_view name);
 
+// The text form bound beside that body, or null when the method has none.
+RawMethodBody bound_raw_body(std::string_view name);
+
 }  // namespace tavoro::db

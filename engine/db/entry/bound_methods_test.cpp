@@ -47,6 +47,25 @@ TEST(Bindings, EveryBoundNameIsARegistryRowListedByAGroupAndBoundOnce) {
   EXPECT_FALSE(bound_by.empty());
 }
 
+// The text route runs no workflows and redacts nothing: a text form is bound
+// only beside the tree body of a Read.
+TEST(Bindings, OnlyReadsHaveATextForm) {
+  std::size_t with_text = 0;
+  for (const DomainBindings& domain : domain_bindings()) {
+    for (const BindingTable& table : domain.tables) {
+      for (const MethodBinding& row : table) {
+        if (row.raw == nullptr) continue;
+        ++with_text;
+        const core::MethodEntry* entry = core::find_method(row.name);
+        ASSERT_NE(entry, nullptr) << row.name;
+        EXPECT_EQ(entry->kind, core::MethodKind::Read) << row.name;
+        EXPECT_EQ(bound_raw_body(row.name), row.raw) << row.name;
+      }
+    }
+  }
+  EXPECT_GT(with_text, 0u);
+}
+
 class UnboundMethods : public test_support::BooksTest {};
 
 TEST_F(UnboundMethods, EveryRegistryNameWithoutABodyIsNoGroupsToServe) {

@@ -13,8 +13,10 @@
 #include "core/result.hpp"
 #include "db/ai/ai.hpp"
 #include "db/base/request_limits.hpp"
+#include "db/base/store.hpp"
 #include "db/books/books.hpp"
 #include "db/entry/access_gates.hpp"
+#include "db/entry/bound_methods.hpp"
 #include "db/entry/command_group.hpp"
 #include "db/entry/head_steps.hpp"
 #include "db/entry/name_lists.hpp"
@@ -261,6 +263,21 @@ core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view met
   core::Json reply = TAVORO_TRY(offer_to_command_groups(books, method, args));
   TAVORO_TRY(redact_reply(reply, books));
   return reply;
+}
+
+core::Result<std::string> dispatch_head_text(BooksContext& books, std::string_view method,
+                                             std::span<const core::Json> args) {
+  const RawMethodBody raw = bound_raw_body(method);
+  if (raw == nullptr) {
+    const core::Json reply = TAVORO_TRY(dispatch_head(books, method, args));
+    return compact_json_text(reply);
+  }
+  TAVORO_TRY(check_dispatch_call(books, method, args));
+  // Every bound name is listed by a command group (the bindings test holds
+  // that), so the body here is the one the groups would have run.
+  core::WrittenJson written = TAVORO_TRY(raw(books, method, args));
+  if (!written.all_text_utf8) return std::unexpected(core::storage_error());
+  return std::move(written.text);
 }
 
 }  // namespace tavoro::db

@@ -26,6 +26,15 @@ inline constexpr std::size_t kMaxMethodArguments = 4;
 core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
                                        std::span<const core::Json> args);
 
+// The same call answered as the reply's JSON text, for a host that sends it as
+// bytes: a method bound with a text form (RawMethodBody) writes it after the
+// head's checks, with nothing to redact (such a method's replies carry no
+// employee record) and refused STORAGE_ERROR when some text in it is not UTF-8,
+// as compact_json_text refuses a tree; any other method is dispatch_head's tree
+// written by compact_json_text. The entry's dispatch_text decides which.
+core::Result<std::string> dispatch_head_text(BooksContext& books, std::string_view method,
+                                             std::span<const core::Json> args);
+
 // The head's checks alone (every step before the command groups), for the
 // methods a host serves itself: they are refused wherever a dispatched call of
 // the same name and arguments would be (till lock, manager PIN, gates).

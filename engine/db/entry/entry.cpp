@@ -11,7 +11,9 @@
 #include "core/registry.hpp"
 #include "db/ai/ai.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 #include "db/base/write_reply.hpp"
+#include "db/entry/bound_methods.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/surface_op.hpp"
 #include "db/workflows/workflows.hpp"
@@ -88,6 +90,23 @@ core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
   if (books.write_depth == 0) take_waiting_runs_forward(books, method);
   if (by_assistant) return reshape_for_assistant(books, method, std::move(*result));
   return result;
+}
+
+core::Result<std::string> dispatch_text(BooksContext& books, std::string_view method,
+                                        std::span<const core::Json> args) {
+  // A text form is bound only to Read methods, which start no workflows; a
+  // nested call's reply is its caller's value, not bytes for a host.
+  const bool text_route = !books.in_dispatch && !called_by_assistant(books) &&
+                          bound_raw_body(method) != nullptr && !workflows_listen(books, method);
+  if (!text_route) {
+    const core::Json reply = TAVORO_TRY(dispatch(books, method, args));
+    return compact_json_text(reply);
+  }
+  books.in_dispatch = true;
+  core::Result<std::string> text = dispatch_head_text(books, method, args);
+  books.in_dispatch = false;
+  if (text && books.write_depth == 0) take_waiting_runs_forward(books, method);
+  return text;
 }
 
 core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_view method,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -16,6 +17,14 @@ struct BooksContext;
 
 core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
                                   std::span<const core::Json> args);
+
+// The call's reply as the JSON text a host sends: byte for byte compact_json of
+// dispatch's reply, and refused STORAGE_ERROR where compact_json_text would
+// refuse that reply. An outermost call of a method bound with a text form,
+// made by anyone but the assistant (whose replies are projections of the
+// tree), is written straight as text; any other is dispatch's tree written out.
+core::Result<std::string> dispatch_text(BooksContext& books, std::string_view method,
+                                        std::span<const core::Json> args);
 
 // Whether a call of the method would start extension workflows, so that
 // dispatch runs it with its triggers rather than through the head alone.

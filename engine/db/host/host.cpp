@@ -83,8 +83,8 @@ core::Result<BooksReply> serve_call(BooksContext& books, std::string_view busine
       return served->serve(books, business_id, call.args);
     }
   }
-  const core::Json reply = TAVORO_TRY(dispatch(books, call.method, call.args));
-  return json_reply(reply);
+  std::string text = TAVORO_TRY(dispatch_text(books, call.method, call.args));
+  return BooksReply{BooksReply::Kind::Json, std::move(text)};
 }
 
 core::Result<BooksReply> serve_import(BooksContext& books, std::string_view business_id,

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/compact_json.hpp"
 #include "core/registry.hpp"
 #include "db/base/books_file.hpp"
+#include "db/stock/testing/stock_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -54,6 +59,22 @@ TEST(RawBodies, AnAttachmentNeedsItsTypeOfAtMost128Bytes) {
   const auto import = read_raw_body(kImportDatabaseMethod, "file", std::nullopt);
   ASSERT_TRUE(import);
   EXPECT_EQ(std::get<ImportRequest>(*import).bytes, "file");
+}
+
+class HostReplies : public test_support::StockTest {};
+
+// A reply written as text (the item list) and one written from its tree
+// (stockTracked) both leave the host as the bytes of dispatch's tree.
+TEST_F(HostReplies, AreTheTextOfTheDispatchedReply) {
+  item("Unga \"pembe\" \xF0\x9F\x8C\xBD", core::Json{{"trackQuantity", true}});
+  for (const std::string_view method : {"stockItems", "stockTracked"}) {
+    const std::vector<core::Json> args;
+    const core::Result<BooksReply> reply =
+        serve_books_request(books(), "biz-1", CallRequest{std::string(method), args});
+    ASSERT_TRUE(reply) << method << ": " << reply.error().message;
+    EXPECT_EQ(reply->kind, BooksReply::Kind::Json);
+    EXPECT_EQ(reply->body, core::compact_json(ok(method, {}))) << method;
+  }
 }
 
 }  // namespace

@@ -21,18 +21,37 @@ constexpr auto record_fields(core::RecordTag<StockItemOptions>) {
 
 namespace {
 
-core::Result<core::Json> stock_items_body(BooksContext& books, std::string_view,
-                                          std::span<const core::Json> args) {
+core::Result<std::vector<StockItem>> listed_stock_items(BooksContext& books,
+                                                        std::span<const core::Json> args) {
   const core::Json& argument = argument_at(args, 0);
   StockItemOptions options;
   if (!argument.is_null()) {
     options = TAVORO_TRY(core::read_checked_record<StockItemOptions>(argument));
   }
-  std::vector<StockItem> items = TAVORO_TRY(list_stock_items(books, options));
+  return list_stock_items(books, options);
+}
+
+core::Result<core::Json> stock_items_body(BooksContext& books, std::string_view,
+                                          std::span<const core::Json> args) {
+  std::vector<StockItem> items = TAVORO_TRY(listed_stock_items(books, args));
   core::Json out = core::Json::array();
   out.get_ref<core::Json::array_t&>().reserve(items.size());
   for (StockItem& item : items) out.push_back(serialize_stock_item(std::move(item)));
   return out;
+}
+
+// About 470 bytes an item: the list's text is reserved once.
+constexpr std::size_t kStockItemTextBytes = 512;
+
+core::Result<core::WrittenJson> stock_items_text(BooksContext& books, std::string_view,
+                                                 std::span<const core::Json> args) {
+  const std::vector<StockItem> items = TAVORO_TRY(listed_stock_items(books, args));
+  core::CompactJsonWriter out;
+  out.reserve(items.size() * kStockItemTextBytes + 2);
+  out.begin_array();
+  for (const StockItem& item : items) write_stock_item(out, item);
+  out.end_array();
+  return std::move(out).finish();
 }
 
 core::Result<core::Json> save_stock_item_body(BooksContext& books, std::string_view,
@@ -62,7 +81,10 @@ core::Result<core::Json> import_stock_items_body(BooksContext& books, std::strin
 
 BindingTable stock_item_bindings() {
   static constexpr MethodBinding kBindings[] = {
-      {"stockItems", stock_items_body},
+      // The item list is the stock page's first read, about 5 MB on a large
+      // book, and sent as text. Its replies are stock items alone: no member
+      // "data", where the head's redaction looks for an employee record.
+      {"stockItems", stock_items_body, stock_items_text},
       {"saveStockItem", save_stock_item_body},
       {"stockTracked", stock_tracked_body},
       {"importStockItems", import_stock_items_body},

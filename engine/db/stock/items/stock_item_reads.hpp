@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/compact_json.hpp"
 #include "core/error.hpp"
 #include "core/vat_amount.hpp"
 #include "db/base/books_context.hpp"
@@ -31,6 +32,10 @@ core::Result<StockItem> read_stock_item_row(const BooksContext& books, const Col
 // matches a name or SKU containing it or a PLU equal to it.
 core::Result<std::vector<StockItem>> list_stock_items(BooksContext& books,
                                                       const StockItemOptions& options);
+
+// The item as serialize_stock_item's object, written as text: its bytes are
+// compact_json of that object (the same members in the same order).
+void write_stock_item(core::CompactJsonWriter& out, const StockItem& item);
 
 // The class of the eTIMS catalogue row of the key, else standard in a
 // VAT-registered business and non_vat otherwise.

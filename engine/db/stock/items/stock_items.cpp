@@ -274,6 +274,77 @@ core::Json serialize_stock_item(const StockItem& item) {
   return stock_item_json(item);
 }
 
+// Member for member stock_item_json above: a member added there is added here.
+void write_stock_item(core::CompactJsonWriter& out, const StockItem& item) {
+  const auto optional_text = [&out](const std::optional<std::string>& text) {
+    if (text) {
+      out.string(*text);
+    } else {
+      out.null();
+    }
+  };
+  out.begin_object();
+  out.key("origin");
+  out.string(item.origin);
+  out.key("foreign");
+  out.boolean(item.foreign);
+  out.key("id");
+  out.string(item.id);
+  out.key("key");
+  out.string(item.key);
+  out.key("name");
+  out.string(item.name);
+  out.key("unit");
+  out.string(item.unit);
+  out.key("quantity");
+  out.number(item.quantity);
+  out.key("reserved");
+  out.number(item.reserved);
+  out.key("available");
+  out.number(item.available);
+  out.key("cost");
+  out.integer(item.cost);
+  out.key("value");
+  out.integer(item.value);
+  out.key("costKnown");
+  out.boolean(item.cost_known);
+  out.key("trackQuantity");
+  out.boolean(item.track_quantity);
+  out.key("taxClass");
+  out.string(core::enum_word(core::kTaxClassWords, item.tax_class));
+  out.key("stockAccountId");
+  optional_text(item.stock_account_id);
+  out.key("cogsAccountId");
+  optional_text(item.cogs_account_id);
+  out.key("price");
+  if (item.price) {
+    out.integer(*item.price);
+  } else {
+    out.null();
+  }
+  out.key("reorderLevel");
+  if (item.reorder_level) {
+    out.number(*item.reorder_level);
+  } else {
+    out.null();
+  }
+  out.key("archived");
+  out.boolean(item.archived);
+  out.key("sku");
+  optional_text(item.sku);
+  out.key("lastMoveDate");
+  optional_text(item.last_move_date);
+  out.key("createdAt");
+  out.string(item.created_at);
+  out.key("updatedAt");
+  out.string(item.updated_at);
+  out.key("trackBatches");
+  out.boolean(item.track_batches);
+  out.key("plu");
+  optional_text(item.plu);
+  out.end_object();
+}
+
 core::Json serialize_stock_item(StockItem&& item) {
   return stock_item_json(std::move(item));
 }
