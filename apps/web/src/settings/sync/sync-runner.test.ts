@@ -196,7 +196,7 @@ describe("draining the outbox", () => {
     expect(feed.pushes.length).toBe(before);
     await vi.advanceTimersByTimeAsync(1);
     await vi.waitFor(() => expect(feed.pushes.length).toBe(before + 1));
-    await settled();
+    await settledUntil(() => status.get().phase === "synced");
     expect(status.get().phase).toBe("synced");
   });
 
@@ -275,7 +275,7 @@ describe("following the feed", () => {
     const status = createStatusStore();
     const runner = createSyncRunner({ engine, backend: feed.backend, key: KEY, state: STATE, status, refresh: vi.fn(), online: () => true, receives: false });
     runner.start();
-    await settled();
+    await settledUntil(() => feed.pushes.length === 1 && status.get().phase === "synced");
     expect(feed.backend.watch).not.toHaveBeenCalled();
     expect(feed.pushes).toHaveLength(1);
     expect(status.get().phase).toBe("synced");
