@@ -1,10 +1,19 @@
 // Costs of a 5,000-employee month's pay run through the engine entry: creating
 // it, which calculates every line (goal: under 2 s), and recording it, which
-// posts the run's entry and freezes its settings (goal: under 2 s). Each
-// iteration works on a month of its own, so no run meets another's.
+// posts the run's entry and freezes its settings (goal: under 2 s).
+//
+// Both work against a book that already holds a year of history: the twelve
+// months from February 2025 created and recorded once, before anything is
+// timed, in a file of its own. Squaring earlier pay periods reads every earlier
+// posted month of each employee, and what a run leaves behind (its lines, a
+// reversal, a discarded copy) would slow the next one, so each iteration
+// works on a fresh copy of that file, made outside the timing, and runs
+// February 2026: every repetition sees the same history.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +25,7 @@ namespace tavoro::db {
 namespace {
 
 constexpr int kEmployees = 5'000;
+constexpr int kHistoryMonths = 12;
 
 constexpr std::string_view kPayrollCompany = R"({
   "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
@@ -26,14 +36,6 @@ constexpr std::string_view kPayrollCompany = R"({
   ],
   "rules": []
 })";
-
-struct PayrollBook {
-  PayrollBook() : books(open_or_abort(file.path())) {}
-
-  TempBook file;
-  BooksContext books;
-  int next_month = 0;
-};
 
 // A company with every account a recorded run posts to and 5,000 employees.
 void set_up(BooksContext& books) {
@@ -58,23 +60,14 @@ void set_up(BooksContext& books) {
   insert_bench_employees(books, kEmployees);
 }
 
-PayrollBook& book() {
-  static PayrollBook out;
-  static const bool ready = (set_up(out.books), true);
-  (void)ready;
-  return out;
-}
-
-// A month not used before: 2026-01, 2026-02, ... then into the next years.
-std::string fresh_month(PayrollBook& book) {
-  const int index = book.next_month++;
-  const int year = 2026 + index / 12;
+std::string month_at(int index) {
+  const int year = 2025 + index / 12;
   const int month = index % 12 + 1;
   return std::to_string(year) + "-" + (month < 10 ? "0" : "") + std::to_string(month);
 }
 
-std::string create_run(PayrollBook& book, const std::string& period) {
-  const core::Json run = bench_call(book.books, "createPayrollRun",
+std::string create_run(BooksContext& books, const std::string& period) {
+  const core::Json run = bench_call(books, "createPayrollRun",
                                     {core::Json{{"period", period},
                                                 {"frequency", "monthly"},
                                                 {"payDate", period + "-27"},
@@ -83,14 +76,58 @@ std::string create_run(PayrollBook& book, const std::string& period) {
   return run["id"].get<std::string>();
 }
 
+// The month each iteration runs: the one after the year of history.
+const std::string kTimedMonth = month_at(1 + kHistoryMonths);
+
+// The company, then a year from February 2025 (the first month the Kenyan
+// rates cover) recorded month by month, in a closed file each iteration copies.
+class HistoryBook {
+ public:
+  HistoryBook() {
+    {
+      BooksContext books = open_or_abort(history());
+      set_up(books);
+      for (int i = 1; i <= kHistoryMonths; ++i) {
+        const std::string run_id = create_run(books, month_at(i));
+        const core::Json run =
+            bench_call(books, "approvePayrollRun", {core::Json(run_id), core::Json(nullptr)});
+        if (run["status"] != "approved") std::abort();
+      }
+    }
+    for (const char* side : {"-wal", "-shm"}) {
+      if (std::filesystem::exists(history() + side)) std::abort();  // the close left it whole
+    }
+  }
+
+  // A fresh copy of the history, opened; the previous copy must be closed.
+  BooksContext fresh_copy() const {
+    const std::string work = file_.path() + ".work";
+    for (const char* side : {"-wal", "-shm"}) std::filesystem::remove(work + side);
+    std::filesystem::copy_file(history(), work, std::filesystem::copy_options::overwrite_existing);
+    return open_or_abort(work);
+  }
+
+ private:
+  std::string history() const { return file_.path(); }
+
+  TempBook file_;
+};
+
+const HistoryBook& history_book() {
+  static const HistoryBook out;
+  return out;
+}
+
 // Creating the month's run: every employee's line calculated and stored.
 void BM_CreatePayrollRun5000(benchmark::State& state) {
-  PayrollBook& payroll = book();
+  const HistoryBook& history = history_book();
+  std::optional<BooksContext> books;
   for (auto _ : state) {
-    const std::string run_id = create_run(payroll, fresh_month(payroll));
     state.PauseTiming();
-    bench_call(payroll.books, "discardPayrollRun", {core::Json(run_id)});
+    books.reset();
+    books.emplace(history.fresh_copy());
     state.ResumeTiming();
+    benchmark::DoNotOptimize(create_run(*books, kTimedMonth));
   }
   state.counters["employees"] = kEmployees;
 }
@@ -98,13 +135,16 @@ BENCHMARK(BM_CreatePayrollRun5000)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 // Recording a created run of 5,000 lines: its entry posted.
 void BM_RecordPayrollRun5000(benchmark::State& state) {
-  PayrollBook& payroll = book();
+  const HistoryBook& history = history_book();
+  std::optional<BooksContext> books;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string run_id = create_run(payroll, fresh_month(payroll));
+    books.reset();
+    books.emplace(history.fresh_copy());
+    const std::string run_id = create_run(*books, kTimedMonth);
     state.ResumeTiming();
     const core::Json run =
-        bench_call(payroll.books, "approvePayrollRun", {core::Json(run_id), core::Json(nullptr)});
+        bench_call(*books, "approvePayrollRun", {core::Json(run_id), core::Json(nullptr)});
     if (run["status"] != "approved") std::abort();
     benchmark::DoNotOptimize(run);
   }
