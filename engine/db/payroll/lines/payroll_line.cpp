@@ -147,6 +147,31 @@ core::Json serialize_payroll_line(const PayrollLine& line) {
   return out;
 }
 
+namespace {
+
+// Each wanted item of the rows' stored lines, with its amount signed (a
+// deduction counts against), leaving out the lines of the run left out.
+template <typename Wanted, typename Add>
+core::Status add_live_run_items(const std::vector<RowMap>& rows,
+                                std::optional<std::string_view> leave_out_run_id,
+                                const Wanted& wanted, const Add& add) {
+  for (const RowMap& row : rows) {
+    const std::string_view run = TAVORO_TRY(row_str(row, "run"));
+    if (leave_out_run_id && run == *leave_out_run_id) continue;
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+    for (const PayrollItem& item : line.input.items) {
+      if (!wanted(item.definition.id)) continue;
+      const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+      TAVORO_TRY(add(item.definition.id,
+                     item.definition.kind == PayItemKind::Deduction ? -amount : amount));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 core::Result<std::optional<core::Amount>> item_total_in_live_runs(
     BooksContext& books, std::string_view employee_id, std::string_view item_id,
     std::optional<std::string_view> leave_out_run_id) {
@@ -159,19 +184,12 @@ core::Result<std::optional<core::Amount>> item_total_in_live_runs(
       "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND l.data_json LIKE ?",
       {SqlValue(std::string(employee_id)), SqlValue(pattern)}));
   std::optional<core::Amount> total;
-  for (const RowMap& row : rows) {
-    const std::string_view run = TAVORO_TRY(row_str(row, "run"));
-    if (leave_out_run_id && run == *leave_out_run_id) continue;
-    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
-    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
-    for (const PayrollItem& item : line.input.items) {
-      if (item.definition.id != item_id) continue;
-      const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
-      const core::Amount signed_amount =
-          item.definition.kind == PayItemKind::Deduction ? -amount : amount;
-      total = TAVORO_TRY(money_add(total.value_or(0), signed_amount));
-    }
-  }
+  TAVORO_TRY(add_live_run_items(
+      rows, leave_out_run_id, [&](const std::string& id) { return id == item_id; },
+      [&](const std::string&, core::Amount signed_amount) -> core::Status {
+        total = TAVORO_TRY(money_add(total.value_or(0), signed_amount));
+        return {};
+      }));
   return total;
 }
 
@@ -190,20 +208,13 @@ core::Result<std::map<std::string, core::Amount>> item_totals_in_live_runs(
       "ELSE 0 END",
       {SqlValue(std::string(employee_id)), SqlValue("\"" + std::string(item_prefix))}));
   std::map<std::string, core::Amount> totals;
-  for (const RowMap& row : rows) {
-    const std::string_view run = TAVORO_TRY(row_str(row, "run"));
-    if (leave_out_run_id && run == *leave_out_run_id) continue;
-    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
-    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
-    for (const PayrollItem& item : line.input.items) {
-      if (!item.definition.id.starts_with(item_prefix)) continue;
-      const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
-      const core::Amount signed_amount =
-          item.definition.kind == PayItemKind::Deduction ? -amount : amount;
-      core::Amount& total = totals[item.definition.id];
-      total = TAVORO_TRY(money_add(total, signed_amount));
-    }
-  }
+  TAVORO_TRY(add_live_run_items(
+      rows, leave_out_run_id, [&](const std::string& id) { return id.starts_with(item_prefix); },
+      [&](const std::string& id, core::Amount signed_amount) -> core::Status {
+        core::Amount& total = totals[id];
+        total = TAVORO_TRY(money_add(total, signed_amount));
+        return {};
+      }));
   return totals;
 }
 
