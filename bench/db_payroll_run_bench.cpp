@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "db/payroll/payroll.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
 #include "payroll_bench_books.hpp"
 
 namespace tavoro::db {
@@ -40,22 +40,8 @@ constexpr std::string_view kPayrollCompany = R"({
 // A company with every account a recorded run posts to and 5,000 employees.
 void set_up(BooksContext& books) {
   bench_call(books, "setupCompany", {core::parse_json(kPayrollCompany)});
-  const std::vector<std::tuple<const char*, const char*, const char*, const char*>> roles = {
-      {"a-sal", "Gross salaries", "salaries", "expense"},
-      {"a-emp", "Employer statutory", "employerStatutoryCosts", "expense"},
-      {"a-loan", "Staff advances", "staffLoans", "asset"},
-      {"a-net", "Net salaries", "netSalariesPayable", "liability"},
-      {"a-paye", "PAYE", "payePayable", "liability"},
-      {"a-nssf", "NSSF", "nssfPayable", "liability"},
-      {"a-shif", "SHIF", "shifPayable", "liability"},
-      {"a-ahl", "Housing levy", "housingLevyPayable", "liability"},
-      {"a-nita", "NITA", "nitaPayable", "liability"},
-      {"a-vol", "Voluntary", "voluntaryDeductionsPayable", "liability"}};
-  int code = 2400;
-  for (const auto& [id, name, role, type] : roles) {
-    exec_or_abort(books, std::string("INSERT INTO accounts(id,code,name,type,role) VALUES('") + id +
-                             "','" + std::to_string(code++) + "','" + name + "','" + type + "','" +
-                             role + "')");
+  for (const std::string& insert : test_support::payroll_role_account_inserts(false)) {
+    exec_or_abort(books, insert);
   }
   insert_bench_employees(books, kEmployees);
 }

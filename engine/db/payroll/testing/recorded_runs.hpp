@@ -4,10 +4,10 @@
 
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -15,23 +15,7 @@ class RecordedRunTest : public PayrollTest {
  public:
   void SetUp() override {
     PayrollTest::SetUp();
-    const std::vector<std::tuple<const char*, const char*, const char*, const char*>> roles = {
-        {"a-sal", "Gross salaries", "salaries", "expense"},
-        {"a-emp", "Employer statutory", "employerStatutoryCosts", "expense"},
-        {"a-loan", "Staff advances", "staffLoans", "asset"},
-        {"a-net", "Net salaries", "netSalariesPayable", "liability"},
-        {"a-paye", "PAYE", "payePayable", "liability"},
-        {"a-nssf", "NSSF", "nssfPayable", "liability"},
-        {"a-shif", "SHIF", "shifPayable", "liability"},
-        {"a-ahl", "Housing levy", "housingLevyPayable", "liability"},
-        {"a-nita", "NITA", "nitaPayable", "liability"},
-        {"a-vol", "Voluntary", "voluntaryDeductionsPayable", "liability"},
-        {"a-mpesa", "M-PESA", "mobileMoney", "asset"}};
-    int code = 2400;
-    for (const auto& [id, name, role, type] : roles) {
-      exec(std::string("INSERT INTO accounts(id,code,name,type,role) VALUES('") + id + "','" +
-           std::to_string(code++) + "','" + name + "','" + type + "','" + role + "')");
-    }
+    for (const std::string& insert : payroll_role_account_inserts(true)) exec(insert);
     store_employee("e-amina", pay_record("Amina", 10'000'000));
     store_employee("e-baraka", pay_record("Baraka", 3'000'000));
     store_employee("e-chebet", pay_record("Chebet", 5'000'000));
