@@ -5,7 +5,7 @@ import { useMemo, useState } from "react";
 import { accountsQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Alert, AlertDescription, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, OfflineReason, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow, useWriteGate } from "@/kit";
+import { Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, OfflineReason, RefusalAlert, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import type { AssetClass } from "../asset-types";
 import { WORDS } from "../asset-words";
@@ -147,11 +147,7 @@ function FirstClasses({ onAdd }: { onAdd: (accounts: RoleAccounts) => void }) {
         <CardDescription>{kenyan ? WORDS.noClassesKe : WORDS.noClassesOther}</CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         <div className="grid gap-3 md:grid-cols-2">
           {ACCOUNT_ROLES.map((role) => (
             <label key={role} className="flex flex-col gap-1 text-sm font-medium">

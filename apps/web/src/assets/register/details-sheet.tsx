@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Alert, AlertDescription, Badge, Button, NoteDialog, RetryAlert, Sheet, SheetContent, SheetDescription, SheetTitle, Skeleton, useWriteGate } from "@/kit";
+import { Badge, Button, NoteDialog, RefusalAlert, RetryAlert, Sheet, SheetContent, SheetDescription, SheetTitle, Skeleton, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import type { AssetRow } from "../asset-types";
 import { WORDS } from "../asset-words";
@@ -140,11 +140,7 @@ export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; 
             destructive
             onConfirm={undo}
           >
-            {refusal && (
-              <Alert variant="destructive" data-slot="refusal">
-                <AlertDescription>{refusal}</AlertDescription>
-              </Alert>
-            )}
+            <RefusalAlert refusal={refusal} />
           </NoteDialog>
         )}
       </SheetContent>

@@ -9,34 +9,7 @@ import { accountsQuery, companyQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { pickFile } from "@/files/open";
 import { saveFile } from "@/files/save";
-import {
-  Alert,
-  AlertAction,
-  AlertDescription,
-  Badge,
-  Button,
-  buttonClass,
-  ConfirmDialog,
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuSeparator,
-  DropdownMenuTrigger,
-  EmptyState,
-  fieldMoney,
-  Input,
-  localeForPack,
-  NoteDialog,
-  RetryAlert,
-  Select,
-  Skeleton,
-  StatCard,
-  Switch,
-  Amount,
-  runExport,
-  useDimensions,
-  useExportSettings,
-} from "@/kit";
+import { Alert, AlertAction, AlertDescription, Amount, Badge, Button, buttonClass, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger, EmptyState, fieldMoney, Input, localeForPack, NoteDialog, RefusalAlert, RetryAlert, runExport, Select, Skeleton, StatCard, Switch, useDimensions, useExportSettings } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
@@ -379,11 +352,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
           <AlertDescription>{WORDS.approvedNeedsNote}</AlertDescription>
         </Alert>
       )}
-      {notice && (
-        <Alert variant="destructive" data-slot="refusal">
-          <AlertDescription>{notice}</AlertDescription>
-        </Alert>
-      )}
+      <RefusalAlert refusal={notice} />
       {archived.length > 0 && (
         <Alert variant="warning">
           <AlertDescription>{WORDS.archivedFigures(archived.map((account) => account.name).join(", "))}</AlertDescription>

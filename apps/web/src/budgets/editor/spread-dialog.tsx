@@ -2,7 +2,7 @@
 // in last year's monthly pattern; the engine spreads it and saves the revision. An
 // approved revision needs a note for the change.
 import { useState, type FormEvent } from "react";
-import { Alert, AlertDescription, Field, FieldDescription, FieldError, FieldLabel, FormDialog, Input, RadioGroup, Textarea, type FieldMoneyCodec } from "@/kit";
+import { Field, FieldDescription, FieldError, FieldLabel, type FieldMoneyCodec, FormDialog, Input, RadioGroup, RefusalAlert, Textarea } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { WORDS } from "../budget-words";
 import { readCell } from "./grid-rules";
@@ -54,11 +54,7 @@ export function SpreadDialog({ accountName, total, approved, money, onSpread, on
 
   return (
     <FormDialog title={WORDS.spreadRow(accountName)} submitLabel={WORDS.spread} savingLabel={WORDS.saving} saving={saving} onSubmit={(event) => void submit(event)} onClose={onClose}>
-      {refusal && (
-        <Alert variant="destructive" data-slot="refusal">
-          <AlertDescription>{refusal}</AlertDescription>
-        </Alert>
-      )}
+      <RefusalAlert refusal={refusal} />
       <Field>
         <FieldLabel htmlFor="spread-amount">{WORDS.annual}</FieldLabel>
         <Input

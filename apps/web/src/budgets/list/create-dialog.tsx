@@ -4,7 +4,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useState, type FormEvent } from "react";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Field, FieldDescription, FieldError, FieldLabel, FormDialog, Input, InputGroup, InputGroupAddon, RadioGroup, Select } from "@/kit";
+import { Field, FieldDescription, FieldError, FieldLabel, FormDialog, Input, InputGroup, InputGroupAddon, RadioGroup, RefusalAlert, Select } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import {
   createArgs,
@@ -69,11 +69,7 @@ export function CreateBudgetDialog({ families, currentYear, fiscalYearStart, onC
 
   return (
     <FormDialog title={WORDS.newBudget} submitLabel={WORDS.create} savingLabel={WORDS.creating} saving={saving} onSubmit={(event) => void submit(event)} onClose={onClose}>
-      {refusal && (
-        <Alert variant="destructive" data-slot="refusal">
-          <AlertDescription>{refusal}</AlertDescription>
-        </Alert>
-      )}
+      <RefusalAlert refusal={refusal} />
       <Field>
         <FieldLabel htmlFor="budget-name">{WORDS.name}</FieldLabel>
         <Input

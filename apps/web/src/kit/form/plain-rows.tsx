@@ -2,7 +2,7 @@
 // control with its label, hint and the check's message under it, and the dialog that
 // shows the engine's refusal above them and stays open.
 import { useId, type ReactNode } from "react";
-import { Alert, AlertDescription } from "../ui/alert";
+import { RefusalAlert } from "../ui/alert";
 import { FormDialog } from "../overlays/form-dialog";
 import { DatePicker } from "../pickers/date-picker";
 import { Select, type SelectItem } from "../pickers/select";
@@ -105,11 +105,7 @@ export function PlainFormDialog({ title, submitLabel, savingLabel, saving, refus
       }}
       onClose={onClose}
     >
-      {refusal && (
-        <Alert variant="destructive" data-slot="refusal">
-          <AlertDescription>{refusal}</AlertDescription>
-        </Alert>
-      )}
+      <RefusalAlert refusal={refusal} />
       {children}
     </FormDialog>
   );

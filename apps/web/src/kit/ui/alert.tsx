@@ -121,3 +121,14 @@ export function EmptyState({
     </div>
   );
 }
+
+// The engine's refusal of a write, above the fields of the dialog or sheet that
+// made it; nothing while there is none.
+export function RefusalAlert({ refusal }: { refusal?: string | null }) {
+  if (!refusal) return null;
+  return (
+    <Alert variant="destructive" data-slot="refusal">
+      <AlertDescription>{refusal}</AlertDescription>
+    </Alert>
+  );
+}

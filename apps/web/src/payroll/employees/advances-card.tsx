@@ -8,7 +8,7 @@ import { friendlyName, moneyAccounts } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Alert, AlertDescription, Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, DatePicker, GatedConfirmDialog, Input, OfflineReason, RetryAlert, Select, useWriteGate } from "@/kit";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, DatePicker, GatedConfirmDialog, Input, OfflineReason, RefusalAlert, RetryAlert, Select, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { advancesQuery } from "../payroll-reads";
 import type { AdvanceBalance, Employee } from "../payroll-types";
@@ -16,15 +16,6 @@ import { WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
 
 type Advance = AdvanceBalance["advances"][number];
-
-function Refusal({ text }: { text: string | null }) {
-  if (!text) return null;
-  return (
-    <Alert variant="destructive" data-slot="refusal">
-      <AlertDescription>{text}</AlertDescription>
-    </Alert>
-  );
-}
 
 export function AdvancesCard({ employees }: { employees: readonly Employee[] }) {
   const format = usePayrollFormat();
@@ -149,7 +140,7 @@ function GiveAdvanceDialog({ employees, onClose }: { employees: readonly Employe
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="recordSalaryAdvance" title={WORDS.advanceTitle} confirmLabel={WORDS.giveAdvance} onConfirm={give}>
       <div className="flex flex-col gap-3">
-        <Refusal text={refusal} />
+        <RefusalAlert refusal={refusal} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.employee}
           <Select aria-label={WORDS.employee} items={employees.map((e) => ({ value: e.id, label: e.data.name }))} value={employeeId} onValueChange={setEmployeeId} placeholder={WORDS.chooseEmployee} />
@@ -203,7 +194,7 @@ function UndoAdvanceDialog({ advance, name, onClose }: { advance: Advance; name:
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="undoSalaryAdvance" title={WORDS.undoAdvanceTitle(name, format.figure(advance.input.amount))} description={WORDS.undoAdvanceHint} confirmLabel={WORDS.undo} destructive onConfirm={undo} confirmDisabled={asked && !confirmed}>
       <div className="flex flex-col gap-3">
-        <Refusal text={refusal} />
+        <RefusalAlert refusal={refusal} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.undoDate}
           <DatePicker aria-label={WORDS.undoDate} value={date} onValueChange={(day) => setDate(day ?? format.today)} formatDate={format.day} />

@@ -2,7 +2,7 @@
 // page, drawn from the engine's months) or as the engine's own CSV.
 import { useState } from "react";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, Input, ResponsiveDialog, Select } from "@/kit";
+import { Button, Input, RefusalAlert, ResponsiveDialog, Select } from "@/kit";
 import { toast } from "@/notify/notify";
 import { p9Document } from "../payroll-documents";
 import type { Employee, PayrollP9 } from "../payroll-types";
@@ -64,11 +64,7 @@ export function P9Dialog({ employees, onClose }: { employees: readonly Employee[
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && !busy && onClose()} title={WORDS.p9Title} description={WORDS.p9Hint} footer={footer}>
       <div className="flex flex-col gap-3">
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.year}
           <Input inputMode="numeric" maxLength={4} value={yearText} onChange={(event) => setYearText(event.target.value)} />

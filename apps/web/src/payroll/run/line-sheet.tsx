@@ -5,7 +5,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useDeferredValue, useId, useState } from "react";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, Field, FieldDescription, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Textarea, useConfirm, useWriteGate } from "@/kit";
+import { Alert, AlertDescription, Button, Field, FieldDescription, FieldError, FieldLabel, Input, RefusalAlert, ResponsiveDialog, Select, Textarea, useConfirm, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { linePreviewQuery, payItemsQuery } from "../payroll-reads";
 import { checkLineEdit, figureAmount, lineEdit, type LineEdit } from "../payroll-rules";
@@ -128,11 +128,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && !saving && onClose()} title={line.employee.data.name} description={`${run.label} · ${line.employee.data.jobTitle ?? ""}`} footer={footer} desktopClassName="sm:max-w-3xl">
       <div className="flex flex-col gap-5" aria-label={WORDS.lineTitle(line.employee.data.name)}>
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         {!editable && <p className="text-sm text-muted-foreground">{WORDS.readOnlyLine}</p>}
         {line.warnings.length > 0 && (
           <Alert variant="warning">

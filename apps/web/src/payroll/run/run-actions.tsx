@@ -8,7 +8,7 @@ import { useState } from "react";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
-import { Alert, AlertDescription, Button, Checkbox, ConfirmDialog, DatePicker, GatedConfirmDialog, Input, NoteDialog, OfflineReason, Textarea, useWriteGate, type WriteGate } from "@/kit";
+import { Button, Checkbox, ConfirmDialog, DatePicker, GatedConfirmDialog, Input, NoteDialog, OfflineReason, RefusalAlert, Textarea, useWriteGate, type WriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { employeesQuery, runQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
@@ -258,11 +258,7 @@ function RecordDialog({ run, onClose }: { run: PayrollRun; onClose: () => void }
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="approvePayrollRun" title={WORDS.recordTitle} description={WORDS.recordHint} confirmLabel={WORDS.record} onConfirm={record} confirmDisabled={asked && !own}>
       <div className="flex flex-col gap-3">
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.approver}
           <Input value={approver} maxLength={128} placeholder={WORDS.yourName} onChange={(event) => setApprover(event.target.value)} />

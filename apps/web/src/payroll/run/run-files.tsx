@@ -3,7 +3,7 @@
 // each file; what it left out (an employee without a number, say) is said on saving.
 import { useState } from "react";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, Input, OfflineReason, ResponsiveDialog, Select, useMethodsAllowed, useWriteGate } from "@/kit";
+import { Button, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, Input, OfflineReason, RefusalAlert, ResponsiveDialog, Select, useMethodsAllowed, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { payslipDocument } from "../payroll-documents";
 import type { PayrollFile, PayrollLine, PayrollRun, Payslip } from "../payroll-types";
@@ -116,11 +116,7 @@ function BankFileDialog({ run, onHeld, onClose }: { run: PayrollRun; onHeld: (he
   return (
     <ConfirmDialog open onOpenChange={(next) => !next && onClose()} title={WORDS.bankFileTitle} description={WORDS.bankFileHint} confirmLabel={WORDS.download} onConfirm={download}>
       <div className="flex flex-col gap-3">
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.bankLayout}
           <Select aria-label={WORDS.bankLayout} items={BANKS.map((b) => ({ value: b, label: WORDS.banks[b] }))} value={layout} onValueChange={setLayout} />
@@ -157,11 +153,7 @@ function HeldDialog({ held, onClose }: { held: Held; onClose: () => void }) {
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title={WORDS.heldTitle} description={WORDS.heldHint} footer={<Button variant="outline" onClick={onClose}>{WORDS.close}</Button>}>
       <div className="flex flex-col gap-3">
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         {allowed !== "hidden" && (
           <label className="flex flex-col gap-2 text-sm font-medium">
             {WORDS.heldNote}

@@ -8,30 +8,7 @@ import { friendlyName, moneyAccounts } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import {
-  Alert,
-  AlertDescription,
-  Badge,
-  Card,
-  CardContent,
-  CardDescription,
-  CardHeader,
-  CardTitle,
-  DatePicker,
-  GatedConfirmDialog,
-  Input,
-  OfflineReason,
-  RetryAlert,
-  Skeleton,
-  Select,
-  Button,
-  Table,
-  TableCell,
-  TableHead,
-  TableRow,
-  useMethodsAllowed,
-  useWriteGate,
-} from "@/kit";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, DatePicker, GatedConfirmDialog, Input, OfflineReason, RefusalAlert, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow, useMethodsAllowed, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { balancesQuery, paymentsQuery } from "../payroll-reads";
 import type { PayrollBalance, PayrollPayment, PayrollRun } from "../payroll-types";
@@ -227,11 +204,7 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method={paying.settle ? "settlePayroll" : "recordPayrollPayment"} title={title} description={WORDS.owed(format.figure(owed))} confirmLabel={paying.settle ? WORDS.settle : WORDS.pay} onConfirm={confirm}>
       <div className="flex flex-col gap-3">
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.paidFrom}
           <Select
@@ -283,11 +256,7 @@ function UndoPaymentDialog({ payment, label, shared, onClose }: { payment: Payro
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="undoPayrollPayment" title={WORDS.undoTitle(label, format.figure(payment.input.amount))} description={shared ? `${WORDS.undoHint} ${WORDS.undoShared}` : WORDS.undoHint} confirmLabel={WORDS.undo} destructive onConfirm={undo}>
       <div className="flex flex-col gap-3">
-        {refusal && (
-          <Alert variant="destructive" data-slot="refusal">
-            <AlertDescription>{refusal}</AlertDescription>
-          </Alert>
-        )}
+        <RefusalAlert refusal={refusal} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.undoDate}
           <DatePicker aria-label={WORDS.undoDate} value={date} onValueChange={(day) => setDate(day ?? format.today)} formatDate={format.day} />
