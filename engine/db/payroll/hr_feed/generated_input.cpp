@@ -176,6 +176,44 @@ core::Json items_json(std::span<const PayrollItem> items, bool hr_keyed_only) {
   return out;
 }
 
+// What squaring an earlier period needs of its line: the line's id and what HR
+// generated for it, else its input.
+struct SquaredPart {
+  std::string line_id;
+  PayrollLineInput input;
+};
+
+// Read from those members alone, so that a year of earlier lines is not parsed
+// whole for each employee; nothing when the text is of another shape, which a
+// full read of the line then decides.
+core::Result<std::optional<SquaredPart>> squared_part_of(std::string_view text) {
+  const std::optional<std::vector<payroll_detail::StoredMember>> members =
+      payroll_detail::stored_members(text);
+  if (!members) return std::nullopt;
+  const std::optional<std::string_view> id = payroll_detail::stored_member(*members, "id");
+  if (!id || id->size() < 2 || id->front() != '"' || id->find('\\') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> snapshot =
+      payroll_detail::stored_member(*members, "hrSnapshot");
+  std::optional<std::string_view> input;
+  if (!snapshot || *snapshot == "null") {
+    input = payroll_detail::stored_member(*members, "input");
+  } else if (snapshot->front() == '{') {
+    const std::optional<std::vector<payroll_detail::StoredMember>> inner =
+        payroll_detail::stored_members(*snapshot);
+    if (inner) input = payroll_detail::stored_member(*inner, "generated");
+  }
+  if (!input) return std::nullopt;
+  const core::Json value = TAVORO_TRY(payroll_detail::parse_stored_json(*input));
+  if (!value.is_object()) return std::nullopt;
+  SquaredPart out;
+  out.line_id = std::string(id->substr(1, id->size() - 2));
+  TAVORO_TRY(core::check_identifier(out.line_id));
+  out.input = TAVORO_TRY(line_input_from_json(value));
+  return out;
+}
+
 }  // namespace
 
 core::Result<std::string> month_label(std::string_view month) {
@@ -208,40 +246,24 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
     std::string period;
   };
   std::vector<Earlier> earlier;
-  // Only the line's id and generated input matter here; SQLite picks them out
-  // of the stored text so the whole line is not parsed for each earlier month.
-  // A text of another shape is read in full.
-  TAVORO_TRY(query_each_row(
+  TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT l.data_json,json_extract(l.data_json,'$.id') AS line_id,"
-      "CASE WHEN json_type(l.data_json,'$.hrSnapshot')='object' THEN "
-      "json_extract(l.data_json,'$.hrSnapshot.generated') WHEN "
-      "coalesce(json_type(l.data_json,'$.hrSnapshot'),'null')='null' THEN "
-      "json_extract(l.data_json,'$.input') END AS pay_input,"
-      "json_type(l.data_json) AS shape,r.period_start,r.period_end,r.period FROM payroll_lines "
-      "l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' "
-      "AND r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_end<? "
-      "AND l.removed_at IS NULL ORDER BY r.period_end,r.id",
+      "SELECT l.data_json,r.period_start,r.period_end,r.period FROM payroll_lines l JOIN "
+      "payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' AND "
+      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_end<? AND "
+      "l.removed_at IS NULL ORDER BY r.period_end,r.id",
       {SqlValue(employee.id), SqlValue(run.period_start)},
-      [&](RowMap&& row) -> core::Result<RowFlow> {
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
         Earlier one;
-        const std::string_view start = TAVORO_TRY(row_str(row, "period_start"));
-        const std::string_view end = TAVORO_TRY(row_str(row, "period_end"));
-        const std::string_view period = TAVORO_TRY(row_str(row, "period"));
-        const std::optional<std::string> shape = TAVORO_TRY(row_text(row, "shape"));
-        const std::optional<std::string> line_id = TAVORO_TRY(row_text(row, "line_id"));
-        const std::optional<std::string> pay_input = TAVORO_TRY(row_text(row, "pay_input"));
-        std::optional<core::Json> picked;
-        if (shape == "object" && line_id && pay_input) {
-          core::Json value = TAVORO_TRY(payroll_detail::parse_stored_json(*pay_input));
-          if (value.is_object()) picked = std::move(value);
-        }
-        if (picked) {
-          TAVORO_TRY(core::check_identifier(*line_id));
-          one.line_id = *line_id;
-          one.input = TAVORO_TRY(line_input_from_json(*picked));
+        const std::string_view text = TAVORO_TRY(row.text(0));
+        const std::string_view start = TAVORO_TRY(row.text(1));
+        const std::string_view end = TAVORO_TRY(row.text(2));
+        const std::string_view period = TAVORO_TRY(row.text(3));
+        std::optional<SquaredPart> part = TAVORO_TRY(squared_part_of(text));
+        if (part) {
+          one.line_id = std::move(part->line_id);
+          one.input = std::move(part->input);
         } else {
-          const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
           PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
           one.line_id = line.id;
           one.input = line.hr_snapshot ? line.hr_snapshot->generated : line.input;

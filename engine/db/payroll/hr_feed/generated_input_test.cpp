@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/sha256.hpp"
@@ -187,6 +188,57 @@ TEST_F(GeneratedInputTest, AnEarlierPeriodIsSquaredAgainstWhatHrGeneratedForIt) 
   EXPECT_EQ(described(PayrollLineInput{.items = *items}),
             std::vector<std::string>{
                 "hr_adjustment:l-feb|HR adjustment Feb 2026 (leave and attendance)|+150000"});
+}
+
+TEST_F(GeneratedInputTest, AnEarlierLineReadsTheSameWhateverWayItsTextIsWritten) {
+  // February generated an absence that was then edited out of the input; the
+  // absence is withdrawn since, so what HR generated is owed back.
+  hr.attendance = {{"2026-02-10", "absent"}};
+  const PayrollLineInput february_generated = generated(run_of("2026-02-01", "2026-02-28"));
+  hr.attendance.clear();
+  const Employee paid{.id = "e-1", .data = record, .warnings = {}};
+  auto line = compute_payroll_line("l-feb", "r-feb", paid,
+                                   PayrollLineInput{.basic_pay = 3'000'000, .items = {house}},
+                                   test_support::month_of("2026-02-01", "2026-02-28"));
+  ASSERT_TRUE(line) << line.error().message;
+  line->hr_snapshot = HrPayrollSnapshot{.fingerprint = "f", .generated = february_generated};
+  const core::Json stored = serialize_payroll_line(*line);
+  core::Json no_snapshot = stored;
+  no_snapshot.erase("hrSnapshot");
+  core::Json null_snapshot = stored;
+  null_snapshot["hrSnapshot"] = nullptr;
+  std::string escaped_name = stored.dump();
+  escaped_name.replace(escaped_name.find("\"id\""), 4, "\"\\u0069d\"");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {stored.dump(), true},
+      {stored.dump(2), true},       // spaces and new lines between members
+      {escaped_name, true},         // a name with an escape: the line is read whole
+      {no_snapshot.dump(), false},  // without a snapshot its input is what was generated
+      {null_snapshot.dump(), false},
+  };
+  const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [text, owed_back] = cases[i];
+    // Each text on a posted February of its own, the one before taken out.
+    exec("UPDATE payroll_lines SET removed_at='2026-03-01T00:00:00Z'");
+    const std::string run_id = "r-feb-" + std::to_string(i);
+    add_run(test_support::RunRow{.id = run_id,
+                                 .period = "2026-02",
+                                 .start = "2026-02-01",
+                                 .end = "2026-02-28",
+                                 .entry_id = "en-" + run_id});
+    ASSERT_TRUE(sql_execute(db(),
+                            "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) "
+                            "VALUES(?,?,'e-1',?)",
+                            {SqlValue("l-" + run_id), SqlValue(run_id), SqlValue(text)}));
+    auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+    ASSERT_TRUE(items) << items.error().message << "\n" << text;
+    EXPECT_EQ(described(PayrollLineInput{.items = *items}),
+              owed_back ? std::vector<std::string>{"hr_adjustment:l-feb|HR adjustment Feb 2026 "
+                                                   "(leave and attendance)|+150000"}
+                        : std::vector<std::string>{})
+        << text;
+  }
 }
 
 TEST_F(GeneratedInputTest, TheSnapshotMovesWithHrFiguresOnlyAndStaysAsStoredOnTheLine) {

@@ -1,5 +1,7 @@
 #include "db/payroll/lines/payroll_line.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -149,23 +151,16 @@ core::Json serialize_payroll_line(const PayrollLine& line) {
 
 namespace {
 
-// Each wanted item of the rows' stored lines, with its amount signed (a
-// deduction counts against), leaving out the lines of the run left out.
+// Each wanted item of a stored line, with its amount signed (a deduction counts
+// against).
 template <typename Wanted, typename Add>
-core::Status add_live_run_items(const std::vector<RowMap>& rows,
-                                std::optional<std::string_view> leave_out_run_id,
-                                const Wanted& wanted, const Add& add) {
-  for (const RowMap& row : rows) {
-    const std::string_view run = TAVORO_TRY(row_str(row, "run"));
-    if (leave_out_run_id && run == *leave_out_run_id) continue;
-    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
-    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
-    for (const PayrollItem& item : line.input.items) {
-      if (!wanted(item.definition.id)) continue;
-      const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
-      TAVORO_TRY(add(item.definition.id,
-                     item.definition.kind == PayItemKind::Deduction ? -amount : amount));
-    }
+core::Status add_line_items(std::string_view text, const Wanted& wanted, const Add& add) {
+  const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+  for (const PayrollItem& item : line.input.items) {
+    if (!wanted(item.definition.id)) continue;
+    const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+    TAVORO_TRY(
+        add(item.definition.id, item.definition.kind == PayItemKind::Deduction ? -amount : amount));
   }
   return {};
 }
@@ -184,36 +179,50 @@ core::Result<std::optional<core::Amount>> item_total_in_live_runs(
       "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND l.data_json LIKE ?",
       {SqlValue(std::string(employee_id)), SqlValue(pattern)}));
   std::optional<core::Amount> total;
-  TAVORO_TRY(add_live_run_items(
-      rows, leave_out_run_id, [&](const std::string& id) { return id == item_id; },
-      [&](const std::string&, core::Amount signed_amount) -> core::Status {
-        total = TAVORO_TRY(money_add(total.value_or(0), signed_amount));
-        return {};
-      }));
+  for (const RowMap& row : rows) {
+    const std::string_view run = TAVORO_TRY(row_str(row, "run"));
+    if (leave_out_run_id && run == *leave_out_run_id) continue;
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    TAVORO_TRY(add_line_items(
+        text, [&](const std::string& id) { return id == item_id; },
+        [&](const std::string&, core::Amount signed_amount) -> core::Status {
+          total = TAVORO_TRY(money_add(total.value_or(0), signed_amount));
+          return {};
+        }));
+  }
   return total;
 }
 
 core::Result<std::map<std::string, core::Amount>> item_totals_in_live_runs(
     BooksContext& books, std::string_view employee_id, std::string_view item_prefix,
     std::optional<std::string_view> leave_out_run_id) {
-  // The text test only narrows the rows, as in item_total_in_live_runs; the
-  // ids of the items decide. It is written under the run's own tests so that
-  // it searches the lines of live runs only, not those of every discarded or
-  // reversed run the employee was ever on.
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE l.employee_id=? AND l.removed_at IS NULL AND CASE WHEN r.status IN "
-      "('draft','approved','paid') AND r.reversal_entry_id IS NULL THEN instr(l.data_json,?)>0 "
-      "ELSE 0 END",
-      {SqlValue(std::string(employee_id)), SqlValue("\"" + std::string(item_prefix))}));
+  // The text test only narrows the lines, as in item_total_in_live_runs; the
+  // ids of the items decide. Only lines of live runs are looked at, not those
+  // of every discarded or reversed run the employee was ever on, and the test
+  // is made here rather than by SQLite's instr(), which compares at every byte.
+  const std::string pattern = "\"" + std::string(item_prefix);
+  const std::boyer_moore_horspool_searcher narrowing(pattern.begin(), pattern.end());
   std::map<std::string, core::Amount> totals;
-  TAVORO_TRY(add_live_run_items(
-      rows, leave_out_run_id, [&](const std::string& id) { return id.starts_with(item_prefix); },
-      [&](const std::string& id, core::Amount signed_amount) -> core::Status {
-        core::Amount& total = totals[id];
-        total = TAVORO_TRY(money_add(total, signed_amount));
-        return {};
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT CASE WHEN r.status IN ('draft','approved','paid') AND r.reversal_entry_id IS NULL "
+      "THEN l.data_json END,r.id FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE l.employee_id=? AND l.removed_at IS NULL",
+      {SqlValue(std::string(employee_id))}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(0));
+        if (!text || std::search(text->begin(), text->end(), narrowing) == text->end()) {
+          return RowFlow::Continue;
+        }
+        const std::string_view run = TAVORO_TRY(row.text(1));
+        if (leave_out_run_id && run == *leave_out_run_id) return RowFlow::Continue;
+        TAVORO_TRY(add_line_items(
+            *text, [&](const std::string& id) { return id.starts_with(item_prefix); },
+            [&](const std::string& id, core::Amount signed_amount) -> core::Status {
+              core::Amount& total = totals[id];
+              total = TAVORO_TRY(money_add(total, signed_amount));
+              return {};
+            }));
+        return RowFlow::Continue;
       }));
   return totals;
 }

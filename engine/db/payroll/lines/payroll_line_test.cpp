@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "db/payroll/payroll_reading.hpp"
 #include "db/payroll/result/line_calculation.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 
@@ -82,6 +86,42 @@ TEST(PayrollLineRecord, AStoredLineReadsBackAndSkipsWhatItDoesNotKnow) {
   input_extra["input"]["note"] = "x";
   EXPECT_FALSE(deserialize_payroll_line(input_extra.dump())) << "the input refuses unknown keys";
   EXPECT_EQ(worked_line("l-2", "r-1", {}).item_amounts.size(), 0U);
+}
+
+TEST(StoredMembers, NamesAndValueTextsInTheirOrderOrNothing) {
+  using Members = std::vector<std::pair<std::string, std::string>>;
+  const std::vector<std::pair<std::string, std::optional<Members>>> cases = {
+      {R"({"id":"l-1","n":-1.5e3,"o":{"a":[1,{"b":"}"}]},"s":"x\"]","t":true,"z":null})",
+       Members{{"id", R"("l-1")"},
+               {"n", "-1.5e3"},
+               {"o", R"({"a":[1,{"b":"}"}]})"},
+               {"s", R"("x\"]")"},
+               {"t", "true"},
+               {"z", "null"}}},
+      {" { \"a\" : [ ] ,\n\"a\":{} } ", Members{{"a", "[ ]"}, {"a", "{}"}}},
+      {"{}", Members{}},
+      {R"({"\u0061":1})", std::nullopt},  // a name with an escape
+      {"[1]", std::nullopt},
+      {R"({"a":1} {})", std::nullopt},
+      {R"({"a":[1})", std::nullopt},
+      {R"({"a":"1})", std::nullopt},
+      {R"({"a":})", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto members = payroll_detail::stored_members(text);
+    ASSERT_EQ(members.has_value(), expected.has_value()) << text;
+    if (!members) continue;
+    Members read;
+    for (const payroll_detail::StoredMember& member : *members) {
+      read.emplace_back(member.name, member.value);
+    }
+    EXPECT_EQ(read, *expected) << text;
+  }
+  const auto repeated = payroll_detail::stored_members(R"({"a":1,"a":2})");
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(payroll_detail::stored_member(*repeated, "a"), "1") << "the first, as SQLite picks";
+  EXPECT_EQ(payroll_detail::stored_member(*repeated, "b"), std::nullopt);
 }
 
 class LiveRuns : public test_support::PayrollTest {
