@@ -1,6 +1,7 @@
 #include "db/payroll/payroll_reading.hpp"
 
 #include <array>
+#include <cstring>
 #include <map>
 
 namespace tavoro::db::payroll_detail {
@@ -15,32 +16,43 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
   return at;
 }
 
-// Past the closing quote of the string whose opening quote is at `at`; npos
-// when it does not close. `escaped` tells whether it holds an escape.
-std::size_t skip_string(std::string_view text, std::size_t at, bool& escaped) {
-  escaped = false;
-  for (++at; at < text.size(); ++at) {
-    if (text[at] == '"') return at + 1;
-    if (text[at] == '\\') {
-      escaped = true;
-      ++at;
-    }
+// Past the closing quote of a string whose text starts at `at`; null when it
+// does not close.
+const char* past_string(const char* at, const char* end) {
+  while (at < end) {
+    const auto* quote =
+        static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+    if (quote == nullptr) return nullptr;
+    const char* escapes = quote;
+    while (escapes > at && escapes[-1] == '\\') --escapes;
+    if ((quote - escapes) % 2 == 0) return quote + 1;
+    at = quote + 1;
   }
-  return std::string_view::npos;
+  return nullptr;
 }
 
-constexpr std::array<bool, 256> kStructural = [] {
-  std::array<bool, 256> out{};
-  for (const char c : {'"', '{', '}', '[', ']'}) out[static_cast<unsigned char>(c)] = true;
+enum class Byte : unsigned char { Plain, Quote, Open, Close };
+
+constexpr std::array<Byte, 256> kBytes = [] {
+  std::array<Byte, 256> out{};
+  out['"'] = Byte::Quote;
+  out['{'] = Byte::Open;
+  out['['] = Byte::Open;
+  out['}'] = Byte::Close;
+  out[']'] = Byte::Close;
   return out;
 }();
 
 // Past the value that starts at `at`; npos when it does not end.
 std::size_t skip_value(std::string_view text, std::size_t at) {
   if (at >= text.size()) return std::string_view::npos;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   const char first = text[at];
-  bool escaped = false;
-  if (first == '"') return skip_string(text, at, escaped);
+  if (first == '"') {
+    const char* past = past_string(begin + at + 1, end);
+    return past == nullptr ? std::string_view::npos : static_cast<std::size_t>(past - begin);
+  }
   if (first != '{' && first != '[') {
     while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']' &&
            !is_blank(text[at])) {
@@ -49,19 +61,21 @@ std::size_t skip_value(std::string_view text, std::size_t at) {
     return at;
   }
   std::size_t depth = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (!kStructural[static_cast<unsigned char>(c)]) {
-      ++at;
-    } else if (c == '"') {
-      at = skip_string(text, at, escaped);
-      if (at == std::string_view::npos) return at;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-      ++at;
-    } else {
-      ++at;
-      if (--depth == 0) return at;
+  const char* next = begin + at;
+  while (next < end) {
+    switch (kBytes[static_cast<unsigned char>(*next++)]) {
+      case Byte::Plain:
+        break;
+      case Byte::Quote:
+        next = past_string(next, end);
+        if (next == nullptr) return std::string_view::npos;
+        break;
+      case Byte::Open:
+        ++depth;
+        break;
+      case Byte::Close:
+        if (--depth == 0) return static_cast<std::size_t>(next - begin);
+        break;
     }
   }
   return std::string_view::npos;
@@ -73,15 +87,16 @@ std::optional<std::vector<StoredMember>> stored_members(std::string_view text) {
   std::size_t at = skip_blanks(text, 0);
   if (at >= text.size() || text[at] != '{') return std::nullopt;
   std::vector<StoredMember> members;
+  members.reserve(16);  // a pay line's
   at = skip_blanks(text, at + 1);
   if (at < text.size() && text[at] == '}') {
     return skip_blanks(text, at + 1) == text.size() ? std::optional(members) : std::nullopt;
   }
   while (at < text.size() && text[at] == '"') {
-    bool escaped = false;
-    const std::size_t name_end = skip_string(text, at, escaped);
-    if (name_end == std::string_view::npos || escaped) return std::nullopt;
+    const std::size_t name_end = skip_value(text, at);
+    if (name_end == std::string_view::npos) return std::nullopt;
     const std::string_view name = text.substr(at + 1, name_end - at - 2);
+    if (name.find('\\') != std::string_view::npos) return std::nullopt;
     at = skip_blanks(text, name_end);
     if (at >= text.size() || text[at] != ':') return std::nullopt;
     const std::size_t value_start = skip_blanks(text, at + 1);

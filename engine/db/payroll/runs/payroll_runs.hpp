@@ -81,6 +81,16 @@ core::Result<std::string> payroll_prepared_hash(std::string_view pay_date,
 // discarded one. Reads only.
 core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view run_id);
 
+// The employees' records as they stand now, by employee id.
+using CurrentPayEmployees = std::map<std::string, Employee, std::less<>>;
+
+// load_payroll_run that keeps the current records it read of the employees
+// (those of a draft's lines with HR figures, for the warnings about outdated
+// ones) for a write that reads them again for the same lines.
+core::Result<PayrollRun> load_payroll_run_keeping_employees(BooksContext& books,
+                                                            std::string_view run_id,
+                                                            CurrentPayEmployees& employees);
+
 enum class HrFigures { CheckAgainstRecords, TakenInThisWrite };
 
 // load_payroll_run from the lines the caller holds instead of their stored

@@ -125,12 +125,15 @@ core::Result<std::string> posting_date_of(BooksContext& books, const PayrollRun&
 }
 
 core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& books,
-                                                               const PayrollRun& run) {
+                                                               const PayrollRun& run,
+                                                               CurrentPayEmployees* kept) {
   std::vector<PayrollWarning> warnings;
   const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
   for (const PayrollLine& line : run.lines) {
     if (!line.hr_snapshot) continue;
-    const Employee employee = TAVORO_TRY(load_pay_employee(books, line.employee));
+    Employee read = TAVORO_TRY(load_pay_employee(books, line.employee));
+    const Employee& employee =
+        kept ? kept->insert_or_assign(read.id, std::move(read)).first->second : read;
     const GeneratedPayrollInput fresh =
         TAVORO_TRY(hr_pay_feed_with_snapshot(books, context, employee));
     const std::optional<HrPayrollSnapshot>& snapshot = fresh.snapshot;
@@ -147,8 +150,8 @@ core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& boo
 }
 
 core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
-                                  std::optional<std::vector<PayrollLine>> held_lines,
-                                  bool check_hr);
+                                  std::optional<std::vector<PayrollLine>> held_lines, bool check_hr,
+                                  CurrentPayEmployees* kept = nullptr);
 
 }  // namespace
 
@@ -287,6 +290,12 @@ core::Result<PayrollRun> load_payroll_run(BooksContext& books, std::string_view 
   return load_run(books, run_id, std::nullopt, true);
 }
 
+core::Result<PayrollRun> load_payroll_run_keeping_employees(BooksContext& books,
+                                                            std::string_view run_id,
+                                                            CurrentPayEmployees& employees) {
+  return load_run(books, run_id, std::nullopt, true, &employees);
+}
+
 core::Result<PayrollRun> load_payroll_run_with_lines(BooksContext& books, std::string_view run_id,
                                                      std::vector<PayrollLine> lines, HrFigures hr) {
   return load_run(books, run_id, std::move(lines), hr == HrFigures::CheckAgainstRecords);
@@ -295,8 +304,8 @@ core::Result<PayrollRun> load_payroll_run_with_lines(BooksContext& books, std::s
 namespace {
 
 core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
-                                  std::optional<std::vector<PayrollLine>> held_lines,
-                                  bool check_hr) {
+                                  std::optional<std::vector<PayrollLine>> held_lines, bool check_hr,
+                                  CurrentPayEmployees* kept) {
   const std::string id(run_id);
   const std::optional<RowMap> found =
       TAVORO_TRY(query_first_row(books.connection, "SELECT * FROM payroll_runs WHERE id=?", {id}));
@@ -400,7 +409,7 @@ core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
   run.copied_from = TAVORO_TRY(row_text(row, "copied_from"));
   run.hr_warnings = TAVORO_TRY(deduction_caps(books, run.lines));
   if (run.status == PayrollRunStatus::Draft && check_hr) {
-    std::vector<PayrollWarning> outdated = TAVORO_TRY(outdated_hr_warnings(books, run));
+    std::vector<PayrollWarning> outdated = TAVORO_TRY(outdated_hr_warnings(books, run, kept));
     for (PayrollWarning& warning : outdated) {
       run.hr_warnings.push_back(std::move(warning));
     }

@@ -215,12 +215,21 @@ std::string_view item_role(const PayItemDefinition& definition) {
   return "voluntaryDeductionsPayable";
 }
 
+// Each line worked out again on its employee's current record; `current` holds
+// the records the write has already read, with nothing written to them since.
 core::Result<std::vector<PayrollLine>> recalculate_lines(BooksContext& books, const PayrollRun& run,
-                                                         const PayrollRunContext& context) {
+                                                         const PayrollRunContext& context,
+                                                         const CurrentPayEmployees& current) {
   std::vector<PayrollLine> lines;
   lines.reserve(run.lines.size());
   for (const PayrollLine& stored : run.lines) {
-    Employee employee = TAVORO_TRY(load_pay_employee(books, stored.employee));
+    const auto read = current.find(stored.employee.id);
+    Employee employee;
+    if (read != current.end()) {
+      employee = read->second;
+    } else {
+      employee = TAVORO_TRY(load_pay_employee(books, stored.employee));
+    }
     employee.data.dims = TAVORO_TRY(resolve_document_dimensions(books, employee.data.dims));
     EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
     PayrollLine line =
@@ -380,7 +389,8 @@ core::Result<ApprovePayrollOptions> approve_payroll_options_from_json(const core
 
 core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_view run_id,
                                             const ApprovePayrollOptions& options) {
-  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
+  CurrentPayEmployees current;
+  const PayrollRun run = TAVORO_TRY(load_payroll_run_keeping_employees(books, run_id, current));
   if (run.status != PayrollRunStatus::Draft) {
     return std::unexpected(core::invalid_input("This run is already recorded"));
   }
@@ -398,7 +408,7 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
   TAVORO_TRY(sql_execute(books.connection,
                          "DELETE FROM payroll_lines WHERE run_id=? AND removed_at IS NOT NULL",
                          {run.id}));
-  std::vector<PayrollLine> lines = TAVORO_TRY(recalculate_lines(books, run, context));
+  std::vector<PayrollLine> lines = TAVORO_TRY(recalculate_lines(books, run, context, current));
   const PayrollTotals totals = TAVORO_TRY(sum_payroll_totals(lines));
   const std::string totals_text = TAVORO_TRY(compact_json_text(payroll_totals_to_json(totals)));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_runs SET totals_json=? WHERE id=?",
