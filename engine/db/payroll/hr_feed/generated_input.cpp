@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -246,16 +247,35 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
     std::string period;
   };
   std::vector<Earlier> earlier;
+  // What live runs other than this one already carry of the adjustments, read
+  // in the same pass over the employee's lines. The text test only narrows the
+  // lines (SQLite's instr() would compare at every byte); the items' ids decide.
+  // A carried line that does not read counts only when there is something to
+  // square, as it would if those lines were read after the earlier ones.
+  constexpr std::string_view kAdjustment = "hr_adjustment:";
+  const std::string pattern = "\"" + std::string(kAdjustment);
+  const std::boyer_moore_horspool_searcher narrowing(pattern.begin(), pattern.end());
+  std::map<std::string, core::Amount> carried_totals;
+  core::Status carried_read;
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT l.data_json,r.period_start,r.period_end,r.period FROM payroll_lines l JOIN "
-      "payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' AND "
-      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_end<? AND "
-      "l.removed_at IS NULL ORDER BY r.period_end,r.id",
-      {SqlValue(employee.id), SqlValue(run.period_start)},
+      "SELECT l.data_json,r.period_start,r.period_end,r.period,CASE WHEN r.kind='regular' AND "
+      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_end<? THEN 1 ELSE 0 "
+      "END,CASE WHEN r.status IN ('draft','approved','paid') AND r.reversal_entry_id IS NULL AND "
+      "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE l.employee_id=? AND l.removed_at IS NULL ORDER BY r.period_end,r.id",
+      {SqlValue(run.period_start), SqlValue(run.id), SqlValue(employee.id)},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        Earlier one;
+        const std::int64_t is_earlier = TAVORO_TRY(row.integer(4));
+        const std::int64_t is_live = TAVORO_TRY(row.integer(5));
+        if (is_earlier == 0 && is_live == 0) return RowFlow::Continue;
         const std::string_view text = TAVORO_TRY(row.text(0));
+        if (is_live != 0 && carried_read &&
+            std::search(text.begin(), text.end(), narrowing) != text.end()) {
+          carried_read = add_prefixed_items(text, kAdjustment, carried_totals);
+        }
+        if (is_earlier == 0) return RowFlow::Continue;
+        Earlier one;
         const std::string_view start = TAVORO_TRY(row.text(1));
         const std::string_view end = TAVORO_TRY(row.text(2));
         const std::string_view period = TAVORO_TRY(row.text(3));
@@ -274,11 +294,7 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
         earlier.push_back(std::move(one));
         return RowFlow::Continue;
       }));
-  std::map<std::string, core::Amount> carried_totals;
-  if (!earlier.empty()) {
-    carried_totals =
-        TAVORO_TRY(item_totals_in_live_runs(books, employee.id, "hr_adjustment:", run.id));
-  }
+  if (!earlier.empty() && !carried_read) return std::unexpected(carried_read.error());
   std::vector<PayrollItem> items;
   for (const Earlier& one : earlier) {
     const PayrollLineInput& input = one.input;

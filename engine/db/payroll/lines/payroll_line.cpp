@@ -1,7 +1,5 @@
 #include "db/payroll/lines/payroll_line.hpp"
 
-#include <algorithm>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -193,38 +191,15 @@ core::Result<std::optional<core::Amount>> item_total_in_live_runs(
   return total;
 }
 
-core::Result<std::map<std::string, core::Amount>> item_totals_in_live_runs(
-    BooksContext& books, std::string_view employee_id, std::string_view item_prefix,
-    std::optional<std::string_view> leave_out_run_id) {
-  // The text test only narrows the lines, as in item_total_in_live_runs; the
-  // ids of the items decide. Only lines of live runs are looked at, not those
-  // of every discarded or reversed run the employee was ever on, and the test
-  // is made here rather than by SQLite's instr(), which compares at every byte.
-  const std::string pattern = "\"" + std::string(item_prefix);
-  const std::boyer_moore_horspool_searcher narrowing(pattern.begin(), pattern.end());
-  std::map<std::string, core::Amount> totals;
-  TAVORO_TRY(query_each_column_row(
-      books.connection,
-      "SELECT CASE WHEN r.status IN ('draft','approved','paid') AND r.reversal_entry_id IS NULL "
-      "THEN l.data_json END,r.id FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE l.employee_id=? AND l.removed_at IS NULL",
-      {SqlValue(std::string(employee_id))}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(0));
-        if (!text || std::search(text->begin(), text->end(), narrowing) == text->end()) {
-          return RowFlow::Continue;
-        }
-        const std::string_view run = TAVORO_TRY(row.text(1));
-        if (leave_out_run_id && run == *leave_out_run_id) return RowFlow::Continue;
-        TAVORO_TRY(add_line_items(
-            *text, [&](const std::string& id) { return id.starts_with(item_prefix); },
-            [&](const std::string& id, core::Amount signed_amount) -> core::Status {
-              core::Amount& total = totals[id];
-              total = TAVORO_TRY(money_add(total, signed_amount));
-              return {};
-            }));
-        return RowFlow::Continue;
-      }));
-  return totals;
+core::Status add_prefixed_items(std::string_view text, std::string_view item_prefix,
+                                std::map<std::string, core::Amount>& totals) {
+  return add_line_items(
+      text, [&](const std::string& id) { return id.starts_with(item_prefix); },
+      [&](const std::string& id, core::Amount signed_amount) -> core::Status {
+        core::Amount& total = totals[id];
+        total = TAVORO_TRY(money_add(total, signed_amount));
+        return {};
+      });
 }
 
 }  // namespace tavoro::db
