@@ -310,7 +310,7 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
       const core::Amount change = TAVORO_TRY(money_sub(worked, paid));
       difference = TAVORO_TRY(money_add(difference, change));
     }
-    const std::string key = "hr_adjustment:" + one.line_id;
+    const std::string key = std::string(kAdjustment) + one.line_id;
     const auto carried = carried_totals.find(key);
     const core::Amount remainder =
         TAVORO_TRY(money_sub(difference, carried == carried_totals.end() ? 0 : carried->second));
