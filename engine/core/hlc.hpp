@@ -1,7 +1,7 @@
 // Hybrid logical clock stamps: the 31-character text form (15-digit
 // milliseconds, 6-digit counter, 8-character node) whose byte order is the
 // clock's order, its parse, the tick, and moving a clock forward to a stamp seen
-// elsewhere. The store ticks its clock in SQL; the interface ticks with tick_hlc.
+// elsewhere. The store's capture and the interface both tick with tick_hlc.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,6 @@ void observe_hlc(SyncClock& clock, std::string_view stamp, std::uint64_t now_ms)
 
 // The next stamp's position: the host time when it is ahead of the clock (counter
 // 0), else one more on the counter, borrowing the next millisecond after 999,999.
-// The same arithmetic as the store's tick statement.
 void tick_hlc(SyncClock& clock, std::uint64_t now_ms);
 
 // A node id from 8 random bytes, each byte taken modulo 36 into a-z0-9. Any other

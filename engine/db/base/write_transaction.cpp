@@ -95,6 +95,14 @@ Status record_claim(BooksContext& ctx) {
   return refresh_claimed_documents(ctx, keys);
 }
 
+// What the outermost level adds once its body succeeded: the write's claim,
+// then the clock its captured changes ticked, kept in the context inside the
+// write so that it commits or rolls back with them.
+Status close_outermost_body(BooksContext& ctx) {
+  TAVORO_TRY(record_claim(ctx));
+  return keep_ticked_clock(ctx.connection);
+}
+
 // Ends the transaction prepare_outermost opened: committed when the write
 // succeeded, else rolled back. A failed commit is rolled back and reported.
 Status finish_outermost(Connection& connection, Status result) {
@@ -165,14 +173,14 @@ void end_outermost(BooksContext& ctx, bool rolled_back) {
 Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost, bool owns_transaction) {
   if (owns_transaction) {
     Status result = body(ctx);
-    if (result) result = record_claim(ctx);
+    if (result) result = close_outermost_body(ctx);
     return result;
   }
   // A savepoint that did not open must not be rolled back: the name would
   // address the enclosing level's savepoint.
   TAVORO_TRY(run_level_statement(ctx.connection, kSavepoint));
   Status result = body(ctx);
-  if (result && outermost) result = record_claim(ctx);
+  if (result && outermost) result = close_outermost_body(ctx);
   if (!result) return undo_level(ctx.connection, std::move(result));
   if (auto released = run_level_statement(ctx.connection, kRelease); !released) {
     return undo_level(ctx.connection, std::move(released));
@@ -181,6 +189,7 @@ Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost, bool 
 }
 
 Status fill_sync_context(Connection& connection, std::int64_t now_ms) {
+  TAVORO_TRY(register_tick_functions(connection));
   TAVORO_TRY(sql_execute_batch(connection, kCreateSyncContext));
   const std::int64_t txn =
       TAVORO_TRY(integer_value(connection, "SELECT COALESCE(MAX(txn),0)+1 FROM sync_outbox"));
@@ -241,6 +250,9 @@ Status begin_sync_txn(Connection& connection, std::int64_t wall_ms) {
   if (wall_ms < 0 || static_cast<std::uint64_t>(wall_ms) > kMaxHlcMs) {
     return std::unexpected(core::invalid_input("Invalid clock time"));
   }
+  // Changes made outside a write, or in the transaction's earlier part, ticked
+  // the connection's clock only.
+  TAVORO_TRY(keep_ticked_clock(connection));
   TAVORO_TRY(sql_execute(
       connection, "UPDATE tavoro_sync_context SET wall=?, txn=txn+1 WHERE singleton=1", {wall_ms}));
   return {};
@@ -273,6 +285,9 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   ctx.write_depth = depth_at_entry;
   if (!result) {
     for (const LevelMark& level : marks) level.hooks->write_level_undone(level.mark);
+    // The outermost write's ticks went back with its changes. An inner level's
+    // stay taken: the write's later stamps still follow them, with a gap.
+    if (outermost) (void)forget_ticked_clock(ctx.connection);
   }
   if (outermost) {
     ctx.pending_claim.reset();

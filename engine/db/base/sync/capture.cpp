@@ -1,9 +1,13 @@
 // The capture triggers, generated from the synced-table catalogue. Each change
-// ticks the clock and writes its outbox row inside the statement that made it,
-// so no engine code runs per change and a rolled-back write takes its captured
-// changes with it.
+// writes its outbox row inside the statement that made it, so no engine code
+// beyond the stamp function runs per change and a rolled-back write takes its
+// captured changes with it.
 #include "db/base/sync/capture.hpp"
 
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,7 +15,9 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "db/base/connection.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/hlc.hpp"
 #include "db/base/sync/synced_tables.hpp"
 
 namespace tavoro::db {
@@ -50,11 +56,9 @@ std::string meta_filter(const SyncTable& table, std::string_view row) {
 
 std::string outbox_statement(const SyncTable& table, std::string_view row, char op,
                              const std::string& cols) {
-  return std::string(kClockTick) +
-         "; INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT "
-         "txn,printf('%015d.%06d.%s',ms,counter,node)," +
-         sql_text_literal(table.name) + "," + key_expression(table, row) + ",'" + op + "'," + cols +
-         " FROM tavoro_sync_context WHERE singleton=1;";
+  return "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT txn," + std::string(kNextStamp) +
+         "," + sql_text_literal(table.name) + "," + key_expression(table, row) + ",'" + op + "'," +
+         cols + " FROM tavoro_sync_context WHERE singleton=1;";
 }
 
 std::string trigger_name(const SyncTable& table, std::string_view suffix) {
@@ -113,7 +117,86 @@ std::string delete_trigger(const SyncTable& table) {
          row_clock_statement("_del") + " END;";
 }
 
+// The ticks of one connection's changes since they were last taken, held here
+// so that no change writes a temporary table: that made every captured
+// statement open, journal and commit the temporary database.
+struct HeldTicks {
+  bool held = false;
+  SyncClock clock;
+};
+
+using SharedTicks = std::shared_ptr<HeldTicks>;
+
+SharedTicks& ticks_of(sqlite3_context* context) {
+  return *static_cast<SharedTicks*>(sqlite3_user_data(context));
+}
+
+void result_stamp(sqlite3_context* context, const SyncClock& clock) {
+  const Result<std::string> stamp = format_hlc(clock);
+  if (!stamp) {
+    sqlite3_result_error(context, core::kInvalidSyncClock.data(),
+                         static_cast<int>(core::kInvalidSyncClock.size()));
+    return;
+  }
+  sqlite3_result_text(context, stamp->data(), static_cast<int>(stamp->size()), SQLITE_TRANSIENT);
+}
+
+// tavoro_sync_stamp(ms, counter, wall, node); see kNextStamp.
+void next_stamp(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
+  const sqlite3_int64 ms = sqlite3_value_int64(argv[0]);
+  const sqlite3_int64 counter = sqlite3_value_int64(argv[1]);
+  const sqlite3_int64 wall = sqlite3_value_int64(argv[2]);
+  const auto* node = reinterpret_cast<const char*>(sqlite3_value_text(argv[3]));
+  if (ms < 0 || counter < 0 || counter > kMaxHlcCounter || wall < 0 || node == nullptr) {
+    sqlite3_result_error(context, core::kInvalidSyncClock.data(),
+                         static_cast<int>(core::kInvalidSyncClock.size()));
+    return;
+  }
+  HeldTicks& ticks = *ticks_of(context);
+  const auto floor_ms = static_cast<std::uint64_t>(ms);
+  const auto floor_counter = static_cast<std::uint32_t>(counter);
+  if (!ticks.held || floor_ms > ticks.clock.ms ||
+      (floor_ms == ticks.clock.ms && floor_counter > ticks.clock.counter)) {
+    ticks.clock.ms = floor_ms;
+    ticks.clock.counter = floor_counter;
+  }
+  ticks.clock.node.assign(node, static_cast<std::size_t>(sqlite3_value_bytes(argv[3])));
+  ticks.held = true;
+  core::tick_hlc(ticks.clock, static_cast<std::uint64_t>(wall));
+  result_stamp(context, ticks.clock);
+}
+
+// tavoro_sync_take(): the newest stamp taken, or null; forgets it.
+void take_stamp(sqlite3_context* context, int /*argc*/, sqlite3_value** /*argv*/) {
+  HeldTicks& ticks = *ticks_of(context);
+  if (!ticks.held) {
+    sqlite3_result_null(context);
+    return;
+  }
+  ticks.held = false;
+  result_stamp(context, ticks.clock);
+}
+
+void release_ticks(void* shared) {
+  delete static_cast<SharedTicks*>(shared);
+}
+
 }  // namespace
+
+core::Status register_tick_functions(Connection& connection) {
+  const auto ticks = std::make_shared<HeldTicks>();
+  using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+  const std::pair<const char*, Function> functions[] = {{"tavoro_sync_stamp", next_stamp},
+                                                        {"tavoro_sync_take", take_stamp}};
+  for (const auto& [name, function] : functions) {
+    const int arguments = function == next_stamp ? 4 : 0;
+    const int rc = sqlite3_create_function_v2(connection.handle(), name, arguments, SQLITE_UTF8,
+                                              new SharedTicks(ticks), function, nullptr, nullptr,
+                                              release_ticks);
+    if (rc != SQLITE_OK) return std::unexpected(core::sqlite_error(rc));
+  }
+  return {};
+}
 
 core::Result<std::vector<std::string>> captured_columns(Connection& connection,
                                                         const SyncTable& table) {
@@ -125,6 +208,12 @@ core::Result<std::vector<std::string>> captured_columns(Connection& connection,
     if (!table.is_local(name)) columns.emplace_back(name);
   }
   return columns;
+}
+
+core::Result<std::optional<std::string>> take_ticked_stamp(Connection& connection) {
+  SqlValue value = TAVORO_TRY(query_scalar(connection, "SELECT tavoro_sync_take()"));
+  if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+  return std::nullopt;
 }
 
 std::vector<std::string> capture_trigger_statements(const SyncTable& table,

@@ -49,12 +49,10 @@ struct SeedRun {
     }
     const std::string pk_text = TAVORO_TRY(compact_json_text(pk));
     const std::string cols_text = TAVORO_TRY(compact_json_text(cols));
-    TAVORO_TRY(sql_execute(ctx.connection, kClockTick));
-    TAVORO_TRY(sql_execute(ctx.connection,
-                           "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT "
-                           "txn,printf('%015d.%06d.%s',ms,counter,node),?,?,'i',? FROM "
-                           "tavoro_sync_context WHERE singleton=1",
-                           {std::string(table.name), pk_text, cols_text}));
+    static const std::string insert =
+        "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT txn," + std::string(kNextStamp) +
+        ",?,?,'i',? FROM tavoro_sync_context WHERE singleton=1";
+    TAVORO_TRY(sql_execute(ctx.connection, insert, {std::string(table.name), pk_text, cols_text}));
     if (table.mutable_rows) {
       TAVORO_TRY(sql_execute(ctx.connection,
                              "INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT tbl,pk,'*',hlc FROM "
