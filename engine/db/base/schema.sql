@@ -94,14 +94,16 @@ END;
 
 -- block: sync
 -- Changes captured for the other devices, in capture order; txn is the write
--- transaction that made them.
+-- transaction that made them. The op check is written with OR: SQLite checks
+-- an IN list of three or more constants through a temporary b-tree built for
+-- every row, and every captured change writes a row here.
 CREATE TABLE sync_outbox (
   id INTEGER PRIMARY KEY,
   txn INTEGER NOT NULL,
   hlc TEXT NOT NULL,
   tbl TEXT NOT NULL,
   pk TEXT NOT NULL,
-  op TEXT NOT NULL CHECK (op IN ('i','u','d')),
+  op TEXT NOT NULL CHECK (op='i' OR op='u' OR op='d'),
   cols TEXT
 );
 CREATE INDEX sync_outbox_txn ON sync_outbox(txn, id);
