@@ -20,14 +20,18 @@
 option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
 # A batch is closed once its sources reach this many bytes (0: one batch per
 # target, as scripts/unity-check.sh asks). Size is the measure of a source's
-# compile time that the configure step can read: over the engine, time grows
-# with a batch's bytes, and a batch that stays under the budget compiles in
-# about twenty seconds on two busy cores at -Og with the sanitizers
-# (docs/architecture.md, "Build time"), short enough that two cores stay busy to
-# the end of a build instead of waiting on one large batch. Test code is built at -O0 in that flavour and
-# compiles faster per byte, so its batches may hold half as much again.
-set(TAVORO_UNITY_BATCH_BYTES 40000 CACHE STRING "Source bytes per unity batch of engine and host code")
-set(TAVORO_UNITY_TEST_BATCH_BYTES 60000 CACHE STRING "Source bytes per unity batch of test code")
+# compile time that the configure step can read. Much of a batch's time is not
+# its own bytes but what every batch of a target compiles again: the inline and
+# template code of the headers its files share (strings, containers, results,
+# the JSON value, GoogleTest's assertions), instrumented for the sanitizers in
+# the CI flavour, where a batch of tests paid about four seconds of it and a
+# batch of the engine one and a half. Four engine batches of 40,000 bytes
+# compiled as one took two fifths less, four test batches of 60,000 a third
+# less; with these budgets the largest batches take 20 to 27 seconds on busy
+# cores (docs/architecture.md, "Build time"), and the build's three hundred
+# steps still keep two cores busy to its end.
+set(TAVORO_UNITY_BATCH_BYTES 120000 CACHE STRING "Source bytes per unity batch of engine and host code")
+set(TAVORO_UNITY_TEST_BATCH_BYTES 160000 CACHE STRING "Source bytes per unity batch of test code")
 # The compile flags of code that only checks or measures the engine (the tests
 # and the benchmarks), after the flavour's own: empty for none. The sanitized CI
 # build gives -O0, which compiles that code in less than half the time of -O1,
