@@ -24,8 +24,8 @@ option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
 # its own bytes but what every batch of a target compiles again: the inline and
 # template code of the headers its files share (strings, containers, results,
 # the JSON value, GoogleTest's assertions), instrumented for the sanitizers in
-# the CI flavour, where a batch of tests paid about four seconds of it and a
-# batch of the engine one and a half. Four engine batches of 40,000 bytes
+# the CI flavour, where a batch of tests paid about five seconds of it and a
+# batch of the engine nearly two. Four engine batches of 40,000 bytes
 # compiled as one took two fifths less, four test batches of 60,000 a third
 # less; with these budgets the largest batches take 20 to 27 seconds on busy
 # cores (docs/architecture.md, "Build time"), and the build's three hundred
