@@ -84,7 +84,9 @@ core::Status confirm_pay_detail_change(BooksContext& books, std::string_view emp
     for (const RowMap& row : open) {
       const auto changed_by = row_str(row, "changed_by");
       if (!changed_by || *changed_by != actor.id) continue;
-      if (!owner) {
+      // With member sessions there is always a second person to ask, the
+      // owner included: only the device's sole user releases their own change.
+      if (ctx.session_actor) {
         return std::unexpected(core::hr_forbidden(
             "A second person with payroll access must confirm new account details."));
       }

@@ -345,6 +345,11 @@ TEST_F(PayrollFilesTest, NewAccountDetailsAreHeldUntilASecondPersonConfirms) {
               "details.");
   }
   EXPECT_EQ(bank_file("generic")["rowCount"], 0);
+  // Nor can they as the book's owner while member sessions exist.
+  books().session_actor->role = "owner";
+  EXPECT_EQ(refusal("confirmPayDetailChange", {Json{{"id", "e-amina"}, {"note", "it is fine"}}}),
+            "HR_FORBIDDEN: A second person with payroll access must confirm new account "
+            "details.");
 
   books().session_actor = member_actor({"payroll.edit", "payroll.view"});
   books().session_actor->id = "m-2";
