@@ -42,6 +42,8 @@ test("the settings list shows the areas a signed-out device owner may open, with
     });
   });
   await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="rewards"]', { timeout: 20_000 });
+  // Its row waits for this computer's eTIMS status, which can come after the rest.
+  await page.waitForSelector('ul[aria-label="Settings areas"] li[data-area="etims"]', { timeout: 20_000 });
   const titles = (await listTitles(page)).map((text) => text.split("\n")[0].trim());
   // eTIMS invoices is listed on a desktop not set up yet: it is where the computer is set up.
   for (const shown of ["Business & invoices", "Businesses", "Audit log", "Backups", "Rewards", "Locations", "Display", "Help & app info", "eTIMS invoices", "Features"]) {
