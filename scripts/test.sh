@@ -74,15 +74,25 @@ native_tests() {
       exec ctest --test-dir build/ci --output-on-failure -j "$TAVORO_CTEST_JOBS"
     '
 }
-web_tests() { (cd apps/web && npm run --silent typecheck && npm run --silent lint && npm test --silent); }
+# The lint of a fresh clone reads every file, most of it in the React hooks
+# rules' compiler, so it takes a thread per core (on two cores 66 s in one, 54 s
+# in two); with the lint's cache in place only changed files are read, and
+# threads would cost more than they bring (ESLint says so).
+web_lint() {
+  local threads=off
+  [[ -d node_modules/.cache/eslint ]] || threads="${JOBS:-$(nproc)}"
+  npm run --silent lint -- --concurrency "$threads"
+}
+web_tests() { (cd apps/web && npm run --silent typecheck && web_lint && npm test --silent); }
 # The browser tests drive Chromium over the built interface, with its engine
 # requests answered by the engine of this build; the fake of the online services
-# checks its own protocol against the same engine. Its files share nothing (each
-# service on a port of its own), so they run one per core: node's default leaves
-# one core out, which on two cores ran them one at a time.
+# checks its own protocol against the same engine. Their files share nothing
+# (each service on a port of its own), so they run one per core: node's default
+# leaves one core out, which on two cores ran them one at a time, and the browser
+# tests' own two at a time left all but two cores of a wider machine idle.
 browser_tests() {
   (cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" \
-    npm run --silent test:browser)
+    TAVORO_BROWSER_FILES_AT_ONCE="${JOBS:-$(nproc)}" npm run --silent test:browser)
   TAVORO_CALL="$PWD/build/ci/tools/tavoro-call/tavoro-call" \
     node --test --test-concurrency="${JOBS:-$(nproc)}" tests/fakes/web-service/
 }
