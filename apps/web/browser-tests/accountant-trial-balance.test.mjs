@@ -102,7 +102,11 @@ test("verify books names the entry whose sealed line was changed in the book fil
   const target = entries.find((entry) => entry.memo === "Till day 12");
   assert.equal(target.seq, 12, "a new book has no entry before the first till day");
 
-  // Another program changes one byte of that entry's line note in the file itself.
+  // Another program changes one byte of that entry's line note in the file itself,
+  // once the page has opened its screen: a request of the page's still on its way
+  // would open the book again, and the note would stay in its write-ahead log.
+  await page.getByRole("heading", { level: 1, name: "Verify books" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Verify my books" }).waitFor();
   await harness.books.release(businessId);
   const file = harness.books.bookPath(businessId);
   const bytes = readFileSync(file);
@@ -111,7 +115,6 @@ test("verify books names the entry whose sealed line was changed in the book fil
   bytes[at] = "T".charCodeAt(0);
   writeFileSync(file, bytes);
 
-  await page.getByRole("heading", { level: 1, name: "Verify books" }).waitFor({ timeout: 20_000 });
   await page.getByRole("button", { name: "Verify my books" }).click();
   const alert = page.locator("[data-slot=verify-card] [role=alert]");
   await alert.waitFor();
