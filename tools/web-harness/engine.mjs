@@ -203,20 +203,27 @@ export class LineProcess {
   }
 }
 
-/** One open book: requests go in as lines and replies come back in order. */
+/**
+ * One open book: requests go in as lines and replies come back in order. With
+ * `after` (the exit of the book's previous engine) it starts once that has
+ * ended, so the previous engine closes as the book's last connection and
+ * checkpoints its write-ahead log into the file.
+ */
 class EngineProcess {
-  constructor(binary, bookPath, clockFile) {
+  constructor(binary, bookPath, clockFile, after = null) {
     this.bookPath = bookPath;
     const env = clockFile ? { ...process.env, TAVORO_CALL_CLOCK: clockFile } : process.env;
-    this.process = new LineProcess(binary, ["--book", bookPath, "--lines"], {
-      env,
-      ended: (code, signal, stderr) =>
-        `The engine for ${bookPath} ended (${signal ?? `exit ${code}`}) with requests waiting.` +
-        (stderr ? `\n${stderr}` : "") +
-        (code === 2 ? "\nIts tavoro-call may predate --lines: rebuild it." : ""),
-    });
-    this.child = this.process.child;
-    this.ready = this.process.greeting;
+    const start = () => {
+      this.process = new LineProcess(binary, ["--book", bookPath, "--lines"], {
+        env,
+        ended: (code, signal, stderr) =>
+          `The engine for ${bookPath} ended (${signal ?? `exit ${code}`}) with requests waiting.` +
+          (stderr ? `\n${stderr}` : "") +
+          (code === 2 ? "\nIts tavoro-call may predate --lines: rebuild it." : ""),
+      });
+      return this.process.greeting;
+    };
+    this.ready = after ? after.then(start) : start();
   }
 
   async send(line, body) {
@@ -254,7 +261,10 @@ class EngineProcess {
     return (await this.ready).sqliteVersion;
   }
 
-  close() {
+  async close() {
+    // One still waiting for its book's previous engine starts first, so that no
+    // start is left behind it.
+    if (!this.process) await this.ready.catch(() => {});
     return this.process.close();
   }
 }
@@ -277,6 +287,8 @@ export class EngineBooks {
       this.files.set(businessId, path.resolve(file));
     }
     this.open = new Map();
+    // The exits of engines being released, by business id.
+    this.closing = new Map();
   }
 
   bookPath(businessId) {
@@ -288,7 +300,8 @@ export class EngineBooks {
     let engine = this.open.get(businessId);
     if (!engine) {
       mkdirSync(path.dirname(this.bookPath(businessId)), { recursive: true });
-      engine = new EngineProcess(this.binary, this.bookPath(businessId), this.clockFile);
+      const after = this.closing.get(businessId) ?? null;
+      engine = new EngineProcess(this.binary, this.bookPath(businessId), this.clockFile, after);
       this.open.set(businessId, engine);
     }
     return engine;
@@ -327,7 +340,15 @@ export class EngineBooks {
   async release(businessId) {
     const engine = this.open.get(businessId);
     this.open.delete(businessId);
-    if (engine) await engine.close();
+    if (!engine) return;
+    // A request meanwhile (a page's) opens the book again only after this exit.
+    const closed = engine.close();
+    this.closing.set(businessId, closed);
+    try {
+      await closed;
+    } finally {
+      if (this.closing.get(businessId) === closed) this.closing.delete(businessId);
+    }
   }
 
   /** The book's status as the desktop's books holder answers it. */
