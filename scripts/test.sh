@@ -88,11 +88,15 @@ web_tests() { (cd apps/web && npm run --silent typecheck && web_lint && npm test
 # requests answered by the engine of this build; the fake of the online services
 # checks its own protocol against the same engine. Their files share nothing
 # (each service on a port of its own), so they run one per core: node's default
-# leaves one core out, which on two cores ran them one at a time, and the browser
-# tests' own two at a time left all but two cores of a wider machine idle.
+# leaves one core out, which on two cores ran them one at a time. The browser
+# files run one per core up to three at once, the most they have been run at
+# and found steady: each drives its own Chromium and engines, which on a wider
+# machine compete for more than the cores.
 browser_tests() {
+  local files=${JOBS:-$(nproc)}
+  ((files <= 3)) || files=3
   (cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" \
-    TAVORO_BROWSER_FILES_AT_ONCE="${JOBS:-$(nproc)}" npm run --silent test:browser)
+    TAVORO_BROWSER_FILES_AT_ONCE="$files" npm run --silent test:browser)
   TAVORO_CALL="$PWD/build/ci/tools/tavoro-call/tavoro-call" \
     node --test --test-concurrency="${JOBS:-$(nproc)}" tests/fakes/web-service/
 }
