@@ -17,7 +17,7 @@ constexpr std::string_view kChooseLayout = "Choose a payroll file layout";
 constexpr std::string_view kNonTaxableNotes =
     "Review excluded non-taxable earnings against the current P10 return before filing.";
 
-struct ColumnRow {
+struct LayoutColumn {
   std::string_view key;
   std::string_view label;
   bool numeric;
@@ -31,12 +31,12 @@ struct BuiltInLayout {
   bool header;
   std::string_view source;
   std::string_view notes;
-  std::span<const ColumnRow> columns;
+  std::span<const LayoutColumn> columns;
 };
 
 constexpr auto kNone = std::nullopt;
 
-constexpr ColumnRow kMpesaColumns[] = {
+constexpr LayoutColumn kMpesaColumns[] = {
     {"mobile", "Mobile Number", false, kNone},
     {"documentType", "Document Type", false, "National ID"},
     {"identityNumber", "Document Number", false, kNone},
@@ -45,7 +45,7 @@ constexpr ColumnRow kMpesaColumns[] = {
     {"name", "Name", false, kNone},
 };
 
-constexpr ColumnRow kAhlColumns[] = {
+constexpr LayoutColumn kAhlColumns[] = {
     {"identityNumber", "Member Number (ID Number)", false, kNone},
     {"name", "Member Name", false, kNone},
     {"kraPin", "KRA PIN", false, kNone},
@@ -56,13 +56,13 @@ constexpr ColumnRow kAhlColumns[] = {
     {"amount", "Total Contribution (A+B) (Ksh)", true, kNone},
 };
 
-constexpr ColumnRow kShifColumns[] = {
+constexpr LayoutColumn kShifColumns[] = {
     {"identityNumber", "ID Number", false, kNone}, {"name", "Employee Name", false, kNone},
     {"shaNumber", "SHA Number", false, kNone},     {"gross", "Gross Salary", true, kNone},
     {"shif", "Contribution", true, kNone},
 };
 
-constexpr ColumnRow kNssfColumns[] = {
+constexpr LayoutColumn kNssfColumns[] = {
     {"employeeId", "PAYROLL NUMBER", false, kNone},
     {"surname", "SURNAME", false, kNone},
     {"otherNames", "OTHER NAMES", false, kNone},
@@ -77,7 +77,7 @@ constexpr ColumnRow kNssfColumns[] = {
     {"amount", "TOTAL", true, kNone},
 };
 
-constexpr ColumnRow kPayeColumns[] = {
+constexpr LayoutColumn kPayeColumns[] = {
     {"kraPin", "PIN of Employee", false, kNone},
     {"name", "Name of Employee", false, kNone},
     {"resident", "Residential Status", false, kNone},
@@ -107,7 +107,7 @@ constexpr ColumnRow kPayeColumns[] = {
 
 // Each label of the card equals its key; only the names and texts are not
 // numbers.
-constexpr ColumnRow kP9Columns[] = {
+constexpr LayoutColumn kP9Columns[] = {
     {"employeeId", "employeeId", false, kNone},
     {"name", "name", false, kNone},
     {"kraPin", "kraPin", false, kNone},
@@ -177,7 +177,7 @@ PayrollFileLayout built_in_layout(const BuiltInLayout& row) {
                            .notes = std::string(row.notes),
                            .header = row.header,
                            .columns = {}};
-  for (const ColumnRow& column : row.columns) {
+  for (const LayoutColumn& column : row.columns) {
     layout.columns.push_back(PayrollFileColumn{
         .key = std::string(column.key),
         .label = std::string(column.label),
