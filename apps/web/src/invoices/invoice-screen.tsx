@@ -212,9 +212,13 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
     money,
     formatDate,
   };
+  // The file is made from the invoice as stored when it is asked for: the eTIMS
+  // card follows KRA's receipt the moment it arrives, before this screen's copy
+  // of the invoice is read again, and a download in that moment must carry it.
   const download = async () => {
     try {
-      await saveFile(new Blob([invoicePdf(invoice, paper) as BlobPart], { type: "application/pdf" }), invoiceFileName(invoice), "pdf");
+      const stored = (await invoiceQuery(invoice.id).queryFn()) ?? invoice;
+      await saveFile(new Blob([invoicePdf(stored, paper) as BlobPart], { type: "application/pdf" }), invoiceFileName(stored), "pdf");
     } catch (error) {
       reportError(error, { source: "operation", operation: "save" });
     }
