@@ -1,10 +1,13 @@
 // The device-local meta keys.
 #include "core/local_meta_keys.hpp"
 
+#include <algorithm>
+
 namespace tavoro::core {
 
 bool local_only_meta_key(std::string_view key) {
-  return key == "backup.secret" || key == "recon.device" || key.starts_with("sync.");
+  return std::ranges::find(kLocalMetaKeys, key) != kLocalMetaKeys.end() ||
+         key.starts_with(kLocalMetaPrefix);
 }
 
 }  // namespace tavoro::core

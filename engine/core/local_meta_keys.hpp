@@ -2,11 +2,16 @@
 // caller.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace tavoro::core {
 
-// backup.secret, recon.device, and every key beginning "sync.".
+inline constexpr std::array<std::string_view, 2> kLocalMetaKeys = {"backup.secret", "recon.device"};
+// Every key beginning with it is local too.
+inline constexpr std::string_view kLocalMetaPrefix = "sync.";
+
+// One of kLocalMetaKeys, or a key beginning with kLocalMetaPrefix.
 bool local_only_meta_key(std::string_view key);
 
 }  // namespace tavoro::core

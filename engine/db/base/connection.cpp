@@ -143,6 +143,7 @@ struct Connection::State {
 
   sqlite3* db;
   StatementCache cache;
+  std::shared_ptr<SyncTicks> sync_ticks;
 };
 
 namespace {
@@ -197,6 +198,14 @@ sqlite3* Connection::handle() const {
 
 Result<StatementLease> Connection::lease_statement(std::string_view sql) {
   return state_->cache.lease(sql);
+}
+
+SyncTicks* Connection::sync_ticks() const {
+  return state_->sync_ticks.get();
+}
+
+void Connection::hold_sync_ticks(std::shared_ptr<SyncTicks> ticks) {
+  state_->sync_ticks = std::move(ticks);
 }
 
 std::size_t Connection::cached_statement_count() const {

@@ -22,6 +22,7 @@ using core::Status;
 inline constexpr std::size_t kStatementCacheCapacity = 64;
 
 class StatementCache;
+struct SyncTicks;
 
 // A prepared statement taken from the cache for one call. On destruction it is
 // reset, its bindings cleared, and it goes back to the cache.
@@ -63,6 +64,12 @@ class Connection {
 
   // Statements currently held by the cache (not counting leased ones).
   std::size_t cached_statement_count() const;
+
+  // The clock ticks the connection's captured changes took (db/base/sync/capture),
+  // held here so that a write keeps or forgets them without a statement; none
+  // until the connection gets its sync context.
+  SyncTicks* sync_ticks() const;
+  void hold_sync_ticks(std::shared_ptr<SyncTicks> ticks);
 
  private:
   struct State;

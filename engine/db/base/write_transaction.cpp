@@ -95,12 +95,9 @@ Status record_claim(BooksContext& ctx) {
   return refresh_claimed_documents(ctx, keys);
 }
 
-// What the outermost level adds once its body succeeded: the write's claim,
-// then the clock its captured changes ticked, kept in the context inside the
-// write so that it commits or rolls back with them.
+// What the outermost level adds once its body succeeded: the write's claim.
 Status close_outermost_body(BooksContext& ctx) {
-  TAVORO_TRY(record_claim(ctx));
-  return keep_ticked_clock(ctx.connection);
+  return record_claim(ctx);
 }
 
 // Ends the transaction prepare_outermost opened: committed when the write
@@ -252,7 +249,7 @@ Status begin_sync_txn(Connection& connection, std::int64_t wall_ms) {
   }
   // Changes made outside a write, or in the transaction's earlier part, ticked
   // the connection's clock only.
-  TAVORO_TRY(keep_ticked_clock(connection));
+  keep_ticked_clock(connection);
   TAVORO_TRY(sql_execute(
       connection, "UPDATE tavoro_sync_context SET wall=?, txn=txn+1 WHERE singleton=1", {wall_ms}));
   return {};
@@ -285,10 +282,11 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   ctx.write_depth = depth_at_entry;
   if (!result) {
     for (const LevelMark& level : marks) level.hooks->write_level_undone(level.mark);
-    // The outermost write's ticks went back with its changes. An inner level's
-    // stay taken: the write's later stamps still follow them, with a gap.
-    if (outermost) (void)forget_ticked_clock(ctx.connection);
   }
+  // The outermost write's ticks stand or go back with its changes. An inner
+  // level's stay taken: the write's later stamps still follow them, with a gap.
+  if (outermost && result) keep_ticked_clock(ctx.connection);
+  if (outermost && !result) forget_ticked_clock(ctx.connection);
   if (outermost) {
     ctx.pending_claim.reset();
     end_outermost(ctx, !result.has_value());

@@ -50,8 +50,7 @@ std::string key_expression(const SyncTable& table, std::string_view row) {
 
 std::string meta_filter(const SyncTable& table, std::string_view row) {
   if (table.name != "meta") return {};
-  return " AND " + std::string(row) + ".\"key\" NOT LIKE " +
-         sql_text_literal(std::string(kSyncMetaPrefix) + "%");
+  return " AND " + synced_meta_condition(row);
 }
 
 std::string outbox_statement(const SyncTable& table, std::string_view row, char op,
@@ -117,18 +116,24 @@ std::string delete_trigger(const SyncTable& table) {
          row_clock_statement("_del") + " END;";
 }
 
-// The ticks of one connection's changes since they were last taken, held here
-// so that no change writes a temporary table: that made every captured
-// statement open, journal and commit the temporary database.
-struct HeldTicks {
-  bool held = false;
-  SyncClock clock;
+}  // namespace
+
+// The connection's clock as its captured changes ticked it: `kept` for the
+// writes that ended, `pending` for the open write's changes. Held here rather
+// than in the context, so no change writes a temporary table (that made every
+// captured statement open, journal and commit the temporary database) and no
+// write ends with a statement to store its clock.
+struct SyncTicks {
+  std::optional<SyncClock> kept;
+  std::optional<SyncClock> pending;
 };
 
-using SharedTicks = std::shared_ptr<HeldTicks>;
+namespace {
 
-SharedTicks& ticks_of(sqlite3_context* context) {
-  return *static_cast<SharedTicks*>(sqlite3_user_data(context));
+using SharedTicks = std::shared_ptr<SyncTicks>;
+
+SyncTicks& ticks_of(sqlite3_context* context) {
+  return **static_cast<SharedTicks*>(sqlite3_user_data(context));
 }
 
 void result_stamp(sqlite3_context* context, const SyncClock& clock) {
@@ -152,29 +157,18 @@ void next_stamp(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
                          static_cast<int>(core::kInvalidSyncClock.size()));
     return;
   }
-  HeldTicks& ticks = *ticks_of(context);
+  SyncTicks& ticks = ticks_of(context);
+  if (!ticks.pending) ticks.pending = ticks.kept ? *ticks.kept : SyncClock{};
+  SyncClock& clock = *ticks.pending;
   const auto floor_ms = static_cast<std::uint64_t>(ms);
   const auto floor_counter = static_cast<std::uint32_t>(counter);
-  if (!ticks.held || floor_ms > ticks.clock.ms ||
-      (floor_ms == ticks.clock.ms && floor_counter > ticks.clock.counter)) {
-    ticks.clock.ms = floor_ms;
-    ticks.clock.counter = floor_counter;
+  if (floor_ms > clock.ms || (floor_ms == clock.ms && floor_counter > clock.counter)) {
+    clock.ms = floor_ms;
+    clock.counter = floor_counter;
   }
-  ticks.clock.node.assign(node, static_cast<std::size_t>(sqlite3_value_bytes(argv[3])));
-  ticks.held = true;
-  core::tick_hlc(ticks.clock, static_cast<std::uint64_t>(wall));
-  result_stamp(context, ticks.clock);
-}
-
-// tavoro_sync_take(): the newest stamp taken, or null; forgets it.
-void take_stamp(sqlite3_context* context, int /*argc*/, sqlite3_value** /*argv*/) {
-  HeldTicks& ticks = *ticks_of(context);
-  if (!ticks.held) {
-    sqlite3_result_null(context);
-    return;
-  }
-  ticks.held = false;
-  result_stamp(context, ticks.clock);
+  clock.node.assign(node, static_cast<std::size_t>(sqlite3_value_bytes(argv[3])));
+  core::tick_hlc(clock, static_cast<std::uint64_t>(wall));
+  result_stamp(context, clock);
 }
 
 void release_ticks(void* shared) {
@@ -184,18 +178,28 @@ void release_ticks(void* shared) {
 }  // namespace
 
 core::Status register_tick_functions(Connection& connection) {
-  const auto ticks = std::make_shared<HeldTicks>();
-  using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
-  const std::pair<const char*, Function> functions[] = {{"tavoro_sync_stamp", next_stamp},
-                                                        {"tavoro_sync_take", take_stamp}};
-  for (const auto& [name, function] : functions) {
-    const int arguments = function == next_stamp ? 4 : 0;
-    const int rc = sqlite3_create_function_v2(connection.handle(), name, arguments, SQLITE_UTF8,
-                                              new SharedTicks(ticks), function, nullptr, nullptr,
-                                              release_ticks);
-    if (rc != SQLITE_OK) return std::unexpected(core::sqlite_error(rc));
-  }
+  const auto ticks = std::make_shared<SyncTicks>();
+  const int rc = sqlite3_create_function_v2(connection.handle(), "tavoro_sync_stamp", 4,
+                                            SQLITE_UTF8, new SharedTicks(ticks), next_stamp,
+                                            nullptr, nullptr, release_ticks);
+  if (rc != SQLITE_OK) return std::unexpected(core::sqlite_error(rc));
+  connection.hold_sync_ticks(ticks);
   return {};
+}
+
+void keep_ticked_clock(Connection& connection) {
+  SyncTicks* ticks = connection.sync_ticks();
+  if (ticks == nullptr || !ticks->pending) return;
+  ticks->kept = std::move(ticks->pending);
+  ticks->pending.reset();
+}
+
+void forget_ticked_clock(Connection& connection) {
+  if (SyncTicks* ticks = connection.sync_ticks()) ticks->pending.reset();
+}
+
+void reset_ticked_clock(Connection& connection) {
+  if (SyncTicks* ticks = connection.sync_ticks()) *ticks = SyncTicks{};
 }
 
 core::Result<std::vector<std::string>> captured_columns(Connection& connection,
@@ -208,12 +212,6 @@ core::Result<std::vector<std::string>> captured_columns(Connection& connection,
     if (!table.is_local(name)) columns.emplace_back(name);
   }
   return columns;
-}
-
-core::Result<std::optional<std::string>> take_ticked_stamp(Connection& connection) {
-  SqlValue value = TAVORO_TRY(query_scalar(connection, "SELECT tavoro_sync_take()"));
-  if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
-  return std::nullopt;
 }
 
 std::vector<std::string> capture_trigger_statements(const SyncTable& table,

@@ -21,19 +21,25 @@ core::Result<std::vector<std::string>> captured_columns(Connection& connection,
 
 // The stamp of the next captured change, in a statement that selects from
 // tavoro_sync_context: the context's clock, or the newest stamp the
-// connection's changes took since it was last kept when that is later, ticked to
-// the write's wall time. The ticks are held on the connection rather than
-// written to the context by every change; begin_sync_txn keeps them in the
-// context and a rolled-back write forgets its own.
+// connection's changes took when that is later, ticked to the write's wall
+// time. The ticks are held on the connection rather than written to the
+// context by every change: a write keeps its own once it has committed, and
+// forgets them when it rolls back.
 inline constexpr std::string_view kNextStamp = "tavoro_sync_stamp(ms,counter,wall,node)";
 
-// Gives the connection the functions that hold its ticks (kNextStamp and
-// take_ticked_stamp), each time with none held.
+// Gives the connection the function of kNextStamp, with no ticks held.
 core::Status register_tick_functions(Connection& connection);
 
-// The newest stamp the connection's changes took since the last call, which the
-// connection then forgets; nothing when none was taken.
-core::Result<std::optional<std::string>> take_ticked_stamp(Connection& connection);
+// The connection's ticks since they were last kept or forgotten become the
+// clock its next changes follow.
+void keep_ticked_clock(Connection& connection);
+
+// Drops the connection's ticks since they were last kept: the changes that took
+// them were rolled back.
+void forget_ticked_clock(Connection& connection);
+
+// Drops every tick the connection holds: the context's clock is being set anew.
+void reset_ticked_clock(Connection& connection);
 
 // The insert, update and delete triggers of one table (only the insert trigger
 // for a table whose rows are written once), in that order.

@@ -33,7 +33,7 @@ Result<std::optional<std::string>> stamp_text(Connection& connection, std::strin
 
 Status enable_sync_clock(Connection& connection, const std::optional<SyncState>& state,
                          std::int64_t now_ms) {
-  TAVORO_TRY(forget_ticked_clock(connection));
+  reset_ticked_clock(connection);
   if (!state) {
     TAVORO_TRY(
         sql_execute(connection, "UPDATE tavoro_sync_context SET enabled=0 WHERE singleton=1"));
@@ -63,18 +63,6 @@ Status raise_clock_floor(Connection& connection, const SyncClock& stamp) {
                          "UPDATE tavoro_sync_context SET ms=MAX(ms,?), counter=CASE WHEN ?>ms "
                          "THEN ? WHEN ?=ms THEN MAX(counter,?) ELSE counter END WHERE singleton=1",
                          {ms, ms, counter, ms, counter}));
-  return {};
-}
-
-Status keep_ticked_clock(Connection& connection) {
-  const std::optional<std::string> text = TAVORO_TRY(take_ticked_stamp(connection));
-  const auto stamp = text ? parse_hlc(*text) : std::nullopt;
-  if (stamp) TAVORO_TRY(raise_clock_floor(connection, *stamp));
-  return {};
-}
-
-Status forget_ticked_clock(Connection& connection) {
-  TAVORO_TRY(take_ticked_stamp(connection));
   return {};
 }
 

@@ -24,14 +24,6 @@ Status enable_sync_clock(Connection& connection, const std::optional<SyncState>&
 // Raises the context clock to the stamp when it is ahead; never lowers it.
 Status raise_clock_floor(Connection& connection, const SyncClock& stamp);
 
-// Raises the context clock to the newest stamp the connection's changes took
-// since their ticks were last kept or forgotten (see kNextStamp).
-Status keep_ticked_clock(Connection& connection);
-
-// Drops the connection's ticks since they were last kept: the changes that took
-// them were rolled back, or the clock is being set anew.
-Status forget_ticked_clock(Connection& connection);
-
 // Raises the clock floor to the newest stamp of each extension event table. The
 // extension layer's tables are not part of the book yet, so this reads nothing
 // until they land (see the .cpp).

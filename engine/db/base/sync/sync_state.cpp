@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/damaged_record.hpp"
 #include "core/result.hpp"
@@ -89,11 +92,26 @@ Status validate_sync_state(const SyncState& state) {
   return {};
 }
 
+namespace {
+
+// Every write that records a claim reads the state, and it seldom changes: the
+// text last read on this book and its state stand in for the parse.
+struct LastSyncStateRead {
+  std::string text;
+  SyncState state;
+};
+
+}  // namespace
+
 Result<std::optional<SyncState>> read_sync_state(BooksContext& ctx) {
   const std::optional<std::string> stored = TAVORO_TRY(get_meta_value(ctx, kSyncStateKey));
   if (!stored) return std::nullopt;
-  SyncState state = TAVORO_TRY(parse_sync_state(*stored));
-  return state;
+  LastSyncStateRead& last = ctx.state<LastSyncStateRead>();
+  if (last.text.empty() || last.text != *stored) {
+    SyncState state = TAVORO_TRY(parse_sync_state(*stored));
+    last = LastSyncStateRead{*stored, std::move(state)};
+  }
+  return last.state;
 }
 
 }  // namespace tavoro::db

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "core/local_meta_keys.hpp"
+
 namespace tavoro::db {
 namespace {
 
@@ -388,6 +390,19 @@ const SyncTable* synced_table(std::string_view name) {
     if (table.name == name) return &table;
   }
   return nullptr;
+}
+
+std::string synced_meta_condition(std::string_view row) {
+  const std::string key = (row.empty() ? std::string() : std::string(row) + ".") + "\"key\"";
+  // Each key compared on its own: SQLite checks a list of three or more
+  // constants through a temporary b-tree built every time, and a trigger's
+  // condition runs for every meta row written.
+  std::string condition =
+      key + " NOT LIKE " + sql_text_literal(std::string(core::kLocalMetaPrefix) + "%");
+  for (std::string_view local : core::kLocalMetaKeys) {
+    condition += " AND " + key + "<>" + sql_text_literal(local);
+  }
+  return condition;
 }
 
 std::string quote_identifier(std::string_view text) {

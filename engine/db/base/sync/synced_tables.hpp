@@ -38,7 +38,10 @@ std::string quote_identifier(std::string_view text);
 // The text in single quotes, each single quote inside doubled.
 std::string sql_text_literal(std::string_view text);
 
-// The meta keys device sync keeps to this device: never captured nor seeded.
-inline constexpr std::string_view kSyncMetaPrefix = "sync.";
+// The SQL condition that leaves out the meta rows device sync keeps to this
+// device (core::local_only_meta_key), which are never captured nor seeded: on
+// the key of the row named (NEW or OLD in a trigger), or of the table's own row
+// when the name is empty.
+std::string synced_meta_condition(std::string_view row);
 
 }  // namespace tavoro::db

@@ -92,9 +92,6 @@ core::Result<std::string> change_key_json(std::span<const SyncValue> pk);
 // an identifier, and columns (at most 64) unless it is a delete.
 bool is_readable_change(const SyncOp& change);
 
-// "backup.secret", "recon.device" and every "sync." key stay on this device.
-bool is_local_meta_key(std::string_view key);
-
 // A value's checks by the column's name: number, text and byte bounds, payroll
 // records, identifiers, dates, stock quantities and money.
 core::Status check_synced_column(std::string_view table, std::string_view column,

@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/local_meta_keys.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
@@ -118,7 +119,7 @@ struct BatchRun {
     if (change.tbl == "entry_lines") return count(false);
     if (change.tbl == "meta") {
       if (const auto* key = std::get_if<std::string>(&change.pk.front());
-          key != nullptr && is_local_meta_key(*key))
+          key != nullptr && core::local_only_meta_key(*key))
         return count(false);
     }
     core::observe_hlc(clock, change.hlc, static_cast<std::uint64_t>(input.now_ms));

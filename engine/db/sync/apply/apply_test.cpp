@@ -217,10 +217,10 @@ TEST_F(SyncApplyTest, JournalEntriesArePostedAgainOnTheReceiversOwnChain) {
 
   const core::Json set = next_set();
   // Two entries, their claims and the bank-matching events of the sender's
-  // chain apply; the five lines go in with their entries, and the sender's own
-  // matching device id stays on the sender.
+  // chain apply; the five lines go in with their entries. The sender's own
+  // matching device id is never sent.
   EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
-            R"({"applied":6,"skipped":6,"superseded":0,"rejected":0})");
+            R"({"applied":6,"skipped":5,"superseded":0,"rejected":0})");
   EXPECT_EQ(receiver_rows("SELECT id,seq,hash FROM recon_events WHERE device_id<>(SELECT value "
                           "FROM meta WHERE key='recon.device') ORDER BY id"),
             rows_text("SELECT id,seq,hash FROM recon_events ORDER BY id"));

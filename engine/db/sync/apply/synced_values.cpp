@@ -155,10 +155,6 @@ bool is_readable_change(const SyncOp& change) {
   return change.cols && change.cols->size() <= kMaxChangeColumns;
 }
 
-bool is_local_meta_key(std::string_view key) {
-  return key == "backup.secret" || key == "recon.device" || key.starts_with(kSyncMetaPrefix);
-}
-
 core::Status check_synced_column(std::string_view table, std::string_view column,
                                  const SyncValue& value, const PayrollRecordReader& reader) {
   if (is_payroll_record_column(table, column))

@@ -106,12 +106,17 @@ TEST_F(CaptureTest, GroupColumnsTravelInEveryUpdateAndLocalColumnsNever) {
   EXPECT_EQ(count("SELECT count(*) FROM sync_outbox"), 1);
 }
 
-TEST_F(CaptureTest, LocalTablesSyncMetaKeysAndRowsWrittenOnceAreLeftOut) {
+TEST_F(CaptureTest, LocalTablesDeviceMetaKeysAndRowsWrittenOnceAreLeftOut) {
   turn_on();
+  // The backup secret and the device's own id never leave it, changed or not.
   write(
       "INSERT INTO staff_pins(id,name,till_role,pin_hash,updated_at) "
       "VALUES('p-1','Amina','cashier','$argon2id$x','t');"
       "INSERT INTO meta(key,value) VALUES('sync.locked','5');"
+      "INSERT OR REPLACE INTO meta(key,value) VALUES('backup.secret','s3cret');"
+      "INSERT OR REPLACE INTO meta(key,value) VALUES('recon.device','dev-1');"
+      "UPDATE meta SET value='s4cret' WHERE key='backup.secret';"
+      "DELETE FROM meta WHERE key='recon.device';"
       "INSERT INTO meta(key,value) VALUES('company.note','x')");
   EXPECT_EQ(rows_text("SELECT tbl,pk FROM sync_outbox"), R"(["company.note"] meta)");
   // A table whose rows never change gets an insert trigger alone.
@@ -139,6 +144,8 @@ TEST_F(CaptureTest, TheSeedSendsEveryRowInTransactionsOfTwoHundred) {
       "INSERT INTO contacts(id,kind,name) SELECT printf('c-%03d',i),'customer','C' FROM n;"
       "INSERT INTO meta(key,value) VALUES('company.note','x');"
       "INSERT INTO meta(key,value) VALUES('sync.other','5');"
+      "INSERT OR REPLACE INTO meta(key,value) VALUES('backup.secret','s3cret');"
+      "INSERT OR REPLACE INTO meta(key,value) VALUES('recon.device','dev-1');"
       "INSERT INTO recon_events(id,device_id,seq,at,action,detail,prev_hash,hash) "
       "VALUES('e-1','dev',1,'t','a','{}','p','h')");
   turn_on(true);
@@ -146,7 +153,9 @@ TEST_F(CaptureTest, TheSeedSendsEveryRowInTransactionsOfTwoHundred) {
   EXPECT_EQ(rows_text("SELECT count(*) AS n FROM sync_outbox WHERE tbl='contacts' GROUP BY txn "
                       "ORDER BY txn"),
             "200; 200; 50");
-  EXPECT_EQ(count("SELECT count(*) FROM sync_outbox WHERE tbl='meta' AND pk LIKE '[\"sync.%'"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM sync_outbox WHERE tbl='meta' AND (pk LIKE '[\"sync.%' OR "
+                  "pk IN ('[\"backup.secret\"]','[\"recon.device\"]'))"),
+            0);
   EXPECT_EQ(count("SELECT count(*) FROM sync_outbox WHERE pk='[\"company.note\"]'"), 1);
   // Seeded columns in byte order of their names; stamps only for rows that change.
   EXPECT_EQ(rows_text("SELECT cols FROM sync_outbox WHERE pk='[\"c-001\"]'"),

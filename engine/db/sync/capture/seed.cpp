@@ -67,9 +67,7 @@ struct SeedRun {
   Status seed_table(const SyncTable& table, bool without_rowid) {
     TAVORO_TRY(next_txn());
     const std::string filter =
-        table.name == "meta"
-            ? " WHERE \"key\" NOT LIKE " + sql_text_literal(std::string(kSyncMetaPrefix) + "%")
-            : std::string();
+        table.name == "meta" ? " WHERE " + synced_meta_condition("") : std::string();
     std::string order(table.order_by);
     if (without_rowid && order == "rowid") {
       order.clear();

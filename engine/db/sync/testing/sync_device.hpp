@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/local_meta_keys.hpp"
 #include "core/stable_id.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
@@ -247,7 +248,8 @@ inline std::string synced_dump(Connection& connection) {
       if (table.name == "meta") {
         // The keys a device keeps to itself.
         const std::size_t end = line.find("'|", 1);
-        if (is_local_meta_key(line.substr(1, end == std::string::npos ? 0 : end - 1))) continue;
+        if (core::local_only_meta_key(line.substr(1, end == std::string::npos ? 0 : end - 1)))
+          continue;
       }
       text.append(table.name).append(": ").append(line).append("\n");
     }
