@@ -1,7 +1,10 @@
 // Test host for the engine: a clock that answers a settable instant and an id
 // source that counts, so tests fix time and ids; and a fresh in-memory book
-// opened the way the desktop host opens one.
+// opened the way the desktop host opens one, its pages copied from a book made
+// from the schema once per process.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <variant>
 
+#include "db/base/book_image.hpp"
 #include "db/base/book_open.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/connection.hpp"
@@ -64,9 +68,56 @@ inline Result<BooksContext> open_test_books(Connection connection,
   return ctx;
 }
 
+// The image of a book made from the schema once per process, which every
+// in-memory test book starts from: creating the schema was about a third of
+// setting up a test's book under the sanitizers. Each copy is then opened as
+// any book is, so it is still proven (identity and integrity) and given its
+// sync context.
+inline const Result<std::string>& empty_book_image() {
+  static const Result<std::string> image = []() -> Result<std::string> {
+    auto opened = Connection::open_memory();
+    if (!opened) return std::unexpected(opened.error());
+    auto configured = configure_books_connection(std::move(*opened));
+    if (!configured) return std::unexpected(configured.error());
+    if (auto prepared = prepare_books_database(*configured); !prepared) {
+      return std::unexpected(prepared.error());
+    }
+    return serialize_main_database(*configured);
+  }();
+  return image;
+}
+
+// Every page of `source`'s main database over `target`'s, as SQLite's online
+// backup copies them; the target then reads its schema from the copy.
+inline Status copy_main_pages(Connection& target, Connection& source) {
+  sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+  if (backup == nullptr) {
+    return std::unexpected(core::sqlite_error(sqlite3_errcode(target.handle())));
+  }
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE) return std::unexpected(core::sqlite_error(stepped));
+  if (finished != SQLITE_OK) return std::unexpected(core::sqlite_error(finished));
+  return {};
+}
+
+// The image is loaded into a connection of its own and backed up into the
+// book's, so the book is an ordinary in-memory database as before, not one
+// living in the image.
 inline Result<BooksContext> open_memory_test_books(const std::shared_ptr<FixedHost>& host) {
+  const Result<std::string>& image = empty_book_image();
+  if (!image) return std::unexpected(image.error());
+  auto source = Connection::open_memory();
+  if (!source) return std::unexpected(source.error());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image->data());
+  if (auto loaded = load_book_image(*source, {bytes, image->size()}); !loaded) {
+    return std::unexpected(loaded.error());
+  }
   auto connection = Connection::open_memory();
   if (!connection) return std::unexpected(connection.error());
+  if (auto copied = copy_main_pages(*connection, *source); !copied) {
+    return std::unexpected(copied.error());
+  }
   return open_test_books(std::move(*connection), host);
 }
 
