@@ -1,11 +1,10 @@
 // The browser test harness: Debian's Chromium driven by playwright-core, the
 // built interface served on a local origin by a loopback server of its own,
-// and the desktop host transport (POST /ipc/<command>) routed to the real
-// engine. The page believes it runs inside the desktop program: the shell's
+// which also answers the desktop host transport (POST /ipc/<command>) with the
+// real engine. The page believes it runs inside the desktop program: the shell's
 // bridge object is in place and its host commands answer. Nothing the page
 // asks for leaves this machine.
 import { spawnSync } from "node:child_process";
-import { randomUUID } from "node:crypto";
 import { existsSync } from "node:fs";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -22,14 +21,12 @@ export { findEngineBinary } from "./engine.mjs";
 const CHROMIUM = process.env.TAVORO_CHROMIUM ?? "/usr/bin/chromium";
 // A loopback name: the browser treats the page as a secure context (Web Locks,
 // storage, crypto). Chromium maps it to the loopback port of this harness's
-// file server, so test files running side by side each keep the one origin.
+// origin server, so test files running side by side each keep the one origin.
 const ORIGIN = "http://localhost:4310";
-const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
-// What is routed: the host transport, which the product carries over no
-// socket, and everything off the origin. Playwright matches a regular
-// expression in its own server and lets the rest (the interface's files) go
-// to the network without a round trip to this process.
-const ROUTED = new RegExp(`^(?!${escapeRegExp(ORIGIN)}/(?!ipc/))`);
+// Every other name, the fake service's aside, resolves to nothing: nothing the
+// page asks for leaves this machine, and a page sees the online services
+// unreachable, as on a device offline.
+const NOTHING_ELSE = "MAP * ~NOTFOUND";
 // Each browser context is a window of its own, for which Chromium starts the
 // address bar's pop-up pages in a renderer of their own: no page sees them,
 // and without them a test file takes about a sixth less processor.
@@ -38,8 +35,9 @@ const BROWSER_UI_OFF = ["WebUIOmniboxPopup", "WebUIOmniboxAimPopup"];
 // which Chromium still logs as a failed resource.
 const COMMAND_FAILURE_LOG = "the server responded with a status of 400";
 // Without the fake service the online services are unreachable by design (the
-// device is offline): pages must live with it, and Chromium logs each such call.
-const OFFLINE_LOG = "net::ERR_INTERNET_DISCONNECTED";
+// device is offline): pages must live with it, and Chromium logs each such call
+// (tests that bring the fake in leave out the calls to other names with it).
+export const OFFLINE_LOG = "net::ERR_NAME_NOT_RESOLVED";
 
 /** The built interface: $TAVORO_WEB_DIST, else apps/web/dist-desktop, built when missing. */
 export function ensureWebBuild(distDir = process.env.TAVORO_WEB_DIST) {
@@ -72,38 +70,35 @@ async function launchOptions(args, features) {
   return { ...options, ignoreDefaultArgs: [disabled], args: [...args, `${disabled},${features.join(",")}`] };
 }
 
-// A host command's answer at least this large reaches Chromium over the loopback
-// socket rather than through the DevTools pipe, where a body travels as base64
-// inside a protocol message: for a list of ten thousand stock items that alone
-// took longer than the engine's work. The desktop's shell hands its answers to
-// the page in process; smaller answers are fulfilled as before.
-const PIPED_ANSWER_BYTES = 64 * 1024;
-const ANSWER_PATH = "/ipc-answer/";
+const COMMAND_PATH = "/ipc/";
+const COMMAND_ROUTE = `${ORIGIN}${COMMAND_PATH}**`;
+
+/** The whole body of a request, as one Buffer. */
+async function readBody(request) {
+  const parts = [];
+  for await (const part of request) parts.push(part);
+  return Buffer.concat(parts);
+}
 
 /**
- * The built files on a loopback port, as `serve` answers them: only GET and
- * HEAD, so nothing reaches the harness past the routing but a read of a file,
- * or of a host command's answer the routing has just made (`answers`, each
- * under a random name and read once).
+ * The page's origin on a loopback port: GET and HEAD of the built files, as
+ * `serve` answers them, and POST of the host transport (`/ipc/<command>`),
+ * answered by `command` ({method, path, headers, body}) as the desktop's shell
+ * answers its commands. Chromium's network stack carries both, as it carries a
+ * page's own requests: a request the harness routed through Playwright would
+ * cross the DevTools pipe twice, paused and then fulfilled with its body as
+ * base64, and every file of every page with it.
  */
-async function startFileServer(serve, answers) {
+async function startOriginServer(serve, command) {
   const server = createServer((request, response) => {
+    const pathname = new URL(request.url, ORIGIN).pathname;
+    if (request.method === "POST" && pathname.startsWith(COMMAND_PATH)) {
+      answerCommand(request, response, pathname, command);
+      return;
+    }
     if (request.method !== "GET" && request.method !== "HEAD") {
       response.writeHead(405, { allow: "GET, HEAD", "content-type": "text/plain" });
       response.end("Method not allowed");
-      return;
-    }
-    const pathname = new URL(request.url, ORIGIN).pathname;
-    const made = answers.get(pathname);
-    if (made) {
-      answers.delete(pathname);
-      const body = typeof made.body === "string" ? Buffer.from(made.body) : made.body;
-      response.writeHead(made.status, {
-        ...(made.headers ?? { "content-type": made.contentType }),
-        "cache-control": "no-store",
-        "content-length": body.length,
-      });
-      response.end(body);
       return;
     }
     const answer = serve(pathname);
@@ -117,20 +112,21 @@ async function startFileServer(serve, answers) {
   return server;
 }
 
-async function fulfil(route, answer, answers) {
-  if (answer.body.length >= PIPED_ANSWER_BYTES) {
-    // The page's request goes on to the file server, which hands it this answer;
-    // the change of address is not seen by the page.
-    const name = `${ANSWER_PATH}${randomUUID()}`;
-    answers.set(name, answer);
-    await route.continue({ url: `${ORIGIN}${name}`, method: "GET" });
-    return;
+async function answerCommand(request, response, pathname, command) {
+  let answer;
+  try {
+    answer = await command({ method: request.method, path: pathname, headers: request.headers, body: await readBody(request) });
+  } finally {
+    if (!answer) response.destroy();
   }
-  await route.fulfill({
-    status: answer.status,
-    headers: answer.headers ?? { "content-type": answer.contentType },
-    body: answer.body,
+  if (!answer) return;
+  const body = typeof answer.body === "string" ? Buffer.from(answer.body) : answer.body;
+  response.writeHead(answer.status, {
+    ...(answer.headers ?? { "content-type": answer.contentType }),
+    "cache-control": "no-store",
+    "content-length": body.length,
   });
+  response.end(body);
 }
 
 /**
@@ -185,11 +181,19 @@ export async function startHarness(options = {}) {
   });
   const host = createHostCommands({ books, booksDirectory, agent: options.etimsAgent ?? null });
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });
-  // Routed, every file would reach Chromium again as base64 through the
-  // DevTools pipe for every page.
-  const answers = new Map();
-  const files = await startFileServer(serve, answers);
-  const address = `127.0.0.1:${files.address().port}`;
+  let closing = false;
+  // A request still in flight when the harness closes loses its engine; nobody
+  // waits for its answer any more. Any other failure is the test's.
+  async function command(request) {
+    try {
+      return await host.handle(request);
+    } catch (error) {
+      if (closing) return null;
+      throw error;
+    }
+  }
+  const originServer = await startOriginServer(serve, command);
+  const address = `127.0.0.1:${originServer.address().port}`;
   const resolverRules = [`MAP ${new URL(ORIGIN).host} ${address}`];
   const otherArgs = [];
   for (const arg of webService?.chromiumArgs ?? []) {
@@ -198,6 +202,7 @@ export async function startHarness(options = {}) {
     if (rules) resolverRules.push(rules[1]);
     else otherArgs.push(arg);
   }
+  resolverRules.push(NOTHING_ELSE);
   const { chromium } = requireFromWeb("playwright-core");
   const browser = await chromium.launch(
     await launchOptions(
@@ -215,31 +220,6 @@ export async function startHarness(options = {}) {
     ),
   );
 
-  let closing = false;
-
-  async function route(route) {
-    const request = route.request();
-    const url = new URL(request.url());
-    // The fake service is a real server: its answers (event streams too) come over the network.
-    if (webService && url.origin === webService.origin) return route.continue();
-    if (url.origin !== ORIGIN) return route.abort("internetdisconnected");
-    let answer;
-    try {
-      answer = await host.handle({
-        method: request.method(),
-        path: url.pathname,
-        headers: await request.allHeaders(),
-        body: request.postDataBuffer() ?? Buffer.alloc(0),
-      });
-    } catch (error) {
-      // A request still in flight when the harness closes loses its engine;
-      // nobody waits for its answer any more. Any other failure is the test's.
-      if (closing) return undefined;
-      throw error;
-    }
-    return fulfil(route, answer, answers);
-  }
-
   /**
    * A page at `pathname` in a fresh browser context (its own storage); the
    * page's uncaught errors and console errors are collected in `page.problems`.
@@ -250,15 +230,19 @@ export async function startHarness(options = {}) {
    * on the device and opens, as a second window on a book would: the page
    * boots once, straight into it, instead of first picking a business of its own.
    */
-  async function openPage(pathname = "/", { cookies = [], business } = {}) {
+  async function openPage(pathname = "/", { cookies = [], business, viewport } = {}) {
     // Reduced motion, as a person can ask of their system, unless `motion`: the
     // interface then ends its animations at once, so a test waits for no
     // transition and Chromium draws no frames of a spinner nobody watches.
-    const context = await browser.newContext({ baseURL: ORIGIN, reducedMotion: options.motion ? "no-preference" : "reduce" });
+    const context = await browser.newContext({
+      baseURL: ORIGIN,
+      reducedMotion: options.motion ? "no-preference" : "reduce",
+      ...(viewport ? { viewport } : {}),
+    });
     if (clock) await context.clock.install({ time: clock });
     await context.addInitScript((desktopOrigin) => {
       // The shell's bridge object: with no invoke of its own, host commands go
-      // over the page's /ipc/ transport, which the harness routes.
+      // over the page's /ipc/ transport, which the origin server answers.
       if (location.origin === desktopOrigin) window.tavoroHost = {};
     }, ORIGIN);
     if (business !== undefined) await context.addInitScript(knownDeviceBusiness, business);
@@ -266,7 +250,6 @@ export async function startHarness(options = {}) {
     // The real service is on the internet; its stand-in listens on loopback,
     // which Chromium guards from pages of other origins unless allowed.
     if (webService) await context.grantPermissions(["local-network-access"]);
-    await context.route(ROUTED, route);
     const page = await context.newPage();
     page.problems = [];
     page.on("pageerror", (error) => page.problems.push(error.message));
@@ -279,6 +262,29 @@ export async function startHarness(options = {}) {
     });
     await page.goto(pathname, { waitUntil: "load" });
     return page;
+  }
+
+  // A context Chromium takes offline fails its requests before they reach the
+  // network, the host transport's with them; the shell carries its commands in
+  // process, so while offline the routing answers them instead.
+  async function answerRouted(route) {
+    const request = route.request();
+    const answer = await command({
+      method: request.method(),
+      path: new URL(request.url()).pathname,
+      headers: await request.allHeaders(),
+      body: request.postDataBuffer() ?? Buffer.alloc(0),
+    });
+    if (!answer) return undefined;
+    return route.fulfill({ status: answer.status, headers: answer.headers ?? { "content-type": answer.contentType }, body: answer.body });
+  }
+
+  /** Takes the page's context off the network (or back on), its host commands still answered. */
+  async function setOffline(page, offline) {
+    const context = page.context();
+    if (offline) await context.route(COMMAND_ROUTE, answerRouted);
+    await context.setOffline(offline);
+    if (!offline) await context.unroute(COMMAND_ROUTE, answerRouted);
   }
 
   /** Moves the fixed clock of the engines and of every open page to `instant`. */
@@ -297,12 +303,13 @@ export async function startHarness(options = {}) {
     browser,
     webService,
     openPage,
+    setOffline,
     setClock,
     async close() {
       closing = true;
       await browser.close().catch(() => {});
-      files.closeAllConnections();
-      await new Promise((resolve) => files.close(resolve));
+      originServer.closeAllConnections();
+      await new Promise((resolve) => originServer.close(resolve));
       if (ownService) await webService.close();
       await books.close();
       await rm(root, { recursive: true, force: true });

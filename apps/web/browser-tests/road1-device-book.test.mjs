@@ -5,7 +5,7 @@
 // the next month, and the desktop sign-in through the browser hand-off.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
 import { next, receiptPng, screenshots, signInThroughBrowser } from "./helpers.mjs";
 
 // 10:00 in Nairobi on 20 May 2026, then 10:00 on 5 June.
@@ -147,7 +147,7 @@ test("a device book from set-up to a locked month and a desktop sign-in", async 
   await shot(page, "10-signed-in");
   assert.ok(harness.host.auth.token, "the shell keeps the session token");
   assert.deepEqual(
-    page.problems.filter((problem) => !problem.includes("ERR_INTERNET_DISCONNECTED")),
+    page.problems.filter((problem) => !problem.includes(OFFLINE_LOG)),
     [],
   );
 });

@@ -3,7 +3,7 @@
 // books server and lands on the home of those books, read through the server.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
 import { next, screenshots } from "./helpers.mjs";
 
 // 16:00 in Nairobi on 20 May 2026.
@@ -82,7 +82,7 @@ test("cloud books set up on the books server land on their home", async () => {
   // station's proof, and the browser logs the unanswered command.
   assert.ok([...missing].every((pathname) => pathname === "/ipc/etims_station_proof"), [...missing].join(", "));
   assert.deepEqual(
-    page.problems.filter((problem) => !/ERR_INTERNET_DISCONNECTED|status of 404/.test(problem)),
+    page.problems.filter((problem) => !problem.includes(OFFLINE_LOG) && !problem.includes("status of 404")),
     [],
   );
 });

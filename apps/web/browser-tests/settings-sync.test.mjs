@@ -172,13 +172,13 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   const { entryId } = await crates(call);
   await second.page.goto("/settings/sync");
   await second.page.getByText("No clashed changes.").waitFor({ timeout: 20_000 });
-  await second.page.context().setOffline(true);
+  await harness.setOffline(second.page, true);
   await second.page.locator('[data-slot="sync-chip"]').getByText("Offline").waitFor({ timeout: 20_000 });
   await second.call("reverseEntry", [entryId, "2026-03-06"]);
   const pushed = space.parts.length;
   await call("reverseEntry", [entryId, "2026-03-06"]);
   await waitUntil(() => space.parts.length > pushed, 30_000);
-  await second.page.context().setOffline(false);
+  await harness.setOffline(second.page, false);
   const clashed = second.page.locator("[data-slot=sync-conflicts] li");
   await clashed.getByText("Another device changed this first, so the change made here was undone.").waitFor({ timeout: 30_000 });
   await second.page.locator('[data-slot="sync-chip-count"]').getByText("1", { exact: true }).waitFor({ timeout: 20_000 });

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
 import { SHOTS, next } from "./helpers.mjs";
 
 let harness;
@@ -130,7 +130,7 @@ test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up a
     switching: false,
   });
   assert.deepEqual(
-    page.problems.filter((problem) => !problem.includes("ERR_INTERNET_DISCONNECTED")),
+    page.problems.filter((problem) => !problem.includes(OFFLINE_LOG)),
     [],
   );
 });

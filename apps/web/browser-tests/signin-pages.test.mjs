@@ -5,7 +5,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
 
 const SHOTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../build/web-screenshots");
 let harness;
@@ -19,7 +19,7 @@ after(async () => {
   await harness?.close();
 });
 
-const quiet = (problems) => problems.filter((p) => !p.includes("ERR_INTERNET_DISCONNECTED") && !p.includes("Failed to load resource"));
+const quiet = (problems) => problems.filter((p) => !p.includes(OFFLINE_LOG) && !p.includes("Failed to load resource"));
 
 test("the sign-in page offers the browser sign-in and says when it didn't finish", async () => {
   const page = await harness.openPage("/signin");
