@@ -12,7 +12,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 // 12:00 in Nairobi on 20 May 2026.
 const MAY_20 = "2026-05-20T09:00:00.000Z";
@@ -244,6 +244,26 @@ test("in cloud books the Owner invites someone, and the service's 401 asks to si
   }
 });
 
+/**
+ * The page's requests still in flight; `quiet()` waits until there has been
+ * none for half a second, as Playwright's "networkidle" waits after a load. An
+ * area opened from the list loads no new document, whose load state would
+ * long have been reached. A cloud book's event stream stays open by design.
+ */
+function requestsInFlight(page) {
+  const open = new Set();
+  let changed = Date.now();
+  const update = (change) => (request) => {
+    if (request.resourceType() === "eventsource") return;
+    change(request);
+    changed = Date.now();
+  };
+  page.on("request", update((request) => open.add(request)));
+  page.on("requestfinished", update((request) => open.delete(request)));
+  page.on("requestfailed", update((request) => open.delete(request)));
+  return { quiet: () => waitUntil(() => open.size === 0 && Date.now() - changed >= 500, 20_000) };
+}
+
 const listedAreas = async (page) => {
   await settingsList(page).locator("li[data-area]").first().waitFor({ timeout: 20_000 });
   return settingsList(page).locator("li[data-area]").evaluateAll((rows) => rows.map((row) => row.dataset.area));
@@ -255,20 +275,23 @@ const listedAreas = async (page) => {
  */
 async function openEveryArea(page, prefix) {
   const failed = failedCalls(page);
+  const traffic = requestsInFlight(page);
   await page.goto("/settings");
   // The gates settle as the modules, the access record and the services answer.
   await page.waitForLoadState("networkidle");
   const areas = await listedAreas(page);
   const opened = [];
-  for (const area of areas) {
-    await page.goto("/settings");
+  for (const [index, area] of areas.entries()) {
+    // Back to the list through the main navigation, as a person goes back: the
+    // interface stays loaded, so each area is opened by the list's own link.
+    if (index > 0) await page.locator('nav[aria-label="Main"] a', { hasText: "Settings" }).first().click();
     const row = settingsList(page).locator(`li[data-area="${area}"] a`);
     await row.waitFor({ timeout: 20_000 });
     const title = (await row.locator("span.font-medium").innerText()).trim();
     await row.click();
     await page.locator('nav[aria-label="Settings areas"] a[aria-current="page"]').filter({ hasText: title }).waitFor({ timeout: 20_000 });
     await page.locator('[data-slot="page-header"] h1').first().waitFor();
-    await page.waitForLoadState("networkidle");
+    await traffic.quiet();
     // Errors (an error toast, a failed field, a destructive alert); an alert of
     // the kit in another tone is advice.
     const alerts = await page
