@@ -7,7 +7,7 @@
 // Screenshots go to build/web-screenshots/assets-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
@@ -28,11 +28,16 @@ const dialog = (page) => page.getByRole("dialog");
 
 /** A Kenyan book whose books start on 1 January of last year, with the asset module on (or off). */
 async function openAssets(name, { on = true, prepare } = {}) {
-  const { page, businessId } = await setUpDeviceBook(harness, name, `${Number(YEAR) - 1}-01-01`);
+  const { page, businessId } = await pageOnSetUpBook(harness, "/assets", {
+    name,
+    startDate: `${Number(YEAR) - 1}-01-01`,
+    viewport: DEVICE_BOOK_VIEWPORT,
+    prepare: async (engine) => {
+      if (on) await engine("setModuleEnabled", ["assets", true]);
+      await prepare?.(engine);
+    },
+  });
   const engine = (method, args = []) => engineCall(harness, businessId, method, args);
-  if (on) await engine("setModuleEnabled", ["assets", true]);
-  await prepare?.(engine);
-  await page.goto(`${new URL(page.url()).origin}/assets`, { waitUntil: "load" });
   await page.getByRole("heading", { level: 1, name: "Fixed assets" }).waitFor({ timeout: 20_000 });
   return { page, engine };
 }

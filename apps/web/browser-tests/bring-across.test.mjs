@@ -6,7 +6,7 @@
 // Screenshots go to build/web-screenshots/bring-across-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 import { pdfText, savedFile } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
@@ -79,9 +79,7 @@ const JOURNAL = csv(
 const STATEMENT = csv("bank-statement.csv", "Date,Description,Amount,Balance\n2026-03-01,Deposit,100.00,100.00\n");
 
 async function openBringAcross(name, prepare) {
-  const { page, businessId } = await setUpDeviceBook(harness, name, "2026-01-01");
-  await prepare?.((method, args = []) => engineCall(harness, businessId, method, args));
-  await page.goto(`${new URL(page.url()).origin}/money/bring-across`, { waitUntil: "load" });
+  const { page, businessId } = await pageOnSetUpBook(harness, "/money/bring-across", { name, viewport: DEVICE_BOOK_VIEWPORT, prepare });
   await page.getByRole("heading", { level: 1, name: "Bring your books across" }).waitFor({ timeout: 20_000 });
   return { page, engine: (method, args = []) => engineCall(harness, businessId, method, args) };
 }
@@ -224,6 +222,8 @@ test("an engine refusal shows on the check step with the files kept, and the scr
   await page.getByRole("button", { name: "Back" }).click();
   const equipment = page.getByRole("combobox", { name: "Account for Office Equipment" });
   await page.waitForFunction(() => globalThis.document.body.innerText.includes("Match your old accounts"));
+  // The step shows "Choose…" until it has read the accounts again.
+  await equipment.filter({ hasText: "1500 Office Equipment" }).waitFor();
   assert.match(await equipment.innerText(), /1500 Office Equipment/);
   await page.getByRole("button", { name: "Back" }).click();
   assert.equal(await page.locator('[data-slot="switch-file"]').count(), 2);
@@ -232,10 +232,11 @@ test("an engine refusal shows on the check step with the files kept, and the scr
 });
 
 test("a business that said it is switching sees the home step, and Start opens this screen", async () => {
-  const { page, businessId } = await setUpDeviceBook(harness, "Kamau Switching", "2026-01-01");
-  await engineCall(harness, businessId, "setMeta", ["setup.profile", JSON.stringify({ size: "small", switching: true })]);
-  const origin = new URL(page.url()).origin;
-  await page.goto(`${origin}/`, { waitUntil: "load" });
+  const { page } = await pageOnSetUpBook(harness, "/", {
+    name: "Kamau Switching",
+    viewport: DEVICE_BOOK_VIEWPORT,
+    prepare: (engine) => engine("setMeta", ["setup.profile", JSON.stringify({ size: "small", switching: true })]),
+  });
   const step = page.getByText("Bring your books across", { exact: true }).first();
   await step.waitFor({ timeout: 20_000 });
   await shot(page, "home-step");

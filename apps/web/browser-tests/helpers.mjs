@@ -21,16 +21,22 @@ export function screenshots(prefix) {
 const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
 
 /**
- * A device book set up from the Kenyan pack (books from 1 January 2026), then a
- * fresh page that finds it on the device and opens at `pathname`. Answers the
- * page, the business and a call to its engine.
+ * A device book set up from the Kenyan pack as `kenyanBook(name, startDate)`
+ * (by default books from 1 January 2026), readied through its engine by
+ * `prepare(engine, businessId)`, then a fresh page (`viewport` its size) that finds it on
+ * the device and boots once, straight into it at `pathname`. Answers the page,
+ * the business and a call to its engine.
  */
-export async function pageOnSetUpBook(harness, pathname) {
+export async function pageOnSetUpBook(harness, pathname, { name = "Mama Mboga Stores", startDate, prepare, viewport } = {}) {
   const businessId = newBusinessId();
-  await engineCall(harness, businessId, "setupCompany", [kenyanBook("Mama Mboga Stores")]);
-  const page = await harness.openPage(pathname, { business: businessId });
+  await engineCall(harness, businessId, "setupCompany", [kenyanBook(name, startDate)]);
+  await prepare?.((method, args = []) => engineCall(harness, businessId, method, args), businessId);
+  const page = await harness.openPage(pathname, { business: businessId, viewport });
   return { page, businessId, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
 }
+
+/** The size `setUpDeviceBook` gives its pages. */
+export const DEVICE_BOOK_VIEWPORT = { width: 1360, height: 900 };
 
 /** A business id as the interface makes one: 16 characters of its alphabet. */
 export function newBusinessId() {
@@ -158,7 +164,7 @@ export async function engineCall(harness, businessId, method, args = []) {
  */
 export async function setUpDeviceBook(harness, name, startDate) {
   const page = await harness.openPage("/");
-  await page.setViewportSize({ width: 1360, height: 900 });
+  await page.setViewportSize(DEVICE_BOOK_VIEWPORT);
   await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
   const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
   await engineCall(harness, businessId, "setupCompany", [kenyanBook(name, startDate)]);

@@ -6,7 +6,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { engineCall, harnessForFile, setUpDeviceBook } from "./helpers.mjs";
+import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook } from "./helpers.mjs";
 
 const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
 // Nairobi's date, which is the Kenyan book's today.
@@ -18,21 +18,26 @@ mkdirSync(SHOTS, { recursive: true });
 
 const engine = (businessId, method, args) => engineCall(harness, businessId, method, args);
 
-// Opens the app on a new business, sets its book up in the engine, and records
-// some money, then reloads it onto its home screen.
+// Sets a new business's book up in the engine and records some money, then
+// opens the app on it, onto its home screen.
 async function openSetUpBook(prepare) {
-  const { page, businessId } = await setUpDeviceBook(harness, "Duka la Amani", `${TODAY.slice(0, 4)}-01-01`);
-  const accounts = await engine(businessId, "listAccounts");
-  const role = (name) => accounts.find((account) => account.role === name).id;
-  const income = accounts.find((account) => account.type === "income").id;
-  const expense = accounts.find((account) => account.type === "expense" && /rent/i.test(account.name)).id;
-  const record = (direction, amount, moneyAccountId, categoryAccountId, date, memo) =>
-    engine(businessId, "recordMoney", [{ direction, amount, moneyAccountId, categoryAccountId, date, memo }]);
-  await record("in", 4_500_000, role("mobileMoney"), income, MONTH_START, "Sales, first week");
-  await record("in", 1_250_000, role("cash"), income, TODAY, "Counter sales");
-  await record("out", 1_800_000, role("bank"), expense, MONTH_START, "Shop rent");
-  await prepare?.(businessId);
-  await page.reload({ waitUntil: "load" });
+  const { page, businessId } = await pageOnSetUpBook(harness, "/", {
+    name: "Duka la Amani",
+    startDate: `${TODAY.slice(0, 4)}-01-01`,
+    viewport: DEVICE_BOOK_VIEWPORT,
+    prepare: async (call, businessId) => {
+      const accounts = await call("listAccounts");
+      const role = (name) => accounts.find((account) => account.role === name).id;
+      const income = accounts.find((account) => account.type === "income").id;
+      const expense = accounts.find((account) => account.type === "expense" && /rent/i.test(account.name)).id;
+      const record = (direction, amount, moneyAccountId, categoryAccountId, date, memo) =>
+        call("recordMoney", [{ direction, amount, moneyAccountId, categoryAccountId, date, memo }]);
+      await record("in", 4_500_000, role("mobileMoney"), income, MONTH_START, "Sales, first week");
+      await record("in", 1_250_000, role("cash"), income, TODAY, "Counter sales");
+      await record("out", 1_800_000, role("bank"), expense, MONTH_START, "Shop rent");
+      await prepare?.(businessId);
+    },
+  });
   await page.waitForSelector('[data-lens] [data-tile="moneyNow"]', { timeout: 20_000 });
   return { page, businessId };
 }

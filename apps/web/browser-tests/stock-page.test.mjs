@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 const harness = await harnessForFile();
 
@@ -20,9 +20,12 @@ const shot = screenshots("stock");
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
 
 async function openStock(name, prepare) {
-  const { page, businessId } = await setUpDeviceBook(harness, name, `${TODAY.slice(0, 4)}-01-01`);
-  await prepare?.((method, args = []) => engineCall(harness, businessId, method, args));
-  await page.goto(`${new URL(page.url()).origin}/stock/`, { waitUntil: "load" });
+  const { page, businessId } = await pageOnSetUpBook(harness, "/stock/", {
+    name,
+    startDate: `${TODAY.slice(0, 4)}-01-01`,
+    viewport: DEVICE_BOOK_VIEWPORT,
+    prepare,
+  });
   await page.getByRole("heading", { level: 1, name: "Stock" }).waitFor({ timeout: 20_000 });
   return { page, businessId, engine: (method, args = []) => engineCall(harness, businessId, method, args) };
 }

@@ -5,7 +5,7 @@
 // 390 px wide. Screenshots go to build/web-screenshots/till-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
+import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 import { pdfText, savedFile } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
@@ -14,10 +14,13 @@ const shot = screenshots("till");
 const TODAY = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" }).format(new Date());
 
 async function openTill(name, prepare) {
-  const { page, businessId } = await setUpDeviceBook(harness, name, `${TODAY.slice(0, 4)}-01-01`);
+  const { page, businessId } = await pageOnSetUpBook(harness, "/till/", {
+    name,
+    startDate: `${TODAY.slice(0, 4)}-01-01`,
+    viewport: DEVICE_BOOK_VIEWPORT,
+    prepare,
+  });
   const engine = (method, args = []) => engineCall(harness, businessId, method, args);
-  await prepare?.(engine);
-  await page.goto(`${new URL(page.url()).origin}/till/`, { waitUntil: "load" });
   await page.getByRole("heading", { level: 1, name: "Till" }).waitFor({ timeout: 20_000 });
   return { page, businessId, engine };
 }
