@@ -158,16 +158,21 @@ export async function engineCall(harness, businessId, method, args = []) {
   return reply.result;
 }
 
+// A file of the build that is not the interface: a page on it stands on the
+// interface's origin, its storage at hand, without having loaded the interface.
+const NOT_THE_INTERFACE = "/icon.svg";
+
 /**
- * A fresh 1360×900 page's own business with its book set up as
- * `kenyanBook(name, startDate)`; the page is left on the set-up screen.
+ * A device business with its book set up as `kenyanBook(name, startDate)`, and
+ * a fresh 1360×900 page on the interface's origin that knows the business but
+ * has not loaded the interface yet: the test readies the book through the
+ * engine (and the page's storage), then loads the screen it tests, the one
+ * start of the interface.
  */
 export async function setUpDeviceBook(harness, name, startDate) {
-  const page = await harness.openPage("/");
-  await page.setViewportSize(DEVICE_BOOK_VIEWPORT);
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
-  const businessId = await page.evaluate(() => JSON.parse(localStorage.getItem("tavoro.businesses"))[0].id);
+  const businessId = newBusinessId();
   await engineCall(harness, businessId, "setupCompany", [kenyanBook(name, startDate)]);
+  const page = await harness.openPage(NOT_THE_INTERFACE, { business: businessId, viewport: DEVICE_BOOK_VIEWPORT });
   return { page, businessId };
 }
 
