@@ -4,7 +4,7 @@
 // "Sent by you" and the clerk withdraws it. Screenshots: approvals-team-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, openCloudRecord, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const CLERK = "juma@example.com";
@@ -51,10 +51,8 @@ test("a clerk without the right to approve is refused, is offered no decision, a
   assert.equal((await ok(book, OWNER, "approvalState", ["credit_note", held.id])).status, "pending_approval");
 
   harness.host.auth.token = fake.signIn(CLERK).token;
-  const page = await harness.openPage("/");
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const page = await pageBeforeTheInterface(harness);
   await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: "Duka la Timu" });
-  await page.setViewportSize({ width: 1360, height: 900 });
   await page.goto("/approvals");
   await page.getByRole("heading", { level: 1, name: "Approvals" }).waitFor({ timeout: 30_000 });
   const sent = page.locator('[data-slot="inbox-sent"]').getByRole("listitem", { name: `Credit note for ${invoice.number}` });

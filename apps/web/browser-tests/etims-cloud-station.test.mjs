@@ -10,7 +10,7 @@
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 import { EtimsHost, findEtimsHostBinary } from "../../../tools/web-harness/etims-host.mjs";
-import { harnessForFile, openCloudRecord, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
 import { pdfQrCodes, pdfText, savedFile } from "./sales-helpers.mjs";
 
 const hostBinary = findEtimsHostBinary();
@@ -44,10 +44,8 @@ test("a cloud book shows its signing computer, and an invoice waits while none i
   const ref = `cloud_${"a".repeat(40)}`;
   await rpc(fake, book, "etimsEnqueue", [{ kind: "sale", invoiceId: draft.id, ref, payload: { traderInvoiceNumber: ref }, subtotal: 46_400, tax: 7_424 }]);
 
-  const page = await harness.openPage("/");
-  await page.waitForLoadState();
+  const page = await pageBeforeTheInterface(harness);
   await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: "Duka la Wanjiku" });
-  await page.setViewportSize({ width: 1360, height: 900 });
   await page.goto("/settings/etims");
   const card = page.locator("[data-slot=etims-signing-computer]");
   await card.getByText("No computer linked. Invoices wait to be signed until one is.").waitFor({ timeout: 30_000 });
@@ -84,10 +82,8 @@ test("a computer holding the KRA device links itself as the cloud book's station
   await agent.addKraDevice({ serial: SERIAL, tin: PIN });
   await agent.run("etims_setup", { apiBase: agent.apiBase, environment: "sandbox", tin: PIN, bhfId: "00", serial: SERIAL, deviceName: "Front desk", phone: "254712345678" });
 
-  const page = await harness.openPage("/");
-  await page.waitForLoadState();
+  const page = await pageBeforeTheInterface(harness);
   await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: "Duka la Wanjiku" });
-  await page.setViewportSize({ width: 1360, height: 900 });
   await page.goto("/settings/etims");
   const card = page.locator("[data-slot=etims-signing-computer]");
   await card.getByRole("button", { name: "Link this computer" }).click({ timeout: 30_000 });

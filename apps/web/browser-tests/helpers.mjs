@@ -172,8 +172,17 @@ const NOT_THE_INTERFACE = "/icon.svg";
 export async function setUpDeviceBook(harness, name, startDate) {
   const businessId = newBusinessId();
   await engineCall(harness, businessId, "setupCompany", [kenyanBook(name, startDate)]);
-  const page = await harness.openPage(NOT_THE_INTERFACE, { business: businessId, viewport: DEVICE_BOOK_VIEWPORT });
+  const page = await pageBeforeTheInterface(harness, { business: businessId });
   return { page, businessId };
+}
+
+/**
+ * A fresh 1360×900 page on the interface's origin that has not loaded the
+ * interface: its storage can be readied (`openCloudRecord`) before the
+ * screen under test loads. `business` as `openPage` takes it.
+ */
+export function pageBeforeTheInterface(harness, { business } = {}) {
+  return harness.openPage(NOT_THE_INTERFACE, { business, viewport: DEVICE_BOOK_VIEWPORT });
 }
 
 /** Cloud books of the fake set up as `kenyanBook(name, startDate)` through their owner's ticket. */

@@ -3,7 +3,7 @@
 // reports lands on the stock card, and the reports stay out of reach.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, openCloudRecord, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const STOREKEEPER = "otieno@example.com";
@@ -32,10 +32,8 @@ test("a storekeeper's home shows the stock card and leaves the reports out", asy
   await ownerCalls(book, "saveStockItem", [{ name: "Cooking oil 1L", openingQuantity: 40, cost: 30_000, reorderLevel: 5, date: "2026-05-20" }]);
 
   harness.host.auth.token = fake.signIn(STOREKEEPER).token;
-  const page = await harness.openPage("/");
-  await page.waitForURL((url) => url.pathname === "/setup", { timeout: 20_000 });
+  const page = await pageBeforeTheInterface(harness);
   await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: "Duka la Wanjiku" });
-  await page.setViewportSize({ width: 1360, height: 900 });
   await page.goto("/");
   await page.locator('[data-lens="store"]').waitFor({ timeout: 30_000 });
   const card = page.locator('[data-tile="stockGlance"]');

@@ -15,10 +15,7 @@ const shot = screenshots("purchases");
 const harness = await harnessForFile({ clock: "2026-03-16T06:00:00Z" });
 
 test("purchases: a withheld bill, an order received in part and billed, a payment run paid, the certificate filed", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/bills");
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await purchasesOn(call);
-  await page.reload();
+  const { page, call } = await pageOnSetUpBook(harness, "/bills", { viewport: { width: 1280, height: 900 }, prepare: purchasesOn });
   await page.getByRole("heading", { level: 1, name: "Bills" }).waitFor({ timeout: 20_000 });
   await page.getByText("No bills here").waitFor();
   await shot(page, "empty");
@@ -171,11 +168,13 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
 });
 
 test("bills: a few hundred bills listed, filtered and shown on a phone", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/bills");
-  await purchasesOn(call);
-  await manyBills(call, 300);
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto("/bills?tab=all");
+  const { page } = await pageOnSetUpBook(harness, "/bills?tab=all", {
+    viewport: { width: 1280, height: 900 },
+    prepare: async (engine) => {
+      await purchasesOn(engine);
+      await manyBills(engine, 300);
+    },
+  });
   await page.getByText("300 bills").waitFor({ timeout: 20_000 });
   await shot(page, "many");
   await page.getByRole("button", { name: "Show more (50 of 300 shown)" }).click();

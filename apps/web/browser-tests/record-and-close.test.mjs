@@ -102,11 +102,10 @@ test("the closed periods card locks the books up to the chosen day", async () =>
 });
 
 test("money out in a VAT-registered book shows the VAT of the pack's rates", async () => {
-  const { page, call, businessId } = await pageOnSetUpBook(harness, "/money");
-  const profile = await harness.books.request(businessId, "setBusinessProfile", [{ vatRegistered: true }]);
-  assert.ok(profile.ok, profile.message);
-  await page.reload();
-  await page.setViewportSize({ width: 1280, height: 1000 });
+  const { page, call } = await pageOnSetUpBook(harness, "/money", {
+    viewport: { width: 1280, height: 1000 },
+    prepare: (engine) => engine("setBusinessProfile", [{ vatRegistered: true }]),
+  });
   await page.getByRole("button", { name: "Money out" }).click();
   const dialog = page.getByRole("dialog", { name: "Record money out" });
   await dialog.getByRole("textbox", { name: "How much?" }).fill("2,320");

@@ -28,11 +28,14 @@ async function oneLine(form, description, quantity, price) {
 }
 
 test("quote to invoice, a repeating invoice run, a credit note leaving credit, the quarter's statement", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/invoices?tab=quotes");
-  await call("setBusinessProfile", [{ vatRegistered: true }]);
-  const baraka = await call("upsertContact", [{ name: "Baraka Hardware", kind: "customer", paymentTermsDays: 30 }]);
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.reload();
+  let baraka;
+  const { page, call } = await pageOnSetUpBook(harness, "/invoices?tab=quotes", {
+    viewport: { width: 1280, height: 900 },
+    prepare: async (engine) => {
+      await engine("setBusinessProfile", [{ vatRegistered: true }]);
+      baraka = await engine("upsertContact", [{ name: "Baraka Hardware", kind: "customer", paymentTermsDays: 30 }]);
+    },
+  });
   await page.getByText("No quotes yet").waitFor({ timeout: 20_000 });
   await shot(page, "empty-quotes");
 

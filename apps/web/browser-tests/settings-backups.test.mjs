@@ -151,11 +151,11 @@ test("protect, save a file, copy to the cloud, and restore the file over later w
 });
 
 test("the protect address opens the dialog, also on the page already showing; a locked keychain, then protection sealed on another device", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/settings/backups");
-  await page.setViewportSize({ width: 1280, height: 900 });
   // An import makes the frame's banner ask for a first backup.
-  await call("setMeta", ["checklist.import", new Date().toISOString()]);
-  await page.goto("/settings/backups?protect=true");
+  const { page, call } = await pageOnSetUpBook(harness, "/settings/backups?protect=true", {
+    viewport: { width: 1280, height: 900 },
+    prepare: (engine) => engine("setMeta", ["checklist.import", new Date().toISOString()]),
+  });
   const protect = dialog(page);
   await protect.getByLabel("Passphrase", { exact: true }).waitFor({ timeout: 20_000 });
   await page.keyboard.press("Escape");

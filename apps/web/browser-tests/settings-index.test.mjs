@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { rewardsOf } from "../../../tests/fakes/web-service/rewards.mjs";
-import { engineCall, harnessForFile, openCloudRecord, screenshots, setUpCloudBook, setUpDeviceBook } from "./helpers.mjs";
+import { engineCall, harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook, setUpDeviceBook } from "./helpers.mjs";
 
 const shot = screenshots("settings");
 const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
@@ -195,8 +195,7 @@ async function openCloudBook(email, role) {
   const book = fake.addBook({ owner, name: "Duka Moja", members });
   await setUpCloudBook(fake, book, { owner, name: "Duka Moja", startDate: `${TODAY.slice(0, 4)}-01-01` });
   harness.host.auth.token = fake.signIn(email).token;
-  const page = await harness.openPage("/");
-  await page.setViewportSize({ width: 1360, height: 900 });
+  const page = await pageBeforeTheInterface(harness);
   await openCloudRecord(page, { id: "cloudrecord1", bookId: book.bookId, serverUrl: book.serverUrl, name: "Duka Moja", openedAt: "" });
   await page.goto(new URL("/settings", page.url()).href, { waitUntil: "load" });
   await modulesRead(page);

@@ -321,10 +321,10 @@ test("on the eTIMS device, a customs import is accepted into stock and another d
 
 test("without eTIMS the customs imports say to switch it on", async () => {
   const harness = await harnessForFile();
-  const { page, call } = await pageOnSetUpBook(harness, "/");
-  await call("setModuleEnabled", ["stock", true]);
-  await page.setViewportSize({ width: 390, height: 844 });
-  await page.goto("/stock/imports");
+  const { page } = await pageOnSetUpBook(harness, "/stock/imports", {
+    viewport: { width: 390, height: 844 },
+    prepare: (engine) => engine("setModuleEnabled", ["stock", true]),
+  });
   await page.getByText("Switch on eTIMS to see customs imports.").waitFor({ timeout: 20_000 });
   assert.equal(await page.getByRole("button", { name: "Check KRA now" }).count(), 0);
   await shot(page, "customs-off-390");

@@ -12,10 +12,7 @@ const shot = screenshots("withholding");
 const harness = await harnessForFile({});
 
 test("withholding tax: file a certificate number and save the month's iTax worksheet", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/bills/withholding");
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await paidWithholdingBills(call);
-  await page.reload();
+  const { page, call } = await pageOnSetUpBook(harness, "/bills/withholding", { viewport: { width: 1280, height: 900 }, prepare: paidWithholdingBills });
   await page.getByRole("heading", { level: 1, name: "Withholding tax" }).waitFor({ timeout: 20_000 });
 
   const rows = page.locator("[data-slot=withholding-certificates] tbody tr");
