@@ -127,14 +127,18 @@ test("money rows: the route's search, categories of VAT and transfers, pages of 
 });
 
 test("a cancelled quick entry with a receipt comes back with its category and receipt on Undo", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/money");
-  await page.setViewportSize({ width: 1280, height: 900 });
-  const id = await chartOf(call);
-  const receipt = await call("addAttachment", [{ mime: "image/png", bytes: Array.from(receiptPng()) }]);
-  await call("recordMoney", [
-    { direction: "out", amount: 45_000, moneyAccountId: id("1000"), categoryAccountId: id("6200"), date: TODAY, memo: "KPLC tokens", contactId: null, vat: null, attachmentIds: [receipt.id] },
-  ]);
-  await page.reload();
+  let id;
+  let receipt;
+  const { page, call } = await pageOnSetUpBook(harness, "/money", {
+    viewport: { width: 1280, height: 900 },
+    prepare: async (engine) => {
+      id = await chartOf(engine);
+      receipt = await engine("addAttachment", [{ mime: "image/png", bytes: Array.from(receiptPng()) }]);
+      await engine("recordMoney", [
+        { direction: "out", amount: 45_000, moneyAccountId: id("1000"), categoryAccountId: id("6200"), date: TODAY, memo: "KPLC tokens", contactId: null, vat: null, attachmentIds: [receipt.id] },
+      ]);
+    },
+  });
   const row = grid(page).getByRole("row").filter({ hasText: "KPLC tokens" });
   await row.waitFor({ timeout: 20_000 });
   // Files that must never run in the page's origin: an SVG, and HTML that calls itself a PNG.

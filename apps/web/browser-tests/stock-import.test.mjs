@@ -90,12 +90,14 @@ before(() => {
 
 test("500 items come in from a LibreOffice workbook, its problems listed and what is in stock left alone", { skip: stockPageImports ? false : NO_STOCK_PAGE }, async () => {
   const harness = await harnessForFile();
-  const { page, call } = await pageOnSetUpBook(harness, "/");
-  await call("setModuleEnabled", ["stock", true]);
-  await call("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
-  await call("saveStockItem", [{ name: "Sugar 1kg", price: 18_000 }]);
-  await page.setViewportSize({ width: 1280, height: 1000 });
-  await page.goto("/stock/?import=1");
+  const { page, call } = await pageOnSetUpBook(harness, "/stock/?import=1", {
+    viewport: { width: 1280, height: 1000 },
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["stock", true]);
+      await engine("setBusinessProfile", [{ taxId: PIN, vatRegistered: true }]);
+      await engine("saveStockItem", [{ name: "Sugar 1kg", price: 18_000 }]);
+    },
+  });
   const dialog = page.getByRole("dialog", { name: "Import items" });
   await dialog.waitFor({ timeout: 20_000 });
   await shot(page, "choose");
