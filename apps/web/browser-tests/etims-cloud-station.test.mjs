@@ -31,8 +31,9 @@ async function rpc(fake, book, method, args = []) {
 
 test("a cloud book shows its signing computer, and an invoice waits while none is linked", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
   const agent = await EtimsHost.start(hostBinary);
-  after(() => agent.close());
+  // Registered after the harness's own, so the harness lets go of the agent before it stops.
   const harness = await harnessForFile({ webService: true, etimsAgent: agent, clock: "2026-05-20T07:00:00Z" });
+  after(() => agent.close());
   const fake = harness.webService;
   fake.addUser({ email: OWNER, twoFactor: true });
   harness.host.auth.token = fake.signIn(OWNER).token;
@@ -69,8 +70,9 @@ test("a cloud book shows its signing computer, and an invoice waits while none i
 
 test("a computer holding the KRA device links itself as the cloud book's station and signs an invoice issued there", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
   const agent = await EtimsHost.start(hostBinary);
-  after(() => agent.close());
+  // Registered after the harness's own, so the harness lets go of the agent before it stops.
   const harness = await harnessForFile({ webService: true, etimsAgent: agent });
+  after(() => agent.close());
   const fake = harness.webService;
   fake.addUser({ email: OWNER, twoFactor: true });
   harness.host.auth.token = fake.signIn(OWNER).token;

@@ -173,8 +173,9 @@ const hostBinary = findEtimsHostBinary();
 /** A page on a Kenyan book whose computer is set up as KRA's device SERIAL, stock on. */
 async function station() {
   const agent = await EtimsHost.start(hostBinary);
-  after(() => agent.close());
+  // Registered after the harness's own, so the harness lets go of the agent before it stops.
   const harness = await harnessForFile({ etimsAgent: agent });
+  after(() => agent.close());
   await agent.addKraDevice({ serial: SERIAL, tin: PIN });
   const { page, businessId } = await pageOnSetUpBook(harness, "/settings/etims");
   const call = (method, args = []) => engineCall(harness, businessId, method, args);
