@@ -18,20 +18,23 @@
 # finds every such clash whatever the batches.
 
 option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
-# A batch is closed once its sources reach this many bytes (0: one batch per
-# target, as scripts/unity-check.sh asks). Size is the measure of a source's
-# compile time that the configure step can read. Much of a batch's time is not
+# No batch holds more than this many bytes of sources (0: one batch per target,
+# as scripts/unity-check.sh asks), and a target's batches are as even as their
+# count allows. Size is the measure of a source's compile time that the
+# configure step can read. Much of a batch's time is not
 # its own bytes but what every batch of a target compiles again: the inline and
 # template code of the headers its files share (strings, containers, results,
 # the JSON value, GoogleTest's assertions), instrumented for the sanitizers in
-# the CI flavour, where a batch of tests paid about five seconds of it and a
+# the CI flavour, where a batch of tests paid about four seconds of it and a
 # batch of the engine nearly two. Four engine batches of 40,000 bytes
 # compiled as one took two fifths less, four test batches of 60,000 a third
-# less; with these budgets the largest batches take 20 to 27 seconds on busy
-# cores (docs/architecture.md, "Build time"), and the build's three hundred
-# steps still keep two cores busy to its end.
-set(TAVORO_UNITY_BATCH_BYTES 120000 CACHE STRING "Source bytes per unity batch of engine and host code")
-set(TAVORO_UNITY_TEST_BATCH_BYTES 160000 CACHE STRING "Source bytes per unity batch of test code")
+# less; at 120,000 and 160,000 bytes the largest batches took 24 to 28 seconds
+# on two busy cores, and at these budgets, with the batches even, the build's
+# processor time is what it was then less the JSON literal (cmake/JsonHeader.cmake)
+# while the largest batches of ours take about 20 seconds (docs/architecture.md,
+# "Build time"); the build's three hundred steps keep two cores busy to its end.
+set(TAVORO_UNITY_BATCH_BYTES 110000 CACHE STRING "Source bytes per unity batch of engine and host code")
+set(TAVORO_UNITY_TEST_BATCH_BYTES 100000 CACHE STRING "Source bytes per unity batch of test code")
 # The compile flags of code that only checks or measures the engine (the tests
 # and the benchmarks), after the flavour's own: empty for none. The sanitized CI
 # build gives -O0, which compiles that code in less than half the time of -O1,
@@ -144,15 +147,35 @@ function(_tavoro_write_if_changed file content)
   file(WRITE "${file}" "${content}")
 endfunction()
 
+# _tavoro_batch_count(<out> <cap> <sizes...>)
+# How many batches the sizes make when each batch takes sources in order until
+# the next would pass <cap> bytes (a source larger than that is a batch alone).
+function(_tavoro_batch_count out cap)
+  set(count 1)
+  set(bytes 0)
+  foreach(size IN LISTS ARGN)
+    math(EXPR after "${bytes} + ${size}")
+    if(bytes GREATER 0 AND after GREATER cap)
+      math(EXPR count "${count} + 1")
+      set(after ${size})
+    endif()
+    set(bytes ${after})
+  endforeach()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
 # _tavoro_unity_batches(<target> <budget in bytes>)
-# Joins the target's C++ sources, in their listed order, into batches of at most
-# <budget> bytes (a source larger than that is a batch of its own; 0 puts every
-# source in one), each a file of #include lines, and compiles the batches instead
-# of the sources. Runs at the end of the directory that made the target, so
-# source properties set after the target are seen: generated sources (they change
-# on their own schedule and would recompile their neighbours), sources with
-# compile options of their own, and sources marked SKIP_UNITY_BUILD_INCLUSION are
-# compiled alone.
+# Joins the target's C++ sources, in their listed order, into the fewest batches
+# of at most <budget> bytes (a source larger than that is a batch of its own; 0
+# puts every source in one), each a file of #include lines, and compiles the
+# batches instead of the sources. Of the layouts with that many batches it takes
+# the one whose largest batch is smallest: a batch's compile time follows its
+# bytes, and batches filled one after the other left a target of 1.2 budgets a
+# full batch and a fifth of one. Runs at the end of the directory that made the
+# target, so source properties set after the target are seen: generated sources
+# (they change on their own schedule and would recompile their neighbours),
+# sources with compile options of their own, and sources marked
+# SKIP_UNITY_BUILD_INCLUSION are compiled alone.
 # The includes are relative to the batch file, where CMake's own unity files
 # name each source by its absolute path: a batch then reads the same in every
 # checkout of the tree, and the compiler cache serves a fresh clone in another
@@ -162,10 +185,8 @@ function(_tavoro_unity_batches target budget)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(unity_dir "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}")
   set(batched "")
-  # Batch <index> gathers its include lines in text_<index>.
-  set(index 0)
-  set(text_0 "")
-  set(bytes 0)
+  set(sizes "")
+  set(total 0)
   foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.cpp$")
       continue()
@@ -178,26 +199,53 @@ function(_tavoro_unity_batches target budget)
     endif()
     get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
     file(SIZE "${path}" size)
+    list(APPEND batched "${source}")
+    list(APPEND sizes "${size}")
+    math(EXPR total "${total} + ${size}")
+  endforeach()
+  if(NOT batched)
+    return()
+  endif()
+  # The smallest cap that keeps the fewest batches, found by halving between an
+  # even share of the bytes and the budget.
+  set(cap ${total})
+  if(budget GREATER 0 AND total GREATER budget)
+    _tavoro_batch_count(count ${budget} ${sizes})
+    math(EXPR low "(${total} + ${count} - 1) / ${count}")
+    set(cap ${budget})
+    while(low LESS cap)
+      math(EXPR middle "(${low} + ${cap}) / 2")
+      _tavoro_batch_count(middle_count ${middle} ${sizes})
+      if(middle_count GREATER count)
+        math(EXPR low "${middle} + 1")
+      else()
+        set(cap ${middle})
+      endif()
+    endwhile()
+  endif()
+  # Batch <index> gathers its include lines in text_<index>.
+  set(index 0)
+  set(text_0 "")
+  set(bytes 0)
+  foreach(source size IN ZIP_LISTS batched sizes)
     math(EXPR after "${bytes} + ${size}")
-    if(NOT text_${index} STREQUAL "" AND budget GREATER 0 AND after GREATER budget)
+    if(bytes GREATER 0 AND after GREATER cap)
       math(EXPR index "${index} + 1")
       set(text_${index} "")
-      set(bytes 0)
+      set(after ${size})
     endif()
+    set(bytes ${after})
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
     file(RELATIVE_PATH relative "${unity_dir}" "${path}")
     string(APPEND text_${index} "#include \"${relative}\"\n")
-    math(EXPR bytes "${bytes} + ${size}")
-    list(APPEND batched "${source}")
   endforeach()
-  if(batched)
-    set(batches "")
-    foreach(batch RANGE ${index})
-      _tavoro_write_if_changed("${unity_dir}/batch_${batch}.cpp" "${text_${batch}}")
-      list(APPEND batches "${unity_dir}/batch_${batch}.cpp")
-    endforeach()
-    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
-    target_sources(${target} PRIVATE ${batches})
-  endif()
+  set(batches "")
+  foreach(batch RANGE ${index})
+    _tavoro_write_if_changed("${unity_dir}/batch_${batch}.cpp" "${text_${batch}}")
+    list(APPEND batches "${unity_dir}/batch_${batch}.cpp")
+  endforeach()
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batches})
 endfunction()
 
 # tavoro_compile_setup(<target> ENGINE|HOST|TEST|BENCH)
