@@ -28,11 +28,12 @@ option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
 # the CI flavour, where a batch of tests paid about four seconds of it and a
 # batch of the engine nearly two. Four engine batches of 40,000 bytes
 # compiled as one took two fifths less, four test batches of 60,000 a third
-# less; at 120,000 and 160,000 bytes the largest batches took 24 to 28 seconds
-# on two busy cores, and at these budgets, with the batches even, the build's
-# processor time is what it was then less the JSON literal (cmake/JsonHeader.cmake)
-# while the largest batches of ours take about 20 seconds (docs/architecture.md,
-# "Build time"); the build's three hundred steps keep two cores busy to its end.
+# less. At 120,000 and 160,000 bytes fifteen batches took over 20 seconds on two
+# busy cores (the largest 29 s); at these budgets, with the batches even, two do
+# (22 s), and the seventeen more batches cost what the JSON header's copy
+# (cmake/JsonHeader.cmake) saved, so the build's processor time stayed as it was
+# (docs/architecture.md, "Build time"); its three hundred steps keep two cores
+# busy to its end.
 set(TAVORO_UNITY_BATCH_BYTES 110000 CACHE STRING "Source bytes per unity batch of engine and host code")
 set(TAVORO_UNITY_TEST_BATCH_BYTES 100000 CACHE STRING "Source bytes per unity batch of test code")
 # The compile flags of code that only checks or measures the engine (the tests
