@@ -95,11 +95,6 @@ Status record_claim(BooksContext& ctx) {
   return refresh_claimed_documents(ctx, keys);
 }
 
-// What the outermost level adds once its body succeeded: the write's claim.
-Status close_outermost_body(BooksContext& ctx) {
-  return record_claim(ctx);
-}
-
 // Ends the transaction prepare_outermost opened: committed when the write
 // succeeded, else rolled back. A failed commit is rolled back and reported.
 Status finish_outermost(Connection& connection, Status result) {
@@ -170,14 +165,14 @@ void end_outermost(BooksContext& ctx, bool rolled_back) {
 Status run_level(BooksContext& ctx, const WriteBody& body, bool outermost, bool owns_transaction) {
   if (owns_transaction) {
     Status result = body(ctx);
-    if (result) result = close_outermost_body(ctx);
+    if (result) result = record_claim(ctx);
     return result;
   }
   // A savepoint that did not open must not be rolled back: the name would
   // address the enclosing level's savepoint.
   TAVORO_TRY(run_level_statement(ctx.connection, kSavepoint));
   Status result = body(ctx);
-  if (result && outermost) result = close_outermost_body(ctx);
+  if (result && outermost) result = record_claim(ctx);
   if (!result) return undo_level(ctx.connection, std::move(result));
   if (auto released = run_level_statement(ctx.connection, kRelease); !released) {
     return undo_level(ctx.connection, std::move(released));
@@ -283,11 +278,14 @@ Status write_transaction(BooksContext& ctx, const WriteBody& body) {
   if (!result) {
     for (const LevelMark& level : marks) level.hooks->write_level_undone(level.mark);
   }
-  // The outermost write's ticks stand or go back with its changes. An inner
-  // level's stay taken: the write's later stamps still follow them, with a gap.
-  if (outermost && result) keep_ticked_clock(ctx.connection);
-  if (outermost && !result) forget_ticked_clock(ctx.connection);
   if (outermost) {
+    // The write's ticks stand or go back with its changes. An inner level's
+    // stay taken: the write's later stamps still follow them, with a gap.
+    if (result) {
+      keep_ticked_clock(ctx.connection);
+    } else {
+      forget_ticked_clock(ctx.connection);
+    }
     ctx.pending_claim.reset();
     end_outermost(ctx, !result.has_value());
   }

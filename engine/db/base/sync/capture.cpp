@@ -130,10 +130,10 @@ struct SyncTicks {
 
 namespace {
 
-using SharedTicks = std::shared_ptr<SyncTicks>;
-
+// The connection holds its ticks, and closes its database before it lets them
+// go, so the function reaches them by a plain pointer.
 SyncTicks& ticks_of(sqlite3_context* context) {
-  return **static_cast<SharedTicks*>(sqlite3_user_data(context));
+  return *static_cast<SyncTicks*>(sqlite3_user_data(context));
 }
 
 void result_stamp(sqlite3_context* context, const SyncClock& clock) {
@@ -171,19 +171,15 @@ void next_stamp(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
   result_stamp(context, clock);
 }
 
-void release_ticks(void* shared) {
-  delete static_cast<SharedTicks*>(shared);
-}
-
 }  // namespace
 
 core::Status register_tick_functions(Connection& connection) {
-  const auto ticks = std::make_shared<SyncTicks>();
-  const int rc = sqlite3_create_function_v2(connection.handle(), "tavoro_sync_stamp", 4,
-                                            SQLITE_UTF8, new SharedTicks(ticks), next_stamp,
-                                            nullptr, nullptr, release_ticks);
+  auto ticks = std::make_shared<SyncTicks>();
+  const int rc =
+      sqlite3_create_function_v2(connection.handle(), "tavoro_sync_stamp", 4, SQLITE_UTF8,
+                                 ticks.get(), next_stamp, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(core::sqlite_error(rc));
-  connection.hold_sync_ticks(ticks);
+  connection.hold_sync_ticks(std::move(ticks));
   return {};
 }
 
