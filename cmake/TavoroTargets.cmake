@@ -167,7 +167,7 @@ endfunction()
 
 # _tavoro_unity_batches(<target> <budget in bytes>)
 # Joins the target's C++ sources, in their listed order, into the fewest batches
-# of at most <budget> bytes (or the target's TAVORO_UNITY_BATCH_BYTES property) (a source larger than that is a batch of its own; 0
+# of at most <budget> bytes (a source larger than that is a batch of its own; 0
 # puts every source in one), each a file of #include lines, and compiles the
 # batches instead of the sources. Of the layouts with that many batches it takes
 # the one whose largest batch is smallest: a batch's compile time follows its
@@ -208,10 +208,12 @@ function(_tavoro_unity_batches target budget)
     return()
   endif()
   # A target whose code compiles much slower per byte than the rest of its kind
-  # names a budget of its own, unless every target is asked for one batch.
-  get_target_property(own_budget ${target} TAVORO_UNITY_BATCH_BYTES)
-  if(own_budget AND budget GREATER 0)
-    set(budget ${own_budget})
+  # takes that share of the flavour's budget (TAVORO_UNITY_BATCH_PERCENT), so its
+  # batches keep to the others' compile time in every flavour, unless every
+  # target is asked for one batch.
+  get_target_property(percent ${target} TAVORO_UNITY_BATCH_PERCENT)
+  if(percent AND budget GREATER 0)
+    math(EXPR budget "${budget} * ${percent} / 100")
   endif()
   # The smallest cap that keeps the fewest batches, found by halving between an
   # even share of the bytes and the budget.

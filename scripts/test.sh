@@ -89,11 +89,13 @@ web_tests() { (cd apps/web && npm run --silent typecheck && web_lint && npm test
 # checks its own protocol against the same engine. Their files share nothing
 # (each service on a port of its own), so they run one per core: node's default
 # leaves one core out, which on two cores ran them one at a time. The browser
-# files run one per core up to three at once, the most they have been run at
-# and found steady: each drives its own Chromium and engines, which on a wider
-# machine compete for more than the cores.
+# files run one more than the cores up to three at once, the most they have
+# been run at and found steady: a file's page, harness and engines wait on one
+# another (on two cores the processor stood idle for a seventh of the stage),
+# and each drives its own Chromium and engines, which on a wider machine
+# compete for more than the cores.
 browser_tests() {
-  local files=${JOBS:-$(nproc)}
+  local files=$((${JOBS:-$(nproc)} + 1))
   ((files <= 3)) || files=3
   (cd apps/web && TAVORO_CALL="$PWD/../../build/ci/tools/tavoro-call/tavoro-call" \
     TAVORO_BROWSER_FILES_AT_ONCE="$files" npm run --silent test:browser)
