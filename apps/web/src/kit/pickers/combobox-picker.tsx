@@ -63,6 +63,7 @@ function DrawerPicker({
   id,
   onBlur,
   className,
+  mode: _mode,
   ...aria
 }: ComboboxPickerProps) {
   const [open, setOpen] = useState(false);
@@ -157,6 +158,12 @@ function InlinePicker({
   id,
   onBlur,
   className,
+  // The drawer's own: the inline combobox searches as it is typed in and has no heading.
+  searchPlaceholder: _searchPlaceholder,
+  title: _title,
+  description: _description,
+  mode: _mode,
+  searchThreshold: _searchThreshold,
   ...aria
 }: ComboboxPickerProps) {
   const [open, setOpen] = useState(false);

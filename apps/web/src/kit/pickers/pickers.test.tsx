@@ -40,7 +40,7 @@ function Picker({ options, mode }: { options: PickerOption[]; mode: "drawer" | "
   const [value, setValue] = useState<string | null>(null);
   return (
     <>
-      <ComboboxPicker aria-label="Category" options={options} value={value} onValueChange={setValue} mode={mode} title="Category" />
+      <ComboboxPicker aria-label="Category" options={options} value={value} onValueChange={setValue} mode={mode} title="Category" searchPlaceholder="Search categories" />
       <output>{value ?? "none"}</output>
     </>
   );
@@ -55,6 +55,7 @@ describe("ComboboxPicker", () => {
   ])("in drawer mode with %i options shows a search box: %s", async (count, searchable) => {
     const user = userEvent.setup();
     render(<Picker options={numbered(count)} mode="drawer" />);
+    expect(screen.getByRole("button", { name: "Category" })).not.toHaveAttribute("mode");
     await user.click(screen.getByRole("button", { name: "Category" }));
     const drawer = await screen.findByRole("dialog", { name: "Category" });
     expect(within(drawer).queryByRole("searchbox") !== null).toBe(searchable);
@@ -67,6 +68,8 @@ describe("ComboboxPicker", () => {
     const user = userEvent.setup();
     render(<Picker options={categories} mode="inline" />);
     const input = screen.getByRole("combobox", { name: "Category" });
+    // What only the drawer uses stays off the input.
+    for (const attribute of ["title", "mode", "searchplaceholder"]) expect(input).not.toHaveAttribute(attribute);
     await user.click(input);
     await user.type(input, "kplc");
     expect(await screen.findByRole("option", { name: "Electricity" })).toBeInTheDocument();
