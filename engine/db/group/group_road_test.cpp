@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/group/group_records.hpp"
 #include "db/group/testing/group_fixture.hpp"
 
 namespace tavoro::db::test_support {

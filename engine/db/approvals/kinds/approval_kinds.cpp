@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/extension_record_approval.hpp"
 
