@@ -47,7 +47,7 @@ test("a till paired with the main device issues from that device's numbers", { s
   await mainAgent.addKraDevice({ serial: "SN-100", tin: PIN });
 
   const main = await computer(mainAgent);
-  const form = main.page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
+  const form = main.page.locator("[data-slot=etims-setup]").getByRole("tabpanel", { name: "Set up" });
   await form.getByLabel("KRA PIN").fill(PIN);
   await form.getByLabel("Branch ID").fill("00");
   await form.getByLabel("Device serial").fill("SN-100");
@@ -62,7 +62,8 @@ test("a till paired with the main device issues from that device's numbers", { s
 
   const till = await computer(tillAgent);
   await till.page.getByRole("tab", { name: "Join as a till" }).click();
-  const join = till.page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
+  // The panel of the tab chosen: while the tabs change over, the other may still be shown.
+  const join = till.page.locator("[data-slot=etims-setup]").getByRole("tabpanel", { name: "Join as a till" });
   await join.getByLabel("Pairing code").fill(code);
   await join.getByLabel("Name of this computer").fill("Back counter");
   await join.getByRole("button", { name: "Join" }).click();
