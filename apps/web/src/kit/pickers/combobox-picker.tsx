@@ -30,9 +30,10 @@ export interface ComboboxPickerProps {
   "aria-invalid"?: boolean;
 }
 
-export function ComboboxPicker(props: ComboboxPickerProps) {
+type ShownPickerProps = Omit<ComboboxPickerProps, "mode">;
+
+export function ComboboxPicker({ mode = "auto", ...props }: ComboboxPickerProps) {
   const wide = useMinWidth(BREAKPOINTS.md);
-  const mode = props.mode ?? "auto";
   const drawer = mode === "drawer" || (mode === "auto" && !wide);
   return drawer ? <DrawerPicker {...props} /> : <InlinePicker {...props} />;
 }
@@ -63,9 +64,8 @@ function DrawerPicker({
   id,
   onBlur,
   className,
-  mode: _mode,
   ...aria
-}: ComboboxPickerProps) {
+}: ShownPickerProps) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
   const touch = useIsTouch();
@@ -162,10 +162,9 @@ function InlinePicker({
   searchPlaceholder: _searchPlaceholder,
   title: _title,
   description: _description,
-  mode: _mode,
   searchThreshold: _searchThreshold,
   ...aria
-}: ComboboxPickerProps) {
+}: ShownPickerProps) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
   const emptied = useRef(false);
@@ -185,7 +184,9 @@ function InlinePicker({
       open={open}
       setOpen={(next) => {
         setOpen(next);
-        if (next) setQuery("");
+        // Forgotten on closing, not on opening: typing into the closed input opens it,
+        // and the first key would be lost.
+        if (!next) setQuery("");
       }}
       value={text}
       setValue={(next) => {
@@ -215,7 +216,7 @@ function InlinePicker({
         gutter={4}
         sameWidth
         unmountOnHide
-        className="z-50 max-h-72 overflow-y-auto rounded-md border bg-popover p-1 shadow-md"
+        className="z-50 max-h-72 overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-md"
       >
         {groups.length === 0 && <div className="px-2 py-4 text-center text-sm text-muted-foreground">{emptyText}</div>}
         {groups.map((group) => (

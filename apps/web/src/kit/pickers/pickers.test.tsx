@@ -85,6 +85,22 @@ describe("ComboboxPicker", () => {
     await user.tab();
     expect(screen.getByRole("status")).toHaveTextContent("none");
   });
+
+  it("keeps what is typed into it closed, as when tabbed to, and shows every option when opened again", async () => {
+    const user = userEvent.setup();
+    render(<Picker options={categories} mode="inline" />);
+    const input = screen.getByRole("combobox", { name: "Category" });
+    input.focus();
+    await user.keyboard("kplc");
+    expect(input).toHaveValue("kplc");
+    expect(await screen.findByRole("option", { name: "Electricity" })).toBeInTheDocument();
+    expect(screen.queryByRole("option", { name: /Rent/ })).toBeNull();
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull());
+    await user.click(input);
+    expect(await screen.findByRole("option", { name: /Rent/ })).toBeInTheDocument();
+    expect(input).toHaveValue("");
+  });
 });
 
 describe("DatePicker", () => {

@@ -73,7 +73,7 @@ export function Select({
         gutter={4}
         sameWidth
         unmountOnHide
-        className="z-50 max-h-72 overflow-y-auto rounded-md border bg-popover p-1 shadow-md"
+        className="z-50 max-h-72 overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-md"
       >
         {itemRuns(items).map((run, index) =>
           run.group ? (
