@@ -40,13 +40,68 @@ export function loadTable(table) {
       if (!table.layers[name]) throw new Error(`layer ${layer.name} names unknown layer ${entry}`);
     }
   }
+  const namedRows = table.named_rows ?? [];
+  for (const layer of layers) {
+    if (!namedRows.some((root) => layer.name.startsWith(`${root}/`))) continue;
+    for (const entry of layer.mayInclude) {
+      if (entry.endsWith("/**") && namedRows.some((root) => within(root, entry.slice(0, -3)) || within(entry.slice(0, -3), root))) {
+        throw new Error(`layer ${layer.name} names ${entry}: its row names the layers it uses one by one`);
+      }
+    }
+  }
+  const circle = findCircle(layers);
+  if (circle) throw new Error(`the layers include one another in a circle: ${circle.join(" -> ")}`);
   return {
     sources: table.sources,
     roots: table.include_roots,
     testFiles: (table.test_files ?? []).map(globRegex),
     layers,
     groups,
+    namedRows,
   };
+}
+
+// A circle of may_include among the layers, as the list of names that close it,
+// or null. Only a name counts as an edge: a layer and what lies below it (/**)
+// are one tree, and no layer names one above it that way.
+function findCircle(layers) {
+  const byName = new Map(layers.map((layer) => [layer.name, layer]));
+  const state = new Map(); // name -> "open" | "done"
+  const trail = [];
+  const visit = (name) => {
+    if (state.get(name) === "done") return null;
+    if (state.get(name) === "open") return [...trail.slice(trail.indexOf(name)), name];
+    state.set(name, "open");
+    trail.push(name);
+    for (const entry of byName.get(name)?.mayInclude ?? []) {
+      if (entry.endsWith("/**") || !byName.has(entry)) continue;
+      const found = visit(entry);
+      if (found) return found;
+    }
+    trail.pop();
+    state.set(name, "done");
+    return null;
+  };
+  for (const layer of layers) {
+    const found = visit(layer.name);
+    if (found) return found;
+  }
+  return null;
+}
+
+// The entries of named rows that none of the layer's own files (tests aside)
+// include: [{layer, entry}]. A row names what its layer uses, no more, so the
+// table is the picture of who stands on whom.
+export function unusedEntries(rules, reached) {
+  const unused = [];
+  for (const layer of rules.layers) {
+    if (!rules.namedRows.some((root) => layer.name.startsWith(`${root}/`))) continue;
+    for (const entry of layer.mayInclude) {
+      if (!rules.namedRows.some((root) => within(entry, root))) continue;
+      if (!reached.get(layer.name)?.has(entry)) unused.push({ layer: layer.name, entry });
+    }
+  }
+  return unused;
 }
 
 export function layerOf(rules, file) {
@@ -73,8 +128,9 @@ export function resolveInclude(rules, from, quote, name, exists) {
   return found[0] ?? "";
 }
 
-// Every broken rule in one file: [{line, include, message}].
-export function checkFile(rules, file, text, exists) {
+// Every broken rule in one file: [{line, include, message}]. The layers its
+// non-test includes reach are added to reached (layer name -> Set), when given.
+export function checkFile(rules, file, text, exists, reached) {
   const problems = [];
   const layer = layerOf(rules, file);
   const lines = text.split("\n");
@@ -114,6 +170,10 @@ export function checkFile(rules, file, text, exists) {
       return;
     }
     if (targetLayer === layer) return;
+    if (reached && !isTest) {
+      if (!reached.has(layer.name)) reached.set(layer.name, new Set());
+      reached.get(layer.name).add(targetLayer.name);
+    }
     if (allowed.some((entry) => matches(entry, targetLayer.name))) return;
     report(
       `reaches ${target} in ${targetLayer.name}, which ${layer.name}` +
@@ -138,15 +198,20 @@ function main() {
   // Untracked files count too, so a file being written is checked as it is.
   const exists = (p) => tracked.has(p) || fs.existsSync(path.join(repoRoot, p));
   let failures = 0;
+  const reached = new Map();
   for (const file of files) {
     const text = fs.readFileSync(path.join(repoRoot, file), "utf8");
-    for (const { line, include, message } of checkFile(rules, file, text, exists)) {
+    for (const { line, include, message } of checkFile(rules, file, text, exists, reached)) {
       failures++;
       console.error(`${file}:${line}: ${include ? `${include} ` : ""}${message}`);
     }
   }
+  for (const { layer, entry } of unusedEntries(rules, reached)) {
+    failures++;
+    console.error(`tools/checks/cpp-layers.json: ${layer} names ${entry}, which none of its files include`);
+  }
   if (failures > 0) {
-    console.error(`${failures} include${failures === 1 ? "" : "s"} break the layering (tools/checks/cpp-layers.json)`);
+    console.error(`${failures} place${failures === 1 ? "" : "s"} break the layering (tools/checks/cpp-layers.json)`);
     process.exit(1);
   }
 }

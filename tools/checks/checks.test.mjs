@@ -1,7 +1,7 @@
 // The checks' own rules, on small made-up trees and snippets.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { checkFile, loadTable } from "./check-includes.mjs";
+import { checkFile, loadTable, unusedEntries } from "./check-includes.mjs";
 import { checkText } from "./check-try.mjs";
 import { tokenize } from "./cpp_source.mjs";
 
@@ -117,6 +117,46 @@ test("the table must name only layers it has", () => {
     () => loadTable({ sources: [], include_roots: [], layers: { a: { may_include: ["b/**"] } } }),
     /layer a names unknown layer b\/\*\*/,
   );
+});
+
+test("the domains' rows name what they use one by one, in no circle, and nothing more", () => {
+  const domains = (rows) =>
+    loadTable({
+      sources: [],
+      include_roots: [],
+      test_files: ["*_test.cpp"],
+      named_rows: ["db"],
+      layers: { db: {}, ...rows },
+    });
+  assert.throws(
+    () => domains({ "db/base": {}, "db/sales": { may_include: ["db/**"] } }),
+    /db\/sales names db\/\*\*: its row names the layers it uses one by one/,
+  );
+  assert.throws(
+    () =>
+      domains({
+        "db/base": { may_include: ["db/books"] },
+        "db/books": { may_include: ["db/sales"] },
+        "db/sales": { may_include: ["db/base"] },
+      }),
+    /circle: db\/books -> db\/sales -> db\/base -> db\/books/,
+  );
+  // Tests may still reach every domain: they link the entry.
+  const rules = domains({
+    "db/base": {},
+    "db/books": { may_include: ["db/base"] },
+    "db/sales": { may_include: ["db/base", "db/books"], test_may_include: ["db/**"] },
+  });
+  const reached = new Map();
+  const files = new Set(["db/base/store.hpp", "db/books/books.hpp"]);
+  const check = (file, include) =>
+    checkFile({ ...rules, roots: [""] }, file, `#include "${include}"\n`, (p) => files.has(p), reached);
+  check("db/sales/a.cpp", "db/books/books.hpp");
+  check("db/sales/a_test.cpp", "db/base/store.hpp");
+  assert.deepEqual(unusedEntries(rules, reached), [
+    { layer: "db/books", entry: "db/base" },
+    { layer: "db/sales", entry: "db/base" },
+  ]);
 });
 
 test("TAVORO_TRY is accepted only bound to a name, assigned, or as a statement", () => {
