@@ -162,13 +162,15 @@ TEST_F(IssueDocumentTest, KraOutOfReachLeavesTheSaleQueuedAndTwelveRefusalsRejec
   ASSERT_TRUE(receipt) << "a local issue succeeds while KRA is away";
   EXPECT_EQ(receipt->delivery, "queued");
 
+  // The first attempt found KRA out of reach, so it is not one of the twelve.
   kra.script("saveTrnsSales", fakes::ScriptedFailure::kra_result("910"), -1);
-  for (int pass = 2; pass <= 12; ++pass) {
+  for (int pass = 2; pass <= 13; ++pass) {
     clock->now += 1'805'000;
     ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now));
     const auto row = testing::stored_doc(agent->store(), "s1");
     ASSERT_EQ(row.attempts, pass);
-    ASSERT_EQ(row.state, pass < 12 ? "queued" : "rejected");
+    ASSERT_EQ(row.refusals, pass - 1);
+    ASSERT_EQ(row.state, pass < 13 ? "queued" : "rejected");
   }
   auto read = issue(sale("s1"));
   ASSERT_TRUE(read);
