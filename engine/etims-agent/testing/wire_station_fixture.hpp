@@ -1,6 +1,6 @@
 // An agent set up as the master of a device over the real HTTPS transport,
 // against the loopback stand-ins of KRA's device API and of the cloud ledger
-// (see wire_station.hpp).
+// (see wire_station.hpp), both on the test's clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,10 @@ namespace tavoro::etims::testing {
 class WireStationFixture : public AgentFixture {
  protected:
   WireStationFixture() {
+    // KRA and the ledger keep the test's time, so a day the test moves past
+    // has ended for them too, and KRA's clock is the agent's.
+    kra.set_clock([at = clock] { return at->now; });
+    ledger.set_clock([at = clock] { return at->now; });
     kra_urls.sandbox = kra.base_url();
     auto made = wire.transport();
     EXPECT_TRUE(made);
