@@ -150,7 +150,8 @@ class AgentStore {
   // Appends the exchange and trims the log to its newest rows, in one transaction.
   AgentStatus log_kra_request(const RequestLogEntry& entry, std::int64_t at);
 
-  // For the Parts that own the other tables: the work runs under the connection
+  // For the parts of the agent that own the other tables (documents, Z
+  // reports, item codes and the rest): the work runs under the connection
   // lock, in one immediate transaction for `write`.
   AgentStatus write(const std::function<AgentStatus(AgentConnection&)>& work);
   AgentStatus read(const std::function<AgentStatus(AgentConnection&)>& work);
