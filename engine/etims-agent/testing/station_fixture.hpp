@@ -17,6 +17,7 @@
 #include "etims-agent/records/ledger_records.hpp"
 #include "etims-agent/records/records.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/build_environment.hpp"
 #include "etims-agent/vault/vault.hpp"
 
 namespace tavoro::etims::testing {
@@ -113,7 +114,7 @@ inline LedgerState station_ledger_state() {
   state.device_id = "dev-7";
   state.role = "master";
   state.install_id = "inst-1";
-  state.environment = "sandbox";
+  state.environment = build_kra_environment_text();
   state.tin = "P051234567X";
   state.bhf_id = "00";
   state.serial = "SN-1";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/build_environment.hpp"
 #include "etims-agent/testing/wire_station.hpp"
 #include "fakes/temp_dir.hpp"
 
@@ -20,7 +21,7 @@ class WireStationFixture : public AgentFixture {
     // has ended for them too, and KRA's clock is the agent's.
     kra.set_clock([at = clock] { return at->now; });
     ledger.set_clock([at = clock] { return at->now; });
-    kra_urls.sandbox = kra.base_url();
+    point_kra_at(kra_urls, kra.base_url());
     auto made = wire.transport();
     EXPECT_TRUE(made);
     curl = *made;
