@@ -16,7 +16,7 @@ namespace {
 struct ItemFigures {
   double quantity = 0;
   std::int64_t amount_cents = 0;
-  double price_cents = 0;  // the highest of the item's lines
+  std::int64_t price_cents = 0;  // the highest of the item's lines
 };
 
 // KRA's amounts are shillings with at most two decimals.
@@ -30,11 +30,11 @@ bool more_than(double credited, double sold) {
   return credited - sold > 1e-9 * std::max(1.0, std::fabs(sold));
 }
 
-// The unit price the line is sent to KRA with: an exact line total's, spread
-// over its quantity, or the price given.
-double unit_price_cents(const Line& line, const LineAmounts& amounts) {
-  if (line.line_total) return static_cast<double>(amounts.gross) / line.quantity;
-  return static_cast<double>(line.unit_price);
+// The unit price the line is sent to KRA with, in whole cents as KRA reads it
+// back: an exact line total's, spread over its quantity, or the price given.
+std::int64_t unit_price_cents(const Line& line, const LineAmounts& amounts) {
+  if (line.line_total) return std::llround(static_cast<double>(amounts.gross) / line.quantity);
+  return line.unit_price;
 }
 
 std::unexpected<EtimsAgentError> above_original(std::size_t line_number) {
@@ -54,8 +54,9 @@ AgentStatus check_credit_within_original(std::span<const Line> lines,
   for (const TrnsSalesSaveItem& item : original->item_list) {
     ItemFigures& figures = sold[item.item_cd];
     figures.quantity += item.qty;
-    figures.amount_cents += cents_of(item.tot_amt);
-    figures.price_cents = std::max(figures.price_cents, item.prc * 100);
+    figures.amount_cents =
+        TAVORO_TRY(add_document_amount(figures.amount_cents, cents_of(item.tot_amt)));
+    figures.price_cents = std::max(figures.price_cents, cents_of(item.prc));
   }
   std::map<std::string, ItemFigures, std::less<>> credited;
   for (std::size_t i = 0; i < lines.size() && i < item_codes.size(); ++i) {
@@ -65,8 +66,7 @@ AgentStatus check_credit_within_original(std::span<const Line> lines,
     ItemFigures& figures = credited[item_codes[i]];
     figures.quantity += lines[i].quantity;
     figures.amount_cents = TAVORO_TRY(add_document_amount(figures.amount_cents, amounts.net));
-    // Half a cent covers the shillings a price travels in.
-    if (unit_price_cents(lines[i], amounts) > found->second.price_cents + 0.5 ||
+    if (unit_price_cents(lines[i], amounts) > found->second.price_cents ||
         more_than(figures.quantity, found->second.quantity) ||
         figures.amount_cents > found->second.amount_cents) {
       return above_original(i + 1);

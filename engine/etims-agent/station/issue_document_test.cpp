@@ -331,6 +331,8 @@ TEST_F(IssueDocumentTest, ACreditNoteTakesOffNoMoreThanItsSaleSold) {
       {"a large credit on a sale of nothing",
        credit("c-free", line("Tea", "1", 10'000'000), "free"), 1},
       {"the whole sale in two lines", credit("c-ok", half + "," + half, "s2"), 0},
+      {"an exact total within the sale's",
+       credit("c-exact-ok", line("Tea", "1", 0, R"(,"lineTotal":11600,"lineTax":1600)"), "s2"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
