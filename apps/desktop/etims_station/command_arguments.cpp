@@ -1,8 +1,11 @@
 // The argument records' fields.
 #include "desktop/etims_station/command_arguments.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
 
 namespace tavoro::desktop::etims {
 
@@ -33,6 +36,17 @@ agent::AgentResult<ArgumentRecord> ArgumentRecord::read(const EtimsCommandBody& 
   const ArgumentRecord record(body.arguments != nullptr ? body.arguments : &kNoBody, wording);
   if (!record.object_->is_object()) {
     return std::unexpected(record.unreadable());
+  }
+  return record;
+}
+
+agent::AgentResult<ArgumentRecord> ArgumentRecord::read_station(
+    const EtimsCommandBody& body, std::initializer_list<std::string_view> keys) {
+  const ArgumentRecord record = TAVORO_TRY(read(body, ArgumentWording::Station));
+  for (const auto& [key, value] : record.object_->items()) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+      return std::unexpected(record.unreadable());
+    }
   }
   return record;
 }

@@ -1,6 +1,7 @@
 // Reading a command's argument record from its body: the body as a whole is
 // the record, its fields the top-level keys, matched exactly; keys the record
-// does not have are ignored and null means absent. A raw body, a body that is
+// does not have are ignored (refused in the shared station's records, which
+// the cloud books' interface sends) and null means absent. A raw body, a body that is
 // not an object, a missing required field or a field of the wrong JSON kind
 // ends the command with the one sentence of its family; the reader's own
 // account of the fault goes nowhere. No value is trimmed, defaulted or checked
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,10 @@ class ArgumentRecord {
   // The body's object, or the family's INVALID_INPUT.
   static tavoro::etims::AgentResult<ArgumentRecord> read(const EtimsCommandBody& body,
                                                          ArgumentWording wording);
+  // A shared station's record: the station wording, and any key but the
+  // record's own makes the body unreadable.
+  static tavoro::etims::AgentResult<ArgumentRecord> read_station(
+      const EtimsCommandBody& body, std::initializer_list<std::string_view> keys);
 
   const core::Json& object() const { return *object_; }
   tavoro::etims::EtimsAgentError unreadable() const;

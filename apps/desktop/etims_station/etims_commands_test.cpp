@@ -83,6 +83,12 @@ TEST_F(EtimsCommandBodies, ArgumentRecordsAreReadAsTheInterfaceSendsThem) {
       {"etims_lease", std::nullopt, kNotJson},
       {"etims_station_proof", std::nullopt, "Send station details as JSON."},
       {"etims_station_proof", "{}", "Check the station request."},
+      {"etims_station_proof", R"({"bookId":"book-1","purpose":null})",
+       "Check the station request."},
+      {"etims_cloud_issue", R"({"bookId":"book-1","docId":"doc-1","ticket":"t","Ticket":"t"})",
+       "Check the station request."},
+      {"etims_cloud_receipt", R"({"ref":"cloud_0123456789abcdef0123456789abcdef01234567","x":1})",
+       "Check the station request."},
       {"etims_lease", "{}", kUnreadable},
       {"etims_lease", R"({"take":"true"})", kUnreadable},
       {"etims_lease", R"({"take":null})", kUnreadable},
@@ -111,6 +117,11 @@ TEST_F(EtimsCommandBodies, ArgumentRecordsAreReadAsTheInterfaceSendsThem) {
   EXPECT_EQ(call("etims_journal", R"({"limit":null,"before":null,"extra":true})").code(),
             "NOT_CONFIGURED");
   EXPECT_EQ(call("etims_lease", R"({"take":true,"extra":1})").code(), "NOT_CONFIGURED");
+  EXPECT_NE(call("etims_receipt", R"({"ref":"cloud_0123456789abcdef0123456789abcdef01234567",)"
+                                  R"("x":1})")
+                .message(),
+            kUnreadable)
+      << "a local book's record reads past a key it does not list";
 }
 
 TEST_F(EtimsCommandBodies, AnErrorPayloadPutsTheCodeFirst) {

@@ -61,7 +61,8 @@ EtimsReply etims_issue_task(EtimsState& state, const EtimsCommandBody& body) {
 }
 
 EtimsReply etims_cloud_issue_task(EtimsState& state, const EtimsCommandBody& body) {
-  const ArgumentRecord record = TAVORO_TRY(ArgumentRecord::read(body, ArgumentWording::Station));
+  const ArgumentRecord record =
+      TAVORO_TRY(ArgumentRecord::read_station(body, {"bookId", "docId", "ticket"}));
   agent::CloudAccess access;
   access.book_id = TAVORO_TRY(record.text("bookId"));
   access.doc_id = TAVORO_TRY(record.text("docId"));
@@ -92,7 +93,7 @@ EtimsReply etims_cloud_issue_task(EtimsState& state, const EtimsCommandBody& bod
 }
 
 EtimsReply etims_cloud_receipt_task(EtimsState& state, const EtimsCommandBody& body) {
-  const ArgumentRecord record = TAVORO_TRY(ArgumentRecord::read(body, ArgumentWording::Station));
+  const ArgumentRecord record = TAVORO_TRY(ArgumentRecord::read_station(body, {"ref"}));
   const std::string ref = TAVORO_TRY(record.text("ref"));
   const AgentHandle opened = TAVORO_TRY(state.open_etims_agent());
   const std::lock_guard<std::mutex> issuing(opened->issuing_lock());
@@ -121,7 +122,7 @@ EtimsReply etims_receipt_task(EtimsState& state, const EtimsCommandBody& body) {
 }
 
 EtimsReply etims_station_proof_task(EtimsState& state, const EtimsCommandBody& body) {
-  const ArgumentRecord record = TAVORO_TRY(ArgumentRecord::read(body, ArgumentWording::Station));
+  const ArgumentRecord record = TAVORO_TRY(ArgumentRecord::read_station(body, {"bookId"}));
   const std::string book_id = TAVORO_TRY(record.text("bookId"));
   if (!is_book_id(book_id)) {
     return std::unexpected(agent::EtimsAgentError::invalid_input("Choose a cloud book."));

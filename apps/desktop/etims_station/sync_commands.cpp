@@ -71,13 +71,13 @@ EtimsReply etims_retry_task(EtimsState& state, const EtimsCommandBody& body) {
     if (ref) {
       const std::array<agent::SqlValue, 1> params{*ref};
       TAVORO_TRY(connection.execute(
-          "UPDATE docs SET state = 'queued', next_attempt_at = NULL, attempts = 0 "
-          "WHERE ref = ?1 AND state <> 'sent'",
+          "UPDATE docs SET state = 'queued', next_attempt_at = NULL, attempts = 0, "
+          "refusals = 0 WHERE ref = ?1 AND state <> 'sent'",
           params));
     } else {
       TAVORO_TRY(
           connection.execute("UPDATE docs SET state = 'queued', next_attempt_at = NULL, "
-                             "attempts = 0 WHERE state <> 'sent'"));
+                             "attempts = 0, refusals = 0 WHERE state <> 'sent'"));
     }
     return connection.execute(
         "UPDATE zreports SET state = 'queued', next_attempt_at = NULL, attempts = 0 "

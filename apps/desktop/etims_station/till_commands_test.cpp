@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/etims_station/testing/station_fixture.hpp"
+#include "fakes/kenya_time.hpp"
 #include "fakes/scripted_failure.hpp"
 
 namespace tavoro::desktop::etims {
@@ -117,6 +118,29 @@ TEST_F(LedgerCommands, RetrySendsARejectedDocumentAgainAtOnce) {
   EXPECT_EQ(doc_state("S-1"), "sent");
   EXPECT_EQ(call("etims_receipt", R"({"ref":"S-1"})").json["delivery"], "sent")
       << "the receipt shows the delivery as it is now";
+}
+
+// The computer's clock runs a day and more ahead of KRA's, which the agent
+// knows from its time check: the pass closes days by KRA's time, so it asks
+// the ledger to close no day still open there and goes on to its later duties.
+TEST_F(LedgerCommands, RetryWithTheClockAheadDeliversAndReportsSuccess) {
+  constexpr std::int64_t kAheadMs = 26LL * 3'600'000;
+  clock->now = fakes::system_now_ms() + kAheadMs;
+  sql("UPDATE device SET server_offset_ms = " + std::to_string(-kAheadMs));
+  ASSERT_TRUE(call("etims_lease", R"({"take":true})").ok);
+  kra.script("saveTrnsSales", fakes::ScriptedFailure::http_status(503), 1);
+  const Answer issued = call("etims_issue", sale_issue("S-1"));
+  ASSERT_TRUE(issued.ok) << issued.text;
+  ASSERT_EQ(issued.json["delivery"], "queued");
+  ledger.clear_requests();
+
+  const Answer retried = call("etims_retry");
+  ASSERT_TRUE(retried.ok) << retried.text;
+  EXPECT_EQ(retried.json["lastError"], nullptr);
+  EXPECT_EQ(doc_state("S-1"), "sent");
+  EXPECT_TRUE(ledger.requests_to("zreport").empty()) << "KRA's today is still open";
+  EXPECT_EQ(ledger.requests_to("block").size(), 1U) << "the lease holder takes its block";
+  EXPECT_TRUE(agent()->store().load_number_block().value());
 }
 
 TEST_F(LedgerCommands, AZReportClosesACompletedDayOnce) {

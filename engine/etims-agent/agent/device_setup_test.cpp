@@ -40,7 +40,9 @@ InitInfoVO init_info() {
 class DeviceSetupTest : public testing::AgentFixture {
  protected:
   etims::Setup details() const {
-    return {"https://svc.example", "sandbox", "P051234567X", "00", "SN-1", "Front desk"};
+    return {
+        "https://svc.example", testing::build_kra_environment_text(), "P051234567X", "00", "SN-1",
+        "Front desk"};
   }
   void expect_nothing_written(const char* name) {
     EXPECT_TRUE(vault->entries.empty()) << name;
@@ -56,26 +58,32 @@ TEST_F(DeviceSetupTest, DetailsAreRefusedBeforeKraIsAsked) {
     std::string message;
   } cases[] = {
       {"PIN too short",
-       {"https://svc.example", "sandbox", "P05123456X", "00", "SN", "PC"},
-       kDetailsRefused},
-      {"branch of one digit",
-       {"https://svc.example", "sandbox", "P051234567X", "0", "SN", "PC"},
-       kDetailsRefused},
-      {"branch of letters",
-       {"https://svc.example", "sandbox", "P051234567X", "0A", "SN", "PC"},
-       kDetailsRefused},
-      {"blank serial",
-       {"https://svc.example", "sandbox", "P051234567X", "00", "  ", "PC"},
-       kDetailsRefused},
-      {"serial of 101 bytes",
-       {"https://svc.example", "sandbox", "P051234567X", "00", " " + std::string(101, 's') + " ",
+       {"https://svc.example", testing::build_kra_environment_text(), "P05123456X", "00", "SN",
         "PC"},
        kDetailsRefused},
+      {"branch of one digit",
+       {"https://svc.example", testing::build_kra_environment_text(), "P051234567X", "0", "SN",
+        "PC"},
+       kDetailsRefused},
+      {"branch of letters",
+       {"https://svc.example", testing::build_kra_environment_text(), "P051234567X", "0A", "SN",
+        "PC"},
+       kDetailsRefused},
+      {"blank serial",
+       {"https://svc.example", testing::build_kra_environment_text(), "P051234567X", "00", "  ",
+        "PC"},
+       kDetailsRefused},
+      {"serial of 101 bytes",
+       {"https://svc.example", testing::build_kra_environment_text(), "P051234567X", "00",
+        " " + std::string(101, 's') + " ", "PC"},
+       kDetailsRefused},
       {"blank computer name",
-       {"https://svc.example", "sandbox", "P051234567X", "00", "SN", " \t "},
+       {"https://svc.example", testing::build_kra_environment_text(), "P051234567X", "00", "SN",
+        " \t "},
        kDetailsRefused},
       {"plain HTTP service",
-       {"http://svc.example", "sandbox", "P051234567X", "00", "SN", "PC"},
+       {"http://svc.example", testing::build_kra_environment_text(), "P051234567X", "00", "SN",
+        "PC"},
        "Use the HTTPS address of the Tavoro service."},
       {"unknown environment",
        {"https://svc.example", "staging", "P051234567X", "00", "SN", "PC"},
@@ -215,8 +223,10 @@ TEST_F(DailyChecksTest, EachCheckAsksKraOnceADayAndTheVersionFollowsKrasNewerOne
   ASSERT_TRUE(check("1.0.7"));
 
   ASSERT_EQ(transport->sent.size(), 3u);
-  EXPECT_EQ(transport->sent[0].url, kra_urls.sandbox + "/selectServerTime");
-  EXPECT_EQ(transport->sent[1].url, kra_urls.sandbox + "/selectSwVersion");
+  EXPECT_EQ(transport->sent[0].url,
+            kra_base_url(kra_urls, testing::build_kra_environment(), "selectServerTime"));
+  EXPECT_EQ(transport->sent[1].url,
+            kra_base_url(kra_urls, testing::build_kra_environment(), "selectSwVersion"));
   EXPECT_EQ(transport->sent[1].header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(transport->sent[1].header("cmcKey"), "cmc-7");
   EXPECT_EQ(transport->sent[1].body, "tin=P051234567X&bhfId=00&dvcSrlNo=SN-1&fnlIntlVer=1.0.7");

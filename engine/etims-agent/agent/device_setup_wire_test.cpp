@@ -28,7 +28,9 @@ class DeviceSetupWireTest : public testing::KraWireFixture {
   }
 
   etims::Setup typed() const {
-    return {ledger.api_base(), "sandbox", " p051 234567x ", " 00 ", " SN-1 ", "Front desk"};
+    return {ledger.api_base(), testing::build_kra_environment_text(),
+            " p051 234567x ",  " 00 ",
+            " SN-1 ",          "Front desk"};
   }
 
   fakes::EtimsLedgerFake ledger{authority};
@@ -65,8 +67,9 @@ TEST_F(DeviceSetupWireTest, ASetUpMakesAWorkingDeviceFromWhatKraAndTheLedgerAnsw
   const auto registered = ledger.requests_to("register");
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(registered[0].body,
-            R"({"environment":"sandbox","tin":"P051234567X","bhfId":"01","serial":"SN-1",)"
-            R"("sdcId":")" +
+            R"({"environment":")" + testing::build_kra_environment_text() +
+                R"(","tin":"P051234567X","bhfId":"01","serial":"SN-1",)"
+                R"("sdcId":")" +
                 station.sdc_id + R"(","mrcNo":")" + station.mrc_no + R"(","dvcId":")" +
                 station.dvc_id +
                 R"(","taxpayerName":"Test Traders Ltd","branchName":"Head office",)"

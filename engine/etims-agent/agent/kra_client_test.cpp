@@ -51,8 +51,9 @@ TEST(KraEnvironmentCheck, ProductionAlwaysSandboxOnlyInDevelopment) {
               EtimsAgentError::invalid_input("Unknown eTIMS environment."))
         << other;
   }
-  // Tests build for development: the agent's own check lets the sandbox through.
-  EXPECT_TRUE(development_build());
+  // The agent's own check follows the build: a release build refuses the sandbox.
+  EXPECT_EQ(development_build(), TAVORO_ETIMS_DEVELOPMENT != 0);
+  EXPECT_EQ(kra_environment("sandbox").has_value(), development_build());
   EXPECT_EQ(kra_base_url(kUrls, KraEnvironment::Production, "selectInitInfo"),
             "https://kra.test/etims-api/selectInitInfo");
   EXPECT_EQ(kra_base_url(kUrls, KraEnvironment::Sandbox, "saveTrnsSales"),
@@ -230,7 +231,8 @@ TEST_F(KraRequestTest, FillsTheDeviceIdentityAndKeyAndLogsToTheStore) {
   ASSERT_TRUE(answer);
   ASSERT_EQ(transport->sent.size(), 1u);
   const auto& sent = transport->sent[0];
-  EXPECT_EQ(sent.url, KraBaseUrls{}.sandbox + "/saveTrnsSales");
+  EXPECT_EQ(sent.url,
+            kra_base_url(KraBaseUrls{}, testing::build_kra_environment(), "saveTrnsSales"));
   EXPECT_EQ(sent.body, R"({"tin":"P051234567X","invcNo":1,"bhfId":"00"})");
   EXPECT_EQ(sent.header("cmcKey"), "CMC-SECRET-1");
   EXPECT_EQ(sent.header("tin"), "P051234567X");

@@ -120,7 +120,8 @@ TEST_F(PairingTest, ATillJoinsWithTheMastersCodeAndSharesItsDevice) {
   EXPECT_EQ(opened->view(),
             R"({"device":{"device_id":")" + device_id + R"(","role":"master","install_id":")" +
                 master->device()->install_id + R"(","api_base":")" + fake.api_base() +
-                R"(","environment":"sandbox","tin":"P051234567X","bhf_id":"00",)"
+                R"(","environment":")" + testing::build_kra_environment_text() +
+                R"(","tin":"P051234567X","bhf_id":"00",)"
                 R"("serial":"SN-1","sdc_id":"KRACU01","mrc_no":"WIS01","dvc_id":"dvc",)"
                 R"("taxpayer_name":"Duka","branch_name":"HQ","install_date":"31052024",)"
                 R"("ledger_json":null,"server_offset_ms":1234,"kra_version":"1.0.8",)"

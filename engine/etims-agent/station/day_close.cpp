@@ -106,7 +106,9 @@ AgentResult<std::vector<std::string>> days_to_close(AgentStore& store, std::stri
 AgentResult<std::vector<ZReportRow>> close_completed_days(EtimsAgent& agent,
                                                           const DeviceRow& device,
                                                           CloudLedger& ledger, std::int64_t now) {
-  const std::string today = format_kra_day(now);
+  // The ledger closes a day by KRA's time, and documents carry it, so the day
+  // is KRA's: a computer clock running ahead would otherwise ask for today.
+  const std::string today = format_kra_day(now + device.server_offset_ms);
   // Tills issue under the same device without any document reaching this
   // store, so the ledger says which days hold documents.
   const LedgerDays reported = TAVORO_TRY(ledger_days_with_documents(ledger, today));

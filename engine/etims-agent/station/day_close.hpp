@@ -29,7 +29,8 @@ namespace tavoro::etims {
 AgentResult<std::vector<std::string>> days_to_close(AgentStore& store, std::string_view today);
 
 // The sync pass's day close on the master: every completed KRA day (before the
-// KRA day of `now`) that the ledger reports documents for, whichever computer
+// KRA day of `now` on KRA's clock, the device's server offset added) that the
+// ledger reports documents for, whichever computer
 // of the device issued them, and every such day of this computer's own
 // documents, gets its Z report queued, in ascending order. Days with a row are
 // skipped. Stops before the next day once the agent is closing, and at the

@@ -113,7 +113,7 @@ TEST_F(DeviceStatusTest, ADeviceShowsItsRowTheLedgersLeaseAndItsLimits) {
   const EtimsDeviceStatus shown = status();
   EXPECT_TRUE(shown.configured);
   EXPECT_EQ(shown.role, "till");  // as the ledger decided, not as set up
-  EXPECT_EQ(shown.environment, "sandbox");
+  EXPECT_EQ(shown.environment, testing::build_kra_environment_text());
   EXPECT_EQ(shown.tin, "P051234567X");
   EXPECT_EQ(shown.bhf_id, "00");
   EXPECT_EQ(shown.serial, "SN-1");

@@ -11,6 +11,7 @@
 #include "etims-agent/ledger/ledger_state.hpp"
 #include "etims-agent/masterdata/items.hpp"
 #include "etims-agent/station/cloud_station.hpp"
+#include "etims-agent/station/credit_note_limits.hpp"
 #include "etims-agent/station/device_status.hpp"
 #include "etims-agent/station/issue_digest.hpp"
 #include "etims-agent/station/numbering.hpp"
@@ -47,8 +48,8 @@ bool ledger_failure(const EtimsAgentError& error) {
          error.kind() == EtimsAgentErrorCode::Disabled;
 }
 
-// The invoice number of the sale a credit note corrects.
-AgentResult<std::int64_t> original_invoice(EtimsAgent& agent, const Issue& issue, bool cloud) {
+// The sale a credit note corrects.
+AgentResult<DocRow> original_sale(EtimsAgent& agent, const Issue& issue, bool cloud) {
   if (!issue.original_ref) {
     return std::unexpected(EtimsAgentError::invalid_input(std::string(kChooseOriginalSale)));
   }
@@ -60,7 +61,7 @@ AgentResult<std::int64_t> original_invoice(EtimsAgent& agent, const Issue& issue
   if (!original || original->kind != "sale") {
     return std::unexpected(EtimsAgentError::invalid_input(std::string(kOriginalSaleNotHere)));
   }
-  return original->invc_no;
+  return std::move(*original);
 }
 
 // Online as the ledger flag says, then once more offline when KRA or the
@@ -110,8 +111,10 @@ AgentResult<EtimsReceiptDto> issue_locked(EtimsAgent& agent, const Issue& issue,
 
   FiscalDocument fiscal{issue.ref, issue.kind, issue.original_ref, {}, 0, {}, 0};
   fiscal.document = TAVORO_TRY(read_issue_document(issue));
+  std::optional<DocRow> original;
   if (issue.kind == DocKind::CreditNote) {
-    fiscal.original_invc_no = TAVORO_TRY(original_invoice(agent, issue, cloud.has_value()));
+    original = TAVORO_TRY(original_sale(agent, issue, cloud.has_value()));
+    fiscal.original_invc_no = original->invc_no;
   }
   // Priced here so that a document too large to total fails before the
   // ledger is asked; the numbering prices the same lines again for its requests.
@@ -120,6 +123,10 @@ AgentResult<EtimsReceiptDto> issue_locked(EtimsAgent& agent, const Issue& issue,
   const auto ledger = TAVORO_TRY(open_cloud_ledger(agent, device));
   const StationKeys keys = TAVORO_TRY(etims_vault_keys(agent.vault(), device.device_id));
   fiscal.item_codes = TAVORO_TRY(resolve_item_codes(agent, device, ledger, fiscal.document.lines));
+  if (original) {
+    TAVORO_TRY(check_credit_within_original(fiscal.document.lines, fiscal.item_codes,
+                                            original->sale_body));
+  }
   fiscal.issued_at = agent.clock().now_ms() + device.server_offset_ms;
   TAVORO_TRY(kra_environment(device.environment));
 

@@ -162,13 +162,15 @@ TEST_F(IssueDocumentTest, KraOutOfReachLeavesTheSaleQueuedAndTwelveRefusalsRejec
   ASSERT_TRUE(receipt) << "a local issue succeeds while KRA is away";
   EXPECT_EQ(receipt->delivery, "queued");
 
+  // The first attempt found KRA out of reach, so it is not one of the twelve.
   kra.script("saveTrnsSales", fakes::ScriptedFailure::kra_result("910"), -1);
-  for (int pass = 2; pass <= 12; ++pass) {
+  for (int pass = 2; pass <= 13; ++pass) {
     clock->now += 1'805'000;
     ASSERT_TRUE(run_agent_sync_pass(*agent, clock->now));
     const auto row = testing::stored_doc(agent->store(), "s1");
     ASSERT_EQ(row.attempts, pass);
-    ASSERT_EQ(row.state, pass < 12 ? "queued" : "rejected");
+    ASSERT_EQ(row.refusals, pass - 1);
+    ASSERT_EQ(row.state, pass < 13 ? "queued" : "rejected");
   }
   auto read = issue(sale("s1"));
   ASSERT_TRUE(read);
@@ -287,6 +289,70 @@ TEST_F(IssueDocumentTest, EachRefusalBeforeTheNumberingStoresNothingAndCallsNoOn
   sql("DELETE FROM device");
   auto stored = issue(sale("s1"));
   ASSERT_TRUE(stored) << "a stored receipt is still answered once the device is gone";
+}
+
+// KRA takes back no more than was sold; the agent refuses such a credit note
+// before it spends a number, and the corrected one goes through.
+TEST_F(IssueDocumentTest, ACreditNoteTakesOffNoMoreThanItsSaleSold) {
+  const auto line = [](std::string_view item, std::string_view quantity, std::int64_t price,
+                       std::string_view exact = "") {
+    return R"({"name":")" + std::string(item) +
+           R"(","itemClassCode":"5020110100","packagingUnit":"NT","quantityUnit":"U",)"
+           R"("taxType":"B","quantity":)" +
+           std::string(quantity) + R"(,"unitPrice":)" + std::to_string(price) + std::string(exact) +
+           "}";
+  };
+  const auto credit = [](std::string_view ref, const std::string& lines,
+                         std::string_view original) {
+    return issue_of(ref, "credit_note",
+                    R"({"traderInvoiceNumber":")" + std::string(ref) +
+                        R"(","originalTraderInvoiceNumber":")" + std::string(original) +
+                        R"(","date":"2025-03-01","reason":"Returned","lines":[)" + lines + "]}",
+                    std::string(original));
+  };
+  ASSERT_TRUE(issue(issue_of("s2", "sale",
+                             R"({"traderInvoiceNumber":"s2","date":"2025-03-01",)"
+                             R"("paymentType":"CASH","lines":[)" +
+                                 line("Tea", "2", 11'600) + "]}")));
+  ASSERT_TRUE(issue(issue_of("free", "sale", sale_input("free", "Tea", 0))));
+  const std::string half = line("Tea", "1", 11'600);
+  struct Case {
+    const char* name;
+    Issue asked;
+    int line;  // 0: accepted
+  };
+  const Case cases[] = {
+      {"more than was sold", credit("c-qty", line("Tea", "3", 11'600), "s2"), 1},
+      {"more over two lines", credit("c-two", half + "," + line("Tea", "1.5", 11'600), "s2"), 2},
+      {"above the sale's price", credit("c-price", line("Tea", "1", 11'601), "s2"), 1},
+      {"an exact total above the sale's",
+       credit("c-exact", line("Tea", "1", 0, R"(,"lineTotal":30000,"lineTax":4138)"), "s2"), 1},
+      {"an item the sale did not sell", credit("c-item", line("Coffee", "1", 100), "s2"), 1},
+      {"a large credit on a sale of nothing",
+       credit("c-free", line("Tea", "1", 10'000'000), "free"), 1},
+      {"the whole sale in two lines", credit("c-ok", half + "," + half, "s2"), 0},
+      {"an exact total within the sale's",
+       credit("c-exact-ok", line("Tea", "1", 0, R"(,"lineTotal":11600,"lineTax":1600)"), "s2"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto docs_before = count("docs");
+    kra.clear_requests();
+    auto issued = issue(c.asked);
+    if (c.line == 0) {
+      ASSERT_TRUE(issued) << etims_agent_error_message(issued.error());
+      EXPECT_EQ(issued->delivery, "sent");
+      continue;
+    }
+    ASSERT_FALSE(issued);
+    EXPECT_EQ(issued.error(), EtimsAgentError::invalid_input("Line " + std::to_string(c.line) +
+                                                             " takes off more than the original "
+                                                             "sale."));
+    EXPECT_EQ(count("docs"), docs_before);
+    for (const fakes::KraRequest& request : kra.requests()) {
+      EXPECT_NE(request.endpoint, "saveTrnsSales");
+    }
+  }
 }
 
 TEST_F(IssueDocumentTest, ALedgerRefusingTheNumbersIsRecordedButAnotherLeaseIsNot) {

@@ -118,9 +118,12 @@ TEST_F(NumberingTest, ALeasedBlockNumbersSignsStoresAndAdvances) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->cu_invoice_number, "KRACU01/43");
   EXPECT_EQ(stored->receipt_date_time, "2025-03-02T00:30:00");
-  EXPECT_EQ(stored->qr_url,
-            "https://etims-sbx.kra.go.ke/common/link/etims/receipt/indexEtimsReceiptData?Data="
-            "P051234567X00FOO6OCQKJITX2LIN");
+  const std::string& portal = testing::build_kra_environment() == KraEnvironment::Production
+                                  ? portals.production
+                                  : portals.sandbox;
+  EXPECT_EQ(stored->qr_url, portal +
+                                "/common/link/etims/receipt/indexEtimsReceiptData?Data="
+                                "P051234567X00FOO6OCQKJITX2LIN");
   EXPECT_EQ(stored->delivery, "queued");
 
   const BlockRow after = block();

@@ -73,6 +73,11 @@ AgentStatus book_doc_attempt(AgentConnection& connection, std::string_view ref,
       params);
 }
 
+AgentStatus book_doc_refusal(AgentConnection& connection, std::string_view ref) {
+  const std::array<SqlValue, 1> params{std::string(ref)};
+  return connection.execute("UPDATE docs SET refusals = refusals + 1 WHERE ref = ?1", params);
+}
+
 AgentStatus set_doc_state(AgentStore& store, std::string_view ref, std::string_view state,
                           const std::optional<std::string>& error) {
   return store.write(

@@ -37,6 +37,8 @@ AgentStatus set_doc_state(AgentConnection& connection, std::string_view ref, std
 AgentStatus set_sale_sent(AgentConnection& connection, std::string_view ref, bool sent);
 AgentStatus book_doc_attempt(AgentConnection& connection, std::string_view ref,
                              std::int64_t next_attempt_at, std::string_view error);
+// The attempt just booked was answered by KRA, so it counts toward giving up.
+AgentStatus book_doc_refusal(AgentConnection& connection, std::string_view ref);
 
 AgentStatus book_zreport_attempt(AgentStore& store, std::string_view date,
                                  std::int64_t next_attempt_at, std::string_view error);

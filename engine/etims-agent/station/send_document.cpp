@@ -36,7 +36,9 @@ AgentStatus book_retry(AgentConnection& connection, const DocRow& doc, std::int6
                        std::string_view message, KraReach reach) {
   TAVORO_TRY(update_device_row(connection, ErrorTextChange{std::string(message)}));
   TAVORO_TRY(book_doc_attempt(connection, doc.ref, next, message));
-  if (reach == KraReach::Answered && doc.attempts + 1 >= kMaxSendAttempts) {
+  if (reach == KraReach::OutOfReach) return {};
+  TAVORO_TRY(book_doc_refusal(connection, doc.ref));
+  if (doc.refusals + 1 >= kMaxSendAttempts) {
     return set_doc_state(connection, doc.ref, "rejected", std::string(kDocGivenUpMessage));
   }
   return {};

@@ -2,8 +2,9 @@
 // on its row: the sale goes first and is marked sent before its receipt goes
 // out, so a receipt never reaches KRA ahead of its sale; an answer that KRA
 // still lacks the sale sends the sale again next time; a temporary failure
-// waits its turn on the retry schedule, and the twelfth failed send, or a
-// final refusal, rejects the row. KRA's refusals are outcomes, not errors.
+// waits its turn on the retry schedule, and the twelfth failed send that KRA
+// answered, or a final refusal, rejects the row. KRA's refusals are outcomes,
+// not errors.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +32,12 @@ inline constexpr std::string_view kZReportGivenUpMessage =
 AgentStatus send_doc_to_kra(EtimsAgent& agent, const DeviceRow& device, const DocRow& doc,
                             std::int64_t now);
 
-// Whether a failed send reached KRA at all. A document is given up after its
-// twelfth failure only while KRA answers: while KRA is out of reach (no answer,
-// HTTP 429 or 500 and above) the document keeps its place in the queue on the
-// retry schedule, so it still counts against the offline limits and reaches
-// KRA once it answers, however long the outage.
+// Whether a failed send reached KRA at all. Every failure moves the document
+// along the retry schedule, but only those KRA answered count toward giving it
+// up: a send that found KRA out of reach (no answer, HTTP 429 or 500 and above)
+// is not one of the twelve, so a long outage leaves the document in the queue,
+// still counting against the offline limits, until KRA has refused it twelve
+// times itself.
 enum class KraReach : std::uint8_t { Answered, OutOfReach };
 KraReach kra_reach(const KraExchange& exchange);
 
@@ -45,7 +47,7 @@ AgentStatus record_kra_send_result(EtimsAgent& agent, const DocRow& doc, const K
 
 // Books one failed attempt of the document: the device's last error, the next
 // attempt on the schedule of the attempts read with the row, and rejection at
-// the twelfth while KRA answers.
+// the twelfth refusal KRA answered.
 AgentStatus schedule_doc_retry(EtimsAgent& agent, const DocRow& doc, std::int64_t now,
                                std::string_view message, KraReach reach = KraReach::Answered);
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/result.hpp"
+#include "etims-agent/station/device_status.hpp"
 #include "etims-agent/station/retry_schedule.hpp"
 #include "etims-agent/testing/station_fixture.hpp"
 
@@ -232,8 +233,9 @@ TEST_F(SendDocTest, AReceiptKraCannotPlaceSendsItsSaleAgainNextTime) {
 }
 
 TEST_F(SendDocTest, TheTwelfthFailedSendRejectsTheDocument) {
-  sql(testing::insert_doc_sql({.ref = "r11", .invc_no = 1, .attempts = 10}));
-  sql(testing::insert_doc_sql({.ref = "r12", .invc_no = 2, .sale_sent = true, .attempts = 11}));
+  sql(testing::insert_doc_sql({.ref = "r11", .invc_no = 1, .attempts = 10, .refusals = 10}));
+  sql(testing::insert_doc_sql(
+      {.ref = "r12", .invc_no = 2, .sale_sent = true, .attempts = 11, .refusals = 11}));
   routed->kra("saveTrnsSales", "910");
   routed->kra("saveTrnsSalesReceipt", "922");
   ASSERT_TRUE(send("r11"));
@@ -271,6 +273,43 @@ TEST_F(SendDocTest, ADocumentIsNeverGivenUpWhileKraIsOutOfReach) {
     ASSERT_TRUE(row.next_attempt_at) << ref;
     EXPECT_GE(*row.next_attempt_at, clock->now + 1'800'000) << ref;
   }
+}
+
+// However many sends found KRA out of reach, the first answers that refuse
+// for now are each one of the twelve: a document that KRA has barely seen is
+// not given up, and so it still counts against the offline limits.
+TEST_F(SendDocTest, OnlyAnsweredRefusalsCountTowardGivingUp) {
+  struct Case {
+    std::string answer;  // KRA's result code, or "" for no answer
+    std::int64_t refusals_before;
+    std::string state_after;
+  };
+  const Case cases[] = {
+      {"999", 0, "queued"},  {"910", 0, "queued"},    {"922", 0, "queued"},
+      {"999", 10, "queued"}, {"999", 11, "rejected"}, {"", 11, "queued"},
+  };
+  std::int64_t invc_no = 1;
+  for (const Case& c : cases) {
+    const std::string ref = "long-outage-" + std::to_string(invc_no);
+    sql(testing::insert_doc_sql({.ref = ref,
+                                 .invc_no = invc_no++,
+                                 .sale_sent = c.answer == "922",
+                                 .attempts = 40,
+                                 .refusals = c.refusals_before}));
+    if (c.answer.empty()) {
+      routed->fail("saveTrnsSales");
+    } else {
+      routed->kra(c.answer == "922" ? "saveTrnsSalesReceipt" : "saveTrnsSales", c.answer);
+    }
+    ASSERT_TRUE(send(ref));
+    const DocRow row = stored(ref);
+    EXPECT_EQ(row.state, c.state_after) << ref << " " << c.answer;
+    EXPECT_EQ(row.attempts, 41) << ref;
+    EXPECT_EQ(row.refusals, c.refusals_before + (c.answer.empty() ? 0 : 1)) << ref;
+  }
+  auto status = agent_device_status(*agent);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->outbox.queued, 5) << "only the twelfth refusal leaves the offline figures";
 }
 
 TEST_F(SendDocTest, SentRowsAndDamagedBodiesGoNowhere) {

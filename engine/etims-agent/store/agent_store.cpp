@@ -8,7 +8,7 @@
 namespace tavoro::etims {
 namespace {
 
-// Version 1, created in this order; no table declares a foreign key.
+// Version 2, created in this order; no table declares a foreign key.
 constexpr std::string_view kSchema = R"sql(
 CREATE TABLE device (
   id INTEGER PRIMARY KEY CHECK (id = 1),
@@ -52,7 +52,8 @@ CREATE TABLE docs (
   next_attempt_at INTEGER,
   error TEXT,
   block_id TEXT,
-  settled INTEGER NOT NULL DEFAULT 1
+  settled INTEGER NOT NULL DEFAULT 1,
+  refusals INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX docs_state ON docs (state, invc_no);
 CREATE TABLE zreports (
@@ -102,8 +103,13 @@ CREATE TABLE kv (
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL
 );
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
+
+// Version 1 counted no refusals apart; its documents start from none, so each
+// still gets its full count of answered refusals before it is given up.
+constexpr std::string_view kFromVersion1 =
+    "ALTER TABLE docs ADD COLUMN refusals INTEGER NOT NULL DEFAULT 0; PRAGMA user_version = 2;";
 
 // Applied in this order right after opening.
 constexpr std::string_view kConnectionSettings =
@@ -152,21 +158,22 @@ AgentStatus insert_kra_log(AgentConnection& connection, const RequestLogEntry& e
   return connection.execute(kLogTrim);
 }
 
-AgentStatus lay_down_schema(AgentConnection& connection) {
+AgentResult<std::int64_t> store_version(AgentConnection& connection) {
   auto version = connection.query("PRAGMA user_version");
   if (!version || version->size() != 1) return std::unexpected(EtimsAgentError::storage_error());
-  const auto number = (*version)[0].integer("user_version");
-  if (!number) return std::unexpected(number.error());
-  if (*number == kAgentStoreVersion) return {};
-  if (*number != 0) return std::unexpected(EtimsAgentError::storage_error());
+  return (*version)[0].integer("user_version");
+}
+
+AgentStatus lay_down_schema(AgentConnection& connection) {
+  const std::int64_t number = TAVORO_TRY(store_version(connection));
+  if (number == kAgentStoreVersion) return {};
+  if (number != 0 && number != 1) return std::unexpected(EtimsAgentError::storage_error());
   return connection.immediate([&]() -> AgentStatus {
     // Another process may have laid it down between the read and the lock.
-    auto again = connection.query("PRAGMA user_version");
-    if (!again || again->size() != 1) return std::unexpected(EtimsAgentError::storage_error());
-    const auto now = (*again)[0].integer("user_version");
-    if (!now) return std::unexpected(now.error());
-    if (*now == kAgentStoreVersion) return {};
-    if (*now != 0) return std::unexpected(EtimsAgentError::storage_error());
+    const std::int64_t now = TAVORO_TRY(store_version(connection));
+    if (now == kAgentStoreVersion) return {};
+    if (now == 1) return connection.execute_script(kFromVersion1);
+    if (now != 0) return std::unexpected(EtimsAgentError::storage_error());
     return connection.execute_script(kSchema);
   });
 }
@@ -369,6 +376,7 @@ AgentResult<DocRow> read_doc_row(const SqlRow& row) {
   doc.error = TAVORO_TRY(row.optional_text("error"));
   doc.block_id = TAVORO_TRY(row.optional_text("block_id"));
   doc.settled = TAVORO_TRY(row.flag("settled"));
+  doc.refusals = TAVORO_TRY(row.integer("refusals"));
   return doc;
 }
 

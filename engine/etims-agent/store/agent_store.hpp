@@ -27,7 +27,7 @@ namespace tavoro::etims {
 
 inline constexpr std::string_view kAgentStoreFolder = "tavoro-etims";
 inline constexpr std::string_view kAgentStoreFile = "etims.sqlite3";
-inline constexpr std::int64_t kAgentStoreVersion = 1;
+inline constexpr std::int64_t kAgentStoreVersion = 2;
 inline constexpr int kAgentStoreBusyTimeoutMs = 5'000;
 // The request log keeps the exchanges with the highest ids, no more.
 inline constexpr std::int64_t kRequestLogRows = 10'000;
@@ -53,6 +53,9 @@ struct DocRow {
   std::optional<std::string> error;
   std::optional<std::string> block_id;
   bool settled = true;
+  // The failed sends KRA answered; only these count toward giving a document
+  // up, so an outage, however long, never rejects what KRA has not seen.
+  std::int64_t refusals = 0;
   bool operator==(const DocRow&) const = default;
 };
 
@@ -147,7 +150,8 @@ class AgentStore {
   // Appends the exchange and trims the log to its newest rows, in one transaction.
   AgentStatus log_kra_request(const RequestLogEntry& entry, std::int64_t at);
 
-  // For the Parts that own the other tables: the work runs under the connection
+  // For the parts of the agent that own the other tables (documents, Z
+  // reports, item codes and the rest): the work runs under the connection
   // lock, in one immediate transaction for `write`.
   AgentStatus write(const std::function<AgentStatus(AgentConnection&)>& work);
   AgentStatus read(const std::function<AgentStatus(AgentConnection&)>& work);

@@ -71,7 +71,8 @@ TEST_F(AgentStoreTest, ANewProfileGetsItsFolderFileAndEmptySchema) {
   auto store = open();
   ASSERT_TRUE(store);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "tavoro-etims" / "etims.sqlite3"));
-  EXPECT_EQ(std::get<std::int64_t>(first_value(*store, "PRAGMA user_version", "user_version")), 1);
+  EXPECT_EQ(std::get<std::int64_t>(first_value(*store, "PRAGMA user_version", "user_version")),
+            kAgentStoreVersion);
   for (const std::string_view table : kTables) EXPECT_EQ(count_rows(*store, table), 0) << table;
   EXPECT_EQ(count_rows(*store, "sqlite_master WHERE type = 'table'"), 8);
   EXPECT_EQ(count_rows(*store, "sqlite_master WHERE type = 'index' AND name = 'docs_state'"), 1);
@@ -101,7 +102,7 @@ TEST_F(AgentStoreTest, AnotherVersionIsRefusedAndLeftUnchanged) {
     auto other = AgentConnection::open(file);
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->execute_script(
-        "CREATE TABLE kept (x INTEGER); INSERT INTO kept VALUES (7); PRAGMA user_version = 2;"));
+        "CREATE TABLE kept (x INTEGER); INSERT INTO kept VALUES (7); PRAGMA user_version = 3;"));
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto refused = AgentStore::open(folder.path());
@@ -116,7 +117,30 @@ TEST_F(AgentStoreTest, AnotherVersionIsRefusedAndLeftUnchanged) {
   EXPECT_EQ((*tables)[0].text("name"), std::string("kept"));
   auto version = other->query("PRAGMA user_version");
   ASSERT_TRUE(version);
-  EXPECT_EQ((*version)[0].integer("user_version"), 2);
+  EXPECT_EQ((*version)[0].integer("user_version"), 3);
+}
+
+// A store of the first version keeps its documents; they start with no
+// refusals counted.
+TEST_F(AgentStoreTest, AFirstVersionStoreIsTakenUpWithItsDocuments) {
+  {
+    auto store = open();
+    ASSERT_TRUE(store);
+    insert(*store,
+           "INSERT INTO docs (ref, kind, invc_no, cur_rcpt_no, tot_rcpt_no, amount_cents, "
+           "tax_cents, issued_at, receipt_json, sale_body, receipt_body, state, attempts) VALUES "
+           "('old', 'sale', 1, 1, 1, 100, 0, 5, '{}', '{}', '{}', 'queued', 7)");
+    insert(*store, "ALTER TABLE docs DROP COLUMN refusals");
+    insert(*store, "PRAGMA user_version = 1");
+  }
+  auto store = open();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(std::get<std::int64_t>(first_value(*store, "PRAGMA user_version", "user_version")),
+            kAgentStoreVersion);
+  EXPECT_EQ(std::get<std::int64_t>(first_value(*store, "SELECT attempts FROM docs", "attempts")),
+            7);
+  EXPECT_EQ(std::get<std::int64_t>(first_value(*store, "SELECT refusals FROM docs", "refusals")),
+            0);
 }
 
 TEST_F(AgentStoreTest, AnOpeningWithoutAFolderIsAStorageError) {

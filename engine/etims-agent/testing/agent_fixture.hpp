@@ -18,6 +18,7 @@
 #include "etims-agent/agent/transport.hpp"
 #include "etims-agent/records/issue_records.hpp"
 #include "etims-agent/store/agent_store.hpp"
+#include "etims-agent/testing/build_environment.hpp"
 #include "etims-agent/testing/memory_vault.hpp"
 #include "etims-agent/vault/vault.hpp"
 #include "fakes/temp_dir.hpp"
@@ -129,11 +130,12 @@ inline StationKeys signing_keys() {
 }
 
 // A device row as set-up leaves it, before any ledger state.
-inline constexpr std::string_view kInsertDevice =
+inline const std::string kInsertDevice =
     "INSERT INTO device (id, device_id, role, install_id, api_base, environment, tin, bhf_id, "
     "serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, created_at) "
-    "VALUES (1, 'dev-7', 'master', 'inst-1', 'https://svc.example', 'sandbox', 'P051234567X', "
-    "'00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', '31052024', 5)";
+    "VALUES (1, 'dev-7', 'master', 'inst-1', 'https://svc.example', '" +
+    build_kra_environment_text() +
+    "', 'P051234567X', '00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', '31052024', 5)";
 
 class AgentFixture : public ::testing::Test {
  protected:

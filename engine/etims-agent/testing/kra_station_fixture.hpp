@@ -16,6 +16,7 @@
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/masterdata/items.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/build_environment.hpp"
 #include "etims-agent/testing/wire_station.hpp"
 #include "fakes/kra-etims/kra_etims_fake.hpp"
 #include "fakes/temp_dir.hpp"
@@ -35,10 +36,10 @@ inline fakes::KraDeviceSetup sample_kra_device() {
 class KraWireFixture : public AgentFixture {
  protected:
   // KRA issues the device; the agent, reopened over the real transport, finds
-  // KRA's sandbox at the stand-in.
+  // KRA at the stand-in.
   void connect_to_kra(const fakes::KraDeviceSetup& setup = sample_kra_device()) {
     station = kra.add_device(setup);
-    kra_urls.sandbox = kra.base_url();
+    point_kra_at(kra_urls, kra.base_url());
     auto curl = authority_transport(authority);
     ASSERT_TRUE(curl);
     reopen(*curl);

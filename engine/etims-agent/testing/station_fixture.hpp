@@ -17,6 +17,7 @@
 #include "etims-agent/records/ledger_records.hpp"
 #include "etims-agent/records/records.hpp"
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/build_environment.hpp"
 #include "etims-agent/vault/vault.hpp"
 
 namespace tavoro::etims::testing {
@@ -113,7 +114,7 @@ inline LedgerState station_ledger_state() {
   state.device_id = "dev-7";
   state.role = "master";
   state.install_id = "inst-1";
-  state.environment = "sandbox";
+  state.environment = build_kra_environment_text();
   state.tin = "P051234567X";
   state.bhf_id = "00";
   state.serial = "SN-1";
@@ -178,6 +179,7 @@ struct QueuedDoc {
   std::int64_t attempts = 0;
   std::optional<std::int64_t> next_attempt_at = std::nullopt;
   std::optional<std::string> block_id = std::nullopt;
+  std::int64_t refusals = 0;  // of the attempts, those KRA answered
   std::int64_t amount_cents = 11'600;
   std::string sale_body = {};  // empty: {"invcNo":n}
 };
@@ -187,13 +189,14 @@ inline std::string insert_doc_sql(const QueuedDoc& doc) {
   const std::string sale = doc.sale_body.empty() ? R"({"invcNo":)" + n + "}" : doc.sale_body;
   return "INSERT INTO docs (ref, kind, original_ref, invc_no, cur_rcpt_no, tot_rcpt_no, "
          "amount_cents, tax_cents, issued_at, receipt_json, sale_body, receipt_body, sale_sent, "
-         "state, attempts, next_attempt_at, error, block_id, settled) VALUES ('" +
+         "state, attempts, next_attempt_at, error, block_id, settled, refusals) VALUES ('" +
          doc.ref + "', '" + doc.kind + "', NULL, " + n + ", " + n + ", " + n + ", " +
          std::to_string(doc.amount_cents) + ", 1600, 1740787200000, '{}', '" + sale +
          R"(', '{"invcNo":)" + n + R"(,"rcpt":true}', )" + (doc.sale_sent ? "1" : "0") + ", '" +
          doc.state + "', " + std::to_string(doc.attempts) + ", " +
          (doc.next_attempt_at ? std::to_string(*doc.next_attempt_at) : "NULL") + ", NULL, " +
-         (doc.block_id ? "'" + *doc.block_id + "', 0" : "NULL, 1") + ")";
+         (doc.block_id ? "'" + *doc.block_id + "', 0" : "NULL, 1") + ", " +
+         std::to_string(doc.refusals) + ")";
 }
 
 }  // namespace tavoro::etims::testing

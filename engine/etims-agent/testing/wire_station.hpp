@@ -16,6 +16,7 @@
 #include "etims-agent/agent/kra_client.hpp"
 #include "etims-agent/ledger/cloud_ledger.hpp"
 #include "etims-agent/records/records.hpp"
+#include "etims-agent/testing/build_environment.hpp"
 #include "etims-agent/vault/vault.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
 #include "fakes/kra-etims/kra_etims_fake.hpp"
@@ -53,7 +54,7 @@ inline std::shared_ptr<CloudLedger> ledger_client(std::shared_ptr<HttpsTransport
 // registers it with the ledger.
 inline RegisterRequest sample_master_registration() {
   RegisterRequest request;
-  request.environment = "sandbox";
+  request.environment = build_kra_environment_text();
   request.tin = "P051234567X";
   request.bhf_id = "00";
   request.serial = "SN-1";
@@ -91,9 +92,9 @@ inline std::string registered_device_sql(const Registration& registration,
          "bhf_id, serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, "
          "created_at) VALUES (1, " +
          sql_text(registration.ledger.device_id) + ", 'master', " +
-         sql_text(registration.install_id) + ", " + sql_text(api_base) +
-         ", 'sandbox', 'P051234567X', '00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', "
-         "'31052024', 5)";
+         sql_text(registration.install_id) + ", " + sql_text(api_base) + ", " +
+         sql_text(build_kra_environment_text()) +
+         ", 'P051234567X', '00', 'SN-1', 'KRACU01', 'WIS01', 'dvc', 'Duka', 'HQ', '31052024', 5)";
 }
 
 struct WireStation {
@@ -120,13 +121,13 @@ struct WireStation {
     const std::string init_body = R"({"tin":"P051234567X","bhfId":"00","dvcSrlNo":"SN-1"})";
     auto init = kra_post(agent.transport(), agent.kra_urls(), "selectInitInfo",
                          KraIdentity{station.tin, station.bhf_id, std::nullopt},
-                         KraEnvironment::Sandbox, init_body, {});
+                         build_kra_environment(), init_body, {});
     if (!init || init->result_cd != "000") {
       return std::unexpected(EtimsAgentError::kra_unavailable());
     }
     auto unregistered = ledger_client(agent.shared_transport(), ledger.api_base());
     RegisterRequest request;
-    request.environment = "sandbox";
+    request.environment = build_kra_environment_text();
     request.tin = station.tin;
     request.bhf_id = station.bhf_id;
     request.serial = station.serial;
@@ -158,9 +159,9 @@ struct WireStation {
         "bhf_id, serial, sdc_id, mrc_no, dvc_id, taxpayer_name, branch_name, install_date, "
         "ledger_json, created_at) VALUES (1, " +
         sql_text(device_id) + ", 'master', " + sql_text(registered->install_id) + ", " +
-        sql_text(ledger.api_base()) + ", 'sandbox', " + sql_text(station.tin) + ", " +
-        sql_text(station.bhf_id) + ", " + sql_text(station.serial) + ", " +
-        sql_text(station.sdc_id) + ", " + sql_text(station.mrc_no) + ", " +
+        sql_text(ledger.api_base()) + ", " + sql_text(build_kra_environment_text()) + ", " +
+        sql_text(station.tin) + ", " + sql_text(station.bhf_id) + ", " + sql_text(station.serial) +
+        ", " + sql_text(station.sdc_id) + ", " + sql_text(station.mrc_no) + ", " +
         sql_text(station.dvc_id) + ", " + sql_text(station.taxpayer_name) + ", " +
         sql_text(station.branch_name) + ", '20240531', " +
         sql_text(write_record_text(registered->ledger)) + ", 1)";

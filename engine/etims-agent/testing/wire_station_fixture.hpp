@@ -1,6 +1,6 @@
 // An agent set up as the master of a device over the real HTTPS transport,
 // against the loopback stand-ins of KRA's device API and of the cloud ledger
-// (see wire_station.hpp).
+// (see wire_station.hpp), both on the test's clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "etims-agent/testing/agent_fixture.hpp"
+#include "etims-agent/testing/build_environment.hpp"
 #include "etims-agent/testing/wire_station.hpp"
 #include "fakes/temp_dir.hpp"
 
@@ -16,7 +17,11 @@ namespace tavoro::etims::testing {
 class WireStationFixture : public AgentFixture {
  protected:
   WireStationFixture() {
-    kra_urls.sandbox = kra.base_url();
+    // KRA and the ledger keep the test's time, so a day the test moves past
+    // has ended for them too, and KRA's clock is the agent's.
+    kra.set_clock([at = clock] { return at->now; });
+    ledger.set_clock([at = clock] { return at->now; });
+    point_kra_at(kra_urls, kra.base_url());
     auto made = wire.transport();
     EXPECT_TRUE(made);
     curl = *made;

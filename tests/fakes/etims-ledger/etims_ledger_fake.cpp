@@ -94,7 +94,7 @@ void EtimsLedgerFake::serve(const httplib::Request& request, httplib::Response& 
   if (failure && answer_scripted(*failure, request, response)) {
     status = failure->drop ? 0 : response.status;
   } else {
-    const std::int64_t now = system_now_ms() + state_->offset_ms;
+    const std::int64_t now = state_->clock.now_ms();
     const core::Json body = core::parse_json(request.body);
     LedgerReply reply;
     LedgerInstall* caller = nullptr;
@@ -130,14 +130,19 @@ void EtimsLedgerFake::serve(const httplib::Request& request, httplib::Response& 
   changed_.notify_all();
 }
 
+void EtimsLedgerFake::set_clock(std::function<std::int64_t()> now_ms) {
+  std::lock_guard hold(mutex_);
+  state_->clock.set_source(std::move(now_ms));
+}
+
 void EtimsLedgerFake::set_clock_offset(std::chrono::milliseconds offset) {
   std::lock_guard hold(mutex_);
-  state_->offset_ms = offset.count();
+  state_->clock.set_offset(offset.count());
 }
 
 std::int64_t EtimsLedgerFake::now_ms() const {
   std::lock_guard hold(mutex_);
-  return system_now_ms() + state_->offset_ms;
+  return state_->clock.now_ms();
 }
 
 void EtimsLedgerFake::set_default_settings(LedgerSettings settings) {
@@ -179,7 +184,7 @@ std::optional<LedgerStationProof> EtimsLedgerFake::take_station_proof(const std:
   std::lock_guard hold(mutex_);
   const auto found = state_->proofs.find(proof);
   if (found == state_->proofs.end() || found->second.used ||
-      found->second.expires_at <= system_now_ms() + state_->offset_ms) {
+      found->second.expires_at <= state_->clock.now_ms()) {
     return std::nullopt;
   }
   found->second.used = true;

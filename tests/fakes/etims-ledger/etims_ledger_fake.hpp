@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -99,7 +100,9 @@ class EtimsLedgerFake {
   std::string api_base() const { return server_.origin(); }
   std::uint16_t port() const { return server_.port(); }
 
-  // The ledger's clock runs this far from the system clock (days close by it).
+  // The ledger's clock (days close by it): the system's, or the test's own,
+  // in milliseconds since 1970; the offset runs on top of either.
+  void set_clock(std::function<std::int64_t()> now_ms);
   void set_clock_offset(std::chrono::milliseconds offset);
   std::int64_t now_ms() const;
   // The settings of devices registered from now on, or of one device.

@@ -384,6 +384,21 @@ TEST_F(EtimsLedgerFakeTest, ClosesAPastDayOnceWithItsFigures) {
             std::make_pair(400, std::string("invalid")));
 }
 
+TEST_F(EtimsLedgerFakeTest, ItsClockCanBeTheTestsOwn) {
+  std::int64_t now = 1'740'787'200'000;  // 2025-03-01 03:00 in Nairobi
+  ledger.set_clock([&now] { return now; });
+  const Install master = register_master();
+  ok(master, "allocate", allocation("INV-1"));
+  EXPECT_EQ(refused(master, "zreport", R"({"date":"20250301"})"),
+            std::make_pair(400, std::string("day_open")));
+  now += 21LL * 3'600'000;  // midnight
+  EXPECT_EQ(ok(master, "zreport", R"({"date":"20250301"})")["day"]["receipts"], 1);
+  EXPECT_EQ(ok(master, "zreport/days", R"({"before":"20250302"})")["days"],
+            Json::array({"20250301"}));
+  ledger.set_clock_offset(-24h);
+  EXPECT_EQ(kenya_day(ledger.now_ms()), "20250301") << "the offset runs on the test's clock";
+}
+
 TEST_F(EtimsLedgerFakeTest, ServesTheCloudStationsDocumentsDigestsAndArchives) {
   const Install master = register_master();
   ledger.add_cloud_document("book-1", "doc-1", "ticket-1",

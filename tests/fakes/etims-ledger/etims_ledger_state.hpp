@@ -11,6 +11,7 @@
 
 #include "core/json.hpp"
 #include "fakes/etims-ledger/etims_ledger_fake.hpp"
+#include "fakes/kenya_time.hpp"
 
 namespace tavoro::fakes {
 
@@ -108,7 +109,7 @@ using LedgerReserve = std::function<std::optional<LedgerReply>(
     const std::string&, const std::string&, const std::string&, const std::string&)>;
 
 struct EtimsLedgerFake::State {
-  std::int64_t offset_ms = 0;
+  FakeClock clock;
   std::int64_t pairing_lifetime_ms = 600'000;
   LedgerSettings default_settings;
   std::map<std::string, LedgerDevice> devices;

@@ -126,6 +126,56 @@ std::optional<KraReply> sale_fault(const Json& body) {
   return std::nullopt;
 }
 
+// A credit note gives back part of its invoice, never more: each item must be
+// one the invoice sold, its quantity and amount (summed over the credit note's
+// lines) within the invoice's and its price within the invoice's highest for
+// the item. Each figure is compared only when both sides carry it.
+std::optional<KraReply> credit_beyond_invoice(const Json& credit, const Json& invoice) {
+  struct Figures {
+    std::optional<double> qty, prc, tot_amt;
+  };
+  const auto add = [](std::optional<double>& sum, const Json& item, const char* member) {
+    if (item.contains(member) && item[member].is_number()) {
+      sum = sum.value_or(0) + item[member].get<double>();
+    }
+  };
+  const auto figures_of = [&](const Json& body) {
+    std::map<std::string, Figures> figures;
+    if (!body.contains("itemList") || !body["itemList"].is_array()) return figures;
+    for (const Json& item : body["itemList"]) {
+      if (!item.is_object()) continue;
+      const bool coded = item.contains("itemCd") && item["itemCd"].is_string();
+      Figures& held = figures[coded ? item["itemCd"].get<std::string>() : std::string()];
+      add(held.qty, item, "qty");
+      add(held.tot_amt, item, "totAmt");
+      if (item.contains("prc") && item["prc"].is_number()) {
+        const double price = item["prc"].get<double>();
+        held.prc = std::max(held.prc.value_or(price), price);
+      }
+    }
+    return figures;
+  };
+  const auto above = [](const std::optional<double>& credited, const std::optional<double>& sold) {
+    return credited && sold && *credited > *sold + 0.0005;
+  };
+  const std::map<std::string, Figures> sold = figures_of(invoice);
+  for (const auto& [code, credited] : figures_of(credit)) {
+    const auto found = sold.find(code);
+    if (found == sold.end())
+      return bad_member("itemCd " + code + " is not on the original invoice");
+    if (above(credited.qty, found->second.qty)) {
+      return bad_member("qty of itemCd " + code + " is more than the original invoice sold");
+    }
+    if (above(credited.prc, found->second.prc)) {
+      return bad_member("prc of itemCd " + code + " is above the original invoice's");
+    }
+    if (above(credited.tot_amt, found->second.tot_amt)) {
+      return bad_member("totAmt of itemCd " + code + " is more than the original invoice's");
+    }
+  }
+  return std::nullopt;
+}
+
 KraReply save_sale(const KraEtimsFake::State& state, KraStation& station, const Json& body,
                    const std::string& text) {
   if (!positive_integer(body, "invcNo")) return bad_member("invcNo must be a whole number above 0");
@@ -148,6 +198,10 @@ KraReply save_sale(const KraEtimsFake::State& state, KraStation& station, const 
     if (credit_note && (!positive_integer(body, "orgInvcNo") ||
                         !sales.contains(body["orgInvcNo"].get<std::int64_t>()))) {
       return bad_member("orgInvcNo does not name a declared invoice");
+    }
+    if (credit_note) {
+      const Json invoice = core::parse_json(sales.at(body["orgInvcNo"].get<std::int64_t>()));
+      if (auto refused = credit_beyond_invoice(body, invoice)) return *refused;
     }
   }
   return keep_once(sales, number, body, text);

@@ -93,7 +93,7 @@ void KraEtimsFake::serve(const httplib::Request& request, httplib::Response& res
   if (failure && failure->delay.count() > 0) {
     changed_.wait_for(hold, failure->delay, [this] { return stopping_; });
   }
-  call.now = kenya_datetime(system_now_ms() + state_->offset_ms);
+  call.now = kenya_datetime(state_->clock.now_ms());
   if (failure && failure->result_code) {
     KraReply reply;
     reply.result_cd = *failure->result_code;
@@ -138,14 +138,19 @@ void KraEtimsFake::reset_device(const std::string& serial) {
   state_->initialised.erase(serial);
 }
 
+void KraEtimsFake::set_clock(std::function<std::int64_t()> now_ms) {
+  std::lock_guard hold(mutex_);
+  state_->clock.set_source(std::move(now_ms));
+}
+
 void KraEtimsFake::set_clock_offset(std::chrono::milliseconds offset) {
   std::lock_guard hold(mutex_);
-  state_->offset_ms = offset.count();
+  state_->clock.set_offset(offset.count());
 }
 
 std::int64_t KraEtimsFake::now_ms() const {
   std::lock_guard hold(mutex_);
-  return system_now_ms() + state_->offset_ms;
+  return state_->clock.now_ms();
 }
 
 void KraEtimsFake::set_software_version(std::string version) {
@@ -166,7 +171,7 @@ void KraEtimsFake::set_require_consecutive_invoices(bool on) {
 void KraEtimsFake::add_supplier_sale(const std::string& tin, const std::string& bhf_id,
                                      std::string sale, std::string at) {
   std::lock_guard hold(mutex_);
-  if (at.empty()) at = kenya_datetime(system_now_ms() + state_->offset_ms);
+  if (at.empty()) at = kenya_datetime(state_->clock.now_ms());
   state_->stations[kra_branch_key(tin, bhf_id)].supplier_sales.push_back(
       {std::move(at), std::move(sale)});
 }
@@ -174,7 +179,7 @@ void KraEtimsFake::add_supplier_sale(const std::string& tin, const std::string& 
 void KraEtimsFake::add_import_item(const std::string& tin, const std::string& bhf_id,
                                    std::string item, std::string at) {
   std::lock_guard hold(mutex_);
-  if (at.empty()) at = kenya_datetime(system_now_ms() + state_->offset_ms);
+  if (at.empty()) at = kenya_datetime(state_->clock.now_ms());
   state_->stations[kra_branch_key(tin, bhf_id)].import_items.push_back(
       {std::move(at), std::move(item)});
 }
@@ -187,13 +192,13 @@ void KraEtimsFake::add_notice(std::string notice) {
 void KraEtimsFake::set_code_lists(std::string cls_list) {
   std::lock_guard hold(mutex_);
   state_->cls_list = std::move(cls_list);
-  state_->lists_changed_at = kenya_datetime(system_now_ms() + state_->offset_ms);
+  state_->lists_changed_at = kenya_datetime(state_->clock.now_ms());
 }
 
 void KraEtimsFake::set_item_classes(std::string item_cls_list) {
   std::lock_guard hold(mutex_);
   state_->item_cls_list = std::move(item_cls_list);
-  state_->lists_changed_at = kenya_datetime(system_now_ms() + state_->offset_ms);
+  state_->lists_changed_at = kenya_datetime(state_->clock.now_ms());
 }
 
 void KraEtimsFake::script(const std::string& endpoint, ScriptedFailure failure, int times) {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,7 +95,9 @@ class KraEtimsFake {
   // KRA resets the serial: it can be initialised again (what it declared stays).
   void reset_device(const std::string& serial);
 
-  // KRA's clock runs this far from the system clock.
+  // KRA's clock: the system's, or the test's own, in milliseconds since 1970;
+  // the offset runs on top of either.
+  void set_clock(std::function<std::int64_t()> now_ms);
   void set_clock_offset(std::chrono::milliseconds offset);
   std::int64_t now_ms() const;
   // The version `selectSwVersion` answers (default "1.0.0").

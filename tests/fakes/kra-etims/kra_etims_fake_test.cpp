@@ -326,6 +326,55 @@ TEST_F(KraEtimsFakeTest, RefusesASaleWhoseOwnFiguresDoNotHold) {
   }
 }
 
+TEST_F(KraEtimsFakeTest, RefusesACreditNoteBeyondItsInvoice) {
+  ASSERT_EQ(initialise()["resultCd"], "000");
+  register_item("KE2NTU0000001");
+  register_item("KE2NTU0000002");
+  const auto item = [](const std::string& code, const std::string& qty, const std::string& prc,
+                       const std::string& total) {
+    return R"({"itemCd":")" + code + R"(","qty":)" + qty + R"(,"prc":)" + prc + R"(,"totAmt":)" +
+           total + "}";
+  };
+  const auto declared = [](std::int64_t number, std::int64_t original, const std::string& items) {
+    return R"({"invcNo":)" + std::to_string(number) + R"(,"orgInvcNo":)" +
+           std::to_string(original) + R"(,"rcptTyCd":")" + (original == 0 ? "S" : "R") +
+           R"(","itemList":[)" + items + "]}";
+  };
+  ASSERT_EQ(
+      code_of("saveTrnsSales", declared(11, 0, item("KE2NTU0000001", "2.0", "58.0", "116.0"))),
+      "000");
+  ASSERT_EQ(code_of("saveTrnsSales", declared(12, 0, item("KE2NTU0000001", "1.0", "0.0", "0.0"))),
+            "000");
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* code;
+    const char* word;  // what KRA's message names
+  };
+  const std::string half = item("KE2NTU0000001", "1.0", "58.0", "58.0");
+  const Case cases[] = {
+      {"part of the invoice", declared(20, 11, half), "000", ""},
+      {"the whole invoice in two lines", declared(21, 11, half + "," + half), "000", ""},
+      {"more than was sold", declared(22, 11, item("KE2NTU0000001", "3.0", "58.0", "174.0")),
+       kKraInvalidRequest, "qty"},
+      {"two lines more than was sold", declared(22, 11, half + "," + half + "," + half),
+       kKraInvalidRequest, "qty"},
+      {"above the invoice's price", declared(22, 11, item("KE2NTU0000001", "1.0", "60.0", "60.0")),
+       kKraInvalidRequest, "prc"},
+      {"an item the invoice did not sell",
+       declared(22, 11, item("KE2NTU0000002", "1.0", "58.0", "58.0")), kKraInvalidRequest,
+       "itemCd"},
+      {"a large credit of a sale of nothing",
+       declared(22, 12, item("KE2NTU0000001", "1.0", "100000.0", "100000.0")), kKraInvalidRequest,
+       "prc"},
+  };
+  for (const Case& c : cases) {
+    const Json answer = call("saveTrnsSales", c.body);
+    EXPECT_EQ(answer["resultCd"], c.code) << c.what;
+    EXPECT_NE(answer["resultMsg"].get<std::string>().find(c.word), std::string::npos) << c.what;
+  }
+}
+
 TEST_F(KraEtimsFakeTest, CanHoldANewInvoiceToTheNumberAfterTheHighest) {
   ASSERT_EQ(initialise()["resultCd"], "000");
   register_item("KE2NTU0000001");

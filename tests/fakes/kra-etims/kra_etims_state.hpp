@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/kenya_time.hpp"
 #include "fakes/kra-etims/kra_etims_fake.hpp"
 
 namespace tavoro::fakes {
@@ -30,7 +31,7 @@ struct KraStation {
 };
 
 struct KraEtimsFake::State {
-  std::int64_t offset_ms = 0;
+  FakeClock clock;
   std::string software_version = "1.0.0";
   bool check_item_codes = true;
   bool consecutive_invoices = false;
