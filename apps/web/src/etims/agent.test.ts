@@ -2,8 +2,8 @@ import { describe, expect, it } from "vitest";
 import { DbError } from "@/base/db-error";
 import { createAgentClient } from "./agent";
 import { AGENT_MESSAGES, EtimsApiError, LocalEtimsError, toEtimsApiError, toLocalEtimsError, type AgentCode } from "./errors";
-import { createSignFacade, signedDocument } from "./facade";
-import type { EtimsReceiptDto } from "./agent-records";
+import { createSignFacade, signedDocument, type DocAnswer, type SignedReceipt } from "./facade";
+import type { Delivery, DocKind, EtimsReceiptDto } from "./agent-records";
 
 const STATUS = { configured: false, outbox: { queued: 0 } };
 
@@ -138,19 +138,50 @@ describe("the books' eTIMS facade", () => {
     });
   });
 
+  const NOT_HERE = { code: "INVALID_INPUT", message: "This receipt is not on this computer." };
+
   it("issues a credit note under its original, leaving the original's number out when it cannot be read", async () => {
-    const { agent, calls } = scripted({ etims_issue: RECEIPT, etims_receipt: { code: "INVALID_INPUT", message: "This receipt is not on this computer." } });
+    const { agent, calls } = scripted({ etims_issue: { ...RECEIPT, delivery: "sent" }, etims_receipt: NOT_HERE });
     const answer = await createSignFacade(agent).postCreditNote({ traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" });
-    expect(calls[0]).toEqual(["etims_issue", { ref: "CN-1", kind: "credit_note", originalRef: "INV-1", input: { traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" } }]);
+    expect(calls).toEqual([
+      ["etims_issue", { ref: "CN-1", kind: "credit_note", originalRef: "INV-1", input: { traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" } }],
+      ["etims_receipt", { ref: "INV-1" }],
+    ]);
     expect(answer.status).toBe("COMPLETED");
     expect(answer.signed?.originalInvoiceNumber).toBeUndefined();
   });
 
   it("fails by condition word, and refuses enrolment on the desktop", async () => {
-    const { agent } = scripted({ etims_issue: { code: "LEASE_OFFLINE", message: "Another device is issuing eTIMS receipts offline." } });
+    const { agent } = scripted({ etims_receipt: NOT_HERE, etims_issue: { code: "LEASE_OFFLINE", message: "Another device is issuing eTIMS receipts offline." } });
     const facade = createSignFacade(agent);
     await expect(facade.postSale({ traderInvoiceNumber: "INV-1" })).rejects.toMatchObject({ code: "lease_offline" });
     await expect(facade.enrol()).rejects.toBeInstanceOf(EtimsApiError);
     await expect(facade.kraApproved()).rejects.toMatchObject({ code: "not_active", message: "Set up eTIMS on this computer in Settings, eTIMS invoices." });
+  });
+
+  /** An agent that keeps what it issued: each new reference is answered with `delivery`, a known one as it stands. */
+  function keeping(delivery: Delivery, error: string | null = null) {
+    const held = new Map<string, EtimsReceiptDto>();
+    const agent = createAgentClient(async (command, body = {}) => {
+      const docRef = String(body.ref);
+      if (command === "etims_issue" && !held.has(docRef)) held.set(docRef, { ...RECEIPT, ref: docRef, kind: body.kind as DocKind, delivery, error });
+      const receipt = held.get(docRef);
+      if (!receipt) throw NOT_HERE;
+      return receipt;
+    });
+    return { agent };
+  }
+
+  const REFUSAL = "KRA did not accept the customer's PIN. Check it, or leave it out for a walk-in customer.";
+  it.each<[Delivery, DocAnswer]>([
+    ["sent", { status: "COMPLETED", signed: expect.objectContaining({ invoiceNumber: "KRACU0100000001/12", etimsUrl: "https://etims.example/q" }) as SignedReceipt, offlineUrl: null }],
+    ["queued", { status: "PENDING" }],
+    ["rejected", { status: "FAILED", failure: REFUSAL }],
+  ])("answers a receipt KRA has %s as what KRA made of it, when issued and when asked again", async (delivery, expected) => {
+    const { agent } = keeping(delivery, delivery === "rejected" ? REFUSAL : null);
+    const facade = createSignFacade(agent);
+    expect(await facade.postSale({ traderInvoiceNumber: "INV-1" })).toEqual(expected);
+    expect(await facade.postCreditNote({ traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" })).toEqual(expected);
+    expect(await facade.getDoc("INV-1")).toEqual(expected);
   });
 });
