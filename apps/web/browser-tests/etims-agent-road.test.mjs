@@ -3,7 +3,8 @@
 // as the fiscal device against KRA's initialisation, an issued invoice handed to
 // the outbox is signed by the agent and its receipt lands on the invoice, the
 // sale's stock movement reaches KRA through the runner, and the day is closed with
-// a Z report; a sale KRA refuses shows KRA's answer and no receipt. Needs the eTIMS host program (tavoro-etims-host, or
+// a Z report; a sale KRA refuses shows KRA's answer and no receipt until it is
+// corrected and sent again. Needs the eTIMS host program (tavoro-etims-host, or
 // $TAVORO_ETIMS_HOST); without it the road is skipped.
 // Screenshots go to build/web-screenshots/etims-agent-*.png.
 import assert from "node:assert/strict";
@@ -139,7 +140,7 @@ test("a sale KRA refuses with 999 for a while waits in the queue and reaches KRA
   await page.close();
 });
 
-test("a sale KRA refuses shows KRA's answer without a receipt", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
+test("a sale KRA refuses shows KRA's answer without a receipt, and reaches KRA once corrected and sent again", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
   const { agent, harness, page, call, confirm } = await station();
   await confirm.getByRole("button", { name: "Fiscal device" }).click();
   await call("etimsSaveItems", [[FLOUR]]);
@@ -152,11 +153,31 @@ test("a sale KRA refuses shows KRA's answer without a receipt", { skip: hostBina
   assert.equal((await agent.run("etims_receipt", { ref: refused.ref })).delivery, "rejected");
   assert.equal(await fiscal.getByText(/Signed by KRA/).count(), 0, "a refused sale is not signed");
   assert.equal(await fiscal.getByRole("img", { name: "KRA receipt QR code" }).count(), 0);
+  await fiscal.locator("[data-slot=etims-correct]").getByText("Correct what KRA refused, then send it again: it goes to KRA under a new reference.", { exact: false }).waitFor();
   await dismissToasts(page);
   await shot(page, "refused");
   const unsignedPaper = await savedFile(harness, page.getByRole("button", { name: "Download PDF" }), "refused-invoice.pdf");
   assert.deepEqual(pdfQrCodes(unsignedPaper).images, [], "the refused invoice's PDF has no QR code");
   assert.ok(!pdfText(unsignedPaper).includes("KRA eTIMS invoice"), "nor KRA's receipt");
+
+  // The customer's PIN corrected, the sale goes again: the agent holds the refused
+  // reference, so the document goes under a new one and KRA takes it.
+  await call("upsertContact", [{ id: customer.id, kind: "customer", name: "Wanjiru Kamau", taxId: "P052222222B" }]);
+  await page.reload();
+  await fiscal.getByRole("button", { name: "Send again" }).click({ timeout: 20_000 });
+  await page.getByText("Queued for KRA again").first().waitFor();
+  await fiscal.getByText(/Signed by KRA · /).waitFor({ timeout: 30_000 });
+  const [signed] = await call("etimsDocs", [{ invoiceId: invoice.id }]);
+  assert.deepEqual([signed.id, signed.ref, signed.state, signed.payload.traderInvoiceNumber, signed.payload.customer.pin], [refused.id, `${invoice.id}-r2`, "COMPLETED", `${invoice.id}-r2`, "P052222222B"]);
+  const receipt = await agent.run("etims_receipt", { ref: signed.ref });
+  assert.equal(receipt.delivery, "sent");
+  assert.equal((await agent.run("etims_receipt", { ref: refused.ref })).delivery, "rejected", "the refused document stays as KRA left it");
+  await fiscal.getByRole("img", { name: "KRA receipt QR code" }).waitFor();
+  assert.equal(await fiscal.locator("[data-slot=etims-correct]").count(), 0);
+  await dismissToasts(page);
+  await shot(page, "corrected");
+  const paper = await savedFile(harness, page.getByRole("button", { name: "Download PDF" }), "corrected-invoice.pdf");
+  assert.deepEqual(pdfQrCodes(paper).codes, [receipt.qrUrl]);
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -4,6 +4,7 @@ import { createAgentClient } from "./agent";
 import { AGENT_MESSAGES, EtimsApiError, LocalEtimsError, toEtimsApiError, toLocalEtimsError, type AgentCode } from "./errors";
 import { createSignFacade, signedDocument, type DocAnswer, type SignedReceipt } from "./facade";
 import type { Delivery, DocKind, EtimsReceiptDto } from "./agent-records";
+import { runOutboxPass, type DocPatch, type OutboxDoc } from "./outbox-pass";
 
 const STATUS = { configured: false, outbox: { queued: 0 } };
 
@@ -144,6 +145,7 @@ describe("the books' eTIMS facade", () => {
     const { agent, calls } = scripted({ etims_issue: { ...RECEIPT, delivery: "sent" }, etims_receipt: NOT_HERE });
     const answer = await createSignFacade(agent).postCreditNote({ traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" });
     expect(calls).toEqual([
+      ["etims_receipt", { ref: "CN-1" }],
       ["etims_issue", { ref: "CN-1", kind: "credit_note", originalRef: "INV-1", input: { traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" } }],
       ["etims_receipt", { ref: "INV-1" }],
     ]);
@@ -162,14 +164,16 @@ describe("the books' eTIMS facade", () => {
   /** An agent that keeps what it issued: each new reference is answered with `delivery`, a known one as it stands. */
   function keeping(delivery: Delivery, error: string | null = null) {
     const held = new Map<string, EtimsReceiptDto>();
+    const issued: string[] = [];
     const agent = createAgentClient(async (command, body = {}) => {
       const docRef = String(body.ref);
+      if (command === "etims_issue") issued.push(docRef);
       if (command === "etims_issue" && !held.has(docRef)) held.set(docRef, { ...RECEIPT, ref: docRef, kind: body.kind as DocKind, delivery, error });
       const receipt = held.get(docRef);
       if (!receipt) throw NOT_HERE;
       return receipt;
     });
-    return { agent };
+    return { agent, held, issued };
   }
 
   const REFUSAL = "KRA did not accept the customer's PIN. Check it, or leave it out for a walk-in customer.";
@@ -183,5 +187,34 @@ describe("the books' eTIMS facade", () => {
     expect(await facade.postSale({ traderInvoiceNumber: "INV-1" })).toEqual(expected);
     expect(await facade.postCreditNote({ traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" })).toEqual(expected);
     expect(await facade.getDoc("INV-1")).toEqual(expected);
+  });
+
+  it("tells a reference the agent already holds as a duplicate and issues nothing under it", async () => {
+    const { agent, issued } = keeping("rejected", REFUSAL);
+    const facade = createSignFacade(agent);
+    await facade.postSale({ traderInvoiceNumber: "INV-1" });
+    await expect(facade.postSale({ traderInvoiceNumber: "INV-1", customer: { pin: "P051234567X" } })).rejects.toMatchObject({ code: "duplicate" });
+    await expect(facade.postCreditNote({ traderInvoiceNumber: "INV-1" })).rejects.toMatchObject({ code: "duplicate" });
+    expect(issued).toEqual(["INV-1"]);
+  });
+
+  it("sends a sale KRA refused, corrected and sent again, under a renewed reference, and stores KRA's signature once it is accepted", async () => {
+    const { agent, held, issued } = keeping("sent");
+    held.set("inv-1", { ...RECEIPT, ref: "inv-1", kind: "sale", delivery: "rejected", error: REFUSAL });
+    const facade = createSignFacade(agent);
+    let doc: OutboxDoc = { id: "doc-1", ref: "inv-1", kind: "sale", invoiceId: "inv-1", seq: 1, state: "pending_etims", payload: { traderInvoiceNumber: "inv-1", customer: { name: "Wanjiru" } }, attempts: 0, nextAttemptAt: null, errorCode: "resubmitted", error: null };
+    const completed: string[] = [];
+    const deps = {
+      now: () => Date.parse("2026-05-20T07:00:00Z"),
+      ...facade,
+      update: async (_id: string, patch: DocPatch) => void (doc = { ...doc, ...patch }),
+      complete: async (_id: string, done: { signed: SignedReceipt }) => void completed.push(done.signed.invoiceNumber),
+    };
+    await runOutboxPass([doc], deps);
+    expect([doc.ref, doc.payload.traderInvoiceNumber, doc.state, doc.errorCode]).toEqual(["inv-1-r2", "inv-1-r2", "pending_etims", "resubmitted"]);
+    const second = await runOutboxPass([doc], deps);
+    expect(issued).toEqual(["inv-1-r2"]);
+    expect(second.signed).toBe(1);
+    expect(completed).toEqual(["KRACU0100000001/12"]);
   });
 });

@@ -4,7 +4,7 @@
 // the answer is PENDING, and one KRA refused is FAILED with KRA's reason.
 import type { AgentClient } from "./agent";
 import type { DocKind, EtimsReceiptDto } from "./agent-records";
-import { EtimsApiError, toEtimsApiError } from "./errors";
+import { EtimsApiError, LocalEtimsError, toEtimsApiError } from "./errors";
 
 export interface SignedReceipt {
   invoiceNumber: string;
@@ -82,15 +82,36 @@ export interface SignFacade {
 }
 
 const SET_UP_HERE = "Set up eTIMS on this computer in Settings, eTIMS invoices.";
+const HELD_HERE = "This reference is already on this computer's eTIMS device.";
 
 export function createSignFacade(agent: Pick<AgentClient, "issue" | "receipt">): SignFacade {
   const ref = (input: Record<string, unknown>, key: string) => (typeof input[key] === "string" ? (input[key] as string) : "");
+  // The agent issues a reference once and answers it again with what it first
+  // signed, refusing other content: a document sent again, corrected after KRA
+  // refused it, must hear that the reference is taken, so that it goes under a new one.
+  const issueOnce = async (docRef: string) => {
+    try {
+      await agent.receipt(docRef);
+    } catch (failure) {
+      // The agent refuses to read a reference it does not hold.
+      if (failure instanceof LocalEtimsError && failure.code === "INVALID_INPUT") return;
+      throw failure;
+    }
+    throw new EtimsApiError("duplicate", HELD_HERE);
+  };
   return {
-    postSale: (input) => facadeCall(async () => receiptAnswer(await agent.issue({ ref: ref(input, "traderInvoiceNumber"), kind: "sale", input }))),
+    postSale: (input) =>
+      facadeCall(async () => {
+        const docRef = ref(input, "traderInvoiceNumber");
+        await issueOnce(docRef);
+        return receiptAnswer(await agent.issue({ ref: docRef, kind: "sale", input }));
+      }),
     postCreditNote: (input) =>
       facadeCall(async () => {
+        const docRef = ref(input, "traderInvoiceNumber");
         const originalRef = ref(input, "originalTraderInvoiceNumber");
-        const receipt = await agent.issue({ ref: ref(input, "traderInvoiceNumber"), kind: "credit_note", originalRef, input });
+        await issueOnce(docRef);
+        const receipt = await agent.issue({ ref: docRef, kind: "credit_note", originalRef, input });
         if (receipt.delivery !== "sent") return receiptAnswer(receipt);
         // The original's CU number is a courtesy on the record; its absence fails nothing.
         const original = await agent.receipt(originalRef).catch(() => null);
