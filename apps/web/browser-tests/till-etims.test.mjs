@@ -93,15 +93,22 @@ test("with KRA away for the whole session the till keeps selling, and each recei
     await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("232");
     await page.getByRole("button", { name: "Complete sale" }).click();
     const done = page.getByRole("dialog", { name: /Sale recorded/ });
-    // The station numbers and signs from its own block while KRA is away.
-    await done.locator("[data-slot=till-receipt] pre").getByText(/SCU INFORMATION/).waitFor({ timeout: 20_000 });
+    // The station numbers and signs from its own block while KRA is away, but the
+    // receipt carries KRA's part only once KRA has taken the sale: never the first,
+    // which KRA refused at once; a later one may reach KRA as soon as it is back.
+    const receipt = done.locator("[data-slot=till-receipt] pre");
+    await receipt.waitFor({ timeout: 20_000 });
+    const signature = (await done.locator("[data-slot=signature]").innerText()).trim();
+    const signed = signature.startsWith("Signed by KRA · ");
+    if (!signed) assert.equal(signature, "Waiting for KRA's signature. Reprint the receipt from Sessions once it is signed.");
+    if (basket === 0) assert.equal(signed, false, "KRA has not taken the first sale");
+    assert.equal(/SCU INFORMATION/.test(await receipt.innerText()), signed, "KRA's part is on the receipt exactly when KRA took the sale");
     if (basket === 0) await shot(page, "kra-away-receipt");
     await done.getByRole("button", { name: "Next sale" }).click();
   }
   const sales = await call("posSales", [{}]);
   assert.equal(sales.length, 3);
   const checkoutId = JSON.parse(checkout.body).args[0].id;
-  assert.ok(sales.every((sale) => sale.cuNumber), "the station numbered every sale from its own block");
   const refs = [];
   for (const sale of sales) refs.push((await call("posGetSale", [sale.id])).etimsRef);
   assert.equal(refs.filter(Boolean).length, 3, "every sale went to the station");
@@ -114,6 +121,10 @@ test("with KRA away for the whole session the till keeps selling, and each recei
   for (const ref of refs) {
     assert.deepEqual(outbox.filter((row) => row.ref === ref).map((row) => row.state), ["sent"], `${ref} is with KRA once`);
   }
+  // The books ask again on their own back-off; asked now, each sale takes KRA's signature.
+  for (const doc of await call("etimsDocs", [{ open: true }])) await call("etimsUpdateDoc", [doc.id, { nextAttemptAt: null }]);
+  await page.evaluate(() => globalThis.dispatchEvent(new Event("online")));
+  await waitUntil(async () => (await call("posSales", [{}])).every((sale) => sale.cuNumber), 30_000);
 
   // The first sale's checkout sent again from two windows at once: still one sale.
   const second = await page.context().newPage();

@@ -2,8 +2,9 @@ import { describe, expect, it } from "vitest";
 import { DbError } from "@/base/db-error";
 import { createAgentClient } from "./agent";
 import { AGENT_MESSAGES, EtimsApiError, LocalEtimsError, toEtimsApiError, toLocalEtimsError, type AgentCode } from "./errors";
-import { createSignFacade, signedDocument } from "./facade";
-import type { EtimsReceiptDto } from "./agent-records";
+import { createSignFacade, signedDocument, type DocAnswer, type SignedReceipt } from "./facade";
+import type { Delivery, DocKind, EtimsReceiptDto } from "./agent-records";
+import { runOutboxPass, type DocPatch, type OutboxDoc } from "./outbox-pass";
 
 const STATUS = { configured: false, outbox: { queued: 0 } };
 
@@ -138,19 +139,82 @@ describe("the books' eTIMS facade", () => {
     });
   });
 
+  const NOT_HERE = { code: "INVALID_INPUT", message: "This receipt is not on this computer." };
+
   it("issues a credit note under its original, leaving the original's number out when it cannot be read", async () => {
-    const { agent, calls } = scripted({ etims_issue: RECEIPT, etims_receipt: { code: "INVALID_INPUT", message: "This receipt is not on this computer." } });
+    const { agent, calls } = scripted({ etims_issue: { ...RECEIPT, delivery: "sent" }, etims_receipt: NOT_HERE });
     const answer = await createSignFacade(agent).postCreditNote({ traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" });
-    expect(calls[0]).toEqual(["etims_issue", { ref: "CN-1", kind: "credit_note", originalRef: "INV-1", input: { traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" } }]);
+    expect(calls).toEqual([
+      ["etims_receipt", { ref: "CN-1" }],
+      ["etims_issue", { ref: "CN-1", kind: "credit_note", originalRef: "INV-1", input: { traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" } }],
+      ["etims_receipt", { ref: "INV-1" }],
+    ]);
     expect(answer.status).toBe("COMPLETED");
     expect(answer.signed?.originalInvoiceNumber).toBeUndefined();
   });
 
   it("fails by condition word, and refuses enrolment on the desktop", async () => {
-    const { agent } = scripted({ etims_issue: { code: "LEASE_OFFLINE", message: "Another device is issuing eTIMS receipts offline." } });
+    const { agent } = scripted({ etims_receipt: NOT_HERE, etims_issue: { code: "LEASE_OFFLINE", message: "Another device is issuing eTIMS receipts offline." } });
     const facade = createSignFacade(agent);
     await expect(facade.postSale({ traderInvoiceNumber: "INV-1" })).rejects.toMatchObject({ code: "lease_offline" });
     await expect(facade.enrol()).rejects.toBeInstanceOf(EtimsApiError);
     await expect(facade.kraApproved()).rejects.toMatchObject({ code: "not_active", message: "Set up eTIMS on this computer in Settings, eTIMS invoices." });
+  });
+
+  /** An agent that keeps what it issued: each new reference is answered with `delivery`, a known one as it stands. */
+  function keeping(delivery: Delivery, error: string | null = null) {
+    const held = new Map<string, EtimsReceiptDto>();
+    const issued: string[] = [];
+    const agent = createAgentClient(async (command, body = {}) => {
+      const docRef = String(body.ref);
+      if (command === "etims_issue") issued.push(docRef);
+      if (command === "etims_issue" && !held.has(docRef)) held.set(docRef, { ...RECEIPT, ref: docRef, kind: body.kind as DocKind, delivery, error });
+      const receipt = held.get(docRef);
+      if (!receipt) throw NOT_HERE;
+      return receipt;
+    });
+    return { agent, held, issued };
+  }
+
+  const REFUSAL = "KRA did not accept the customer's PIN. Check it, or leave it out for a walk-in customer.";
+  it.each<[Delivery, DocAnswer]>([
+    ["sent", { status: "COMPLETED", signed: expect.objectContaining({ invoiceNumber: "KRACU0100000001/12", etimsUrl: "https://etims.example/q" }) as SignedReceipt, offlineUrl: null }],
+    ["queued", { status: "PENDING" }],
+    ["rejected", { status: "FAILED", failure: REFUSAL }],
+  ])("answers a receipt KRA has %s as what KRA made of it, when issued and when asked again", async (delivery, expected) => {
+    const { agent } = keeping(delivery, delivery === "rejected" ? REFUSAL : null);
+    const facade = createSignFacade(agent);
+    expect(await facade.postSale({ traderInvoiceNumber: "INV-1" })).toEqual(expected);
+    expect(await facade.postCreditNote({ traderInvoiceNumber: "CN-1", originalTraderInvoiceNumber: "INV-1" })).toEqual(expected);
+    expect(await facade.getDoc("INV-1")).toEqual(expected);
+  });
+
+  it("tells a reference the agent already holds as a duplicate and issues nothing under it", async () => {
+    const { agent, issued } = keeping("rejected", REFUSAL);
+    const facade = createSignFacade(agent);
+    await facade.postSale({ traderInvoiceNumber: "INV-1" });
+    await expect(facade.postSale({ traderInvoiceNumber: "INV-1", customer: { pin: "P051234567X" } })).rejects.toMatchObject({ code: "duplicate" });
+    await expect(facade.postCreditNote({ traderInvoiceNumber: "INV-1" })).rejects.toMatchObject({ code: "duplicate" });
+    expect(issued).toEqual(["INV-1"]);
+  });
+
+  it("sends a sale KRA refused, corrected and sent again, under a renewed reference, and stores KRA's signature once it is accepted", async () => {
+    const { agent, held, issued } = keeping("sent");
+    held.set("inv-1", { ...RECEIPT, ref: "inv-1", kind: "sale", delivery: "rejected", error: REFUSAL });
+    const facade = createSignFacade(agent);
+    let doc: OutboxDoc = { id: "doc-1", ref: "inv-1", kind: "sale", invoiceId: "inv-1", seq: 1, state: "pending_etims", payload: { traderInvoiceNumber: "inv-1", customer: { name: "Wanjiru" } }, attempts: 0, nextAttemptAt: null, errorCode: "resubmitted", error: null };
+    const completed: string[] = [];
+    const deps = {
+      now: () => Date.parse("2026-05-20T07:00:00Z"),
+      ...facade,
+      update: async (_id: string, patch: DocPatch) => void (doc = { ...doc, ...patch }),
+      complete: async (_id: string, done: { signed: SignedReceipt }) => void completed.push(done.signed.invoiceNumber),
+    };
+    await runOutboxPass([doc], deps);
+    expect([doc.ref, doc.payload.traderInvoiceNumber, doc.state, doc.errorCode]).toEqual(["inv-1-r2", "inv-1-r2", "pending_etims", "resubmitted"]);
+    const second = await runOutboxPass([doc], deps);
+    expect(issued).toEqual(["inv-1-r2"]);
+    expect(second.signed).toBe(1);
+    expect(completed).toEqual(["KRACU0100000001/12"]);
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { DbError } from "@/base/db-error";
 import { createAgentClient } from "./agent";
-import type { EtimsReceiptDto } from "./agent-records";
+import type { Delivery, EtimsReceiptDto } from "./agent-records";
 import { linkCloudStation, runCloudStationPass, unlinkCloudStation, type CloudStationDeps } from "./cloud-station";
 import type { DocPatch, OutboxDoc } from "./outbox-pass";
 import { createEtimsRunner, type RunnerDeps } from "./runner";
@@ -14,7 +14,7 @@ function doc(seq: number, over: Partial<OutboxDoc> = {}): OutboxDoc {
   return { id: `doc-${seq}`, ref: ref(seq), kind: "sale", invoiceId: `inv${seq}`, seq, state: "pending_etims", payload: { traderInvoiceNumber: ref(seq) }, attempts: 0, nextAttemptAt: null, errorCode: null, error: null, ...over };
 }
 
-const receipt = (docRef: string) => ({ ref: docRef, kind: "sale", cuInvoiceNumber: `KRACU0100000001/${docRef.slice(-2)}`, curRcptNo: 1, totRcptNo: 1, invcNo: 1, sdcId: "KRACU0100000001", rcptSign: "SIGN", intrlData: "DATA", qrUrl: "https://etims.example/q", receiptDateTime: "20260520100000", taxSummary: [] }) as unknown as EtimsReceiptDto;
+const receipt = (docRef: string, delivery: Delivery = "sent", error: string | null = null) => ({ ref: docRef, kind: "sale", cuInvoiceNumber: `KRACU0100000001/${docRef.slice(-2)}`, curRcptNo: 1, totRcptNo: 1, invcNo: 1, sdcId: "KRACU0100000001", rcptSign: "SIGN", intrlData: "DATA", qrUrl: "https://etims.example/q", receiptDateTime: "20260520100000", taxSummary: [], delivery, error }) as unknown as EtimsReceiptDto;
 
 /** A station over a scripted agent host: `host` answers each command, `claims` stands in for the book's claim. */
 function station(over: { host?: (command: string, body: Record<string, unknown>) => unknown; claim?: (id: string, docs: Map<string, OutboxDoc>) => OutboxDoc; docs?: OutboxDoc[]; ticketText?: string } & Partial<Omit<CloudStationDeps, "claim">> = {}) {
@@ -92,6 +92,19 @@ describe("the cloud station pass", () => {
       ["doc-2", { attempts: 1, nextAttemptAt: iso(30_000), errorCode: "upstream", error: "Away." }],
     ]);
     expect(report?.nextRunAt).toBe(NOW + 30_000);
+  });
+
+  it("stores a signature only for what KRA took: a refused receipt fails its document, one still on its way is asked for again", async () => {
+    const { deps, patches, completed } = station({
+      docs: [doc(1), doc(2)],
+      host: (_command, body) => (body.docId === "doc-1" ? receipt(ref(1), "rejected", "KRA did not accept the customer's PIN.") : receipt(ref(2), "queued")),
+    });
+    await runCloudStationPass(deps);
+    expect(completed).toEqual([]);
+    expect(patches).toEqual([
+      ["doc-1", { state: "FAILED", errorCode: "rejected", error: "KRA did not accept the customer's PIN.", nextAttemptAt: null }],
+      ["doc-2", { state: "PENDING", attempts: 0, nextAttemptAt: iso(20_000), errorCode: null, error: null }],
+    ]);
   });
 
   it("sends nothing with a ticket that lacks the signing right and looks again after 5 min; offline it does nothing", async () => {

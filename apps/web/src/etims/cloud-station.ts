@@ -4,9 +4,7 @@
 // from the cloud ledger under the book's access ticket. Several computers may run
 // this at once; the claim decides which one issues a document.
 import type { AgentClient } from "./agent";
-import type { EtimsReceiptDto } from "./agent-records";
-import type { DocAnswer } from "./facade";
-import { signedDocument } from "./facade";
+import { receiptAnswer } from "./facade";
 import { toEtimsApiError } from "./errors";
 import { runOutboxPass, type DocPatch, type OutboxDoc, type OutboxPassDeps, type OutboxPassReport } from "./outbox-pass";
 
@@ -35,12 +33,6 @@ export interface CloudPassReport {
   nextRunAt: number;
 }
 
-const completed = (receipt: EtimsReceiptDto, originalInvoiceNumber?: string): DocAnswer => ({
-  status: "COMPLETED",
-  signed: signedDocument(receipt, originalInvoiceNumber).signed,
-  offlineUrl: null,
-});
-
 const isForbidden = (failure: unknown) => typeof failure === "object" && failure !== null && (failure as { code?: unknown }).code === "FORBIDDEN";
 
 /** One station pass over the cloud book; null when offline (no timer). */
@@ -59,9 +51,10 @@ export async function runCloudStationPass(deps: CloudStationDeps): Promise<Cloud
       try {
         const receipt = await deps.agent.cloudIssue({ bookId: deps.bookId, docId, ticket: await deps.ticket(false) });
         const originalRef = payload.originalTraderInvoiceNumber;
+        if (receipt.delivery !== "sent" || typeof originalRef !== "string" || originalRef === "") return receiptAnswer(receipt);
         // The original's CU number is a courtesy on a credit note; its absence fails nothing.
-        const original = typeof originalRef === "string" && originalRef !== "" ? await deps.agent.cloudReceipt(originalRef).catch(() => null) : null;
-        return completed(receipt, original?.cuInvoiceNumber);
+        const original = await deps.agent.cloudReceipt(originalRef).catch(() => null);
+        return receiptAnswer(receipt, original?.cuInvoiceNumber);
       } catch (failure) {
         throw toEtimsApiError(failure);
       }
@@ -72,7 +65,7 @@ export async function runCloudStationPass(deps: CloudStationDeps): Promise<Cloud
       postCreditNote: issue,
       getDoc: async (ref) => {
         try {
-          return completed(await deps.agent.cloudReceipt(ref));
+          return receiptAnswer(await deps.agent.cloudReceipt(ref));
         } catch (failure) {
           throw toEtimsApiError(failure);
         }

@@ -1,10 +1,10 @@
 // The books' eTIMS facade as the desktop serves it: documents are issued and read
-// back through the local agent, and its receipt becomes the books' record of a
-// signed document. The agent signs at once, so every answer here is COMPLETED;
-// the other states belong to remote eTIMS services and reach the runner from them.
+// back through the local agent. The agent numbers and signs a document at once, but
+// only KRA's acceptance makes it the books' signed document: until KRA has taken it
+// the answer is PENDING, and one KRA refused is FAILED with KRA's reason.
 import type { AgentClient } from "./agent";
 import type { DocKind, EtimsReceiptDto } from "./agent-records";
-import { EtimsApiError, toEtimsApiError } from "./errors";
+import { EtimsApiError, LocalEtimsError, toEtimsApiError } from "./errors";
 
 export interface SignedReceipt {
   invoiceNumber: string;
@@ -58,7 +58,12 @@ export function signedDocument(receipt: EtimsReceiptDto, originalInvoiceNumber?:
   };
 }
 
-const answer = (document: SignedDocument): DocAnswer => ({ status: "COMPLETED", signed: document.signed, offlineUrl: null });
+/** What KRA made of the agent's receipt, as the runner judges it. */
+export function receiptAnswer(receipt: EtimsReceiptDto, originalInvoiceNumber?: string): DocAnswer {
+  if (receipt.delivery === "sent") return { status: "COMPLETED", signed: signedDocument(receipt, originalInvoiceNumber).signed, offlineUrl: null };
+  if (receipt.delivery === "rejected") return { status: "FAILED", failure: receipt.error };
+  return { status: "PENDING" };
+}
 
 async function facadeCall<T>(work: () => Promise<T>): Promise<T> {
   try {
@@ -77,20 +82,42 @@ export interface SignFacade {
 }
 
 const SET_UP_HERE = "Set up eTIMS on this computer in Settings, eTIMS invoices.";
+const HELD_HERE = "This reference is already on this computer's eTIMS device.";
 
 export function createSignFacade(agent: Pick<AgentClient, "issue" | "receipt">): SignFacade {
   const ref = (input: Record<string, unknown>, key: string) => (typeof input[key] === "string" ? (input[key] as string) : "");
+  // The agent issues a reference once and answers it again with what it first
+  // signed, refusing other content: a document sent again, corrected after KRA
+  // refused it, must hear that the reference is taken, so that it goes under a new one.
+  const issueOnce = async (docRef: string) => {
+    try {
+      await agent.receipt(docRef);
+    } catch (failure) {
+      // The agent refuses to read a reference it does not hold.
+      if (failure instanceof LocalEtimsError && failure.code === "INVALID_INPUT") return;
+      throw failure;
+    }
+    throw new EtimsApiError("duplicate", HELD_HERE);
+  };
   return {
-    postSale: (input) => facadeCall(async () => answer(signedDocument(await agent.issue({ ref: ref(input, "traderInvoiceNumber"), kind: "sale", input })))),
+    postSale: (input) =>
+      facadeCall(async () => {
+        const docRef = ref(input, "traderInvoiceNumber");
+        await issueOnce(docRef);
+        return receiptAnswer(await agent.issue({ ref: docRef, kind: "sale", input }));
+      }),
     postCreditNote: (input) =>
       facadeCall(async () => {
+        const docRef = ref(input, "traderInvoiceNumber");
         const originalRef = ref(input, "originalTraderInvoiceNumber");
-        const receipt = await agent.issue({ ref: ref(input, "traderInvoiceNumber"), kind: "credit_note", originalRef, input });
+        await issueOnce(docRef);
+        const receipt = await agent.issue({ ref: docRef, kind: "credit_note", originalRef, input });
+        if (receipt.delivery !== "sent") return receiptAnswer(receipt);
         // The original's CU number is a courtesy on the record; its absence fails nothing.
         const original = await agent.receipt(originalRef).catch(() => null);
-        return answer(signedDocument(receipt, original?.cuInvoiceNumber));
+        return receiptAnswer(receipt, original?.cuInvoiceNumber);
       }),
-    getDoc: (docRef) => facadeCall(async () => answer(signedDocument(await agent.receipt(docRef)))),
+    getDoc: (docRef) => facadeCall(async () => receiptAnswer(await agent.receipt(docRef))),
     enrol: () => Promise.reject(new EtimsApiError("not_active", SET_UP_HERE)),
     kraApproved: () => Promise.reject(new EtimsApiError("not_active", SET_UP_HERE)),
   };

@@ -2,6 +2,8 @@
 // KRA when it was never sent, sent again with fresh details after KRA refused it, or
 // tried again at once while it waits between attempts. The queue's own runner does the
 // sending; this card only hands the sale to it, in the books' words when they refuse.
+// A refused sale cannot be credited, since KRA never signed it: it is corrected and
+// sent again (the runner gives it a new reference), or voided and issued afresh.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
@@ -126,6 +128,17 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
           <p className="text-muted-foreground">Not sent to KRA.</p>
         )}
         {sale?.state === "signed" && sale.qrUrl && <ReceiptQr url={sale.qrUrl} label="KRA receipt QR code" />}
+        {canResend && (
+          <Alert variant="warning" data-slot="etims-correct">
+            <AlertDescription>
+              <span className="block">{"Correct what KRA refused, then send it again: it goes to KRA under a new reference. The customer's KRA PIN is under Customers & suppliers, what each line is on eTIMS under Settings → eTIMS invoices."}</span>
+              <span className="mt-1 block">{"If the invoice itself is wrong, void it and issue a corrected copy."}</span>
+              <Link to={"/settings/etims" as never} className="mt-1 inline-block font-medium underline underline-offset-2">
+                Open eTIMS invoices
+              </Link>
+            </AlertDescription>
+          </Alert>
+        )}
         {problem?.kind === "unmapped" && (
           <Alert variant="warning" data-slot="etims-unmapped">
             <AlertDescription>
