@@ -308,6 +308,8 @@ TEST_F(PayrollRunTest, ASecondRunOfTheMonthIsReckonedWithPostedPayOnly) {
 }
 
 TEST_F(PayrollRunTest, EditsNeedANoteForHrFiguresAndOverridesKeepTheCalculation) {
+  const std::string kOverrideBounds =
+      "INVALID_INPUT: Enter overrides from -1,000,000,000.00 to 1,000,000,000.00 for Baraka";
   const Json run = create();
   const std::string line_id = line_of(run, "e-baraka")["id"];
   Json input = input_of(run, "e-baraka");
@@ -364,14 +366,34 @@ TEST_F(PayrollRunTest, EditsNeedANoteForHrFiguresAndOverridesKeepTheCalculation)
       {"unknown figure",
        {{{"figure", "Shif"}, {"amount", 1}, {"reason", "a"}}},
        std::string("INVALID_INPUT: ") + std::string(core::kCheckFields)},
+      {"PAYE of minus fifty trillion",
+       {{{"figure", "paye"}, {"amount", -5'000'000'000'000'000}, {"reason", "a"}}},
+       kOverrideBounds},
+      {"a cent beyond the top",
+       {{{"figure", "nssfEmployee"}, {"amount", 100'000'000'001}, {"reason", "a"}}},
+       kOverrideBounds},
+      {"a cent beyond the bottom, after a fair one",
+       {{{"figure", "shif"}, {"amount", 1}, {"reason", "a"}},
+        {{"figure", "housingEmployer"}, {"amount", -100'000'000'001}, {"reason", "b"}}},
+       kOverrideBounds},
   };
   const Json stored = ok("payrollRun", {run["id"]});
   for (const Case& c : cases) {
     Json bad = input;
     bad["overrides"] = c.overrides;
     EXPECT_EQ(refusal("updatePayrollLine", {line_id, bad}), c.want) << c.name;
+    EXPECT_EQ(refusal("previewPayrollLine", {line_id, bad}), c.want) << c.name;
+    EXPECT_EQ(refusal("updatePayrollLines",
+                      {run["id"], Json::array({{{"lineId", line_id}, {"input", bad}}})}),
+              c.want)
+        << c.name;
   }
   EXPECT_EQ(ok("payrollRun", {run["id"]}), stored);
+  // The bounds themselves are taken.
+  Json edge = input;
+  edge["overrides"] = {{{"figure", "paye"}, {"amount", -100'000'000'000}, {"reason", "a"}},
+                       {{"figure", "shif"}, {"amount", 100'000'000'000}, {"reason", "b"}}};
+  EXPECT_EQ(ok("previewPayrollLine", {line_id, edge})["result"]["paye"], -100'000'000'000);
 }
 
 TEST_F(PayrollRunTest, PreviewWritesNothingAndBulkUpdatesAreAllOrNothing) {
