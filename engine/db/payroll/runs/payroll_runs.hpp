@@ -235,6 +235,12 @@ struct PayPeriodDays {
 };
 core::Result<PayPeriodDays> resolve_pay_period(const CreatePayrollRun& input);
 
+// Whether a run of these days may be paid on the date, whether it is created
+// with it, moved to it or opened on it as a reversal's copy: from the first day
+// to a year after the last. INVALID_INPUT otherwise. The lock date is checked
+// apart, where each of them checks it.
+core::Status check_pay_date_reach(const PayPeriodDays& days, std::string_view pay_date);
+
 // Resolves the period and employees and creates the draft with its lines in
 // one write; the new run.
 core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayrollRun& input);

@@ -719,6 +719,49 @@ TEST_F(PayrollRunTest, LockDateHoldsTheRunsPayDate) {
   EXPECT_EQ(create(later)["postingDate"], "2026-04-02");
 }
 
+// Creating a March run, moving a draft's pay date and reversing a posted run
+// (entry dated 2026-03-31) on a date all keep to the same reach of dates.
+TEST_F(PayrollRunTest, APayDateIsKeptNearItsPeriodWhereverItIsSet) {
+  const std::string kReach =
+      "INVALID_INPUT: Choose a pay date from the pay period's first day to a year after its last "
+      "day";
+  const std::string kBeforePosting =
+      "INVALID_INPUT: Choose a correction date on or after the run's posting date";
+  const std::string kAnswered = "answered";
+  struct Case {
+    std::string date;
+    std::string created, moved, reversed;
+  };
+  const Case cases[] = {
+      {"1999-01-01", kReach, kReach, kReach},
+      {"2031-12-31", kReach, kReach, kReach},
+      {"2026-02-28", kReach, kReach, kReach},
+      {"2026-03-01", kAnswered, kAnswered, kBeforePosting},
+      {"2026-03-30", kAnswered, kAnswered, kBeforePosting},
+      {"2026-03-31", kAnswered, kAnswered, kAnswered},
+      {"2027-03-31", kAnswered, kAnswered, kAnswered},
+      {"2027-04-01", kReach, kReach, kReach},
+  };
+  for (const Case& c : cases) {
+    Json input = march_run();
+    input["payDate"] = c.date;
+    input["employeeIds"] = Json::array();
+    EXPECT_EQ(refusal("createPayrollRun", {input}), c.created) << c.date;
+    const std::string draft = create()["id"];
+    EXPECT_EQ(refusal("updatePayrollDate", {draft, c.date}), c.moved) << c.date;
+    const std::string posted = create()["id"];
+    post(posted);
+    EXPECT_EQ(refusal("reversePayrollRun", {posted, c.date}), c.reversed) << c.date;
+    if (c.reversed != kAnswered) {
+      EXPECT_EQ(ok("payrollRun", {posted})["reversalEntryId"], nullptr) << c.date;
+    }
+  }
+  // A year after the last day of February 2028 is the last day of February 2029.
+  const PayPeriodDays leap{.start = "2028-02-01", .end = "2028-02-29"};
+  EXPECT_TRUE(check_pay_date_reach(leap, "2029-02-28"));
+  EXPECT_FALSE(check_pay_date_reach(leap, "2029-03-01"));
+}
+
 TEST_F(PayrollRunTest, MethodsRefuseMalformedAndUnknownArguments) {
   const Json run = create();
   const std::string id = run["id"];
