@@ -1,7 +1,7 @@
 // A pay run's money in Chromium through the real engine: a salary advance given, a run
 // refused in a locked month, a run approved and recorded (its journal balances), the
 // M-PESA and bank files, one employee paid and the payment undone, PAYE settled, the
-// advance recovered, a payslip and the P9 card as PDF, and the reversal opening its copy;
+// advance recovered, a payslip, every payslip of the run and the P9 card as PDF, and the reversal opening its copy;
 // the pages 390 px wide. Screenshots go to build/web-screenshots/payroll-money-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -190,9 +190,17 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   assert.equal(slip.subarray(0, 4).toString("latin1"), "%PDF");
   assert.ok(slip.length > 500);
   await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  // Every payslip of the run in one PDF, a page each, from one call for the whole run.
+  const asked = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method).length;
+  const [pagesAsked, singlesAsked] = [asked("payrollRunPayslips"), asked("payrollPayslip")];
   await page.getByRole("button", { name: "Files" }).click();
   const slips = await saved("payslips.pdf", () => page.getByRole("menuitem", { name: "All payslips (PDF)" }).click());
   assert.equal(slips.subarray(0, 4).toString("latin1"), "%PDF");
+  assert.deepEqual([asked("payrollRunPayslips") - pagesAsked, asked("payrollPayslip") - singlesAsked], [1, 0]);
+  const slipsText = slips.toString("latin1");
+  assert.equal(slipsText.match(/\/Type \/Page\b/g)?.length, 2, "a page for each of the two employees");
+  // Each page's subtitle starts with its employee's name.
+  for (const name of ["Achieng Otieno", "Kamau Njoroge"]) assert.ok(slipsText.includes(`(${name} \xb7 `), name);
 
   // The P9 card of the year, as PDF and as the engine's CSV.
   await go("/payroll?tab=employees");
