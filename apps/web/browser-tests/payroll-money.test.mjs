@@ -110,7 +110,7 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   // The M-PESA bulk file and the bank file, as the engine wrote them.
   await page.getByRole("button", { name: "Files" }).click();
   const mpesa = await saved("mpesa.csv", () => page.getByRole("menuitem", { name: "M-PESA bulk file" }).click());
-  assert.match(mpesa.toString("utf8").replace(/^\uFEFF/, ""), /^Mobile Number,/);
+  assert.match(mpesa.toString("utf8"), /^Mobile Number,/);
   assert.match(mpesa.toString("utf8"), /254712345678/);
   await page.getByRole("button", { name: "Files" }).click();
   await page.getByRole("menuitem", { name: "Bank file" }).click();
@@ -134,13 +134,14 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const bank = await saved("bank.csv", () => dialog(page).getByRole("button", { name: "Download" }).click());
   assert.match(bank.toString("utf8"), /0123456789/);
   assert.doesNotMatch(bank.toString("utf8"), /254712345678/, "M-PESA pay stays out of the bank file");
-  // The returns and the lines, each as the engine wrote it.
+  // The returns as the engine wrote them, without a byte order mark (iTax refuses a P10
+  // upload that starts with one); the lines, for a spreadsheet, with one.
   for (const [item, name, start] of [
-    ["PAYE return (P10)", "p10.csv", /^(\uFEFF)?A123456789B,Achieng Otieno,Resident/],
-    ["NSSF return", "nssf.csv", /^(\uFEFF)?PAYROLL NUMBER,SURNAME/],
-    ["SHIF return", "shif.csv", /^(\uFEFF)?ID Number,Employee Name,SHA Number/],
-    ["Housing levy return", "ahl.csv", /^(\uFEFF)?Member Number \(ID Number\),Member Name/],
-    ["Lines (CSV)", "lines.csv", /^(\uFEFF)?period,/],
+    ["PAYE return (P10)", "p10.csv", /^A123456789B,Achieng Otieno,Resident/],
+    ["NSSF return", "nssf.csv", /^PAYROLL NUMBER,SURNAME/],
+    ["SHIF return", "shif.csv", /^ID Number,Employee Name,SHA Number/],
+    ["Housing levy return", "ahl.csv", /^Member Number \(ID Number\),Member Name/],
+    ["Lines (CSV)", "lines.csv", /^\uFEFFperiod,/],
   ]) {
     await page.getByRole("button", { name: "Files" }).click();
     const file = await saved(name, () => page.getByRole("menuitem", { name: item }).click());

@@ -334,6 +334,24 @@ describe("a recorded run's files", () => {
     // One page of the PDF per employee.
     expect(text(engine.saved[0]!.bytes).match(/\/Type\s*\/Page\b/g)).toHaveLength(employees);
   });
+
+  it.each([
+    ["PAYE return (P10)", "payrollStatutoryFile"],
+    ["M-PESA bulk file", "payrollMpesaFile"],
+  ])("saves the %s exactly as the engine wrote it, with no byte order mark", async (item, method) => {
+    const csv = "A123456789Z,Achieng Otieno,Resident,Primary Employee";
+    engine.db[method] = vi.fn(async () => ({ filename: "paye-2026-12-r1.csv", csv, warnings: [] }));
+    await choose(item);
+    await waitFor(() => expect(engine.saved).toHaveLength(1));
+    expect(engine.saved[0]!.bytes).toEqual(new TextEncoder().encode(csv));
+  });
+
+  it("saves the run's lines for a spreadsheet with a byte order mark", async () => {
+    engine.db.exportPayrollCsv = vi.fn(async () => "Employee,Net\r\nAchieng Otieno,39029.15");
+    await choose("Lines (CSV)");
+    await waitFor(() => expect(engine.saved).toHaveLength(1));
+    expect(text(engine.saved[0]!.bytes)).toBe("\uFEFFEmployee,Net\r\nAchieng Otieno,39029.15");
+  });
 });
 
 it("approving a run nobody else signed off: the engine asks, and the tick lets it through", async () => {

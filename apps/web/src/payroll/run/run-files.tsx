@@ -9,7 +9,7 @@ import { payslipDocument } from "../payroll-documents";
 import type { PayrollFile, PayrollLine, PayrollRun, Payslip, RunPayslips } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
-import { saveEngineCsv, savePdf } from "../page/payroll-save";
+import { saveEngineCsv, savePdf, saveSpreadsheetCsv } from "../page/payroll-save";
 
 const BANKS = Object.keys(WORDS.banks) as (keyof typeof WORDS.banks)[];
 const RETURNS = [
@@ -72,7 +72,7 @@ export function RunFiles({ run }: { run: PayrollRun }) {
   const saveLines = async () => {
     try {
       const csv = (await db.exportPayrollCsv(run.id)) as string;
-      await saveEngineCsv({ filename: `payroll-${run.period}-lines.csv`, csv });
+      await saveSpreadsheetCsv(csv, `payroll-${run.period}-lines.csv`);
     } catch (error) {
       toast.error(engineSentence(error));
     }
