@@ -41,8 +41,8 @@ using Args = std::span<const core::Json>;
 core::Result<core::Json> payslip_body(BooksContext& books, std::string_view, Args args) {
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string employee_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
-  const PayslipData payslip = TAVORO_TRY(build_payslip(books, run_id, employee_id));
-  return serialize_payslip(payslip);
+  PayslipData payslip = TAVORO_TRY(build_payslip(books, run_id, employee_id));
+  return payslip_reply(std::move(payslip), caller_grants(books));
 }
 
 core::Result<core::Json> run_payslips_body(BooksContext& books, std::string_view, Args args) {
@@ -51,10 +51,13 @@ core::Result<core::Json> run_payslips_body(BooksContext& books, std::string_view
   if (page.limit < 1 || page.limit > kMaxPayslipsPerPage) {
     return std::unexpected(core::invalid_input("Ask for 1 to 500 payslips at a time"));
   }
-  const RunPayslips found =
+  RunPayslips found =
       TAVORO_TRY(build_run_payslips(books, run_id, page.offset.value_or(0), page.limit));
   core::Json payslips = core::Json::array();
-  for (const PayslipData& payslip : found.payslips) payslips.push_back(serialize_payslip(payslip));
+  const GrantQuestion holds = caller_grants(books);
+  for (PayslipData& payslip : found.payslips) {
+    payslips.push_back(payslip_reply(std::move(payslip), holds));
+  }
   return core::Json{{"payslips", std::move(payslips)}, {"employees", found.employees}};
 }
 

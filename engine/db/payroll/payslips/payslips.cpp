@@ -165,6 +165,11 @@ core::Json serialize_payslip(const PayslipData& payslip) {
   return out;
 }
 
+core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds) {
+  redact_employee(payslip.line.employee, holds);
+  return serialize_payslip(payslip);
+}
+
 std::vector<std::string> payslip_text_lines(const PayslipData& payslip) {
   const PayrollLine& line = payslip.line;
   std::vector<std::string> lines = {

@@ -58,6 +58,9 @@ core::Result<RunPayslips> build_run_payslips(
     BooksContext& books, std::string_view run_id, std::size_t first = 0,
     std::size_t count = std::numeric_limits<std::size_t>::max());
 core::Json serialize_payslip(const PayslipData& payslip);
+// The payslip as a reply carries it: its line's employee redacted by the
+// caller's grants.
+core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds);
 
 // "•••• " and the last four characters (whole characters, never bytes), or the
 // text itself when it is shorter than four.

@@ -69,6 +69,9 @@ struct PayrollRun {
 
 // The served run, keys in order; a warning without a law is written null.
 core::Json serialize_payroll_run(const PayrollRun& run);
+// The run as a reply carries it: every line's employee redacted by the
+// caller's grants.
+core::Json payroll_run_reply(BooksContext& books, PayrollRun run);
 
 // SHA-256 hex over [payDate, periodStart, periodEnd, [[lineId, employeeId,
 // input]...]] as compact JSON: what a preparer signed off.

@@ -90,16 +90,16 @@ core::Result<core::Json> approve_body(BooksContext& books, std::string_view, Arg
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const ApprovePayrollOptions options =
       TAVORO_TRY(approve_payroll_options_from_json(argument_at(args, 1)));
-  const PayrollRun run = TAVORO_TRY(approve_payroll_run_method(books, run_id, options));
-  return serialize_payroll_run(run);
+  PayrollRun run = TAVORO_TRY(approve_payroll_run_method(books, run_id, options));
+  return payroll_run_reply(books, std::move(run));
 }
 
 core::Result<core::Json> reverse_body(BooksContext& books, std::string_view, Args args) {
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string date =
       TAVORO_TRY(core::read_checked_value<core::as_date>(argument_at(args, 1)));
-  const PayrollRun copy = TAVORO_TRY(reverse_payroll_run(books, run_id, date));
-  return serialize_payroll_run(copy);
+  PayrollRun copy = TAVORO_TRY(reverse_payroll_run(books, run_id, date));
+  return payroll_run_reply(books, std::move(copy));
 }
 
 }  // namespace
