@@ -195,6 +195,8 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const asked = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method).length;
   const [pagesAsked, singlesAsked] = [asked("payrollRunPayslips"), asked("payrollPayslip")];
   await page.getByRole("button", { name: "Files" }).click();
+  await page.getByRole("menuitem", { name: "All payslips (PDF)" }).waitFor();
+  await shot(page, "files");
   const slips = await saved("payslips.pdf", () => page.getByRole("menuitem", { name: "All payslips (PDF)" }).click());
   assert.equal(slips.subarray(0, 4).toString("latin1"), "%PDF");
   assert.deepEqual([asked("payrollRunPayslips") - pagesAsked, asked("payrollPayslip") - singlesAsked], [1, 0]);
@@ -210,6 +212,7 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const p9 = await saved("p9.pdf", () => dialog(page).getByRole("button", { name: "PDF" }).click());
   assert.equal(p9.subarray(0, 4).toString("latin1"), "%PDF");
   const p9csv = await saved("p9.csv", () => dialog(page).getByRole("button", { name: "CSV" }).click());
+  assert.match(p9csv.toString("utf8"), /^employeeId,name,kraPin,/, "the P9 data as the engine wrote it, no byte order mark");
   assert.match(p9csv.toString("utf8"), /Achieng Otieno/);
   await dialog(page).getByLabel("Year").fill("2019");
   await dialog(page).getByRole("button", { name: "PDF" }).click();
