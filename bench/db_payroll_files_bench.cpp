@@ -93,9 +93,9 @@ void BM_Payslips5000(benchmark::State& state) {
   PostedMonth& posted = month();
   for (auto _ : state) {
     auto payslips = build_run_payslips(posted.books, posted.run_id);
-    if (!payslips || payslips->size() != kEmployees) std::abort();
+    if (!payslips || payslips->payslips.size() != kEmployees) std::abort();
     std::size_t bytes = 0;
-    for (const PayslipData& payslip : *payslips) {
+    for (const PayslipData& payslip : payslips->payslips) {
       bytes += payroll_text_pdf("Payslip", payslip_text_lines(payslip)).size();
     }
     benchmark::DoNotOptimize(bytes);
@@ -117,6 +117,42 @@ void BM_PayslipPdfOf5000Run(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PayslipPdfOf5000Run)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// What the run screen asks for to print every payslip: the whole run through
+// the engine entry (reply redaction included), a page of 500 at a time, each
+// page written out as the host would send it.
+void BM_RunPayslipsMethod5000(benchmark::State& state) {
+  PostedMonth& posted = month();
+  for (auto _ : state) {
+    std::size_t printed = 0;
+    std::size_t bytes = 0;
+    for (std::size_t offset = 0; offset < static_cast<std::size_t>(kEmployees); offset += 500) {
+      const core::Json page =
+          bench_call(posted.books, "payrollRunPayslips",
+                     {core::Json(posted.run_id), core::Json{{"offset", offset}, {"limit", 500}}});
+      printed += page["payslips"].size();
+      bytes += page.dump().size();
+    }
+    if (printed != static_cast<std::size_t>(kEmployees)) std::abort();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["employees"] = kEmployees;
+}
+BENCHMARK(BM_RunPayslipsMethod5000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same one payslip at a time, as the screen used to ask: one call here,
+// 5,000 of them for the run.
+void BM_PayslipMethodOf5000Run(benchmark::State& state) {
+  PostedMonth& posted = month();
+  int next = 0;
+  for (auto _ : state) {
+    const std::string employee_id = "e-" + std::to_string(next++ % kEmployees);
+    const core::Json payslip = bench_call(posted.books, "payrollPayslip",
+                                          {core::Json(posted.run_id), core::Json(employee_id)});
+    benchmark::DoNotOptimize(payslip);
+  }
+}
+BENCHMARK(BM_PayslipMethodOf5000Run)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 }  // namespace tavoro::db

@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 413}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 414}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -57,7 +57,7 @@ TEST(Registry, RowCountsPerPermission) {
       {"hr.view", 65},
       {"money.edit", 53},
       {"money.view", 39},
-      {"payroll.view", 36},
+      {"payroll.view", 37},
       {"sales.view", 34},
       {"sales.edit", 33},
       {"purchases.view", 30},
@@ -107,7 +107,7 @@ TEST(Registry, RowCountsPerModule) {
       {"leave", 25},
       {"locations", 18},
       {"payment_runs", 18},
-      {"payroll", 49},
+      {"payroll", 50},
       {"performance", 13},
       {"purchase_orders", 17},
       {"purchases", 30},

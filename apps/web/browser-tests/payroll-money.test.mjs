@@ -1,7 +1,7 @@
 // A pay run's money in Chromium through the real engine: a salary advance given, a run
 // refused in a locked month, a run approved and recorded (its journal balances), the
 // M-PESA and bank files, one employee paid and the payment undone, PAYE settled, the
-// advance recovered, a payslip and the P9 card as PDF, and the reversal opening its copy;
+// advance recovered, a payslip, every payslip of the run and the P9 card as PDF, and the reversal opening its copy;
 // the pages 390 px wide. Screenshots go to build/web-screenshots/payroll-money-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -110,7 +110,7 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   // The M-PESA bulk file and the bank file, as the engine wrote them.
   await page.getByRole("button", { name: "Files" }).click();
   const mpesa = await saved("mpesa.csv", () => page.getByRole("menuitem", { name: "M-PESA bulk file" }).click());
-  assert.match(mpesa.toString("utf8").replace(/^\uFEFF/, ""), /^Mobile Number,/);
+  assert.match(mpesa.toString("utf8"), /^Mobile Number,/);
   assert.match(mpesa.toString("utf8"), /254712345678/);
   await page.getByRole("button", { name: "Files" }).click();
   await page.getByRole("menuitem", { name: "Bank file" }).click();
@@ -134,13 +134,14 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const bank = await saved("bank.csv", () => dialog(page).getByRole("button", { name: "Download" }).click());
   assert.match(bank.toString("utf8"), /0123456789/);
   assert.doesNotMatch(bank.toString("utf8"), /254712345678/, "M-PESA pay stays out of the bank file");
-  // The returns and the lines, each as the engine wrote it.
+  // The returns as the engine wrote them, without a byte order mark (iTax refuses a P10
+  // upload that starts with one); the lines, for a spreadsheet, with one.
   for (const [item, name, start] of [
-    ["PAYE return (P10)", "p10.csv", /^(\uFEFF)?A123456789B,Achieng Otieno,Resident/],
-    ["NSSF return", "nssf.csv", /^(\uFEFF)?PAYROLL NUMBER,SURNAME/],
-    ["SHIF return", "shif.csv", /^(\uFEFF)?ID Number,Employee Name,SHA Number/],
-    ["Housing levy return", "ahl.csv", /^(\uFEFF)?Member Number \(ID Number\),Member Name/],
-    ["Lines (CSV)", "lines.csv", /^(\uFEFF)?period,/],
+    ["PAYE return (P10)", "p10.csv", /^A123456789B,Achieng Otieno,Resident/],
+    ["NSSF return", "nssf.csv", /^PAYROLL NUMBER,SURNAME/],
+    ["SHIF return", "shif.csv", /^ID Number,Employee Name,SHA Number/],
+    ["Housing levy return", "ahl.csv", /^Member Number \(ID Number\),Member Name/],
+    ["Lines (CSV)", "lines.csv", /^\uFEFFperiod,/],
   ]) {
     await page.getByRole("button", { name: "Files" }).click();
     const file = await saved(name, () => page.getByRole("menuitem", { name: item }).click());
@@ -190,9 +191,19 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   assert.equal(slip.subarray(0, 4).toString("latin1"), "%PDF");
   assert.ok(slip.length > 500);
   await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  // Every payslip of the run in one PDF, a page each, from one call for the whole run.
+  const asked = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method).length;
+  const [pagesAsked, singlesAsked] = [asked("payrollRunPayslips"), asked("payrollPayslip")];
   await page.getByRole("button", { name: "Files" }).click();
+  await page.getByRole("menuitem", { name: "All payslips (PDF)" }).waitFor();
+  await shot(page, "files");
   const slips = await saved("payslips.pdf", () => page.getByRole("menuitem", { name: "All payslips (PDF)" }).click());
   assert.equal(slips.subarray(0, 4).toString("latin1"), "%PDF");
+  assert.deepEqual([asked("payrollRunPayslips") - pagesAsked, asked("payrollPayslip") - singlesAsked], [1, 0]);
+  const slipsText = slips.toString("latin1");
+  assert.equal(slipsText.match(/\/Type \/Page\b/g)?.length, 2, "a page for each of the two employees");
+  // Each page's subtitle starts with its employee's name.
+  for (const name of ["Achieng Otieno", "Kamau Njoroge"]) assert.ok(slipsText.includes(`(${name} \xb7 `), name);
 
   // The P9 card of the year, as PDF and as the engine's CSV.
   await go("/payroll?tab=employees");
@@ -201,6 +212,7 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const p9 = await saved("p9.pdf", () => dialog(page).getByRole("button", { name: "PDF" }).click());
   assert.equal(p9.subarray(0, 4).toString("latin1"), "%PDF");
   const p9csv = await saved("p9.csv", () => dialog(page).getByRole("button", { name: "CSV" }).click());
+  assert.match(p9csv.toString("utf8"), /^employeeId,name,kraPin,/, "the P9 data as the engine wrote it, no byte order mark");
   assert.match(p9csv.toString("utf8"), /Achieng Otieno/);
   await dialog(page).getByLabel("Year").fill("2019");
   await dialog(page).getByRole("button", { name: "PDF" }).click();

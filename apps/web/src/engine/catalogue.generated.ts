@@ -476,6 +476,7 @@ const POLICY_ROWS = {
   "payrollBalances": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },
   "payrollPayments": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },
   "payrollPayslip": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },
+  "payrollRunPayslips": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },
   "exportEmployeesCsv": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },
   "exportPayrollCsv": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },
   "payrollDue": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },

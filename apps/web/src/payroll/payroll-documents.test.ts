@@ -1,6 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { makeMoney, renderTablesPdf } from "@/kit";
 import { p9Document, payslipDocument } from "./payroll-documents";
-import type { P9Card, Payslip } from "./payroll-types";
+import { P9_AMOUNTS, type P9Card, type Payslip } from "./payroll-types";
+
+vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 
 const definition = (id: string, name: string, kind: "earning" | "deduction", treatment = "ordinary") => ({ id, name, kind, treatment, taxable: true, pensionable: false, active: true }) as never;
 
@@ -78,5 +81,20 @@ describe("a P9 card", () => {
       ["Total", 10_000_000, 1_169_170],
     ]);
     expect(table!.subtitle).toBe("Achieng Otieno · Employer Duka · Employer PIN P051234567X");
+  });
+
+  it("prints every figure whole, however large", () => {
+    // A month of 900,000.00 and more in every column, and totals in the tens of millions.
+    const figures = (base: number) => Object.fromEntries(P9_AMOUNTS.map((key, i) => [key, base + i * 1_111_111])) as never;
+    const months = Array.from({ length: 12 }, (_, i) => ({ month: i + 1, runIds: [`r${i}`], amounts: figures(90_000_000 + i * 99_999_999) }));
+    const card: P9Card = { employeeId: "e1", name: "Achieng Otieno", kraPin: "A123456789B", businessName: "Duka", businessPin: null, months, totals: figures(9_876_543_210) };
+    const money = makeMoney("KES", "en-KE");
+    const pdf = new TextDecoder("latin1").decode(renderTablesPdf(p9Document(2026, [card]), { business: "Duka", money, locale: "en-KE", today: "2026-12-31" }));
+    const texts = [...pdf.matchAll(/\(((?:\\.|[^\\)])*)\) Tj/g)].map((found) => found[1]!.replace(/\\(.)/g, "$1"));
+    const [table] = p9Document(2026, [card]).tables;
+    const shown = table!.rows.flatMap((row) => row.cells.filter((cell): cell is number => typeof cell === "number"));
+    expect(shown.length).toBeGreaterThan(100);
+    for (const amount of shown) expect(texts).toContain(money.exact(amount));
+    expect(texts.filter((text) => text.includes("\x85"))).toEqual([]);
   });
 });

@@ -15,12 +15,19 @@ import type { PayrollRun } from "./payroll-types";
 configure({ asyncUtilTimeout: 5_000 });
 vi.setConfig({ testTimeout: 30_000 });
 
-const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[] }));
+const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[], saved: [] as { name: string; bytes: Uint8Array }[] }));
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] ?? (async () => null) }) }));
+vi.mock("@/files/save", () => ({
+  saveFile: async (contents: Blob, name: string) => {
+    engine.saved.push({ name, bytes: new Uint8Array(await contents.arrayBuffer()) });
+    return true;
+  },
+}));
 vi.mock("@/notify/notify", () => ({
   toast: {
     success: (title: string) => void engine.toasts.push(title),
+    warning: (title: string) => void engine.toasts.push(`warning: ${title}`),
     error: (title: string) => void engine.toasts.push(`error: ${title}`),
   },
 }));
@@ -82,6 +89,7 @@ beforeEach(() => {
   setWindowWidth(1280);
   queryClient.clear();
   engine.toasts = [];
+  engine.saved = [];
   engine.db = { employees: vi.fn(async () => []), payrollRuns: vi.fn(async () => []), payrollRun: vi.fn(async (id: string) => run({ id })) };
 });
 
@@ -277,6 +285,72 @@ describe("a recorded run's money", () => {
     await user.click(within(dialog).getByRole("button", { name: "Settle" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(engine.db.settlePayroll).toHaveBeenLastCalledWith({ runId: "r1", payee: { kind: "liability", liability: "payePayable" }, statementLineId: "sl1", note: null });
+  });
+});
+
+describe("a recorded run's files", () => {
+  const employees = 501;
+  const lineOf = (n: number) => ({
+    id: `l${n}`, runId: "r1", employee: { id: `e${n}`, data: { name: `Employee ${n}`, jobTitle: null }, warnings: [] },
+    input: { basicPay: 5_000_000, basicUnitsMilli: null, items: [], overrides: [], hrNote: null }, warnings: [], hrSnapshot: null,
+  });
+  const recorded = () => run({ status: "approved", entryId: "en1", lines: Array.from({ length: employees }, (_, n) => lineOf(n)) as never });
+  const slipOf = (n: number) => ({
+    businessName: "Duka", businessPin: null, period: "2026-12", label: "December 2026", payDate: "2026-12-31", status: "approved", reversed: false, paymentMethod: "Cash",
+    line: { ...lineOf(n), basicAmount: 5_000_000, itemAmounts: [], result: { gross: 5_000_000, paye: 0, nssf: { employee: 0 }, shif: 0, ahl: { employee: 0 }, totalDeductions: 0, netPay: 5_000_000 } },
+    ytd: totals,
+  });
+  const text = (bytes: Uint8Array) => new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes);
+
+  beforeEach(() => {
+    engine.db.payrollRun = vi.fn(async () => recorded());
+    engine.db.payrollPayments = vi.fn(async () => []);
+    engine.db.payrollBalances = vi.fn(async () => []);
+    engine.db.listAccounts = vi.fn(async () => []);
+    engine.db.listStatementLines = vi.fn(async () => []);
+  });
+
+  const choose = async (item: string) => {
+    const user = userEvent.setup();
+    open("/payroll/r1");
+    await user.click(await screen.findByRole("button", { name: "Files" }));
+    await user.click(await screen.findByRole("menuitem", { name: item }));
+  };
+
+  it("prints every payslip of the run from one call per page of the engine's, never one per employee", async () => {
+    engine.db.payrollPayslip = vi.fn(async () => slipOf(0));
+    engine.db.payrollRunPayslips = vi.fn(async (_run: string, page: { offset: number; limit: number }) => ({
+      payslips: Array.from({ length: Math.max(0, Math.min(page.limit, employees - page.offset)) }, (_, n) => slipOf(page.offset + n)),
+      employees,
+    }));
+    await choose("All payslips (PDF)");
+    await waitFor(() => expect(engine.saved).toHaveLength(1));
+    expect(engine.db.payrollRunPayslips.mock.calls).toEqual([
+      ["r1", { offset: 0, limit: 500 }],
+      ["r1", { offset: 500, limit: 500 }],
+    ]);
+    expect(engine.db.payrollPayslip).not.toHaveBeenCalled();
+    expect(engine.saved[0]!.name).toBe("Payslips December 2026");
+    // One page of the PDF per employee.
+    expect(text(engine.saved[0]!.bytes).match(/\/Type\s*\/Page\b/g)).toHaveLength(employees);
+  });
+
+  it.each([
+    ["PAYE return (P10)", "payrollStatutoryFile"],
+    ["M-PESA bulk file", "payrollMpesaFile"],
+  ])("saves the %s exactly as the engine wrote it, with no byte order mark", async (item, method) => {
+    const csv = "A123456789Z,Achieng Otieno,Resident,Primary Employee";
+    engine.db[method] = vi.fn(async () => ({ filename: "paye-2026-12-r1.csv", csv, warnings: [] }));
+    await choose(item);
+    await waitFor(() => expect(engine.saved).toHaveLength(1));
+    expect(engine.saved[0]!.bytes).toEqual(new TextEncoder().encode(csv));
+  });
+
+  it("saves the run's lines for a spreadsheet with a byte order mark", async () => {
+    engine.db.exportPayrollCsv = vi.fn(async () => "Employee,Net\r\nAchieng Otieno,39029.15");
+    await choose("Lines (CSV)");
+    await waitFor(() => expect(engine.saved).toHaveLength(1));
+    expect(text(engine.saved[0]!.bytes)).toBe("\uFEFFEmployee,Net\r\nAchieng Otieno,39029.15");
   });
 });
 

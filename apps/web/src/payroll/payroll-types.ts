@@ -228,6 +228,12 @@ export interface Payslip {
   paymentMethod: string;
 }
 
+/** A page of a run's payslips, and how many employees the whole run pays. */
+export interface RunPayslips {
+  payslips: Payslip[];
+  employees: number;
+}
+
 export const P9_AMOUNTS = [
   "basic",
   "benefits",

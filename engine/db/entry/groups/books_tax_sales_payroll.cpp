@@ -120,6 +120,7 @@ constexpr std::string_view kBooksTaxSalesPayrollMethods[] = {
     "payrollPayslip",
     "exportEmployeesCsv",
     "exportPayrollCsv",
+    "payrollRunPayslips",
 };
 
 constexpr std::array kBooksTaxSalesPayrollOrder{MethodNames{kBooksTaxSalesPayrollMethods}};

@@ -9,6 +9,7 @@
 #include "db/hr/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/employees/people_reads.hpp"
+#include "db/payroll/employees/reply_redaction.hpp"
 
 namespace tavoro::db {
 
@@ -58,9 +59,7 @@ core::Result<std::vector<Employee>> list_payroll_employees(BooksContext& books) 
   TAVORO_TRY(require_hr_permission(books, "payroll.view"));
   const std::string today = TAVORO_TRY(books_today(books));
   std::vector<PayEmployeeAsOf> states = TAVORO_TRY(all_pay_employees_as_of(books, today));
-  const GrantQuestion holds = [&books](std::string_view grant) {
-    return hr_permission_held(books, grant);
-  };
+  const GrantQuestion holds = caller_grants(books);
   std::vector<Employee> employees;
   employees.reserve(states.size());
   for (PayEmployeeAsOf& state : states) {

@@ -4,7 +4,6 @@
 
 #include "core/result.hpp"
 #include "db/payroll/employees/employee_input.hpp"
-#include "db/payroll/employees/employee_list.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -28,12 +27,16 @@ void redact_value(core::Json& value, const GrantQuestion& holds) {
 
 }  // namespace
 
+GrantQuestion caller_grants(BooksContext& books) {
+  return [&books](std::string_view grant) { return hr_permission_held(books, grant); };
+}
+
+void redact_employee(Employee& employee, const GrantQuestion& holds) {
+  redact_employee_fields(employee.data, holds);
+}
+
 core::Status redact_employee_reply(core::Json& reply, BooksContext& books) {
-  // The grants are asked afresh for every record: a walk keeps nothing.
-  const GrantQuestion holds = [&books](std::string_view grant) {
-    return hr_permission_held(books, grant);
-  };
-  redact_value(reply, holds);
+  redact_value(reply, caller_grants(books));
   return {};
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "db/payroll/payroll.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/posted_run.hpp"
 #include "db/payroll_links/payroll_links.hpp"
 
 namespace tavoro::db {
@@ -164,6 +166,79 @@ TEST_F(ReplyRedaction, TheEntryRedactsEveryReplyAndASecondPassKeepsLongMasks) {
   EXPECT_EQ(reply["data"]["paymentMethod"]["account"], std::string(kBullets) + "789");
   const core::Json again = redacted(reply);
   EXPECT_EQ(again["data"]["paymentMethod"]["account"], std::string(kBullets) + "789");
+}
+
+class TypedRedaction : public test_support::PostedRunTest {
+ public:
+  // The reply as the method's body builds it, before the entry walks it.
+  core::Json body_reply(std::string_view method, const std::vector<core::Json>& args) {
+    for (const BindingTable& table : payroll_bindings()) {
+      for (const MethodBinding& binding : table) {
+        if (binding.name != method || binding.body == nullptr) continue;
+        auto reply = binding.body(books(), method, args);
+        EXPECT_TRUE(reply) << method << ": " << reply.error().message;
+        return reply ? std::move(*reply) : core::Json();
+      }
+    }
+    ADD_FAILURE() << method << " is not bound";
+    return core::Json();
+  }
+
+  core::Json walked(core::Json reply) {
+    const auto done = redact_employee_reply(reply, books());
+    EXPECT_TRUE(done) << done.error().message;
+    return reply;
+  }
+};
+
+void collect_employee_data(const core::Json& value, std::vector<core::Json>& found) {
+  if (value.is_array()) {
+    for (const core::Json& element : value) collect_employee_data(element, found);
+  } else if (value.is_object()) {
+    if (const auto employee = value.find("employee");
+        employee != value.end() && employee->is_object() && employee->contains("data")) {
+      found.push_back((*employee)["data"]);
+    }
+    for (const auto& member : value.items()) collect_employee_data(member.value(), found);
+  }
+}
+
+// Runs, lines and payslips carry their employees redacted by the caller's
+// grants as their methods build them, so the entry's walk, which finds records
+// only where it can read them, finds nothing left to do.
+TEST_F(TypedRedaction, EachPayrollReplyIsRedactedByItsRecordsBeforeTheWalk) {
+  store_employee("e-wanjiru", full_record());
+  const std::string draft = create();
+  const std::string posted = create("2026-02", "2026-02-27");
+  post(posted);
+  const core::Json line = ok("payrollRun", {draft})["lines"][0];
+  const std::string line_id = line["id"];
+  books().session_actor = test_support::member_actor({"payroll.view", "payroll.edit"});
+  const struct {
+    std::string method;
+    std::vector<core::Json> args;
+  } replies[] = {
+      {"payrollRun", {draft}},
+      {"payrollRuns", {}},
+      {"previewPayrollLine", {line_id, line["input"]}},
+      {"updatePayrollLine", {line_id, line["input"]}},
+      {"payrollPayslip", {posted, "e-wanjiru"}},
+      {"payrollRunPayslips", {posted, core::Json{{"limit", 10}}}},
+      {"reversePayrollRun", {posted, "2026-03-31"}},
+  };
+  for (const auto& c : replies) {
+    const core::Json reply = body_reply(c.method, c.args);
+    std::vector<core::Json> records;
+    collect_employee_data(reply, records);
+    ASSERT_FALSE(records.empty()) << c.method;
+    for (const core::Json& data : records) {
+      EXPECT_TRUE(data["kraPin"].is_null()) << c.method;
+      EXPECT_FALSE(data.contains("dateOfBirth")) << c.method << " without hr.view";
+      EXPECT_EQ(data["personalPhone"], std::string(kBullets) + "678") << c.method;
+      EXPECT_FALSE(data.contains("sex")) << c.method << " without hr.sensitive";
+    }
+    EXPECT_EQ(walked(reply), reply) << c.method;
+  }
 }
 
 }  // namespace

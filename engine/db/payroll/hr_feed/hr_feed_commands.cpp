@@ -23,6 +23,11 @@ core::Result<core::Json> hr_pay_feed_body(BooksContext& books, std::string_view,
   if (!employee.is_string()) return std::unexpected(core::invalid_input("Enter a text value"));
   const std::string start = TAVORO_TRY(period_date(argument_at(args, 1)));
   const std::string end = TAVORO_TRY(period_date(argument_at(args, 2)));
+  // A period ending before it starts would be answered as one of no days.
+  if (!core::text_le(start, end)) {
+    return std::unexpected(
+        core::invalid_input("Choose a pay period that ends on or after it starts"));
+  }
   TAVORO_TRY(require_hr_permission(books, "payroll.view"));
   const HrPayFeed feed =
       TAVORO_TRY(gather_hr_pay_feed(books, employee.get<std::string>(), start, end, ""));

@@ -114,6 +114,8 @@ TEST_F(HrPayFeedTest, TheMethodReadsThreeValuesAndRefusesWhatItCannotUse) {
       {R"(["e-m","2026-03-01"])", fields},
       {R"(["e-m","2026-02-30","2026-03-31"])", fields},
       {R"(["e-x","2026-03-01","2026-03-31"])", "INVALID_INPUT: Employee not found"},
+      {R"(["e-m","2026-03-31","2026-03-01"])",
+       "INVALID_INPUT: Choose a pay period that ends on or after it starts"},
   };
   for (const auto& [args, expected] : cases) {
     EXPECT_EQ(refusal("hrPayFeed", test_support::json_args(args)), expected) << args;

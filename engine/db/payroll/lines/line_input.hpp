@@ -79,6 +79,10 @@ struct HrPayrollSnapshot {
 inline constexpr std::size_t kMaxLineItems = 100;
 inline constexpr std::size_t kMaxLineOverrides = 32;
 inline constexpr std::size_t kMaxOverrideReasonBytes = 2048;
+// An override stands in for one statutory figure of one employee's month: a
+// billion shillings either way is far beyond any, and a run of 10,000 such lines
+// still sums well inside the money range.
+inline constexpr core::Amount kMaxOverrideMinorUnits = 100'000'000'000;
 inline constexpr std::size_t kMaxHrNoteBytes = 1000;
 inline constexpr std::uint32_t kMaxBasicUnitsMilli = 1'000'000;
 

@@ -147,6 +147,11 @@ core::Json serialize_payroll_line(const PayrollLine& line) {
   return out;
 }
 
+core::Json payroll_line_reply(PayrollLine line, const GrantQuestion& holds) {
+  redact_employee(line.employee, holds);
+  return serialize_payroll_line(line);
+}
+
 namespace {
 
 // Each wanted item of a stored line, with its amount signed (a deduction counts

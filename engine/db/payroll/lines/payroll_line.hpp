@@ -15,6 +15,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/reply_redaction.hpp"
 #include "db/payroll/lines/line_input.hpp"
 #include "pack-ke/payroll_statutory.hpp"
 
@@ -49,6 +50,9 @@ struct PayrollLine {
 core::Result<PayrollLine> deserialize_payroll_line(std::string_view text);
 // All sixteen keys in order, hrSnapshot null when absent.
 core::Json serialize_payroll_line(const PayrollLine& line);
+// The line as a reply carries it (a preview, a run's line, a payslip's):
+// its employee redacted by the caller's grants. The stored line is untouched.
+core::Json payroll_line_reply(PayrollLine line, const GrantQuestion& holds);
 
 // A result as stored inside a line; every figure is required but a band's upTo.
 core::Result<KePayrollResult> ke_result_from_json(const core::Json& value);

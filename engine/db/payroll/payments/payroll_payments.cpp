@@ -383,8 +383,8 @@ core::Result<core::Json> undo_body(BooksContext& books, std::string_view, Args a
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string date =
       TAVORO_TRY(core::read_checked_value<core::as_date>(argument_at(args, 1)));
-  const PayrollRun run = TAVORO_TRY(undo_payroll_payment(books, id, date));
-  return serialize_payroll_run(run);
+  PayrollRun run = TAVORO_TRY(undo_payroll_payment(books, id, date));
+  return payroll_run_reply(books, std::move(run));
 }
 
 core::Result<core::Json> payments_body(BooksContext& books, std::string_view, Args args) {

@@ -1,5 +1,6 @@
-// payrollPayslip (two positional ids: the run and the employee) and payrollP9
-// (a year and, optionally, one employee). Both read only.
+// payrollPayslip (two positional ids: the run and the employee), payrollRunPayslips
+// (a run and the page of its employees wanted) and payrollP9 (a year and,
+// optionally, one employee). All read only.
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
@@ -20,13 +21,44 @@ constexpr auto record_fields(core::RecordTag<P9Input>) {
                                "employeeId", core::Presence::Optional));
 }
 
+// A page is bounded so that a run of thousands is printed in replies of a size
+// every host carries, each still reading the run only once.
+constexpr std::uint32_t kMaxPayslipsPerPage = 500;
+
+struct PayslipPage {
+  std::optional<std::uint32_t> offset{};
+  std::uint32_t limit = 0;
+};
+
+constexpr auto record_fields(core::RecordTag<PayslipPage>) {
+  using R = PayslipPage;
+  return core::fields(core::member<&R::offset, core::as_int<std::uint32_t>>("offset"),
+                      core::member<&R::limit, core::as_int<std::uint32_t>>("limit"));
+}
+
 using Args = std::span<const core::Json>;
 
 core::Result<core::Json> payslip_body(BooksContext& books, std::string_view, Args args) {
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string employee_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
-  const PayslipData payslip = TAVORO_TRY(build_payslip(books, run_id, employee_id));
-  return serialize_payslip(payslip);
+  PayslipData payslip = TAVORO_TRY(build_payslip(books, run_id, employee_id));
+  return payslip_reply(std::move(payslip), caller_grants(books));
+}
+
+core::Result<core::Json> run_payslips_body(BooksContext& books, std::string_view, Args args) {
+  const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const PayslipPage page = TAVORO_TRY(core::read_checked_record<PayslipPage>(argument_at(args, 1)));
+  if (page.limit < 1 || page.limit > kMaxPayslipsPerPage) {
+    return std::unexpected(core::invalid_input("Ask for 1 to 500 payslips at a time"));
+  }
+  RunPayslips found =
+      TAVORO_TRY(build_run_payslips(books, run_id, page.offset.value_or(0), page.limit));
+  core::Json payslips = core::Json::array();
+  const GrantQuestion holds = caller_grants(books);
+  for (PayslipData& payslip : found.payslips) {
+    payslips.push_back(payslip_reply(std::move(payslip), holds));
+  }
+  return core::Json{{"payslips", std::move(payslips)}, {"employees", found.employees}};
 }
 
 core::Result<core::Json> p9_body(BooksContext& books, std::string_view, Args args) {
@@ -40,6 +72,7 @@ core::Result<core::Json> p9_body(BooksContext& books, std::string_view, Args arg
 BindingTable payroll_payslip_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"payrollPayslip", payslip_body},
+      {"payrollRunPayslips", run_payslips_body},
       {"payrollP9", p9_body},
   };
   return kBindings;

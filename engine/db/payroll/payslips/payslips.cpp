@@ -3,6 +3,7 @@
 // lines and the payment details masked.
 #include "db/payroll/payslips/payslips.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "core/result.hpp"
@@ -127,17 +128,23 @@ core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view ru
   return payslip_of_line(books, run, *found, business);
 }
 
-core::Result<std::vector<PayslipData>> build_run_payslips(BooksContext& books,
-                                                          std::string_view run_id) {
+core::Result<RunPayslips> build_run_payslips(BooksContext& books, std::string_view run_id,
+                                             std::size_t first, std::size_t count) {
   const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
   const FrozenBusiness business = TAVORO_TRY(frozen_business(books, run.id));
   std::set<std::string_view> seen;
-  std::vector<PayslipData> out;
-  out.reserve(run.lines.size());
+  std::vector<const PayrollLine*> lines;
+  lines.reserve(run.lines.size());
   for (const PayrollLine& line : run.lines) {
-    if (!seen.insert(line.employee.id).second) continue;
-    PayslipData payslip = TAVORO_TRY(payslip_of_line(books, run, line, business));
-    out.push_back(std::move(payslip));
+    if (seen.insert(line.employee.id).second) lines.push_back(&line);
+  }
+  RunPayslips out{.payslips = {}, .employees = lines.size()};
+  const std::size_t begin = std::min(first, lines.size());
+  const std::size_t end = begin + std::min(count, lines.size() - begin);
+  out.payslips.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    PayslipData payslip = TAVORO_TRY(payslip_of_line(books, run, *lines[i], business));
+    out.payslips.push_back(std::move(payslip));
   }
   return out;
 }
@@ -156,6 +163,11 @@ core::Json serialize_payslip(const PayslipData& payslip) {
   out["ytd"] = payroll_totals_to_json(payslip.ytd);
   out["paymentMethod"] = payslip.payment_method;
   return out;
+}
+
+core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds) {
+  redact_employee(payslip.line.employee, holds);
+  return serialize_payslip(payslip);
 }
 
 std::vector<std::string> payslip_text_lines(const PayslipData& payslip) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,11 +46,21 @@ struct PayslipData {
 // the run has no line of theirs. Reads only.
 core::Result<PayslipData> build_payslip(BooksContext& books, std::string_view run_id,
                                         std::string_view employee_id);
-// The payslip of every employee of the run, in the run's line order, the run
-// read once: what build_payslip gives for each of them.
-core::Result<std::vector<PayslipData>> build_run_payslips(BooksContext& books,
-                                                          std::string_view run_id);
+struct RunPayslips {
+  std::vector<PayslipData> payslips{};
+  std::size_t employees = 0;  // in the whole run, for the pages still to come
+};
+
+// A page of the run's payslips, one per employee in the run's line order from
+// `first`, at most `count` of them, the run read once: what build_payslip gives
+// for each of them.
+core::Result<RunPayslips> build_run_payslips(
+    BooksContext& books, std::string_view run_id, std::size_t first = 0,
+    std::size_t count = std::numeric_limits<std::size_t>::max());
 core::Json serialize_payslip(const PayslipData& payslip);
+// The payslip as a reply carries it: its line's employee redacted by the
+// caller's grants.
+core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds);
 
 // "•••• " and the last four characters (whole characters, never bytes), or the
 // text itself when it is shorter than four.
@@ -124,7 +135,7 @@ core::Json serialize_payroll_p9(const PayrollP9& p9);
 // PAYE ..." lines and the year's totals.
 std::vector<std::string> p9_card_text_lines(const PayrollP9Employee& card);
 
-// payrollPayslip, payrollP9.
+// payrollPayslip, payrollRunPayslips, payrollP9.
 BindingTable payroll_payslip_bindings();
 
 }  // namespace tavoro::db

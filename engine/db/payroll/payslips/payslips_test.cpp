@@ -86,18 +86,47 @@ TEST_F(PayslipTest, APayslipCarriesTheLineMaskedAndTheYearToDate) {
   EXPECT_EQ(slip["ytd"]["net"], 7'044'165);
 }
 
-TEST_F(PayslipTest, TheRunsPayslipsAreEachEmployeesPayslip) {
+TEST_F(PayslipTest, TheRunsPayslipsComeByThePageEachTheEmployeesPayslip) {
   post(create("2026-02", "2026-02-27"));
   const std::string march = create("2026-03", "2026-03-27");
   const auto all = build_run_payslips(books(), march);
   ASSERT_TRUE(all) << all.error().message;
-  ASSERT_EQ(all->size(), 2U);
-  for (const PayslipData& payslip : *all) {
+  ASSERT_EQ(all->payslips.size(), 2U);
+  EXPECT_EQ(all->employees, 2U);
+  for (const PayslipData& payslip : all->payslips) {
     const auto one = build_payslip(books(), march, payslip.line.employee.id);
     ASSERT_TRUE(one);
     EXPECT_EQ(serialize_payslip(payslip), serialize_payslip(*one));
   }
-  EXPECT_EQ((*all)[0].ytd.net, 7'044'165);
+  EXPECT_EQ(all->payslips[0].ytd.net, 7'044'165);
+
+  // The method answers pages in line order, each payslip as payrollPayslip answers it.
+  const auto page = [&](Json wanted) { return ok("payrollRunPayslips", {Json(march), wanted}); };
+  const Json first = page({{"limit", 1}});
+  EXPECT_EQ(first["employees"], 2);
+  ASSERT_EQ(first["payslips"].size(), 1U);
+  EXPECT_EQ(first["payslips"][0], payslip(march, all->payslips[0].line.employee.id));
+  const Json second = page({{"offset", 1}, {"limit", 500}});
+  ASSERT_EQ(second["payslips"].size(), 1U);
+  EXPECT_EQ(second["payslips"][0], payslip(march, all->payslips[1].line.employee.id));
+  EXPECT_EQ(page({{"offset", 2}, {"limit", 10}})["payslips"], Json::array());
+
+  const std::string kPage = "INVALID_INPUT: Ask for 1 to 500 payslips at a time";
+  const std::string kFields = std::string("INVALID_INPUT: ") + std::string(core::kCheckFields);
+  const struct {
+    std::vector<Json> args;
+    std::string want;
+  } refused[] = {
+      {{Json(march), Json{{"limit", 0}}}, kPage},
+      {{Json(march), Json{{"limit", 501}}}, kPage},
+      {{Json(march), Json{{"offset", -1}, {"limit", 1}}}, kFields},
+      {{Json(march), Json{{"limit", 1}, {"size", 1}}}, kFields},
+      {{Json(march)}, kFields},
+      {{Json("no-run"), Json{{"limit", 1}}}, "INVALID_INPUT: Payroll run not found"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(refusal("payrollRunPayslips", c.args), c.want) << Json(c.args).dump();
+  }
 }
 
 TEST_F(PayslipTest, ARunWithoutTheEmployeeIsRefused) {

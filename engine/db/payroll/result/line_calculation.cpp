@@ -364,6 +364,10 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
     if (core::trim_ascii_blanks(one.reason).empty()) {
       return std::unexpected(core::invalid_input("Add a reason for each override"));
     }
+    if (one.amount < -kMaxOverrideMinorUnits || one.amount > kMaxOverrideMinorUnits) {
+      return std::unexpected(core::invalid_input(
+          "Enter overrides from -1,000,000,000.00 to 1,000,000,000.00 for " + person.name));
+    }
     if (one.amount < 0) warnings.emplace_back(kNegativeOverrideWarning);
     const auto index = static_cast<std::size_t>(one.figure);
     if (seen.test(index)) {

@@ -69,6 +69,9 @@ struct PayrollRun {
 
 // The served run, keys in order; a warning without a law is written null.
 core::Json serialize_payroll_run(const PayrollRun& run);
+// The run as a reply carries it: every line's employee redacted by the
+// caller's grants.
+core::Json payroll_run_reply(BooksContext& books, PayrollRun run);
 
 // SHA-256 hex over [payDate, periodStart, periodEnd, [[lineId, employeeId,
 // input]...]] as compact JSON: what a preparer signed off.
@@ -234,6 +237,12 @@ struct PayPeriodDays {
   std::string end{};
 };
 core::Result<PayPeriodDays> resolve_pay_period(const CreatePayrollRun& input);
+
+// Whether a run of these days may be paid on the date, whether it is created
+// with it, moved to it or opened on it as a reversal's copy: from the first day
+// to a year after the last. INVALID_INPUT otherwise. The lock date is checked
+// apart, where each of them checks it.
+core::Status check_pay_date_reach(const PayPeriodDays& days, std::string_view pay_date);
 
 // Resolves the period and employees and creates the draft with its lines in
 // one write; the new run.

@@ -308,6 +308,8 @@ TEST_F(PayrollRunTest, ASecondRunOfTheMonthIsReckonedWithPostedPayOnly) {
 }
 
 TEST_F(PayrollRunTest, EditsNeedANoteForHrFiguresAndOverridesKeepTheCalculation) {
+  const std::string kOverrideBounds =
+      "INVALID_INPUT: Enter overrides from -1,000,000,000.00 to 1,000,000,000.00 for Baraka";
   const Json run = create();
   const std::string line_id = line_of(run, "e-baraka")["id"];
   Json input = input_of(run, "e-baraka");
@@ -364,14 +366,34 @@ TEST_F(PayrollRunTest, EditsNeedANoteForHrFiguresAndOverridesKeepTheCalculation)
       {"unknown figure",
        {{{"figure", "Shif"}, {"amount", 1}, {"reason", "a"}}},
        std::string("INVALID_INPUT: ") + std::string(core::kCheckFields)},
+      {"PAYE of minus fifty trillion",
+       {{{"figure", "paye"}, {"amount", -5'000'000'000'000'000}, {"reason", "a"}}},
+       kOverrideBounds},
+      {"a cent beyond the top",
+       {{{"figure", "nssfEmployee"}, {"amount", 100'000'000'001}, {"reason", "a"}}},
+       kOverrideBounds},
+      {"a cent beyond the bottom, after a fair one",
+       {{{"figure", "shif"}, {"amount", 1}, {"reason", "a"}},
+        {{"figure", "housingEmployer"}, {"amount", -100'000'000'001}, {"reason", "b"}}},
+       kOverrideBounds},
   };
   const Json stored = ok("payrollRun", {run["id"]});
   for (const Case& c : cases) {
     Json bad = input;
     bad["overrides"] = c.overrides;
     EXPECT_EQ(refusal("updatePayrollLine", {line_id, bad}), c.want) << c.name;
+    EXPECT_EQ(refusal("previewPayrollLine", {line_id, bad}), c.want) << c.name;
+    EXPECT_EQ(refusal("updatePayrollLines",
+                      {run["id"], Json::array({{{"lineId", line_id}, {"input", bad}}})}),
+              c.want)
+        << c.name;
   }
   EXPECT_EQ(ok("payrollRun", {run["id"]}), stored);
+  // The bounds themselves are taken.
+  Json edge = input;
+  edge["overrides"] = {{{"figure", "paye"}, {"amount", -100'000'000'000}, {"reason", "a"}},
+                       {{"figure", "shif"}, {"amount", 100'000'000'000}, {"reason", "b"}}};
+  EXPECT_EQ(ok("previewPayrollLine", {line_id, edge})["result"]["paye"], -100'000'000'000);
 }
 
 TEST_F(PayrollRunTest, PreviewWritesNothingAndBulkUpdatesAreAllOrNothing) {
@@ -695,6 +717,49 @@ TEST_F(PayrollRunTest, LockDateHoldsTheRunsPayDate) {
   later["employeeIds"] = Json::array();
   ok("setLockDate", {"2026-03-31"});
   EXPECT_EQ(create(later)["postingDate"], "2026-04-02");
+}
+
+// Creating a March run, moving a draft's pay date and reversing a posted run
+// (entry dated 2026-03-31) on a date all keep to the same reach of dates.
+TEST_F(PayrollRunTest, APayDateIsKeptNearItsPeriodWhereverItIsSet) {
+  const std::string kReach =
+      "INVALID_INPUT: Choose a pay date from the pay period's first day to a year after its last "
+      "day";
+  const std::string kBeforePosting =
+      "INVALID_INPUT: Choose a correction date on or after the run's posting date";
+  const std::string kAnswered = "answered";
+  struct Case {
+    std::string date;
+    std::string created, moved, reversed;
+  };
+  const Case cases[] = {
+      {"1999-01-01", kReach, kReach, kReach},
+      {"2031-12-31", kReach, kReach, kReach},
+      {"2026-02-28", kReach, kReach, kReach},
+      {"2026-03-01", kAnswered, kAnswered, kBeforePosting},
+      {"2026-03-30", kAnswered, kAnswered, kBeforePosting},
+      {"2026-03-31", kAnswered, kAnswered, kAnswered},
+      {"2027-03-31", kAnswered, kAnswered, kAnswered},
+      {"2027-04-01", kReach, kReach, kReach},
+  };
+  for (const Case& c : cases) {
+    Json input = march_run();
+    input["payDate"] = c.date;
+    input["employeeIds"] = Json::array();
+    EXPECT_EQ(refusal("createPayrollRun", {input}), c.created) << c.date;
+    const std::string draft = create()["id"];
+    EXPECT_EQ(refusal("updatePayrollDate", {draft, c.date}), c.moved) << c.date;
+    const std::string posted = create()["id"];
+    post(posted);
+    EXPECT_EQ(refusal("reversePayrollRun", {posted, c.date}), c.reversed) << c.date;
+    if (c.reversed != kAnswered) {
+      EXPECT_EQ(ok("payrollRun", {posted})["reversalEntryId"], nullptr) << c.date;
+    }
+  }
+  // A year after the last day of February 2028 is the last day of February 2029.
+  const PayPeriodDays leap{.start = "2028-02-01", .end = "2028-02-29"};
+  EXPECT_TRUE(check_pay_date_reach(leap, "2029-02-28"));
+  EXPECT_FALSE(check_pay_date_reach(leap, "2029-03-01"));
 }
 
 TEST_F(PayrollRunTest, MethodsRefuseMalformedAndUnknownArguments) {

@@ -24,9 +24,9 @@ namespace {
 
 using Args = std::span<const core::Json>;
 
-core::Result<core::Json> run_reply(const core::Result<PayrollRun>& run) {
+core::Result<core::Json> run_reply(BooksContext& books, core::Result<PayrollRun> run) {
   if (!run) return std::unexpected(run.error());
-  return serialize_payroll_run(*run);
+  return payroll_run_reply(books, std::move(*run));
 }
 
 core::Result<PayrollLineInput> read_line_input_arg(const core::Json& argument) {
@@ -59,7 +59,7 @@ core::Result<PayrollLineUpdate> read_line_update(const core::Json& value) {
 
 core::Result<core::Json> payroll_run_body(BooksContext& books, std::string_view, Args args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
-  return run_reply(load_payroll_run(books, id));
+  return run_reply(books, load_payroll_run(books, id));
 }
 
 core::Result<core::Json> payroll_runs_body(BooksContext& books, std::string_view, Args) {
@@ -70,8 +70,8 @@ core::Result<core::Json> payroll_runs_body(BooksContext& books, std::string_view
   core::Json out = core::Json::array();
   for (const RowMap& row : rows) {
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-    const PayrollRun run = TAVORO_TRY(load_payroll_run(books, id));
-    out.push_back(serialize_payroll_run(run));
+    PayrollRun run = TAVORO_TRY(load_payroll_run(books, id));
+    out.push_back(payroll_run_reply(books, std::move(run)));
   }
   return out;
 }
@@ -101,29 +101,30 @@ core::Result<core::Json> period_totals_body(BooksContext& books, std::string_vie
 
 core::Result<core::Json> create_run_body(BooksContext& books, std::string_view, Args args) {
   const CreatePayrollRun input = TAVORO_TRY(create_payroll_run_from_json(argument_at(args, 0)));
-  return run_reply(check_pay_period(books, input));
+  return run_reply(books, check_pay_period(books, input));
 }
 
 core::Result<core::Json> update_date_body(BooksContext& books, std::string_view, Args args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string date =
       TAVORO_TRY(core::read_checked_value<core::as_date>(argument_at(args, 1)));
-  return run_reply(update_payroll_date(books, id, date));
+  return run_reply(books, update_payroll_date(books, id, date));
 }
 
 core::Result<core::Json> preview_line_body(BooksContext& books, std::string_view, Args args) {
   const std::string line_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const PayrollLineInput input = TAVORO_TRY(read_line_input_arg(argument_at(args, 1)));
-  const PayrollLine line = TAVORO_TRY(recalculate_payroll_line(books, line_id, input));
-  return serialize_payroll_line(line);
+  PayrollLine line = TAVORO_TRY(recalculate_payroll_line(books, line_id, input));
+  return payroll_line_reply(std::move(line), caller_grants(books));
 }
 
 core::Result<core::Json> update_line_body(BooksContext& books, std::string_view, Args args) {
   const std::string line_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   PayrollLineInput input = TAVORO_TRY(read_line_input_arg(argument_at(args, 1)));
   const std::string run_id = TAVORO_TRY(payroll_line_run(books, line_id));
-  return run_reply(update_payroll_lines(
-      books, run_id, {PayrollLineUpdate{.line_id = line_id, .input = std::move(input)}}));
+  return run_reply(books, update_payroll_lines(
+                              books, run_id,
+                              {PayrollLineUpdate{.line_id = line_id, .input = std::move(input)}}));
 }
 
 core::Result<core::Json> update_lines_body(BooksContext& books, std::string_view, Args args) {
@@ -137,18 +138,18 @@ core::Result<core::Json> update_lines_body(BooksContext& books, std::string_view
     PayrollLineUpdate update = TAVORO_TRY(read_line_update(value));
     updates.push_back(std::move(update));
   }
-  return run_reply(update_payroll_lines(books, run_id, updates));
+  return run_reply(books, update_payroll_lines(books, run_id, updates));
 }
 
 core::Result<core::Json> add_employees_body(BooksContext& books, std::string_view, Args args) {
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::vector<std::string> ids = TAVORO_TRY(read_checked_text_list_arg(argument_at(args, 1)));
-  return run_reply(add_payroll_employees(books, run_id, ids));
+  return run_reply(books, add_payroll_employees(books, run_id, ids));
 }
 
 core::Result<core::Json> remove_line_body(BooksContext& books, std::string_view, Args args) {
   const std::string line_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
-  return run_reply(remove_payroll_line(books, line_id));
+  return run_reply(books, remove_payroll_line(books, line_id));
 }
 
 core::Result<core::Json> submit_body(BooksContext& books, std::string_view, Args args) {
@@ -158,7 +159,7 @@ core::Result<core::Json> submit_body(BooksContext& books, std::string_view, Args
   SubmitPayrollOptions options;
   if (!third.is_null())
     options = TAVORO_TRY(core::read_checked_record<SubmitPayrollOptions>(third));
-  return run_reply(submit_payroll_run(books, run_id, preparer, options));
+  return run_reply(books, submit_payroll_run(books, run_id, preparer, options));
 }
 
 core::Result<core::Json> discard_body(BooksContext& books, std::string_view, Args args) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/arg_record.hpp"
+#include "core/book_dates.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
@@ -36,6 +37,14 @@ namespace {
 
 constexpr std::string_view kPeriodRange =
     "Choose a pay period of up to two months, ending after it starts";
+constexpr std::string_view kPayDateReach =
+    "Choose a pay date from the pay period's first day to a year after its last day";
+
+// The same day a year on; 29 February becomes 28 February.
+core::Result<std::string> a_year_after(std::string_view date) {
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(date));
+  return core::clamped_date(std::int64_t{day.year} + 1, day.month, day.day);
+}
 
 bool employed_during(const Employee& employee, PayFrequency frequency, const PayPeriodDays& days) {
   const EmployeeInput& data = employee.data;
@@ -87,6 +96,14 @@ core::Result<PayPeriodDays> resolve_pay_period(const CreatePayrollRun& input) {
   return days;
 }
 
+core::Status check_pay_date_reach(const PayPeriodDays& days, std::string_view pay_date) {
+  const std::string last = TAVORO_TRY(a_year_after(days.end));
+  if (!core::text_le(days.start, pay_date) || !core::text_le(pay_date, last)) {
+    return std::unexpected(core::invalid_input(kPayDateReach));
+  }
+  return {};
+}
+
 core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayrollRun& input) {
   std::optional<PayrollRun> created;
   // Every check runs inside the write, so the lock date, the employees and the
@@ -94,6 +111,7 @@ core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayro
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     TAVORO_TRY(check_lock_date(ctx, input.pay_date));
     const PayPeriodDays days = TAVORO_TRY(resolve_pay_period(input));
+    TAVORO_TRY(check_pay_date_reach(days, input.pay_date));
     const std::vector<Employee> registered = TAVORO_TRY(list_employee_pay_rows(ctx));
     std::vector<const Employee*> chosen;
     if (input.employee_ids) {
@@ -160,6 +178,7 @@ core::Result<PayrollRun> update_payroll_date(BooksContext& books, std::string_vi
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
     TAVORO_TRY(check_lock_date(ctx, pay_date));
+    TAVORO_TRY(check_pay_date_reach({run.period_start, run.period_end}, pay_date));
     TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_runs SET pay_date=? WHERE id=?",
                            {std::string(pay_date), run.id}));
     TAVORO_TRY(clear_payroll_prepared(ctx, run));

@@ -222,6 +222,12 @@ core::Json serialize_payroll_run(const PayrollRun& run) {
   return out;
 }
 
+core::Json payroll_run_reply(BooksContext& books, PayrollRun run) {
+  const GrantQuestion holds = caller_grants(books);
+  for (PayrollLine& line : run.lines) redact_employee(line.employee, holds);
+  return serialize_payroll_run(run);
+}
+
 core::Result<std::string> payroll_prepared_hash(std::string_view pay_date,
                                                 std::string_view period_start,
                                                 std::string_view period_end,

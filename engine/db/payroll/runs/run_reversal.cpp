@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
@@ -17,23 +18,24 @@ namespace tavoro::db {
 
 core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_view run_id,
                                              std::string_view correction_date) {
-  const PayrollRun checked = TAVORO_TRY(load_payroll_run(books, run_id));
-  if (checked.reversal_entry_id) {
-    return std::unexpected(core::invalid_input("This run was already reversed"));
-  }
-  if (!checked.entry_id) {
-    return std::unexpected(core::invalid_input("Record the run before reversing it"));
-  }
-  TAVORO_TRY(check_lock_date(books, correction_date));
   std::optional<PayrollRun> copy;
+  // Every check runs inside the write, so a reversal or a lock date made
+  // meanwhile is seen.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
-    // Read again inside the write, so a reversal made meanwhile is seen.
     const PayrollRun run = TAVORO_TRY(load_payroll_run(ctx, run_id));
     if (run.reversal_entry_id) {
       return std::unexpected(core::invalid_input("This run was already reversed"));
     }
     if (!run.entry_id) {
       return std::unexpected(core::invalid_input("Record the run before reversing it"));
+    }
+    TAVORO_TRY(check_lock_date(ctx, correction_date));
+    // The copy is paid on the correction date, so it must be a date its run may
+    // be paid on; and a correction cannot come before what it corrects.
+    TAVORO_TRY(check_pay_date_reach({run.period_start, run.period_end}, correction_date));
+    if (!core::text_le(run.posting_date, correction_date)) {
+      return std::unexpected(
+          core::invalid_input("Choose a correction date on or after the run's posting date"));
     }
     const JournalEntry entry = TAVORO_TRY(get_entry(ctx, *run.entry_id));
     EntryDraft reversal =
@@ -88,16 +90,16 @@ core::Result<core::Json> approve_body(BooksContext& books, std::string_view, Arg
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const ApprovePayrollOptions options =
       TAVORO_TRY(approve_payroll_options_from_json(argument_at(args, 1)));
-  const PayrollRun run = TAVORO_TRY(approve_payroll_run_method(books, run_id, options));
-  return serialize_payroll_run(run);
+  PayrollRun run = TAVORO_TRY(approve_payroll_run_method(books, run_id, options));
+  return payroll_run_reply(books, std::move(run));
 }
 
 core::Result<core::Json> reverse_body(BooksContext& books, std::string_view, Args args) {
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string date =
       TAVORO_TRY(core::read_checked_value<core::as_date>(argument_at(args, 1)));
-  const PayrollRun copy = TAVORO_TRY(reverse_payroll_run(books, run_id, date));
-  return serialize_payroll_run(copy);
+  PayrollRun copy = TAVORO_TRY(reverse_payroll_run(books, run_id, date));
+  return payroll_run_reply(books, std::move(copy));
 }
 
 }  // namespace

@@ -33,6 +33,26 @@ export function pdfCellText(cell: ExportCell, column: ExportColumn | undefined, 
   return cell;
 }
 
+/**
+ * The text size of a table's cells: the body size, or less when a figure would overflow its
+ * column, so that no amount is ever cut; the whole table is set alike to keep its rows even.
+ */
+function tableTextSize(rows: readonly ExportRow[], columns: readonly ExportColumn[], widths: readonly number[], ctx: PdfContext): number {
+  let size = BODY_SIZE;
+  for (const row of rows) {
+    if (isSpacer(row) || row.style === "heading" || row.style === "note") continue;
+    const font: PdfFont = row.style === "total" ? "F2" : "F1";
+    row.cells.forEach((cell, i) => {
+      if (!rightAligned(columns[i])) return;
+      const needed = measure(pdfCellText(cell, columns[i], ctx), font, BODY_SIZE);
+      const room = Math.max(0, (widths[i] ?? 0) - 2 * CELL_PAD);
+      // Rounded down, so the measure at the smaller size never lands a hair over the room.
+      if (needed > room) size = Math.min(size, Math.floor((BODY_SIZE * room * 100) / needed) / 100);
+    });
+  }
+  return size;
+}
+
 export function renderTablesPdf(doc: ExportDocument, ctx: PdfContext): Uint8Array {
   const landscape = doc.tables.some((table) => table.columns.length >= LANDSCAPE_FROM_COLUMNS);
   const pdf = new PdfWriter(landscape ? { width: A4.height, height: A4.width } : A4);
@@ -55,15 +75,16 @@ export function renderTablesPdf(doc: ExportDocument, ctx: PdfContext): Uint8Arra
     const total = table.columns.reduce((sum, column) => sum + columnWeight(column), 0) || 1;
     const widths = table.columns.map((column) => (columnWeight(column) / total) * usable);
     const lefts = widths.map((_, i) => MARGIN + widths.slice(0, i).reduce((sum, w) => sum + w, 0));
+    const size = tableTextSize(table.rows, table.columns, widths, ctx);
 
     const drawCells = (texts: string[], font: PdfFont, color: "dark" | "grey" = "dark") => {
       texts.forEach((text, i) => {
         const width = widths[i] ?? 0;
-        const fitted = truncate(text, font, BODY_SIZE, Math.max(0, width - 8));
+        const fitted = truncate(text, font, size, Math.max(0, width - 2 * CELL_PAD));
         const x = rightAligned(table.columns[i])
-          ? lefts[i]! + width - CELL_PAD - measure(fitted, font, BODY_SIZE)
+          ? lefts[i]! + width - CELL_PAD - measure(fitted, font, size)
           : lefts[i]!;
-        pdf.text(x, y, fitted, { font, size: BODY_SIZE, color });
+        pdf.text(x, y, fitted, { font, size, color });
       });
     };
     const drawHeader = () => {

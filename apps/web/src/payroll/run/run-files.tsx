@@ -6,10 +6,10 @@ import { db } from "@/engine/client";
 import { Button, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, Input, OfflineReason, RefusalAlert, ResponsiveDialog, Select, useMethodsAllowed, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { payslipDocument } from "../payroll-documents";
-import type { PayrollFile, PayrollLine, PayrollRun, Payslip } from "../payroll-types";
+import type { PayrollFile, PayrollLine, PayrollRun, Payslip, RunPayslips } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
-import { saveEngineCsv, savePdf } from "../page/payroll-save";
+import { saveEngineCsv, savePdf, saveSpreadsheetCsv } from "../page/payroll-save";
 
 const BANKS = Object.keys(WORDS.banks) as (keyof typeof WORDS.banks)[];
 const RETURNS = [
@@ -18,6 +18,19 @@ const RETURNS = [
   ["shif", WORDS.shifReturn],
   ["ahl", WORDS.ahlReturn],
 ] as const;
+
+/** The engine's largest page of payslips: a run of thousands comes in a few calls, each reading the run once. */
+const PAYSLIP_PAGE = 500;
+
+/** Every payslip of the run, page after page. */
+async function runPayslips(runId: string): Promise<Payslip[]> {
+  const slips: Payslip[] = [];
+  for (;;) {
+    const page = (await db.payrollRunPayslips(runId, { offset: slips.length, limit: PAYSLIP_PAGE })) as RunPayslips;
+    slips.push(...page.payslips);
+    if (page.payslips.length === 0 || slips.length >= page.employees) return slips;
+  }
+}
 
 /** The employees a payment file held back until a second person confirms their new pay details. */
 const HELD = "bank_detail_changed_before_run";
@@ -52,21 +65,21 @@ export function RunFiles({ run }: { run: PayrollRun }) {
   const mpesa = useMethodsAllowed("payrollMpesaFile");
   const returns = useMethodsAllowed("payrollStatutoryFile");
   const lines = useMethodsAllowed("exportPayrollCsv");
-  const payslips = useMethodsAllowed("payrollPayslip");
+  const payslips = useMethodsAllowed("payrollRunPayslips");
   // A reversed run is out of the books: its files would pay or file what is no longer owed.
   if (!run.entryId || run.reversalEntryId || !(bank || mpesa || returns || lines || payslips)) return null;
 
   const saveLines = async () => {
     try {
       const csv = (await db.exportPayrollCsv(run.id)) as string;
-      await saveEngineCsv({ filename: `payroll-${run.period}-lines.csv`, csv });
+      await saveSpreadsheetCsv(csv, `payroll-${run.period}-lines.csv`);
     } catch (error) {
       toast.error(engineSentence(error));
     }
   };
   const saveSlips = async () => {
     try {
-      const slips = await Promise.all(run.lines.map(async (line) => (await db.payrollPayslip(run.id, line.employee.id)) as Payslip));
+      const slips = await runPayslips(run.id);
       await savePdf(payslipDocument(slips), slips[0]?.businessName ?? "", format);
     } catch (error) {
       toast.error(engineSentence(error));
