@@ -245,7 +245,7 @@ TEST_F(InvoiceStockTest, TheCostOfSalesFollowsTheLines) {
 }
 
 TEST_F(InvoiceStockTest, RefusedSalesLeaveNothingBehind) {
-  ok("setBusinessProfile", {Json{{"allowNegativeStock", false}}});
+  // A new book asks before a sale takes stock below nothing.
   const std::string rice = item("Rice");
   buy(rice, 3, 100);
   const std::string old = item("Old rice");
