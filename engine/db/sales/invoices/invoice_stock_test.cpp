@@ -372,6 +372,52 @@ TEST_F(InvoiceStockTest, ASaleLineDrawsFromTheBatchItNames) {
   EXPECT_EQ(inventory_balance(), items_value());
 }
 
+TEST_F(InvoiceStockTest, ABatchNamedOnALineOfAnItemWithoutBatchesIsRefused) {
+  const std::string milk = item("Milk", {{"trackBatches", true}});
+  ok("recordStockMove", {Json{{"itemId", milk},
+                              {"date", "2024-01-10"},
+                              {"kind", "purchase"},
+                              {"quantity", 5},
+                              {"unitCost", 100},
+                              {"supplier", "Unga Ltd"},
+                              {"batchNo", "M1"}}});
+  const std::string milk_batch = rows_text("SELECT id AS a FROM stock_batches");
+  const std::string sugar = item("Sugar");
+  buy(sugar, 5, 100);
+  const std::string delivery = item("Delivery", Json{{"trackQuantity", false}});
+  const auto with_batch = [](Json line, std::string_view batch) {
+    line["batchId"] = batch;
+    return line;
+  };
+  const std::string written = rows_text(
+      "SELECT (SELECT COUNT(*) FROM invoices)||' '||(SELECT COUNT(*) FROM stock_moves)||' '||"
+      "(SELECT COUNT(*) FROM entries) AS a");
+  struct Case {
+    const char* name;
+    Json lines;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"another item's batch",
+       {sale_line(milk, 1), with_batch(sale_line(sugar, 1), milk_batch)},
+       "INVALID_INPUT: Line 2: Sugar does not track batches. Turn batches on for the item first"},
+      {"a batch that is nowhere",
+       {with_batch(sale_line(sugar, 1), "no-such-batch")},
+       "INVALID_INPUT: Line 1: Sugar does not track batches. Turn batches on for the item first"},
+      {"an item that keeps no stock",
+       {with_batch(sale_line(delivery, 1), milk_batch)},
+       "INVALID_INPUT: Line 1: Delivery does not track batches. Turn batches on for the item "
+       "first"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal("createInvoice", {invoice_input(c.lines)}), c.refusal) << c.name;
+    EXPECT_EQ(refusal("stockSalePreview", {c.lines}), c.refusal) << c.name;
+  }
+  EXPECT_EQ(rows_text("SELECT (SELECT COUNT(*) FROM invoices)||' '||(SELECT COUNT(*) FROM "
+                      "stock_moves)||' '||(SELECT COUNT(*) FROM entries) AS a"),
+            written);
+}
+
 TEST_F(InvoiceStockTest, CreditNotesReturnTheSaleMovesOldestFirst) {
   const std::string tea = item("Tea");
   buy(tea, 20, 100);
