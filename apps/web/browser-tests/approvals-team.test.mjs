@@ -1,7 +1,9 @@
 // Approvals on cloud books in Chromium, as a sales clerk whose ticket holds no right
 // to approve: the engine refuses the clerk's decision, the page offers none and the
 // navigation leads to no inbox, while the credit note the clerk sent waits under
-// "Sent by you" and the clerk withdraws it. Screenshots: approvals-team-*.png.
+// "Sent by you" and the clerk withdraws it; an approver kept to one branch decides
+// that branch's bills from the inbox and never sees another's. Screenshots:
+// approvals-team-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
@@ -68,4 +70,51 @@ test("a clerk without the right to approve is refused, is offered no decision, a
   assert.equal((await ok(book, OWNER, "approvalState", ["credit_note", held.id])).status, "withdrawn");
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "2-clerk-narrow");
+});
+
+test("an approver kept to one branch sees and decides only that branch's bills", async () => {
+  const approver = "akinyi@example.com";
+  fake.addUser({ email: approver, name: "Akinyi Otieno" });
+  const book = fake.addBook({
+    owner: OWNER,
+    name: "Duka la Matawi",
+    members: [{ email: approver, role: "custom", perms: ["approvals.approve", "purchases.view"] }],
+  });
+  await setUpCloudBook(fake, book, { owner: OWNER, name: "Duka la Matawi" });
+  for (const module of ["approvals", "dimensions"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
+  const branch = async (code, name) => (await ok(book, OWNER, "saveDimension", [{ kind: "branch", code, name }])).id;
+  const nairobi = await branch("NBO", "Nairobi");
+  const mombasa = await branch("MSA", "Mombasa");
+  await ok(book, OWNER, "saveApprovalPolicy", [{ docKind: "bill", minAmount: 0, steps: [{ kind: "role", id: "custom" }] }]);
+  const expense = (await ok(book, OWNER, "listAccounts")).find((each) => each.code === "6990").id;
+  const supplier = await ok(book, OWNER, "upsertContact", [{ name: "Pwani Supplies", kind: "supplier" }]);
+  const bill = async (branchId, unitPrice) => {
+    const draft = await ok(book, OWNER, "createBill", [
+      { contactId: supplier.id, issueDate: DAY, dueDate: DAY, dims: { branchId }, lines: [{ accountId: expense, description: "Supplies", quantity: 1, unitPrice, taxClass: "exempt", taxRateBps: 0 }] },
+    ]);
+    return ok(book, OWNER, "issueBill", [draft.id, null]);
+  };
+  const here = await bill(nairobi, 1_200_00);
+  const there = await bill(mombasa, 3_400_00);
+  book.members.find((member) => member.role === "custom").branchIds = [nairobi];
+
+  const refused = await rpc(book, approver, "decideApproval", ["bill", there.id, true, null]);
+  assert.equal(refused.body?.error?.code, "BRANCH_FORBIDDEN", JSON.stringify(refused));
+
+  harness.host.auth.token = fake.signIn(approver).token;
+  const page = await pageBeforeTheInterface(harness);
+  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: "Duka la Matawi" });
+  await page.goto("/approvals");
+  await page.getByRole("heading", { level: 1, name: "Approvals" }).waitFor({ timeout: 30_000 });
+  const waiting = page.locator('[data-slot="inbox-waiting"]');
+  const row = waiting.getByRole("listitem", { name: `Bill ${here.number}` });
+  await row.waitFor({ timeout: 20_000 });
+  assert.equal(await waiting.getByRole("listitem").count(), 1, "the other branch's bill is not offered");
+  await shot(page, "3-branch-approver");
+  await row.getByRole("button", { name: "Approve" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Approve" }).click();
+  await page.getByText("Nothing waits for your approval.").waitFor({ timeout: 20_000 });
+  assert.equal((await ok(book, OWNER, "approvalState", ["bill", here.id])).status, "approved");
+  assert.equal((await ok(book, OWNER, "approvalState", ["bill", there.id])).status, "pending_approval");
+  await shot(page, "4-branch-approver-done");
 });

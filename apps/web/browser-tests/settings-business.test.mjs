@@ -54,16 +54,18 @@ test("details save as the engine keeps them, the start moves only with its openi
   assert.equal(profile.tillNumber, "5123456");
   assert.equal(profile.vatRegistered, true);
 
-  // The line under the stock switch tells what its position does now.
+  // A new book asks before it oversells, and the line under the stock switch
+  // tells what its position does now.
   const stock = page.locator('[data-slot="stock-setting"]');
   const negative = stock.getByRole("switch", { name: "Allow negative stock" });
-  assert.equal(await negative.getAttribute("aria-checked"), "true");
-  await stock.getByText("On: overselling goes ahead without asking.").waitFor();
-  assert.equal(await stock.getByText("Off: overselling asks first.").count(), 0);
-  await negative.click();
-  await stock.getByText("Off: overselling asks first.").waitFor({ timeout: 10_000 });
   assert.equal(await negative.getAttribute("aria-checked"), "false");
-  assert.equal((await call("getBusinessProfile")).allowNegativeStock, false);
+  await stock.getByText("Off: overselling asks first.").waitFor();
+  assert.equal(await stock.getByText("On: overselling goes ahead without asking.").count(), 0);
+  await shot(page, "stock-off");
+  await negative.click();
+  await stock.getByText("On: overselling goes ahead without asking.").waitFor({ timeout: 10_000 });
+  assert.equal(await negative.getAttribute("aria-checked"), "true");
+  assert.equal((await call("getBusinessProfile")).allowNegativeStock, true);
 
   // An opening entry at the end of the day before the start keeps the start where it is.
   const accounts = await call("listAccounts");

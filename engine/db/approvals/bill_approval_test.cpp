@@ -149,6 +149,31 @@ TEST_F(BillApprovalTest, AMemberOutsideTheBillsBranchCannotSeeOrDecideIt) {
   EXPECT_EQ((*seen)["branchId"], nairobi);
 }
 
+TEST_F(BillApprovalTest, ARestrictedApproverWorksTheInboxOfTheirOwnBranches) {
+  const std::string nairobi = branch("NBO");
+  const std::string mombasa = branch("MSA");
+  const std::string here = issued_bill(15'000'000, {{"dims", {{"branchId", nairobi}}}});
+  const std::string there = issued_bill(16'000'000, {{"dims", {{"branchId", mombasa}}}});
+  const core::Actor member = approver("m-nbo", "Finance", {"approvals.approve", "purchases.view"},
+                                      std::vector<std::string>{nairobi});
+  const auto ids_of = [](const core::Result<Json>& rows, std::string_view member_name) {
+    if (!rows) return rows.error().code;
+    std::string ids;
+    for (const Json& row : *rows) ids += row[member_name].get<std::string>() + " ";
+    return ids;
+  };
+  EXPECT_EQ(ids_of(as(member, "approvalInbox", {}), "docId"), here + " ");
+  EXPECT_EQ(ids_of(as(member, "approvalInboxRows", {}), "docId"), here + " ");
+  // The whole book's approver still sees both.
+  EXPECT_EQ(ids_of(as(finance, "approvalInboxRows", {}), "docId"), here + " " + there + " ");
+
+  EXPECT_EQ(code_of(decide(member, "bill", there, true)).substr(0, 16), "BRANCH_FORBIDDEN");
+  const auto decided = decide(member, "bill", here, true);
+  ASSERT_TRUE(decided) << decided.error().message;
+  EXPECT_EQ((*decided)["step"], 1);
+  EXPECT_EQ(ids_of(as(member, "approvalInboxRows", {}), "docId"), "");
+}
+
 TEST_F(BillApprovalTest, VoidingWithdrawsAndAStaleDocumentIsWithdrawnOnce) {
   const std::string voided = issued_bill(15'000'000);
   ok("voidBill", {Json(voided), Json("2024-02-02"), Json("Ordered twice")});

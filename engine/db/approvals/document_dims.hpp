@@ -16,10 +16,22 @@ namespace tavoro::db {
 
 inline constexpr std::string_view kChooseDimensions =
     "Choose each branch, department and project from its own list";
+inline constexpr std::string_view kDimensionsFixed =
+    "This document's branch, department and project can't be changed";
 
 // INVALID_INPUT kChooseDimensions when a given id is not a dimension of its
 // kind (archived ones are accepted).
 core::Status check_dimension_ids(BooksContext& books, const core::Dims& dims);
+
+// The one road by which a row's dimensions change outside its document's own
+// write, for the tables whose rows carry them there: recurring_invoices,
+// employees, payroll_lines and exits. Another table is INVALID_INPUT
+// kDimensionsFixed; an id not a dimension of its kind, kChooseDimensions
+// (archived ones pass). No default branch is filled in and no branch scope is
+// checked: the callers do that where they need it. An id of no row changes
+// nothing. Runs in the caller's write and audits nothing of its own.
+core::Status set_record_dims(BooksContext& books, std::string_view table,
+                             std::string_view record_id, const core::Dims& dims);
 
 // BRANCH_FORBIDDEN when the acting member works in some branches only and the
 // branch is missing or not one of them.

@@ -445,7 +445,7 @@ TEST(HeadTables, NameOnlyRegistryRows) {
     EXPECT_NE(core::find_method(row.method), nullptr) << row.method;
     EXPECT_FALSE(core::method_has(row.method, core::MethodFact::AiCeiling)) << row.method;
   }
-  EXPECT_EQ(branch_checked_methods().size(), 31U);
+  EXPECT_EQ(branch_checked_methods().size(), 34U);
   EXPECT_EQ(ai_method_table().size(), 71U);
 }
 

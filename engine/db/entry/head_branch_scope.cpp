@@ -36,7 +36,8 @@ enum class DocumentCheck {
   ApprovalDocument,
   // The method reads the document in the caller's scope itself and answers one
   // outside it as it answers an unknown id, so that a refusal here would not
-  // tell an existing document from a missing one.
+  // tell an existing document from a missing one; a list leaves such documents
+  // out.
   ByTheMethod,
 };
 
@@ -51,7 +52,8 @@ constexpr std::string_view kInvoiceMethods[] = {
     "getInvoice",  "updateDraftInvoice",   "issueInvoice",
     "voidInvoice", "recordInvoicePayment", "listInvoicePayments",
 };
-constexpr std::string_view kScopedByTheMethod[] = {"invoiceFiscal"};
+constexpr std::string_view kScopedByTheMethod[] = {"invoiceFiscal", "approvalInbox",
+                                                   "approvalInboxRows"};
 constexpr std::string_view kInvoicePaymentMethods[] = {"undoInvoicePayment"};
 constexpr std::string_view kBillMethods[] = {"getBill", "updateDraftBill", "issueBill", "voidBill"};
 constexpr std::string_view kSessionReport[] = {"posSessionReport"};
@@ -67,7 +69,8 @@ constexpr std::string_view kBranchScopedReports[] = {
     "accountActivity", "monthlyTotals", "salesSummary",
 };
 constexpr std::string_view kSubmit[] = {"submitForApproval"};
-constexpr std::string_view kApprovalDocument[] = {"approvalState", "approvalHistory"};
+constexpr std::string_view kApprovalDocument[] = {"approvalState", "approvalHistory",
+                                                  "decideApproval"};
 
 constexpr std::array kBranchChecks{
     BranchCheckRow{kInvoiceMethods, DocumentCheck::FirstArgument, invoice_branch_sql, {}},
@@ -93,7 +96,7 @@ constexpr std::size_t document_checked_method_count() {
   for (const BranchCheckRow& row : kBranchChecks) count += row.methods.size();
   return count;
 }
-static_assert(document_checked_method_count() == 31);
+static_assert(document_checked_method_count() == 34);
 
 constexpr std::string_view kScopeSelfServiceModule = "self_service";
 constexpr std::string_view kPeopleGrantPrefix = "people.";

@@ -45,7 +45,7 @@ describe("the method catalogue", () => {
     expect(Object.keys(PERMISSIONS)).toHaveLength(33);
     expect(Object.keys(BUILT_IN_ROLES)).toHaveLength(12);
     expect(new Set(BATCH_METHODS).size).toBe(82);
-    expect(new Set(BRANCH_SCOPED_METHODS).size).toBe(114);
+    expect(new Set(BRANCH_SCOPED_METHODS).size).toBe(117);
     expect(BATCH_METHODS).not.toContain("batch");
     expect([...BATCH_METHODS, ...BRANCH_SCOPED_METHODS].filter((name) => !Object.hasOwn(METHOD_POLICIES, name))).toEqual([]);
     expect(Object.keys(EXPORT_KINDS)).toHaveLength(65);

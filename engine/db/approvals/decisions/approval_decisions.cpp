@@ -107,6 +107,9 @@ core::Result<bool> approver_may_decide(BooksContext& books, const ApprovalState&
   const bool owner = counts_as_owner(actor);
   const bool requester = actor.id == state.requester_id;
   if (state.status != ApprovalStatus::PendingApproval) return false;
+  // A member kept to some branches decides only their documents, so the inbox
+  // they are let into lists no others.
+  if (!branch_in_scope(books, state.branch_id)) return false;
   if (!policy.allow_self) {
     if (requester && !(owner && is_people_kind(state.doc_kind))) return false;
   } else if (!without_sessions && is_money_kind(state.doc_kind) && requester) {

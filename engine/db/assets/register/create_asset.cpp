@@ -40,6 +40,8 @@ namespace {
 
 constexpr std::size_t kMostAssetNameBytes = 256;
 constexpr std::size_t kMostTagBytes = 64;
+constexpr std::string_view kBoughtBeforeTheBooks =
+    "This asset was bought before your books start. Add it as owned before your books start";
 constexpr std::string_view kLaterMovementsInJournal =
     "Undo later asset movements before replacing this bill";
 
@@ -107,6 +109,13 @@ core::Status check_posting_date(BooksContext& books, Registration& r) {
   } else {
     if (in.opening_depreciation != 0 || in.depreciated_to) {
       return refuse_asset("Use opening balance for an imported register");
+    }
+    // Depreciation runs go month by month from the earliest acquisition, and
+    // no run can be recorded before the books start: a purchase dated there
+    // would block every run to come.
+    const Company company = TAVORO_TRY(require_company(books));
+    if (company.start_date && in.acquisition_date < *company.start_date) {
+      return refuse_asset(kBoughtBeforeTheBooks);
     }
     r.posting_date = in.acquisition_date;
   }

@@ -20,14 +20,14 @@ inline constexpr std::size_t kMaxProfileTextBytes = 16'384;
 inline constexpr std::size_t kMaxLogoDataUrlBytes = 700'000;
 
 // Absent texts are null. Without a stored profile a book is not VAT-registered
-// and allows negative stock.
+// and asks before a sale takes stock below nothing.
 struct BusinessProfile {
   std::optional<std::string> phone;
   std::optional<std::string> email;
   std::optional<std::string> address;
   std::optional<std::string> tax_id;
   bool vat_registered = false;
-  bool allow_negative_stock = true;
+  bool allow_negative_stock = false;
   std::optional<std::string> till_number;
   std::optional<std::string> paybill;
   std::optional<std::string> paybill_account;

@@ -15,7 +15,7 @@ class ProfileTest : public test_support::CompanyTest {};
 
 const Json kDefaults{
     {"phone", nullptr},       {"email", nullptr},       {"address", nullptr},
-    {"taxId", nullptr},       {"vatRegistered", false}, {"allowNegativeStock", true},
+    {"taxId", nullptr},       {"vatRegistered", false}, {"allowNegativeStock", false},
     {"tillNumber", nullptr},  {"paybill", nullptr},     {"paybillAccount", nullptr},
     {"bankDetails", nullptr}, {"logoDataUrl", nullptr}};
 
@@ -28,12 +28,12 @@ TEST_F(ProfileTest, APatchChangesOnlyTheFieldsItNames) {
   ok("setBusinessProfile",
      R"([{"phone":" 0712 345678 ","vatRegistered":true,"email":"owner@duka.co.ke"}])");
   const Json saved =
-      ok("setBusinessProfile", R"([{"paybill":"400200","allowNegativeStock":false}])");
+      ok("setBusinessProfile", R"([{"paybill":"400200","allowNegativeStock":true}])");
   Json expected = kDefaults;
   expected["phone"] = "0712 345678";
   expected["email"] = "owner@duka.co.ke";
   expected["vatRegistered"] = true;
-  expected["allowNegativeStock"] = false;
+  expected["allowNegativeStock"] = true;
   expected["paybill"] = "400200";
   EXPECT_EQ(saved.dump(), expected.dump());
   EXPECT_EQ(stored_meta(kBusinessProfileMetaKey), expected.dump());
@@ -90,7 +90,7 @@ TEST_F(ProfileTest, AStoredProfileIsReadStrictly) {
   ASSERT_TRUE(set_meta_value(*ctx, kBusinessProfileMetaKey, R"({"vatRegistered":true})"));
   const BusinessProfile read = *get_business_profile(*ctx);
   EXPECT_TRUE(read.vat_registered);
-  EXPECT_TRUE(read.allow_negative_stock);
+  EXPECT_FALSE(read.allow_negative_stock);
 
   for (std::string_view stored : {R"({"phone":"1"})", R"({"vatRegistered":true,"website":"x"})",
                                   R"({"vatRegistered":"yes"})", "not json"}) {

@@ -8,6 +8,7 @@
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/approvals/approval_services.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
@@ -29,13 +30,7 @@ core::Status store_line(BooksContext& books, const PayrollLine& line) {
 }
 
 core::Status set_line_dims(BooksContext& books, const PayrollLine& line) {
-  const core::Dims& dims = line.employee.data.dims;
-  TAVORO_TRY(
-      sql_execute(books.connection,
-                  "UPDATE payroll_lines SET branch_id=?,department_id=?,project_id=? WHERE id=?",
-                  {sql_optional_text(dims.branch), sql_optional_text(dims.department),
-                   sql_optional_text(dims.project), line.id}));
-  return {};
+  return set_record_dims(books, "payroll_lines", line.id, line.employee.data.dims);
 }
 
 // What HR feeds of an input: basic pay, units and the HR-generated items.

@@ -6,6 +6,7 @@
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
@@ -66,12 +67,7 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
           sql_execute(ctx.connection,
                       "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) VALUES(?,?,?,?)",
                       {line.id, copy_id, line.employee.id, text}));
-      const core::Dims& dims = line.employee.data.dims;
-      TAVORO_TRY(sql_execute(
-          ctx.connection,
-          "UPDATE payroll_lines SET branch_id=?,department_id=?,project_id=? WHERE id=?",
-          {sql_optional_text(dims.branch), sql_optional_text(dims.department),
-           sql_optional_text(dims.project), line.id}));
+      TAVORO_TRY(set_record_dims(ctx, "payroll_lines", line.id, line.employee.data.dims));
     }
     TAVORO_TRY(write_audit_log(
         ctx, "payroll.reversed",

@@ -245,7 +245,9 @@ core::Status fulfil_expense(BooksContext& books, RequestFulfilment& fulfilment) 
                                           std::nullopt, fulfilment.contact_id, dims});
   draft.lines.push_back(
       core::JournalLine{payable, -request.amount, std::nullopt, fulfilment.contact_id, dims});
-  const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
+  // The claim's own approval covers its journal: offered to the journal
+  // policy too, an approved claim could never be fulfilled under it.
+  const JournalEntry entry = TAVORO_TRY(post_entry(books, std::move(draft)));
   fulfilment.entry_ids.push_back(entry.meta.id);
   fulfilment.cost = request.amount;
   return {};

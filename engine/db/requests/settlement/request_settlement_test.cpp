@@ -127,6 +127,29 @@ TEST_F(RequestSettlementTest, AClaimIsPaidFromAMoneyAccountAndThePaymentCanBeUnd
   (void)fulfilment;
 }
 
+TEST_F(RequestSettlementTest, AClaimsOwnApprovalCoversItsJournalsUnderAJournalPolicy) {
+  policy("request", 0, {test_support::role_step("Finance")});
+  policy("journal", 1'000, {test_support::role_step("Finance")});
+  const std::string id = ok("saveRequest", {expense_input(2'500)})["id"];
+  EXPECT_EQ(ok("submitRequest", {Json(id)})["status"], "pending_approval");
+  const core::Actor finance = approver("m-fin", "Finance", {"approvals.approve"});
+  ASSERT_TRUE(decide(finance, "request", id, true));
+
+  const Json fulfilment = ok("fulfilRequest", {fulfil_arg(id)});
+  EXPECT_EQ(entry_lines(fulfilment["entryIds"][0].get<std::string>()),
+            "6200 2500; EMP-CLAIMS -2500");
+  EXPECT_TRUE(ok("payRequestClaim", {pay_arg(id)})["fulfilment"]["paid"].get<bool>());
+  // The policy still holds a journal of the same amount made by hand.
+  const Json held =
+      ok("postEntry", {Json{{"date", "2024-03-11"},
+                            {"memo", "By hand"},
+                            {"source", "manual"},
+                            {"lines",
+                             {{{"accountId", account("6200")}, {"amount", 2'500}},
+                              {{"accountId", account("1020")}, {"amount", -2'500}}}}}});
+  EXPECT_EQ(held["status"], "pending_approval");
+}
+
 TEST_F(RequestSettlementTest, AReimbursementReachesPayrollUntilAPostedRunPaysTheClaim) {
   const std::string id = approved(expense_input(2'500));
   const Json reimburse = {{"requestId", id}, {"enabled", true}, {"note", "With March pay"}};

@@ -245,12 +245,27 @@ TEST_F(InvoiceStockTest, TheCostOfSalesFollowsTheLines) {
 }
 
 TEST_F(InvoiceStockTest, RefusedSalesLeaveNothingBehind) {
-  ok("setBusinessProfile", {Json{{"allowNegativeStock", false}}});
+  // A new book asks before a sale takes stock below nothing.
   const std::string rice = item("Rice");
   buy(rice, 3, 100);
   const std::string old = item("Old rice");
   buy(old, 3, 100);
   ok("saveStockItem", {Json{{"id", old}, {"name", "Old rice"}, {"archived", true}}});
+  const std::string milk = item("Milk", {{"trackBatches", true}});
+  ok("recordStockMove", {Json{{"itemId", milk},
+                              {"date", "2024-01-10"},
+                              {"kind", "purchase"},
+                              {"quantity", 5},
+                              {"unitCost", 100},
+                              {"supplier", "Unga Ltd"},
+                              {"batchNo", "M1"}}});
+  const std::string milk_batch = rows_text("SELECT id AS a FROM stock_batches");
+  const std::string delivery = item("Delivery", Json{{"trackQuantity", false}});
+  // A batch named for an item that keeps none would be dropped without a word.
+  const auto with_batch = [](Json line, std::string_view batch) {
+    line["batchId"] = batch;
+    return line;
+  };
   const std::string counted = rows_text(
       "SELECT (SELECT COUNT(*) FROM invoices)||' '||(SELECT COUNT(*) FROM stock_moves)||' '||"
       "(SELECT COUNT(*) FROM entries) AS a");
@@ -267,6 +282,16 @@ TEST_F(InvoiceStockTest, RefusedSalesLeaveNothingBehind) {
        {sale_line(rice, 2), sale_line(rice, 2)},
        "STOCK_CONFIRMATION_REQUIRED: This sale oversells stock. Confirm to continue."},
       {"an unknown item", {sale_line("nope", 1)}, "INVALID_INPUT: Stock item not found"},
+      {"another item's batch",
+       {sale_line(milk, 1), with_batch(sale_line(rice, 1), milk_batch)},
+       "INVALID_INPUT: Line 2: Rice does not track batches. Turn batches on for the item first"},
+      {"a batch that is nowhere",
+       {with_batch(sale_line(rice, 1), "no-such-batch")},
+       "INVALID_INPUT: Line 1: Rice does not track batches. Turn batches on for the item first"},
+      {"a batch on an item that keeps no stock",
+       {with_batch(sale_line(delivery, 1), milk_batch)},
+       "INVALID_INPUT: Line 1: Delivery does not track batches. Turn batches on for the item "
+       "first"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusal("createInvoice", {invoice_input(c.lines)}), c.refusal) << c.name;
@@ -274,6 +299,9 @@ TEST_F(InvoiceStockTest, RefusedSalesLeaveNothingBehind) {
   EXPECT_EQ(rows_text("SELECT (SELECT COUNT(*) FROM invoices)||' '||(SELECT COUNT(*) FROM "
                       "stock_moves)||' '||(SELECT COUNT(*) FROM entries) AS a"),
             counted);
+  EXPECT_EQ(refusal("stockSalePreview", {Json::array({with_batch(sale_line(rice, 1), "b")})}),
+            "INVALID_INPUT: Line 1: Rice does not track batches. Turn batches on for the item "
+            "first");
   // A book that allows negative stock takes the oversold line as it is, and
   // still says so on the movement.
   ok("setBusinessProfile", {Json{{"allowNegativeStock", true}}});

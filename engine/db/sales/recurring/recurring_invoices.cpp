@@ -9,6 +9,7 @@
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/approvals/document_dims.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/text_util.hpp"
@@ -197,12 +198,7 @@ core::Status write_recurring_row(BooksContext& books, const RecurringInput& inpu
         "updated_at=? WHERE id=?",
         params));
   }
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "UPDATE recurring_invoices SET branch_id=?,department_id=?,project_id=? WHERE id=?",
-      {sql_optional_text(prepared.dims.branch), sql_optional_text(prepared.dims.department),
-       sql_optional_text(prepared.dims.project), place.id}));
-  return {};
+  return set_record_dims(books, "recurring_invoices", place.id, prepared.dims);
 }
 
 bool recurring_step_due(const RecurringInvoice& recurring, std::string_view run_date) {

@@ -19,6 +19,8 @@ class StockVatTest : public test_support::StockTest {
         "INSERT INTO accounts(id,code,name,type,role) VALUES('acc-vat','1400','VAT input',"
         "'asset','vatInput')");
     tins = item("Tins", {{"cost", 1'000}});
+    // Goods go out here before any are bought: what is checked is their VAT.
+    ok("setBusinessProfile", {core::Json{{"allowNegativeStock", true}}});
   }
 
   core::Json input(std::string_view kind, core::Json members) {

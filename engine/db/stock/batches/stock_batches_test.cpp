@@ -168,7 +168,7 @@ TEST_F(StockBatchesTest, BatchFieldsOfALineAreChecked) {
       {"a batch of another item",
        plain,
        "discard",
-       {{"batchId", batch_id("A")}},
+       {{"batchId", batch_id("A")}, {"confirmOversell", true}},
        "INVALID_INPUT: Salt does not track batches. Turn batches on for the item first"},
       {"a batch that does not exist",
        milk,

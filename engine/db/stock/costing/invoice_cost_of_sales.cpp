@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 #include "core/account_role.hpp"
 #include "core/line_amount.hpp"
@@ -32,6 +33,17 @@ core::Status write_override(BooksContext& books, std::string_view invoice_id,
   detail["note"] = text_or_null(line.override_note);
   detail["unitCost"] = line.unit_cost ? core::Json(*line.unit_cost) : core::Json(nullptr);
   return write_audit_log(books, "stock.invoice_override", detail);
+}
+
+// The recorder draws from a named batch only for an item that keeps batches;
+// for any other it would drop the choice without a word, whatever it names.
+core::Status check_line_batch(const StockItem& item, const InvoiceStockLine& line,
+                              std::size_t line_index) {
+  if (!line.batch_id || (item.track_quantity && item.track_batches)) return {};
+  return std::unexpected(core::invalid_input("Line " + std::to_string(line_index + 1) + ": " +
+                                             item.name +
+                                             " does not track batches. Turn batches on for the "
+                                             "item first"));
 }
 
 }  // namespace
@@ -65,11 +77,13 @@ core::Status post_invoice_cogs(BooksContext& books, std::string_view invoice_id,
                                std::span<const InvoiceStockLine> lines) {
   const BusinessProfile profile = TAVORO_TRY(get_business_profile(books));
   std::vector<core::JournalLine> shared;
-  for (const InvoiceStockLine& line : lines) {
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const InvoiceStockLine& line = lines[index];
     if (!line.item_id) continue;
     // Read again for every line, so a later line of the same item sees what
     // the earlier ones left.
     const StockItem item = TAVORO_TRY(get_stock_item(books, *line.item_id));
+    TAVORO_TRY(check_line_batch(item, line, index));
     if (!item.track_quantity) continue;
     if (item.archived) {
       return std::unexpected(
@@ -123,9 +137,11 @@ core::Result<std::vector<core::JournalLine>> preview_invoice_stock_lines(
     BooksContext& books, std::span<const InvoiceStockLine> lines) {
   std::vector<core::JournalLine> preview;
   std::map<std::string, double> on_hand;
-  for (const InvoiceStockLine& line : lines) {
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const InvoiceStockLine& line = lines[index];
     if (!line.item_id) continue;
     const StockItem item = TAVORO_TRY(get_stock_item(books, *line.item_id));
+    TAVORO_TRY(check_line_batch(item, line, index));
     if (!item.track_quantity) continue;
     const double quantity = TAVORO_TRY(core::parse_quantity(line.quantity));
     if (quantity == 0) return std::unexpected(core::invalid_input(kThreeDecimals));
