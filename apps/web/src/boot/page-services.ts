@@ -11,7 +11,7 @@ import { activeBusinessId, businessStore, isCloudBook } from "@/device/businesse
 import { askRelease, listenForRelease } from "@/device/handoff";
 import { closeBooks } from "@/engine/client";
 import { setWebServiceFetch } from "@/engine/hosts/web-service";
-import { STATUS_KEY } from "@/engine/query-client";
+import { STATUS_KEY, answerBookReadsOffline } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
 import { installSalesServices } from "@/invoices/sales-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
@@ -21,6 +21,7 @@ import { installSyncServices } from "@/settings/sync/sync-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
+  if (!isCloudBook()) answerBookReadsOffline(queryClient);
   const businessId = activeBusinessId();
   setBookContext({
     isCloud: isCloudBook(),
