@@ -307,3 +307,26 @@ test("a browser that won't promise to keep the book says so where the backup rem
   await banner.getByRole("button", { name: "Set up backups" }).waitFor();
   await shot(page, "11-not-kept");
 });
+
+test("a locked window takes the book by itself once the holder closes, and a moved one takes it back in one click", async () => {
+  for (const page of browser.pages()) await page.close();
+  const home = (page) => page.locator('[data-tile="moneyNow"]').getByRole("link", { name: /^Money in/ }).waitFor({ timeout: 20_000 });
+  const locked = (page) => page.getByRole("heading", { name: "Tavoro is open somewhere else" }).waitFor({ timeout: 20_000 });
+  const holder = await openTab("/");
+  await home(holder);
+  const waiting = await openTab("/");
+  await locked(waiting);
+  await holder.close();
+  await home(waiting);
+  await shot(waiting, "12-taken-when-holder-closed");
+
+  const third = await openTab("/");
+  await locked(third);
+  await third.getByRole("button", { name: "Use Tavoro here instead" }).click();
+  await waiting.getByRole("heading", { name: "Tavoro moved to another window" }).waitFor({ timeout: 20_000 });
+  await home(third);
+  await waiting.getByRole("button", { name: "Open them here again" }).click();
+  await home(waiting);
+  await third.getByRole("heading", { name: "Tavoro moved to another window" }).waitFor({ timeout: 20_000 });
+  assert.deepEqual(waiting.problems, []);
+});

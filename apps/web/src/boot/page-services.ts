@@ -8,6 +8,7 @@ import { markWindowMoved, setBookContext } from "@/page/book-context";
 import { actions } from "@/page/page-actions";
 import type { BookStatus } from "@/page/status";
 import { activeBusinessId, businessStore, isCloudBook } from "@/device/businesses";
+import { booksFree, whenBooksFree } from "@/device/business-data";
 import { askRelease, listenForRelease } from "@/device/handoff";
 import { closeBooks } from "@/engine/client";
 import { setWebServiceFetch } from "@/engine/hosts/web-service";
@@ -32,6 +33,8 @@ export function joinPageServices(queryClient: QueryClient): void {
         .map((record) => ({ id: record.id, name: record.name })),
     switchTo: (id) => actions.switchTo(id),
     askRelease: () => askRelease(businessId),
+    booksFree: () => booksFree(businessId),
+    whenBooksFree: (signal) => whenBooksFree(businessId, signal),
     listenForTakeover: () =>
       listenForRelease({
         businessId,
