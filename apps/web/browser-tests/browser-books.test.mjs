@@ -249,3 +249,84 @@ test("a second tab finds the book open in the first and takes it over", async ()
   const events = collected.batches.flatMap((batch) => batch.events);
   assert.ok(events.every((event) => event.props.platform === "web"));
 });
+
+test("after one visit online the book opens and keeps working offline, and nothing is lost back online", async () => {
+  for (const page of browser.pages()) await page.close();
+  const page = await openTab("/");
+  await page.locator('[data-tile="moneyNow"]').getByRole("link", { name: /^Money in/ }).waitFor({ timeout: 20_000 });
+  // The worker that keeps the interface's files is in charge before the network goes.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10_000 });
+
+  await browser.setOffline(true);
+  await page.reload({ waitUntil: "load" });
+  await booted(page);
+  const moneyTile = page.locator('[data-tile="moneyNow"]');
+  await moneyTile.getByRole("link", { name: /^Cash on hand · KSh 1,400/ }).waitFor({ timeout: 20_000 });
+  await shot(page, "9-offline-home");
+
+  // A sale saved offline shows at once in Recent and in the cash.
+  const OFFLINE_SALE = "Sold a crate of soda offline";
+  await page.getByRole("button", { name: "New", exact: true }).click();
+  await page.getByRole("dialog", { name: "What do you want to record?" }).getByRole("button", { name: "Record a sale" }).click();
+  const sale = page.getByRole("dialog", { name: "Record money in" });
+  await sale.getByRole("textbox", { name: "How much?" }).fill("600");
+  await sale.getByRole("combobox", { name: "What was it for?" }).fill("Sales");
+  await page.getByRole("option", { name: /^Sales/ }).first().click();
+  await sale.getByRole("textbox", { name: /Note/ }).fill(OFFLINE_SALE);
+  await sale.getByRole("button", { name: "Save to my books" }).click();
+  await sale.waitFor({ state: "detached", timeout: 10_000 });
+  await page.locator('[data-tile="recent"] li').filter({ hasText: OFFLINE_SALE }).waitFor({ timeout: 10_000 });
+  await moneyTile.getByRole("link", { name: /^M-PESA · KSh 1,760/ }).waitFor({ timeout: 10_000 });
+
+  // A screen whose code this tab never loaded, reached through the navigation, and the reports.
+  await page.getByRole("link", { name: "Bills", exact: true }).first().click();
+  await page.getByRole("heading", { level: 1, name: "Bills" }).waitFor({ timeout: 20_000 });
+  await page.goto("/reports", { waitUntil: "load" });
+  await page.getByRole("tab", { name: "Did I make money?" }).click({ timeout: 20_000 });
+  await page.getByText("KSh 1,760", { exact: false }).first().waitFor({ timeout: 20_000 });
+  await shot(page, "10-offline-profit");
+  assert.deepEqual(
+    page.problems.filter((problem) => !/ERR_INTERNET_DISCONNECTED|Failed to fetch|net::/.test(problem)),
+    [],
+  );
+
+  await browser.setOffline(false);
+  await page.goto("/", { waitUntil: "load" });
+  await page.locator('[data-tile="recent"] li').filter({ hasText: OFFLINE_SALE }).waitFor({ timeout: 20_000 });
+  await moneyTile.getByRole("link", { name: /^M-PESA · KSh 1,760/ }).waitFor();
+  await page.locator('[data-tile="recent"] li').filter({ hasText: SALE }).waitFor();
+});
+
+test("a browser that won't promise to keep the book says so where the backup reminder stands", async () => {
+  const page = browser.pages().find((open) => open.url().startsWith(site.origin)) ?? (await openTab("/"));
+  assert.equal(await page.evaluate(() => navigator.storage.persisted()), false, "headless Chromium keeps no promise here");
+  const banner = page.locator('[data-slot="backup-banner"]');
+  await banner.getByText("Your browser may clear these books").waitFor({ timeout: 20_000 });
+  await banner.getByText("It didn't promise to keep them on this device. A backup is how you keep them.").waitFor();
+  await banner.getByRole("button", { name: "Set up backups" }).waitFor();
+  await shot(page, "11-not-kept");
+});
+
+test("a locked window takes the book by itself once the holder closes, and a moved one takes it back in one click", async () => {
+  for (const page of browser.pages()) await page.close();
+  const home = (page) => page.locator('[data-tile="moneyNow"]').getByRole("link", { name: /^Money in/ }).waitFor({ timeout: 20_000 });
+  const locked = (page) => page.getByRole("heading", { name: "Tavoro is open somewhere else" }).waitFor({ timeout: 20_000 });
+  const holder = await openTab("/");
+  await home(holder);
+  const waiting = await openTab("/");
+  await locked(waiting);
+  await holder.close();
+  await home(waiting);
+  await shot(waiting, "12-taken-when-holder-closed");
+
+  const third = await openTab("/");
+  await locked(third);
+  await third.getByRole("button", { name: "Use Tavoro here instead" }).click();
+  await waiting.getByRole("heading", { name: "Tavoro moved to another window" }).waitFor({ timeout: 20_000 });
+  await home(third);
+  await waiting.getByRole("button", { name: "Open them here again" }).click();
+  await home(waiting);
+  await third.getByRole("heading", { name: "Tavoro moved to another window" }).waitFor({ timeout: 20_000 });
+  assert.deepEqual(waiting.problems, []);
+});

@@ -60,8 +60,18 @@ test("contacts: add, edit, terms, payment details, import, export", async () => 
   await opened.getByText("wanjiku@example.com").waitFor();
   await closeSheet(page, opened);
 
-  // A supplier whose PIN the engine spells its own way.
-  await addContact(page, { kind: "Supplier", name: "Chui Hardware Ltd", fields: { "Tax PIN": " p051 234567x " } });
+  // A supplier whose PIN is not a KRA PIN's shape, then spelt the engine's own way.
+  const chuiForm = await addContact(page, { kind: "Supplier", name: "Chui Hardware Ltd", fields: { "Tax PIN": "A00", Phone: "07abc" } });
+  await chuiForm.getByText("Enter a phone number, like 0712 345 678.").waitFor();
+  await chuiForm.getByRole("textbox", { name: /^Phone/ }).fill("");
+  await chuiForm.getByRole("button", { name: "Save" }).click();
+  const pin = chuiForm.getByRole("textbox", { name: /^Tax PIN/ });
+  await chuiForm.getByText("A KRA PIN looks like P051234567X (letter, 9 digits, letter).").waitFor();
+  assert.equal(await pin.getAttribute("aria-invalid"), "true");
+  assert.deepEqual((await call("listContacts", [{ kind: "supplier" }])).length, 0, "nothing was saved");
+  await shot(page, "refused-pin");
+  await pin.fill(" p051 234567x ");
+  await chuiForm.getByRole("button", { name: "Save" }).click();
   await page.getByText("Chui Hardware Ltd saved").waitFor();
   await closeSheet(page, page.getByRole("dialog", { name: "Chui Hardware Ltd" }));
   await count(page).filter({ hasText: "2 contacts" }).waitFor();

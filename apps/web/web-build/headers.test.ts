@@ -42,7 +42,7 @@ describe("the web deployment's header rules", () => {
   });
 
   it("sends the security headers on every path, and caches only the hashed build files", () => {
-    expect([...file.keys()]).toEqual(["/*", "/assets/*", "/assets/*.wasm", "/sw.js", "/sw-engine.js"]);
+    expect([...file.keys()]).toEqual(["/*", "/assets/*", "/assets/*.wasm", "/sw.js", "/sw-engine.js", "/sw-app.js"]);
     expect(Object.fromEntries(file.get("/*")!)).toEqual({
       "Content-Security-Policy": policy,
       "Strict-Transport-Security": "max-age=31536000",

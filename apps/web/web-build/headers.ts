@@ -40,6 +40,7 @@ export function headersFile(policy: string): string {
     ["/assets/*.wasm", ["Content-Type: application/wasm"]],
     ["/sw.js", ["Cache-Control: no-cache"]],
     ["/sw-engine.js", ["Cache-Control: no-cache"]],
+    ["/sw-app.js", ["Cache-Control: no-cache"]],
   ];
   return rules.map(([path, lines]) => [path, ...lines.map((line) => `  ${line}`)].join("\n")).join("\n") + "\n";
 }

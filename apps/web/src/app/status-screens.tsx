@@ -60,39 +60,63 @@ const RELEASE_NOTES: Record<Exclude<ReleaseAnswer, "released">, string> = {
   "no-answer": `The other window didn't answer. Close ${PRODUCT_NAME} there (on a phone: swipe the app away), then tap Try again.`,
 };
 
-export function LockedScreen({ reload = () => window.location.reload() }: { reload?: () => void }) {
+/**
+ * Taking the books from the window that holds them: free books are taken at
+ * once (that window closed them or went away, so nobody is left to answer);
+ * otherwise that window is asked to give them up.
+ */
+function useTakeBooks(reload: () => void) {
   const [asking, setAsking] = useState(false);
   const [answer, setAnswer] = useState<ReleaseAnswer | null>(null);
   const ask = async () => {
     setAsking(true);
-    const got = await bookContext()
-      .askRelease()
-      .catch((): ReleaseAnswer => "no-answer");
+    const context = bookContext();
+    let got: ReleaseAnswer = (await context.booksFree().catch(() => false)) ? "released" : "no-answer";
+    if (got !== "released") got = await context.askRelease().catch((): ReleaseAnswer => "no-answer");
+    if (got === "no-answer" && (await context.booksFree().catch(() => false))) got = "released";
     setAsking(false);
     if (got === "released") reload();
     else setAnswer(got);
   };
+  return { asking, answer, ask };
+}
+
+function ReleaseStatus({ asking, answer }: { asking: boolean; answer: ReleaseAnswer | null }) {
+  if (asking) return <p role="status">Asking the other window…</p>;
+  return answer && answer !== "released" ? <p role="status">{RELEASE_NOTES[answer]}</p> : null;
+}
+
+export function LockedScreen({ reload = () => window.location.reload() }: { reload?: () => void }) {
+  const { asking, answer, ask } = useTakeBooks(reload);
+  // The window that holds the books may close without a word: take them then.
+  useEffect(() => {
+    const stop = new AbortController();
+    bookContext()
+      .whenBooksFree(stop.signal)
+      .then(reload, () => {});
+    return () => stop.abort();
+  }, [reload]);
   return (
     <StatusFrame title={`${PRODUCT_NAME} is open somewhere else`}>
       <p>It may be the installed app or another tab.</p>
       <button type="button" className={buttonClass} disabled={asking} onClick={() => void ask()}>
         {answer ? "Try again" : `Use ${PRODUCT_NAME} here instead`}
       </button>
-      {asking ? <p role="status">Asking the other window…</p> : null}
-      {!asking && answer && answer !== "released" ? (
-        <p role="status">{RELEASE_NOTES[answer]}</p>
-      ) : null}
+      <ReleaseStatus asking={asking} answer={answer} />
       <OtherBusinesses />
     </StatusFrame>
   );
 }
 
 export function MovedScreen({ reload = () => window.location.reload() }: { reload?: () => void }) {
+  // The books are in the other window now: ask for them back, then open them.
+  const { asking, answer, ask } = useTakeBooks(reload);
   return (
     <StatusFrame title={`${PRODUCT_NAME} moved to another window`}>
-      <button type="button" className={buttonClass} onClick={reload}>
-        Open them here again
+      <button type="button" className={buttonClass} disabled={asking} onClick={() => void ask()}>
+        {answer ? "Try again" : "Open them here again"}
       </button>
+      <ReleaseStatus asking={asking} answer={answer} />
     </StatusFrame>
   );
 }

@@ -8,10 +8,11 @@ import { markWindowMoved, setBookContext } from "@/page/book-context";
 import { actions } from "@/page/page-actions";
 import type { BookStatus } from "@/page/status";
 import { activeBusinessId, businessStore, isCloudBook } from "@/device/businesses";
+import { booksFree, whenBooksFree } from "@/device/business-data";
 import { askRelease, listenForRelease } from "@/device/handoff";
 import { closeBooks } from "@/engine/client";
 import { setWebServiceFetch } from "@/engine/hosts/web-service";
-import { STATUS_KEY } from "@/engine/query-client";
+import { STATUS_KEY, answerBookReadsOffline } from "@/engine/query-client";
 import { webServiceFetch } from "@/online/web-service";
 import { installSalesServices } from "@/invoices/sales-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
@@ -21,6 +22,7 @@ import { installSyncServices } from "@/settings/sync/sync-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
+  if (!isCloudBook()) answerBookReadsOffline(queryClient);
   const businessId = activeBusinessId();
   setBookContext({
     isCloud: isCloudBook(),
@@ -31,6 +33,8 @@ export function joinPageServices(queryClient: QueryClient): void {
         .map((record) => ({ id: record.id, name: record.name })),
     switchTo: (id) => actions.switchTo(id),
     askRelease: () => askRelease(businessId),
+    booksFree: () => booksFree(businessId),
+    whenBooksFree: (signal) => whenBooksFree(businessId, signal),
     listenForTakeover: () =>
       listenForRelease({
         businessId,

@@ -153,6 +153,32 @@ export async function deleteBusinessData(
 }
 
 /**
+ * Whether nobody holds the business's books now (the window that had them
+ * closed them or went away). The lock is only looked at, and let go at once,
+ * so this window's own engine worker can take it after a reload.
+ */
+export async function booksFree(businessId: string, deps: BusinessDataDeps = browserDataDeps): Promise<boolean> {
+  const locks = deps.locks();
+  if (locks === null) return false;
+  try {
+    return await locks.request(lockName(businessId), { mode: "exclusive", ifAvailable: true }, async (lock) => lock !== null);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Resolves once the window holding the business's books lets them go, by a
+ * handoff or by closing; stays pending in a browser without Web Locks and
+ * rejects when `signal` aborts the wait.
+ */
+export async function whenBooksFree(businessId: string, signal: AbortSignal, deps: BusinessDataDeps = browserDataDeps): Promise<void> {
+  const locks = deps.locks();
+  if (locks === null) return new Promise<void>(() => {});
+  await locks.request(lockName(businessId), { mode: "exclusive", signal }, async () => {});
+}
+
+/**
  * Deletes a business from this device: its browser-side data and, on the
  * desktop, its book folder, which the shell's books holder deletes under its
  * own lock after closing the book. The browser side goes first: its lock is

@@ -193,6 +193,22 @@ export async function requestPersistentStorage(): Promise<boolean> {
   }
 }
 
+let keepAnswer: Promise<boolean> | null = null;
+
+/**
+ * Asks the browser, once per page, to keep this site's data (a book kept in the
+ * browser lives there): later callers share the first answer, so the backup
+ * reminder can say when the browser would not promise it.
+ */
+export function askToKeepBooks(): Promise<boolean> {
+  keepAnswer ??= requestPersistentStorage();
+  return keepAnswer;
+}
+
+export function resetKeepBooksForTests(): void {
+  keepAnswer = null;
+}
+
 function runsInstalled(): boolean {
   try {
     return window.matchMedia("(display-mode: standalone)").matches;

@@ -3,8 +3,8 @@
 import { DbError } from "@/base/db-error";
 import { resetReporterForTests } from "@/notify/notify";
 import { currentToasts, mountToaster, resetToastsForTests } from "@/notify/toasts";
-import { QueryObserver } from "@tanstack/react-query";
-import { createQueryClient, invalidateFiscalFirst } from "./query-client";
+import { QueryObserver, onlineManager } from "@tanstack/react-query";
+import { answerBookReadsOffline, createQueryClient, invalidateFiscalFirst } from "./query-client";
 
 beforeEach(() => {
   resetReporterForTests();
@@ -28,6 +28,36 @@ describe("query failures", () => {
     const unserved = () => Promise.reject(new DbError("Unknown database request", "INVALID_INPUT"));
     await client.fetchQuery({ queryKey: ["db", "unserved"], queryFn: unserved }).catch(() => {});
     expect(currentToasts()).toEqual([]);
+  });
+});
+
+describe("reads while the browser is offline", () => {
+  afterEach(() => onlineManager.setOnline(true));
+
+  it("run for a book on this device, while the online services' reads wait", async () => {
+    onlineManager.setOnline(false);
+    const client = createQueryClient();
+    answerBookReadsOffline(client);
+    const read = (queryKey: string[]) => {
+      const observer = new QueryObserver(client, { queryKey, queryFn: async () => "answered" });
+      const unsubscribe = observer.subscribe(() => {});
+      return { observer, unsubscribe };
+    };
+    const book = read(["db", "balances"]);
+    const status = read(["status"]);
+    const service = read(["rewards", "summary"]);
+    await vi.waitFor(() => expect(book.observer.getCurrentResult().data).toBe("answered"));
+    await vi.waitFor(() => expect(status.observer.getCurrentResult().data).toBe("answered"));
+    expect(service.observer.getCurrentResult().fetchStatus).toBe("paused");
+    for (const { unsubscribe } of [book, status, service]) unsubscribe();
+  });
+
+  it("wait without it, as the cache does by default", () => {
+    onlineManager.setOnline(false);
+    const observer = new QueryObserver(createQueryClient(), { queryKey: ["db", "balances"], queryFn: async () => "answered" });
+    const unsubscribe = observer.subscribe(() => {});
+    expect(observer.getCurrentResult().fetchStatus).toBe("paused");
+    unsubscribe();
   });
 });
 

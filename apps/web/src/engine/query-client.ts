@@ -38,6 +38,15 @@ export function createQueryClient(): QueryClient {
 
 export const queryClient: QueryClient = createQueryClient();
 
+/**
+ * A book kept on this device answers its reads with or without a network, so
+ * the cache must not hold them back while the browser says it is offline (its
+ * default): only what needs the maker's services waits for the network.
+ */
+export function answerBookReadsOffline(client: QueryClient = queryClient): void {
+  for (const key of [["db"], STATUS_KEY]) client.setQueryDefaults(key, { networkMode: "always" });
+}
+
 // The default after a successful engine write: every engine read and the status.
 export function invalidateBooks(client: QueryClient = queryClient): Promise<void> {
   return client.invalidateQueries({

@@ -9,6 +9,7 @@ import {
   fitBranches,
   initialValues,
   removeBranch,
+  phoneError,
   startDateError,
   taxIdError,
   type WizardValues,
@@ -166,6 +167,18 @@ describe("start date and tax numbers", () => {
     ["ke", "", null],
   ])("%s tax id %j → %j", (packId, text, error) => {
     expect(taxIdError(packId, text)).toBe(error);
+  });
+
+  // The engine's own shape rule, said before the books are made.
+  it.each([
+    ["", null],
+    ["0712 345 678", null],
+    ["+254 (712) 345-678", null],
+    ["07abc", "Enter a phone number, like 0712 345 678"],
+    ["123456", "Enter a phone number, like 0712 345 678"],
+    ["+254 712 345 678 9012", "Enter a phone number, like 0712 345 678"],
+  ])("phone %j → %j", (text, error) => {
+    expect(phoneError(text)).toBe(error);
   });
 });
 

@@ -874,7 +874,7 @@ function DetailsStep({ values, set, leave, errors }: StepProps & { errors: Recor
   return (
     <>
       <p className="text-sm text-muted-foreground">Optional</p>
-      <InputRow label="Business phone" type="tel" inputMode="tel" value={values.phone} onChange={(phone) => set({ phone })} />
+      <InputRow label="Business phone" type="tel" inputMode="tel" value={values.phone} onChange={(phone) => set({ phone })} onBlur={() => leave?.("phone")} error={errors.phone} />
       {ke && (
         <Question label="M-PESA">
           <RadioGroup

@@ -238,6 +238,18 @@ export function taxIdError(packId: string, text: string): string | null {
   return null;
 }
 
+// The engine keeps a phone number only in this shape (digits with an optional
+// leading plus, 7 to 15 of them, spaces, hyphens, full stops and brackets
+// between): the form says so before the books are made.
+const PHONE_SEPARATORS = /[ .()-]/g;
+
+export function phoneError(text: string): string | null {
+  const t = text.trim();
+  if (t === "") return null;
+  const digits = t.replace(/^\+/, "").replace(PHONE_SEPARATORS, "");
+  return /^\d{7,15}$/.test(digits) ? null : "Enter a phone number, like 0712 345 678";
+}
+
 export function digitsError(text: string, max: number, label: string): string | null {
   const t = text.trim();
   if (t === "") return null;
@@ -250,6 +262,7 @@ export function detailsErrors(values: WizardValues): Record<string, string> {
     if (error) out[key] = error;
   };
   put("taxId", taxIdError(values.packId, values.taxId));
+  put("phone", phoneError(values.phone));
   if (values.packId === "ke") {
     if (values.mpesaKind === "till") put("till", digitsError(values.till, 10, "A till number"));
     else {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { BACKUP_SNOOZED_UNTIL_KEY } from "@/base/constants";
-import { backupChipText, backupNudge, readBackupSnooze, snoozeBackup, SNOOZE_MS, type BackupInputs } from "./backup-nudge";
+import { backupBannerText, backupBannerTitle, backupChipText, backupNudge, readBackupSnooze, snoozeBackup, SNOOZE_MS, type BackupInputs } from "./backup-nudge";
 
 describe("backup nudge", () => {
   const NOW = Date.UTC(2026, 11, 17, 12);
@@ -32,6 +32,21 @@ describe("backup nudge", () => {
   ])("%s → %s", (_, over, kind, banner) => {
     const nudge = backupNudge({ ...base, ...over });
     expect([nudge.kind, nudge.banner]).toEqual([kind, banner]);
+  });
+
+  it.each<[string, Partial<BackupInputs>, boolean, string | null]>([
+    ["a new book", { kept: false }, true, "Not backed up"],
+    ["one due its first backup", { kept: false, entries: 10 }, true, "Not backed up"],
+    ["a stale one", { kept: false, lastAt: daysAgo(8), entries: 5 }, true, "Backed up 8 days ago"],
+    ["one backed up lately", { kept: false, lastAt: daysAgo(1), entriesAtBackup: "1", entries: 2 }, false, "Backed up yesterday"],
+    ["a snoozed one", { kept: false, snoozedUntil: NOW + 1 }, false, "Not backed up"],
+  ])("a browser that won't keep %s says so, with the backup as the way to keep it", (_, over, banner, chip) => {
+    const nudge = backupNudge({ ...base, storage: "opfs-sahpool", ...over });
+    expect([nudge.banner, backupChipText(nudge)]).toEqual([banner, chip]);
+    if (banner) expect([backupBannerTitle(nudge), backupBannerText(nudge)]).toEqual([
+      "Your browser may clear these books",
+      "It didn't promise to keep them on this device. A backup is how you keep them.",
+    ]);
   });
 
   it("'Later' keeps the banner away for three days", () => {

@@ -15,6 +15,8 @@ export interface BackupInputs {
   pendingStatementLines: number;
   snoozedUntil: number | null;
   now: number;
+  /** The browser's answer to keeping this site's data; null where it was not asked (the desktop, cloud books). */
+  kept?: boolean | null;
 }
 
 export interface BackupNudge {
@@ -24,6 +26,8 @@ export interface BackupNudge {
   /** The banner shows now. */
   banner: boolean;
   setUp: boolean;
+  /** The browser would not promise to keep the books: a backup is the way to keep them. */
+  evictable?: boolean;
 }
 
 export const FIRST_BACKUP_ENTRIES = 10;
@@ -38,6 +42,13 @@ function backupTime(text: string | null): number | null {
 }
 
 export function backupNudge(inputs: BackupInputs): BackupNudge {
+  const nudge = backupDue(inputs);
+  if (inputs.kept !== false || nudge.kind === "unsafe-storage" || nudge.kind === "ok") return nudge;
+  const snoozed = inputs.snoozedUntil !== null && inputs.snoozedUntil > inputs.now;
+  return { ...nudge, evictable: true, banner: !snoozed };
+}
+
+function backupDue(inputs: BackupInputs): BackupNudge {
   const setUp = inputs.secretSet;
   const snoozed = inputs.snoozedUntil !== null && inputs.snoozedUntil > inputs.now;
   if (inputs.storage === "memory") return { kind: "unsafe-storage", banner: true, setUp };
@@ -55,6 +66,7 @@ export function backupNudge(inputs: BackupInputs): BackupNudge {
 }
 
 export function backupBannerTitle(nudge: BackupNudge): string {
+  if (nudge.evictable) return "Your browser may clear these books";
   switch (nudge.kind) {
     case "unsafe-storage":
       return "This browser won't keep your books";
@@ -68,13 +80,14 @@ export function backupBannerTitle(nudge: BackupNudge): string {
 }
 
 export function backupBannerText(nudge: BackupNudge): string {
+  if (nudge.evictable) return "It didn't promise to keep them on this device. A backup is how you keep them.";
   if (nudge.kind === "unsafe-storage") return "Private windows don't keep data. Open the app in a normal Chrome tab.";
   return nudge.kind === "first" ? "Save a copy off this device." : "";
 }
 
 /** The header chip's words; null where the chip hides. */
 export function backupChipText(nudge: BackupNudge): string | null {
-  if (nudge.kind === "quiet" || nudge.kind === "unsafe-storage") return null;
+  if ((nudge.kind === "quiet" && !nudge.evictable) || nudge.kind === "unsafe-storage") return null;
   if (nudge.days === undefined) return "Not backed up";
   const age = nudge.days === 0 ? "today" : nudge.days === 1 ? "yesterday" : `${nudge.days} days ago`;
   return `Backed up ${age}`;

@@ -2,8 +2,11 @@
 // list show it: read from the book's backup settings and its counts, snoozed per
 // business on this device.
 import { useCallback, useMemo, useState } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { BACKUP_ENTRIES_META, BACKUP_LAST_AT_META, CLOUD_BACKUP_META } from "@/base/constants";
 import { activeBusinessId } from "@/device/businesses";
+import { askToKeepBooks } from "@/device/storage";
+import { isDesktopHost } from "@/host/desktop";
 import { backupNudge, readBackupSnooze, snoozeBackup, type BackupNudge } from "./backup-nudge";
 import type { FrameData } from "./frame-context";
 import { useMetaValues } from "./meta";
@@ -25,6 +28,14 @@ export function useBackupNudge(frame: Omit<FrameData, "quick">): {
   const meta = useMetaValues(BACKUP_META_KEYS, enabled);
   const [snoozedUntil, setSnoozedUntil] = useState(() => readBackupSnooze(businessId));
   const [now, setNow] = useState(() => Date.now());
+  // Asked of the browser, not the network: offline too.
+  const kept = useQuery({
+    queryKey: ["device", "keepsBooks"],
+    queryFn: askToKeepBooks,
+    enabled: enabled && !isDesktopHost() && frame.status?.storage !== "memory",
+    staleTime: Infinity,
+    networkMode: "always",
+  }).data;
   const loaded = BACKUP_META_KEYS.every((key) => meta[key] !== undefined);
   const nudge = useMemo(() => {
     if (!frame.status || (!loaded && frame.status.storage !== "memory")) return undefined;
@@ -39,8 +50,9 @@ export function useBackupNudge(frame: Omit<FrameData, "quick">): {
       pendingStatementLines: frame.counts?.pendingStatementLines ?? 0,
       snoozedUntil,
       now,
+      kept: kept ?? null,
     });
-  }, [frame.status, frame.counts, loaded, meta, snoozedUntil, now]);
+  }, [frame.status, frame.counts, loaded, meta, snoozedUntil, now, kept]);
   const snooze = useCallback(() => {
     const at = Date.now();
     setNow(at);

@@ -17,6 +17,9 @@ export interface BookContext {
   otherBusinesses: () => OtherBusiness[];
   switchTo: (id: string) => Promise<void>;
   askRelease: () => Promise<ReleaseAnswer>;
+  // Whether no window holds the books now, and the wait until none does.
+  booksFree: () => Promise<boolean>;
+  whenBooksFree: (signal: AbortSignal) => Promise<void>;
   // Answers other windows' requests for the books while they are open here; returns the stop.
   listenForTakeover: () => () => void;
   // Opens restore from a backup without replacing this business; absent until it exists.
@@ -28,6 +31,8 @@ let context: BookContext = {
   otherBusinesses: () => [],
   switchTo: async () => {},
   askRelease: async () => "no-answer",
+  booksFree: async () => false,
+  whenBooksFree: () => new Promise<void>(() => {}),
   listenForTakeover: () => () => {},
 };
 

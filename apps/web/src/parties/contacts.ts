@@ -94,6 +94,8 @@ const REFUSAL_FIELDS: readonly [string, ContactFieldName][] = [
   ["Enter the contact's name", "name"],
   ["Choose customer, supplier or both", "kind"],
   ["Enter a valid email address", "email"],
+  ["Enter a phone number", "phone"],
+  ["A KRA PIN looks like", "taxId"],
   ["Payment terms must be at most", "paymentTermsDays"],
 ];
 

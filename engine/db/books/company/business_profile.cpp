@@ -8,6 +8,7 @@
 #include "core/arg_record.hpp"
 #include "core/damaged_record.hpp"
 #include "core/email_address.hpp"
+#include "core/phone_number.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
@@ -80,6 +81,9 @@ core::Result<core::Json> patched_value(const ProfileField& field, const core::Js
 core::Status check_shapes(const BusinessProfile& profile) {
   if (profile.email && !core::is_valid_email(*profile.email)) {
     return std::unexpected(core::invalid_input("Enter a valid email address"));
+  }
+  if (profile.phone && !core::is_phone_number(*profile.phone)) {
+    return std::unexpected(core::invalid_input("Enter a phone number, like 0712 345 678"));
   }
   const auto has_image_prefix = [&profile](std::string_view prefix) {
     return profile.logo_data_url->starts_with(prefix);

@@ -49,7 +49,7 @@ TEST_F(ProfileTest, APatchChangesOnlyTheFieldsItNames) {
 }
 
 TEST_F(ProfileTest, RefusalsLeaveTheStoredProfileAlone) {
-  ok("setBusinessProfile", R"([{"phone":"0712"}])");
+  ok("setBusinessProfile", R"([{"phone":"0712 345 678"}])");
   const std::string before = stored_meta(kBusinessProfileMetaKey);
   const std::string logo_too_long = "data:image/png;base64," + std::string(700'001 - 22, 'A');
   const struct {
@@ -68,6 +68,7 @@ TEST_F(ProfileTest, RefusalsLeaveTheStoredProfileAlone) {
       {R"([{"email":"@duka.ke"}])", "Enter a valid email address"},
       {R"([{"email":"a@duka."}])", "Enter a valid email address"},
       {R"([{"email":"a b@duka.ke"}])", "Enter a valid email address"},
+      {R"([{"phone":"07abc"}])", "Enter a phone number, like 0712 345 678"},
       {R"([{"logoDataUrl":"data:image/bmp;base64,Qk0="}])",
        "The logo must be a PNG, JPEG, WebP, GIF or SVG image"},
   };

@@ -111,7 +111,7 @@ core::Result<core::Json> list_contacts_body(BooksContext& books, std::string_vie
 core::Result<core::Json> upsert_contact_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const ContactInput input = TAVORO_TRY(read_contact_input(argument_at(args, 0)));
-  const Contact contact = TAVORO_TRY(upsert_contact(books, input));
+  const Contact contact = TAVORO_TRY(upsert_contact(books, input, ContactShapes::Checked));
   return contact_json(contact);
 }
 

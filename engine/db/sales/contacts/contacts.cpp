@@ -8,14 +8,17 @@
 #include "core/email_address.hpp"
 #include "core/enum_words.hpp"
 #include "core/identifier.hpp"
+#include "core/phone_number.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/external_ref.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/company.hpp"
 #include "db/sales/documents/document_ids.hpp"
 #include "db/sales/external_refs/external_ref_digest.hpp"
+#include "pack-ke/purchase_evidence.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -127,8 +130,26 @@ namespace {
 
 // The steps of upsert_contact after the reference's text check, run inside its
 // write so that what they check still holds when the row is written.
+// The phone and tax PIN the input sets, in the shapes the business's own
+// details must have: the checks after the length and email checks, so the
+// first broken rule is the one named.
+core::Status check_contact_shapes(BooksContext& books, const std::optional<std::string>& tax_id,
+                                  const std::optional<std::string>& phone) {
+  if (phone && !core::is_phone_number(*phone)) {
+    return std::unexpected(core::invalid_input("Enter a phone number, like 0712 345 678"));
+  }
+  if (!tax_id) return {};
+  const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
+  if (pack == "ke" && !pack_ke::is_kra_pin(*tax_id)) {
+    return std::unexpected(
+        core::invalid_input("A KRA PIN looks like P051234567X (letter, 9 digits, letter)"));
+  }
+  return {};
+}
+
 core::Result<Contact> upsert_contact_row(BooksContext& books, const ContactInput& input,
-                                         const std::optional<std::string>& external_ref) {
+                                         const std::optional<std::string>& external_ref,
+                                         ContactShapes shapes) {
   std::optional<Contact> existing;
   std::string digest;
   if (input.id) {
@@ -178,6 +199,11 @@ core::Result<Contact> upsert_contact_row(BooksContext& books, const ContactInput
   if (email && !core::is_valid_email(*email)) {
     return std::unexpected(core::invalid_input("Enter a valid email address"));
   }
+  if (shapes == ContactShapes::Checked) {
+    // Only what the input sets: a kept value is the record's own.
+    TAVORO_TRY(check_contact_shapes(books, input.tax_id ? tax_id : std::nullopt,
+                                    input.phone ? phone : std::nullopt));
+  }
 
   TAVORO_TRY(sql_execute(
       books.connection,
@@ -200,12 +226,13 @@ core::Result<Contact> upsert_contact_row(BooksContext& books, const ContactInput
 
 }  // namespace
 
-core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input) {
+core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input,
+                                     ContactShapes shapes) {
   const std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
       input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
   std::optional<Contact> stored;
   const auto body = [&](BooksContext& inner) -> core::Status {
-    stored = TAVORO_TRY(upsert_contact_row(inner, input, external_ref));
+    stored = TAVORO_TRY(upsert_contact_row(inner, input, external_ref, shapes));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));

@@ -78,10 +78,17 @@ core::Result<Contact> read_contact_row(const BooksContext& books, const RowMap& 
 // INVALID_INPUT "Contact not found" when no contact has the id.
 core::Result<Contact> get_contact(BooksContext& books, std::string_view id);
 
+// Whether the phone and tax PIN the input sets must have their shapes. What a
+// person types is checked as the business's own details are (a tax invoice
+// prints the PIN); records brought across from other products, or named in
+// passing on a document, keep what they hold.
+enum class ContactShapes { Kept, Checked };
+
 // Creates or changes one contact and answers it as stored; the first failed
 // check ends it with nothing written. Runs in its own write transaction (a
 // nested level inside the caller's).
-core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input);
+core::Result<Contact> upsert_contact(BooksContext& books, const ContactInput& input,
+                                     ContactShapes shapes = ContactShapes::Kept);
 
 // The chosen contact, else the oldest contact of the typed name (letter case
 // aside), else a new customer of that name. A supplier is widened to `both`.

@@ -62,7 +62,7 @@ class ContactsTest : public test_support::DispatchTest {
 TEST_F(ContactsTest, ANewContactIsStoredAsTheRecordReadsIt) {
   const Json made = upsert({{"kind", "customer"},
                             {"name", "  Wanjiku Stores  "},
-                            {"taxId", " p05 1234 a "},
+                            {"taxId", " p051 234 567a "},
                             {"phone", " 0712 345678 "},
                             {"email", "  owner@wanjiku.co.ke "},
                             {"paymentTermsDays", 30}});
@@ -73,7 +73,7 @@ TEST_F(ContactsTest, ANewContactIsStoredAsTheRecordReadsIt) {
                                {"id", made["id"]},
                                {"kind", "customer"},
                                {"name", "Wanjiku Stores"},
-                               {"taxId", "P051234A"},
+                               {"taxId", "P051234567A"},
                                {"phone", "0712 345678"},
                                {"email", "owner@wanjiku.co.ke"}})
                              .dump());
@@ -103,6 +103,13 @@ TEST_F(ContactsTest, RefusalsNameTheRuleAndWriteNothing) {
        "Enter a valid email address"},
       {{{"kind", "customer"}, {"name", "K"}, {"email", "owner @duka.ke"}},
        "Enter a valid email address"},
+      // A tax invoice prints the PIN: a Kenyan book keeps only a KRA PIN's shape.
+      {{{"kind", "customer"}, {"name", "K"}, {"taxId", "A00"}},
+       "A KRA PIN looks like P051234567X (letter, 9 digits, letter)"},
+      {{{"kind", "customer"}, {"name", "K"}, {"taxId", "B051234567X"}},
+       "A KRA PIN looks like P051234567X (letter, 9 digits, letter)"},
+      {{{"kind", "customer"}, {"name", "K"}, {"phone", "07abc"}},
+       "Enter a phone number, like 0712 345 678"},
       {{{"kind", "customer"}, {"name", "K"}, {"externalRef", "a b"}},
        "externalRef is 1 to 100 letters, digits or - _ . / : #"},
       {{{"id", "nobody"}, {"name", "K"}}, "Contact not found"},
@@ -129,19 +136,19 @@ TEST_F(ContactsTest, TermsUpToTenYearsAreKept) {
 TEST_F(ContactsTest, AChangeKeepsWhatItDoesNotNameAndClearsWhatItSendsEmpty) {
   const Json full = upsert({{"kind", "supplier"},
                             {"name", "Otieno Hardware"},
-                            {"taxId", "A001"},
-                            {"phone", "0700"},
+                            {"taxId", "A001234567Z"},
+                            {"phone", "0700 100 200"},
                             {"email", "o@h.ke"},
                             {"paymentTermsDays", 14}});
   const std::string id = full["id"].get<std::string>();
 
-  Json changed = upsert({{"id", id}, {"phone", "0711"}});
+  Json changed = upsert({{"id", id}, {"phone", "0711 100 200"}});
   Json expected = full;
-  expected["phone"] = "0711";
+  expected["phone"] = "0711 100 200";
   EXPECT_EQ(changed, expected);
 
   for (const Json& cleared : {Json(nullptr), Json("   ")}) {
-    upsert({{"id", id}, {"phone", "0722"}});
+    upsert({{"id", id}, {"phone", "0722 100 200"}});
     changed = upsert({{"id", id}, {"phone", cleared}});
     expected["phone"] = nullptr;
     EXPECT_EQ(changed, expected) << cleared.dump();
@@ -190,7 +197,7 @@ TEST_F(ContactsTest, ForeignIsReadAgainstWhoeverActsNow) {
   EXPECT_TRUE(foreign(owners));
   EXPECT_FALSE(foreign(members));
   // Writing it does not make it the member's: its creator still differs.
-  upsert({{"id", owners}, {"phone", "0700"}});
+  upsert({{"id", owners}, {"phone", "0700 100 200"}});
   EXPECT_TRUE(foreign(owners));
 
   books().session_actor.reset();
@@ -248,9 +255,9 @@ TEST_F(ContactsTest, ListingFiltersByKindAndSearchesLiterally) {
 }
 
 TEST_F(ContactsTest, ListingSearchesPhoneEmailAndTaxIdToo) {
-  upsert({{"kind", "customer"}, {"name", "A"}, {"phone", "0712 111"}});
+  upsert({{"kind", "customer"}, {"name", "A"}, {"phone", "0712 111 222"}});
   upsert({{"kind", "customer"}, {"name", "B"}, {"email", "b@duka.ke"}});
-  upsert({{"kind", "customer"}, {"name", "C"}, {"taxId", "P051"}});
+  upsert({{"kind", "customer"}, {"name", "C"}, {"taxId", "P051234567X"}});
   EXPECT_EQ(listed_names({{"search", "712"}}), std::vector<std::string>{"A"});
   EXPECT_EQ(listed_names({{"search", "DUKA"}}), std::vector<std::string>{"B"});
   EXPECT_EQ(listed_names({{"search", "p05"}}), std::vector<std::string>{"C"});
@@ -327,9 +334,11 @@ TEST_F(CustomerChoiceTest, WhatItWidensOrMakesFallsWithTheCallersWrite) {
 }
 
 TEST_F(ContactsTest, TheBooksReadNamesExistenceAndSearchHits) {
-  const std::string id =
-      upsert({{"kind", "customer"}, {"name", "Njeri"}, {"phone", "0712"}, {"taxId", "P9"}})["id"]
-          .get<std::string>();
+  const std::string id = upsert({{"kind", "customer"},
+                                 {"name", "Njeri"},
+                                 {"phone", "0712 345 678"},
+                                 {"taxId", "P051234567X"}})["id"]
+                             .get<std::string>();
   EXPECT_EQ(*contact_name(books(), id), "Njeri");
   EXPECT_EQ(contact_name(books(), "nobody").error().message, "Contact not found");
   EXPECT_TRUE(*contact_exists(books(), id));
@@ -343,8 +352,9 @@ TEST_F(ContactsTest, TheBooksReadNamesExistenceAndSearchHits) {
   };
   // A phone number or tax PIN must match whole; a name anywhere.
   for (const Case& one :
-       {Case{"%jer%", "jer", true}, Case{"%071%", "071", false}, Case{"%0712%", "0712", true},
-        Case{"%p9%", "p9", false}, Case{"%P9%", "P9", true}}) {
+       {Case{"%jer%", "jer", true}, Case{"%0712%", "0712", false},
+        Case{"%0712 345 678%", "0712 345 678", true}, Case{"%p051234567x%", "p051234567x", false},
+        Case{"%P051234567X%", "P051234567X", true}}) {
     const auto hits = search_contacts(books(), one.pattern, one.text, 6);
     ASSERT_TRUE(hits);
     EXPECT_EQ(*hits, one.found ? hit : Json::array()) << one.text;

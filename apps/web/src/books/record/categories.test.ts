@@ -92,6 +92,12 @@ describe("categories of the chart", () => {
     expect(find("rent").keywords).toEqual(expect.arrayContaining(["landlord", "premises"]));
     expect(find("fuel").keywords).toEqual(expect.arrayContaining(["matatu", "petrol"]));
     expect(find("fees").keywords).toEqual(expect.arrayContaining(["mpesa charges", "bank fees"]));
+    expect(find("fees").description).toBe("M-PESA and bank transaction costs");
+    // A professional's fee is no transaction cost.
+    const pro = categoryOptions([acct("pro", "Professional fees", "expense")], "out")[0]!;
+    expect(pro.description).toBeUndefined();
+    expect(pro.keywords).toEqual(expect.arrayContaining(["accountant", "lawyer"]));
+    expect(pro.keywords).not.toContain("mpesa charges");
     expect(find("bank").keywords).toEqual(expect.arrayContaining(["transfer", "deposit", "Bank"]));
     expect(find("drawings").keywords).toEqual(expect.arrayContaining(["family", "school fees"]));
   });

@@ -107,7 +107,8 @@ const DESCRIPTIONS: [NameTest, string][] = [
   [exactly("sales"), "Goods you sold"],
   [has("service income"), "Work you were paid for"],
   [has("to review"), "Not sure? Pick this and sort it out later"],
-  [has("charges", "fees"), "M-PESA and bank transaction costs"],
+  // "Professional fees" and "Accounting & legal fees" are no bank's charges.
+  [has("charges", "bank fee", "transaction cost"), "M-PESA and bank transaction costs"],
 ];
 
 const KEYWORDS: [NameTest, string[]][] = [
@@ -122,7 +123,7 @@ const KEYWORDS: [NameTest, string[]][] = [
   [has("marketing", "advert"), ["ads", "facebook", "posters", "printing", "promotion"]],
   [has("professional", "accounting", "legal"), ["lawyer", "accountant", "consultant"]],
   [has("insurance"), ["sha", "nhif", "cover", "policy"]],
-  [has("charges", "fees"), ["mpesa charges", "bank fees", "transaction cost"]],
+  [has("charges", "bank fee", "transaction cost"), ["mpesa charges", "bank fees", "transaction cost"]],
   [has("interest"), ["loan interest"]],
   [has("cost of", "stock bought"), ["stock", "goods", "supplies", "supplier", "wholesale", "restock"]],
   [exactly("sales"), ["sold", "customer", "cash sale", "sale"]],

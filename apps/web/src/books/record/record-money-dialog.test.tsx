@@ -183,4 +183,24 @@ describe("record money form", () => {
     expect(screen.getByText("Choose what it was for")).toBeInTheDocument();
     expect(engine.db.recordMoney).not.toHaveBeenCalled();
   });
+
+  it("asks before Escape throws away what was typed, and closes at once when nothing was", async () => {
+    const user = userEvent.setup();
+    const onOpenChange = open(book());
+    await screen.findByRole("textbox", { name: "How much?" });
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
+
+    onOpenChange.mockClear();
+    await user.type(screen.getByRole("textbox", { name: "How much?" }), "1160");
+    await user.keyboard("{Escape}");
+    const question = await screen.findByRole("dialog", { name: "Discard this entry?" });
+    expect(onOpenChange).not.toHaveBeenCalled();
+    await user.click(within(question).getByRole("button", { name: "Keep editing" }));
+    expect(screen.getByRole("textbox", { name: "How much?" })).toHaveValue("1,160.00");
+    expect(onOpenChange).not.toHaveBeenCalled();
+    await user.keyboard("{Escape}");
+    await user.click(within(await screen.findByRole("dialog", { name: "Discard this entry?" })).getByRole("button", { name: "Discard" }));
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
+  });
 });

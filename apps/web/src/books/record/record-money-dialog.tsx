@@ -25,6 +25,7 @@ import {
   Spinner,
   Switch,
   useAppForm,
+  useConfirm,
   useLinkShown,
   useMethodsGranted,
   type DimensionValue,
@@ -164,6 +165,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const [preparing, setPreparing] = useState(false);
   const [etimsOpen, setEtimsOpen] = useState(false);
   const [recentLists, setRecentLists] = useState(recent);
+  const { ask: askDiscard, element: discardQuestion } = useConfirm();
 
   const blank = (keep: Partial<FormValues> = {}): FormValues => ({
     direction: initialDirection,
@@ -332,10 +334,26 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     </form.AppForm>
   );
 
+  // Escape, a click outside or the close button would drop what was typed: ask first.
+  const dismiss = async (next: boolean) => {
+    if (submitting) return;
+    if (!next && form.state.isDirty) {
+      const discard = await askDiscard({
+        title: "Discard this entry?",
+        description: "What you typed here is not saved yet.",
+        confirmLabel: "Discard",
+        cancelLabel: "Keep editing",
+        destructive: true,
+      });
+      if (!discard) return;
+    }
+    onOpenChange(next);
+  };
+
   return (
     <ResponsiveDialog
       open
-      onOpenChange={(next) => !submitting && onOpenChange(next)}
+      onOpenChange={(next) => void dismiss(next)}
       dismissible={!submitting}
       title={out ? "Record money out" : "Record money in"}
       footer={footer}
@@ -522,6 +540,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
           </FieldGroup>
         </form.Form>
       </form.AppForm>
+      {discardQuestion}
     </ResponsiveDialog>
   );
 }

@@ -2,7 +2,7 @@
 // engine stores them, and whether the books' start may move given the opening
 // entries already posted.
 import { formatLongDate } from "@/kit";
-import { cleanTaxId, digitsError, nameError, startDateError, taxIdError, NAME_MAX, type DateTools } from "@/onboarding/wizard";
+import { cleanTaxId, digitsError, nameError, phoneError, startDateError, taxIdError, NAME_MAX, type DateTools } from "@/onboarding/wizard";
 
 export { NAME_MAX };
 
@@ -50,6 +50,7 @@ export function detailsErrors(values: DetailsValues, packId: string): Partial<Re
   };
   put("name", nameError(values.name) ?? (values.name.trim().length > NAME_MAX ? `Use at most ${NAME_MAX} characters` : null));
   put("taxId", taxIdError(packId, values.taxId));
+  put("phone", phoneError(values.phone));
   if (packId === "ke") {
     put("tillNumber", digitsError(values.tillNumber, 10, "A till number"));
     put("paybill", digitsError(values.paybill, 10, "A paybill number"));

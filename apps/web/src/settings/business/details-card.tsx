@@ -68,7 +68,7 @@ function DetailsForm({ company, profile }: { company: Company; profile: ProfileR
                 {(field) => <field.TextField label="Business name" maxLength={NAME_MAX} autoComplete="organization" disabled={readOnly} />}
               </form.AppField>
               <FieldRow>
-                <form.AppField name="phone">
+                <form.AppField name="phone" validators={check("phone")}>
                   {(field) => <field.TextField label="Business phone" type="tel" optional autoComplete="tel" disabled={readOnly} />}
                 </form.AppField>
                 <form.AppField name="email">
