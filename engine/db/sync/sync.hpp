@@ -278,6 +278,21 @@ std::span<const TableRule> unsynced_table_rules();
 
 // ---- commands -------------------------------------------------------------------
 
+// The device's own sync methods hand out the space key and every change of the
+// book, and take in changes for any record: the device owner, or a member with
+// the Owner role, is served them; anyone else is refused with NO_PERMISSION.
+core::Status require_sync_owner(const BooksContext& books);
+
+// A method body served only past require_sync_owner.
+template <MethodBody body>
+core::Result<core::Json> sync_owner_body(BooksContext& books, std::string_view method,
+                                         std::span<const core::Json> args) {
+  if (core::Status allowed = require_sync_owner(books); !allowed) {
+    return std::unexpected(std::move(allowed.error()));
+  }
+  return body(books, method, args);
+}
+
 core::Result<SyncInfo> sync_turn_on_command(BooksContext& books, const core::Json& argument);
 core::Result<SyncInfo> sync_turn_off_command(BooksContext& books);
 core::Result<std::optional<std::string>> sync_key_command(BooksContext& books);
