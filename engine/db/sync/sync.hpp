@@ -20,6 +20,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_key.hpp"
 #include "db/base/sync/sync_state.hpp"
 
 namespace tavoro::db {
@@ -40,7 +41,6 @@ struct SyncInfo {
   std::int64_t conflicts = 0;
 };
 
-inline constexpr std::string_view kSyncKeyKey = "sync.key";
 inline constexpr std::string_view kSyncLockedKey = "sync.locked";
 
 // The members state, key and seed (an object, or an array of the three in that
