@@ -11,7 +11,6 @@ constexpr std::size_t kMsDigits = 15;
 constexpr std::size_t kCounterDigits = 6;
 constexpr std::size_t kCounterStart = kMsDigits + 1;
 constexpr std::size_t kNodeStart = kCounterStart + kCounterDigits + 1;
-constexpr std::uint64_t kObserveAheadMs = 86'400'000;
 
 std::optional<std::uint64_t> digits_value(std::string_view text) {
   std::uint64_t value = 0;

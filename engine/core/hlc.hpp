@@ -15,6 +15,13 @@
 namespace tavoro::core {
 
 inline constexpr std::uint64_t kMaxHlcMs = 999'999'999'999'999;
+// How far ahead of the host time a stamp may lie and still move a clock.
+inline constexpr std::uint64_t kObserveAheadMs = 86'400'000;
+// 9999-12-31T23:59:59.999Z. No host clock gets past it, so another device's
+// stamp beyond it was made by hand; refusing those leaves every stored stamp
+// room for the stamps that must follow it, whatever the clock of the device
+// that edits next.
+inline constexpr std::uint64_t kLatestHonestHlcMs = 253'402'300'799'999;
 inline constexpr std::uint32_t kMaxHlcCounter = 999'999;
 inline constexpr std::size_t kHlcTextBytes = 31;
 inline constexpr std::size_t kSyncNodeBytes = 8;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,12 @@ std::unexpected<DesktopError> not_sealable() {
   return std::unexpected(DesktopError{DesktopErrorCode::InvalidInput, std::string(kNotSealable)});
 }
 
-DesktopStatus check_seal_names(std::string_view business_id, std::string_view meta_key) {
-  if (business_id.empty() || !is_sealable_meta_key(meta_key)) return not_sealable();
+template <std::size_t N>
+DesktopStatus check_seal_names(std::string_view business_id, std::string_view meta_key,
+                               const std::array<std::string_view, N>& listed) {
+  if (business_id.empty() || std::ranges::find(listed, meta_key) == listed.end()) {
+    return not_sealable();
+  }
   return {};
 }
 
@@ -132,7 +137,11 @@ SecretSealer::SecretSealer(CredentialEntries entries, platform::RandomSource& ra
     : entries_(std::move(entries)), random_(&random) {}
 
 DesktopResult<std::optional<std::string>> SecretSealer::sealing_key(bool create) {
-  std::lock_guard hold(lock_);
+  // One read, check and create of the key at a time in the program, whichever
+  // sealer asks (the page's commands and the books holder each have one), so
+  // two first seals make one key.
+  static std::mutex key_lock;
+  std::lock_guard hold(key_lock);
   auto entry = entries_.open_credential_entry(kSealingKeyEntry);
   if (!entry) return std::unexpected(std::move(entry).error());
   auto stored = entry->read();
@@ -160,9 +169,40 @@ DesktopResult<std::optional<std::string>> SecretSealer::sealing_key(bool create)
 DesktopResult<std::string> SecretSealer::seal_task(std::string_view business_id,
                                                    std::string_view meta_key,
                                                    std::string_view plain) {
-  if (auto names = check_seal_names(business_id, meta_key); !names) {
+  if (auto names = check_seal_names(business_id, meta_key, kSealableMetaKeys); !names) {
     return std::unexpected(names.error());
   }
+  return seal(business_id, meta_key, plain);
+}
+
+DesktopResult<std::optional<std::string>> SecretSealer::open_task(std::string_view business_id,
+                                                                  std::string_view meta_key,
+                                                                  std::string_view sealed) {
+  if (auto names = check_seal_names(business_id, meta_key, kSealableMetaKeys); !names) {
+    return std::unexpected(names.error());
+  }
+  return open(business_id, meta_key, sealed);
+}
+
+DesktopResult<std::string> SecretSealer::seal_book_secret(std::string_view business_id,
+                                                          std::string_view meta_key,
+                                                          std::string_view plain) {
+  if (auto names = check_seal_names(business_id, meta_key, kBookSealedMetaKeys); !names) {
+    return std::unexpected(names.error());
+  }
+  return seal(business_id, meta_key, plain);
+}
+
+DesktopResult<std::optional<std::string>> SecretSealer::open_book_secret(
+    std::string_view business_id, std::string_view meta_key, std::string_view sealed) {
+  if (auto names = check_seal_names(business_id, meta_key, kBookSealedMetaKeys); !names) {
+    return std::unexpected(names.error());
+  }
+  return open(business_id, meta_key, sealed);
+}
+
+DesktopResult<std::string> SecretSealer::seal(std::string_view business_id,
+                                              std::string_view meta_key, std::string_view plain) {
   if (plain.size() > kMaxSealedPlainBytes) return not_sealable();
   auto stored = sealing_key(true);
   if (!stored) return std::unexpected(std::move(stored).error());
@@ -177,12 +217,9 @@ DesktopResult<std::string> SecretSealer::seal_task(std::string_view business_id,
   return core::base64_encode(nonce + *sealed);
 }
 
-DesktopResult<std::optional<std::string>> SecretSealer::open_task(std::string_view business_id,
-                                                                  std::string_view meta_key,
-                                                                  std::string_view sealed) {
-  if (auto names = check_seal_names(business_id, meta_key); !names) {
-    return std::unexpected(names.error());
-  }
+DesktopResult<std::optional<std::string>> SecretSealer::open(std::string_view business_id,
+                                                             std::string_view meta_key,
+                                                             std::string_view sealed) {
   const auto bytes = core::base64_decode_text(sealed);
   if (!bytes || bytes->size() < kSealNonceBytes + kSealTagBytes) {
     return std::optional<std::string>();

@@ -79,6 +79,26 @@ TEST_F(SecretSealing, SealsOnlyListedKeysOfANamedBusiness) {
   EXPECT_EQ(too_long.error().code, DesktopErrorCode::InvalidInput);
 }
 
+TEST_F(SecretSealing, TheEnginesSecretsHaveTheirOwnListAndTheSameKey) {
+  const auto sealed = sealer_.seal_book_secret("biz1", "sync.key", "c2VjcmV0");
+  ASSERT_TRUE(sealed.has_value());
+  EXPECT_EQ(sealer_.open_book_secret("biz1", "sync.key", *sealed), Opened(std::string("c2VjcmV0")));
+  EXPECT_EQ(sealer_.open_book_secret("biz2", "sync.key", *sealed), Opened(std::nullopt));
+  // Another sealer of the program finds the key the first one made.
+  SecretSealer page_side(CredentialEntries(store_, kSealService), platform::secure_random());
+  EXPECT_EQ(page_side.open_task("biz1", "backup.secret", seal()), Opened(std::string(kSecret)));
+  EXPECT_EQ(store_.writes(), 1u);
+  for (const auto& [business, key] :
+       {std::pair{"biz1", "backup.secret"}, std::pair{"", "sync.key"}}) {
+    EXPECT_EQ(sealer_.seal_book_secret(business, key, "x").error().code,
+              DesktopErrorCode::InvalidInput)
+        << key;
+    EXPECT_EQ(sealer_.open_book_secret(business, key, *sealed).error().code,
+              DesktopErrorCode::InvalidInput)
+        << key;
+  }
+}
+
 TEST_F(SecretSealing, StoreAndRandomFailuresAreKeychainUnavailable) {
   store_.inject_fault(CredentialOp::Read, {}, platform::CredentialFailure::Unreachable, 1);
   EXPECT_EQ(sealer_.seal_task("biz1", "backup.secret", "x"), std::unexpected(keychain_error()));

@@ -6,6 +6,8 @@
 
 #include "db/base/store.hpp"
 #include "db/entry/dispatch_head.hpp"
+#include "desktop/credentials/secret_sealer.hpp"
+#include "desktop/platform/random_source.hpp"
 
 namespace tavoro::desktop {
 namespace {
@@ -13,6 +15,36 @@ namespace {
 CommandReply db_failure(const core::EngineError& error) {
   return CommandReply::failure_payload(serialize_db_error(error));
 }
+
+core::EngineError engine_error(const DesktopError& error) {
+  return core::EngineError{std::string(desktop_error_code_text(error.code)), error.message};
+}
+
+}  // namespace
+
+BookSealers book_sealers(platform::CredentialStore& store, std::string service_name) {
+  auto sealer = std::make_shared<credentials::SecretSealer>(
+      credentials::CredentialEntries(store, std::move(service_name)), platform::secure_random());
+  return [sealer](std::string_view business_id) {
+    db::MetaSealer meta;
+    meta.seal = [sealer, business = std::string(business_id)](
+                    std::string_view key, std::string_view plain) -> core::Result<std::string> {
+      auto sealed = sealer->seal_book_secret(business, key, plain);
+      if (!sealed) return std::unexpected(engine_error(sealed.error()));
+      return std::move(*sealed);
+    };
+    meta.open = [sealer, business = std::string(business_id)](
+                    std::string_view key,
+                    std::string_view sealed) -> core::Result<std::optional<std::string>> {
+      auto opened = sealer->open_book_secret(business, key, sealed);
+      if (!opened) return std::unexpected(engine_error(opened.error()));
+      return std::move(*opened);
+    };
+    return meta;
+  };
+}
+
+namespace {
 
 core::Result<BooksIntake> intake_of(const CommandCall& call) {
   if (call.raw) return read_raw_request(*call.raw);
@@ -86,8 +118,13 @@ void register_books_commands(HostCommands& commands, std::shared_ptr<NativeBooks
 ShellModule books_module() {
   return ShellModule{
       .name = "books",
-      .add_states = [](ShellStates& states,
-                       const ShellServices&) { states.add(std::make_shared<NativeBooks>()); },
+      .add_states =
+          [](ShellStates& states, const ShellServices& services) {
+            states.add(std::make_shared<NativeBooks>(
+                host_clock_now, host_new_id,
+                book_sealers(services.credentials,
+                             std::string(services.context->data->identifier))));
+          },
       .add_commands =
           [](HostCommands& commands, const ShellStates& states, const ShellServices& services) {
             register_books_commands(

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "desktop/db/native_books.hpp"
 #include "desktop/lib/host_commands.hpp"
 #include "desktop/lib/shell_modules.hpp"
+#include "desktop/platform/credential_store.hpp"
 
 namespace tavoro::desktop {
 
@@ -17,6 +19,10 @@ namespace tavoro::desktop {
 // resolved (db_request then answers STORAGE_ERROR, books_directory FILE_ACCESS).
 void register_books_commands(HostCommands& commands, std::shared_ptr<NativeBooks> books,
                              std::optional<std::filesystem::path> roaming_data);
+
+// Each book's sealer of the secrets the engine keeps for this device alone (the
+// sync space key): the page's sealing, under the credential store's key.
+BookSealers book_sealers(platform::CredentialStore& store, std::string service_name);
 
 ShellModule books_module();
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/platform/testing/memory_credential_store.hpp"
 #include "desktop/platform/testing/temp_folder.hpp"
 
 namespace tavoro::desktop {
@@ -119,6 +120,31 @@ TEST_F(BooksCommands, BooksDeleteRefusesAnIdThatIsNoFolderName) {
   }
   EXPECT_EQ(run("books_delete", json_call(Json::object())).kind, CommandReply::Kind::Refused);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "keep"));
+}
+
+TEST_F(BooksCommands, TheSyncKeyIsSealedUnderTheCredentialStoresKey) {
+  platform::testing::MemoryCredentialStore store;
+  commands = HostCommands();
+  register_books_commands(commands,
+                          std::make_shared<NativeBooks>(host_clock_now, host_new_id,
+                                                        book_sealers(store, "org.tavoro.test")),
+                          folder.path());
+  const auto request = [&](std::string_view method, Json args) {
+    return run("db_request",
+               json_call({{"businessId", "shop2024"}, {"method", method}, {"args", args}}));
+  };
+  const Json state = {
+      {"v", 1u},       {"spaceId", "space-1"}, {"businessId", "shop2024"}, {"node", "ab12cd34"},
+      {"series", "A"}, {"cursor", 0u}};
+  const CommandReply on = request(
+      "syncTurnOn", Json::array({{{"state", state}, {"key", "c2VjcmV0"}, {"seed", false}}}));
+  ASSERT_EQ(on.kind, CommandReply::Kind::Json) << on.body;
+
+  EXPECT_EQ(request("syncKey", Json::array()).body, R"("c2VjcmV0")");
+  const CommandReply image = request("exportDatabase", Json::array());
+  ASSERT_EQ(image.kind, CommandReply::Kind::Bytes);
+  EXPECT_EQ(image.body.find("c2VjcmV0"), std::string::npos);
+  EXPECT_NE(image.body.find(R"({"v":1,"sealed":")"), std::string::npos);
 }
 
 }  // namespace

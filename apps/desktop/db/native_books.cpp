@@ -25,8 +25,8 @@ core::Status check_book_file(const std::string& path) {
 
 }  // namespace
 
-NativeBooks::NativeBooks(db::HostClock clock, db::HostIdSource ids)
-    : clock_(std::move(clock)), ids_(std::move(ids)) {}
+NativeBooks::NativeBooks(db::HostClock clock, db::HostIdSource ids, BookSealers sealers)
+    : clock_(std::move(clock)), ids_(std::move(ids)), sealers_(std::move(sealers)) {}
 
 std::optional<std::string> NativeBooks::open_business() const {
   std::lock_guard lock(mutex_);
@@ -101,6 +101,7 @@ core::Result<db::BooksContext*> NativeBooks::book_of(const std::filesystem::path
       path, clock_, ids_,
       {.integrity = check_now ? db::IntegrityCheck::AtOpen : db::IntegrityCheck::Deferred});
   if (!opened) return std::unexpected(std::move(opened).error());
+  if (sealers_) db::set_meta_sealer(*opened, sealers_(business_id));
   auto checkpoints = hosts::CheckpointThread::start(*opened);
   if (!checkpoints) return std::unexpected(std::move(checkpoints).error());
   std::shared_future<core::Status> integrity;

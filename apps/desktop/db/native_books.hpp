@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/sync/sync_key.hpp"
 #include "db/host/host.hpp"
 #include "desktop/db/books_request.hpp"
 #include "desktop/db/host_callbacks.hpp"
@@ -42,9 +44,14 @@ inline constexpr std::string_view kBookFileName = "books.sqlite3";
 // attachment).
 using db::BooksReply;
 
+// The host's sealer of a business's device-only secrets, handed to each book it
+// opens; none leaves the book without one.
+using BookSealers = std::function<db::MetaSealer(std::string_view business_id)>;
+
 class NativeBooks {
  public:
-  explicit NativeBooks(db::HostClock clock = host_clock_now, db::HostIdSource ids = host_new_id);
+  explicit NativeBooks(db::HostClock clock = host_clock_now, db::HostIdSource ids = host_new_id,
+                       BookSealers sealers = {});
 
   // The blocking job of db_request. `books_folder` is the tavoro-books folder;
   // the business id has passed the intake. A job that fails abnormally while it
@@ -83,6 +90,7 @@ class NativeBooks {
 
   db::HostClock clock_;
   db::HostIdSource ids_;
+  BookSealers sealers_;
   mutable std::mutex mutex_;
   std::optional<OpenBook> open_;
   // Businesses whose book failed its check in this run: opened with the check.

@@ -280,6 +280,30 @@ TEST_F(SyncContextTest, AStoredSyncStateSwitchesCaptureOnWithTheClockRestored) {
             SqlValue{std::string("ab12cd34")});
 }
 
+TEST_F(SyncContextTest, StampsDaysAheadHideNoneOfTheStampsTheClockRestoresFrom) {
+  // A row another device stamped two days ahead, and this device's change of it
+  // stamped above that: the newest stamps of both tables are beyond the day.
+  const std::int64_t now_ms = 1'709'285'400'000;
+  const std::int64_t two_days_ms = 2 * 86'400'000;
+  const auto stamp = [](std::int64_t ms, int counter, std::string node) {
+    return *format_hlc(SyncClock{std::move(node), static_cast<std::uint64_t>(ms),
+                                 static_cast<std::uint32_t>(counter)});
+  };
+  ASSERT_TRUE(
+      sql_execute(*db, "INSERT INTO meta VALUES('sync.state',?)", {std::string(kSyncStateText)}));
+  for (const auto& [pk, hlc] : {std::pair{"[1]", stamp(now_ms + two_days_ms, 0, "zz99zz99")},
+                                std::pair{"[2]", stamp(now_ms - 3, 4, "zz99zz99")}}) {
+    ASSERT_TRUE(sql_execute(*db, "INSERT INTO sync_clock VALUES('contacts',?,'phone',?)",
+                            {std::string(pk), hlc}));
+  }
+  ASSERT_TRUE(sql_execute(
+      *db, "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op) VALUES(3,?,'contacts','[1]','u')",
+      {stamp(now_ms + two_days_ms, 1, "ab12cd34")}));
+  ASSERT_TRUE(init_sync_context(*db, now_ms));
+  EXPECT_EQ(value("ms"), now_ms - 3);
+  EXPECT_EQ(value("counter"), 4);
+}
+
 TEST_F(SyncContextTest, AnUnreadableSyncStateStillOpensWithCaptureOff) {
   // The book must open so that the user can read it and restore; the writes
   // that need the state refuse, naming it.

@@ -20,6 +20,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_key.hpp"
 #include "db/base/sync/sync_state.hpp"
 
 namespace tavoro::db {
@@ -40,7 +41,6 @@ struct SyncInfo {
   std::int64_t conflicts = 0;
 };
 
-inline constexpr std::string_view kSyncKeyKey = "sync.key";
 inline constexpr std::string_view kSyncLockedKey = "sync.locked";
 
 // The members state, key and seed (an object, or an array of the three in that
@@ -277,6 +277,21 @@ std::optional<TableRule> table_rule(std::string_view table);
 std::span<const TableRule> unsynced_table_rules();
 
 // ---- commands -------------------------------------------------------------------
+
+// The device's own sync methods hand out the space key and every change of the
+// book, and take in changes for any record: the device owner, or a member with
+// the Owner role, is served them; anyone else is refused with NO_PERMISSION.
+core::Status require_sync_owner(const BooksContext& books);
+
+// A method body served only past require_sync_owner.
+template <MethodBody body>
+core::Result<core::Json> sync_owner_body(BooksContext& books, std::string_view method,
+                                         std::span<const core::Json> args) {
+  if (core::Status allowed = require_sync_owner(books); !allowed) {
+    return std::unexpected(std::move(allowed.error()));
+  }
+  return body(books, method, args);
+}
 
 core::Result<SyncInfo> sync_turn_on_command(BooksContext& books, const core::Json& argument);
 core::Result<SyncInfo> sync_turn_off_command(BooksContext& books);

@@ -1,5 +1,6 @@
 // The device sync methods: the switch, the key and the status, reading and
 // acknowledging change sets, claim plans, and the conflicts and rejects lists.
+// The device's own methods are served to its owner alone (sync_owner_body).
 // The ruling undoes lost claims through the domains above, so it is bound there
 // (db/sync_ops).
 #include <nlohmann/json.hpp>
@@ -132,12 +133,12 @@ core::Status sync_ack_command(BooksContext& books, const core::Json& argument) {
 
 std::span<const BindingTable> sync_bindings() {
   static constexpr MethodBinding kBindings[] = {
-      {"syncTurnOn", sync_turn_on_body},
-      {"syncTurnOff", sync_turn_off_body},
-      {"syncKey", sync_key_body},
+      {"syncTurnOn", sync_owner_body<sync_turn_on_body>},
+      {"syncTurnOff", sync_owner_body<sync_turn_off_body>},
+      {"syncKey", sync_owner_body<sync_key_body>},
       {"syncInfo", sync_info_body},
-      {"syncRead", sync_read_body},
-      {"syncAck", sync_ack_body},
+      {"syncRead", sync_owner_body<sync_read_body>},
+      {"syncAck", sync_owner_body<sync_ack_body>},
       {"syncClaimPlan", sync_claim_plan_body},
       {"syncConflicts", sync_conflicts_body},
       {"syncConflictDismiss", sync_conflict_dismiss_body},

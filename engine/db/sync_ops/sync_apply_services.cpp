@@ -155,7 +155,7 @@ const SyncApplyServices& sync_apply_services() {
 }
 
 std::span<const BindingTable> sync_apply_bindings() {
-  static constexpr MethodBinding kBindings[] = {{"syncApply", sync_apply_body},
+  static constexpr MethodBinding kBindings[] = {{"syncApply", sync_owner_body<sync_apply_body>},
                                                 {"wfDrain", wf_drain_body}};
   static const BindingTable kTables[] = {kBindings};
   return kTables;

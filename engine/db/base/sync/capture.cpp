@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -53,12 +54,25 @@ std::string meta_filter(const SyncTable& table, std::string_view row) {
   return " AND " + synced_meta_condition(row);
 }
 
+// The newest stamp the row holds; rows of a table written once hold none.
+std::string row_floor(const SyncTable& table, std::string_view row) {
+  if (!table.mutable_rows) return "NULL";
+  return "(SELECT MAX(hlc) FROM sync_clock WHERE tbl=" + sql_text_literal(table.name) +
+         " AND pk=" + key_expression(table, row) + ")";
+}
+
 std::string outbox_statement(const SyncTable& table, std::string_view row, char op,
                              const std::string& cols) {
-  return "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT txn," + std::string(kNextStamp) +
-         "," + sql_text_literal(table.name) + "," + key_expression(table, row) + ",'" + op + "'," +
-         cols + " FROM tavoro_sync_context WHERE singleton=1;";
+  return "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT txn," +
+         next_stamp_sql(row_floor(table, row)) + "," + sql_text_literal(table.name) + "," +
+         key_expression(table, row) + ",'" + op + "'," + cols +
+         " FROM tavoro_sync_context WHERE singleton=1;";
 }
+
+// A row's stored stamps only move forward, so no change can make a device
+// believe its edit won over one it had already taken.
+constexpr std::string_view kStampForward =
+    " ON CONFLICT(tbl,pk,col) DO UPDATE SET hlc=max(hlc,excluded.hlc);";
 
 std::string trigger_name(const SyncTable& table, std::string_view suffix) {
   return quote_identifier("tavoro_sync_" + std::string(table.name) + std::string(suffix));
@@ -70,8 +84,7 @@ constexpr std::string_view kCaptureOn =
 
 std::string row_clock_statement(std::string_view col) {
   return "INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT tbl,pk,'" + std::string(col) +
-         "',hlc FROM sync_outbox WHERE id=last_insert_rowid() ON CONFLICT(tbl,pk,col) DO UPDATE "
-         "SET hlc=excluded.hlc;";
+         "',hlc FROM sync_outbox WHERE id=last_insert_rowid()" + std::string(kStampForward);
 }
 
 std::string insert_trigger(const SyncTable& table, const std::vector<std::string>& columns) {
@@ -105,8 +118,8 @@ std::string update_trigger(const SyncTable& table, const std::vector<std::string
          joined(changes, " OR ") + ")" + meta_filter(table, "NEW") + " BEGIN " +
          outbox_statement(table, "NEW", 'u', cols) +
          " INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT o.tbl,o.pk,j.key,o.hlc FROM "
-         "sync_outbox o,json_each(o.cols) j WHERE o.id=last_insert_rowid() AND j.type<>'null' "
-         "ON CONFLICT(tbl,pk,col) DO UPDATE SET hlc=excluded.hlc; END;";
+         "sync_outbox o,json_each(o.cols) j WHERE o.id=last_insert_rowid() AND j.type<>'null'" +
+         std::string(kStampForward) + " END;";
 }
 
 std::string delete_trigger(const SyncTable& table) {
@@ -146,7 +159,22 @@ void result_stamp(sqlite3_context* context, const SyncClock& clock) {
   sqlite3_result_text(context, stamp->data(), static_cast<int>(stamp->size()), SQLITE_TRANSIENT);
 }
 
-// tavoro_sync_stamp(ms, counter, wall, node); see kNextStamp.
+// Lifts the stamp one tick past the row's newest stamp, under this device's
+// node, unless it is above that already (or the row holds none).
+void lift_above_floor(sqlite3_value* floor_value, SyncClock& stamp) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(floor_value));
+  if (text == nullptr) return;
+  const auto floor =
+      parse_hlc(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(floor_value))));
+  if (!floor || std::tie(stamp.ms, stamp.counter, stamp.node) >
+                    std::tie(floor->ms, floor->counter, floor->node))
+    return;
+  stamp.ms = floor->ms;
+  stamp.counter = floor->counter;
+  core::tick_hlc(stamp, 0);
+}
+
+// tavoro_sync_stamp(ms, counter, wall, node, row floor); see next_stamp_sql.
 void next_stamp(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
   const sqlite3_int64 ms = sqlite3_value_int64(argv[0]);
   const sqlite3_int64 counter = sqlite3_value_int64(argv[1]);
@@ -168,15 +196,21 @@ void next_stamp(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
   }
   clock.node.assign(node, static_cast<std::size_t>(sqlite3_value_bytes(argv[3])));
   core::tick_hlc(clock, static_cast<std::uint64_t>(wall));
-  result_stamp(context, clock);
+  SyncClock stamp = clock;
+  lift_above_floor(argv[4], stamp);
+  result_stamp(context, stamp);
 }
 
 }  // namespace
 
+std::string next_stamp_sql(std::string_view row_floor) {
+  return "tavoro_sync_stamp(ms,counter,wall,node," + std::string(row_floor) + ")";
+}
+
 core::Status register_tick_functions(Connection& connection) {
   auto ticks = std::make_shared<SyncTicks>();
   const int rc =
-      sqlite3_create_function_v2(connection.handle(), "tavoro_sync_stamp", 4, SQLITE_UTF8,
+      sqlite3_create_function_v2(connection.handle(), "tavoro_sync_stamp", 5, SQLITE_UTF8,
                                  ticks.get(), next_stamp, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(core::sqlite_error(rc));
   connection.hold_sync_ticks(std::move(ticks));

@@ -25,9 +25,16 @@ core::Result<std::vector<std::string>> captured_columns(Connection& connection,
 // time. The ticks are held on the connection rather than written to the
 // context by every change: a write keeps its own once it has committed, and
 // forgets them when it rolls back.
-inline constexpr std::string_view kNextStamp = "tavoro_sync_stamp(ms,counter,wall,node)";
+//
+// `row_floor` is an SQL expression giving the newest stamp the changed row
+// already holds (NULL for none): the change is stamped above it even when the
+// clock is behind it, without moving the clock. A stamp more than a day ahead
+// never moves the clock, so without this a device would stamp its edit below
+// another device's far-ahead one and keep its own value while every other
+// device kept the far-ahead one.
+std::string next_stamp_sql(std::string_view row_floor);
 
-// Gives the connection the function of kNextStamp, with no ticks held.
+// Gives the connection the function of next_stamp_sql, with no ticks held.
 core::Status register_tick_functions(Connection& connection);
 
 // The connection's ticks since they were last kept or forgotten become the

@@ -12,6 +12,7 @@
 #include "core/sha256.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_key.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -151,7 +152,7 @@ core::Result<std::string> pending_claim_of_document(BooksContext& ctx, std::stri
       "c.standing='pending' ORDER BY c.txn DESC, c.rowid DESC LIMIT 1",
       {std::string(key)}));
   if (const auto* id = std::get_if<std::string>(&pending)) return *id;
-  const std::optional<std::string> sync_key = TAVORO_TRY(get_meta_value(ctx, "sync.key"));
+  const std::optional<std::string> sync_key = TAVORO_TRY(read_sync_key(ctx));
   if (!sync_key) return std::string();
   const SqlValue head = TAVORO_TRY(query_scalar(
       ctx.connection, "SELECT head FROM sync_heads WHERE key=?", {sync_head_key(*sync_key, key)}));

@@ -1,6 +1,7 @@
 // Capture switch and clock restore of tavoro_sync_context.
 #include "db/base/sync/sync_clock.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <variant>
@@ -12,19 +13,30 @@
 namespace tavoro::db {
 namespace {
 
-// In the order the clock observes them.
+// In the order the clock observes them, each the newest stamp at or below the
+// horizon: a row's stamps may lie days ahead (another device's clock ran fast,
+// and this device's changes of that row were stamped above them), and the
+// newest stamp alone would then hide every stamp the clock may follow.
 constexpr std::array<std::string_view, 2> kSyncStampQueries = {
-    "SELECT MAX(hlc) FROM sync_clock",
-    "SELECT MAX(hlc) FROM sync_outbox",
+    "SELECT MAX(hlc) FROM sync_clock WHERE hlc<=?",
+    "SELECT MAX(hlc) FROM sync_outbox WHERE hlc<=?",
 };
+
+// The greatest stamp a day ahead of now_ms, the furthest the clock follows.
+Result<std::string> observe_horizon(std::int64_t now_ms) {
+  const std::uint64_t horizon_ms =
+      std::min(static_cast<std::uint64_t>(now_ms) + core::kObserveAheadMs, kMaxHlcMs);
+  return format_hlc(SyncClock{"zzzzzzzz", horizon_ms, kMaxHlcCounter});
+}
 
 // The newest stamps of the extension layer: "SELECT MAX(hlc) FROM
 // ext_install_events", then ext_run_events, then xr_transitions, in that order.
 // Those tables arrive with the extension layer; add the three queries here then.
 constexpr std::array<std::string_view, 0> kExtensionStampQueries = {};
 
-Result<std::optional<std::string>> stamp_text(Connection& connection, std::string_view query) {
-  SqlValue value = TAVORO_TRY(query_scalar(connection, query));
+Result<std::optional<std::string>> stamp_text(Connection& connection, std::string_view query,
+                                              SqlParams params = {}) {
+  SqlValue value = TAVORO_TRY(query_scalar(connection, query, params));
   if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
   return std::nullopt;
 }
@@ -42,8 +54,9 @@ Status enable_sync_clock(Connection& connection, const std::optional<SyncState>&
   TAVORO_TRY(validate_sync_state(*state));
   SyncClock clock = TAVORO_TRY(new_sync_clock(state->node));
   if (now_ms < 0) return std::unexpected(core::invalid_input("Invalid clock time"));
+  const std::string horizon = TAVORO_TRY(observe_horizon(now_ms));
   for (std::string_view query : kSyncStampQueries) {
-    const auto stamp = TAVORO_TRY(stamp_text(connection, query));
+    const auto stamp = TAVORO_TRY(stamp_text(connection, query, {horizon}));
     if (stamp) observe_hlc(clock, *stamp, static_cast<std::uint64_t>(now_ms));
   }
   TAVORO_TRY(format_hlc(clock));

@@ -139,7 +139,8 @@ core::Result<std::string> change_key_json(std::span<const SyncValue> pk) {
 }
 
 bool is_readable_change(const SyncOp& change) {
-  if (change.hlc.size() != core::kHlcTextBytes || !core::parse_hlc(change.hlc)) return false;
+  const auto stamp = core::parse_hlc(change.hlc);
+  if (!stamp || stamp->ms > core::kLatestHonestHlcMs) return false;
   if (change.pk.empty() || change.pk.size() > 2) return false;
   for (const SyncValue& value : change.pk) {
     if (const auto* number = std::get_if<std::int64_t>(&value)) {

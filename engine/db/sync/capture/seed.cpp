@@ -50,7 +50,7 @@ struct SeedRun {
     const std::string pk_text = TAVORO_TRY(compact_json_text(pk));
     const std::string cols_text = TAVORO_TRY(compact_json_text(cols));
     static const std::string insert =
-        "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT txn," + std::string(kNextStamp) +
+        "INSERT INTO sync_outbox(txn,hlc,tbl,pk,op,cols) SELECT txn," + next_stamp_sql("NULL") +
         ",?,?,'i',? FROM tavoro_sync_context WHERE singleton=1";
     TAVORO_TRY(sql_execute(ctx.connection, insert, {std::string(table.name), pk_text, cols_text}));
     if (table.mutable_rows) {

@@ -213,7 +213,7 @@ struct BatchReading {
         "ON d.claim_id=c.id WHERE c.standing='pending' AND c.txn<=? ORDER BY c.txn,c.rowid,d.doc",
         {through}));
     if (rows.empty()) return {};
-    const std::optional<std::string> sync_key = TAVORO_TRY(get_meta_value(ctx, kSyncKeyKey));
+    const std::optional<std::string> sync_key = TAVORO_TRY(read_sync_key(ctx));
     if (!sync_key) return std::unexpected(core::invalid_input("Sharing is off"));
     for (const RowMap& row : rows) {
       SyncClaim claim;
@@ -324,7 +324,7 @@ core::Status sync_ack(BooksContext& ctx, std::int64_t through) {
         "SELECT c.id,c.action,c.earliest,d.doc FROM doc_claims c LEFT JOIN claim_docs d ON "
         "d.claim_id=c.id WHERE c.standing='pending' AND c.txn<=? ORDER BY c.txn,c.rowid",
         {through}));
-    const std::optional<std::string> sync_key = TAVORO_TRY(get_meta_value(books, kSyncKeyKey));
+    const std::optional<std::string> sync_key = TAVORO_TRY(read_sync_key(books));
     for (const RowMap& row : rows) {
       const std::optional<std::string> doc = TAVORO_TRY(row_text(row, "doc"));
       if (!doc) continue;

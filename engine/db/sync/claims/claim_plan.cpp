@@ -45,7 +45,7 @@ core::Result<ClaimPlan> plan_claim(BooksContext& ctx, std::vector<std::string> k
   if (keys.empty() || keys.size() > kMaxClaimDocs || !valid_action(action)) {
     return std::unexpected(core::invalid_sync_claim());
   }
-  const std::optional<std::string> sync_key = TAVORO_TRY(get_meta_value(ctx, kSyncKeyKey));
+  const std::optional<std::string> sync_key = TAVORO_TRY(read_sync_key(ctx));
   if (!sync_key) return std::unexpected(core::invalid_input("Sharing is off"));
   for (const std::string& key : keys) TAVORO_TRY(check_claim_doc_key(key));
   std::ranges::sort(keys);

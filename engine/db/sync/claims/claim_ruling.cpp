@@ -219,7 +219,7 @@ core::Result<SyncRuling> rule_pending_claims(BooksContext& ctx, const ClaimUndo&
     if (!reason) {
       for (const ClaimDoc& claimed : claim.documents) {
         if (!sync_key) {
-          sync_key = TAVORO_TRY(get_meta_value(ctx, kSyncKeyKey));
+          sync_key = TAVORO_TRY(read_sync_key(ctx));
           if (!sync_key) return std::unexpected(core::invalid_input("Sharing is off"));
         }
         std::string key = sync_head_key(*sync_key, claimed.doc);

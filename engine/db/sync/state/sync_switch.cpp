@@ -101,7 +101,7 @@ core::Status turn_on_sync(BooksContext& ctx, bool seed, const SyncState& state,
   if (reset) TAVORO_TRY(reset_sync_outbox(ctx));
   TAVORO_TRY(sql_execute(ctx.connection, "DELETE FROM sync_rejects"));
   TAVORO_TRY(set_meta_value(ctx, kSyncStateKey, sync_state_json(state)));
-  TAVORO_TRY(set_meta_value(ctx, kSyncKeyKey, key));
+  TAVORO_TRY(store_sync_key(ctx, key));
   TAVORO_TRY(enable_sync_clock(ctx.connection, state, now_ms));
   if (seed) TAVORO_TRY(seed_sync_outbox(ctx, now_ms));
   return {};
@@ -151,7 +151,7 @@ core::Result<SyncInfo> sync_turn_off_command(BooksContext& books) {
 }
 
 core::Result<std::optional<std::string>> sync_key_command(BooksContext& books) {
-  return get_meta_value(books, kSyncKeyKey);
+  return read_sync_key(books);
 }
 
 }  // namespace tavoro::db

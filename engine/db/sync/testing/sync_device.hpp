@@ -23,6 +23,7 @@
 #include "db/entry/entry.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/testing/sync_relay.hpp"
+#include "db/sync/testing/test_sealer.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -54,6 +55,8 @@ class SyncDevice {
     auto opened = open_books_file(file_.string(), fixed_clock(host_), std::move(ids));
     if (!opened) return fail("open: " + opened.error().message);
     books_.emplace(std::move(*opened));
+    // Each device seals the space key under a key of its own, as each host does.
+    set_meta_sealer(*books_, test_meta_sealer(node_));
     return true;
   }
 
