@@ -1,7 +1,7 @@
 // The engine calls of one load of the home, over a stand-in engine, on a device book with
 // two branches and customers who owe: no read is asked twice, whether the cards show the
 // whole book or a branch kept from an earlier visit.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { QueryClientProvider } from "@tanstack/react-query";
 import { render, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import "@/kit/test/setup";
@@ -72,10 +72,12 @@ vi.mock("@/page/frame-context", async () => {
 });
 
 const { HomeScreen } = await import("./home-screen");
+const { createQueryClient } = await import("@/engine/query-client");
 
 async function homeLoad(): Promise<string[]> {
   engine.calls = [];
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  // The page's own cache, with its settings: reads kept until a write marks them stale.
+  const client = createQueryClient();
   render(
     <QueryClientProvider client={client}>
       <HomeScreen />

@@ -99,12 +99,10 @@ export function useShieldMonth(today: string, month: DateRange, pack: ShieldPack
 /** This month's purchases without an eTIMS invoice, read through the cache the tax screen shares. */
 export async function readMissingEtims(client: QueryClient, today: string, pack: ShieldPack = shieldPack): Promise<MissingEtims> {
   const month = monthOf(today);
-  // An answer already cached is taken as it is unless a write has marked it stale: the home
-  // has just read the chart for its own cards, and asking again would double the read.
   const [accounts, evidence, entries] = await Promise.all([
-    client.fetchQuery({ ...accountsQuery, staleTime: Infinity }),
-    client.fetchQuery({ ...evidenceQuery, staleTime: Infinity }),
-    client.fetchQuery({ ...shieldEntriesQuery(month.from, later(month.to, today)), staleTime: Infinity }),
+    client.fetchQuery(accountsQuery),
+    client.fetchQuery(evidenceQuery),
+    client.fetchQuery(shieldEntriesQuery(month.from, later(month.to, today))),
   ]);
   return missingEtims(monthPurchases(entries, accounts, evidence, month, today, pack));
 }
